@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/Bytes.h"
+#include "core/Failure.h"
+
+// The program's one JSON reader and writer. Written text has its object keys sorted byte-wise, never
+// escapes "/", writes UTF-8 raw, has no whitespace and writes doubles in their shortest round-trip form.
+// Strings read from a document point into its text where they need no unescaping, and byte fields are
+// written as Base64 straight from their shared buffer, so neither direction copies embedded audio more
+// than once.
+namespace quillmar::json {
+
+class Value {
+public:
+    enum class Kind : std::uint8_t { null, boolean, integer, number, string, bytes, array, object };
+    using Array = std::vector<Value>;
+    using Member = std::pair<std::string, Value>;
+    using Object = std::vector<Member>;
+
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(bool b) : kind_(Kind::boolean), bool_(b) {}
+    template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
+    Value(I i) : kind_(Kind::integer), int_(static_cast<std::int64_t>(i)) {}
+    Value(double d) : kind_(Kind::number), double_(d) {}
+    Value(float d) : Value(static_cast<double>(d)) {}
+    Value(std::string s) : kind_(Kind::string), owned_(std::move(s)) {}
+    Value(const char* s) : Value(std::string(s)) {}
+    Value(std::string_view s) : Value(std::string(s)) {}
+
+    // A string that points at text the caller keeps alive for as long as this value is used.
+    static Value borrowed(std::string_view s);
+    // Bytes written as standard Base64 with padding.
+    static Value base64(Bytes b);
+    static Value array(std::size_t reserve = 0);
+    static Value object();
+
+    // Appends to an array.
+    Value& push(Value v);
+    // Adds a member to an object; keys are sorted when written, so order of calls does not matter.
+    Value& set(std::string key, Value v);
+
+    Kind kind() const noexcept { return kind_; }
+    bool isNull() const noexcept { return kind_ == Kind::null; }
+    bool boolean() const noexcept { return bool_; }
+    std::int64_t integer() const noexcept { return int_; }
+    // An integer token too large for 64 bits: readable as a double only.
+    bool bigInteger() const noexcept { return big_; }
+    double number() const noexcept { return kind_ == Kind::integer ? static_cast<double>(int_) : double_; }
+    std::string_view string() const noexcept { return view_.data() ? view_ : std::string_view(owned_); }
+    const Bytes& bytes() const noexcept { return bytes_; }
+    const Array& items() const noexcept { return array_; }
+    const Object& members() const noexcept { return object_; }
+    // The first member with this key, or null.
+    const Value* find(std::string_view key) const noexcept;
+
+private:
+    friend class Parser;
+    Kind kind_ = Kind::null;
+    bool bool_ = false;
+    bool big_ = false;
+    std::int64_t int_ = 0;
+    double double_ = 0;
+    std::string owned_;
+    std::string_view view_;
+    Bytes bytes_;
+    Array array_;
+    Object object_;
+};
+
+// Appends the compact text of a value. Throws `Failure` for a non-finite number or invalid UTF-8.
+void write(const Value& value, std::string& out);
+std::string write(const Value& value);
+
+// Parses a whole document. Strings of the result may point into `text`, which must outlive it.
+// Throws `Failure` for malformed text, trailing data, a number that overflows, or nesting deeper than
+// `maxDepth`.
+inline constexpr int maxDepth = 512;
+Value parse(std::string_view text);
+
+// A read position inside a parsed document that knows its key path for error messages.
+// Required lookups throw for a missing key, a null or a wrong type, naming the path
+// (for example "parts[3].notes[12].pitch").
+class In {
+public:
+    explicit In(const Value& root) : v_(&root) {}
+
+    const Value& value() const noexcept { return *v_; }
+    bool isNull() const noexcept { return v_->isNull(); }
+
+    // Required member of an object.
+    In operator[](std::string_view key) const;
+    // Optional member: absent when missing or null.
+    std::optional<In> optional(std::string_view key) const;
+    bool has(std::string_view key) const;
+
+    // Integer token only (no fraction, no exponent).
+    std::int64_t integer() const;
+    // Integer token within the range of `int`.
+    int int32() const;
+    // Any number token.
+    double number() const;
+    bool boolean() const;
+    std::string_view view() const;
+    std::string text() const { return std::string(view()); }
+    // Strict standard Base64 with padding.
+    Bytes bytes() const;
+
+    // Arrays.
+    std::size_t size() const;
+    In operator[](std::size_t index) const;
+    template <class F>
+    void each(F&& f) const {
+        std::size_t n = size();
+        auto self = node();
+        for (std::size_t i = 0; i < n; ++i) f(In(v_->items()[i], self, i));
+    }
+    // Objects used as maps: f(key, value) in document order.
+    template <class F>
+    void members(F&& f) const {
+        expect(Value::Kind::object, "object");
+        auto self = node();
+        for (const auto& [k, v] : v_->members()) f(std::string_view(k), In(v, self, std::string_view(k)));
+    }
+
+    std::string path() const;
+    [[noreturn]] void fail(std::string_view problem) const;
+
+private:
+    // The path is kept as a chain of shared nodes made only when a container is entered, so a read
+    // position may outlive the expression that made it.
+    struct Node {
+        std::shared_ptr<const Node> parent;
+        std::string_view key;
+        std::size_t index;
+        bool isIndex;
+    };
+    In(const Value& v, std::shared_ptr<const Node> parent, std::string_view key)
+        : v_(&v), parent_(std::move(parent)), key_(key), hasName_(true) {}
+    In(const Value& v, std::shared_ptr<const Node> parent, std::size_t index)
+        : v_(&v), parent_(std::move(parent)), index_(index), isIndex_(true), hasName_(true) {}
+    std::shared_ptr<const Node> node() const;
+    void expect(Value::Kind kind, const char* name) const;
+
+    const Value* v_;
+    std::shared_ptr<const Node> parent_;
+    std::string_view key_;
+    std::size_t index_ = 0;
+    bool isIndex_ = false;
+    bool hasName_ = false;
+};
+
+}  // namespace quillmar::json

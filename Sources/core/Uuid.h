@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmar {
+
+// A 128-bit identifier, written as upper-case 8-4-4-4-12 hexadecimal.
+class Uuid {
+public:
+    Uuid() = default;  // all zero
+    explicit Uuid(const std::array<std::uint8_t, 16>& bytes) : bytes_(bytes) {}
+
+    // 16 random bytes with the version-4 and variant bits set.
+    static Uuid make();
+    // The canonical form in either case; anything else gives no result.
+    static std::optional<Uuid> parse(std::string_view text);
+
+    std::string text() const;
+    const std::array<std::uint8_t, 16>& bytes() const noexcept { return bytes_; }
+
+    friend bool operator==(const Uuid&, const Uuid&) = default;
+    friend auto operator<=>(const Uuid&, const Uuid&) = default;
+
+private:
+    std::array<std::uint8_t, 16> bytes_{};
+};
+
+}  // namespace quillmar
+
+template <>
+struct std::hash<quillmar::Uuid> {
+    std::size_t operator()(const quillmar::Uuid& u) const noexcept {
+        std::uint64_t a = 0, b = 0;
+        for (int i = 0; i < 8; ++i) a = (a << 8) | u.bytes()[i];
+        for (int i = 8; i < 16; ++i) b = (b << 8) | u.bytes()[i];
+        return static_cast<std::size_t>(a ^ (b * 0x9E3779B97F4A7C15ull));
+    }
+};

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <cstring>
+#include <random>
+
+#include "core/Base64.h"
+#include "core/Json.h"
+
+using namespace quillmar;
+using json::In;
+using json::Value;
+
+TEST(Json, WritesSortedKeysUnescapedSlashAndRawUtf8) {
+    Value v = Value::object();
+    v.set("b", 1);
+    v.set("a", "x/y 中文");
+    v.set("B", true);
+    v.set("c", Value::array());
+    EXPECT_EQ(json::write(v), R"({"B":true,"a":"x/y 中文","b":1,"c":[]})");
+}
+
+TEST(Json, EscapesControlCharactersAndQuotes) {
+    EXPECT_EQ(json::write(Value(std::string("a\"\\\n\x01", 5))), R"("a\"\\\n\u0001")");
+}
+
+TEST(Json, RefusesNonFiniteNumbersAndInvalidUtf8) {
+    EXPECT_THROW(json::write(Value(std::numeric_limits<double>::infinity())), Failure);
+    EXPECT_THROW(json::write(Value(std::nan(""))), Failure);
+    for (const char* bad : {"\xff", "\xc0\x80", "\xed\xa0\x80", "\xe4\xb8"})
+        EXPECT_THROW(json::write(Value(std::string(bad))), Failure) << bad;
+}
+
+TEST(Json, DoublesRoundTripBitExactly) {
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        std::uint64_t bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (!std::isfinite(d)) continue;
+        std::string text = json::write(Value(d));
+        Value back = json::parse(text);
+        double r = In(back).number();
+        std::uint64_t rb;
+        std::memcpy(&rb, &r, sizeof r);
+        ASSERT_EQ(rb, bits) << text;
+    }
+}
+
+TEST(Json, TellsIntegerTokensFromFractionalOnes) {
+    struct Case { const char* text; bool integer; };
+    for (Case c : {Case{"3", true}, {"-0", true}, {"3.0", false}, {"3e0", false}, {"1E2", false}}) {
+        Value v = json::parse(c.text);
+        In in(v);
+        if (c.integer) EXPECT_NO_THROW(in.integer()) << c.text;
+        else EXPECT_THROW(in.integer(), Failure) << c.text;
+        EXPECT_NO_THROW(in.number()) << c.text;
+    }
+    Value big = json::parse("99999999999999999999");
+    EXPECT_THROW(In(big).integer(), Failure);
+    EXPECT_DOUBLE_EQ(In(big).number(), 1e20);
+}
+
+TEST(Json, RefusesMalformedDocuments) {
+    for (const char* bad : {"", "{", "[1,]", "{\"a\":1,}", "01", "1.", "-", "\"\\x\"", "\"a", "tru", "{} x",
+                            "1e400", "-1e400", "0.5e400", "1000e306", "\"\\ud800\"", "{\"a\" 1}", "\"\x01\""}) {
+        EXPECT_THROW(json::parse(bad), Failure) << bad;
+    }
+    EXPECT_EQ(In(json::parse("1e-400")).number(), 0.0);
+    EXPECT_EQ(In(json::parse("0.0000001e-330")).number(), 0.0);
+    EXPECT_NO_THROW(json::parse(" {\"a\" : [1 , 2.5e-3, null, true, \"\\u00e9\\ud83d\\ude00\"]} "));
+}
+
+TEST(Json, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+    std::string deep(100000, '[');
+    EXPECT_THROW(json::parse(deep), Failure);
+    std::string ok = std::string(json::maxDepth, '[') + std::string(json::maxDepth, ']');
+    EXPECT_NO_THROW(json::parse(ok));
+}
+
+TEST(Json, ReportsMissingNullAndWrongTypesWithThePath) {
+    Value doc = json::parse(R"({"parts":[{},{"notes":[{"pitch":60},{"pitch":null},{"pitch":"x"},{}]}]})");
+    In root(doc);
+    In notes = root["parts"][1]["notes"];
+    auto message = [](auto f) {
+        try {
+            f();
+        } catch (const Failure& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    };
+    EXPECT_EQ(notes[0]["pitch"].integer(), 60);
+    EXPECT_NE(message([&] { notes[1]["pitch"]; }).find("parts[1].notes[1].pitch"), std::string::npos);
+    EXPECT_NE(message([&] { notes[2]["pitch"].integer(); }).find("parts[1].notes[2].pitch"), std::string::npos);
+    EXPECT_NE(message([&] { notes[3]["pitch"]; }).find("missing key at parts[1].notes[3].pitch"), std::string::npos);
+    EXPECT_FALSE(notes[1].optional("pitch").has_value());
+    EXPECT_FALSE(notes[3].optional("pitch").has_value());
+}
+
+TEST(Json, BorrowedStringsPointIntoTheText) {
+    std::string text = R"(["plain","esc\"aped"])";
+    Value doc = json::parse(text);
+    std::string_view plain = doc.items()[0].string();
+    EXPECT_GE(plain.data(), text.data());
+    EXPECT_LT(plain.data(), text.data() + text.size());
+    EXPECT_EQ(doc.items()[1].string(), "esc\"aped");
+}
+
+TEST(Base64, EncodesAndDecodesStrictly) {
+    struct Case { std::string plain; std::string coded; };
+    for (const Case& c : {Case{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+                          {std::string("\xff\xfe\xfd", 3), "//79"}}) {
+        EXPECT_EQ(base64Encode(c.plain), c.coded);
+        auto back = base64Decode(c.coded);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(*back, c.plain);
+    }
+    for (const char* bad : {"Zg=", "Zg", "Z===", "Zh==", "Zm9=", "Zm9v\n", "Zm-v", "=Zm9", "Zg==Zg=="})
+        EXPECT_FALSE(base64Decode(bad)) << bad;
+}
