@@ -17,6 +17,14 @@ PACKAGES=(
   libsodium-dev
   libutf8proc-dev
   jq
+  libavformat-dev
+  libavcodec-dev
+  libavutil-dev
+  libswresample-dev
+  libsoxr-dev
+  libfftw3-dev
+  ffmpeg
+  sox
 )
 
 missing=()
