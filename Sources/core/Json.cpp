@@ -11,43 +11,89 @@ namespace quillmar::json {
 
 Value Value::borrowed(std::string_view s) {
     Value v;
-    v.kind_ = Kind::string;
-    v.view_ = s.data() ? s : std::string_view("", 0);
+    v.data_ = s.data() ? s : std::string_view("", 0);
     return v;
 }
 
 Value Value::base64(Bytes b) {
     Value v;
-    v.kind_ = Kind::bytes;
-    v.bytes_ = std::move(b);
+    v.data_ = std::move(b);
     return v;
 }
 
 Value Value::array(std::size_t reserve) {
     Value v;
-    v.kind_ = Kind::array;
-    v.array_.reserve(reserve);
+    Array a;
+    a.reserve(reserve);
+    v.data_ = std::move(a);
     return v;
 }
 
-Value Value::object() {
+Value Value::object(std::size_t reserve) {
     Value v;
-    v.kind_ = Kind::object;
+    Object o;
+    o.reserve(reserve);
+    v.data_ = std::move(o);
     return v;
 }
 
 Value& Value::push(Value v) {
-    array_.push_back(std::move(v));
-    return array_.back();
+    auto& a = std::get<Array>(data_);
+    a.push_back(std::move(v));
+    return a.back();
 }
 
 Value& Value::set(std::string key, Value v) {
-    object_.emplace_back(std::move(key), std::move(v));
-    return object_.back().second;
+    auto& o = std::get<Object>(data_);
+    o.emplace_back(std::move(key), std::move(v));
+    return o.back().second;
+}
+
+Value::Kind Value::kind() const noexcept {
+    switch (data_.index()) {
+        case 0: return Kind::null;
+        case 1: return Kind::boolean;
+        case 2: return Kind::integer;
+        case 3: case 9: return Kind::number;
+        case 4: case 5: return Kind::string;
+        case 6: return Kind::bytes;
+        case 7: return Kind::array;
+        default: return Kind::object;
+    }
+}
+
+double Value::number() const noexcept {
+    switch (data_.index()) {
+        case 2: return static_cast<double>(std::get<2>(data_));
+        case 3: return std::get<3>(data_);
+        case 9: return std::get<9>(data_).value;
+        default: return 0;
+    }
+}
+
+std::string_view Value::string() const noexcept {
+    if (data_.index() == 4) return std::get<4>(data_);
+    if (data_.index() == 5) return std::get<5>(data_);
+    return {};
+}
+
+const Bytes& Value::bytes() const noexcept {
+    static const Bytes none;
+    return data_.index() == 6 ? std::get<6>(data_) : none;
+}
+
+const Value::Array& Value::items() const noexcept {
+    static const Array none;
+    return data_.index() == 7 ? std::get<7>(data_) : none;
+}
+
+const Value::Object& Value::members() const noexcept {
+    static const Object none;
+    return data_.index() == 8 ? std::get<8>(data_) : none;
 }
 
 const Value* Value::find(std::string_view key) const noexcept {
-    for (const auto& m : object_)
+    for (const auto& m : members())
         if (m.first == key) return &m.second;
     return nullptr;
 }
@@ -248,7 +294,7 @@ private:
             ++i_;
             skip();
             Value member = value(depth);
-            v.object_.emplace_back(std::string(key.string()), std::move(member));
+            std::get<Value::Object>(v.data_).emplace_back(std::string(key.string()), std::move(member));
             skip();
             if (i_ >= s_.size()) fail("unexpected end of data");
             if (s_[i_] == ',') { ++i_; continue; }
@@ -265,7 +311,7 @@ private:
         if (i_ < s_.size() && s_[i_] == ']') { ++i_; return v; }
         for (;;) {
             skip();
-            v.array_.push_back(value(depth));
+            std::get<Value::Array>(v.data_).push_back(value(depth));
             skip();
             if (i_ >= s_.size()) fail("unexpected end of data");
             if (s_[i_] == ',') { ++i_; continue; }
@@ -405,11 +451,9 @@ private:
             std::int64_t n = 0;
             auto r = std::from_chars(first, last, n);
             if (r.ec == std::errc() && r.ptr == last) {
-                v.kind_ = Value::Kind::integer;
-                v.int_ = n;
+                v.data_ = n;
                 return v;
             }
-            v.big_ = true;
         }
         double d = 0;
         auto r = std::from_chars(first, last, d);
@@ -423,8 +467,8 @@ private:
             fail("bad number");
         }
         if (!std::isfinite(d)) fail("number out of range");
-        v.kind_ = Value::Kind::number;
-        v.double_ = d;
+        if (integral) v.data_ = Value::Big{d};
+        else v.data_ = d;
         return v;
     }
 

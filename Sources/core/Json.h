@@ -7,6 +7,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/Bytes.h"
@@ -28,12 +29,12 @@ public:
 
     Value() = default;
     Value(std::nullptr_t) {}
-    Value(bool b) : kind_(Kind::boolean), bool_(b) {}
+    Value(bool b) : data_(b) {}
     template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>, int> = 0>
-    Value(I i) : kind_(Kind::integer), int_(static_cast<std::int64_t>(i)) {}
-    Value(double d) : kind_(Kind::number), double_(d) {}
+    Value(I i) : data_(static_cast<std::int64_t>(i)) {}
+    Value(double d) : data_(d) {}
     Value(float d) : Value(static_cast<double>(d)) {}
-    Value(std::string s) : kind_(Kind::string), owned_(std::move(s)) {}
+    Value(std::string s) : data_(std::move(s)) {}
     Value(const char* s) : Value(std::string(s)) {}
     Value(std::string_view s) : Value(std::string(s)) {}
 
@@ -42,39 +43,35 @@ public:
     // Bytes written as standard Base64 with padding.
     static Value base64(Bytes b);
     static Value array(std::size_t reserve = 0);
-    static Value object();
+    static Value object(std::size_t reserve = 0);
 
     // Appends to an array.
     Value& push(Value v);
     // Adds a member to an object; keys are sorted when written, so order of calls does not matter.
     Value& set(std::string key, Value v);
 
-    Kind kind() const noexcept { return kind_; }
-    bool isNull() const noexcept { return kind_ == Kind::null; }
-    bool boolean() const noexcept { return bool_; }
-    std::int64_t integer() const noexcept { return int_; }
+    Kind kind() const noexcept;
+    bool isNull() const noexcept { return data_.index() == 0; }
+    bool boolean() const noexcept { return data_.index() == 1 && std::get<1>(data_); }
+    std::int64_t integer() const noexcept { return data_.index() == 2 ? std::get<2>(data_) : 0; }
     // An integer token too large for 64 bits: readable as a double only.
-    bool bigInteger() const noexcept { return big_; }
-    double number() const noexcept { return kind_ == Kind::integer ? static_cast<double>(int_) : double_; }
-    std::string_view string() const noexcept { return view_.data() ? view_ : std::string_view(owned_); }
-    const Bytes& bytes() const noexcept { return bytes_; }
-    const Array& items() const noexcept { return array_; }
-    const Object& members() const noexcept { return object_; }
+    bool bigInteger() const noexcept { return data_.index() == 9; }
+    double number() const noexcept;
+    std::string_view string() const noexcept;
+    const Bytes& bytes() const noexcept;
+    const Array& items() const noexcept;
+    const Object& members() const noexcept;
     // The first member with this key, or null.
     const Value* find(std::string_view key) const noexcept;
 
 private:
     friend class Parser;
-    Kind kind_ = Kind::null;
-    bool bool_ = false;
-    bool big_ = false;
-    std::int64_t int_ = 0;
-    double double_ = 0;
-    std::string owned_;
-    std::string_view view_;
-    Bytes bytes_;
-    Array array_;
-    Object object_;
+    struct Big {
+        double value;
+    };
+    // Index order matters: kind() and the accessors above read it.
+    std::variant<std::monostate, bool, std::int64_t, double, std::string, std::string_view, Bytes, Array, Object, Big>
+        data_;
 };
 
 // Appends the compact text of a value. Throws `Failure` for a non-finite number or invalid UTF-8.
