@@ -25,6 +25,15 @@ PACKAGES=(
   libfftw3-dev
   ffmpeg
   sox
+  libfluidsynth-dev
+  fluidsynth
+  fluid-soundfont-gm
+  pipewire
+  pipewire-bin
+  wireplumber
+  dbus-daemon
+  libpipewire-0.3-dev
+  midicsv
 )
 
 missing=()
