@@ -173,6 +173,11 @@ void writeValue(const Value& v, std::string& out) {
         case Value::Kind::number: {
             double d = v.number();
             if (!std::isfinite(d)) throw Failure("JSON: a number that is not finite cannot be written");
+            // "-0" would read back as the integer 0 and lose the sign.
+            if (d == 0 && std::signbit(d)) {
+                out += "-0.0";
+                return;
+            }
             char buf[64];
             auto r = std::to_chars(buf, buf + sizeof buf, d);
             out.append(buf, r.ptr);

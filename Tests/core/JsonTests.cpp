@@ -48,6 +48,11 @@ TEST(Json, DoublesRoundTripBitExactly) {
     }
 }
 
+TEST(Json, NegativeZeroKeepsItsSign) {
+    Value back = json::parse(json::write(Value(-0.0)));
+    EXPECT_TRUE(std::signbit(In(back).number()));
+}
+
 TEST(Json, TellsIntegerTokensFromFractionalOnes) {
     struct Case { const char* text; bool integer; };
     for (Case c : {Case{"3", true}, {"-0", true}, {"3.0", false}, {"3e0", false}, {"1E2", false}}) {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include <sys/types.h>
+
+#include "core/Files3.h"
+
+namespace quillmar {
+
+// The target of a no-replace write or move already exists; nothing was changed, so the caller can try
+// again with another name.
+class AlreadyExists : public SystemFailure {
+public:
+    using SystemFailure::SystemFailure;
+};
+
+// Whole-file writes that never leave a half-written file: the bytes go to a new temporary file in the
+// target's folder, are flushed to disk and then renamed over the target, and the folder is flushed so
+// the rename survives a crash. On failure the temporary file is removed, the old target is untouched
+// and `SystemFailure` is thrown.
+class AtomicFile {
+public:
+    // Runs after the bytes are on disk and before the rename; tests use it to fail at that moment.
+    using Hook = std::function<void()>;
+
+    // Creates or replaces `target`. `mode` is filtered by the umask as for any new file.
+    static void write(const std::filesystem::path& target, std::string_view data, mode_t mode = 0644,
+                      const Hook& beforeRename = {});
+
+    // Creates `target` only if nothing is there; throws `AlreadyExists` otherwise.
+    static void writeNew(const std::filesystem::path& target, std::string_view data, mode_t mode = 0644,
+                         const Hook& beforeRename = {});
+
+    // Renames `from` to `to` without replacing anything at `to` (throws `AlreadyExists` then), and
+    // flushes the folders involved.
+    static void moveAside(const std::filesystem::path& from, const std::filesystem::path& to);
+
+    // Flushes a folder's entries (after a rename or create in it).
+    static void syncFolder(const std::filesystem::path& folder);
+};
+
+}  // namespace quillmar

@@ -1,0 +1,103 @@
+#include "core/Files3.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Sha256.h"
+
+namespace quillmar {
+
+std::string SystemFailure::describe(std::string_view what, const std::filesystem::path& path, int error) {
+    std::string message(what);
+    message += " “";
+    message += path.string();
+    message += "”：";
+    message += std::system_category().message(error);
+    return message;
+}
+
+bool Files3::exists(const std::filesystem::path& path) {
+    std::string p = path.native();
+    while (!p.empty() && p.back() == '/' && p != "/") p.pop_back();
+    if (p.empty()) return false;
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0;
+}
+
+std::string Files3::hash(const Bytes& data) { return Sha256::hex(Sha256::of(data.span())); }
+
+std::string Files3::hash(std::string_view data) { return Sha256::hex(Sha256::of(data)); }
+
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+Bytes Files3::read(const std::filesystem::path& path, std::uint64_t limit) {
+    static constexpr std::string_view what = "无法读取文件";
+    // O_NONBLOCK so that opening a FIFO with no writer returns at once instead of waiting.
+    int raw;
+    do {
+        raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (raw < 0 && errno == EINTR);
+    if (raw < 0) throw SystemFailure::of(what, path, errno);
+    Fd fd(raw);
+
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) throw SystemFailure::of(what, path, errno);
+    if (S_ISDIR(st.st_mode)) throw SystemFailure::of(what, path, EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+        throw SystemFailure(std::string(what) + " “" + path.string() + "”：不是普通文件", EINVAL);
+    }
+    std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    if (size > limit) throw FileTooLarge();
+
+    int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        throw SystemFailure::of(what, path, errno);
+    }
+
+    // One byte beyond the expected size shows whether the file grew; the loop never holds more than
+    // limit + 1 bytes however fast it grows.
+    std::string buffer;
+    std::uint64_t want = size + 1;
+    buffer.resize(static_cast<std::size_t>(want));
+    std::uint64_t have = 0;
+    for (;;) {
+        if (have == buffer.size()) {
+            if (have > limit) throw FileTooLarge();
+            std::uint64_t grown = std::min<std::uint64_t>(limit + 1, std::max<std::uint64_t>(have * 2, 64 * 1024));
+            buffer.resize(static_cast<std::size_t>(grown));
+        }
+        ssize_t n = ::read(fd.get(), buffer.data() + have, buffer.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw SystemFailure::of(what, path, errno);
+        }
+        if (n == 0) break;
+        have += static_cast<std::uint64_t>(n);
+    }
+    if (have > limit) throw FileTooLarge();
+    buffer.resize(static_cast<std::size_t>(have));
+    return Bytes(std::move(buffer));
+}
+
+}  // namespace quillmar

@@ -1,0 +1,126 @@
+#include "core/Text.h"
+
+#include <cstdint>
+
+#include <utf8proc.h>
+
+namespace quillmar::text {
+
+namespace {
+
+// Decodes one strictly valid code point at `i`; returns its length in bytes, or 0 if the bytes there
+// are not valid UTF-8.
+std::size_t decode(std::string_view s, std::size_t i, char32_t& out) noexcept {
+    auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    std::size_t left = s.size() - i;
+    unsigned char b0 = at(0);
+    if (b0 < 0x80) {
+        out = b0;
+        return 1;
+    }
+    auto cont = [](unsigned char b) { return (b & 0xC0) == 0x80; };
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        if (left < 2 || !cont(at(1))) return 0;
+        out = (char32_t(b0 & 0x1F) << 6) | (at(1) & 0x3F);
+        return 2;
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        if (left < 3) return 0;
+        unsigned char b1 = at(1);
+        // E0 needs A0..BF (no overlongs), ED needs 80..9F (no surrogates).
+        unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
+        unsigned char hi = b0 == 0xED ? 0x9F : 0xBF;
+        if (b1 < lo || b1 > hi || !cont(at(2))) return 0;
+        out = (char32_t(b0 & 0x0F) << 12) | (char32_t(b1 & 0x3F) << 6) | (at(2) & 0x3F);
+        return 3;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        if (left < 4) return 0;
+        unsigned char b1 = at(1);
+        // F0 needs 90..BF (no overlongs), F4 needs 80..8F (nothing above U+10FFFF).
+        unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
+        unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        if (b1 < lo || b1 > hi || !cont(at(2)) || !cont(at(3))) return 0;
+        out = (char32_t(b0 & 0x07) << 18) | (char32_t(b1 & 0x3F) << 12) | (char32_t(at(2) & 0x3F) << 6) |
+              (at(3) & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
+// Walks the text cluster by cluster, calling f(end) with the byte offset at which each cluster ends;
+// stops early when f returns false.
+template <class F>
+void eachCluster(std::string_view s, F&& f) {
+    std::int32_t state = 0;
+    utf8proc_int32_t previous = 0;
+    bool first = true;
+    bool previousInvalid = false;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        char32_t cp;
+        std::size_t n = decode(s, i, cp);
+        bool invalid = n == 0;
+        if (invalid) n = 1;
+        utf8proc_int32_t current = invalid ? 0xFFFD : static_cast<utf8proc_int32_t>(cp);
+        // An invalid byte stands alone: there is always a break before and after it.
+        if (!first && (invalid || previousInvalid || utf8proc_grapheme_break_stateful(previous, current, &state))) {
+            state = 0;
+            if (!f(i)) return;
+        }
+        first = false;
+        previous = current;
+        previousInvalid = invalid;
+        i += n;
+    }
+    if (!s.empty()) f(s.size());
+}
+
+}  // namespace
+
+std::size_t utf8Length(char32_t c) noexcept {
+    if (c < 0x80) return 1;
+    if (c < 0x800) return 2;
+    if (c >= 0xD800 && c <= 0xDFFF) return 0;
+    if (c < 0x10000) return 3;
+    if (c <= 0x10FFFF) return 4;
+    return 0;
+}
+
+bool validUtf8(std::string_view text) noexcept {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t cp;
+        std::size_t n = decode(text, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    std::size_t count = 0;
+    eachCluster(text, [&](std::size_t) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+std::string_view graphemePrefix(std::string_view text, std::size_t clusters) {
+    return graphemePrefix(text, clusters, text.size());
+}
+
+std::string_view graphemePrefix(std::string_view text, std::size_t clusters, std::size_t maxBytes) {
+    std::size_t cut = 0;
+    std::size_t taken = 0;
+    if (clusters == 0) return text.substr(0, 0);
+    eachCluster(text, [&](std::size_t end) {
+        if (end > maxBytes) return false;
+        cut = end;
+        return ++taken < clusters;
+    });
+    return text.substr(0, cut);
+}
+
+}  // namespace quillmar::text

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+// UTF-8 text as users count it: bytes for storage limits, grapheme clusters (what a reader sees as one
+// character, such as "é" written as e + U+0301 or a flag emoji) for visible lengths.
+namespace quillmar::text {
+
+// Bytes that one code point takes in UTF-8; 0 for a surrogate or a value above U+10FFFF.
+std::size_t utf8Length(char32_t codePoint) noexcept;
+
+// Strict UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
+bool validUtf8(std::string_view text) noexcept;
+
+// Number of extended grapheme clusters. A byte that is not part of valid UTF-8 counts as one cluster
+// of its own, as a replacement character would.
+std::size_t graphemeCount(std::string_view text);
+
+// The first `clusters` grapheme clusters (all of the text if it has fewer).
+std::string_view graphemePrefix(std::string_view text, std::size_t clusters);
+
+// The first `clusters` grapheme clusters, or fewer so that the result takes at most `maxBytes`
+// bytes; it is always cut between two clusters, never inside one.
+std::string_view graphemePrefix(std::string_view text, std::size_t clusters, std::size_t maxBytes);
+
+}  // namespace quillmar::text

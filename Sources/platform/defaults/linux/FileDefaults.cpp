@@ -1,0 +1,145 @@
+#include "platform/defaults/linux/FileDefaults.h"
+
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "core/AtomicFile.h"
+#include "core/Files3.h"
+#include "core/Json.h"
+#include "platform/defaults/Folders.h"
+
+namespace quillmar::platform {
+
+namespace {
+
+Defaults::Map decode(const Bytes& bytes) {
+    auto root = json::parse(bytes.view());
+    json::In in(root);
+    if (root.kind() != json::Value::Kind::object) in.fail("settings must be an object");
+    Defaults::Map out;
+    in.members([&](std::string_view key, const json::In& entry) {
+        if (entry.value().kind() != json::Value::Kind::object || entry.value().members().size() != 1) {
+            entry.fail("a setting must be one tagged value");
+        }
+        const auto& [tag, _] = entry.value().members().front();
+        DefaultsValue v;
+        if (tag == "bool") v = entry["bool"].boolean();
+        else if (tag == "int") v = entry["int"].integer();
+        else if (tag == "double") v = entry["double"].number();
+        else if (tag == "string") v = entry["string"].text();
+        else if (tag == "bytes") v = entry["bytes"].bytes();
+        else entry.fail("unknown setting type");
+        if (!out.emplace(std::string(key), std::move(v)).second) entry.fail("repeated key");
+    });
+    return out;
+}
+
+std::string encode(const Defaults::Map& values) {
+    auto root = json::Value::object();
+    for (const auto& [key, value] : values) {
+        auto entry = json::Value::object();
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, bool>) entry.set("bool", v);
+                else if constexpr (std::is_same_v<T, std::int64_t>) entry.set("int", v);
+                else if constexpr (std::is_same_v<T, double>) entry.set("double", v);
+                else if constexpr (std::is_same_v<T, std::string>) entry.set("string", json::Value::borrowed(v));
+                else entry.set("bytes", json::Value::base64(v));
+            },
+            value);
+        root.set(key, std::move(entry));
+    }
+    return json::write(root);
+}
+
+std::string utcStamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &tm);
+    return text;
+}
+
+}  // namespace
+
+FileDefaults::FileDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
+
+std::filesystem::path FileDefaults::standardFile() { return Folders::config("Quillmar") / "defaults.json"; }
+
+void FileDefaults::load() {
+    try {
+        stored_ = decode(Files3::read(file_, limit));
+        return;
+    } catch (const SystemFailure& e) {
+        if (e.error() == ENOENT) return;
+        // Anything else (a folder in the way, no permission) is handled like a bad file below.
+    } catch (const Failure&) {
+        // Too large, not JSON, or not of our form.
+    }
+    stored_.clear();
+    std::string base = file_.string() + ".corrupt-" + utcStamp();
+    for (int n = 1; n <= 100 && !movedAside_; ++n) {
+        std::filesystem::path aside = n == 1 ? base : base + "-" + std::to_string(n);
+        try {
+            AtomicFile::moveAside(file_, aside);
+            movedAside_ = aside;
+        } catch (const AlreadyExists&) {
+            continue;
+        } catch (const Failure&) {
+            break;
+        }
+    }
+    if (!movedAside_) keepOff_ = true;
+}
+
+void FileDefaults::save(const Map& values) const {
+    if (keepOff_) throw Failure("无法保存设置：“" + file_.string() + "” 无法读取，未覆盖");
+    std::string text = encode(values);
+    // A file this size would be refused at the next start.
+    if (text.size() > limit) throw Failure("无法保存设置：设置过大");
+    auto folder = file_.parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) throw SystemFailure::of("无法创建文件夹", folder, ec.value());
+    }
+    AtomicFile::write(file_, text, 0600);
+}
+
+void FileDefaults::registerDefaults(const Map& values) {
+    std::lock_guard lock(lock_);
+    for (const auto& [k, v] : values) registered_.insert_or_assign(k, v);
+}
+
+std::optional<DefaultsValue> FileDefaults::object(std::string_view key) const {
+    std::lock_guard lock(lock_);
+    if (auto it = stored_.find(key); it != stored_.end()) return it->second;
+    if (auto it = registered_.find(key); it != registered_.end()) return it->second;
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> FileDefaults::movedAside() const {
+    std::lock_guard lock(lock_);
+    return movedAside_;
+}
+
+void FileDefaults::change(std::string_view key, std::optional<DefaultsValue> value) {
+    std::lock_guard lock(lock_);
+    Map next = stored_;
+    if (value) {
+        next.insert_or_assign(std::string(key), std::move(*value));
+    } else if (auto it = next.find(key); it != next.end()) {
+        next.erase(it);
+    } else {
+        return;
+    }
+    save(next);
+    stored_ = std::move(next);
+}
+
+}  // namespace quillmar::platform
