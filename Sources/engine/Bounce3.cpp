@@ -1,0 +1,154 @@
+#include "engine/Bounce3.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <string>
+
+#include "core/Cancel.h"
+#include "core/Failure.h"
+#include "platform/media/Media.h"
+
+namespace quillmar::engine {
+
+namespace {
+
+constexpr std::uint32_t ditherSeed = 0x5F1C3D7A;
+constexpr std::size_t conversionFrames = 8192;
+constexpr std::int64_t cancelEvery = 65536;
+
+void put16(char* at, std::uint32_t v) {
+    at[0] = static_cast<char>(v & 0xFF);
+    at[1] = static_cast<char>((v >> 8) & 0xFF);
+}
+void put32(char* at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+std::size_t headerSize(int bits) { return bits == 32 ? 58 : 44; }
+
+void writeHeader(char* h, std::int64_t frames, int rate, int bits) {
+    const bool isFloat = bits == 32;
+    const std::uint64_t perFrame = static_cast<std::uint64_t>(bits / 4);
+    const std::uint64_t data = static_cast<std::uint64_t>(frames) * perFrame;
+    auto low = [](std::uint64_t v) { return static_cast<std::uint32_t>(v & 0xFFFF'FFFFu); };
+    std::copy_n("RIFF", 4, h);
+    put32(h + 4, low(data + (isFloat ? 50 : 36)));
+    std::copy_n("WAVE", 4, h + 8);
+    std::copy_n("fmt ", 4, h + 12);
+    put32(h + 16, isFloat ? 18 : 16);
+    put16(h + 20, isFloat ? 3 : 1);
+    put16(h + 22, 2);
+    put32(h + 24, static_cast<std::uint32_t>(rate));
+    put32(h + 28, low(static_cast<std::uint64_t>(static_cast<std::uint32_t>(rate)) * perFrame));
+    put16(h + 32, static_cast<std::uint32_t>(perFrame));
+    put16(h + 34, static_cast<std::uint32_t>(bits));
+    char* d = h + 36;
+    if (isFloat) {
+        put16(h + 36, 0);
+        std::copy_n("fact", 4, h + 38);
+        put32(h + 42, 4);
+        put32(h + 46, low(static_cast<std::uint64_t>(frames)));
+        d = h + 50;
+    }
+    std::copy_n("data", 4, d);
+    put32(d + 4, low(data));
+}
+
+// Writes frames in order, dithering integer samples from one generator shared by both channels.
+class SampleWriter {
+public:
+    SampleWriter(char* out, int bits) : out_(out), bits_(bits), bytes_(bits / 8), scale_(bits == 16 ? 32768.0 : 8388608.0) {}
+
+    void frame(float l, float r) {
+        sample(l);
+        sample(r);
+    }
+
+private:
+    void sample(float x) {
+        if (bits_ == 32) {
+            put32(out_, std::bit_cast<std::uint32_t>(x));
+        } else if (x != 0.0f) {  // exact zeros (−0 too) stay zero bytes and leave the generator alone
+            const double u1 = static_cast<double>(next()) / 4294967296.0;
+            const double u2 = static_cast<double>(next()) / 4294967296.0;
+            const float clamped = std::isnan(x) ? -1.0f : std::clamp(x, -1.0f, 1.0f);
+            const double v = std::round(u1 - u2 + scale_ * static_cast<double>(clamped));
+            const auto q = static_cast<std::int32_t>(std::clamp(v, -scale_, scale_ - 1));
+            const auto bits = static_cast<std::uint32_t>(q);
+            for (int i = 0; i < bytes_; ++i) out_[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+        }
+        out_ += bytes_;
+    }
+
+    std::uint32_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
+
+    char* out_;
+    int bits_;
+    int bytes_;
+    double scale_;
+    std::uint32_t state_ = ditherSeed;
+};
+
+}  // namespace
+
+Bytes Bounce3::wavHeader(std::int64_t frames, int rate, int bits) {
+    std::string h(headerSize(bits), '\0');
+    writeHeader(h.data(), frames, rate, bits);
+    return Bytes(std::move(h));
+}
+
+Bytes Bounce3::wav(int rate, int bits, std::stop_token stop) const {
+    if (rate != 44100 && rate != 48000 && rate != 96000) throw Failure::invalid();
+    if (bits != 16 && bits != 24 && bits != 32) throw Failure::invalid();
+    if (left.size() != right.size()) throw Failure::invalid();
+    const auto n = static_cast<std::int64_t>(left.size());
+    if (n < 1 || n > maxFrames) throw Failure::invalid();
+
+    const std::int64_t frames = (n * rate + renderRate / 2) / renderRate;  // halves away from zero
+    const std::size_t perFrame = static_cast<std::size_t>(bits / 4);
+    std::string image(headerSize(bits) + static_cast<std::size_t>(frames) * perFrame, '\0');
+    writeHeader(image.data(), frames, rate, bits);
+    SampleWriter writer(image.data() + headerSize(bits), bits);
+
+    if (rate == renderRate) {
+        for (std::int64_t i = 0; i < n; ++i) {
+            if (i % cancelEvery == 0) checkCancel(stop);
+            writer.frame(left[static_cast<std::size_t>(i)], right[static_cast<std::size_t>(i)]);
+        }
+        return Bytes(std::move(image));
+    }
+
+    platform::Resampler resampler(renderRate, rate, 2, platform::Quality::veryHigh);
+    std::vector<float> buffer(2 * conversionFrames);
+    float* const out[2] = {buffer.data(), buffer.data() + conversionFrames};
+    std::size_t position = 0;
+    std::int64_t written = 0;
+    while (written < frames) {
+        checkCancel(stop);
+        std::size_t produced;
+        if (position < left.size()) {
+            const std::size_t chunk = std::min(left.size() - position, conversionFrames);
+            const float* const in[2] = {left.data() + position, right.data() + position};
+            std::size_t used = 0;
+            produced = resampler.process(in, chunk, used, out, conversionFrames);
+            position += used;
+        } else {
+            produced = resampler.drain(out, conversionFrames);
+            if (produced == 0) break;
+        }
+        const auto keep = static_cast<std::size_t>(std::min<std::int64_t>(frames - written, static_cast<std::int64_t>(produced)));
+        for (std::size_t i = 0; i < keep; ++i) writer.frame(out[0][i], out[1][i]);
+        written += static_cast<std::int64_t>(keep);
+    }
+    // One missing last frame stays silent; anything shorter means the conversion failed.
+    if (written < frames - 1) throw Failure::invalid();
+    return Bytes(std::move(image));
+}
+
+}  // namespace quillmar::engine

@@ -1,0 +1,414 @@
+#include "engine/GuitarBus.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "core/Denormals.h"
+
+namespace quillmar::engine {
+
+namespace {
+
+constexpr float rate = 44'100.0f;
+constexpr float twoPi = 6.283185f;
+
+// Beyond this the feedback paths could overflow to inf and then NaN, which would stick in the stage state
+// for good; no real signal comes near it (80 dB above full scale).
+constexpr float inputLimit = 1.0e4f;
+
+float lfoStep(float hz) { return hz * twoPi / rate; }
+
+void advance(float& phase, float step) {
+    phase += step;
+    if (phase > twoPi) phase -= twoPi;
+}
+
+}  // namespace
+
+// Four-line feedback delay network of the reverb pedal.
+class GuitarBus::Room {
+public:
+    static constexpr std::array<std::size_t, 4> lengths{1'297, 1'543, 1'789, 2'063};
+
+    Room() {
+        for (std::size_t i = 0; i < 4; ++i) taps[i].assign(lengths[i], 0.0f);
+    }
+
+    float run(float x, float feedback, float damping) noexcept {
+        float sum = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const float e = taps[i][heads[i]];
+            filtered[i] += damping * (e - filtered[i]);
+            sum += filtered[i];
+        }
+        const float s = 0.5f * sum;
+        for (std::size_t i = 0; i < 4; ++i) {
+            taps[i][heads[i]] = x + feedback * (s - filtered[i]);
+            if (++heads[i] == lengths[i]) heads[i] = 0;
+        }
+        return 0.47f * s;
+    }
+
+private:
+    std::array<std::vector<float>, 4> taps;
+    std::array<std::size_t, 4> heads{};
+    std::array<float, 4> filtered{};
+};
+
+// One pedal that is on: its knobs, the coefficients derived from them and its running state.
+class GuitarBus::Stage {
+public:
+    explicit Stage(const Pedal& pedal) {
+        switch (pedal.kind) {
+        case EffectKind::delay: ring.assign(44'102, 0.0f); break;
+        case EffectKind::chorus:
+        case EffectKind::flanger: ring.assign(2'048, 0.0f); break;
+        case EffectKind::reverb: room = std::make_unique<Room>(); break;
+        default: break;
+        }
+        set(pedal);
+    }
+
+    // Takes new knob values and keeps the state.
+    void set(const Pedal& next) {
+        pedal = next;
+        const std::array<double, 3> fallback = defaults(pedal.kind);
+        for (std::size_t i = 0; i < 3; ++i) {
+            double v = i < pedal.values.size() ? pedal.values[i] : fallback[i];
+            if (!std::isfinite(v)) v = fallback[i];
+            k[i] = static_cast<float>(std::clamp(v, 0.0, 1.0));
+        }
+        derive();
+    }
+
+    void process(float* x, std::size_t n) noexcept {
+        switch (pedal.kind) {
+        case EffectKind::gate: gate(x, n); break;
+        case EffectKind::compressor: compressor(x, n); break;
+        case EffectKind::wah: wah(x, n); break;
+        case EffectKind::tremolo: tremolo(x, n); break;
+        case EffectKind::eq: eq(x, n); break;
+        case EffectKind::overdrive:
+        case EffectKind::distortion:
+        case EffectKind::fuzz:
+        case EffectKind::amp: shape(x, n); break;
+        case EffectKind::chorus:
+        case EffectKind::flanger:
+        case EffectKind::delay: modulatedDelay(x, n); break;
+        case EffectKind::reverb: reverb(x, n); break;
+        }
+    }
+
+    Pedal pedal;
+    float low = 0, high = 0, env = 0, filter = 0, prev = 0, phase = 0;
+    std::int64_t pos = 0, hold = 0;
+    std::vector<float> ring;
+    std::unique_ptr<Room> room;
+
+private:
+    // Coefficients of the kind, recomputed whenever the knobs change. Their meaning depends on the kind.
+    void derive() {
+        const float k0 = k[0], k1 = k[1], k2 = k[2];
+        switch (pedal.kind) {
+        case EffectKind::gate:
+            threshold = std::pow(10.0f, (54.0f * k0 - 72.0f) / 20.0f);
+            holdLength = static_cast<std::int64_t>(6'615.0f * k1);
+            release = 1.0f / ((0.55f * k2 + 0.02f) * rate);
+            break;
+        case EffectKind::compressor:
+            compLevel = 0.38f * std::pow(0.06f, k0);
+            exponent = 0.96f * k0;
+            makeUp = std::pow(10.0f, 0.75f * k2);
+            attack = 1.0f / ((0.059f * k1 + 0.001f) * rate);
+            break;
+        case EffectKind::wah:
+        case EffectKind::chorus:
+        case EffectKind::flanger: step = lfoStep(4.0f * k0 * k0 + 0.08f); break;
+        case EffectKind::tremolo: step = lfoStep(11.0f * k0 + 0.5f); break;
+        case EffectKind::eq:
+            gainLow = std::pow(10.0f, 1.2f * (k0 - 0.5f));
+            gainMid = std::pow(10.0f, 1.2f * (k1 - 0.5f));
+            gainHigh = std::pow(10.0f, 1.2f * (k2 - 0.5f));
+            break;
+        case EffectKind::overdrive:
+        case EffectKind::distortion:
+        case EffectKind::fuzz:
+        case EffectKind::amp: {
+            float corner = 0, g = 1;
+            switch (pedal.kind) {
+            case EffectKind::overdrive:
+                pre = 1.0f - std::exp(-twoPi * 225.0f / rate);
+                drive = 34.0f * k0 * k0 + 2.0f;
+                subtract = 0.74f;
+                corner = 6'600.0f * k1 * k1 + 700.0f;
+                break;
+            case EffectKind::distortion:
+                pre = 1.0f - std::exp(-twoPi * 116.0f / rate);
+                drive = 84.0f * k0 * k0 + 5.0f;
+                subtract = 1.0f;
+                corner = 6'600.0f * k1 * k1 + 700.0f;
+                break;
+            case EffectKind::fuzz:
+                pre = 1.0f - std::exp(-twoPi * 116.0f / rate);
+                drive = 160.0f * k0 * k0 + 12.0f;
+                subtract = 1.0f;
+                corner = 3'200.0f;
+                bias = 1.4f * (k1 - 0.5f);
+                break;
+            default:
+                pre = 0.0104878545f;
+                drive = 13.0f * k0 * k0 + 1.3f;
+                subtract = 1.0f;
+                corner = 4'100.0f * k1 + 1'800.0f;
+                g = 1.22f;
+                break;
+            }
+            tone = 1.0f - std::exp(-twoPi * corner / rate);
+            gain = (0.66f * k2 * k2 + 0.06f) * g;
+            break;
+        }
+        case EffectKind::delay:
+            base = (0.86f * k0 + 0.04f) * rate;
+            break;
+        case EffectKind::reverb:
+            feedback = 0.54f * k0 + 0.4f;
+            damping = 0.83f * k1 + 0.12f;
+            break;
+        }
+    }
+
+    void gate(float* x, std::size_t n) noexcept {
+        for (std::size_t j = 0; j < n; ++j) {
+            if (std::fabs(x[j]) > threshold) {
+                hold = holdLength;
+                env = std::min(env + 0.018f, 1.0f);
+            } else if (hold >= 1) {
+                hold -= 1;
+                env = std::min(env + 0.018f, 1.0f);
+            } else {
+                env = std::max(env - release, 0.0f);
+            }
+            x[j] = env * x[j];
+        }
+    }
+
+    void compressor(float* x, std::size_t n) noexcept {
+        for (std::size_t j = 0; j < n; ++j) {
+            const float a = std::fabs(x[j]);
+            env += (env < a ? attack : 0.00024f) * (a - env);
+            x[j] = x[j] * makeUp * std::pow(compLevel / std::max(env, compLevel), exponent);
+        }
+    }
+
+    void wah(float* x, std::size_t n) noexcept {
+        const float q = 1.15f - 0.88f * k[2];
+        for (std::size_t j = 0; j < n; ++j) {
+            const float s = std::sin(phase);
+            advance(phase, step);
+            const float f = 0.3f * (0.5f * k[1] * s + 0.5f) + 0.036f;
+            low = low + f * high;
+            high = high + f * (x[j] - low - q * high);
+            x[j] = 0.25f * x[j] + 0.78f * high;
+        }
+    }
+
+    void tremolo(float* x, std::size_t n) noexcept {
+        const float sharpness = 8.0f * k[2] + 1.0f;
+        for (std::size_t j = 0; j < n; ++j) {
+            const float s = std::sin(phase);
+            advance(phase, step);
+            const float m = std::clamp(sharpness * s, -1.0f, 1.0f) + 1.0f;
+            x[j] = (1.0f - 0.5f * k[1] * m) * x[j];
+        }
+    }
+
+    void eq(float* x, std::size_t n) noexcept {
+        for (std::size_t j = 0; j < n; ++j) {
+            low += 0.033616185f * (x[j] - low);
+            high += 0.2845319f * (x[j] - high);
+            x[j] = gainHigh * (x[j] - high) + gainLow * low + gainMid * (high - low);
+        }
+    }
+
+    void shape(float* x, std::size_t n) noexcept {
+        const EffectKind kind = pedal.kind;
+        const float offset = std::tanh(0.15f);
+        for (std::size_t j = 0; j < n; ++j) {
+            low += pre * (x[j] - low);
+            const float v = drive * (x[j] - subtract * low);
+            float u;
+            switch (kind) {
+            case EffectKind::overdrive: u = std::tanh(0.15f + v) - offset; break;
+            case EffectKind::distortion: u = std::clamp(v, -0.94f, 0.94f); break;
+            case EffectKind::fuzz: u = std::clamp(bias + v, -1.0f, 1.0f) - bias; break;
+            default: u = std::tanh(v); break;
+            }
+            high += tone * (u - high);
+            filter += tone * (high - filter);
+            const float z = kind == EffectKind::amp ? filter : high;
+            prev += 0.004f * (z - prev);  // tracks DC near 28 Hz
+            x[j] = gain * (z - prev);
+        }
+    }
+
+    void modulatedDelay(float* x, std::size_t n) noexcept {
+        const EffectKind kind = pedal.kind;
+        const auto length = static_cast<std::int64_t>(ring.size());
+        const float fb = kind == EffectKind::chorus ? 0.0f : 0.88f * k[1];
+        const float dry = 1.0f - (kind == EffectKind::delay ? 0.35f : 0.6f) * k[2];
+        if (kind == EffectKind::delay && filter == 0) filter = base;
+        for (std::size_t j = 0; j < n; ++j) {
+            float d;
+            if (kind == EffectKind::delay) {
+                filter += 0.001f * (base - filter);  // a time change glides instead of jumping
+                d = filter;
+            } else {
+                advance(phase, step);
+                const float s = std::sin(phase);
+                d = kind == EffectKind::chorus ? 335.0f * k[1] * s + 750.0f : 106.0f * s + 115.0f;
+            }
+            const float r = static_cast<float>(pos + length) - d;
+            const auto i = static_cast<std::int64_t>(r);
+            const float a = r - static_cast<float>(i);
+            const float y0 = (1.0f - a) * ring[static_cast<std::size_t>(i % length)] +
+                             a * ring[static_cast<std::size_t>((i + 1) % length)];
+            high += 0.58f * (y0 - high);
+            ring[static_cast<std::size_t>(pos)] = x[j] + fb * high;
+            pos = (pos + 1) % length;
+            x[j] = k[2] * y0 + dry * x[j];
+        }
+    }
+
+    void reverb(float* x, std::size_t n) noexcept {
+        const float dry = 1.0f - 0.5f * k[2];
+        for (std::size_t j = 0; j < n; ++j) x[j] = dry * x[j] + k[2] * room->run(x[j], feedback, damping);
+    }
+
+    std::array<float, 3> k{};
+    float threshold = 0, release = 0;
+    std::int64_t holdLength = 0;
+    float compLevel = 0, exponent = 0, makeUp = 0, attack = 0;
+    float step = 0;
+    float gainLow = 0, gainMid = 0, gainHigh = 0;
+    float pre = 0, drive = 0, subtract = 0, tone = 0, gain = 0, bias = 0;
+    float base = 0;
+    float feedback = 0, damping = 0;
+};
+
+GuitarBus::GuitarBus() = default;
+GuitarBus::~GuitarBus() = default;
+
+void GuitarBus::configure(const GuitarRig& rig) {
+    if (rig == config_) return;
+    std::vector<std::unique_ptr<Stage>> next;
+    if (!rig.bypass) {
+        for (const Pedal& pedal : rig.pedals) {
+            if (!pedal.on) continue;
+            auto same = std::find_if(stages_.begin(), stages_.end(), [&](const std::unique_ptr<Stage>& stage) {
+                return stage && stage->pedal.id == pedal.id && stage->pedal.kind == pedal.kind;
+            });
+            if (same != stages_.end()) {
+                (*same)->set(pedal);
+                next.push_back(std::move(*same));
+            } else {
+                next.push_back(std::make_unique<Stage>(pedal));
+            }
+        }
+    }
+    graph_.clear();  // it points into the stages about to be replaced
+    stages_ = std::move(next);
+    config_ = rig;
+    compile();
+    const double output = std::isfinite(rig.output) ? std::clamp(rig.output, 0.0, 1.0) : 0.5;
+    level_ = rig.bypass ? 1.0f : std::pow(10.0f, 1.2f * (static_cast<float>(output) - 0.5f));
+}
+
+void GuitarBus::reset() {
+    GuitarRig previous = config_;
+    config_ = GuitarRig{};
+    stages_.clear();
+    graph_.clear();
+    tail_ = 0;
+    level_ = 1;
+    configure(previous);
+}
+
+void GuitarBus::compile() {
+    graph_.clear();
+    if (config_.bypass || !config_.links) return;
+    const std::optional<std::vector<std::string>> order = config_.ordered();
+    if (!order || order->size() < 2) return;
+    // Grown before the nodes exist, so no node ever points past the scratch area.
+    if (audio_.size() < slot * order->size()) audio_.resize(slot * order->size(), 0.0f);
+
+    for (std::size_t k = 1; k < order->size(); ++k) {
+        const std::string& name = (*order)[k];
+        std::size_t count = 0;
+        for (const Cable& cable : *config_.links) count += cable.to == name ? 1 : 0;
+        const float s = 1.0f / std::sqrt(static_cast<float>(std::max<std::size_t>(count, 1)));
+
+        PathNode node;
+        for (const Cable& cable : *config_.links) {
+            if (cable.to != name || cable.mute) continue;
+            const auto source = std::find(order->begin(), order->begin() + static_cast<std::ptrdiff_t>(k), cable.from);
+            if (source == order->begin() + static_cast<std::ptrdiff_t>(k)) continue;
+            const auto index = static_cast<std::size_t>(source - order->begin());
+            const float gain = s * static_cast<float>(std::pow(10.0, cable.gainDB / 20.0));
+            node.inputs.push_back({slot * index, gain});
+        }
+        if (k + 1 < order->size()) {
+            for (const std::unique_ptr<Stage>& stage : stages_) {
+                if (stage->pedal.name() == name) {
+                    node.stage = stage.get();
+                    break;
+                }
+            }
+        }
+        graph_.push_back(std::move(node));
+    }
+}
+
+void GuitarBus::run(std::span<float> samples, bool active) noexcept {
+    if (active) {
+        tail_ = tailLength;
+    } else if (tail_ <= 0) {
+        return;
+    }
+    tail_ -= static_cast<std::int64_t>(samples.size());
+    const DenormalGuard denormals;
+
+    if (!stages_.empty()) {
+        // One bad sample must not poison the filters and delay lines for good.
+        for (float& x : samples) x = std::isfinite(x) ? std::clamp(x, -inputLimit, inputLimit) : 0.0f;
+    }
+    if (!graph_.empty()) {
+        route(samples.data(), samples.size());
+    } else {
+        for (const std::unique_ptr<Stage>& stage : stages_) stage->process(samples.data(), samples.size());
+    }
+    if (level_ != 1.0f) {
+        for (float& x : samples) x *= level_;
+    }
+}
+
+void GuitarBus::route(float* samples, std::size_t count) noexcept {
+    float* audio = audio_.data();
+    for (std::size_t start = 0; start < count; start += slot) {
+        const std::size_t n = std::min(slot, count - start);
+        std::copy_n(samples + start, n, audio);
+        for (std::size_t k = 0; k < graph_.size(); ++k) {
+            float* target = audio + slot * (k + 1);
+            std::fill_n(target, n, 0.0f);
+            for (const Input& input : graph_[k].inputs) {
+                const float* source = audio + input.offset;
+                for (std::size_t j = 0; j < n; ++j) target[j] += input.gain * source[j];
+            }
+            if (graph_[k].stage) graph_[k].stage->process(target, n);
+        }
+        std::copy_n(audio + slot * graph_.size(), n, samples + start);
+    }
+}
+
+}  // namespace quillmar::engine

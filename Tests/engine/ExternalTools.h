@@ -1,0 +1,178 @@
+#pragma once
+
+// Helpers for checking DSP against real tools (sox, ffmpeg): a private scratch folder, a process runner
+// that uses an argument vector (never a shell), and a minimal 32-bit float WAV writer and reader.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace quillmar::testing {
+
+// A 0700 folder of its own, removed with everything in it when the object goes.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/quillmar-dsp-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = buffer.data();
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct ToolRun {
+    bool started = false;  // false when the program could not be found or started
+    int status = -1;       // exit status when it exited normally
+    std::string output;    // standard output and standard error together
+};
+
+// Runs `argv[0]` from PATH with `argv`, output captured into `logFile`. Never goes through a shell.
+inline ToolRun runTool(const std::vector<std::string>& argv, const std::string& logFile) {
+    ToolRun run;
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return run;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.started = true;
+    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    std::ifstream log(logFile, std::ios::binary);
+    run.output.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+    return run;
+}
+
+// Runs a tool and records a test failure (a missing tool fails too) unless it exits with 0.
+inline bool runToolOrFail(const std::vector<std::string>& argv, const std::string& logFile) {
+    const ToolRun run = runTool(argv, logFile);
+    if (!run.started) {
+        ADD_FAILURE() << argv[0] << " is not installed or could not start";
+        return false;
+    }
+    if (run.status != 0) {
+        ADD_FAILURE() << argv[0] << " failed with status " << run.status << ":\n" << run.output;
+        return false;
+    }
+    return true;
+}
+
+namespace wavdetail {
+inline void put16(std::string& s, std::uint16_t v) {
+    s.push_back(static_cast<char>(v & 0xff));
+    s.push_back(static_cast<char>(v >> 8));
+}
+inline void put32(std::string& s, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+inline std::uint32_t get32(const std::string& s, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+    return v;
+}
+inline std::uint16_t get16(const std::string& s, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
+}
+}  // namespace wavdetail
+
+// Writes 32-bit float WAV (format 3) with one channel per entry of `channels`, all the same length.
+inline void writeFloatWav(const std::string& path, int rate, const std::vector<std::vector<float>>& channels) {
+    using namespace wavdetail;
+    const std::size_t frames = channels.empty() ? 0 : channels[0].size();
+    const auto count = static_cast<std::uint16_t>(channels.size());
+    const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames * count * 4);
+    std::string out;
+    out += "RIFF";
+    put32(out, 36 + dataBytes);
+    out += "WAVEfmt ";
+    put32(out, 16);
+    put16(out, 3);
+    put16(out, count);
+    put32(out, static_cast<std::uint32_t>(rate));
+    put32(out, static_cast<std::uint32_t>(rate) * count * 4);
+    put16(out, static_cast<std::uint16_t>(count * 4));
+    put16(out, 32);
+    out += "data";
+    put32(out, dataBytes);
+    out.reserve(out.size() + dataBytes);
+    for (std::size_t i = 0; i < frames; ++i)
+        for (const auto& c : channels) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &c[i], 4);
+            put32(out, bits);
+        }
+    std::ofstream file(path, std::ios::binary);
+    file.write(out.data(), static_cast<std::streamsize>(out.size()));
+}
+
+// Reads a 32-bit float WAV (plain or extensible header) into one vector per channel; empty on any fault.
+inline std::vector<std::vector<float>> readFloatWav(const std::string& path) {
+    using namespace wavdetail;
+    std::ifstream file(path, std::ios::binary);
+    const std::string s((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (s.size() < 12 || s.compare(0, 4, "RIFF") != 0 || s.compare(8, 4, "WAVE") != 0) return {};
+    std::uint16_t channels = 0, bits = 0, format = 0;
+    std::size_t at = 12;
+    while (at + 8 <= s.size()) {
+        const std::string id = s.substr(at, 4);
+        const std::uint32_t size = get32(s, at + 4);
+        const std::size_t body = at + 8;
+        if (body + size > s.size()) return {};
+        if (id == "fmt ") {
+            format = get16(s, body);
+            channels = get16(s, body + 2);
+            bits = get16(s, body + 14);
+            if (format == 0xfffe && size >= 26) format = get16(s, body + 24);
+        } else if (id == "data") {
+            if (format != 3 || bits != 32 || channels == 0) return {};
+            const std::size_t frames = size / (4u * channels);
+            std::vector<std::vector<float>> out(channels, std::vector<float>(frames));
+            for (std::size_t i = 0; i < frames; ++i)
+                for (std::size_t c = 0; c < channels; ++c) {
+                    const std::uint32_t v = get32(s, body + (i * channels + c) * 4);
+                    std::memcpy(&out[c][i], &v, 4);
+                }
+            return out;
+        }
+        at = body + size + (size & 1);
+    }
+    return {};
+}
+
+}  // namespace quillmar::testing

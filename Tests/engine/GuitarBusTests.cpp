@@ -1,0 +1,642 @@
+#include "engine/GuitarBus.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "core/GuitarRig.h"
+
+namespace quillmar::engine {
+namespace {
+
+using Block = std::vector<float>;
+
+Pedal pedal(EffectKind kind, std::array<double, 3> knobs, bool on = true) {
+    Pedal p = Pedal::make(kind);
+    p.values = {knobs[0], knobs[1], knobs[2]};
+    p.on = on;
+    return p;
+}
+
+GuitarRig series(std::vector<Pedal> pedals, double output = 0.5) {
+    GuitarRig rig;
+    rig.pedals = std::move(pedals);
+    rig.output = output;
+    return rig;
+}
+
+GuitarRig patched(std::vector<Pedal> pedals, std::vector<Cable> links) {
+    GuitarRig rig = series(std::move(pedals));
+    rig.links = std::move(links);
+    return rig;
+}
+
+Cable wire(const std::string& from, const std::string& to, double gainDB = 0, bool mute = false) {
+    return Cable{from, to, gainDB, mute};
+}
+
+// Deterministic noise in [-0.5, 0.5).
+Block noise(std::size_t n, std::uint32_t seed = 1) {
+    Block out(n);
+    std::uint32_t s = seed * 2654435761u + 1;
+    for (float& x : out) {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        x = static_cast<float>(s) / 4294967296.0f - 0.5f;
+    }
+    return out;
+}
+
+Block impulse(std::size_t n) {
+    Block out(n, 0.0f);
+    out[0] = 1;
+    return out;
+}
+
+Block played(GuitarBus& bus, Block block, bool active = true) {
+    bus.run(block, active);
+    return block;
+}
+
+Block playedBy(const GuitarRig& rig, Block block) {
+    GuitarBus bus;
+    bus.configure(rig);
+    return played(bus, std::move(block));
+}
+
+void expectNear(const Block& actual, const Block& expected, float tolerance, const std::string& what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        if (tolerance == 0) {
+            ASSERT_EQ(actual[i], expected[i]) << what << " at sample " << i;
+        } else {
+            ASSERT_NEAR(actual[i], expected[i], tolerance) << what << " at sample " << i;
+        }
+    }
+}
+
+Block scaled(const Block& in, float factor) {
+    Block out = in;
+    for (float& x : out) x *= factor;
+    return out;
+}
+
+bool allFinite(const Block& block) {
+    for (float x : block) {
+        if (!std::isfinite(x)) return false;
+    }
+    return true;
+}
+
+TEST(GuitarBus, EdgeCases) {
+    struct Case {
+        const char* name;
+        std::function<GuitarRig()> rig;
+        std::function<Block()> input;
+        bool active;
+        std::function<Block(const Block&)> expected;
+        float tolerance;  // 0: bit for bit
+    };
+    const auto same = [](const Block& in) { return in; };
+    const auto noisy = [] { return noise(1'000); };
+    const Case cases[] = {
+        {"a bypassed rig passes every sample",
+         [] {
+             GuitarRig rig = GuitarRig::crunch();
+             rig.bypass = true;
+             rig.output = 1;
+             return rig;
+         },
+         noisy, true, same, 0},
+        {"no pedal on at output 0.5 passes every sample",
+         [] {
+             GuitarRig rig = GuitarRig::crunch();
+             for (Pedal& p : rig.pedals) p.on = false;
+             return rig;
+         },
+         noisy, true, same, 0},
+        {"output 1 is +12 dB after the pedals", [] { return series({}, 1.0); }, noisy, true,
+         [](const Block& in) { return scaled(in, static_cast<float>(std::pow(10.0, 0.6))); }, 1e-6f},
+        {"output 0 is -12 dB", [] { return series({}, 0.0); }, noisy, true,
+         [](const Block& in) { return scaled(in, static_cast<float>(std::pow(10.0, -0.6))); }, 1e-6f},
+        {"a graph in -> out copies the block", [] { return patched({}, {wire("in", "out")}); }, noisy, true, same,
+         0},
+        {"a cable's gain is in dB", [] { return patched({}, {wire("in", "out", -6.0206)}); }, noisy, true,
+         [](const Block& in) { return scaled(in, 0.5f); }, 1e-6f},
+        {"two cables into one node each carry 1/sqrt(2)",
+         [] {
+             Pedal a = pedal(EffectKind::fuzz, {1, 1, 1}, false), b = pedal(EffectKind::delay, {1, 1, 1}, false);
+             return patched({a, b}, {wire("in", a.name()), wire("in", b.name()), wire(a.name(), "out"),
+                                     wire(b.name(), "out")});
+         },
+         noisy, true, [](const Block& in) { return scaled(in, std::sqrt(2.0f)); }, 1e-6f},
+        {"a muted cable still counts for the level of its destination",
+         [] {
+             Pedal a = pedal(EffectKind::fuzz, {1, 1, 1}, false), b = pedal(EffectKind::delay, {1, 1, 1}, false);
+             return patched({a, b}, {wire("in", a.name()), wire("in", b.name()), wire(a.name(), "out"),
+                                     wire(b.name(), "out", 0, true)});
+         },
+         noisy, true, [](const Block& in) { return scaled(in, 1 / std::sqrt(2.0f)); }, 1e-6f},
+        {"a pedal that is off passes the sum of its inputs",
+         [] {
+             Pedal q = pedal(EffectKind::distortion, {1, 1, 1}, false);
+             Pedal p = pedal(EffectKind::reverb, {1, 1, 1}, false);
+             return patched({q, p}, {wire("in", q.name()), wire("in", p.name()), wire(q.name(), p.name(), -6.0206),
+                                     wire(p.name(), "out")});
+         },
+         noisy, true, [](const Block& in) { return scaled(in, 1.5f / std::sqrt(2.0f)); }, 1e-6f},
+        {"an inactive block with the tail spent is untouched",
+         [] { return series({pedal(EffectKind::distortion, {0.9, 0.5, 1})}, 1.0); }, noisy, false, same, 0},
+        {"600 samples in a graph route as 512 + 88, seamlessly",
+         [] {
+             Pedal d = pedal(EffectKind::distortion, {0.6, 0.5, 0.5}), e = pedal(EffectKind::delay, {0, 0.5, 0.5});
+             return patched({d, e}, {wire("in", d.name()), wire(d.name(), e.name()), wire(e.name(), "out")});
+         },
+         [] { return noise(600); }, true,
+         [](const Block& in) {
+             return playedBy(series({pedal(EffectKind::distortion, {0.6, 0.5, 0.5}),
+                                     pedal(EffectKind::delay, {0, 0.5, 0.5})}),
+                             in);
+         },
+         0},
+        {"a gate at threshold 0 and hold 0 opens above -72 dBFS and releases on the first quiet sample",
+         [] { return series({pedal(EffectKind::gate, {0, 0, 0})}); },
+         [] {
+             Block in(60, 0.5f);
+             for (float x : {2.6e-4f, 2.4e-4f, 2.4e-4f, 2.4e-4f}) in.push_back(x);
+             return in;
+         },
+         true,
+         [](const Block& in) {
+             Block out = in;
+             for (std::size_t i = 0; i < 60; ++i) out[i] = std::min(0.018f * static_cast<float>(i + 1), 1.0f) * 0.5f;
+             const float release = 1.0f / 882.0f;
+             for (std::size_t j = 1; j <= 3; ++j) out[60 + j] = (1 - release * static_cast<float>(j)) * in[60 + j];
+             return out;
+         },
+         1e-5f},
+        {"a delay at full time echoes 39,690 samples later",
+         [] { return series({pedal(EffectKind::delay, {1, 0, 1})}); }, [] { return impulse(40'000); }, true,
+         [](const Block& in) {
+             Block out(in.size(), 0.0f);
+             out[0] = 0.65f;
+             out[39'690] = 1;
+             return out;
+         },
+         1e-6f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuitarBus bus;
+        bus.configure(c.rig());
+        const Block in = c.input();
+        const Block out = played(bus, in, c.active), expected = c.expected(in);
+        ASSERT_EQ(out.size(), expected.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            // Relative, so that the gate's samples just around -72 dBFS are checked as closely as loud ones.
+            const float allowed = c.tolerance * std::max(std::fabs(expected[i]), 1e-3f);
+            ASSERT_LE(std::fabs(out[i] - expected[i]), allowed) << "sample " << i << ": " << out[i] << " against "
+                                                                << expected[i];
+        }
+    }
+}
+
+TEST(GuitarBus, NewBusPlaysUnchanged) {
+    GuitarBus bus;
+    EXPECT_EQ(bus.level(), 1.0f);
+    EXPECT_EQ(bus.tail(), 0);
+    EXPECT_EQ(bus.config(), GuitarRig{});
+    const Block in = noise(700);
+    EXPECT_EQ(played(bus, in), in);
+}
+
+TEST(GuitarBus, TailKeepsProcessingForNineSecondsThenStops) {
+    GuitarBus bus;
+    bus.configure(series({pedal(EffectKind::distortion, {0.9, 0.5, 1})}, 1.0));
+    const Block in = noise(1'024);
+
+    EXPECT_NE(played(bus, in, true), in);
+    EXPECT_EQ(bus.tail(), GuitarBus::tailLength - 1'024);
+
+    // 395,876 samples of tail left: 386 whole blocks and part of a 387th are still processed.
+    for (int i = 0; i < 387; ++i) ASSERT_NE(played(bus, in, false), in) << "inactive block " << i;
+    EXPECT_LE(bus.tail(), 0);
+    EXPECT_EQ(played(bus, in, false), in) << "neither the pedals nor the output level run once the tail is spent";
+
+    EXPECT_NE(played(bus, in, true), in);
+    EXPECT_EQ(bus.tail(), GuitarBus::tailLength - 1'024);
+}
+
+// The delay time in samples at each sample, read back by sending a ramp through a delay line at full mix
+// without feedback: the wet part is the ramp's value d samples ago.
+std::vector<double> readPositions(GuitarBus& bus, std::size_t from, std::size_t count, float dry) {
+    constexpr double scale = 1.0 / 65'536;
+    Block ramp(count);
+    for (std::size_t i = 0; i < count; ++i) ramp[i] = static_cast<float>(static_cast<double>(from + i) * scale);
+    const Block out = played(bus, ramp);
+    std::vector<double> d(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double wet = static_cast<double>(out[i]) - static_cast<double>(dry) * ramp[i];
+        d[i] = static_cast<double>(from + i) - wet / scale;
+    }
+    return d;
+}
+
+TEST(GuitarBus, DelayTimeChangeGlides) {
+    const Pedal slow = pedal(EffectKind::delay, {1, 0, 1});
+    GuitarBus bus;
+    bus.configure(series({slow}));
+    const std::vector<double> before = readPositions(bus, 0, 41'000, 0.65f);
+    for (std::size_t i = 39'690; i < before.size(); ++i) ASSERT_NEAR(before[i], 39'690, 0.05) << i;
+
+    Pedal fast = slow;
+    fast.values[0] = 0;  // 40 ms = 1,764 samples
+    bus.configure(series({fast}));
+    const std::vector<double> after = readPositions(bus, 41'000, 8'000, 0.65f);
+    for (std::size_t m = 0; m < after.size(); ++m) {
+        const double expected = 1'764 + (39'690 - 1'764) * std::pow(0.999, static_cast<double>(m + 1));
+        ASSERT_NEAR(after[m], expected, 2.5) << "sample " << m << " after the change";
+    }
+    EXPECT_GT(after.front(), 39'600) << "the read position must not jump to the new time";
+}
+
+TEST(GuitarBus, ModulatedDelaysAdvanceTheirPhaseBeforeReading) {
+    struct Case {
+        EffectKind kind;
+        std::array<double, 3> knobs;
+        std::function<double(double)> delayAt;  // of the LFO phase
+        std::size_t from;
+    };
+    const double step = (4.0 * 1 * 1 + 0.08) * 6.283185 / 44'100;
+    const Case cases[] = {
+        {EffectKind::chorus, {1, 1, 1}, [](double phase) { return 335 * std::sin(phase) + 750; }, 1'100},
+        {EffectKind::flanger, {1, 0, 1}, [](double phase) { return 106 * std::sin(phase) + 115; }, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(raw(c.kind)));
+        GuitarBus bus;
+        bus.configure(series({pedal(c.kind, c.knobs)}));
+        const std::vector<double> d = readPositions(bus, 0, 1'600, 0.4f);
+        for (std::size_t n = c.from; n < d.size(); ++n) {
+            // Sample n reads with the phase after n + 1 steps.
+            ASSERT_NEAR(d[n], c.delayAt(static_cast<double>(n + 1) * step), 0.02) << "sample " << n;
+        }
+    }
+}
+
+TEST(GuitarBus, WahAndTremoloReadTheirPhaseBeforeAdvancing) {
+    const float x = 1.0f;
+    {
+        GuitarBus bus;
+        bus.configure(series({pedal(EffectKind::wah, {1, 1, 0.42})}));
+        const Block out = played(bus, Block{x});
+        const float f = 0.3f * 0.5f + 0.036f;  // sin(0) = 0 on the first sample
+        EXPECT_NEAR(out[0], 0.25f * x + 0.78f * f * x, 1e-7f);
+    }
+    {
+        GuitarBus bus;
+        bus.configure(series({pedal(EffectKind::tremolo, {1, 1, 1})}));
+        const Block out = played(bus, Block{x, x});
+        const double step = (11.0 * 1 + 0.5) * 6.283185 / 44'100;
+        const double m1 = std::clamp(9 * std::sin(step), -1.0, 1.0) + 1;
+        EXPECT_NEAR(out[0], 0.5f * x, 1e-7f);
+        EXPECT_NEAR(out[1], (1 - 0.5 * m1) * x, 1e-6);
+    }
+}
+
+TEST(GuitarBus, SilenceStaysSilentInEveryKind) {
+    for (EffectKind kind : allEffectKinds) {
+        for (const std::array<double, 3>& knobs :
+             {defaults(kind), std::array<double, 3>{0, 0, 0}, std::array<double, 3>{1, 1, 1}}) {
+            GuitarBus bus;
+            bus.configure(series({pedal(kind, knobs)}));
+            const Block out = played(bus, Block(3'000, 0.0f));
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                ASSERT_EQ(out[i], 0.0f) << raw(kind) << " knobs " << knobs[0] << "," << knobs[1] << "," << knobs[2]
+                                        << " at " << i;
+            }
+        }
+    }
+}
+
+TEST(GuitarBus, KnobMappings) {
+    struct Case {
+        const char* name;
+        Pedal pedal;
+        std::function<Block(const Block&)> expected;
+        float tolerance;
+    };
+    const auto same = [](const Block& in) { return in; };
+    const Case cases[] = {
+        {"an EQ with every band at 0.5 is flat", pedal(EffectKind::eq, {0.5, 0.5, 0.5}), same, 1e-6f},
+        {"a compressor at compression 0 only applies its make-up gain",
+         pedal(EffectKind::compressor, {0, 0.5, 1}),
+         [](const Block& in) { return scaled(in, static_cast<float>(std::pow(10.0, 0.75))); }, 1e-6f},
+        {"a compressor at 0 with make-up 0 is transparent", pedal(EffectKind::compressor, {0, 0.3, 0}), same, 0},
+        {"a tremolo at depth 0 is transparent", pedal(EffectKind::tremolo, {0.7, 0, 0.5}), same, 0},
+        {"a reverb at mix 0 is transparent", pedal(EffectKind::reverb, {1, 1, 0}), same, 0},
+        {"a chorus at mix 0 is transparent", pedal(EffectKind::chorus, {1, 1, 0}), same, 0},
+    };
+    for (const Case& c : cases) {
+        const Block in = noise(5'000, 7);
+        expectNear(playedBy(series({c.pedal}), in), c.expected(in), c.tolerance, c.name);
+    }
+}
+
+TEST(GuitarBus, SteadyStateLevels) {
+    struct Case {
+        const char* name;
+        Pedal pedal;
+        float input;
+        float expected;  // output after two seconds of constant input
+        float tolerance;
+    };
+    const float heavy = 0.38f * std::pow(0.06f, 1.0f);
+    const Case cases[] = {
+        {"the EQ's bass band sets the DC gain", pedal(EffectKind::eq, {1, 0, 0}), 0.1f,
+         0.1f * static_cast<float>(std::pow(10.0, 0.6)), 1e-5f},
+        {"a full compressor pulls a loud level towards its threshold", pedal(EffectKind::compressor, {1, 0, 0}),
+         0.9f, 0.9f * std::pow(heavy / 0.9f, 0.96f), 1e-4f},
+        {"overdrive blocks DC", pedal(EffectKind::overdrive, {1, 1, 1}), 0.1f, 0, 1e-3f},
+        {"distortion blocks DC", pedal(EffectKind::distortion, {1, 1, 1}), 0.1f, 0, 1e-3f},
+        {"fuzz blocks DC even with its bias", pedal(EffectKind::fuzz, {1, 1, 1}), 0.1f, 0, 1e-3f},
+        {"the amp blocks DC", pedal(EffectKind::amp, {1, 1, 1}), 0.1f, 0, 1e-3f},
+    };
+    for (const Case& c : cases) {
+        const Block out = playedBy(series({c.pedal}), Block(88'200, c.input));
+        EXPECT_NEAR(out.back(), c.expected, c.tolerance) << c.name;
+    }
+}
+
+TEST(GuitarBus, FuzzBiasLeavesTheToneAloneBelowClipping) {
+    // Below clipping the bias cancels, and the tone corner does not follow knob 1.
+    const Block in = scaled(noise(4'000, 3), 0.02f);
+    const Block low = playedBy(series({pedal(EffectKind::fuzz, {0, 0.3, 0.5})}), in);
+    const Block high = playedBy(series({pedal(EffectKind::fuzz, {0, 0.7, 0.5})}), in);
+    expectNear(low, high, 1e-6f, "fuzz bias 0.3 against 0.7");
+    EXPECT_NE(low, in);
+}
+
+TEST(GuitarBus, ReverbRingsFromItsShortestLineAndDecays) {
+    GuitarBus bus;
+    bus.configure(series({pedal(EffectKind::reverb, {0.52, 0.6, 0.5})}));
+    const Block out = played(bus, impulse(441'000));
+    EXPECT_EQ(out[0], 0.75f);
+    for (std::size_t i = 1; i < 1'297; ++i) ASSERT_EQ(out[i], 0.0f) << i;
+    EXPECT_NE(out[1'297], 0.0f);
+    ASSERT_TRUE(allFinite(out));
+    double early = 0, late = 0;
+    for (std::size_t i = 0; i < 44'100; ++i) early += out[i] * out[i];
+    for (std::size_t i = out.size() - 44'100; i < out.size(); ++i) late += out[i] * out[i];
+    EXPECT_LT(late, early * 1e-6);
+}
+
+TEST(GuitarBus, ExplicitLinearPatchSoundsLikeTheSeriesChain) {
+    for (const RigPreset& preset : GuitarRig::presets()) {
+        GuitarRig graph = preset.rig;
+        graph.links = graph.linear();
+        const Block in = noise(3'000, 11);
+        expectNear(playedBy(graph, in), playedBy(preset.rig, in), 0, preset.en);
+    }
+}
+
+TEST(GuitarBus, ParallelRigMixesItsBranches) {
+    const GuitarRig& rig = GuitarRig::parallel();
+    const auto find = [&](EffectKind kind) {
+        for (const Pedal& p : rig.pedals) {
+            if (p.kind == kind) return p;
+        }
+        return Pedal{};
+    };
+    const Block in = noise(2'000, 5);
+    const Block upper = playedBy(series({find(EffectKind::overdrive), find(EffectKind::amp)}), in);
+    const Block lower = playedBy(series({find(EffectKind::chorus), find(EffectKind::delay)}), in);
+    Block mixed(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) mixed[i] = (upper[i] + lower[i]) / std::sqrt(2.0f);
+    const Block expected = playedBy(series({find(EffectKind::reverb)}), mixed);
+    expectNear(playedBy(rig, in), expected, 1e-5f, "parallel rig");
+}
+
+TEST(GuitarBus, StageStateSurvivesKnobChangesOnly) {
+    // A 0.212 s delay: the echo of a unit impulse lands between samples 9,349 and 9,350.
+    const Pedal echo = pedal(EffectKind::delay, {0.2, 0, 0.5});
+    const auto echoOf = [](const Block& tail) { return tail[9'349 - 2'000] + tail[9'350 - 2'000]; };
+    struct Case {
+        const char* name;
+        std::function<void(GuitarBus&)> change;
+        float echo;  // what arrives of the impulse after the change
+    };
+    const Case cases[] = {
+        {"new mix knob, same pedal",
+         [&](GuitarBus& bus) {
+             Pedal p = echo;
+             p.values[2] = 1;
+             bus.configure(series({p}));
+         },
+         1.0f},
+        {"a pedal added in front", [&](GuitarBus& bus) { bus.configure(series({pedal(EffectKind::eq, {0.5, 0.5, 0.5}), echo})); },
+         0.5f},
+        {"the same rig again", [&](GuitarBus& bus) { bus.configure(series({echo})); }, 0.5f},
+        {"same identifier, new kind",
+         [&](GuitarBus& bus) {
+             Pedal p = echo;
+             p.kind = EffectKind::chorus;
+             p.values = {0, 0, 0};
+             bus.configure(series({p}));
+         },
+         0},
+        {"switched off and on again",
+         [&](GuitarBus& bus) {
+             Pedal p = echo;
+             p.on = false;
+             bus.configure(series({p}));
+             bus.configure(series({echo}));
+         },
+         0},
+        {"bypassed and back",
+         [&](GuitarBus& bus) {
+             GuitarRig rig = series({echo});
+             rig.bypass = true;
+             bus.configure(rig);
+             bus.configure(series({echo}));
+         },
+         0},
+        {"reset", [](GuitarBus& bus) { bus.reset(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GuitarBus bus;
+        bus.configure(series({echo}));
+        played(bus, impulse(2'000));
+        c.change(bus);
+        const Block tail = played(bus, Block(10'000, 0.0f));
+        EXPECT_NEAR(echoOf(tail), c.echo, 1e-3f);
+    }
+}
+
+TEST(GuitarBus, KindChangeStartsFromZeroState) {
+    // Each pair shares state fields, so a stage wrongly kept across the change would sound different.
+    const std::pair<EffectKind, EffectKind> changes[] = {
+        {EffectKind::overdrive, EffectKind::eq},
+        {EffectKind::compressor, EffectKind::gate},
+        {EffectKind::wah, EffectKind::amp},
+        {EffectKind::delay, EffectKind::flanger},
+        {EffectKind::chorus, EffectKind::tremolo},
+    };
+    for (const auto& [before, after] : changes) {
+        SCOPED_TRACE(std::string(raw(before)) + " -> " + std::string(raw(after)));
+        Pedal p = pedal(before, {0.7, 0.7, 0.7});
+        GuitarBus bus;
+        bus.configure(series({p}));
+        played(bus, noise(3'000, 6));
+        p.kind = after;
+        bus.configure(series({p}));
+        const Block in = noise(3'000, 12);
+        expectNear(played(bus, in), playedBy(series({p}), in), 0, "after the kind change");
+    }
+}
+
+TEST(GuitarBus, ResetKeepsTheRig) {
+    GuitarBus bus;
+    const GuitarRig rig = series({pedal(EffectKind::overdrive, {0.5, 0.5, 0.5})}, 0.8);
+    bus.configure(rig);
+    played(bus, noise(5'000));
+    bus.reset();
+    EXPECT_EQ(bus.config(), rig);
+    EXPECT_EQ(bus.tail(), 0);
+    EXPECT_FLOAT_EQ(bus.level(), std::pow(10.0f, 1.2f * 0.3f));
+    const Block in = noise(1'000, 2);
+    EXPECT_EQ(played(bus, in), playedBy(rig, in)) << "a reset bus sounds like a new one";
+}
+
+TEST(GuitarBus, RigsThatFailValidationStillPlaySafely) {
+    struct Case {
+        const char* name;
+        std::function<GuitarRig()> rig;
+        std::function<GuitarRig()> equivalent;  // the valid rig it plays like
+    };
+    const Pedal drive = pedal(EffectKind::distortion, {0.6, 0.4, 0.5});
+    const Pedal echo = pedal(EffectKind::delay, {0.01, 0.5, 0.5});
+    const Case cases[] = {
+        {"a patch with a cycle falls back to the series chain",
+         [&] {
+             return patched({drive, echo}, {wire("in", drive.name()), wire(drive.name(), echo.name()),
+                                            wire(echo.name(), drive.name()), wire(echo.name(), "out")});
+         },
+         [&] { return series({drive, echo}); }},
+        {"missing knobs take the kind's defaults",
+         [] {
+             Pedal p = pedal(EffectKind::delay, {0.1, 0.5, 0});
+             p.values = {0.1, 0.5};
+             return series({p});
+         },
+         [] { return series({pedal(EffectKind::delay, {0.1, 0.5, defaults(EffectKind::delay)[2]})}); }},
+        {"no knobs at all play the defaults",
+         [] {
+             Pedal p = pedal(EffectKind::gate, {0, 0, 0});
+             p.values.clear();
+             return series({p});
+         },
+         [] { return series({Pedal::make(EffectKind::gate)}); }},
+        {"knobs out of range are clamped and NaN takes the default",
+         [] {
+             return series({pedal(EffectKind::flanger, {-0.5, 2, std::numeric_limits<double>::quiet_NaN()})});
+         },
+         [] { return series({pedal(EffectKind::flanger, {0, 1, defaults(EffectKind::flanger)[2]})}); }},
+        {"an output above 1 is taken as 1", [] { return series({}, 7); }, [] { return series({}, 1); }},
+        {"a NaN output is taken as unity", [] { return series({}, std::numeric_limits<double>::quiet_NaN()); },
+         [] { return series({}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GuitarRig rig = c.rig();
+        EXPECT_FALSE(rig.valid());
+        const Block in = noise(4'000, 9);
+        expectNear(playedBy(rig, in), playedBy(c.equivalent(), in), 0, c.name);
+    }
+}
+
+TEST(GuitarBus, OversizedAndDuplicatedPedalsDoNotBreakTheBus) {
+    GuitarRig many;
+    for (int i = 0; i < 14; ++i) many.pedals.push_back(Pedal::make(allEffectKinds[static_cast<std::size_t>(i) % 13]));
+    GuitarRig twins = series({pedal(EffectKind::delay, {0.1, 0.5, 0.5}), pedal(EffectKind::delay, {0.2, 0.5, 0.5})});
+    twins.pedals[1].id = twins.pedals[0].id;
+    twins.links = std::vector<Cable>{wire("in", twins.pedals[0].name()), wire(twins.pedals[0].name(), "out")};
+
+    for (const GuitarRig& rig : {many, twins}) {
+        EXPECT_FALSE(rig.valid());
+        GuitarBus bus;
+        bus.configure(rig);
+        EXPECT_TRUE(allFinite(played(bus, noise(2'000))));
+        GuitarRig changed = rig;
+        for (Pedal& p : changed.pedals) p.values[1] = 0.9;
+        bus.configure(changed);
+        EXPECT_TRUE(allFinite(played(bus, noise(2'000))));
+    }
+}
+
+TEST(GuitarBus, NonFiniteAndHugeSamplesDoNotPoisonTheStages) {
+    std::vector<Pedal> first, second;
+    for (std::size_t i = 0; i < allEffectKinds.size(); ++i) {
+        (i < 7 ? first : second).push_back(pedal(allEffectKinds[i], {0.9, 0.9, 0.9}));
+    }
+    const GuitarRig rigs[] = {series(first, 1), series(second, 1), GuitarRig::parallel()};
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const GuitarRig& rig : rigs) {
+        GuitarBus bus;
+        bus.configure(rig);
+        Block bad = noise(1'000, 4);
+        bad[10] = std::numeric_limits<float>::quiet_NaN();
+        bad[20] = inf;
+        bad[30] = -inf;
+        bad[40] = 1e30f;
+        bad[50] = -std::numeric_limits<float>::max();
+        EXPECT_TRUE(allFinite(played(bus, bad)));
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(allFinite(played(bus, noise(1'024, i + 5)))) << "block " << i;
+    }
+
+    // Without pedals the bus does not touch the samples, bad ones included.
+    GuitarBus plain;
+    Block bad = {1.0f, std::numeric_limits<float>::quiet_NaN(), inf};
+    bad = played(plain, bad);
+    EXPECT_EQ(bad[0], 1.0f);
+    EXPECT_TRUE(std::isnan(bad[1]));
+    EXPECT_EQ(bad[2], inf);
+}
+
+TEST(GuitarBus, RunAllocatesNothing) {
+    std::vector<GuitarRig> rigs;
+    for (EffectKind kind : allEffectKinds) rigs.push_back(series({Pedal::make(kind)}, 0.7));
+    for (const RigPreset& preset : GuitarRig::presets()) rigs.push_back(preset.rig);
+    rigs.push_back(GuitarRig::parallel());
+    GuitarRig twelve;
+    for (std::size_t i = 0; i < 12; ++i) twelve.addPedal(Pedal::make(allEffectKinds[i]));
+    twelve.links = twelve.linear();
+    twelve.connect("in", twelve.pedals[5].name());
+    twelve.connect(twelve.pedals[2].name(), "out");
+    ASSERT_TRUE(twelve.valid());
+    rigs.push_back(twelve);
+
+    Block block = noise(1'500, 8);  // not a multiple of the routing slot
+    for (std::size_t r = 0; r < rigs.size(); ++r) {
+        GuitarBus bus;
+        bus.configure(rigs[r]);
+        quillmar::testing::AllocationCounter counter;
+        for (int i = 0; i < 4; ++i) bus.run(block, true);
+        bus.run(block, false);
+        EXPECT_EQ(counter.allocations(), 0u) << "rig " << r;
+        EXPECT_EQ(counter.deallocations(), 0u) << "rig " << r;
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::engine

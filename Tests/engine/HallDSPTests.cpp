@@ -1,0 +1,332 @@
+#include "engine/HallDSP.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "AllocationCounter.h"
+#include "ExternalTools.h"
+#include "core/Denormals.h"
+
+namespace quillmar::engine {
+namespace {
+
+using quillmar::testing::AllocationCounter;
+
+constexpr float infinity = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+
+Hall hall(double mix, double decay, double damping, double predelay, bool enabled = true) {
+    Hall h;
+    h.enabled = enabled;
+    h.mix = mix;
+    h.decay = decay;
+    h.damping = damping;
+    h.predelay = predelay;
+    h.legacy = false;
+    return h;
+}
+
+std::vector<float> noise(std::size_t n, float amplitude, unsigned seed = 7) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> uniform(-amplitude, amplitude);
+    std::vector<float> out(n);
+    for (auto& x : out) x = uniform(random);
+    return out;
+}
+
+struct Response {
+    std::vector<float> left;
+    std::vector<float> right;
+};
+
+// Runs `input` and then `silence` zero samples.
+Response respond(HallDSP& dsp, const std::vector<float>& input, std::size_t silence = 0) {
+    Response r;
+    r.left.reserve(input.size() + silence);
+    r.right.reserve(input.size() + silence);
+    for (std::size_t i = 0; i < input.size() + silence; ++i) {
+        const HallFrame f = dsp.run(i < input.size() ? input[i] : 0.0f);
+        r.left.push_back(f.left);
+        r.right.push_back(f.right);
+    }
+    return r;
+}
+
+std::ptrdiff_t firstNonZero(const std::vector<float>& v) {
+    const auto it = std::find_if(v.begin(), v.end(), [](float x) { return x != 0; });
+    return it == v.end() ? -1 : it - v.begin();
+}
+
+TEST(HallDSP, RunNeverAllocatesOrFrees) {
+    const DenormalGuard denormals;
+    HallDSP dsp;
+    dsp.configure(hall(0.7, 0.8, 0.3, 0.4));
+    const auto input = noise(50'000, 0.5f);
+    const AllocationCounter counter;
+    float sink = 0;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (i % 10'000 == 0) dsp.configure(hall(0.2 + i * 1e-5, 0.5, 0.6, i * 1e-5));  // knobs move while it plays
+        const HallFrame f = dsp.run(i < 40'000 ? input[i] : 0.0f);
+        sink += f.left + f.right;
+    }
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(counter.deallocations(), 0u);
+    EXPECT_TRUE(std::isfinite(sink));
+}
+
+TEST(HallDSP, ConfigureLimitsSettingsAndFallsBackForNonFiniteValues) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double dnan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        Hall settings;
+        float level;
+        std::int64_t delay;
+        float damping;
+        double seconds;  // decay time the feedback gains give
+    };
+    const Case cases[] = {
+        {hall(0.58, 0.36, 0.49, 0), 0.58f, 0, 0.49f * 0.85f + 0.08f, 0.36 * 5.6 + 0.4},
+        {hall(1, 1, 1, 1), 1.0f, 5292, 0.93f, 6.0},
+        {hall(0, 0, 0, 0), 0.0f, 0, 0.08f, 0.4},
+        {hall(2, 7, 3, 5), 1.0f, 5292, 0.93f, 6.0},
+        {hall(-1, -3, -2, -0.5), 0.0f, 0, 0.08f, 0.4},
+        {hall(dnan, dnan, dnan, dnan), 0.0f, 0, 0.08f, 0.4},
+        {hall(inf, inf, inf, inf), 0.0f, 0, 0.08f, 0.4},
+        {hall(-inf, -inf, -inf, -inf), 0.0f, 0, 0.08f, 0.4},
+        {hall(0.9, 0.5, 0.5, 0.5, false), 0.0f, 2646, 0.505f, 3.2},
+        {hall(0.5, 0.5, 0.5, 0.25), 0.5f, 1323, 0.505f, 3.2},
+        {hall(0.5, 0.5, 0.5, 0.5 / 5292), 0.5f, 1, 0.505f, 3.2},  // half a frame rounds away from zero
+        {hall(0.5, 0.5, 0.5, 0.49 / 5292), 0.5f, 0, 0.505f, 3.2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mix " << c.settings.mix << " predelay " << c.settings.predelay
+                                        << " enabled " << c.settings.enabled);
+        HallDSP dsp;
+        dsp.configure(c.settings);
+        EXPECT_FLOAT_EQ(dsp.targetLevel(), c.level);
+        EXPECT_EQ(dsp.requestedDelay(), c.delay);
+        EXPECT_NEAR(dsp.targetDamping(), c.damping, 1e-6);
+        for (std::size_t k = 0; k < 8; ++k) {
+            // Each line falls by 60 dB over the decay time.
+            const double fall = std::pow(dsp.targetGain()[k], c.seconds * 44'100 / HallDSP::lineLengths[k]);
+            EXPECT_NEAR(fall, 0.001, 0.001 * 1e-4) << "line " << k;
+        }
+        // The first configuration is in force at once.
+        EXPECT_EQ(dsp.level(), dsp.targetLevel());
+        EXPECT_EQ(dsp.damping(), dsp.targetDamping());
+        EXPECT_EQ(dsp.gain(), dsp.targetGain());
+    }
+}
+
+TEST(HallDSP, LaterSettingsAreApproachedSmoothlyWhilePlayingAndSnapWhenIdle) {
+    HallDSP dsp;
+    dsp.configure(hall(0.2, 0.2, 0.2, 0));
+    dsp.configure(hall(0.8, 0.9, 0.9, 0));
+    EXPECT_FLOAT_EQ(dsp.level(), 0.2f);  // only the first call snaps
+
+    dsp.run(0.5f);
+    EXPECT_GT(dsp.level(), 0.2f);
+    EXPECT_LT(dsp.level(), 0.21f);
+    for (int i = 0; i < 1000; ++i) dsp.run(0.1f);
+    EXPECT_GT(dsp.level(), 0.6f);
+    EXPECT_LT(dsp.level(), 0.8f);
+
+    HallDSP idle;
+    idle.configure(hall(0.2, 0.2, 0.2, 0));
+    idle.configure(hall(0.8, 0.9, 0.9, 1));
+    const HallFrame f = idle.run(0.0f);
+    EXPECT_EQ(f.left, 0.0f);
+    EXPECT_EQ(f.right, 0.0f);
+    EXPECT_EQ(idle.level(), idle.targetLevel());
+    EXPECT_EQ(idle.damping(), idle.targetDamping());
+    EXPECT_EQ(idle.gain(), idle.targetGain());
+}
+
+TEST(HallDSP, AnImpulseRingsForNineSecondsThenTheHallReturnsExactZeros) {
+    const DenormalGuard denormals;
+    HallDSP dsp;
+    dsp.configure(hall(1, 1, 0.2, 0));
+    const Response r = respond(dsp, {1.0f}, HallDSP::tailLength + 20'000);
+    // The impulse frame, then 396,900 frames of tail.
+    const std::size_t last = HallDSP::tailLength;
+    float lateEnergy = 0;
+    for (std::size_t i = last - 1000; i <= last; ++i) lateEnergy += std::fabs(r.left[i]) + std::fabs(r.right[i]);
+    EXPECT_GT(lateEnergy, 0.0f) << "a six-second hall still rings after nine seconds";
+    EXPECT_TRUE(r.left[last] != 0 || r.right[last] != 0) << "the last frame of the tail is still processed";
+    for (std::size_t i = last + 1; i < r.left.size(); ++i) {
+        ASSERT_EQ(r.left[i], 0.0f) << i;
+        ASSERT_EQ(r.right[i], 0.0f) << i;
+    }
+    EXPECT_EQ(dsp.tail(), 0);
+
+    // Fresh input after idling wakes it up again.
+    EXPECT_NE(firstNonZero(respond(dsp, {1.0f}, 1000).left), -1);
+}
+
+TEST(HallDSP, AnUnconfiguredHallIsSilent) {
+    HallDSP dsp;
+    EXPECT_EQ(firstNonZero(respond(dsp, noise(2000, 0.5f)).left), -1);
+    EXPECT_EQ(dsp.tail(), 0);
+}
+
+TEST(HallDSP, BadInputProducesNothingOfItsOwnAndLoudInputIsLimitedToEight) {
+    const DenormalGuard denormals;
+    for (float bad : {infinity, -infinity, nan}) {
+        HallDSP dsp;
+        dsp.configure(hall(1, 1, 0, 0));
+        const Response r = respond(dsp, std::vector<float>(100, bad), 5000);
+        EXPECT_EQ(firstNonZero(r.left), -1) << bad;
+        EXPECT_EQ(firstNonZero(r.right), -1) << bad;
+        EXPECT_EQ(dsp.tail(), 0) << bad;
+    }
+    for (float sign : {1.0f, -1.0f}) {
+        HallDSP loud, eight;
+        loud.configure(hall(0.3, 0.5, 0.5, 0));
+        eight.configure(hall(0.3, 0.5, 0.5, 0));
+        const Response a = respond(loud, {100 * sign, infinity, 1e30f * sign}, 8000);
+        const Response b = respond(eight, {8 * sign, 0.0f, 8 * sign}, 8000);
+        EXPECT_EQ(a.left, b.left);
+        EXPECT_EQ(a.right, b.right);
+    }
+}
+
+TEST(HallDSP, OutputsStayWithinUnity) {
+    const DenormalGuard denormals;
+    HallDSP dsp;
+    dsp.configure(hall(1, 1, 0, 0.3));
+    auto input = noise(5 * 44'100, 100.0f);
+    for (std::size_t i = 0; i < input.size(); i += 997) input[i] = (i / 997) % 2 ? infinity : nan;
+    const Response r = respond(dsp, input, 44'100);
+    float peak = 0;
+    for (std::size_t i = 0; i < r.left.size(); ++i) {
+        ASSERT_TRUE(std::isfinite(r.left[i]) && std::isfinite(r.right[i])) << i;
+        peak = std::max({peak, std::fabs(r.left[i]), std::fabs(r.right[i])});
+    }
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_GT(peak, 0.8f) << "the knee was reached";
+}
+
+TEST(HallDSP, PredelayMovesTheFirstOutput) {
+    struct Case {
+        double predelay;
+        std::ptrdiff_t frames;
+    };
+    // 313 and 419 are the earliest reflections of each side; predelay 0 reads the sample just written.
+    for (const Case c : {Case{0, 0}, Case{0.25, 1323}, Case{0.5, 2646}, Case{1, 5292}}) {
+        HallDSP dsp;
+        dsp.configure(hall(0.5, 0.5, 0.5, c.predelay));
+        const Response r = respond(dsp, {1.0f}, 8000);
+        EXPECT_EQ(firstNonZero(r.left), 313 + c.frames) << c.predelay;
+        EXPECT_EQ(firstNonZero(r.right), 419 + c.frames) << c.predelay;
+    }
+}
+
+// A hall playing a steady low tone whose predelay is changed at the given frames.
+Response withPredelayChanges(const std::vector<std::pair<std::size_t, double>>& changes, std::size_t n) {
+    HallDSP dsp;
+    dsp.configure(hall(0.3, 0.4, 0.5, 0));
+    Response r;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        while (next < changes.size() && changes[next].first == i) dsp.configure(hall(0.3, 0.4, 0.5, changes[next++].second));
+        const HallFrame f = dsp.run(0.5f * static_cast<float>(std::sin(2 * 3.141592653589793 * 40 * i / 44'100.0)));
+        r.left.push_back(f.left);
+        r.right.push_back(f.right);
+    }
+    return r;
+}
+
+TEST(HallDSP, APredelayChangeDuringACrossfadeWaitsForItsEnd) {
+    const DenormalGuard denormals;
+    const std::size_t s = 20'000, n = 40'000;
+    // Asking for 1 in the middle of the fade to 0.5 acts exactly like asking for it as the fade ends,
+    // 1,024 frames after the change, and unlike asking one frame later.
+    const Response waiting = withPredelayChanges({{s, 0.5}, {s + 500, 1.0}}, n);
+    const Response atEnd = withPredelayChanges({{s, 0.5}, {s + 1024, 1.0}}, n);
+    const Response after = withPredelayChanges({{s, 0.5}, {s + 1025, 1.0}}, n);
+    EXPECT_EQ(waiting.left, atEnd.left);
+    EXPECT_EQ(waiting.right, atEnd.right);
+    EXPECT_NE(waiting.left, after.left);
+}
+
+TEST(HallDSP, APredelayChangeFadesWithoutAJump) {
+    const DenormalGuard denormals;
+    const std::size_t s = 20'000, n = 30'000;
+    const auto largestStep = [](const std::vector<float>& v, std::size_t from, std::size_t to) {
+        float step = 0;
+        for (std::size_t i = from + 1; i < to; ++i) step = std::max(step, std::fabs(v[i] - v[i - 1]));
+        return step;
+    };
+    for (const auto& [from, to] : {std::pair{0.0, 1.0}, std::pair{1.0, 0.0}, std::pair{0.2, 0.7}}) {
+        const Response steady = withPredelayChanges({{0, from}}, n);
+        const Response changed = withPredelayChanges({{0, from}, {s, to}}, n);
+        const float normal = largestStep(steady.left, s, n);
+        const float across = largestStep(changed.left, s, n);
+        EXPECT_LT(across, 3 * normal) << from << " to " << to;
+        // It did change the sound.
+        EXPECT_NE(steady.left, changed.left);
+    }
+}
+
+TEST(HallDSP, MixZeroFadesToSilenceWhileTheNetworkRuns) {
+    const DenormalGuard denormals;
+    for (const bool disable : {false, true}) {
+        HallDSP dsp;
+        dsp.configure(hall(0.6, 0.7, 0.5, 0));
+        respond(dsp, noise(10'000, 0.5f));
+        dsp.configure(hall(0, 0.7, 0.5, 0, !disable));
+        const Response r = respond(dsp, noise(30'000, 0.5f, 3));
+        float late = 0;
+        for (std::size_t i = 25'000; i < 30'000; ++i) late = std::max({late, std::fabs(r.left[i]), std::fabs(r.right[i])});
+        EXPECT_LT(late, 1e-6f) << disable;
+        EXPECT_GT(std::fabs(r.left[100]), 0.0f) << "the level fades, it does not cut";
+        EXPECT_GT(dsp.tail(), 0) << disable;
+        if (disable) {
+            EXPECT_EQ(dsp.tail(), HallDSP::tailLength - 30'000) << "disabled input counts as silence";
+        }
+    }
+}
+
+// Decay time by Schroeder's backward integration, from the −5 dB to the −35 dB point of the decay curve.
+double reverberationTime(const std::vector<float>& h) {
+    std::vector<double> energy(h.size() + 1, 0.0);
+    for (std::size_t i = h.size(); i-- > 0;) energy[i] = energy[i + 1] + static_cast<double>(h[i]) * h[i];
+    const double total = energy[0];
+    const auto crossing = [&](double dB) {
+        const double level = total * std::pow(10.0, dB / 10);
+        std::size_t i = 0;
+        while (i < h.size() && energy[i] > level) ++i;
+        return static_cast<double>(i);
+    };
+    return (crossing(-35) - crossing(-5)) / 44'100.0 * 2;
+}
+
+TEST(HallDSP, DecayTimeMatchesTheSettingBelow500Hz) {
+    const DenormalGuard denormals;
+    quillmar::testing::ScratchFolder folder;
+    struct Case {
+        double decay;
+        double seconds;
+    };
+    for (const Case c : {Case{0, 0.4}, Case{1, 6.0}}) {
+        HallDSP dsp;
+        dsp.configure(hall(1, c.decay, 0, 0));
+        const Response r = respond(dsp, {1.0f}, HallDSP::tailLength);
+        const std::string in = folder.file("impulse.wav"), out = folder.file("low.wav");
+        quillmar::testing::writeFloatWav(in, 44'100, {r.left});
+        ASSERT_TRUE(quillmar::testing::runToolOrFail(
+            {"sox", "-D", in, "-e", "floating-point", "-b", "32", out, "lowpass", "500"}, folder.file("sox.log")));
+        const auto low = quillmar::testing::readFloatWav(out);
+        ASSERT_EQ(low.size(), 1u);
+        const double t60 = reverberationTime(low[0]);
+        EXPECT_NEAR(t60, c.seconds, 0.1 * c.seconds) << "decay " << c.decay;
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::engine

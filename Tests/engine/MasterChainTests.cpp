@@ -1,0 +1,266 @@
+#include "engine/MasterChain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "core/Failure.h"
+#include "engine/Meter3.h"
+
+namespace quillmar::engine {
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+Master3 plain() {
+    Master3 m;  // a blank project's master: 0, −12, 2, −1, 0, 0, 0
+    return m;
+}
+
+Master3 transparent(double gainDB, double ceiling = 0) {
+    Master3 m;
+    m.gainDB = gainDB;
+    m.threshold = 0;
+    m.ratio = 1;
+    m.ceiling = ceiling;
+    return m;
+}
+
+std::vector<float> sine(std::size_t n, double frequency, double peak, double phase = 0) {
+    std::vector<float> out(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = static_cast<float>(peak * std::sin(2 * pi * frequency * static_cast<double>(i) / 44'100 + phase));
+    return out;
+}
+
+float peakOf(const std::vector<float>& x, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    float p = 0;
+    for (std::size_t i = from; i < std::min(to, x.size()); ++i) p = std::max(p, std::fabs(x[i]));
+    return p;
+}
+
+Failure::Kind failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Failure& f) {
+        return f.kind();
+    }
+    ADD_FAILURE() << "no failure";
+    return Failure::Kind::message;
+}
+
+TEST(MasterChain, RefusesBadSettingsAndBadArraysWithoutTouchingThem) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<Master3> invalid;
+    for (double Master3::*field : {&Master3::gainDB, &Master3::threshold, &Master3::ratio, &Master3::ceiling,
+                                   &Master3::lowDB, &Master3::midDB, &Master3::highDB}) {
+        Master3 m = plain();
+        m.*field = nan;
+        invalid.push_back(m);
+    }
+    Master3 lowRatio = plain();
+    lowRatio.ratio = 0.999;
+    invalid.push_back(lowRatio);
+    Master3 highCeiling = plain();
+    highCeiling.ceiling = 0.1;
+    invalid.push_back(highCeiling);
+
+    const auto original = sine(3000, 440, 0.5);
+    int reported = 0;
+    const auto progress = [&](double) { ++reported; };
+    for (const Master3& m : invalid) {
+        auto left = original, right = original;
+        EXPECT_EQ(failureOf([&] { finish(m, left, right, progress); }), Failure::Kind::invalid);
+        EXPECT_EQ(left, original);
+        EXPECT_EQ(right, original);
+    }
+    std::vector<float> empty;
+    EXPECT_EQ(failureOf([&] { finish(plain(), empty, empty, progress); }), Failure::Kind::invalid);
+    auto left = original;
+    auto shorter = std::vector<float>(original.begin(), original.end() - 1);
+    const auto shorterCopy = shorter;
+    EXPECT_EQ(failureOf([&] { finish(plain(), left, shorter, progress); }), Failure::Kind::invalid);
+    EXPECT_EQ(left, original);
+    EXPECT_EQ(shorter, shorterCopy);
+    EXPECT_EQ(reported, 0);
+}
+
+TEST(MasterChain, RefusesAMixThatIsOrBecomesNonFinite) {
+    for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3e38f}) {
+        auto left = sine(5000, 440, 0.3), right = left;
+        right[2000] = bad;
+        EXPECT_EQ(failureOf([&] { finish(transparent(24), left, right); }), Failure::Kind::invalid) << bad;
+    }
+}
+
+TEST(MasterChain, AOneFrameMixIsFadedToSilence) {
+    std::vector<float> left{0.8f}, right{-0.3f};
+    const Mastered m = finish(plain(), left, right);
+    EXPECT_EQ(left[0], 0.0f);
+    EXPECT_EQ(right[0], 0.0f);
+    EXPECT_EQ(m.lufs, -160);
+    EXPECT_DOUBLE_EQ(m.peakDB, -160);
+}
+
+TEST(MasterChain, DigitalSilenceMeasuresMinus160) {
+    std::vector<float> left(100'000, 0.0f), right(100'000, 0.0f);
+    const Mastered m = finish(plain(), left, right);
+    EXPECT_EQ(m.lufs, -160);
+    EXPECT_DOUBLE_EQ(m.peakDB, -160);
+    EXPECT_EQ(peakOf(left), 0.0f);
+}
+
+TEST(MasterChain, BelowThresholdAndCeilingOnlyGainAndFadeApply) {
+    const std::size_t n = 20'000;
+    const auto left = sine(n, 220, 0.3), right = sine(n, 330, 0.25, 1);
+    for (const double gainDB : {0.0, 4.5, -20.0}) {
+        auto l = left, r = right;
+        Master3 m = plain();  // equalizer off: all bands exactly 0
+        m.gainDB = gainDB;
+        m.threshold = 0;
+        m.ceiling = 0;
+        finish(m, l, r);
+        const double g = std::pow(10.0, gainDB / 20);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double f = std::min(static_cast<double>(n - 1 - i) / 220, 1.0);
+            ASSERT_EQ(l[i], static_cast<float>(static_cast<double>(left[i]) * g * f)) << gainDB << " at " << i;
+            ASSERT_EQ(r[i], static_cast<float>(static_cast<double>(right[i]) * g * f)) << gainDB << " at " << i;
+        }
+        EXPECT_EQ(l[n - 1], 0.0f);
+        EXPECT_NE(l[n - 2], 0.0f);
+    }
+}
+
+TEST(MasterChain, TheEqualizerRunsWhenABandIsSet) {
+    const std::size_t n = 44'100;
+    const auto x = sine(n, 1200, 0.1);
+    auto l = x, r = x;
+    Master3 m = transparent(0);
+    m.midDB = 6;
+    finish(m, l, r);
+    // 1,200 Hz is the peak's centre: +6 dB.
+    EXPECT_NEAR(20 * std::log10(peakOf(l, n / 2, n - 300) / 0.1), 6, 0.05);
+}
+
+// Output peak of a steady 1 kHz sine in its last half second before the fade.
+float settledPeak(const Master3& m, double amplitude) {
+    const std::size_t n = 3 * 44'100;
+    auto l = sine(n, 1000, amplitude), r = l;
+    finish(m, l, r);
+    return peakOf(l, n - 22'050, n - 300);
+}
+
+TEST(MasterChain, ASteadySineSettlesOnTheCompressorCurve) {
+    const double a = 0.3, thresholdDB = -30;
+    const double thr = std::pow(10.0, thresholdDB / 20);
+    const auto withRatio = [&](double ratio, double gainDB) {
+        Master3 m = transparent(gainDB);
+        m.threshold = thresholdDB;
+        m.ratio = ratio;
+        return m;
+    };
+    EXPECT_NEAR(settledPeak(withRatio(1, 0), a), a, 1e-4) << "ratio 1 does not compress";
+    // Every ratio implies the same detector envelope: it sees the signal before the ratio and the gain.
+    std::vector<double> envelopes;
+    for (const double ratio : {2.0, 4.0, 40.0}) {
+        const double out = settledPeak(withRatio(ratio, 0), a);
+        EXPECT_LT(out, a);
+        const double e = 1 / ratio - 1;
+        envelopes.push_back(thr * std::pow(out / a, 1 / e));
+    }
+    for (double env : envelopes) {
+        EXPECT_NEAR(env, envelopes[0], envelopes[0] * 2e-3);
+        EXPECT_GT(env, a * 2 / pi);  // a peak follower settles between the mean and the peak of |x|
+        EXPECT_LT(env, a);
+    }
+    // Make-up gain after the detector scales the output and nothing else.
+    EXPECT_NEAR(settledPeak(withRatio(4, 6), a) / settledPeak(withRatio(4, 0), a), std::pow(10.0, 6.0 / 20), 1e-5);
+}
+
+TEST(MasterChain, TheLimiterHoldsASpikeUnderTheCeilingAndStarts219FramesEarly) {
+    const std::size_t n = 30'000, spike = 10'000;
+    std::vector<float> left(n, 0.1f), right(n, 0.1f);
+    left[spike] = 1.0f;
+    Master3 m = transparent(0, -1);
+    finish(m, left, right);
+    const float ceil = static_cast<float>(std::pow(10.0, -1.0 / 20));
+    EXPECT_LE(peakOf(left), ceil);
+    EXPECT_LE(peakOf(right), ceil);
+    EXPECT_NEAR(left[spike], ceil, 1e-6);
+    // Untouched up to 220 frames before the spike; reduced from 219 frames before it.
+    for (std::size_t i = 0; i <= spike - 220; ++i) ASSERT_EQ(right[i], 0.1f) << i;
+    EXPECT_LT(right[spike - 219], 0.1f);
+    for (std::size_t i = spike - 218; i <= spike; ++i) ASSERT_LE(right[i], right[i - 1]) << i;
+    // And recovers slowly afterwards.
+    EXPECT_LT(right[spike + 1000], 0.1f);
+    EXPECT_GT(right[n - 1000], 0.0999f);
+}
+
+TEST(MasterChain, LoudNoiseNeverPassesTheCeiling) {
+    std::mt19937 random(21);
+    std::normal_distribution<float> gauss(0, 0.3f);
+    for (const double ceiling : {-1.0, -0.1, -12.0, -30.0}) {
+        const std::size_t n = 3 * 44'100;
+        std::vector<float> left(n), right(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            left[i] = gauss(random);
+            right[i] = gauss(random) * (i % 5000 == 0 ? 20.0f : 1.0f);  // with isolated spikes
+        }
+        Master3 m = transparent(12, ceiling);
+        m.threshold = -10;
+        m.ratio = 1.5;
+        const Mastered result = finish(m, left, right);
+        const float ceil = static_cast<float>(std::pow(10.0, ceiling / 20));
+        EXPECT_LE(peakOf(left), ceil) << ceiling;
+        EXPECT_LE(peakOf(right), ceil) << ceiling;
+        EXPECT_LE(std::max(Meter3::truePeak(left), Meter3::truePeak(right)), ceil * 1.000001f) << ceiling;
+        EXPECT_NEAR(result.peakDB, ceiling, 1e-5) << "loud noise has inter-sample overs";
+    }
+}
+
+TEST(MasterChain, InterSamplePeaksAboveTheCeilingAreScaledAndReportedAsTheCeiling) {
+    for (const double ceiling : {-1.0, -6.0, 0.0}) {
+        const std::size_t n = 44'100;
+        const double c = std::pow(10.0, ceiling / 20);
+        // Every sample at 0.95 × ceiling, the waveform's peak 1/0.95·√2 times higher between them.
+        auto left = sine(n, 11'025, 0.95 * c * std::sqrt(2.0), pi / 4), right = left;
+        const Mastered m = finish(transparent(0, ceiling), left, right);
+        EXPECT_NEAR(m.peakDB, ceiling, 1e-5);
+        EXPECT_LE(Meter3::truePeak(left), static_cast<float>(c) * 1.000001f);
+        EXPECT_LT(peakOf(left), 0.95 * c * 0.8);
+    }
+    // Below the ceiling the true peak is reported as measured.
+    auto left = sine(44'100, 1000, 0.2), right = left;
+    const Mastered m = finish(transparent(0, 0), left, right);
+    EXPECT_NEAR(m.peakDB, 20 * std::log10(0.2), 0.02);
+}
+
+TEST(MasterChain, ReportsProgressAndLoudnessOfTheFinalSamples) {
+    const std::size_t n = 5 * 44'100;
+    auto left = sine(n, 1000, 0.8), right = sine(n, 500, 0.6);
+    std::vector<double> reported;
+    Master3 m = plain();
+    m.lowDB = 3;
+    m.highDB = -2;
+    const Mastered result = finish(m, left, right, [&](double f) { reported.push_back(f); });
+    EXPECT_EQ(reported, (std::vector<double>{0.91, 0.94, 0.97}));
+    EXPECT_DOUBLE_EQ(result.lufs, Meter3::integrated(left, right));
+    const float tp = std::max(Meter3::truePeak(left), Meter3::truePeak(right));
+    EXPECT_NEAR(result.peakDB, 20 * std::log10(tp), 0.01);
+    EXPECT_LE(result.peakDB, -1 + 1e-6);
+}
+
+TEST(MasterChain, StopsWhenCancelled) {
+    std::stop_source source;
+    source.request_stop();
+    auto left = sine(1000, 440, 0.5), right = left;
+    EXPECT_EQ(failureOf([&] { finish(plain(), left, right, {}, source.get_token()); }), Failure::Kind::cancelled);
+}
+
+}  // namespace
+}  // namespace quillmar::engine
