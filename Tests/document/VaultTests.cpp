@@ -1,0 +1,430 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/Files3.h"
+#include "document/Vault3.h"
+
+extern char** environ;
+
+using namespace quillmar;
+using namespace quillmar::document;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private folder (mode 0700) removed with everything in it at the end.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "quillmar-vault-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+// Runs a real tool with an argument vector (no shell) and collects its standard output.
+ToolRun run(const std::vector<std::string>& args) {
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    ToolRun result;
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return result;
+    }
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void spit(const fs::path& p, std::string_view data) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+
+Opus titled(std::string title) {
+    Opus o;
+    o.title = std::move(title);
+    return o;
+}
+
+std::vector<std::string> names(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> setAside(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const std::string& n : names(folder))
+        if (n.ends_with(".set-aside")) out.push_back(n);
+    return out;
+}
+
+void expectJq(const fs::path& file, const std::string& title) {
+    ToolRun r = run({"jq", "-r", ".title", file.string()});
+    ASSERT_EQ(r.status, 0) << "jq could not parse " << file;
+    EXPECT_EQ(r.out, title + "\n") << file;
+}
+
+Vault3::Moment may1() { return {2024, 5, 1, 9, 3, 7}; }
+
+}  // namespace
+
+TEST(Vault, TwoAutosavesRotateAndTheDigestMatchesSha256sum) {
+    TempFolder tmp;
+    const fs::path folder = tmp.path() / "deep" / "Quillmar-Studio-3";
+    Vault3 vault(folder, Vault3::studioByteLimit);
+    EXPECT_FALSE(fs::exists(folder));  // creating a vault touches nothing
+    EXPECT_EQ(vault.io().label(), "studio.quillmar.vault");
+    EXPECT_FALSE(vault.lastWrittenDigest());
+
+    const Opus first = titled("First");
+    const Opus second = titled("Second");
+    vault.store(first, false);
+    vault.store(second, false);
+    EXPECT_EQ(names(folder), (std::vector<std::string>{"current.json", "previous.json"}));
+    expectJq(folder / "current.json", "Second");
+    expectJq(folder / "previous.json", "First");
+    EXPECT_EQ(Opus::read(Files3::read(folder / "previous.json")), first);
+
+    ToolRun sum = run({"sha256sum", (folder / "current.json").string()});
+    ASSERT_EQ(sum.status, 0) << "sha256sum did not run";
+    ASSERT_TRUE(vault.lastWrittenDigest());
+    EXPECT_EQ(sum.out.substr(0, 64), *vault.lastWrittenDigest());
+
+    auto restored = vault.load();
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->opus, second);
+    EXPECT_EQ(restored->message, "已恢复上次会话");
+}
+
+TEST(Vault, ForeignCurrentFileIsKeptWhenValidAndSetAsideWhenNot) {
+    TempFolder tmp;
+    const fs::path f = tmp.path();
+    // A valid project written by another program: the first autosave keeps it as the backup.
+    const std::string other = std::string(titled("Other program").data3().view());
+    spit(f / "current.json", other);
+    Vault3 vault(f, Vault3::studioByteLimit);
+    vault.store(titled("Mine"), false);
+    EXPECT_EQ(slurp(f / "previous.json"), other);
+
+    // Another program replaces "current.json" with JSON this version cannot read.
+    const std::string foreign = R"({"format":"someone else's","version":9})";
+    spit(f / "current.json", foreign);
+    vault.store(titled("Mine again"), false);
+    expectJq(f / "current.json", "Mine again");
+    EXPECT_EQ(slurp(f / "previous.json"), other);  // the older backup is not replaced by the foreign file
+    const auto aside = setAside(f);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(aside[0].starts_with("current · ")) << aside[0];
+    EXPECT_EQ(slurp(f / aside[0]), foreign);  // byte for byte
+    for (const fs::path& v : vault.versions()) EXPECT_NE(v.filename().string(), aside[0]);
+}
+
+TEST(Vault, UnreadableBackupIsSetAsideBeforeARotationReplacesIt) {
+    TempFolder tmp;
+    const fs::path f = tmp.path();
+    Vault3 vault(f, Vault3::studioByteLimit);
+    vault.store(titled("One"), false);
+    spit(f / "previous.json", "truncated {");
+    vault.store(titled("Two"), false);
+    expectJq(f / "previous.json", "One");
+    const auto aside = setAside(f);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(aside[0].starts_with("previous · "));
+    EXPECT_EQ(slurp(f / aside[0]), "truncated {");
+
+    // Its own last backup is replaced without being set aside.
+    vault.store(titled("Three"), false);
+    expectJq(f / "previous.json", "Two");
+    EXPECT_EQ(setAside(f).size(), 1u);
+}
+
+TEST(Vault, VersionNameHoldsDateProjectAndIdentifier) {
+    TempFolder tmp;
+    Vault3 vault(tmp.path(), Vault3::studioByteLimit, &may1, [] { return *Uuid::parse("abcdef12-3456-4789-8abc-def012345678"); });
+    vault.store(titled("base"), false);
+    const std::string current = slurp(tmp.path() / "current.json");
+    vault.store(titled("A/B:C"), true);
+    const fs::path expected = tmp.path() / "2024-05-01 09.03.07 · A－B－C · ABCDE.json";
+    ASSERT_TRUE(fs::exists(expected)) << names(tmp.path()).back();
+    expectJq(expected, "A/B:C");
+    EXPECT_EQ(slurp(tmp.path() / "current.json"), current);  // a version touches nothing else
+    EXPECT_FALSE(fs::exists(tmp.path() / "previous.json"));
+}
+
+TEST(Vault, ProjectNameReplacesUnsafeCharactersThenCuts) {
+    const std::string family = "👨‍👩‍👧‍👦";  // one character of 25 bytes
+    std::string fifty;
+    for (int i = 0; i < 50; ++i) fifty += static_cast<char>('a' + i % 26);
+    std::string manyFamilies;
+    for (int i = 0; i < 10; ++i) manyFamilies += family;
+    struct Case {
+        std::string title;
+        std::string name;
+    };
+    const std::vector<Case> cases{
+        {"A/B:C", "A－B－C"},
+        {fifty, fifty.substr(0, 38)},
+        {std::string("a\0b", 3), "a－b"},
+        {"line\nbreak\t\x7f", "line－break－－"},
+        {"\r\n", "－－"},
+        {"曲" + family + "名", "曲" + family + "名"},
+        {std::string(38, 'x') + family, std::string(38, 'x')},
+        {manyFamilies, "工程"},  // 250 bytes
+        {std::string(37, 'x') + "é", std::string(37, 'x') + "é"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Vault3::projectName(c.title), c.name) << c.title;
+    EXPECT_EQ(Vault3::versionName(may1(), "x", *Uuid::parse("00000000-0000-4000-8000-000000000000")),
+              "2024-05-01 09.03.07 · x · 00000.json");
+}
+
+TEST(Vault, TitlesWithNulAndNewlineStillMakeListedVersions) {
+    TempFolder tmp;
+    int n = 0;
+    Vault3 vault(tmp.path(), Vault3::studioByteLimit, &may1, [&] {
+        std::array<std::uint8_t, 16> b{};
+        b[0] = static_cast<std::uint8_t>(0x10 * ++n);
+        return Uuid(b);
+    });
+    vault.store(titled(std::string("Demo\0tail", 9)), true);
+    vault.store(titled("two\nlines"), true);
+    auto versions = vault.versions();
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_EQ(versions[0].filename().string(), "2024-05-01 09.03.07 · two－lines · 20000.json");
+    EXPECT_EQ(versions[1].filename().string(), "2024-05-01 09.03.07 · Demo－tail · 10000.json");
+    for (const fs::path& v : versions) {
+        ToolRun r = run({"jq", "-e", ".version", v.string()});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "3\n");
+    }
+}
+
+TEST(Vault, VersionNameClashDrawsANewIdentifier) {
+    TempFolder tmp;
+    int calls = 0;
+    Vault3 vault(tmp.path(), Vault3::studioByteLimit, &may1, [&] {
+        ++calls;
+        return *Uuid::parse(calls < 3 ? "11111111-1111-4111-8111-111111111111" : "22222222-2222-4222-8222-222222222222");
+    });
+    vault.store(titled("Same"), true);
+    const std::string first = slurp(vault.versions()[0]);
+    vault.store(titled("Same"), true);
+    auto versions = vault.versions();
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_EQ(versions[0].filename().string(), "2024-05-01 09.03.07 · Same · 22222.json");
+    EXPECT_EQ(slurp(versions[1]), first);  // never replaced
+}
+
+TEST(Vault, LoadFallsBackToThePreviousCopyAndSaysSo) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> current;
+        bool validPrevious;
+        std::optional<std::string> message;
+    };
+    const std::string valid = std::string(titled("Saved").data3().view());
+    const std::vector<Case> cases{
+        {"empty current", std::string(), true, "上次保存异常，已恢复前一份备份"},
+        {"truncated current", valid.substr(0, valid.size() / 2), true, "上次保存异常，已恢复前一份备份"},
+        {"foreign current", std::string(R"({"hello":1})"), true, "上次保存异常，已恢复前一份备份"},
+        {"missing current", std::nullopt, true, "上次保存异常，已恢复前一份备份"},
+        {"valid current", valid, true, "已恢复上次会话"},
+        {"nothing usable", std::string("garbage"), false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        if (c.current) spit(tmp.path() / "current.json", *c.current);
+        if (c.validPrevious) spit(tmp.path() / "previous.json", std::string(titled("Backup").data3().view()));
+        Vault3 vault(tmp.path(), Vault3::studioByteLimit);
+        auto restored = vault.load();
+        if (!c.message) {
+            EXPECT_FALSE(restored) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(restored) << c.what;
+        EXPECT_EQ(restored->message, *c.message) << c.what;
+        EXPECT_EQ(restored->opus.title, *c.message == "已恢复上次会话" ? "Saved" : "Backup") << c.what;
+    }
+
+    // A huge current file is passed over on its size alone; a missing folder restores nothing.
+    TempFolder tmp;
+    {
+        std::ofstream(tmp.path() / "current.json").close();
+        fs::resize_file(tmp.path() / "current.json", Files3::cap + 1);
+    }
+    spit(tmp.path() / "previous.json", valid);
+    auto restored = Vault3(tmp.path(), Vault3::studioByteLimit).load();
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->message, "上次保存异常，已恢复前一份备份");
+    EXPECT_FALSE(Vault3(tmp.path() / "missing", Vault3::studioByteLimit).load());
+}
+
+TEST(Vault, VersionsAndSizesListOnlyProjectCopies) {
+    TempFolder tmp;
+    const fs::path f = tmp.path();
+    spit(f / "current.json", "{}");
+    spit(f / "previous.json", "12345");
+    spit(f / "notes.txt", "not a project");
+    spit(f / "2024-05-01 09.03.07 · A · 11111.json", "older");
+    spit(f / "2024-06-01 10.00.00 · B · 22222.json", "newer!");
+    spit(f / "current · 2024-05-01 09.03.07 · 33333.set-aside", "aside");
+    fs::create_directory(f / "folder.json");
+    Vault3 vault(f, Vault3::studioByteLimit);
+    std::vector<std::string> listed;
+    for (const fs::path& p : vault.versions()) listed.push_back(p.filename().string());
+    EXPECT_EQ(listed, (std::vector<std::string>{"previous.json", "2024-06-01 10.00.00 · B · 22222.json",
+                                                "2024-05-01 09.03.07 · A · 11111.json"}));
+    const std::map<std::string, std::int64_t> sizes{{"current.json", 2},
+                                                    {"previous.json", 5},
+                                                    {"2024-06-01 10.00.00 · B · 22222.json", 6},
+                                                    {"2024-05-01 09.03.07 · A · 11111.json", 5}};
+    EXPECT_EQ(vault.sizes(), sizes);
+    EXPECT_TRUE(Vault3(f / "missing", 1).versions().empty());
+    EXPECT_TRUE(Vault3(f / "missing", 1).sizes().empty());
+}
+
+TEST(Vault, RefusedDocumentsAndFailedWritesChangeNoFile) {
+    TempFolder tmp;
+    const fs::path f = tmp.path() / "vault";
+    Vault3 vault(f, Vault3::studioByteLimit);
+    EXPECT_THROW(vault.store(titled(""), false), OpusError);
+    EXPECT_FALSE(fs::exists(f));  // not even the folder
+    Vault3 tiny(f, 100);
+    try {
+        tiny.store(titled("Too big"), true);
+        FAIL() << "stored";
+    } catch (const OpusError& e) {
+        EXPECT_STREQ(e.what(), "工程文件过大，请减少内嵌媒体。 Project too large. Reduce embedded media.");
+    }
+    EXPECT_FALSE(fs::exists(f));
+
+    vault.store(titled("One"), false);
+    vault.store(titled("Two"), false);
+    const std::string current = slurp(f / "current.json");
+    const std::string previous = slurp(f / "previous.json");
+    const auto digest = vault.lastWrittenDigest();
+
+    // Fail each write at its last moment, after the bytes are on disk and before the rename.
+    int writes = 0;
+    int failOn = 0;
+    vault.beforeRename = [&] {
+        if (++writes == failOn) throw SystemFailure("injected", EIO);
+    };
+    for (int autosaveWrite : {1, 2}) {
+        writes = 0;
+        failOn = autosaveWrite;  // 1: the backup, 2: "current.json"
+        EXPECT_THROW(vault.store(titled("Three"), false), SystemFailure);
+        EXPECT_EQ(slurp(f / "current.json"), current) << autosaveWrite;
+        EXPECT_EQ(vault.lastWrittenDigest(), digest);
+        // Failing on "current.json" the backup already holds the old autosave, which is also still current.
+        EXPECT_EQ(slurp(f / "previous.json"), autosaveWrite == 1 ? previous : current);
+        EXPECT_EQ(names(f), (std::vector<std::string>{"current.json", "previous.json"}));  // no temporary left
+        writes = 0;
+        failOn = 1;
+        EXPECT_THROW(vault.store(titled("Version"), true), SystemFailure);
+        EXPECT_EQ(names(f).size(), 2u);
+    }
+    vault.beforeRename = {};
+    vault.store(titled("Three"), false);
+    expectJq(f / "current.json", "Three");
+    expectJq(f / "previous.json", "Two");
+
+    // A folder that cannot be made is an error too.
+    spit(tmp.path() / "file", "x");
+    EXPECT_THROW(Vault3(tmp.path() / "file" / "vault", Vault3::studioByteLimit).store(titled("x"), false),
+                 SystemFailure);
+}
+
+TEST(Vault, StoresFromSeveralThreadsRunOneAtATimeOnItsQueue) {
+    TempFolder tmp;
+    std::atomic<int> n{0};
+    Vault3 vault(tmp.path(), Vault3::studioByteLimit, &may1, [&] {
+        std::array<std::uint8_t, 16> b{};
+        const int v = ++n;
+        b[0] = static_cast<std::uint8_t>(v >> 4 << 4 | 0);
+        b[1] = static_cast<std::uint8_t>(v);
+        b[2] = static_cast<std::uint8_t>(v & 0xF);
+        return Uuid(b);
+    });
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlapped{false};
+    std::set<std::thread::id> threads;
+    vault.beforeRename = [&] {
+        if (inside.fetch_add(1) != 0) overlapped = true;
+        threads.insert(std::this_thread::get_id());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        inside.fetch_sub(1);
+    };
+    std::atomic<int> failures{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 4; ++t) {
+        callers.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i) {
+                Opus doc = titled("T" + std::to_string(t) + "-" + std::to_string(i));
+                const bool version = i % 2 == 0;
+                vault.io().async([&vault, doc, version, &failures] {
+                    try {
+                        vault.store(doc, version);
+                    } catch (...) {
+                        ++failures;
+                    }
+                });
+            }
+        });
+    }
+    for (auto& c : callers) c.join();
+    vault.io().sync([] {});
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(vault.versions().size(), 4u * 3 + 1);  // twelve dated copies and the backup
+    for (const fs::path& v : vault.versions()) EXPECT_EQ(run({"jq", "-e", ".version", v.string()}).status, 0);
+}
