@@ -1,0 +1,144 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmar::platform {
+
+// ---- The audio graph as the sound server describes it at one moment ------------------------------
+
+enum class PortDirection { in, out };
+
+struct AudioPortInfo {
+    std::uint32_t id = 0;         // global id
+    std::uint32_t node = 0;       // global id of the owning node
+    PortDirection direction = PortDirection::in;
+    std::uint32_t index = 0;      // the port's number within its node and direction
+    std::string channel;          // its channel position ("FL", "AUX3"); empty when it has none
+    bool monitor = false;         // a monitor output of a sink
+};
+
+struct AudioNodeInfo {
+    std::uint32_t id = 0;          // global id; valid while the node exists
+    std::string name;              // node.name: the persistent identifier
+    std::string description;       // node.description
+    std::string mediaClass;        // media.class ("Audio/Sink", "Audio/Source", "Stream/Output/Audio" ...)
+    std::optional<int> channels;   // audio.channels when the node states it
+    std::vector<std::string> positions;  // audio.position, in channel order
+    double rate = 0;               // the node's own rate (audio.rate, else node.rate); 0 when it states none
+};
+
+struct AudioLinkInfo {
+    std::uint32_t id = 0;
+    std::uint32_t outputNode = 0;
+    std::uint32_t inputNode = 0;
+};
+
+struct AudioGraph {
+    std::vector<AudioNodeInfo> nodes;  // in the server's order
+    std::vector<AudioPortInfo> ports;
+    std::vector<AudioLinkInfo> links;
+    std::string defaultSink;           // node names from the "default" metadata; empty when unset
+    std::string defaultSource;
+    double clockRate = 0;              // the graph's clock.rate from the "settings" metadata; 0 when unset
+
+    const AudioNodeInfo* node(std::uint32_t id) const noexcept;
+    const AudioNodeInfo* node(std::string_view name) const noexcept;
+};
+
+// ---- Streams ----------------------------------------------------------------------------------------
+
+// One channel's memory in a block handed to a real-time callback. Sizes are in bytes.
+struct AudioPlane {
+    float* data = nullptr;   // may be null when the server gave no memory
+    std::size_t capacity = 0;
+    std::size_t size = 0;    // playback: the callback sets the bytes it wrote; capture: the bytes given
+};
+
+// What a real-time callback gets: `frames` requested (playback) or delivered (capture), 32-bit float
+// planar, one plane per channel.
+struct AudioBlock {
+    std::uint32_t frames = 0;
+    AudioPlane* planes = nullptr;
+    std::size_t count = 0;
+};
+
+// Runs on the real-time thread: must not allocate, block or throw. For playback it fills the planes and
+// sets each plane's `size`; planes it leaves at size 0 are sent as empty. The layer never looks at the
+// samples itself.
+using AudioCallback = std::function<void(AudioBlock&)>;
+
+struct StreamRequest {
+    std::string name = "Quillmar";                 // node.name and media.name of the stream
+    double rate = 44100;                           // fixed; the server resamples to the graph rate
+    std::vector<std::string> positions{"FL", "FR"};  // one per channel; at most `maxChannels`
+    std::uint32_t latency = 512;                   // frames at `rate` (node.latency); 0: the server's choice
+};
+
+inline constexpr std::size_t maxChannels = 64;
+
+// A playback stream of the sound server. Created unconnected; `start` connects it. No callback runs
+// after `stop` or the destructor returns. Not thread-safe: one owner thread drives it.
+class OutputStream {
+public:
+    virtual ~OutputStream() = default;
+
+    // The node name of the device to play to, with no moving to another device when it goes away (the
+    // stream then stops and its callback no longer runs). Empty: follow the default device. Takes effect
+    // at the next `start`.
+    virtual void setTarget(std::string nodeName) = 0;
+    virtual const std::string& target() const = 0;
+
+    // Connects and waits at most `wait` for the stream to run. Returns whether it runs; it may still come
+    // up later (see `running`). Returns true at once when it already runs; a stream still coming up from
+    // an earlier `start` is waited for, not connected again; a failed or dropped one is connected afresh.
+    // Throws `Failure` when no stream can be made at all.
+    virtual bool start(std::chrono::milliseconds wait) = 0;
+    // Disconnects; `start` may connect again.
+    virtual void stop() = 0;
+    // Connected and not failed. A stream whose device vanished stops running.
+    virtual bool running() const = 0;
+
+    // The stream's own node, once connected.
+    virtual std::optional<std::uint32_t> node() const = 0;
+    // Waits at most `wait` for the stream to be linked and returns the node its link reaches: the device
+    // that actually plays it. Nothing when it is not linked by then.
+    virtual std::optional<std::uint32_t> reachedNode(std::chrono::milliseconds wait) = 0;
+
+    virtual const StreamRequest& request() const = 0;
+};
+
+// ---- The sound server -----------------------------------------------------------------------------
+
+// The process-wide audio layer (PipeWire unless a test installed another). Safe to call from any thread;
+// every call asks the server again.
+class AudioSystem {
+public:
+    virtual ~AudioSystem() = default;
+
+    // The server answers.
+    virtual bool available() = 0;
+    // The graph now; empty when the server does not answer (never throws, never waits more than a
+    // couple of seconds).
+    virtual AudioGraph graph() = 0;
+    // A new, unconnected playback stream calling `render` on the real-time thread. Throws
+    // `Failure::invalid()` for a request it cannot take (no channels, more than `maxChannels`, a rate
+    // outside 1 ... 1,000,000).
+    virtual std::unique_ptr<OutputStream> output(StreamRequest request, AudioCallback render) = 0;
+};
+
+AudioSystem& audioSystem();
+// Installs the process-wide layer (tests install a fake) and returns the one it replaces; nothing goes
+// back to PipeWire.
+std::shared_ptr<AudioSystem> installAudioSystem(std::shared_ptr<AudioSystem> replacement);
+
+// Checks a request as `AudioSystem::output` does; throws `Failure::invalid()`.
+void checkRequest(const StreamRequest& request);
+
+}  // namespace quillmar::platform

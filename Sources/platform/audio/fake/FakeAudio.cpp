@@ -1,0 +1,118 @@
+#include "platform/audio/fake/FakeAudio.h"
+
+#include <algorithm>
+
+namespace quillmar::platform {
+
+FakeOutputStream::FakeOutputStream(FakeAudio& owner, StreamRequest request, AudioCallback render, std::uint32_t node)
+    : owner_(&owner), request_(std::move(request)), render_(std::move(render)), node_(node) {}
+
+FakeOutputStream::~FakeOutputStream() {
+    if (owner_) owner_->forget(this);
+}
+
+bool FakeOutputStream::start(std::chrono::milliseconds) {
+    ++starts_;
+    if (running_) return true;
+    if (!owner_) return false;
+    auto graph = owner_->snapshot();
+    bool up = false;
+    {
+        std::lock_guard guard(owner_->lock_);
+        up = owner_->available_;
+    }
+    if (up && !target_.empty()) up = graph.node(target_) != nullptr;
+    running_ = up;
+    return running_;
+}
+
+std::optional<std::uint32_t> FakeOutputStream::node() const {
+    if (!running_) return std::nullopt;
+    return node_;
+}
+
+std::optional<std::uint32_t> FakeOutputStream::reachedNode(std::chrono::milliseconds) {
+    if (!running_) return std::nullopt;
+    if (overrideReached_) return reached_;
+    auto graph = owner_->snapshot();
+    const auto* n = graph.node(target_.empty() ? graph.defaultSink : target_);
+    if (!n) return std::nullopt;
+    return n->id;
+}
+
+std::vector<std::vector<float>> FakeOutputStream::pullRaw(std::uint32_t frames, std::size_t planes,
+                                                          std::size_t capacity, float prefill,
+                                                          std::vector<std::size_t>& sizes) {
+    std::vector<std::vector<float>> memory(planes, std::vector<float>(capacity / sizeof(float), prefill));
+    std::vector<AudioPlane> list(planes);
+    for (std::size_t i = 0; i < planes; ++i) list[i] = {memory[i].data(), capacity, 0};
+    AudioBlock block{frames, list.data(), planes};
+    if (render_) render_(block);
+    sizes.clear();
+    for (const auto& p : list) sizes.push_back(std::min(p.size, p.capacity));
+    return memory;
+}
+
+std::vector<std::vector<float>> FakeOutputStream::pull(std::uint32_t frames, std::size_t planes, std::size_t capacity,
+                                                       float prefill) {
+    std::vector<std::size_t> sizes;
+    auto memory = pullRaw(frames, planes, capacity, prefill, sizes);
+    for (std::size_t i = 0; i < planes; ++i) memory[i].resize(sizes[i] / sizeof(float));
+    return memory;
+}
+
+FakeAudio::~FakeAudio() {
+    std::lock_guard guard(lock_);
+    for (auto* s : streams_) s->owner_ = nullptr;
+}
+
+void FakeAudio::setGraph(AudioGraph graph) {
+    std::lock_guard guard(lock_);
+    graph_ = std::move(graph);
+}
+
+void FakeAudio::setAvailable(bool available) {
+    std::lock_guard guard(lock_);
+    available_ = available;
+}
+
+int FakeAudio::graphReads() const {
+    std::lock_guard guard(lock_);
+    return reads_;
+}
+
+std::vector<FakeOutputStream*> FakeAudio::streams() const {
+    std::lock_guard guard(lock_);
+    return streams_;
+}
+
+bool FakeAudio::available() {
+    std::lock_guard guard(lock_);
+    return available_;
+}
+
+AudioGraph FakeAudio::graph() {
+    std::lock_guard guard(lock_);
+    ++reads_;
+    return available_ ? graph_ : AudioGraph{};
+}
+
+AudioGraph FakeAudio::snapshot() const {
+    std::lock_guard guard(lock_);
+    return graph_;
+}
+
+std::unique_ptr<OutputStream> FakeAudio::output(StreamRequest request, AudioCallback render) {
+    checkRequest(request);
+    std::lock_guard guard(lock_);
+    std::unique_ptr<FakeOutputStream> stream(new FakeOutputStream(*this, std::move(request), std::move(render), nextNode_++));
+    streams_.push_back(stream.get());
+    return stream;
+}
+
+void FakeAudio::forget(FakeOutputStream* stream) {
+    std::lock_guard guard(lock_);
+    std::erase(streams_, stream);
+}
+
+}  // namespace quillmar::platform

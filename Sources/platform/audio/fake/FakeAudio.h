@@ -1,0 +1,89 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/audio/Audio.h"
+
+namespace quillmar::platform {
+
+class FakeAudio;
+
+// A playback stream that never talks to a server: tests run its callback by hand with `pull`.
+class FakeOutputStream final : public OutputStream {
+public:
+    ~FakeOutputStream() override;
+
+    void setTarget(std::string nodeName) override { target_ = std::move(nodeName); }
+    const std::string& target() const override { return target_; }
+    bool start(std::chrono::milliseconds wait) override;
+    void stop() override { running_ = false; }
+    bool running() const override { return running_; }
+    std::optional<std::uint32_t> node() const override;
+    std::optional<std::uint32_t> reachedNode(std::chrono::milliseconds wait) override;
+    const StreamRequest& request() const override { return request_; }
+
+    // Calls the callback as the server would: `planes` planes of `capacity` bytes each, every sample set
+    // to `prefill` first (recycled buffers hold old audio). Returns the planes, cut to the sizes the
+    // callback reported.
+    std::vector<std::vector<float>> pull(std::uint32_t frames, std::size_t planes, std::size_t capacity,
+                                         float prefill = 0.0f);
+    // As above, returning the whole planes and the reported sizes (bytes).
+    std::vector<std::vector<float>> pullRaw(std::uint32_t frames, std::size_t planes, std::size_t capacity,
+                                            float prefill, std::vector<std::size_t>& sizes);
+
+    // The device vanishes: the stream stops running (its callback is no longer pulled).
+    void vanish() { running_ = false; }
+    // Where the stream's link leads, overriding what the fake graph says.
+    void setReached(std::optional<std::uint32_t> node) { reached_ = node; overrideReached_ = true; }
+    int starts() const { return starts_; }
+
+private:
+    friend class FakeAudio;
+    FakeOutputStream(FakeAudio& owner, StreamRequest request, AudioCallback render, std::uint32_t node);
+
+    FakeAudio* owner_;
+    StreamRequest request_;
+    AudioCallback render_;
+    std::string target_;
+    std::uint32_t node_;
+    bool running_ = false;
+    int starts_ = 0;
+    bool overrideReached_ = false;
+    std::optional<std::uint32_t> reached_;
+};
+
+// An audio layer over a graph the test writes. Streams start when the fake is available and the target
+// (if any) names a node of the graph; a started stream is linked to that node, or to the default sink.
+class FakeAudio final : public AudioSystem {
+public:
+    FakeAudio() = default;
+    explicit FakeAudio(AudioGraph graph) : graph_(std::move(graph)) {}
+    ~FakeAudio() override;
+
+    void setGraph(AudioGraph graph);
+    void setAvailable(bool available);
+    // How many times the graph was read.
+    int graphReads() const;
+    // The live streams, oldest first. Valid while each stream lives.
+    std::vector<FakeOutputStream*> streams() const;
+
+    bool available() override;
+    AudioGraph graph() override;
+    std::unique_ptr<OutputStream> output(StreamRequest request, AudioCallback render) override;
+
+private:
+    friend class FakeOutputStream;
+    AudioGraph snapshot() const;
+    void forget(FakeOutputStream* stream);
+
+    mutable std::mutex lock_;
+    AudioGraph graph_;
+    bool available_ = true;
+    int reads_ = 0;
+    std::uint32_t nextNode_ = 10'000;
+    std::vector<FakeOutputStream*> streams_;
+};
+
+}  // namespace quillmar::platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+
+#include "platform/audio/Audio.h"
+
+namespace quillmar::platform {
+
+// The audio layer over PipeWire. Every graph read opens its own short connection, so nothing here holds
+// server state between calls.
+class PipeWireAudio final : public AudioSystem {
+public:
+    // `limit` bounds every graph read; a server that does not answer within it counts as absent.
+    explicit PipeWireAudio(std::chrono::milliseconds limit = std::chrono::milliseconds(2000));
+
+    bool available() override;
+    AudioGraph graph() override;
+    std::unique_ptr<OutputStream> output(StreamRequest request, AudioCallback render) override;
+
+private:
+    std::chrono::milliseconds limit_;
+};
+
+}  // namespace quillmar::platform

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <numbers>
+
+#include "TestNode.h"
+#include "Tools.h"
+#include "core/Failure.h"
+#include "devices/AudioPort3.h"
+#include "platform/audio/Audio.h"
+#include "platform/defaults/Folders.h"
+
+namespace quillmar::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using pipewiretest::Background;
+using pipewiretest::eventually;
+using pipewiretest::run;
+using pipewiretest::statValue;
+using pipewiretest::TestNode;
+
+// Two sines, one per plane, continuous across blocks; counts the blocks it rendered.
+struct Tones {
+    double left = 440, right = 660, amplitude = 0.5, rate = 44100;
+    std::uint64_t frame = 0;
+    std::atomic<int> blocks{0};
+
+    void render(AudioBlock& block) {
+        ++blocks;
+        if (block.count < 2 || block.frames == 0) return;
+        for (std::size_t c = 0; c < 2; ++c)
+            if (!block.planes[c].data || block.planes[c].capacity < block.frames * sizeof(float)) return;
+        for (std::uint32_t i = 0; i < block.frames; ++i) {
+            double t = double(frame + i) / rate;
+            block.planes[0].data[i] = float(amplitude * std::sin(2 * std::numbers::pi * left * t));
+            block.planes[1].data[i] = float(amplitude * std::sin(2 * std::numbers::pi * right * t));
+        }
+        frame += block.frames;
+        block.planes[0].size = block.planes[1].size = block.frames * sizeof(float);
+    }
+};
+
+TEST(OutputStream, PlaysPlanarFloatOnTheChosenSink) {
+    Tones tones;
+    auto stream = audioSystem().output(StreamRequest{.name = "quillmar-test-tones"},
+                                       [&](AudioBlock& b) { tones.render(b); });
+    devices::AudioPort3::route(*stream, "quillmar-test-sink");
+    ASSERT_TRUE(stream->running());
+    auto graph = audioSystem().graph();
+    const auto* sink = graph.node("quillmar-test-sink");
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(stream->reachedNode(1000ms), sink->id);
+    EXPECT_EQ(stream->target(), "quillmar-test-sink");
+
+    TemporaryFolder folder("quillmar-pw");
+    auto wav = (folder.path() / "out.wav").string();
+    {
+        Background record({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
+                           "--rate", "48000", "--channels", "2", wav});
+        std::this_thread::sleep_for(1500ms);
+        record.stop(SIGINT);
+    }
+    int rendered = tones.blocks.load();
+    EXPECT_GT(rendered, 20);
+
+    // One channel at a time: sox misreads the frequency of a stereo file. The start is cut, where the
+    // recorder may still be linking.
+    struct Case {
+        const char* channel;
+        double frequency;
+    };
+    for (auto c : {Case{"1", 440}, Case{"2", 660}}) {
+        SCOPED_TRACE(c.channel);
+        auto stat = run({"sox", wav, "-n", "trim", "0.4", "0.8", "remix", c.channel, "stat"});
+        ASSERT_EQ(stat.status, 0) << stat.output;
+        EXPECT_NEAR(statValue(stat.output, "Rough   frequency").value_or(0), c.frequency, 3) << stat.output;
+        EXPECT_NEAR(statValue(stat.output, "Maximum amplitude").value_or(0), 0.5, 0.01) << stat.output;
+        EXPECT_NEAR(statValue(stat.output, "RMS     amplitude").value_or(0), 0.5 / std::sqrt(2.0), 0.01)
+            << stat.output;
+    }
+
+    stream->stop();
+    EXPECT_FALSE(stream->running());
+    int after = tones.blocks.load();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(tones.blocks.load(), after) << "a callback ran after stop";
+}
+
+TEST(OutputStream, StaysOffWhenItsDeviceVanishes) {
+    std::atomic<int> blocks{0};
+    auto stream = audioSystem().output(StreamRequest{.name = "quillmar-test-vanish"}, [&](AudioBlock& b) {
+        ++blocks;
+        for (std::size_t c = 0; c < b.count; ++c) {
+            std::size_t bytes = std::min<std::size_t>(b.planes[c].capacity, b.frames * sizeof(float));
+            if (b.planes[c].data) std::fill_n(b.planes[c].data, bytes / sizeof(float), 0.0f);
+            b.planes[c].size = bytes;
+        }
+    });
+    TestNode device("quillmar-test-vanishing-sink");
+    devices::AudioPort3::route(*stream, device.name());
+    ASSERT_TRUE(eventually([&] { return blocks.load() > 5; }));
+
+    device.destroy();
+    // Not moved to the default sink: the callback stops for good.
+    std::this_thread::sleep_for(300ms);
+    int settled = blocks.load();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(blocks.load(), settled);
+    auto graph = audioSystem().graph();
+    const auto* sink = graph.node("quillmar-test-sink");
+    ASSERT_NE(sink, nullptr);
+    EXPECT_NE(stream->reachedNode(200ms), std::optional<std::uint32_t>(sink->id));
+}
+
+TEST(OutputStream, ASlowStartIsWaitedForNotRepeated) {
+    std::atomic<int> blocks{0};
+    auto stream = audioSystem().output(StreamRequest{.name = "quillmar-test-slow"}, [&](AudioBlock&) { ++blocks; });
+    stream->start(0ms);  // too short to come up
+    ASSERT_TRUE(eventually([&] { return stream->node().has_value(); }));
+    auto first = stream->node();
+    EXPECT_TRUE(stream->start(2000ms));
+    EXPECT_EQ(stream->node(), first);
+    EXPECT_TRUE(stream->start(0ms));
+    EXPECT_TRUE(eventually([&] { return blocks.load() > 0; }));
+    // Without a target it plays on the default device.
+    auto graph = audioSystem().graph();
+    EXPECT_EQ(stream->reachedNode(1000ms), graph.node("quillmar-test-sink")->id);
+}
+
+TEST(OutputStream, RoutingToAMissingDeviceFails) {
+    auto stream = audioSystem().output(StreamRequest{.name = "quillmar-test-missing"}, [](AudioBlock&) {});
+    try {
+        devices::AudioPort3::route(*stream, "quillmar-test-no-such-sink");
+        FAIL() << "routed";
+    } catch (const OpusError& e) {
+        EXPECT_EQ(e.message(), "所选设备不可用，请在母带面板重新选择");
+    }
+    EXPECT_FALSE(stream->running());
+}
+
+}  // namespace
+}  // namespace quillmar::platform

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Tools.h"
+#include "platform/audio/Audio.h"
+
+namespace quillmar::pipewiretest {
+
+// A null sink of the test's own, made with pw-cli and destroyed by its global id.
+class TestNode {
+public:
+    explicit TestNode(std::string name, std::string mediaClass = "Audio/Sink") : name_(std::move(name)) {
+        auto made = run({"pw-cli", "create-node", "adapter",
+                         "{ factory.name=support.null-audio-sink node.name=" + name_ + " media.class=" + mediaClass +
+                             " audio.position=[ FL FR ] object.linger=true }"});
+        EXPECT_EQ(made.status, 0) << made.output;
+        eventually([&] {
+            if (const auto* n = platform::audioSystem().graph().node(name_)) id_ = n->id;
+            return id_ != 0;
+        });
+        EXPECT_NE(id_, 0u) << name_ << " did not appear";
+    }
+    ~TestNode() { destroy(); }
+    TestNode(const TestNode&) = delete;
+    TestNode& operator=(const TestNode&) = delete;
+
+    void destroy() {
+        if (id_ == 0) return;
+        run({"pw-cli", "destroy", std::to_string(id_)});
+        std::uint32_t gone = id_;
+        id_ = 0;
+        eventually([&] { return platform::audioSystem().graph().node(gone) == nullptr; });
+    }
+
+    std::uint32_t id() const { return id_; }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+    std::uint32_t id_ = 0;
+};
+
+}  // namespace quillmar::pipewiretest
