@@ -51,3 +51,52 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The built-in sample set in Resources/generated, made by our own builder from Debian's General MIDI
+# soundfont. It runs only when the soundfont, its licence text or the builder's version changed. The
+# builder writes into a temporary folder beside the set, and its files are renamed into place only after
+# it succeeded, with the stamp last, so a failed or interrupted run never leaves a set that looks current.
+build_sample_set() {
+  local soundfont=/usr/share/sounds/sf2/FluidR3_GM.sf2
+  local license=/usr/share/doc/fluid-soundfont-gm/copyright
+  local generated=Resources/generated
+  local builder=build/tools/samplesets/quillmar_samplesets
+  if [ ! -r "$soundfont" ]; then
+    echo "setup: $soundfont is missing (package fluid-soundfont-gm)" >&2
+    return 1
+  fi
+  if [ ! -f build/CMakeCache.txt ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+  fi
+  cmake --build build --target quillmar_samplesets > /dev/null
+  local license_args=() license_hash=none
+  if [ -r "$license" ]; then
+    license_args=(--license "$license")
+    license_hash=$(sha256sum "$license" | cut -d' ' -f1)
+  fi
+  local stamp
+  stamp="$(sha256sum "$soundfont" | cut -d' ' -f1) $license_hash $("$builder" --version)"
+  mkdir -p "$generated"
+  if [ -f "$generated/Ensemble.dat" ] && [ -f "$generated/Ensemble.json" ] &&
+     [ "$(cat "$generated/.samplesets-stamp" 2>/dev/null)" = "$stamp" ]; then
+    return 0
+  fi
+  rm -rf "$generated"/.samplesets.*
+  local tmp
+  tmp=$(mktemp -d "$generated/.samplesets.XXXXXX")
+  echo "setup: building the sample set from $soundfont"
+  if ! "$builder" --soundfont "$soundfont" --out "$tmp" "${license_args[@]}"; then
+    rm -rf "$tmp"
+    echo "setup: the sample set could not be built" >&2
+    return 1
+  fi
+  rm -f "$generated/.samplesets-stamp"
+  local file
+  for file in "$tmp"/*; do
+    mv -f "$file" "$generated/"
+  done
+  printf '%s\n' "$stamp" > "$tmp/.samplesets-stamp"
+  mv -f "$tmp/.samplesets-stamp" "$generated/.samplesets-stamp"
+  rmdir "$tmp"
+}
+build_sample_set
