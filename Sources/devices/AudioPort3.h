@@ -15,13 +15,13 @@ namespace quillmar::devices {
 // One audio device as the rest of the program sees it. Every operation asks the sound server again;
 // nothing is cached.
 struct AudioPort3 {
-    std::string id;                   // the node name: persistent, what settings store
-    std::string name;                 // the node description, else "Audio <objectID>"
-    int channels = 0;                 // channels in the listed direction, at least 1
-    std::vector<std::string> labels;  // one per channel for the first min(channels, 96); "" where unnamed
-    double sampleRate = 0;            // Hz; 0 when unknown or out of range
-    bool isDefault = false;           // the default device of the listed direction
-    std::uint32_t objectID = 0;       // the node's global id, valid while it exists
+    std::string id;  // the node name: persistent, what settings store
+    std::string name;  // the node description, else "Audio <objectID>"
+    int channels = 0;  // channels in the listed direction, at least 1
+    std::vector<std::string> labels{};  // one per channel for the first min(channels, 96); "" where unnamed
+    double sampleRate = 0;  // Hz; 0 when unknown or out of range
+    bool isDefault = false;  // the default device of the listed direction
+    std::uint32_t objectID = 0;  // the node's global id, valid while it exists
 
     static constexpr std::size_t maxLabels = 96;
     static constexpr std::size_t maxSelection = 96;
