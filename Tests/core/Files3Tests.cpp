@@ -11,31 +11,20 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "support/Tools.h"
 
 namespace quillmar {
 namespace {
 
 namespace fs = std::filesystem;
 
-class Files3Test : public testing::Test {
+class Files3Test : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "files3-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
     fs::path put(const std::string& name, const std::string& bytes) {
         auto p = dir / name;
         std::ofstream(p, std::ios::binary) << bytes;
@@ -49,34 +38,13 @@ protected:
         ::close(fd);
         return p;
     }
-    fs::path dir;
+    quillmar::testing::TempFolder folder;
+    fs::path dir = folder.path();
 };
 
 // Runs `sha256sum <file>` with an argument vector and returns its first field.
 std::string sha256sum(const fs::path& file) {
-    int out[2];
-    if (::pipe(out) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string program = "sha256sum";
-    std::string dashes = "--";
-    std::string path = file.string();
-    char* argv[] = {program.data(), dashes.data(), path.data(), nullptr};
-    pid_t pid;
-    int r = ::posix_spawnp(&pid, "sha256sum", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string text;
-    if (r == 0) {
-        char buffer[256];
-        ssize_t n;
-        while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
-    ::close(out[0]);
+    const std::string text = quillmar::testing::runTool({"sha256sum", "--", file.string()}).out;
     return text.substr(0, text.find(' '));
 }
 

@@ -1,8 +1,3 @@
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -17,8 +12,7 @@
 #include "Projects.h"
 #include "core/Base64.h"
 #include "document/Opus.h"
-
-extern char** environ;
+#include "support/Tools.h"
 
 namespace quillmar::document {
 namespace {
@@ -323,19 +317,6 @@ TEST(OpusJson, RecordsHaveTheirOwnJson) {
 // ---------------------------------------------------------------------------------------------------
 // Real tools
 
-struct Folder {
-    std::filesystem::path path;
-    Folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "opus-json-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~Folder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
 void save(const std::filesystem::path& file, std::string_view data) {
     std::ofstream out(file, std::ios::binary);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
@@ -349,53 +330,41 @@ std::string load(const std::filesystem::path& file) {
     return s.str();
 }
 
-// Runs a program found on PATH with an argument vector (no shell), its output going to `out`.
-// Returns the exit status, or -1 when it could not be started.
+// Runs a program found on PATH, its standard output going to `out`. Returns the exit status, or -1
+// when it could not be started.
 int tool(const std::vector<std::string>& args, const std::filesystem::path& out) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const quillmar::testing::ToolRun run = quillmar::testing::runTool(args);
+    if (run.started) quillmar::testing::writeAll(out, run.out);
+    return run.status;
 }
 
 TEST(OpusJson, JqAndBase64AgreeWithTheWrittenText) {
-    Folder folder;
+    quillmar::testing::TempFolder folder;
     struct Doc {
         const char* name;
         Opus project;
     } docs[] = {{"blank", Opus()}, {"rich", rich()}, {"limits", limits(1 << 20)}};
     for (const auto& d : docs) {
         const std::string data = d.project.data3().string();
-        const auto file = folder.path / (std::string(d.name) + ".json");
+        const auto file = folder.path() / (std::string(d.name) + ".json");
         save(file, data);
         EXPECT_EQ(data.find("\\/"), std::string::npos) << d.name;
 
-        const auto plain = folder.path / "plain.txt";
-        const auto sorted = folder.path / "sorted.txt";
+        const auto plain = folder.path() / "plain.txt";
+        const auto sorted = folder.path() / "sorted.txt";
         ASSERT_EQ(tool({"jq", "-c", ".", file.string()}, plain), 0) << "jq must be installed and parse " << d.name;
         ASSERT_EQ(tool({"jq", "-S", "-c", ".", file.string()}, sorted), 0) << d.name;
         EXPECT_TRUE(load(plain) == load(sorted)) << d.name << ": some object's keys are not sorted";
         // jq's own reading of a few values matches ours.
-        const auto title = folder.path / "title.txt";
+        const auto title = folder.path() / "title.txt";
         ASSERT_EQ(tool({"jq", "-j", ".title", file.string()}, title), 0);
         EXPECT_EQ(load(title), d.project.title);
     }
 
     // Base64 of audio, taken out by jq and decoded by base64, gives the original bytes back.
-    const auto file = folder.path / "rich.json";
-    const auto encoded = folder.path / "audio.b64";
-    const auto decoded = folder.path / "audio.bin";
+    const auto file = folder.path() / "rich.json";
+    const auto encoded = folder.path() / "audio.b64";
+    const auto decoded = folder.path() / "audio.bin";
     const Opus& o = docs[1].project;
     struct Field {
         const char* path;

@@ -8,15 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "core/Files3.h"
 #include "document/Vault3.h"
-
-extern char** environ;
+#include "support/Tools.h"
 
 using namespace quillmar;
 using namespace quillmar::document;
@@ -24,58 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A private folder (mode 0700) removed with everything in it at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "quillmar-vault-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
-// Runs a real tool with an argument vector (no shell) and collects its standard output.
-ToolRun run(const std::vector<std::string>& args) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    ToolRun result;
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        return result;
-    }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<std::size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using quillmar::testing::runTool;
+using quillmar::testing::TempFolder;
+using quillmar::testing::ToolRun;
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -108,7 +53,7 @@ std::vector<std::string> setAside(const fs::path& folder) {
 }
 
 void expectJq(const fs::path& file, const std::string& title) {
-    ToolRun r = run({"jq", "-r", ".title", file.string()});
+    ToolRun r = runTool({"jq", "-r", ".title", file.string()});
     ASSERT_EQ(r.status, 0) << "jq could not parse " << file;
     EXPECT_EQ(r.out, title + "\n") << file;
 }
@@ -134,7 +79,7 @@ TEST(Vault, TwoAutosavesRotateAndTheDigestMatchesSha256sum) {
     expectJq(folder / "previous.json", "First");
     EXPECT_EQ(Opus::read(Files3::read(folder / "previous.json")), first);
 
-    ToolRun sum = run({"sha256sum", (folder / "current.json").string()});
+    ToolRun sum = runTool({"sha256sum", (folder / "current.json").string()});
     ASSERT_EQ(sum.status, 0) << "sha256sum did not run";
     ASSERT_TRUE(vault.lastWrittenDigest());
     EXPECT_EQ(sum.out.substr(0, 64), *vault.lastWrittenDigest());
@@ -241,7 +186,7 @@ TEST(Vault, TitlesWithNulAndNewlineStillMakeListedVersions) {
     EXPECT_EQ(versions[0].filename().string(), "2024-05-01 09.03.07 · two－lines · 20000.json");
     EXPECT_EQ(versions[1].filename().string(), "2024-05-01 09.03.07 · Demo－tail · 10000.json");
     for (const fs::path& v : versions) {
-        ToolRun r = run({"jq", "-e", ".version", v.string()});
+        ToolRun r = runTool({"jq", "-e", ".version", v.string()});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "3\n");
     }
@@ -426,5 +371,5 @@ TEST(Vault, StoresFromSeveralThreadsRunOneAtATimeOnItsQueue) {
     EXPECT_EQ(threads.size(), 1u);
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(vault.versions().size(), 4u * 3 + 1);  // twelve dated copies and the backup
-    for (const fs::path& v : vault.versions()) EXPECT_EQ(run({"jq", "-e", ".version", v.string()}).status, 0);
+    for (const fs::path& v : vault.versions()) EXPECT_EQ(runTool({"jq", "-e", ".version", v.string()}).status, 0);
 }

@@ -126,7 +126,7 @@ TEST(Ensemble, MissingFilesGiveAnEmptySet) {
 }
 
 TEST(Resources, FindsPlainNamesInTheFirstFolderThatHasThem) {
-    testing::ScratchFolder a, b;
+    testing::TempFolder a, b;
     testing::writeFile(b.file("Zheng38.wav"), "b");
     testing::writeFile(a.file("Erhu62.wav"), "a");
     testing::writeFile(b.file("Erhu62.wav"), "b");

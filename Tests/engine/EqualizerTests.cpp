@@ -16,7 +16,7 @@ namespace {
 
 using quillmar::testing::readFloatWav;
 using quillmar::testing::runToolOrFail;
-using quillmar::testing::ScratchFolder;
+using quillmar::testing::TempFolder;
 using quillmar::testing::writeFloatWav;
 
 std::string number(double v) {
@@ -79,7 +79,7 @@ TEST(Equalizer3, LanesAreIndependentAndKeepTheirState) {
 
 // Our sections against sox's bass/equalizer/treble effects on the same noise file.
 double errorAgainstSoxDB(double lowDB, double midDB, double highDB, int rate) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::size_t n = static_cast<std::size_t>(rate) * 3;
     std::mt19937 random(5);
     std::uniform_real_distribution<float> uniform(-0.03f, 0.03f);
@@ -91,8 +91,7 @@ double errorAgainstSoxDB(double lowDB, double midDB, double highDB, int rate) {
     const std::string in = folder.file("noise.wav"), out = folder.file("sox.wav");
     writeFloatWav(in, rate, {left, right});
     if (!runToolOrFail({"sox", "-D", in, "-e", "floating-point", "-b", "32", out, "bass", number(lowDB), "160", "1s",
-                        "equalizer", "1200", "0.8q", number(midDB), "treble", number(highDB), "6000", "1s"},
-                       folder.file("sox.log")))
+                        "equalizer", "1200", "0.8q", number(midDB), "treble", number(highDB), "6000", "1s"}))
         return 0;
     const auto sox = readFloatWav(out);
     if (sox.size() != 2 || sox[0].size() != n) {

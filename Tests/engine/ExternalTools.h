@@ -1,97 +1,18 @@
 #pragma once
 
-// Helpers for checking DSP against real tools (sox, ffmpeg): a private scratch folder, a process runner
-// that uses an argument vector (never a shell), and a minimal 32-bit float WAV writer and reader.
+// Helpers for checking DSP against real tools (sox, ffmpeg), on top of the shared tool runner: a
+// minimal 32-bit float WAV writer and reader.
 
-#include <gtest/gtest.h>
-#include <spawn.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/Tools.h"
 
 namespace quillmar::testing {
-
-// A 0700 folder of its own, removed with everything in it when the object goes.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/quillmar-dsp-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = buffer.data();
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-struct ToolRun {
-    bool started = false;  // false when the program could not be found or started
-    int status = -1;       // exit status when it exited normally
-    std::string output;    // standard output and standard error together
-};
-
-// Runs `argv[0]` from PATH with `argv`, output captured into `logFile`. Never goes through a shell.
-inline ToolRun runTool(const std::vector<std::string>& argv, const std::string& logFile) {
-    ToolRun run;
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return run;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.started = true;
-    if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    std::ifstream log(logFile, std::ios::binary);
-    run.output.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
-    return run;
-}
-
-// Runs a tool and records a test failure (a missing tool fails too) unless it exits with 0.
-inline bool runToolOrFail(const std::vector<std::string>& argv, const std::string& logFile) {
-    const ToolRun run = runTool(argv, logFile);
-    if (!run.started) {
-        ADD_FAILURE() << argv[0] << " is not installed or could not start";
-        return false;
-    }
-    if (run.status != 0) {
-        ADD_FAILURE() << argv[0] << " failed with status " << run.status << ":\n" << run.output;
-        return false;
-    }
-    return true;
-}
 
 namespace wavdetail {
 inline void put16(std::string& s, std::uint16_t v) {

@@ -308,7 +308,7 @@ double reverberationTime(const std::vector<float>& h) {
 
 TEST(HallDSP, DecayTimeMatchesTheSettingBelow500Hz) {
     const DenormalGuard denormals;
-    quillmar::testing::ScratchFolder folder;
+    quillmar::testing::TempFolder folder;
     struct Case {
         double decay;
         double seconds;
@@ -320,7 +320,7 @@ TEST(HallDSP, DecayTimeMatchesTheSettingBelow500Hz) {
         const std::string in = folder.file("impulse.wav"), out = folder.file("low.wav");
         quillmar::testing::writeFloatWav(in, 44'100, {r.left});
         ASSERT_TRUE(quillmar::testing::runToolOrFail(
-            {"sox", "-D", in, "-e", "floating-point", "-b", "32", out, "lowpass", "500"}, folder.file("sox.log")));
+            {"sox", "-D", in, "-e", "floating-point", "-b", "32", out, "lowpass", "500"}));
         const auto low = quillmar::testing::readFloatWav(out);
         ASSERT_EQ(low.size(), 1u);
         const double t60 = reverberationTime(low[0]);

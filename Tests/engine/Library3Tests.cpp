@@ -13,7 +13,7 @@ namespace quillmar::engine {
 namespace {
 
 TEST(Library3, OneZonePerFoundFileInRootOrder) {
-    testing::ScratchFolder folder;
+    testing::TempFolder folder;
     const std::string header(44, 'h');
     testing::writeFile(folder.file("Zheng38.wav"), header + "38");
     testing::writeFile(folder.file("Zheng41.wav"), header);          // a header alone: skipped

@@ -18,7 +18,7 @@ namespace quillmar::engine {
 namespace {
 
 using quillmar::testing::runToolOrFail;
-using quillmar::testing::ScratchFolder;
+using quillmar::testing::TempFolder;
 using quillmar::testing::writeFloatWav;
 
 constexpr double rate = 44'100;
@@ -95,7 +95,7 @@ struct Ebur128 {
 
 // ffmpeg's ebur128 filter on a 32-bit float WAV, read from the last frame's metadata.
 Ebur128 ffmpegMeasure(const Stereo& s) {
-    ScratchFolder folder;
+    TempFolder folder;
     const std::string in = folder.file("signal.wav"), meta = folder.file("meta.txt");
     for (char c : meta) {
         if (std::string(":,;'[]\\=").find(c) != std::string::npos) {
@@ -105,8 +105,7 @@ Ebur128 ffmpegMeasure(const Stereo& s) {
     }
     writeFloatWav(in, 44'100, {s.left, s.right});
     if (!runToolOrFail({"ffmpeg", "-nostdin", "-nostats", "-hide_banner", "-i", in, "-af",
-                        "ebur128=peak=true:metadata=1,ametadata=mode=print:file=" + meta, "-f", "null", "-"},
-                       folder.file("ffmpeg.log")))
+                        "ebur128=peak=true:metadata=1,ametadata=mode=print:file=" + meta, "-f", "null", "-"}))
         return {};
     std::ifstream file(meta);
     Ebur128 result;

@@ -163,32 +163,30 @@ TEST(SampleSetBuilder, RefusesWrongOrTruncatedSoundfontsWithAMessageAndWritesNot
         {"a soundfont without the needed presets", withTables([](Tables&) {}), "no preset for"},
     };
     for (const Case& c : cases) {
-        testing::ScratchFolder scratch;
+        testing::TempFolder scratch;
         const fs::path out = scratch.file("out");
         fs::create_directory(out);
         testing::writeFile(scratch.file("bad.sf2"), c.file);
-        const auto run = testing::runTool({builder(), "--soundfont", scratch.file("bad.sf2"), "--out", out.string()},
-                                          scratch.file("log"));
+        const auto run = testing::runTool({builder(), "--soundfont", scratch.file("bad.sf2"), "--out", out.string()});
         ASSERT_TRUE(run.started) << builder();
-        EXPECT_EQ(run.status, 1) << c.what << "\n" << run.output;
-        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.what << "\n" << run.output;
+        EXPECT_EQ(run.status, 1) << c.what << "\n" << run.output();
+        EXPECT_NE(run.output().find(c.message), std::string::npos) << c.what << "\n" << run.output();
         EXPECT_TRUE(entries(out).empty()) << c.what;
     }
 
-    testing::ScratchFolder scratch;
+    testing::TempFolder scratch;
     const auto missing = testing::runTool(
-        {builder(), "--soundfont", scratch.file("none.sf2"), "--out", scratch.file("")}, scratch.file("log"));
+        {builder(), "--soundfont", scratch.file("none.sf2"), "--out", scratch.file("")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.output.find("cannot open"), std::string::npos) << missing.output;
+    EXPECT_NE(missing.output().find("cannot open"), std::string::npos) << missing.output();
 }
 
 TEST(SampleSetBuilder, IdenticalInputGivesIdenticalFiles) {
-    testing::ScratchFolder scratch;
+    testing::TempFolder scratch;
     const fs::path a = scratch.file("a"), b = scratch.file("b");
     for (const fs::path& out : {a, b}) {
         fs::create_directory(out);
-        ASSERT_TRUE(testing::runToolOrFail({builder(), "--soundfont", soundfont, "--out", out.string()},
-                                           scratch.file("log")));
+        ASSERT_TRUE(testing::runToolOrFail({builder(), "--soundfont", soundfont, "--out", out.string()}));
     }
     std::vector<std::string> expected{"Ensemble.dat", "Ensemble.json", "SoundfontCopyright.txt"};
     for (std::int64_t r : Library3::zhengRoots) expected.push_back("Zheng" + std::to_string(r) + ".wav");
@@ -260,7 +258,7 @@ TEST(GeneratedSampleSet, NotesSoundAtTheSoundfontsPitch) {
         {"drawbar organ", 29, 48, G::electric, P::concert, 16}, {"marimba", 64, 72, G::electric, P::concert, 12},
     };
     const std::vector<double> unity{0.75, 0, 0.5};
-    testing::ScratchFolder scratch;
+    testing::TempFolder scratch;
     for (const Case& c : cases) {
         Note note;
         note.t = c.t;
@@ -274,8 +272,7 @@ TEST(GeneratedSampleSet, NotesSoundAtTheSoundfontsPitch) {
         testing::writeFile(scratch.file("note.mid"), oneNoteMidi(c.program, static_cast<int>(c.n)));
         ASSERT_TRUE(testing::runToolOrFail({"fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0", "-g", "1", "-r",
                                             "44100", "-O", "float", "-T", "wav", "-F", scratch.file("note.wav"),
-                                            soundfont, scratch.file("note.mid")},
-                                           scratch.file("log")));
+                                            soundfont, scratch.file("note.mid")}));
         const auto fluid = testing::readFloatWav(scratch.file("note.wav"));
         ASSERT_EQ(fluid.size(), 2u) << c.what;
         ASSERT_GE(fluid[0].size(), 30000u) << c.what;

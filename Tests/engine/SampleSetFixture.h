@@ -51,10 +51,10 @@ public:
     SampleSetFolder() : SampleSetFolder(rampData(), fixtureIndex()) {}
     engine::Resources resources() const { return engine::Resources({folder()}); }
     std::filesystem::path folder() const { return std::filesystem::path(scratch_.file("")); }
-    const ScratchFolder& scratch() const { return scratch_; }
+    const TempFolder& scratch() const { return scratch_; }
 
 private:
-    ScratchFolder scratch_;
+    TempFolder scratch_;
 };
 
 // The set setup generated; a missing set is a failure of the test, not a reason to skip it.

@@ -17,9 +17,9 @@ namespace quillmar::engine {
 namespace {
 
 using mediatest::floats;
-using mediatest::mustRun;
-using mediatest::TempFolder;
-using mediatest::writeAll;
+using quillmar::testing::mustRun;
+using quillmar::testing::TempFolder;
+using quillmar::testing::writeAll;
 
 std::uint32_t u32(const Bytes& b, std::size_t at) {
     const auto* p = b.data() + at;

@@ -17,9 +17,9 @@ namespace {
 using namespace std::chrono_literals;
 using pipewiretest::Background;
 using pipewiretest::eventually;
-using pipewiretest::run;
 using pipewiretest::statValue;
 using pipewiretest::TestNode;
+using quillmar::testing::runTool;
 
 // Two sines, one per plane, continuous across blocks; counts the blocks it rendered.
 struct Tones {
@@ -73,12 +73,12 @@ TEST(OutputStream, PlaysPlanarFloatOnTheChosenSink) {
     };
     for (auto c : {Case{"1", 440}, Case{"2", 660}}) {
         SCOPED_TRACE(c.channel);
-        auto stat = run({"sox", wav, "-n", "trim", "0.4", "0.8", "remix", c.channel, "stat"});
-        ASSERT_EQ(stat.status, 0) << stat.output;
-        EXPECT_NEAR(statValue(stat.output, "Rough   frequency").value_or(0), c.frequency, 3) << stat.output;
-        EXPECT_NEAR(statValue(stat.output, "Maximum amplitude").value_or(0), 0.5, 0.01) << stat.output;
-        EXPECT_NEAR(statValue(stat.output, "RMS     amplitude").value_or(0), 0.5 / std::sqrt(2.0), 0.01)
-            << stat.output;
+        auto stat = runTool({"sox", wav, "-n", "trim", "0.4", "0.8", "remix", c.channel, "stat"});
+        ASSERT_EQ(stat.status, 0) << stat.output();
+        EXPECT_NEAR(statValue(stat.output(), "Rough   frequency").value_or(0), c.frequency, 3) << stat.output();
+        EXPECT_NEAR(statValue(stat.output(), "Maximum amplitude").value_or(0), 0.5, 0.01) << stat.output();
+        EXPECT_NEAR(statValue(stat.output(), "RMS     amplitude").value_or(0), 0.5 / std::sqrt(2.0), 0.01)
+            << stat.output();
     }
 
     stream->stop();

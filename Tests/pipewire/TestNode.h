@@ -13,10 +13,10 @@ namespace quillmar::pipewiretest {
 class TestNode {
 public:
     explicit TestNode(std::string name, std::string mediaClass = "Audio/Sink") : name_(std::move(name)) {
-        auto made = run({"pw-cli", "create-node", "adapter",
-                         "{ factory.name=support.null-audio-sink node.name=" + name_ + " media.class=" + mediaClass +
-                             " audio.position=[ FL FR ] object.linger=true }"});
-        EXPECT_EQ(made.status, 0) << made.output;
+        const std::string props = "{ factory.name=support.null-audio-sink node.name=" + name_ +
+                                  " media.class=" + mediaClass + " audio.position=[ FL FR ] object.linger=true }";
+        auto made = testing::runTool({"pw-cli", "create-node", "adapter", props});
+        EXPECT_EQ(made.status, 0) << made.output();
         eventually([&] {
             if (const auto* n = platform::audioSystem().graph().node(name_)) id_ = n->id;
             return id_ != 0;
@@ -29,7 +29,7 @@ public:
 
     void destroy() {
         if (id_ == 0) return;
-        run({"pw-cli", "destroy", std::to_string(id_)});
+        testing::runTool({"pw-cli", "destroy", std::to_string(id_)});
         std::uint32_t gone = id_;
         id_ = 0;
         eventually([&] { return platform::audioSystem().graph().node(gone) == nullptr; });

@@ -14,10 +14,10 @@ namespace {
 
 using mediatest::asBytes;
 using mediatest::floats;
-using mediatest::mustRun;
-using mediatest::readAll;
-using mediatest::TempFolder;
-using mediatest::writeAll;
+using quillmar::testing::mustRun;
+using quillmar::testing::readAll;
+using quillmar::testing::TempFolder;
+using quillmar::testing::writeAll;
 
 // A WAV file built by hand, so that its header can say things no tool would write.
 std::string handWav(int format, int channels, std::uint32_t rate, int bits, const std::string& data,
