@@ -34,6 +34,27 @@ PACKAGES=(
   dbus-daemon
   libpipewire-0.3-dev
   midicsv
+  qt6-base-dev
+  qt6-declarative-dev
+  qt6-svg-dev
+  libqt6opengl6-dev
+  qml6-module-qtquick
+  qml6-module-qtquick-controls
+  qml6-module-qtquick-templates
+  qml6-module-qtquick-layouts
+  qml6-module-qtquick-window
+  qml6-module-qtquick-shapes
+  qml6-module-qtqml-workerscript
+  qml6-module-qttest
+  qml6-module-qtquick-dialogs
+  fonts-noto-core
+  fonts-noto-cjk
+  liblilv-dev
+  lv2-dev
+  swh-lv2
+  x42-plugins
+  setbfree
+  xvfb
 )
 
 missing=()
@@ -48,6 +69,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=()
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
   export DEBIAN_FRONTEND=noninteractive
+  # The LV2 instrument pulls in jackd2, whose install would otherwise ask about real-time limits.
+  echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
