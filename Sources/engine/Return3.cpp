@@ -1,0 +1,85 @@
+#include "engine/Return3.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Denormals.h"
+#include "core/Failure.h"
+#include "engine/Bank3.h"
+
+
+namespace quillmar::engine {
+
+namespace {
+
+constexpr double rate = 44100;
+
+// Frames of predelay; the hall's range (0 … 1) is checked where halls are stored, and the clamp keeps
+// any other value inside the ring instead of reading a stale part of it.
+std::int64_t predelayOf(const Hall& hall) {
+    const double p = hall.predelay >= 0 ? std::min(hall.predelay, 1.0) : 0.0;
+    return static_cast<std::int64_t>(std::llround(p * Return3::predelayFrames));
+}
+
+std::size_t ringIndex(std::int64_t f) {
+    const auto size = static_cast<std::int64_t>(Return3::ring);
+    return static_cast<std::size_t>(((f % size) + size) % size);
+}
+
+}  // namespace
+
+Return3::Return3(const Hall& hall, const Bytes& impulse, const std::vector<document::RoomCue3>& cues,
+                 const document::BeatClock3& clock, Bank3& bank)
+    : hall_(hall), predelay_(predelayOf(hall)) {
+    cues_.reserve(cues.size());
+    for (const document::RoomCue3& cue : cues) {
+        const std::int64_t frame =
+            cue.beat <= 0 ? 0 : static_cast<std::int64_t>(std::llround(clock.seconds(cue.beat) * rate));
+        cues_.emplace_back(std::max<std::int64_t>(frame, 0), cue.hall);
+    }
+    if (!impulse.empty()) {
+        impulse_ = std::make_unique<Impulse3>(bank.load(impulse, impulseSeconds));
+    }
+    algo_.configure(hall_);
+}
+
+void Return3::apply(const Hall& hall) noexcept {
+    hall_ = hall;
+    predelay_ = predelayOf(hall);
+    algo_.configure(hall);
+}
+
+void Return3::add(std::int64_t x, std::size_t n, std::span<float> left, std::span<float> right) noexcept {
+    const DenormalGuard flush;
+    n = std::min(n, block);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t f = x + static_cast<std::int64_t>(i);
+        while (next_ < cues_.size() && cues_[next_].first <= f) {
+            apply(cues_[next_].second);
+            ++next_;
+        }
+        const auto at = static_cast<std::size_t>(f);
+        if (impulse_) {
+            const float a = hall_.enabled ? send_[i] * static_cast<float>(hall_.mix) : 0.0f;
+            delay_[ringIndex(f)] = a;
+            send_[i] = delay_[ringIndex(f - predelay_)];
+            if (a != 0) pending_ = runOn;
+        } else {
+            const HallFrame out = algo_.run(send_[i]);
+            left[at] += out.left;
+            right[at] += out.right;
+        }
+    }
+    if (impulse_ && pending_ > 0) {
+        impulse_->process(std::span<const float>(send_.data(), block), l_.data(), r_.data());
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto at = static_cast<std::size_t>(x) + i;
+            left[at] += l_[i];
+            right[at] += r_[i];
+        }
+        pending_ -= static_cast<std::int64_t>(n);
+    }
+    send_.fill(0);
+}
+
+}  // namespace quillmar::engine
