@@ -54,6 +54,8 @@ PACKAGES=(
   swh-lv2
   x42-plugins
   setbfree
+  mda-lv2
+  lilv-utils
   xvfb
 )
 
