@@ -1,0 +1,228 @@
+#include "engine/Channel3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "core/Failure.h"
+#include "engine/AUSource3.h"
+#include "engine/Bank3.h"
+#include "engine/Plugins3.h"
+
+namespace quillmar::engine {
+
+namespace {
+
+constexpr double rate = 44100;
+constexpr int sampleSeconds = 900;
+constexpr std::int64_t drumKit = 3;
+constexpr std::int64_t chokedPitch = 5;  // the open hi-hat
+constexpr std::int64_t chokeRing = 500;  // frames an open hi-hat may still sound after a closing hit
+constexpr std::size_t rampFrames = 64;
+
+bool changesSound(const GuitarRig& rig) {
+    return !rig.bypass && ((rig.links && !rig.links->empty()) || !rig.pedals.empty() || rig.output != 0.5);
+}
+
+}  // namespace
+
+// The plug-in instrument and insert of a channel, kept out of the header so that users of channels do not
+// depend on plug-in hosting.
+class ChannelPlugins {
+public:
+    explicit ChannelPlugins(std::stop_token stop) : stop_(std::move(stop)) {}
+
+    std::optional<AUSource3> instrument;
+    std::optional<Plugins3::Insert> insert;
+
+    void play(std::span<float> l, std::span<float> r) {
+        if (instrument) instrument->run(l, r, stop_);
+    }
+    void process(std::span<float> l, std::span<float> r) {
+        if (insert) insert->run(l, r, stop_);
+    }
+
+private:
+    std::stop_token stop_;
+};
+
+Channel3::Channel3(const document::Part3& part, const document::BeatClock3& clock, Bank3& bank, bool audible,
+                   std::int64_t& budget, std::int64_t until, std::stop_token stop, const Ensemble& set)
+    : p_(part),
+      clock_(clock),
+      audible_(audible),
+      eq_(part.lowDB, part.midDB, part.highDB, rate),
+      l_(block, 0.0f),
+      r_(block, 0.0f),
+      scratch_(block, 0.0f),
+      curves_(!part.curves->empty()),
+      drums_(part.instrument == drumKit),
+      set_(&set) {
+    for (const document::Clip3& clip : *p_.clips)
+        if (clip.enabled) clips_.emplace_back(clip, bank, clock_, until);
+    std::stable_sort(clips_.begin(), clips_.end(),
+                     [](const Region3& a, const Region3& b) { return a.start < b.start; });
+
+    plugins_ = std::make_unique<ChannelPlugins>(stop);
+    if (p_.auInstrument) plugins_->instrument.emplace(p_, clock_, until);
+    if (!plugins_->instrument) {
+        if (!p_.zones->empty()) {
+            layers_.reserve(p_.zones->size());
+            for (const document::Zone3& zone : *p_.zones)
+                layers_.push_back(Layer3{zone.root, zone.maxVelocity, bank.load(zone.audio, sampleSeconds)});
+            std::stable_sort(layers_.begin(), layers_.end(),
+                             [](const Layer3& a, const Layer3& b) { return a.velocity < b.velocity; });
+        } else if (p_.sample) {
+            layers_.push_back(Layer3{p_.root, 127, bank.load(*p_.sample, sampleSeconds)});
+        }
+        events_ = Attack3::list(p_, clock_, budget, until);
+    }
+
+    cues_.reserve(p_.rigCues->size());
+    for (const document::RigCue3& cue : *p_.rigCues) {
+        const std::int64_t frame =
+            cue.beat <= 0 ? 0 : std::max<std::int64_t>(std::llround(clock_.seconds(cue.beat) * rate), 0);
+        cues_.emplace_back(frame, cue.rig);
+    }
+
+    if (p_.au) plugins_->insert.emplace(*p_.au);
+
+    configure(p_.rig);
+    active_.reserve(maxVoices);
+
+    // The channel runs ahead by the insert's delay so that its output lines up with the other tracks.
+    const std::int64_t ahead = latency();
+    while (origin_ < ahead) fill(static_cast<std::size_t>(std::min<std::int64_t>(ahead - origin_, block)));
+}
+
+Channel3::~Channel3() = default;
+
+std::int64_t Channel3::latency() const noexcept {
+    return plugins_->insert ? plugins_->insert->latencyFrames() : 0;
+}
+
+void Channel3::configure(const GuitarRig& rig) {
+    hasRig_ = changesSound(rig);
+    leftBus_.configure(rig);
+    rightBus_.configure(rig);
+}
+
+void Channel3::fill(std::size_t n) {
+    const std::int64_t from = origin_;
+    const std::int64_t to = from + static_cast<std::int64_t>(n);
+    origin_ = to;
+    if (l_.size() != n) {
+        l_.resize(n);
+        r_.resize(n);
+        scratch_.resize(n);
+    }
+    std::fill(l_.begin(), l_.end(), 0.0f);
+    std::fill(r_.begin(), r_.end(), 0.0f);
+
+    while (next_ < events_.size() && events_[next_].start < to) {
+        const Attack3& attack = events_[next_];
+        if (drums_ && (attack.note.pitch == 2 || attack.note.pitch == 10)) {
+            for (Player3& voice : active_)
+                if (voice.event.note.pitch == chokedPitch)
+                    voice.stop = std::min(voice.stop, attack.start - voice.release + chokeRing);
+        }
+        if (active_.size() >= maxVoices) throw OpusError("「" + p_.name + "」同时发声音符过多");
+        active_.emplace_back(attack, p_, layers_, static_cast<std::int64_t>(next_), *set_);
+        ++next_;
+    }
+    while (region_ < clips_.size() && clips_[region_].start < to) playing_.push_back(region_++);
+
+    const bool instrument = plugins_->instrument.has_value();
+    const bool sound = instrument || !active_.empty() || !playing_.empty();
+    plugins_->play(l_, r_);
+
+    std::erase_if(active_, [&](Player3& voice) { return !voice.render(l_, r_, scratch_, from, p_, clock_); });
+
+    for (std::size_t k : playing_) clips_[k].mix(from, l_, r_);
+    std::erase_if(playing_, [&](std::size_t k) { return clips_[k].end <= to; });
+
+    std::int64_t s = from;
+    while (s < to) {
+        while (cue_ < cues_.size() && cues_[cue_].first <= s) configure(cues_[cue_++].second);
+        const std::int64_t t = cue_ < cues_.size() ? std::min(cues_[cue_].first, to) : to;
+        if (hasRig_) {
+            const auto a = static_cast<std::size_t>(s - from);
+            const auto count = static_cast<std::size_t>(t - s);
+            leftBus_.run(std::span<float>(l_).subspan(a, count), sound);
+            rightBus_.run(std::span<float>(r_).subspan(a, count), sound);
+        }
+        s = t;
+    }
+
+    if (eq_.enabled) {
+        for (std::size_t i = 0; i < n; ++i) {
+            double a = l_[i];
+            double b = r_[i];
+            eq_.run(a, b);
+            l_[i] = static_cast<float>(a);
+            r_[i] = static_cast<float>(b);
+        }
+    }
+
+    plugins_->process(l_, r_);
+}
+
+std::array<float, 4> Channel3::values(std::int64_t f) const {
+    const double beat = clock_.beat(static_cast<double>(f) / rate);
+    const auto v = static_cast<float>(p_.value("volume", beat) * p_.value("expression", beat));
+    const auto pan = static_cast<float>(p_.value("pan", beat));
+    return {v * std::sqrt(1.0f - pan), v * std::sqrt(1.0f + pan), v * static_cast<float>(p_.value("sendA", beat)),
+            v * static_cast<float>(p_.value("sendB", beat))};
+}
+
+void Channel3::mix(std::int64_t x, const Channel3* key, std::span<float> left, std::span<float> right, float* sendA,
+                   float* sendB) {
+    const std::size_t n = l_.size();
+    const bool ducks = p_.ducking > 0 && key != nullptr;
+    const auto ducking = static_cast<float>(p_.ducking);
+    const std::size_t length = curves_ ? rampFrames : block;
+    const float* kl = ducks ? key->l_.data() : nullptr;
+    const float* kr = ducks ? key->r_.data() : nullptr;
+    const std::size_t keyFrames = ducks ? std::min(key->l_.size(), n) : 0;
+    float* outL = left.data() + x;
+    float* outR = right.data() + x;
+
+    std::array<float, 4> c = values(x);
+    for (std::size_t i = 0; i < n;) {
+        const std::size_t e = std::min(i + length, n);
+        std::array<float, 4> step{0, 0, 0, 0};
+        std::array<float, 4> target = c;
+        if (curves_) {
+            target = values(x + static_cast<std::int64_t>(e));
+            for (int j = 0; j < 4; ++j) step[j] = target[j] - c[j];
+        }
+        const auto span = static_cast<float>(e - i);
+        for (std::size_t u = i; u < e; ++u) {
+            float gL = c[0], gR = c[1], gA = c[2], gB = c[3];
+            if (curves_) {
+                const auto k = static_cast<float>(u - i);
+                gL += k * step[0] / span;
+                gR += k * step[1] / span;
+                gA += k * step[2] / span;
+                gB += k * step[3] / span;
+            }
+            float d = 1;
+            if (ducks) {
+                const float level = u < keyFrames ? std::max(std::fabs(kl[u]), std::fabs(kr[u])) : 0.0f;
+                detector_ += (level - detector_) * (detector_ < level ? 0.009f : 0.00015f);
+                d = 1.0f / (std::min(detector_ * 18.0f, 9.0f) * ducking + 1.0f);
+            }
+            const float a = d * l_[u];
+            const float b = d * r_[u];
+            outL[u] += a * gL;
+            outR[u] += b * gR;
+            const float m = (a + b) * 0.5f;
+            sendA[u] += m * gA;
+            sendB[u] += m * gB;
+        }
+        c = target;
+        i = e;
+    }
+}
+
+}  // namespace quillmar::engine

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stop_token>
+#include <utility>
+#include <vector>
+
+#include "core/GuitarRig.h"
+#include "document/BeatClock3.h"
+#include "document/Opus.h"
+#include "engine/Attack3.h"
+#include "engine/Equalizer3.h"
+#include "engine/GuitarBus.h"
+#include "engine/Player3.h"
+#include "engine/Region3.h"
+
+namespace quillmar::engine {
+
+class Bank3;
+class ChannelPlugins;
+
+// One track of the offline render, block by block: its note voices (own sample layers or the built-in
+// set) or its plug-in instrument, its enabled clips, then the guitar rig (changing at rig cues), the tone
+// equalizer and an optional plug-in insert. `mix` adds the block with automated volume, expression, pan and
+// two post-fader sends, ducked by a key channel.
+//
+// Calling order: build; then for every block `fill` once, then `mix` once (audible channels only). Every
+// channel of a render is filled for a block before any is mixed, so that key channels hold the same block.
+// Belongs to one render task; no locks.
+class Channel3 {
+public:
+    static constexpr std::size_t block = 2048;
+    static constexpr std::size_t maxVoices = 512;
+
+    // Builds the channel of `part`. `budget` is the render's shared count of note attacks, lowered here;
+    // `until` the cut-off frame (the largest integer for none). The bank's, the attacks' and the plug-ins'
+    // errors pass on; so does cancellation through `stop` while a plug-in runs.
+    Channel3(const document::Part3& part, const document::BeatClock3& clock, Bank3& bank, bool audible,
+             std::int64_t& budget, std::int64_t until, std::stop_token stop = {},
+             const Ensemble& set = Ensemble::shared());
+    ~Channel3();
+    Channel3(const Channel3&) = delete;
+    Channel3& operator=(const Channel3&) = delete;
+
+    // Renders the next n frames (1 … 2,048) of the dry signal into `l()` and `r()`. Throws
+    // "「" + name + "」同时发声音符过多" for a 513th simultaneous voice, and the plug-ins' errors.
+    void fill(std::size_t n);
+
+    // The mix gains at absolute frame `f`: left, right, send A, send B.
+    std::array<float, 4> values(std::int64_t f) const;
+
+    // Adds the current block, which belongs at absolute frame `x`, into left and right [x ..< x + n] and
+    // into the two send buffers [0 ..< n], n being the block's length. `key` is the filled channel of the
+    // track's sidechain, when there is one.
+    void mix(std::int64_t x, const Channel3* key, std::span<float> left, std::span<float> right, float* sendA,
+             float* sendB);
+
+    const document::Part3& part() const noexcept { return p_; }
+    bool audible() const noexcept { return audible_; }
+    std::span<const float> l() const noexcept { return l_; }
+    std::span<const float> r() const noexcept { return r_; }
+
+    const std::vector<Attack3>& events() const noexcept { return events_; }
+    const std::vector<Layer3>& layers() const noexcept { return layers_; }
+    const std::vector<Region3>& clips() const noexcept { return clips_; }
+    const std::vector<std::pair<std::int64_t, GuitarRig>>& cues() const noexcept { return cues_; }
+    // Frames rendered so far, the insert's pre-roll included.
+    std::int64_t origin() const noexcept { return origin_; }
+    std::size_t voices() const noexcept { return active_.size(); }
+    bool hasRig() const noexcept { return hasRig_; }
+    float detector() const noexcept { return detector_; }
+    // Frames the channel runs ahead of the render to cancel its insert's delay.
+    std::int64_t latency() const noexcept;
+
+private:
+    void configure(const GuitarRig& rig);
+
+    document::Part3 p_;
+    document::BeatClock3 clock_;
+    bool audible_;
+    std::vector<Attack3> events_;
+    std::vector<Layer3> layers_;
+    std::vector<Region3> clips_;
+    std::vector<std::pair<std::int64_t, GuitarRig>> cues_;
+    std::unique_ptr<ChannelPlugins> plugins_;
+    GuitarBus leftBus_;
+    GuitarBus rightBus_;
+    Equalizer3 eq_;
+    std::vector<float> l_;
+    std::vector<float> r_;
+    std::vector<float> scratch_;
+    std::size_t next_ = 0;
+    std::size_t cue_ = 0;
+    std::int64_t origin_ = 0;
+    std::size_t region_ = 0;
+    std::vector<Player3> active_;
+    std::vector<std::size_t> playing_;  // indexes into clips_
+    float detector_ = 0;
+    bool hasRig_ = false;
+    bool curves_ = false;
+    bool drums_ = false;
+    const Ensemble* set_;
+};
+
+}  // namespace quillmar::engine

@@ -1,0 +1,221 @@
+#include "engine/Render3.h"
+
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "core/Cancel.h"
+#include "core/Denormals.h"
+#include "core/Failure.h"
+#include "core/Files3.h"
+#include "document/BeatClock3.h"
+#include "engine/Attack3.h"
+#include "engine/Bank3.h"
+#include "engine/Channel3.h"
+#include "engine/MasterChain.h"
+#include "engine/RemixPackage3.h"
+#include "engine/Return3.h"
+
+namespace quillmar::engine::Render3 {
+
+namespace {
+
+constexpr double progressStart = 0.04;
+constexpr double progressSpan = 0.84;
+constexpr double progressStep = 0.01;
+const char* const missingTrack = "分轨不存在，或工程长度无效";
+const char* const destinationTaken = "输出目录已存在，请指定新目录";
+
+std::int64_t roundFrames(double seconds) { return static_cast<std::int64_t>(std::llround(seconds * rate)); }
+
+bool hasEnabledClip(const document::Part3& part) {
+    return std::any_of(part.clips->begin(), part.clips->end(), [](const document::Clip3& c) { return c.enabled; });
+}
+
+// Moves the block [x, x + n) of the mix into the package as file `index` and adds it to the premaster sum;
+// the mix arrays are cleared there, so each file holds only its own piece.
+void capture(RemixPackage3& package, std::size_t index, std::int64_t x, std::size_t n, std::vector<float>& left,
+             std::vector<float>& right) {
+    float* l = left.data() + x;
+    float* r = right.data() + x;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(l[i]) || !std::isfinite(r[i])) throw Failure::invalid();
+        package.block[2 * i] = l[i];
+        package.block[2 * i + 1] = r[i];
+        package.sum[2 * i] += l[i];
+        package.sum[2 * i + 1] += r[i];
+        l[i] = 0;
+        r[i] = 0;
+    }
+    package.write(index, package.block, n);
+}
+
+void restore(RemixPackage3& package, std::int64_t x, std::size_t n, std::vector<float>& left,
+             std::vector<float>& right) {
+    package.write(package.premaster(), package.sum, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        left[x + i] = package.sum[2 * i];
+        right[x + i] = package.sum[2 * i + 1];
+    }
+    std::fill(package.sum.begin(), package.sum.begin() + static_cast<std::ptrdiff_t>(2 * n), 0.0f);
+}
+
+std::filesystem::path trimmed(const std::filesystem::path& path) {
+    std::string p = path.native();
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+// Anything at the path, a dangling link included.
+bool occupied(const std::filesystem::path& path) {
+    struct stat st;
+    return Files3::exists(path) || ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::int64_t frameCount(double duration, double tail) {
+    if (!(std::isfinite(tail) && tail >= 0 && tail <= maxTail)) throw OpusError("尾音需在 0–12 秒内");
+    if (!(duration > 0 && duration + tail <= maxSeconds)) throw OpusError("含尾音的总时长需在 15 分钟内");
+    return std::min(roundFrames(duration) + roundFrames(tail), maxFrames);
+}
+
+Bounce3 bounce(const document::Opus& opus, std::optional<Uuid> solo, double tail,
+               const std::optional<std::filesystem::path>& directory, const Progress& progress, std::stop_token stop) {
+    DenormalGuard flush;
+    const document::Opus project = opus.checked();
+    const document::BeatClock3 clock(project.bars);
+    const double duration = clock.times().back();
+    const std::int64_t frames = frameCount(duration, tail);
+    const std::int64_t songFrames = roundFrames(duration);
+    // With a tail, notes and clips stop at the song's end and only their releases ring on.
+    const std::int64_t until = frames > songFrames ? songFrames : unlimited;
+    if (frames < 1) throw OpusError(missingTrack);
+    const std::vector<document::Part3>& parts = *project.parts;
+    if (solo && std::none_of(parts.begin(), parts.end(), [&](const document::Part3& p) { return p.id == *solo; }))
+        throw OpusError(missingTrack);
+
+    checkCancel(stop);
+    if (progress) progress(0);
+
+    Bank3 bank(stop);
+    Return3 returnA(project.halls[0], project.impulses[0], *project.rooms, clock, bank);
+    Return3 returnB(project.halls[1], project.impulses[1], {}, clock, bank);
+
+    const bool anySolo = std::any_of(parts.begin(), parts.end(), [](const document::Part3& p) { return p.solo; });
+    std::vector<bool> sounds(parts.size());
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const document::Part3& p = parts[k];
+        sounds[k] = solo ? p.id == *solo : !p.mute && (!anySolo || p.solo);
+    }
+    std::unordered_set<Uuid> keys;
+    for (std::size_t k = 0; k < parts.size(); ++k)
+        if (sounds[k] && parts[k].ducking > 0 && parts[k].sidechain) keys.insert(*parts[k].sidechain);
+
+    std::int64_t budget = Attack3::budget;
+    std::vector<std::unique_ptr<Channel3>> channels;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const document::Part3& p = parts[k];
+        if (!sounds[k] && !keys.contains(p.id)) continue;
+        checkCancel(stop);
+        if (p.notes->empty() && !hasEnabledClip(p) && !p.au) continue;
+        channels.push_back(std::make_unique<Channel3>(p, clock, bank, sounds[k], budget, until, stop));
+    }
+    std::unordered_map<Uuid, const Channel3*> byId;
+    std::vector<Channel3*> mixed;
+    for (const auto& channel : channels) {
+        byId.emplace(channel->part().id, channel.get());
+        if (channel->audible()) mixed.push_back(channel.get());
+    }
+    std::vector<const Channel3*> keyOf(mixed.size(), nullptr);
+    for (std::size_t j = 0; j < mixed.size(); ++j) {
+        const auto& sidechain = mixed[j]->part().sidechain;
+        if (!sidechain) continue;
+        auto found = byId.find(*sidechain);
+        if (found != byId.end()) keyOf[j] = found->second;
+    }
+
+    std::unique_ptr<RemixPackage3> package;
+    if (directory) package = std::make_unique<RemixPackage3>(*directory, project, mixed, frames, tail);
+
+    std::vector<float> left(static_cast<std::size_t>(frames), 0.0f);
+    std::vector<float> right(static_cast<std::size_t>(frames), 0.0f);
+    if (progress) progress(progressStart);
+
+    double reported = progressStart;
+    for (std::int64_t x = 0; x < frames; x += static_cast<std::int64_t>(block)) {
+        checkCancel(stop);
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(frames - x, block));
+        for (const auto& channel : channels) channel->fill(n);
+        for (std::size_t j = 0; j < mixed.size(); ++j) {
+            mixed[j]->mix(x, keyOf[j], left, right, returnA.send(), returnB.send());
+            if (package) capture(*package, j, x, n, left, right);
+        }
+        returnA.add(x, n, left, right);
+        if (package) capture(*package, mixed.size(), x, n, left, right);
+        returnB.add(x, n, left, right);
+        if (package) {
+            capture(*package, mixed.size() + 1, x, n, left, right);
+            restore(*package, x, n, left, right);
+        }
+        const double p = static_cast<double>(x + static_cast<std::int64_t>(n)) * progressSpan /
+                             static_cast<double>(frames) +
+                         progressStart;
+        if (progress && p - reported >= progressStep) {
+            progress(p);
+            reported = p;
+        }
+    }
+    if (package) package->close();
+    package.reset();
+    channels.clear();
+
+    const Mastered mastered = finish(project.master, left, right, progress, stop);
+    if (progress) progress(1);
+    return Bounce3{std::move(left), std::move(right), mastered.lufs, mastered.peakDB};
+}
+
+namespace testing {
+
+Bounce3 remix(const document::Opus& opus, const std::filesystem::path& to, double tail, std::stop_token stop,
+              const std::function<void()>& beforeMove) {
+    const std::filesystem::path target = trimmed(to);
+    if (target.empty() || occupied(target)) throw OpusError(destinationTaken);
+    std::filesystem::path parent = target.parent_path();
+    if (parent.empty()) parent = ".";
+    const std::filesystem::path staging = parent / ("Velun-Remixing-" + Uuid::make().text());
+    if (::mkdir(staging.c_str(), 0777) != 0) throw SystemFailure::of("无法创建文件夹", staging, errno);
+    try {
+        Bounce3 result = bounce(opus, std::nullopt, tail, staging, {}, stop);
+        checkCancel(stop);
+        if (beforeMove) beforeMove();
+        // Never replace what appeared at the destination meanwhile: rename alone would take an empty folder.
+        if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            const int e = errno;
+            if (e == EEXIST || e == ENOTEMPTY) throw OpusError(destinationTaken);
+            throw SystemFailure::of("无法移动文件夹", staging, e);
+        }
+        return result;
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove_all(staging, ignored);
+        throw;
+    }
+}
+
+}  // namespace testing
+
+Bounce3 remix(const document::Opus& opus, const std::filesystem::path& to, double tail, std::stop_token stop) {
+    return testing::remix(opus, to, tail, std::move(stop), {});
+}
+
+}  // namespace quillmar::engine::Render3

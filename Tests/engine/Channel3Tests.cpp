@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "RenderProjects.h"
+#include "core/Failure.h"
+#include "document/BeatClock3.h"
+#include "engine/Bank3.h"
+#include "engine/Channel3.h"
+#include "engine/GuitarBus.h"
+#include "engine/Plugins3.h"
+
+using namespace quillmar;
+using namespace quillmar::engine;
+using namespace quillmar::testing;
+
+namespace {
+
+constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
+
+// 120 BPM: a beat is 22,050 frames.
+document::BeatClock3 clock120(std::size_t bars = 4) {
+    document::Bar3 bar;
+    bar.bpm = bar.endBPM = 120;
+    return document::BeatClock3(std::vector<document::Bar3>(bars, bar));
+}
+
+// A track that plays one stereo clip of constant values from beat 0.
+document::Part3 steady(float left, float right, double seconds = 1) {
+    document::Part3 p = track("稳");
+    const auto frames = static_cast<std::size_t>(seconds * 44100);
+    p.clips = std::vector<document::Clip3>{clipOf(floatWavBytes(44100, {constant(frames, left), constant(frames, right)}), 0, seconds)};
+    return p;
+}
+
+struct Mixed {
+    std::vector<float> left, right, sendA, sendB;
+};
+
+// Fills and mixes `blocks` whole blocks of the channel (with `key` filled alongside) into fresh arrays.
+Mixed run(Channel3& channel, std::size_t blocks, Channel3* key = nullptr) {
+    Mixed m{std::vector<float>(blocks * 2048), std::vector<float>(blocks * 2048), std::vector<float>(blocks * 2048),
+            std::vector<float>(blocks * 2048)};
+    for (std::size_t b = 0; b < blocks; ++b) {
+        if (key) key->fill(2048);
+        channel.fill(2048);
+        std::vector<float> a(2048), s(2048);
+        channel.mix(static_cast<std::int64_t>(b * 2048), key, m.left, m.right, a.data(), s.data());
+        std::copy(a.begin(), a.end(), m.sendA.begin() + static_cast<std::ptrdiff_t>(b * 2048));
+        std::copy(s.begin(), s.end(), m.sendB.begin() + static_cast<std::ptrdiff_t>(b * 2048));
+    }
+    return m;
+}
+
+struct Built {
+    Bank3 bank;
+    std::int64_t budget = 500'000;
+};
+
+}  // namespace
+
+TEST(Channel3Values, ConstantPowerPanAndPostFaderSends) {
+    struct Case {
+        double volume, pan, sendA, sendB;
+        float l, r, a, b;
+    };
+    const float root2 = std::sqrt(2.0f);
+    const Case cases[] = {
+        {1, 0, 0.5, 0.25, 1, 1, 0.5f, 0.25f},
+        {1, -1, 0.5, 0, root2, 0, 0.5f, 0},
+        {1, 1, 0, 1, 0, root2, 0, 1},
+        {0.5, 0.5, 1, 1, 0.5f * std::sqrt(0.5f), 0.5f * std::sqrt(1.5f), 0.5f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        Built b;
+        document::Part3 p = track("声");
+        p.volume = c.volume;
+        p.pan = c.pan;
+        p.sendA = c.sendA;
+        p.sendB = c.sendB;
+        const Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
+        const auto v = channel.values(12345);
+        EXPECT_FLOAT_EQ(v[0], c.l) << c.pan;
+        EXPECT_FLOAT_EQ(v[1], c.r) << c.pan;
+        EXPECT_FLOAT_EQ(v[2], c.a) << c.pan;
+        EXPECT_FLOAT_EQ(v[3], c.b) << c.pan;
+    }
+}
+
+TEST(Channel3Values, CurvesOverrideTheTrackAndExpressionScalesEverything) {
+    Built b;
+    document::Part3 p = track("曲线");
+    p.point("volume", {0, 0, "linear"});
+    p.point("volume", {2, 1, "linear"});
+    p.point("expression", {0, 0.5, "hold"});
+    p.point("sendB", {0, 0.8, "hold"});
+    const Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
+    const auto v = channel.values(22050);  // beat 1: volume 0.5
+    EXPECT_FLOAT_EQ(v[0], 0.25f);
+    EXPECT_FLOAT_EQ(v[1], 0.25f);
+    EXPECT_FLOAT_EQ(v[2], 0.0f);  // the track's own send A is 0
+    EXPECT_FLOAT_EQ(v[3], 0.25f * 0.8f);
+}
+
+TEST(Channel3Mix, PanMovesTheDryNotTheSends) {
+    Built b;
+    document::Part3 p = steady(0.5f, 0.25f);
+    p.pan = -1;
+    p.sendA = 0.5;
+    p.sendB = 1;
+    Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
+    const Mixed m = run(channel, 2);
+    EXPECT_FLOAT_EQ(m.left[100], 0.5f * std::sqrt(2.0f));
+    EXPECT_EQ(m.right[100], 0.0f);
+    EXPECT_FLOAT_EQ(m.sendA[100], (0.5f + 0.25f) * 0.5f * 0.5f);
+    EXPECT_FLOAT_EQ(m.sendB[3000], (0.5f + 0.25f) * 0.5f);
+}
+
+TEST(Channel3Mix, AutomationRampsEvery64Frames) {
+    Built b;
+    document::Part3 p = steady(1, 1);
+    p.point("volume", {0, 0, "linear"});
+    p.point("volume", {1, 1, "linear"});  // frame 22,050
+    document::Part3 jump = steady(1, 1);
+    jump.point("volume", {0, 0, "hold"});
+    jump.point("volume", {0.5, 1, "hold"});  // frame 11,025, inside the segment [11,008, 11,072)
+    const document::BeatClock3 clock = clock120();
+    Channel3 linear(p, clock, b.bank, true, b.budget, none);
+    Channel3 held(jump, clock, b.bank, true, b.budget, none);
+    const Mixed a = run(linear, 11);
+    const Mixed h = run(held, 11);
+    // Up to the last segment before the curve's end, where the ramp heads for the held value.
+    for (std::size_t f = 0; f < 22016; f += 7) ASSERT_NEAR(a.left[f], static_cast<float>(f) / 22050, 2e-6) << f;
+    EXPECT_EQ(h.left[11007], 0.0f);
+    EXPECT_EQ(h.left[11008], 0.0f);
+    EXPECT_FLOAT_EQ(h.left[11025], 17.0f / 64);  // a ramp, not a step
+    EXPECT_FLOAT_EQ(h.left[11072], 1.0f);
+}
+
+TEST(Channel3Mix, DuckingFollowsTheKeyAndCarriesAcrossBlocks) {
+    Built b;
+    const document::BeatClock3 clock = clock120();
+    document::Part3 key = steady(1, -1, 0.5);  // full scale for 22,050 frames
+    document::Part3 ducked = steady(0.5f, 0.5f, 3);
+    ducked.ducking = 1;
+    Channel3 keyChannel(key, clock, b.bank, false, b.budget, none);
+    Channel3 channel(ducked, clock, b.bank, true, b.budget, none);
+    const Mixed m = run(channel, 40, &keyChannel);
+
+    // The detector, frame by frame, as the key drives it.
+    float det = 0;
+    for (std::size_t f = 0; f < 40 * 2048; ++f) {
+        const float level = f < 22050 ? 1.0f : 0.0f;
+        det += (level - det) * (det < level ? 0.009f : 0.00015f);
+        const float d = 1.0f / (std::min(det * 18.0f, 9.0f) * 1.0f + 1.0f);
+        ASSERT_NEAR(m.left[f], d * 0.5f, 1e-6) << f;
+    }
+    EXPECT_NEAR(m.left[22049], 0.05f, 1e-4);  // settled near 1 ÷ 10 under the full-scale key
+    EXPECT_FLOAT_EQ(channel.detector(), det);
+
+    // With the key gone it recovers with a time constant of about 6,700 frames.
+    const double tau = 1.0 / 0.00015;
+    EXPECT_NEAR(std::log(1.0 / det), (40 * 2048 - 22050) / tau, 0.01);
+}
+
+TEST(Channel3Mix, NoDuckingWithoutAKeyOrAmount) {
+    Built b;
+    document::Part3 ducked = steady(0.5f, 0.5f);
+    ducked.ducking = 1;
+    document::Part3 plain = steady(0.5f, 0.5f);
+    const document::BeatClock3 clock = clock120();
+    Channel3 keyChannel(steady(1, 1), clock, b.bank, false, b.budget, none);
+    Channel3 a(ducked, clock, b.bank, true, b.budget, none);
+    Channel3 c(plain, clock, b.bank, true, b.budget, none);
+    EXPECT_EQ(run(a, 2).left[3000], 0.5f);
+    EXPECT_EQ(run(c, 2, &keyChannel).left[3000], 0.5f);
+}
+
+TEST(Channel3Rig, RigsThatChangeNothingLeaveTheSignalUntouched) {
+    GuitarRig bypassed = GuitarRig::crunch();
+    bypassed.bypass = true;
+    GuitarRig gain;
+    gain.output = 0.8;
+    struct Case {
+        GuitarRig rig;
+        bool changes;
+    };
+    const Case cases[] = {{GuitarRig{}, false}, {bypassed, false}, {gain, true}, {GuitarRig::crunch(), true}};
+    for (const Case& c : cases) {
+        Built b;
+        document::Part3 p = steady(0.3f, 0.3f);
+        p.rig = c.rig;
+        Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
+        EXPECT_EQ(channel.hasRig(), c.changes);
+        channel.fill(2048);
+        if (!c.changes) {
+            for (float s : channel.l()) ASSERT_EQ(s, 0.3f);
+        } else {
+            EXPECT_NE(channel.l()[1000], 0.3f);
+        }
+    }
+}
+
+TEST(Channel3Rig, CuesApplyFromTheirFrame) {
+    GuitarRig gain;
+    gain.output = 0.8;
+    struct Case {
+        double beat;
+        std::int64_t frame;
+    };
+    // At a block's first frame (2,048) the cue covers that whole block; inside one it splits it.
+    for (const Case c : {Case{2048.0 / 22050, 2048}, Case{3000.0 / 22050, 3000}, Case{0, 0}}) {
+        Built b;
+        document::Part3 p = steady(0.3f, 0.3f);
+        p.rigCues = std::vector<document::RigCue3>{{c.beat, gain}};
+        Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
+        ASSERT_EQ(channel.cues().size(), 1u);
+        EXPECT_EQ(channel.cues()[0].first, c.frame);
+        std::vector<float> out;
+        for (int k = 0; k < 2; ++k) {
+            channel.fill(2048);
+            out.insert(out.end(), channel.l().begin(), channel.l().end());
+        }
+        GuitarBus reference;
+        reference.configure(gain);
+        std::vector<float> expected(4096 - static_cast<std::size_t>(c.frame), 0.3f);
+        reference.run(std::span<float>(expected).subspan(0, std::min<std::size_t>(expected.size(), 2048 - c.frame % 2048)), true);
+        if (expected.size() > static_cast<std::size_t>(2048 - c.frame % 2048))
+            reference.run(std::span<float>(expected).subspan(2048 - c.frame % 2048), true);
+        for (std::int64_t f = 0; f < c.frame; ++f) ASSERT_EQ(out[f], 0.3f) << f;
+        for (std::size_t f = 0; f < expected.size(); ++f) ASSERT_EQ(out[c.frame + f], expected[f]) << c.frame + f;
+        EXPECT_NE(out[4000], 0.3f);
+    }
+}
+
+TEST(Channel3Build, ClipsAndLayersInOrder) {
+    Built b;
+    document::Part3 p = track("采样");
+    const Bytes audio = floatWavBytes(44100, {constant(441, 0.1f)});
+    const Bytes other = floatWavBytes(44100, {constant(441, 0.2f)});
+    p.clips = std::vector<document::Clip3>{clipOf(audio, 2, 0.01, "late"), clipOf(audio, 0, 0.01, "early"),
+                                           clipOf(audio, 1, 0.01, "off")};
+    (*p.clips.edit().begin()).start = 2;
+    p.clips.edit()[2].enabled = false;
+    p.zones = std::vector<document::Zone3>{{60, 100, audio}, {48, 40, other}, {72, 100, other}};
+    p.sample = audio;
+    Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
+    ASSERT_EQ(channel.clips().size(), 2u);
+    EXPECT_EQ(channel.clips()[0].start, 0);
+    EXPECT_EQ(channel.clips()[1].start, 44100);
+    ASSERT_EQ(channel.layers().size(), 3u);
+    EXPECT_EQ(channel.layers()[0].root, 48);
+    EXPECT_EQ(channel.layers()[1].root, 60);
+    EXPECT_EQ(channel.layers()[2].root, 72);
+
+    document::Part3 single = track("单采样");
+    single.sample = other;
+    single.root = 55;
+    Channel3 one(single, clock120(), b.bank, true, b.budget, none);
+    ASSERT_EQ(one.layers().size(), 1u);
+    EXPECT_EQ(one.layers()[0].root, 55);
+    EXPECT_EQ(one.layers()[0].velocity, 127);
+}
+
+TEST(Channel3Build, MissingPluginIsRefused) {
+    for (bool instrument : {false, true}) {
+        Built b;
+        document::Part3 p = track("插件");
+        if (instrument) p.auInstrument = "urn:quillmar:test:missing";
+        else p.au = "urn:quillmar:test:missing";
+        try {
+            Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
+            ADD_FAILURE() << "built a channel with a missing plug-in";
+        } catch (const Failure& e) {
+            EXPECT_STREQ(e.what(), "找不到此 LV2 插件");
+        }
+    }
+}
+
+TEST(Channel3Fill, TooManySimultaneousVoices) {
+    for (std::size_t count : {512u, 513u}) {
+        Built b;
+        document::Part3 p = track("钢琴");
+        std::vector<document::Tone3> notes;
+        for (std::size_t k = 0; k < count; ++k) notes.push_back(tone(40 + static_cast<std::int64_t>(k % 40), 0, 2));
+        p.notes = notes;
+        Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
+        EXPECT_EQ(b.budget, 500'000 - static_cast<std::int64_t>(count));
+        if (count == 512) {
+            EXPECT_NO_THROW(channel.fill(2048));
+            EXPECT_EQ(channel.voices(), 512u);
+        } else {
+            try {
+                channel.fill(2048);
+                ADD_FAILURE() << "a 513th voice started";
+            } catch (const OpusError& e) {
+                EXPECT_STREQ(e.what(), "「钢琴」同时发声音符过多");
+            }
+        }
+    }
+}
+
+TEST(Channel3Fill, ClosedHiHatChokesTheOpenOne) {
+    // Open hi-hat (piece 5) at beat 0, then a closed hit (piece 2) one second later at beat 2.
+    const std::int64_t hit = 44100;
+    for (bool closed : {false, true}) {
+        Built b;
+        document::Part3 p = track("鼓", 3);
+        std::vector<document::Tone3> notes{tone(5, 0, 1)};
+        if (closed) notes.push_back(tone(2, 2, 1));
+        else notes.push_back(tone(0, 2, 1));  // a kick does not choke
+        p.notes = notes;
+        Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
+        std::int64_t done = 0;
+        while (done < hit + 499) {
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(hit + 499 - done, 2048));
+            channel.fill(n);
+            done += static_cast<std::int64_t>(n);
+        }
+        EXPECT_EQ(channel.voices(), 2u) << closed;
+        channel.fill(1);  // the open hi-hat's last frame is hit + 499
+        EXPECT_EQ(channel.voices(), closed ? 1u : 2u);
+    }
+}
+
+TEST(Channel3Fill, SilentTrackStaysSilent) {
+    Built b;
+    Channel3 channel(track("空"), clock120(), b.bank, true, b.budget, none);
+    channel.fill(2048);
+    channel.fill(100);
+    ASSERT_EQ(channel.l().size(), 100u);
+    for (float s : channel.l()) ASSERT_EQ(s, 0.0f);
+    EXPECT_EQ(channel.origin(), 2148);
+}
+
+TEST(Channel3Build, InsertLatencyIsRenderedAhead) {
+    // A look-ahead limiter reports its delay; the channel pre-rolls it so that a click stays in place.
+    // Third-party plug-ins open off the main thread only, as renders do.
+    std::thread([] {
+        Built b;
+        document::Part3 p = track("限幅");
+        std::vector<float> click(8000, 0.0f);
+        click[3000] = 0.25f;
+        p.clips = std::vector<document::Clip3>{clipOf(floatWavBytes(44100, {click}), 0, 8000.0 / 44100)};
+        p.au = Plugins3::encode("http://plugin.org.uk/swh-plugins/fastLookaheadLimiter");
+        Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
+        ASSERT_GT(channel.latency(), 0);
+        EXPECT_EQ(channel.origin(), channel.latency());
+        const Mixed m = run(channel, 3);
+        const auto at = std::max_element(m.left.begin(), m.left.end(),
+                                         [](float a, float c) { return std::fabs(a) < std::fabs(c); });
+        EXPECT_EQ(at - m.left.begin(), 3000);
+        EXPECT_GT(std::fabs(*at), 0.1f);
+    }).join();
+}

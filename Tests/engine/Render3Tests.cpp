@@ -1,0 +1,518 @@
+#include <fftw3.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <regex>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "RenderProjects.h"
+#include "core/Failure.h"
+#include "core/Drums.h"
+#include "core/GeneralMidi.h"
+#include "core/Json.h"
+#include "core/Song.h"
+#include "engine/SampleVoice.h"
+#include "engine/Render3.h"
+
+using namespace quillmar;
+using namespace quillmar::engine;
+using namespace quillmar::testing;
+
+namespace {
+
+std::string messageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Failure& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+// The project positions of the tracks a render mixes, read from the manifest of its package.
+std::vector<std::int64_t> mixedTracks(const document::Opus& o, std::optional<Uuid> solo = std::nullopt) {
+    TempFolder folder;
+    Render3::bounce(o, solo, 0, folder.path());
+    const std::string text = readAll(folder.file("manifest.json"));
+    const json::Value root = json::parse(text);
+    std::vector<std::int64_t> out;
+    json::In(root)["dry"].each([&](const json::In& t) { out.push_back(t["index"].integer()); });
+    return out;
+}
+
+double peak(std::span<const float> s, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    double p = 0;
+    for (std::size_t i = from; i < std::min(to, s.size()); ++i) p = std::max(p, std::fabs(double(s[i])));
+    return p;
+}
+
+// A short piano phrase with both returns on, so that every stage of the render does some work.
+document::Opus phrase() {
+    document::Part3 piano = track("钢琴");
+    piano.sendA = 0.4;
+    piano.sendB = 0.2;
+    piano.notes = std::vector<document::Tone3>{tone(60, 0, 1), tone(64, 1, 1, 90), tone(67, 2, 2, 110, "legato"),
+                                               tone(72, 3, 0.5, 80, "staccato")};
+    document::Part3 bass = track("贝斯", 2);
+    bass.pan = -0.4;
+    bass.notes = std::vector<document::Tone3>{tone(36, 0, 2), tone(43, 2, 2)};
+    document::Opus o = project({piano, bass}, 2, 120);
+    o.halls = document::Opus().halls;  // the blank project's two halls, both on
+    o.master = Master3{};
+    return o;
+}
+
+}  // namespace
+
+TEST(Render3FrameCount, LimitsAndRounding) {
+    struct Case {
+        double duration, tail;
+        std::int64_t frames;  // -1: the tail message, -2: the length message
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {1, 0, 44100},
+        {1, -0.0, 44100},
+        {1, 12, 44100 + 529200},
+        {1, 12.0001, -1},
+        {1, -0.5, -1},
+        {1, nan, -1},
+        {1, INFINITY, -1},
+        {900, 0, 39'690'000},
+        {899, 1, 39'690'000},
+        {899, 2, -2},
+        {0, 0, -2},
+        {-1, 0, -2},
+        {nan, 0, -2},
+        {INFINITY, 0, -2},
+        {0.5 / 44100, 0, 1},        // a half frame rounds up
+        {1.5 / 44100, 1.5 / 44100, 4},  // each part rounds on its own
+        {0.4 / 44100, 0, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.frames >= 0) {
+            EXPECT_EQ(Render3::frameCount(c.duration, c.tail), c.frames) << c.duration << " + " << c.tail;
+        } else {
+            EXPECT_EQ(messageOf([&] { Render3::frameCount(c.duration, c.tail); }),
+                      c.frames == -1 ? "尾音需在 0–12 秒内" : "含尾音的总时长需在 15 分钟内")
+                << c.duration << " + " << c.tail;
+        }
+    }
+}
+
+TEST(Render3Bounce, RefusedInputs) {
+    document::Opus tooLong = project({}, 75, 20);  // exactly 900 s
+    document::Opus invalid = project({});
+    invalid.master.ratio = 0;
+    struct Case {
+        document::Opus o;
+        std::optional<Uuid> solo;
+        double tail;
+        std::string message;
+    };
+    const Case cases[] = {
+        {project({}), Uuid::make(), 0, "分轨不存在，或工程长度无效"},
+        {tooLong, std::nullopt, 0.5, "含尾音的总时长需在 15 分钟内"},
+        {project({}), std::nullopt, 13, "尾音需在 0–12 秒内"},
+        {invalid, std::nullopt, 0, "混响或母带参数越界"},
+    };
+    for (const Case& c : cases) {
+        int calls = 0;
+        EXPECT_EQ(messageOf([&] { Render3::bounce(c.o, c.solo, c.tail, std::nullopt, [&](double) { ++calls; }); }),
+                  c.message);
+        EXPECT_EQ(calls, 0);
+    }
+}
+
+TEST(Render3Bounce, NoteBudgetIsSharedByAllTracks) {
+    // 100 rolls of 200 s per track: 300,000 strokes each, 600,000 together.
+    auto rolls = [](std::string name) {
+        document::Part3 p = track(std::move(name), 6);
+        std::vector<document::Tone3> notes;
+        for (int k = 0; k < 100; ++k) notes.push_back(tone(60, 0, 400, 100, "roll"));
+        p.notes = notes;
+        return p;
+    };
+    const document::Opus o = project({rolls("竖琴一"), rolls("竖琴二")}, 100, 120);
+    EXPECT_EQ(messageOf([&] { Render3::bounce(o); }), "轮指和震奏展开后音符过多");
+}
+
+TEST(Render3Bounce, FifteenMinutesRenderWhole) {
+    const document::Opus o = project({}, 75, 20);
+    const Bounce3 b = Render3::bounce(o);
+    EXPECT_EQ(b.left.size(), 39'690'000u);
+    EXPECT_EQ(b.right.size(), 39'690'000u);
+    EXPECT_EQ(b.lufs, -160);
+}
+
+TEST(Render3Bounce, WhoSounds) {
+    // Each track plays a clip; the package's manifest lists what was mixed.
+    const Bytes audio = floatWavBytes(44100, {constant(4410, 0.1f)});
+    auto with = [&](std::string name, bool mute, bool solo) {
+        document::Part3 p = track(std::move(name));
+        p.clips = std::vector<document::Clip3>{clipOf(audio, 0, 0.1)};
+        p.mute = mute;
+        p.solo = solo;
+        return p;
+    };
+    struct Case {
+        std::vector<std::pair<bool, bool>> flags;  // mute, solo per track
+        int solo;                                  // the solo argument: a track index, or -1
+        std::vector<std::int64_t> mixed;
+    };
+    const Case cases[] = {
+        {{{false, false}, {true, false}, {false, false}}, -1, {0, 2}},
+        {{{false, true}, {false, false}, {false, true}}, -1, {0, 2}},  // two soloed, a third unmuted
+        {{{true, true}, {false, true}, {false, false}}, -1, {1}},      // muted stays silent even if soloed
+        {{{true, false}, {false, false}, {false, true}}, 0, {0}},      // the argument wins, muted or not
+        {{{false, false}, {false, true}, {false, false}}, 2, {2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<document::Part3> parts;
+        for (std::size_t k = 0; k < c.flags.size(); ++k)
+            parts.push_back(with("轨" + std::to_string(k), c.flags[k].first, c.flags[k].second));
+        const document::Opus o = project(parts);
+        std::optional<Uuid> solo;
+        if (c.solo >= 0) solo = parts[static_cast<std::size_t>(c.solo)].id;
+        EXPECT_EQ(mixedTracks(o, solo), c.mixed);
+    }
+}
+
+TEST(Render3Bounce, MutedKeyStillDucksButIsNotHeard) {
+    const Bytes loud = floatWavBytes(44100, {constant(44100, 1.0f)});
+    const Bytes soft = floatWavBytes(44100, {constant(44100, 0.2f)});
+    document::Part3 key = track("底鼓");
+    key.clips = std::vector<document::Clip3>{clipOf(loud, 0, 1)};
+    key.mute = true;
+    document::Part3 pad = track("铺底");
+    pad.clips = std::vector<document::Clip3>{clipOf(soft, 0, 1)};
+    pad.sidechain = key.id;
+    pad.ducking = 1;
+    document::Part3 plain = pad;
+    plain.sidechain.reset();
+    plain.ducking = 0;
+    const Bounce3 ducked = Render3::bounce(project({key, pad}));
+    const Bounce3 alone = Render3::bounce(project({key, plain}));
+    EXPECT_NEAR(alone.left[30000], 0.2, 1e-6);
+    EXPECT_NEAR(ducked.left[30000], 0.02, 1e-3);  // about 1 ÷ 10 under a full-scale key
+    EXPECT_EQ(mixedTracks(project({key, pad})), (std::vector<std::int64_t>{1}));
+
+    // A key with nothing to play builds no channel: the pad is mixed undimmed.
+    document::Part3 empty = track("空键");
+    empty.mute = true;
+    pad.sidechain = empty.id;
+    const Bounce3 keyless = Render3::bounce(project({empty, pad}));
+    EXPECT_EQ(keyless.left, alone.left);
+}
+
+TEST(Render3Bounce, ProgressSequence) {
+    std::vector<double> seen;
+    Render3::bounce(phrase(), std::nullopt, 1, std::nullopt, [&](double p) { seen.push_back(p); });
+    ASSERT_GE(seen.size(), 6u);
+    EXPECT_EQ(seen[0], 0);
+    EXPECT_EQ(seen[1], 0.04);
+    EXPECT_EQ(seen.back(), 1);
+    const std::vector<double> master(seen.end() - 4, seen.end() - 1);
+    EXPECT_EQ(master, (std::vector<double>{0.91, 0.94, 0.97}));
+    for (std::size_t k = 2; k + 4 < seen.size(); ++k) {
+        EXPECT_GE(seen[k] - seen[k - 1], 0.01 - 1e-12) << k;
+        EXPECT_LE(seen[k], 0.88 + 1e-12) << k;
+    }
+    EXPECT_NEAR(seen[seen.size() - 5], 0.88, 0.01);
+}
+
+TEST(Render3Bounce, TailLetsVoicesRingButCutsClips) {
+    document::Part3 piano = track("钢琴");
+    piano.notes = std::vector<document::Tone3>{tone(60, 0, 4)};  // to the end of the song (one bar, 2 s)
+    document::Part3 tape = track("磁带");
+    tape.clips = std::vector<document::Clip3>{clipOf(floatWavBytes(44100, {constant(44100 * 4, 0.1f)}), 0, 4)};
+    const document::Opus voice = project({piano}, 1);
+    const document::Opus clip = project({tape}, 1);
+    const Bounce3 v0 = Render3::bounce(voice);
+    const Bounce3 v1 = Render3::bounce(voice, std::nullopt, 1);
+    const Bounce3 c1 = Render3::bounce(clip, std::nullopt, 1);
+    EXPECT_EQ(v0.left.size(), 88200u);
+    ASSERT_EQ(v1.left.size(), 88200u + 44100u);
+    EXPECT_GT(peak(v1.left, 88200, 88200 + 500), 1e-4);   // the release rings into the tail
+    EXPECT_LT(peak(v1.left, 88200 + 20000), 1e-6);        // and ends there
+    EXPECT_NEAR(c1.left[88199 - 300], 0.1, 1e-6);
+    EXPECT_EQ(peak(c1.left, 88200), 0.0);                 // the clip stops hard at the song's end
+}
+
+TEST(Render3Bounce, Cancellation) {
+    std::stop_source before;
+    before.request_stop();
+    EXPECT_THROW(
+        {
+            try {
+                Render3::bounce(phrase(), std::nullopt, 0, std::nullopt, {}, before.get_token());
+            } catch (const Failure& e) {
+                EXPECT_TRUE(e.isCancelled());
+                throw;
+            }
+        },
+        Failure);
+    for (double at : {0.0, 0.3, 0.91}) {
+        std::stop_source during;
+        double last = -1;
+        try {
+            Render3::bounce(phrase(), std::nullopt, 0, std::nullopt,
+                            [&](double p) {
+                                last = p;
+                                if (p >= at) during.request_stop();
+                            },
+                            during.get_token());
+            ADD_FAILURE() << "finished despite a stop at " << at;
+        } catch (const Failure& e) {
+            EXPECT_TRUE(e.isCancelled()) << at;
+        }
+        EXPECT_LT(last, 1) << at;
+    }
+}
+
+TEST(Render3Bounce, DeterministicAlsoOnTwoThreads) {
+    const document::Opus o = phrase();
+    const Bytes first = Render3::bounce(o, std::nullopt, 1).wav(44100, 16);
+    const Bytes second = Render3::bounce(o, std::nullopt, 1).wav(44100, 16);
+    EXPECT_EQ(first.view(), second.view());
+    Bytes a, b;
+    std::thread one([&] { a = Render3::bounce(o, std::nullopt, 1).wav(44100, 16); });
+    std::thread two([&] { b = Render3::bounce(o, std::nullopt, 1).wav(44100, 16); });
+    one.join();
+    two.join();
+    EXPECT_EQ(a.view(), first.view());
+    EXPECT_EQ(b.view(), first.view());
+}
+
+TEST(Render3Bounce, LoudnessAndPeakAgreeWithFfmpeg) {
+    const Bounce3 b = Render3::bounce(phrase(), std::nullopt, 2);
+    TempFolder folder;
+    writeAll(folder.file("mix.wav"), b.wav(44100, 32).view());
+    const ToolRun run = runTool({"ffmpeg", "-hide_banner", "-nostats", "-i", folder.file("mix.wav"), "-af",
+                                 "ebur128=peak=true", "-f", "null", "-"});
+    ASSERT_TRUE(run.started) << run.err;
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string summary = run.err.substr(run.err.rfind("Summary:"));
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(summary, m, std::regex(R"(I:\s+(-?[0-9.]+) LUFS)"))) << summary;
+    const double lufs = std::stod(m[1]);
+    ASSERT_TRUE(std::regex_search(summary, m, std::regex(R"(Peak:\s+(-?[0-9.]+) dBFS)"))) << summary;
+    const double peakDB = std::stod(m[1]);
+    EXPECT_GT(b.lufs, -40);
+    EXPECT_NEAR(b.lufs, lufs, 0.1);
+    EXPECT_NEAR(b.peakDB, peakDB, 0.1);
+}
+
+// ---- Single notes against FluidSynth on the soundfont the sample set comes from ----
+
+namespace {
+
+const char* const soundfont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+struct Voice {
+    std::string what;
+    std::int64_t instrument;
+    int program;  // General MIDI programme; -1 for the percussion kit
+    std::int64_t pitch;  // for the drums: the piece
+    bool struck;
+    PianoVoice piano = PianoVoice::concert;
+    GuitarSource source = GuitarSource::electric;
+    // FluidSynth layers two detuned samples for this preset where the set keeps one, so its peak lies
+    // between them; ours is held to equal temperament instead.
+    bool layered = false;
+};
+
+// A format-0 SMF at 480 ticks per beat and 120 BPM: one note from tick 0 for `beats` beats.
+std::string smf(int program, int key, int beats) {
+    std::string track;
+    auto bytes = [&](std::initializer_list<int> b) {
+        for (int v : b) track.push_back(static_cast<char>(v));
+    };
+    bytes({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});  // 500,000 µs per beat
+    const int channel = program < 0 ? 9 : 0;
+    if (program >= 0) bytes({0x00, 0xC0 | channel, program});
+    bytes({0x00, 0x90 | channel, key, 100});
+    const int ticks = 480 * beats;
+    std::string delta;  // variable-length quantity
+    for (int v = ticks, first = 1; first || v > 0; v >>= 7, first = 0)
+        delta.insert(delta.begin(), static_cast<char>((v & 0x7F) | (first ? 0 : 0x80)));
+    track += delta;
+    bytes({0x80 | channel, key, 0});
+    bytes({0x00, 0xFF, 0x2F, 0x00});
+    std::string out = "MThd";
+    out += std::string("\0\0\0\6\0\0\0\1\x01\xE0", 10);
+    out += "MTrk";
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>((track.size() >> s) & 0xFF));
+    return out + track;
+}
+
+// FluidSynth's rendering, reverb and chorus off, as the mean of its two channels.
+std::vector<float> fluidsynth(int program, int key, int beats) {
+    TempFolder folder;
+    writeAll(folder.file("note.mid"), smf(program, key, beats));
+    mustRun({"fluidsynth", "-n", "-i", "-q", "-R", "0", "-C", "0", "-r", "44100", "-T", "wav", "-F",
+             folder.file("raw.wav"), soundfont, folder.file("note.mid")});
+    mustRun({"sox", folder.file("raw.wav"), "-e", "floating-point", "-b", "32", folder.file("f.wav")});
+    const auto ch = readFloatWav(folder.file("f.wav"));
+    if (ch.size() != 2) return {};
+    std::vector<float> out(ch[0].size());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = 0.5f * (ch[0][i] + ch[1][i]);
+    return out;
+}
+
+// Ours: the note alone on a neutral master, no sends, centre pan, so the mix is the dry voice.
+std::vector<float> ours(const Voice& v, int beats, std::int64_t bars) {
+    document::Part3 p = track(v.what, v.instrument);
+    p.piano = v.piano;
+    p.rig.source = v.source;
+    p.notes = std::vector<document::Tone3>{tone(v.pitch, 0, beats, 100)};
+    return Render3::bounce(project({p}, bars)).left;
+}
+
+double rmsDB(std::span<const float> s, double from, double to) {
+    const auto a = static_cast<std::size_t>(from * 44100);
+    const auto b = std::min(s.size(), static_cast<std::size_t>(to * 44100));
+    double e = 0;
+    for (std::size_t i = a; i < b; ++i) e += double(s[i]) * s[i];
+    return 10 * std::log10(std::max(e / double(std::max<std::size_t>(b - a, 1)), 1e-20));
+}
+
+std::size_t onset(std::span<const float> s) {
+    const double threshold = 0.1 * peak(s);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (std::fabs(s[i]) >= threshold) return i;
+    return s.size();
+}
+
+// The strongest frequency within a semitone of `near`, from a Hann-windowed, zero-padded FFT of 0.6 s
+// starting 0.15 s after the onset, refined by parabolic interpolation on the log magnitude.
+double pitchNear(std::span<const float> s, double near) {
+    constexpr std::size_t size = 1 << 18;
+    const std::size_t from = onset(s) + 6615;
+    const std::size_t length = 26460;
+    std::vector<float> in(size, 0.0f);
+    for (std::size_t i = 0; i < length && from + i < s.size(); ++i)
+        in[i] = s[from + i] * static_cast<float>(0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(length - 1)));
+    std::vector<fftwf_complex> out(size / 2 + 1);
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(size), in.data(), out.data(), FFTW_ESTIMATE);
+    fftwf_execute(plan);
+    fftwf_destroy_plan(plan);
+    auto mag = [&](std::size_t k) { return std::log(std::hypot(out[k][0], out[k][1]) + 1e-20); };
+    const double bin = 44100.0 / size;
+    const auto lo = static_cast<std::size_t>(near * std::pow(2, -1 / 12.0) / bin);
+    const auto hi = static_cast<std::size_t>(near * std::pow(2, 1 / 12.0) / bin);
+    std::size_t best = lo;
+    for (std::size_t k = lo; k <= hi; ++k)
+        if (mag(k) > mag(best)) best = k;
+    const double a = mag(best - 1), b = mag(best), c = mag(best + 1);
+    return (double(best) + 0.5 * (a - c) / (a - 2 * b + c)) * bin;
+}
+
+std::vector<Voice> voices() {
+    std::vector<Voice> v;
+    for (PianoVoice piano : allPianoVoices)
+        v.push_back({"钢琴 " + std::string(raw(piano)), 0, gm::program(piano), 60, true, piano,
+                     GuitarSource::electric, piano == PianoVoice::fm});
+    const std::pair<GuitarSource, int> guitars[] = {
+        {GuitarSource::electric, 27}, {GuitarSource::muted, 28}, {GuitarSource::steel, 25}, {GuitarSource::nylon, 24}};
+    for (auto [source, program] : guitars)
+        v.push_back({"吉他 " + std::string(raw(source)), 1, program, 52, true, PianoVoice::concert, source});
+    v.push_back({"贝斯", 2, 33, 40, true});
+    v.push_back({"竖琴", 6, 46, 60, true});
+    v.push_back({"小提琴", 9, 40, 67, false});
+    v.push_back({"大提琴", 11, 42, 48, false});
+    v.push_back({"长笛", 13, 73, 72, false});
+    v.push_back({"单簧管", 15, 71, 62, false});
+    v.push_back({"小号", 18, 56, 67, false});
+    v.push_back({"长号", 19, 57, 53, false});
+    v.push_back({"管风琴", 5, 19, 60, false});
+    v.push_back({"琵琶", 80, 107, 64, true});
+    v.push_back({"曲笛", 93, 73, 72, false});
+    v.push_back({"底鼓", 3, -1, 0, true});
+    v.push_back({"军鼓", 3, -1, 1, true});
+    v.push_back({"闭镲", 3, -1, 2, true});
+    return v;
+}
+
+}  // namespace
+
+TEST(Render3AgainstFluidsynth, SingleNotes) {
+    struct Result {
+        std::string what;
+        double levelDifference;
+    };
+    std::vector<Result> levels;
+    for (const Voice& v : voices()) {
+        SCOPED_TRACE(v.what);
+        const bool drum = v.instrument == 3;
+        const int key = drum ? static_cast<int>(drums[static_cast<std::size_t>(v.pitch)]) : static_cast<int>(v.pitch);
+        const std::vector<float> a = ours(v, 4, 2);
+        const std::vector<float> f = fluidsynth(v.program, key, 4);
+        ASSERT_GT(f.size(), 44100u);
+        const double pa = peak(a), pf = peak(f);
+        EXPECT_GT(pa, 1e-3);
+        EXPECT_LT(pa, 1.0);
+        EXPECT_GT(pf, 1e-3);
+
+        if (v.struck) {
+            const double ms = (double(onset(a)) - double(onset(f))) / 44.1;
+            EXPECT_LT(std::fabs(ms), 5) << "onset " << onset(a) << " against " << onset(f);
+            EXPECT_LT(rmsDB(a, 1.5, 1.9), rmsDB(a, 0.05, 0.3) - 3) << "a struck note decays";
+        } else {
+            EXPECT_NEAR(rmsDB(a, 1.4, 1.9), rmsDB(a, 0.4, 0.9), 6) << "a sustained note holds";
+        }
+
+        Note note;
+        note.t = v.instrument;
+        note.n = v.pitch;
+        note.v = 100;
+        const auto synth = SampleVoice::make(note, std::vector<double>{0.75, 0.5, 0.5, 0.15}, 0, v.source, v.piano);
+        ASSERT_TRUE(synth.has_value());
+        if (!drum && synth->vibrato == 0) {
+            const double f0 = 440 * std::pow(2, (double(v.pitch) - 69) / 12);
+            const double reference = v.layered ? f0 : pitchNear(f, f0);
+            const double cents = 1200 * std::log2(pitchNear(a, f0) / reference);
+            EXPECT_LT(std::fabs(cents), v.layered ? 10 : 5) << "ours " << pitchNear(a, f0) << " Hz, against " << reference;
+        }
+        levels.push_back({v.what, rmsDB(a, 0, 1) - rmsDB(f, 0, 1)});
+    }
+    double offset = 0;
+    for (const Result& r : levels) offset += r.levelDifference / double(levels.size());
+    for (const Result& r : levels) EXPECT_NEAR(r.levelDifference, offset, 10) << r.what;
+}
+
+TEST(Render3AgainstFluidsynth, HeldOrganIsSteadyThroughItsLoop) {
+    const Voice organ{"管风琴", 5, 19, 60, false};
+    const std::vector<float> a = ours(organ, 16, 5);  // 8 s held in a 10 s project
+    const std::vector<float> f = fluidsynth(19, 60, 16);
+    ASSERT_GE(a.size(), 441000u);
+    ASSERT_GE(f.size(), 352800u);
+    // The recorded organ swells a little on its own; FluidSynth shows the same short-time level, window by
+    // window, and nothing drops out.
+    std::vector<double> ourWindows, theirWindows;
+    for (double t = 0.5; t + 0.05 <= 7.5; t += 0.05) {
+        ourWindows.push_back(rmsDB(a, t, t + 0.05));
+        theirWindows.push_back(rmsDB(f, t, t + 0.05));
+    }
+    double offset = 0;
+    for (std::size_t k = 0; k < ourWindows.size(); ++k) offset += (ourWindows[k] - theirWindows[k]) / double(ourWindows.size());
+    std::vector<double> sorted = ourWindows;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    for (std::size_t k = 0; k < ourWindows.size(); ++k) {
+        EXPECT_NEAR(ourWindows[k] - theirWindows[k], offset, 1.5) << 0.5 + 0.05 * double(k) << " s";
+        EXPECT_GT(ourWindows[k], median - 6) << 0.5 + 0.05 * double(k) << " s";
+    }
+
+    // A click at the loop point would be a jump far beyond the note's own steepest slopes.
+    std::vector<double> steps;
+    for (std::size_t i = 22050; i + 1 < 330750; ++i) steps.push_back(std::fabs(double(a[i + 1]) - a[i]));
+    std::vector<double> order = steps;
+    std::nth_element(order.begin(), order.begin() + long(order.size() * 999 / 1000), order.end());
+    const double typical = order[order.size() * 999 / 1000];
+    EXPECT_LT(*std::max_element(steps.begin(), steps.end()), 2 * typical);
+}
