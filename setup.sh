@@ -125,3 +125,74 @@ build_sample_set() {
   rmdir "$tmp"
 }
 build_sample_set
+
+# The interface's symbols: @tabler/icons (MIT SVGs) at a pinned version, installed with the machine's npm
+# into build/npm/icons, then one SVG per row of Sources/frame/SymbolTable.tsv written to
+# Resources/generated/icons. The icons are rebuilt only when the version, the table or the script changed;
+# the new folder replaces the old one only when complete.
+build_icons() {
+  local version=3.57.0
+  local table=Sources/frame/SymbolTable.tsv
+  local script=tools/icons/build-icons.mjs
+  local out=Resources/generated/icons
+  local npmdir=build/npm/icons
+  local package=$npmdir/node_modules/@tabler/icons
+  if ! command -v node > /dev/null || ! command -v npm > /dev/null; then
+    # Machines of this kind come with Node.js; where one does not, Debian's serves.
+    echo "setup: installing nodejs and npm"
+    local sudo_cmd=()
+    if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends nodejs npm
+  fi
+  local stamp
+  stamp="$version $(cat "$table" "$script" | sha256sum | cut -d' ' -f1)"
+  if [ -d "$out" ] && [ "$(cat "$out/.icons-stamp" 2>/dev/null)" = "$stamp" ]; then
+    return 0
+  fi
+  if [ "$(node -p 'require(process.argv[1]).version' "$PWD/$package/package.json" 2>/dev/null)" != "$version" ]; then
+    mkdir -p "$npmdir"
+    [ -f "$npmdir/package.json" ] || printf '{ "private": true }\n' > "$npmdir/package.json"
+    echo "setup: installing @tabler/icons@$version"
+    npm install --prefix "$npmdir" --no-audit --no-fund --ignore-scripts --save-exact "@tabler/icons@$version" > /dev/null
+  fi
+  rm -rf "$out".tmp.*
+  local tmp
+  tmp=$(mktemp -d "$out.tmp.XXXXXX")
+  if ! node "$script" "$table" "$package" "$tmp" > /dev/null; then
+    rm -rf "$tmp"
+    echo "setup: the icons could not be built" >&2
+    return 1
+  fi
+  printf '%s\n' "$stamp" > "$tmp/.icons-stamp"
+  rm -rf "$out"
+  mv "$tmp" "$out"
+}
+build_icons
+
+# Our own pictures (the classic badge, the artwork bank, the window icons), drawn by tools/artwork into
+# Resources/generated/artwork; redrawn only when the drawing program's version changed.
+build_artwork() {
+  local out=Resources/generated/artwork
+  local tool=build/tools/artwork/quillmar_artwork
+  if [ ! -f build/CMakeCache.txt ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+  fi
+  cmake --build build --target quillmar_artwork > /dev/null
+  local stamp
+  stamp=$("$tool" --version)
+  if [ -d "$out" ] && [ "$(cat "$out/.artwork-stamp" 2>/dev/null)" = "$stamp" ]; then
+    return 0
+  fi
+  rm -rf "$out".tmp.*
+  local tmp
+  tmp=$(mktemp -d "$out.tmp.XXXXXX")
+  if ! "$tool" --out "$tmp" 2> /dev/null; then
+    rm -rf "$tmp"
+    echo "setup: the artwork could not be drawn" >&2
+    return 1
+  fi
+  printf '%s\n' "$stamp" > "$tmp/.artwork-stamp"
+  rm -rf "$out"
+  mv "$tmp" "$out"
+}
+build_artwork

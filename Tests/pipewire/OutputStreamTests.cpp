@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 
 #include "TestNode.h"
@@ -59,21 +60,29 @@ TEST(OutputStream, PlaysPlanarFloatOnTheChosenSink) {
     {
         Background record({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
                            "--rate", "48000", "--channels", "2", wav});
-        std::this_thread::sleep_for(1500ms);
+        // On a loaded machine the recorder may take a while to link, so wait until it has written about
+        // half a second before timing the part that is measured.
+        auto written = [&] {
+            std::error_code e;
+            auto size = std::filesystem::file_size(wav, e);
+            return !e && size > 48000u * 2 * 2 / 2;
+        };
+        ASSERT_TRUE(eventually(written, 10000ms));
+        std::this_thread::sleep_for(1200ms);
         record.stop(SIGINT);
     }
     int rendered = tones.blocks.load();
     EXPECT_GT(rendered, 20);
 
-    // One channel at a time: sox misreads the frequency of a stereo file. The start is cut, where the
-    // recorder may still be linking.
+    // One channel at a time: sox misreads the frequency of a stereo file. Only the end is measured: the
+    // start is where the recorder may still be linking.
     struct Case {
         const char* channel;
         double frequency;
     };
     for (auto c : {Case{"1", 440}, Case{"2", 660}}) {
         SCOPED_TRACE(c.channel);
-        auto stat = runTool({"sox", wav, "-n", "trim", "0.4", "0.8", "remix", c.channel, "stat"});
+        auto stat = runTool({"sox", wav, "-n", "trim", "-1.0", "0.8", "remix", c.channel, "stat"});
         ASSERT_EQ(stat.status, 0) << stat.output();
         EXPECT_NEAR(statValue(stat.output(), "Rough   frequency").value_or(0), c.frequency, 3) << stat.output();
         EXPECT_NEAR(statValue(stat.output(), "Maximum amplitude").value_or(0), 0.5, 0.01) << stat.output();

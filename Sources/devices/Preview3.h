@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/Bytes.h"
+#include "devices/Playback3.h"
+
+namespace quillmar::devices {
+
+// A one-shot audition: plays a stretch of audio at a level on an output device and stops on its own after
+// it, or reports the natural end. `stop` silences it for good: no callback of any run follows, so callers
+// make a new Preview3 for each audition. Player work runs on its own worker; callbacks on the main thread.
+class Preview3 {
+public:
+    using Ready = std::function<void(std::optional<std::string> message)>;
+
+    Preview3();
+    ~Preview3();
+    Preview3(const Preview3&) = delete;
+    Preview3& operator=(const Preview3&) = delete;
+
+    // Plays `length` seconds of `data` from `from` at `level`. `device`: the output's stored id; empty for
+    // the default output. With `finished` the audio plays to its end and `finished` gets the player's
+    // success flag; without it playback stops after `length`. `ready` is called once: with no message
+    // when playback started, else with the reason. A previous run still playing is stopped.
+    void run(Bytes data, double from, double length, float level, std::string device,
+             std::function<void(bool)> finished, Ready ready);
+    // Cancels for good.
+    void stop();
+
+private:
+    struct State;
+
+    std::shared_ptr<State> state_;
+    std::shared_ptr<platform::AudioPlayer> player_;  // touched on `io_` only
+    PlayerQueue io_;                                 // last: its work uses the player
+};
+
+}  // namespace quillmar::devices

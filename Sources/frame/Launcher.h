@@ -1,0 +1,69 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/defaults/Defaults.h"
+
+namespace quillmar::frame {
+
+// The information keys the program was built with.
+class BundleInfo3 {
+public:
+    virtual ~BundleInfo3() = default;
+    virtual std::optional<platform::DefaultsValue> value(std::string_view key) const = 0;
+};
+
+// Keys fixed when the bundle is made (the build's constants, or a test's).
+class FixedBundle3 final : public BundleInfo3 {
+public:
+    explicit FixedBundle3(std::map<std::string, platform::DefaultsValue, std::less<>> keys = {})
+        : keys_(std::move(keys)) {}
+    std::optional<platform::DefaultsValue> value(std::string_view key) const override {
+        auto it = keys_.find(key);
+        if (it == keys_.end()) return std::nullopt;
+        return it->second;
+    }
+
+private:
+    std::map<std::string, platform::DefaultsValue, std::less<>> keys_;
+};
+
+// The roles the process can take; the launcher picks one.
+class LaunchRoles3 {
+public:
+    virtual ~LaunchRoles3() = default;
+    // The audio companion application, until it ends.
+    virtual void companion() = 0;
+    // The command-line dispatcher with the arguments after "--cli"; throws on failure.
+    virtual void commandLine(const std::vector<std::string>& arguments) = 0;
+    // Whether the updater just installed a staged copy and started it.
+    virtual bool installOnLaunch() = 0;
+    // The studio application, until it ends.
+    virtual void studio() = 0;
+    // Reports a command-line failure and ends the process with status 1 (a test's roles only record it).
+    virtual void fail(const std::string& message) = 0;
+};
+
+struct Launcher {
+    static constexpr std::string_view audioOnlyKey = "VelunAudioOnly";
+
+    // The process entry: picks a role from the bundle's keys and the arguments and runs it. Returns when
+    // the role ends; a command-line failure ends the process with status 1.
+    static void main(int argc, char** argv, const BundleInfo3& bundle);
+
+    // The choice itself, in this order: the bundle key "VelunAudioOnly" true → companion; a first argument
+    // exactly "--audio" → companion; exactly "--cli" → the command line with the arguments after it (a
+    // failure goes to `fail` with its message); else the installer's relaunch → nothing; else the studio.
+    // `arguments` include the program path; comparisons are exact and later arguments never pick a role.
+    static void main(const std::vector<std::string>& arguments, const BundleInfo3& bundle, LaunchRoles3& roles);
+
+    // Writes `message` and one line feed as UTF-8 to `fd`, retrying short writes; false when not all of it
+    // was written. Never raises SIGPIPE.
+    static bool writeFailure(int fd, std::string_view message);
+};
+
+}  // namespace quillmar::frame

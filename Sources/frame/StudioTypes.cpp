@@ -1,0 +1,52 @@
+#include "frame/StudioTypes.h"
+
+#include <QQmlEngine>
+
+#include "frame/AudioTermination3.h"
+#include "frame/BlueprintTicks3.h"
+#include "frame/EditCommands3.h"
+#include "frame/Feedback3.h"
+#include "frame/FocusRegistry3.h"
+#include "frame/MacUpdates3.h"
+#include "frame/PreferenceHistory3.h"
+#include "frame/ReduceMotion3.h"
+#include "frame/Studio.h"
+#include "frame/StudioLanguage.h"
+#include "frame/StudioMenus3.h"
+#include "frame/VelunApp.h"
+
+namespace quillmar::frame {
+
+void registerStudioTypes() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // The curves QML animates with follow the shared flag from now on.
+    ReduceMotion3::shared();
+    constexpr const char* uri = "Quillmar.Studio";
+    // One view object per engine, owned by it.
+    qmlRegisterSingletonType<StudioLanguageView>(uri, 1, 0, "StudioLanguage", [](QQmlEngine* engine, QJSEngine*) {
+        return new StudioLanguageView(engine);
+    });
+    qmlRegisterSingletonType<ReduceMotionView>(uri, 1, 0, "ReduceMotion3", [](QQmlEngine* engine, QJSEngine*) {
+        return new ReduceMotionView(engine);
+    });
+    qmlRegisterType<EditCommands3>(uri, 1, 0, "EditCommands3");
+    qmlRegisterType<EditFocus3>(uri, 1, 0, "EditFocus3");
+    qmlRegisterType<PreferenceHistory3>(uri, 1, 0, "PreferenceHistory3");
+    qmlRegisterType<TrackedSetting3>(uri, 1, 0, "TrackedSetting3");
+    qmlRegisterType<HistoryFeedback3>(uri, 1, 0, "HistoryFeedback3");
+    qmlRegisterType<PlaybackFeedback3>(uri, 1, 0, "PlaybackFeedback3");
+    qmlRegisterType<BlueprintDisplay3>(uri, 1, 0, "BlueprintDisplay3");
+    qmlRegisterType<StudioMenus3>(uri, 1, 0, "StudioMenus3");
+    const QString made = QStringLiteral("made by the application");
+    qmlRegisterUncreatableType<EditSource3>(uri, 1, 0, "EditSource3", made);
+    qmlRegisterUncreatableType<Studio>(uri, 1, 0, "Studio", made);
+    qmlRegisterUncreatableType<StudioPreferences3>(uri, 1, 0, "StudioPreferences3", made);
+    qmlRegisterUncreatableType<AudioTermination3>(uri, 1, 0, "AudioTermination3", made);
+    qmlRegisterUncreatableType<MacUpdates3>(uri, 1, 0, "MacUpdates3", made);
+    qmlRegisterUncreatableType<MacUpdateCommands3>(uri, 1, 0, "MacUpdateCommands3", made);
+    qmlRegisterUncreatableType<VelunApp>(uri, 1, 0, "VelunApp", made);
+}
+
+}  // namespace quillmar::frame

@@ -1,0 +1,98 @@
+#include "frame/VelunApp.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QtDebug>
+
+#include "frame/StudioLanguage.h"
+#include "frame/StudioSkin.h"
+#include "frame/StudioTypes.h"
+
+namespace quillmar::frame {
+
+VelunApp::VelunApp(platform::Defaults& defaults, QObject* parent)
+    : QObject(parent),
+      defaults_(defaults),
+      studio_(makeStudio(true, std::nullopt, defaults)),
+      updates_(defaults),
+      termination_() {
+    registerStudioTypes();
+    engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    preferences_ = new StudioPreferences3(studio_, defaults, [this] { openSettings(); }, this);
+    updateCommands_ = new MacUpdateCommands3(&updates_, [this] { openUpdates(); }, StudioLanguage::shared().english(), this);
+    connect(&StudioLanguage::shared(), &StudioLanguage::englishChanged, updateCommands_, &MacUpdateCommands3::setEnglish);
+    skin_ = new TrackedSetting3(defaults, QString::fromUtf8(skinKey.data(), skinKey.size()), TrackedSetting3::Kind::skin,
+                                QString::fromUtf8(rawValue(defaultSkin).data()), nullptr, this);
+}
+
+VelunApp::~VelunApp() {
+    // Windows go before the objects they show.
+    delete studioWindow_;
+    delete updatesWindow_;
+    delete settingsWindow_;
+}
+
+QQuickWindow* VelunApp::make(const char* file, const QVariantMap& properties) {
+    QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/quillmar/windows/") + QLatin1String(file)));
+    QObject* made = component.createWithInitialProperties(properties);
+    auto* window = qobject_cast<QQuickWindow*>(made);
+    if (!window) {
+        qWarning().noquote() << "Could not make the window" << file << component.errorString();
+        delete made;
+        return nullptr;
+    }
+    window->installEventFilter(this);
+    return window;
+}
+
+bool VelunApp::start() {
+    const QVariantMap properties{{"app", QVariant::fromValue(this)}};
+    studioWindow_ = make("StudioWindow.qml", properties);
+    updatesWindow_ = make("UpdatesWindow.qml", properties);
+    settingsWindow_ = make("SettingsWindow.qml", properties);
+    if (!studioWindow_ || !updatesWindow_ || !settingsWindow_) return false;
+    // The update observer runs for the studio window's life and ends with it.
+    updates_.observe(studioWindow_);
+    studioWindow_->show();
+    return true;
+}
+
+void VelunApp::openSettings() {
+    if (!settingsWindow_) return;
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->requestActivate();
+}
+
+void VelunApp::openUpdates() {
+    if (!updatesWindow_) return;
+    updatesWindow_->show();
+    updatesWindow_->raise();
+    updatesWindow_->requestActivate();
+}
+
+bool VelunApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close) {
+        bool others = false;
+        for (QQuickWindow* w : {studioWindow_.data(), updatesWindow_.data(), settingsWindow_.data()}) {
+            if (w && w != watched && w->isVisible()) others = true;
+        }
+        if (!others && !termination_.requestQuit()) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+int VelunApp::run(int& argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    registerStudioTypes();
+    VelunApp studio(platform::defaults());
+    studio.termination()->install();
+    if (!studio.start()) return 1;
+    return app.exec();
+}
+
+}  // namespace quillmar::frame

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <memory>
+
+#include "frame/AudioTermination3.h"
+#include "frame/MacUpdates3.h"
+#include "frame/Studio.h"
+#include "frame/StudioMenus3.h"
+
+namespace quillmar::frame {
+
+// The studio application: the stage model, the updater and the quit guard, made before any window, then
+// three windows: "studio" (the window root with its menus), "studio.updates" and the settings window.
+// The studio window is shown at once; the other two when asked for (the update command, Ctrl+,).
+class VelunApp : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(quillmar::frame::Studio* studio READ studio CONSTANT)
+    Q_PROPERTY(quillmar::frame::MacUpdates3* updates READ updates CONSTANT)
+    Q_PROPERTY(quillmar::frame::AudioTermination3* termination READ termination CONSTANT)
+    Q_PROPERTY(quillmar::frame::StudioPreferences3* preferences READ preferences CONSTANT)
+    Q_PROPERTY(quillmar::frame::MacUpdateCommands3* updateCommands READ updateCommands CONSTANT)
+    Q_PROPERTY(quillmar::frame::TrackedSetting3* skin READ skin CONSTANT)
+
+public:
+    explicit VelunApp(platform::Defaults& defaults, QObject* parent = nullptr);
+    ~VelunApp() override;
+
+    // Makes the three windows and shows the studio window. False when a window could not be made.
+    bool start();
+
+    // Runs the studio application until it quits.
+    static int run(int& argc, char** argv);
+
+    Studio* studio() const { return studio_.get(); }
+    MacUpdates3* updates() { return &updates_; }
+    AudioTermination3* termination() { return &termination_; }
+    StudioPreferences3* preferences() { return preferences_; }
+    MacUpdateCommands3* updateCommands() { return updateCommands_; }
+    TrackedSetting3* skin() { return skin_; }
+    QQmlEngine& engine() { return engine_; }
+
+    QQuickWindow* studioWindow() const { return studioWindow_; }
+    QQuickWindow* updatesWindow() const { return updatesWindow_; }
+    QQuickWindow* settingsWindow() const { return settingsWindow_; }
+
+    Q_INVOKABLE void openSettings();
+    Q_INVOKABLE void openUpdates();
+
+protected:
+    // Closing the last visible window asks the quit guard first.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QQuickWindow* make(const char* file, const QVariantMap& properties);
+
+    platform::Defaults& defaults_;
+    std::shared_ptr<Studio> studio_;
+    MacUpdates3 updates_;
+    AudioTermination3 termination_;
+    StudioPreferences3* preferences_ = nullptr;
+    MacUpdateCommands3* updateCommands_ = nullptr;
+    TrackedSetting3* skin_ = nullptr;
+    QQmlEngine engine_;
+    QPointer<QQuickWindow> studioWindow_;
+    QPointer<QQuickWindow> updatesWindow_;
+    QPointer<QQuickWindow> settingsWindow_;
+};
+
+}  // namespace quillmar::frame

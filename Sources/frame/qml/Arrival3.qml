@@ -1,0 +1,37 @@
+import QtQuick
+import Quillmar.Frame
+
+// An editor that arrives: when `shown` turns true its content fades in from `alpha` and rises from `y`
+// points lower (overlays start invisible and 12 lower, docked editors at 0.55 and 5 lower); leaving is
+// immediate, and under reduced motion so is arriving.
+Item {
+    id: root
+
+    property bool shown: true
+    property bool overlay: false
+    readonly property real alpha: overlay ? 0 : 0.55
+    readonly property real lift: overlay ? 12 : 5
+    default property alias content: holder.data
+
+    visible: shown
+
+    Item {
+        id: holder
+        anchors.fill: parent
+        transform: Translate { id: offset }
+    }
+
+    onShownChanged: {
+        if (!shown) { arrive.stop(); holder.opacity = 1; offset.y = 0; return }
+        if (Motion3.reduced) return
+        holder.opacity = alpha
+        offset.y = lift
+        arrive.restart()
+    }
+
+    ParallelAnimation {
+        id: arrive
+        Motion3Number { target: holder; property: "opacity"; to: 1; kind: "navigation" }
+        Motion3Number { target: offset; property: "y"; to: 0; kind: "navigation" }
+    }
+}

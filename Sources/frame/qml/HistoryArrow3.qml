@@ -1,0 +1,18 @@
+import QtQuick
+import Quillmar.Frame
+
+// An undo or redo symbol that bounces each time `steps` changes; never under reduced motion.
+Symbol {
+    id: root
+
+    property int steps: 0
+
+    onStepsChanged: if (!Motion3.reduced) bounce.restart()
+
+    // A bounce at 1.1 times the usual speed: up quickly, back along the release spring.
+    SequentialAnimation {
+        id: bounce
+        NumberAnimation { target: root; property: "scale"; to: 1.22; duration: 110 / 1.1; easing.type: Easing.OutQuad }
+        Motion3Number { target: root; property: "scale"; to: 1; kind: "release" }
+    }
+}

@@ -1,0 +1,41 @@
+import QtQuick
+import Quillmar.Frame
+
+// The note that floats up when playback starts. `startedAt` and `now` are seconds on the media clock
+// (NaN while unset); the pose follows PlaybackFloat3, redrawn at most 60 times a second. Nothing shows
+// unless playing, motion is allowed and a start time is set.
+Item {
+    id: root
+
+    property bool playing: false
+    property bool compact: false
+    property real startedAt: NaN
+    // The media clock; by default the wall clock in seconds.
+    property var clock: function () { return Date.now() / 1000 }
+
+    readonly property bool active: playing && !Motion3.reduced && !isNaN(startedAt)
+    property real elapsed: -1
+
+    width: 18
+    height: 18
+    visible: active
+    Accessible.ignored: true
+
+    Timer {
+        interval: 1000 / 60
+        repeat: true
+        running: root.active
+        triggeredOnStart: true
+        onTriggered: root.elapsed = root.clock() - root.startedAt
+    }
+
+    NoteGlyph {
+        id: glyph
+        anchors.fill: parent
+        readonly property var pose: Motion3.playbackFloat(root.elapsed)
+        opacity: pose.opacity
+        scale: 0.84 + 0.16 * pose.lift
+        rotation: 32 * pose.lift - 14
+        transform: Translate { x: 5 * glyph.pose.lift + 2; y: -(root.compact ? 8 : 15) * glyph.pose.lift }
+    }
+}

@@ -1,0 +1,25 @@
+import QtQuick
+import Quillmar.Frame
+
+// Layers stacked in the centre; when `key` changes the stack fades back in along the curve of `kind`.
+Item {
+    id: root
+
+    property var key
+    property string kind: "selection"
+    default property alias content: holder.data
+
+    implicitWidth: holder.childrenRect.width
+    implicitHeight: holder.childrenRect.height
+
+    Item {
+        id: holder
+        anchors.centerIn: parent
+        width: childrenRect.width
+        height: childrenRect.height
+    }
+
+    onKeyChanged: if (!Motion3.reduced) change.restart()
+
+    Motion3Number { id: change; target: holder; property: "opacity"; from: 0.4; to: 1; kind: root.kind }
+}

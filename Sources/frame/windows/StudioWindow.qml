@@ -1,0 +1,116 @@
+// The main window "studio". Each window carries its own menu bar (most Linux desktops have no global one).
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Quillmar.Studio
+
+ApplicationWindow {
+    id: window
+    required property VelunApp app
+    readonly property bool english: StudioLanguage.english
+
+    objectName: "studio"
+    title: "Velun Studio"
+    width: 1380
+    height: 900
+    minimumWidth: 410
+    minimumHeight: 395 + (menuBar ? menuBar.implicitHeight : 0)
+
+    StudioMenus3 {
+        id: studioMenus
+        window: window
+        english: window.english
+    }
+
+    EditCommands3 {
+        id: editCommands
+        objectName: "editCommands"
+        window: window
+        english: window.english
+        onItemsChanged: editMenu.rebuild()
+    }
+
+    Component {
+        id: editItem
+        MenuItem {
+            property int entry: -1
+            onTriggered: editCommands.trigger(entry)
+        }
+    }
+    Component {
+        id: editSeparator
+        MenuSeparator {}
+    }
+
+    menuBar: MenuBar {
+        Menu {
+            title: "Velun Studio"
+            MenuItem {
+                text: window.english ? "Settings…" : "设置…"
+                onTriggered: window.app.openSettings()
+            }
+            MenuItem {
+                text: window.app.updateCommands.title
+                onTriggered: window.app.updateCommands.open()
+            }
+            MenuSeparator {}
+            MenuItem {
+                text: window.english ? "Quit Velun Studio" : "退出 Velun Studio"
+                onTriggered: window.app.termination.requestQuit()
+            }
+        }
+        Menu {
+            id: editMenu
+            objectName: "editMenu"
+            title: window.english ? "Edit" : "编辑"
+            onAboutToShow: editCommands.refresh()
+
+            function rebuild() {
+                while (count > 0) {
+                    const old = takeItem(0)
+                    if (old) old.destroy()
+                }
+                const items = editCommands.items
+                let group = 0
+                for (let i = 0; i < items.length; ++i) {
+                    const it = items[i]
+                    if (it.group !== group) {
+                        addItem(editSeparator.createObject(null))
+                        group = it.group
+                    }
+                    addItem(editItem.createObject(null, {
+                        entry: i,
+                        text: it.title,
+                        enabled: it.enabled
+                    }))
+                }
+            }
+            Component.onCompleted: rebuild()
+        }
+    }
+
+    // The menu's shortcuts. A focused text field takes Ctrl+Z itself (shortcut override), so typing never
+    // steps the project's history.
+    Shortcut {
+        sequence: "Ctrl+Z"
+        onActivated: editCommands.shortcut(false)
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+Z"
+        onActivated: editCommands.shortcut(true)
+    }
+    Shortcut {
+        sequence: "Ctrl+,"
+        onActivated: window.app.openSettings()
+    }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        onActivated: window.app.termination.requestQuit()
+    }
+
+    Root3 {
+        anchors.fill: parent
+        studio: window.app.studio
+        audioTermination3: window.app.termination
+    }
+}

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "PlayerSupport.h"
+#include "devices/Preview3.h"
+
+namespace quillmar::devices {
+namespace {
+
+using namespace std::chrono_literals;
+using playertest::spin;
+using playertest::steps;
+
+constexpr const char* badRange = "请重新选择试听区间";
+
+struct PreviewTest : playertest::WithFakeServer {
+    std::vector<std::optional<std::string>> readies;
+    std::vector<bool> finishes;
+
+    Preview3::Ready ready() {
+        return [this](std::optional<std::string> m) { readies.push_back(std::move(m)); };
+    }
+    std::function<void(bool)> finished() {
+        return [this](bool ok) { finishes.push_back(ok); };
+    }
+};
+
+TEST_F(PreviewTest, PlaysTheRangeAtItsLevelThenStopsByItself) {
+    Preview3 preview;
+    // Two bars of 0.5 s: from 0.5 s the samples are 2/8 = 0.25.
+    preview.run(steps(2, 22050), 0.5, 0.2, 0.5f, "phones", nullptr, ready());
+    ASSERT_TRUE(spin([this] { return !readies.empty(); }));
+    EXPECT_FALSE(readies[0]) << *readies[0];
+    auto* stream = newest();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(stream->running());
+    EXPECT_EQ(stream->target(), "phones");
+    auto out = stream->pull(16, 2, 64);
+    EXPECT_NEAR(out[0][0], 0.125f, 1e-3);
+    EXPECT_NEAR(out[1][0], -0.125f, 1e-3);
+    EXPECT_TRUE(spin([&] { return !sounding(stream); }, 2000ms)) << "stopped after its length";
+    EXPECT_EQ(readies.size(), 1u);
+}
+
+TEST_F(PreviewTest, WithAFinishedHandlerItPlaysToTheEnd) {
+    Preview3 preview;
+    preview.run(steps(1, 4410), 0.05, 0.01, 1.0f, "", finished(), ready());
+    ASSERT_TRUE(spin([this] { return !readies.empty(); }));
+    ASSERT_FALSE(readies[0]);
+    // The length does not cut it short: it plays the remaining 0.05 s and then says so.
+    spin({}, 100ms);
+    auto* stream = newest();
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(stream->running());
+    stream->pull(4410, 2, 4410 * 4);
+    ASSERT_TRUE(spin([this] { return !finishes.empty(); }));
+    EXPECT_EQ(finishes, std::vector<bool>{true});
+}
+
+TEST_F(PreviewTest, RefusalsComeThroughReady) {
+    struct Case {
+        const char* name;
+        Bytes data;
+        double from, length;
+        std::string device;
+        bool server;
+        std::string message;
+    };
+    Bytes wav = steps(1, 4410);  // 0.1 s
+    const std::vector<Case> cases = {
+        {"from at the end", wav, 0.1, 0.05, "", true, badRange},
+        {"from before the start", wav, -0.01, 0.05, "", true, badRange},
+        {"from not a number", wav, NAN, 0.05, "", true, badRange},
+        {"too short", wav, 0, 0.0009, "", true, badRange},
+        {"length not a number", wav, 0, NAN, "", true, badRange},
+        {"unknown device", wav, 0, 0.05, "unplugged", true, "所选设备不可用，请在母带面板重新选择"},
+        {"not audio", Bytes(std::string("RIFF but nothing else")), 0, 0.05, "", true, "请使用有效的单声道或立体声音频"},
+        {"no server", wav, 0, 0.05, "", false, "音频输出未就绪"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        fake->setAvailable(k.server);
+        readies.clear();
+        Preview3 preview;
+        preview.run(k.data, k.from, k.length, 1.0f, k.device, finished(), ready());
+        ASSERT_TRUE(spin([this] { return !readies.empty(); }));
+        spin({}, 20ms);
+        ASSERT_EQ(readies.size(), 1u);
+        EXPECT_EQ(readies[0].value_or("(started)"), k.message);
+    }
+    EXPECT_TRUE(finishes.empty());
+}
+
+TEST_F(PreviewTest, StopRightAfterRunGivesNoCallbackAndNoSound) {
+    for (bool withFinished : {false, true}) {
+        SCOPED_TRACE(withFinished);
+        readies.clear();
+        Preview3 preview;
+        preview.run(steps(1, 4410), 0, 0.05, 1.0f, "", withFinished ? finished() : nullptr, ready());
+        preview.stop();
+        spin({}, 300ms, [this] {
+            if (auto* s = newest(); s && s->running()) s->pull(4410, 2, 4410 * 4);
+        });
+        EXPECT_TRUE(readies.empty());
+        EXPECT_TRUE(finishes.empty());
+        for (auto* s : fake->streams()) EXPECT_FALSE(s->running());
+
+        // Stopped for good: a later run neither plays nor answers.
+        preview.run(steps(1, 4410), 0, 0.05, 1.0f, "", finished(), ready());
+        spin({}, 200ms);
+        EXPECT_TRUE(readies.empty());
+        for (auto* s : fake->streams()) EXPECT_FALSE(s->running());
+    }
+}
+
+TEST_F(PreviewTest, ASecondRunKeepsItsOwnLength) {
+    Preview3 preview;
+    preview.run(steps(4, 22050), 0, 0.4, 1.0f, "", nullptr, ready());
+    ASSERT_TRUE(spin([this] { return readies.size() == 1; }));
+    auto* first = newest();
+    spin({}, 250ms);
+    preview.run(steps(4, 22050), 1.0, 0.6, 1.0f, "", nullptr, ready());
+    ASSERT_TRUE(spin([this] { return readies.size() == 2; }));
+    auto* second = newest();
+    ASSERT_NE(first, second);
+    EXPECT_FALSE(sounding(first)) << "the earlier audition is stopped";
+    // Past the first run's end (0.4 s after it started) the second still plays ...
+    spin({}, 300ms);
+    EXPECT_TRUE(second->running());
+    auto out = second->pull(8, 2, 64);
+    EXPECT_NEAR(out[0][0], 0.375f, 1e-3);
+    // ... and stops after its own 0.6 s.
+    EXPECT_TRUE(spin([&] { return !sounding(second); }, 2000ms));
+}
+
+}  // namespace
+}  // namespace quillmar::devices

@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <stdlib.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/Failure.h"
+#include "core/Song.h"
+#include "engine/Audio.h"
+#include "platform/audio/fake/FakeAudio.h"
+
+namespace quillmar::engine {
+namespace {
+
+using namespace std::chrono_literals;
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "engine_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    return *QCoreApplication::instance();
+}
+
+// Runs the main thread's events, calling `step` between rounds, until `done` holds or `limit` passes.
+bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit, const std::function<void()>& step = {}) {
+    application();
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (done && done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (step) step();
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+double uptime() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+const Ensemble& noSamples() {
+    static const Ensemble none;
+    return none;
+}
+
+// ---- The render callback -----------------------------------------------------------------------------
+
+TEST(AudioRender, RefusedBlocksAreZeroedAndLeaveTheMixerAlone) {
+    Mixer mixer(noSamples());
+    struct Case {
+        const char* name;
+        std::uint32_t frames;
+        std::size_t planes;
+        std::size_t secondCapacity;  // bytes; the others hold 64
+        bool secondMissing;
+    };
+    for (auto c : {Case{"no frames", 0, 2, 64, false}, Case{"one plane", 8, 1, 64, false},
+                   Case{"no planes", 8, 0, 64, false}, Case{"short second plane", 8, 2, 28, false},
+                   Case{"second plane without memory", 8, 2, 64, true}, Case{"more frames than room", 17, 2, 64, false}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<float>> memory(c.planes);
+        std::vector<platform::AudioPlane> planes(c.planes);
+        for (std::size_t i = 0; i < c.planes; ++i) {
+            std::size_t capacity = i == 1 ? c.secondCapacity : 64;
+            memory[i].assign(capacity / sizeof(float), 0.7f);  // an old buffer's audio
+            planes[i] = {memory[i].data(), capacity, 0};
+            if (i == 1 && c.secondMissing) planes[i] = {nullptr, 0, 0};
+        }
+        platform::AudioBlock block{c.frames, planes.data(), c.planes};
+        EXPECT_EQ(Audio::render(mixer, block), Audio::refused);
+        for (std::size_t i = 0; i < c.planes; ++i) {
+            if (!planes[i].data) continue;
+            EXPECT_EQ(memory[i], std::vector<float>(memory[i].size(), 0.0f)) << "plane " << i;
+            EXPECT_EQ(planes[i].size, std::min<std::size_t>(planes[i].capacity, c.frames * 4)) << "plane " << i;
+        }
+        EXPECT_EQ(mixer.counter(), 0);
+    }
+}
+
+TEST(AudioRender, AGoodBlockComesFromTheMixer) {
+    Mixer mixer(noSamples());
+    Song song;
+    Note a;
+    a.t = 0;
+    a.n = 69;
+    mixer.add(a, 0, 4410, song, nullptr, 1.0f);
+    std::vector<std::vector<float>> memory(3, std::vector<float>(64, 0.7f));
+    std::vector<platform::AudioPlane> planes;
+    for (auto& m : memory) planes.push_back({m.data(), 256, 0});
+    platform::AudioBlock block{40, planes.data(), 3};
+    EXPECT_EQ(Audio::render(mixer, block), 0);
+    EXPECT_EQ(mixer.counter(), 40);
+    for (const auto& p : planes) EXPECT_EQ(p.size, 160u);
+    EXPECT_EQ(memory[0][0], 0.0f) << "a sine starts at 0";
+    EXPECT_GT(std::abs(memory[0][10]), 0.001f);
+    EXPECT_EQ(memory[0][40], 0.7f) << "nothing past the block";
+    EXPECT_EQ(memory[2][5], 0.0f) << "a third plane gets silence";
+}
+
+// ---- Starting, the heartbeat and the silent clock over a fake stream ------------------------------------
+
+struct LiveTest : ::testing::Test {
+    platform::FakeAudio fake;
+    std::vector<bool> changes;
+    std::atomic<int> routes{0};
+    std::chrono::milliseconds routeDelay{0};
+    bool routeFails = false;
+
+    LiveTest() {
+        application();
+        platform::AudioGraph g;
+        for (auto [id, name] : {std::pair{40u, "desk"}, std::pair{41u, "phones"}}) {
+            platform::AudioNodeInfo n;
+            n.id = id;
+            n.name = name;
+            n.mediaClass = "Audio/Sink";
+            n.positions = {"FL", "FR"};
+            g.nodes.push_back(n);
+        }
+        g.defaultSink = "desk";
+        fake.setGraph(g);
+    }
+
+    std::unique_ptr<Audio> make() {
+        auto audio = std::make_unique<Audio>(
+            [this](platform::OutputStream&) {
+                ++routes;
+                std::this_thread::sleep_for(routeDelay);
+                if (routeFails) throw Failure("no device");
+            },
+            fake, noSamples());
+        audio->onOutputChanged = [this](bool lost) { changes.push_back(lost); };
+        return audio;
+    }
+
+    // The render thread: one 512-frame block per call while the stream runs.
+    std::function<void()> pump() {
+        return [this] {
+            auto streams = fake.streams();
+            if (!streams.empty() && streams.back()->running()) streams.back()->pull(512, 2, 2048);
+        };
+    }
+};
+
+TEST_F(LiveTest, StartGoesOnlineOnceAndRepeatsDoNothing) {
+    auto audio = make();
+    audio->start();
+    EXPECT_EQ(audio->state(), Audio::State::starting);
+    audio->start();  // while starting
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 2000ms));
+    audio->start();  // while online
+    spin({}, 50ms);
+    EXPECT_EQ(changes, std::vector<bool>{false});
+    ASSERT_EQ(fake.streams().size(), 1u);
+    EXPECT_EQ(fake.streams()[0]->starts(), 1);
+    EXPECT_EQ(routes.load(), 1);
+    EXPECT_EQ(fake.streams()[0]->request().rate, 44100);
+    EXPECT_EQ(fake.streams()[0]->request().latency, 512u);
+}
+
+TEST_F(LiveTest, ASlowStartRunsTheSilentClockUntilConfirmed) {
+    routeDelay = 120ms;
+    auto audio = make();
+    audio->start();
+    // The main thread waited 30 ms at most and keeps time meanwhile.
+    EXPECT_EQ(audio->state(), Audio::State::starting);
+    std::vector<std::int64_t> seen;
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 2000ms,
+                     [&] { seen.push_back(audio->mix().counter()); }));
+    EXPECT_GT(seen.back(), 441 * 5) << "the silent clock ran while the device came up";
+    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]);
+    EXPECT_EQ(changes, std::vector<bool>{false});
+
+    // Online, the clock is the stream's: without callbacks it stands still, and pulling moves it on.
+    auto before = audio->mix().counter();
+    spin({}, 60ms);
+    EXPECT_EQ(audio->mix().counter(), before);
+    pump()();
+    EXPECT_EQ(audio->mix().counter(), before + 512);
+}
+
+TEST_F(LiveTest, AStallSwitchesToSilentOnce) {
+    auto audio = make();
+    audio->start();
+    // Callbacks keep coming past the first heartbeat (0.65 s): still online.
+    spin({}, 900ms, pump());
+    EXPECT_EQ(audio->state(), Audio::State::online);
+    // The device goes; the next heartbeat tick sees the counter stand still.
+    fake.streams().back()->vanish();
+    auto lost = std::chrono::steady_clock::now();
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::silent; }, 2000ms));
+    EXPECT_LE(std::chrono::steady_clock::now() - lost, 1500ms) << "by the next heartbeat tick or the one after";
+    auto atSwitch = audio->mix().counter();
+    spin({}, 1100ms);
+    EXPECT_EQ(changes, (std::vector<bool>{false, true})) << "one report of the loss";
+    EXPECT_GT(audio->mix().counter(), atSwitch + 441 * 50) << "the silent clock keeps time";
+}
+
+TEST_F(LiveTest, AResultOfAnOlderGenerationIsIgnored) {
+    routeDelay = 100ms;
+    auto audio = make();
+    audio->start();
+    audio->shutdown();
+    EXPECT_EQ(audio->state(), Audio::State::idle);
+    spin([&] { return routes.load() == 1; }, 1000ms);
+    spin({}, 300ms);
+    EXPECT_EQ(audio->state(), Audio::State::idle);
+    EXPECT_TRUE(changes.empty());
+    auto now = audio->mix().counter();
+    spin({}, 50ms);
+    EXPECT_EQ(audio->mix().counter(), now) << "no timer runs after a shutdown";
+}
+
+TEST_F(LiveTest, ChoosingTheSameOutputDoesNothingAndANewOneWaitsForStart) {
+    auto audio = make();
+    audio->start();
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 2000ms));
+    audio->chooseOutput("", [](platform::OutputStream&) { ADD_FAILURE() << "rerouted"; });
+    spin({}, 50ms);
+    EXPECT_EQ(audio->state(), Audio::State::online);
+
+    std::atomic<int> newRoutes{0};
+    audio->chooseOutput("phones", [&](platform::OutputStream& s) {
+        ++newRoutes;
+        s.setTarget("phones");
+    });
+    EXPECT_EQ(audio->state(), Audio::State::idle);
+    EXPECT_EQ(audio->outputUID(), "phones");
+    ASSERT_TRUE(spin([&] { return newRoutes.load() == 1; }, 1000ms));
+    ASSERT_EQ(fake.streams().size(), 1u) << "the old stream is gone";
+    EXPECT_EQ(fake.streams()[0]->target(), "phones");
+    EXPECT_FALSE(fake.streams()[0]->running()) << "not before start";
+    EXPECT_EQ(changes, std::vector<bool>{false}) << "the switch itself reports nothing";
+
+    audio->start();
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 2000ms));
+    EXPECT_TRUE(fake.streams()[0]->running());
+    EXPECT_EQ(newRoutes.load(), 1);
+    EXPECT_EQ(changes, (std::vector<bool>{false, false}));
+}
+
+TEST_F(LiveTest, WithoutAnOutputTheSilentClockKeepsTimeAndDropsVoices) {
+    struct Case {
+        const char* name;
+        bool server;
+        bool routeFails;
+    };
+    for (auto c : {Case{"no server", false, false}, Case{"routing fails", true, true}}) {
+        SCOPED_TRACE(c.name);
+        changes.clear();
+        fake.setAvailable(c.server);
+        routeFails = c.routeFails;
+        auto audio = make();
+        audio->start();
+        EXPECT_NE(audio->state(), Audio::State::online);
+        ASSERT_TRUE(spin([&] { return !changes.empty(); }, 2000ms));
+        EXPECT_EQ(changes, std::vector<bool>{true});
+        EXPECT_EQ(audio->state(), Audio::State::silent);
+
+        // About 441 frames per 10 ms, following the monotonic clock.
+        double t0 = uptime();
+        auto c0 = audio->mix().counter();
+        spin({}, 200ms);
+        double t1 = uptime();
+        auto c1 = audio->mix().counter();
+        EXPECT_NEAR(double(c1 - c0), (t1 - t0) * 44100, 441 * 3);
+
+        // A voice goes 4,000 frames after its stop.
+        Note a;
+        a.t = 0;
+        a.n = 60;
+        const auto stop = audio->mix().counter() + 441;
+        audio->mix().add(a, stop - 441, 441, Song{}, nullptr, 1.0f);
+        auto voices = [&] {
+            std::lock_guard guard(audio->mix().lock);
+            return audio->mix().sounds().size();
+        };
+        std::int64_t lastWithVoice = 0;
+        ASSERT_TRUE(spin([&] { return voices() == 0; }, 2000ms, [&] {
+            std::lock_guard guard(audio->mix().lock);
+            if (!audio->mix().sounds().empty()) lastWithVoice = audio->mix().counter();
+        }));
+        EXPECT_LT(lastWithVoice, stop + 4000);
+        EXPECT_GE(audio->mix().counter(), stop + 4000);
+        EXPECT_GT(lastWithVoice, stop) << "the voice lived past its stop";
+    }
+}
+
+TEST(LiveWithoutASoundServer, GoesSilentWithinTheBoundedWait) {
+    application();
+    std::string runtime = (std::filesystem::temp_directory_path() / "quillmar-no-pw-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(runtime.data()), nullptr);
+    std::optional<std::string> old;
+    if (const char* v = getenv("XDG_RUNTIME_DIR")) old = v;
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ::unsetenv("PIPEWIRE_REMOTE");
+    auto previous = platform::installAudioSystem(nullptr);  // the real layer, with nowhere to connect
+    {
+        Audio audio([](platform::OutputStream&) {}, platform::audioSystem(), noSamples());
+        std::vector<bool> changes;
+        audio.onOutputChanged = [&](bool lost) { changes.push_back(lost); };
+        auto before = std::chrono::steady_clock::now();
+        audio.start();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms) << "start must not hold the main thread";
+        ASSERT_TRUE(spin([&] { return !changes.empty(); }, 10'000ms));
+        EXPECT_EQ(changes, std::vector<bool>{true});
+        EXPECT_EQ(audio.state(), Audio::State::silent);
+        auto c0 = audio.mix().counter();
+        spin({}, 50ms);
+        EXPECT_GT(audio.mix().counter(), c0);
+    }
+    platform::installAudioSystem(previous);
+    if (old) ::setenv("XDG_RUNTIME_DIR", old->c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(runtime);
+}
+
+}  // namespace
+}  // namespace quillmar::engine

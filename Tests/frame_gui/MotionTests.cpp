@@ -1,0 +1,75 @@
+#include "Scene.h"
+#include "frame/MotionTable3.h"
+
+using quillmar::frame::MotionTable3;
+using quillmar::testing::Scene;
+
+namespace {
+
+struct Reduced {
+    explicit Reduced(bool on) { MotionTable3::shared()->setReduced(on); }
+    ~Reduced() { MotionTable3::shared()->setReduced(false); }
+};
+
+}  // namespace
+
+TEST(MotionItems, PosesWithMotionAndWithoutIt) {
+    struct Case { bool reduced; double handleScale; bool noteShown; };
+    for (Case c : {Case{false, 1.06, true}, Case{true, 1.0, false}}) {
+        Reduced reduced(c.reduced);
+        Scene scene(QStringLiteral("MotionSheet.qml"), {});
+        scene.settle(700);
+        QQuickItem* handle = scene.find("handle");
+        ASSERT_NE(handle, nullptr);
+        QQuickItem* holder = handle->childItems().value(0);
+        ASSERT_NE(holder, nullptr);
+        EXPECT_NEAR(holder->scale(), c.handleScale, 1e-6);
+        EXPECT_NEAR(holder->opacity(), 0.86, 1e-6);
+        EXPECT_EQ(scene.find("note")->isVisible(), c.noteShown);
+        QQuickItem* cover = scene.find("cover");
+        EXPECT_NEAR(cover->opacity(), 0.36, 1e-6);
+        EXPECT_FALSE(cover->acceptedMouseButtons());
+    }
+}
+
+TEST(MotionItems, AHistoryArrowBouncesOnEachStepButNotUnderReducedMotion) {
+    for (bool reducedMotion : {false, true}) {
+        Reduced reduced(reducedMotion);
+        Scene scene(QStringLiteral("MotionSheet.qml"), {});
+        QQuickItem* arrow = scene.find("arrow");
+        arrow->setProperty("steps", 1);
+        scene.settle(40);
+        if (reducedMotion) EXPECT_DOUBLE_EQ(arrow->scale(), 1.0);
+        else EXPECT_GT(arrow->scale(), 1.0);
+        scene.settle(900);
+        EXPECT_NEAR(arrow->scale(), 1.0, 1e-3);
+    }
+}
+
+TEST(MotionItems, DurationsAreZeroUnderReducedMotion) {
+    Reduced reduced(true);
+    for (const char* kind : {"press", "release", "selection", "dismissal", "panel", "navigation", "camera", "palette"})
+        EXPECT_EQ(MotionTable3::shared()->duration(QString::fromLatin1(kind)), 0) << kind;
+}
+
+TEST(MotionItems, CurvesAsBezierSplinesMatchTheNamedCurves) {
+    MotionTable3* motion = MotionTable3::shared();
+    EXPECT_EQ(motion->duration(QStringLiteral("panel")), 440);
+    EXPECT_EQ(motion->bezier(QStringLiteral("selection")), (QVariantList{0.24, 0.1, 0.24, 1.0, 1.0, 1.0}));
+    // The spring's spline passes through the spring at every segment end.
+    auto spline = quillmar::frame::bezierSpline(*quillmar::frame::curve(quillmar::frame::StudioMotion3::release, false));
+    ASSERT_EQ(spline.size() % 6, 0u);
+    for (std::size_t i = 0; i + 6 <= spline.size(); i += 6)
+        EXPECT_NEAR(spline[i + 5], motion->value(QStringLiteral("release"), spline[i + 4]), 2e-3);
+    EXPECT_DOUBLE_EQ(spline[spline.size() - 2], 1.0);
+    EXPECT_EQ(motion->duration(QStringLiteral("wobble")), 0);
+}
+
+TEST(MotionItems, EasingCurvesFollowTheCurveTable) {
+    MotionTable3* motion = MotionTable3::shared();
+    for (const char* kind : {"press", "release", "selection", "panel", "palette"}) {
+        QEasingCurve easing = motion->easing(QString::fromLatin1(kind));
+        for (double p : {0.0, 0.1, 0.5, 0.9, 1.0})
+            EXPECT_DOUBLE_EQ(easing.valueForProgress(p), motion->value(QString::fromLatin1(kind), p)) << kind << " " << p;
+    }
+}

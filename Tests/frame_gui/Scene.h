@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QVariantMap>
+#include <gtest/gtest.h>
+#include <memory>
+
+// One QML file of the test sheets shown in an offscreen window.
+namespace quillmar::testing {
+
+inline QString sheetPath(const QString& name) { return QStringLiteral(QUILLMAR_GUI_QML "/") + name; }
+
+class Scene {
+public:
+    Scene(const QString& sheet, const QVariantMap& properties, QSize size = {}) {
+        view_ = std::make_unique<QQuickView>();
+        view_->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view_->setResizeMode(QQuickView::SizeViewToRootObject);
+        view_->setInitialProperties(properties);
+        view_->setSource(QUrl::fromLocalFile(sheetPath(sheet)));
+        for (const auto& error : view_->errors()) ADD_FAILURE() << error.toString().toStdString();
+        if (size.isValid()) view_->resize(size);
+        view_->show();
+        settle();
+    }
+
+    QQuickItem* root() const { return view_->rootObject(); }
+    QQuickView& view() { return *view_; }
+
+    // The item of that object name, searched down the visual tree (delegates have no object parent).
+    template <typename T = QQuickItem>
+    T* find(const char* name) const {
+        QQuickItem* item = root() ? search(root(), QString::fromLatin1(name)) : nullptr;
+        if (!item && root()) item = root()->findChild<QQuickItem*>(QString::fromLatin1(name));
+        EXPECT_NE(item, nullptr) << "no item " << name;
+        return qobject_cast<T*>(item);
+    }
+
+    static QQuickItem* search(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = search(child, name)) return found;
+        return nullptr;
+    }
+
+    // Lets bindings, images and animations reach their ends.
+    void settle(int ms = 60) {
+        QTest::qWait(ms);
+        QCoreApplication::processEvents();
+    }
+
+    QImage grab() { return view_->grabWindow(); }
+
+    // The colour drawn at a point of an item.
+    QColor pixel(QQuickItem* item, QPointF at) {
+        QImage image = grab();
+        QPointF p = item->mapToScene(at) * view_->devicePixelRatio();
+        return image.pixelColor(p.toPoint());
+    }
+
+private:
+    std::unique_ptr<QQuickView> view_;
+};
+
+inline int distance(const QColor& a, const QColor& b) {
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+}  // namespace quillmar::testing

@@ -1,0 +1,57 @@
+#include "Scene.h"
+#include "frame/SkinScope.h"
+
+using quillmar::frame::SkinScope;
+using quillmar::frame::StudioSkin;
+using quillmar::testing::Scene;
+
+TEST(SkinScope, SubtreesInheritTheNearestSkinAndCandyAtTheRoot) {
+    Scene scene(QStringLiteral("InheritSheet.qml"), {});
+    struct Case { const char* item; StudioSkin skin; };
+    const Case cases[] = {
+        {"plain", StudioSkin::candy},   {"deepPlain", StudioSkin::candy}, {"rose", StudioSkin::rose},
+        {"nested", StudioSkin::rose},   {"deepRose", StudioSkin::rose},   {"mint", StudioSkin::mint},
+        {"deepMint", StudioSkin::mint}, {"bogus", StudioSkin::candy},
+    };
+    for (const Case& c : cases) {
+        QQuickItem* item = scene.find(c.item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(SkinScope::of(item), c.skin) << c.item;
+    }
+    // Colour roles follow the effective skin: candy's accent at the root.
+    EXPECT_EQ(scene.find("deepPlain")->property("color").value<QColor>(), QColor(0xFFDD80));
+}
+
+TEST(SkinScope, FollowsChangesAndMovesBetweenSubtrees) {
+    Scene scene(QStringLiteral("InheritSheet.qml"), {});
+    QQuickItem* rose = scene.find("rose");
+    QQuickItem* deep = scene.find("deepRose");
+    QQuickItem* deepPlain = scene.find("deepPlain");
+    ASSERT_TRUE(rose && deep && deepPlain);
+    auto* attached = qobject_cast<quillmar::frame::SkinAttached*>(qmlAttachedPropertiesObject<SkinScope>(rose));
+    attached->setSkin(QStringLiteral("sky"));
+    EXPECT_EQ(SkinScope::of(deep), StudioSkin::sky);
+    EXPECT_EQ(SkinScope::of(scene.find("deepMint")), StudioSkin::mint);
+
+    // Moving an item under another subtree gives it that subtree's skin.
+    deepPlain->setParentItem(scene.find("mint"));
+    EXPECT_EQ(SkinScope::of(deepPlain), StudioSkin::mint);
+    EXPECT_EQ(deepPlain->property("color").value<QColor>(), QColor(0x116C50));
+    // And an intermediate move: the parent of `nested` changes, its child follows.
+    scene.find("nested")->setParentItem(scene.find("plain"));
+    EXPECT_EQ(SkinScope::of(deep), StudioSkin::candy);
+
+    attached->resetSkin();
+    EXPECT_EQ(SkinScope::of(scene.find("opener")), StudioSkin::candy);
+}
+
+TEST(SkinScope, PopupsInheritFromTheItemTheyBelongTo) {
+    Scene scene(QStringLiteral("InheritSheet.qml"), {});
+    auto* popup = scene.root()->property("popup").value<QObject*>();
+    ASSERT_NE(popup, nullptr);
+    QMetaObject::invokeMethod(popup, "open");
+    scene.settle(100);
+    QQuickItem* inside = scene.find("inPopup");
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(SkinScope::of(inside), StudioSkin::rose);
+}

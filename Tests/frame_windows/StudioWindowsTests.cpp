@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Lang.h"
+#include "frame/BlueprintTicks3.h"
+#include "frame/EditCommands3.h"
+#include "frame/FocusRegistry3.h"
+#include "frame/StudioLanguage.h"
+#include "frame/StudioTypes.h"
+#include "frame/VelunApp.h"
+#include "platform/defaults/fake/MemoryDefaults.h"
+
+using namespace quillmar;
+using namespace quillmar::frame;
+
+namespace {
+
+// Puts the switch back whatever a test sets.
+struct EnglishScope {
+    bool before = StudioLanguage::shared().english();
+    explicit EnglishScope(bool english) { StudioLanguage::shared().setEnglish(english); }
+    ~EnglishScope() { StudioLanguage::shared().setEnglish(before); }
+};
+
+QQuickItem* make(QQmlEngine& engine, const char* qml, QQuickItem* parent) {
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl::fromLocalFile("/quillmar-test/item.qml"));
+    auto* item = qobject_cast<QQuickItem*>(component.create());
+    EXPECT_TRUE(item) << component.errorString().toStdString();
+    if (item) item->setParentItem(parent);
+    return item;
+}
+
+// A project history that counts its steps.
+struct Project {
+    int undone = 0;
+    int redone = 0;
+    EditTarget3 target() {
+        EditTarget3 t;
+        t.undoTitle = "Undo Rename";
+        t.redoTitle = "Redo";
+        t.canUndo = true;
+        t.step = [this](bool forward) { (forward ? redone : undone) += 1; };
+        return t;
+    }
+};
+
+std::vector<std::string> titles(const EditCommands3& commands) {
+    std::vector<std::string> out;
+    for (const auto& item : commands.entries()) out.push_back(item.title);
+    return out;
+}
+
+}  // namespace
+
+class StudioWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        defaults = std::make_shared<platform::MemoryDefaults>();
+        app = std::make_unique<VelunApp>(*defaults);
+        ASSERT_TRUE(app->start());
+    }
+    void TearDown() override { app.reset(); }
+
+    std::shared_ptr<platform::MemoryDefaults> defaults;
+    std::unique_ptr<VelunApp> app;
+};
+
+TEST_F(StudioWindows, OpensTheStudioWindowAndKeepsTheOtherTwoReady) {
+    QQuickWindow* studio = app->studioWindow();
+    ASSERT_TRUE(studio && app->updatesWindow() && app->settingsWindow());
+    EXPECT_EQ(studio->objectName(), "studio");
+    EXPECT_EQ(studio->title(), "Velun Studio");
+    EXPECT_EQ(studio->width(), 1380);
+    EXPECT_EQ(studio->height(), 900);
+    EXPECT_EQ(studio->minimumWidth(), 410);
+    EXPECT_GE(studio->minimumHeight(), 395);
+    EXPECT_TRUE(studio->isVisible());
+    EXPECT_EQ(app->updatesWindow()->objectName(), "studio.updates");
+    EXPECT_EQ(app->updatesWindow()->width(), 490);
+    EXPECT_EQ(app->updatesWindow()->height(), 540);
+    EXPECT_FALSE(app->updatesWindow()->isVisible());
+    EXPECT_FALSE(app->settingsWindow()->isVisible());
+
+    // The update observer runs with the studio window.
+    EXPECT_EQ(app->updates()->observers(), 1);
+
+    app->openSettings();
+    EXPECT_TRUE(app->settingsWindow()->isVisible());
+}
+
+TEST_F(StudioWindows, TitlesFollowTheLanguageSwitchWithoutAReload) {
+    EnglishScope chinese(false);
+    QQuickWindow* updates = app->updatesWindow();
+    EXPECT_EQ(updates->title(), "软件更新");
+    auto* placeholder = app->studioWindow()->findChild<QQuickItem*>("root3.placeholder");
+    ASSERT_TRUE(placeholder);
+    EXPECT_EQ(placeholder->property("text").toString(), "演奏台");
+    auto* edit = app->studioWindow()->findChild<EditCommands3*>("editCommands");
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(titles(*edit), (std::vector<std::string>{"撤销", "重做"}));
+
+    StudioLanguage::shared().setEnglish(true);
+    EXPECT_EQ(updates->title(), "Software Update");
+    EXPECT_EQ(placeholder->property("text").toString(), "Performance desk");
+    EXPECT_EQ(titles(*edit), (std::vector<std::string>{"Undo", "Redo"}));
+    EXPECT_EQ(app->updateCommands()->title(), "Check for Updates…");
+
+    app->studio()->setProducing(true);
+    EXPECT_EQ(placeholder->property("text").toString(), "Studio window");
+}
+
+TEST_F(StudioWindows, FocusingATextFieldSwapsTheMenuAndCtrlZUndoesTheTyping) {
+    EnglishScope english(true);
+    QQuickWindow* window = app->studioWindow();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* edit = window->findChild<EditCommands3*>("editCommands");
+    ASSERT_TRUE(edit);
+
+    Project project;
+    FocusRegistry3::of(window)->publishTarget(window->contentItem(), FocusKey3::musicEdits3,
+                                              [&] { return project.target(); }, FocusRegistry3::Scope::scene);
+    EXPECT_EQ(titles(*edit), (std::vector<std::string>{"Undo Rename", "Redo"}));
+
+    QQmlEngine& engine = app->engine();
+    QQuickItem* field = make(engine, "import QtQuick\nimport QtQuick.Controls\nTextField { width: 200 }",
+                             window->contentItem());
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles(*edit), (std::vector<std::string>{"Undo", "Redo"}));
+
+    for (char c : std::string("abc")) QTest::keyClick(window, c);
+    EXPECT_EQ(field->property("text").toString(), "abc");
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->property("text").toString(), "");
+    EXPECT_EQ(project.undone, 0);
+
+    // The menu's standard item reaches the field's own history too.
+    edit->refresh();
+    ASSERT_EQ(edit->entries().size(), 2u);
+    EXPECT_TRUE(edit->entries()[1].enabled);
+    EXPECT_TRUE(edit->trigger(1));
+    EXPECT_EQ(field->property("text").toString(), "abc");
+    EXPECT_EQ(project.redone, 0);
+
+    // Focus leaves the field: the project's items come back and Ctrl+Z steps the project.
+    field->setFocus(false);
+    window->contentItem()->forceActiveFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles(*edit), (std::vector<std::string>{"Undo Rename", "Redo"}));
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(project.undone, 1);
+    EXPECT_EQ(field->property("text").toString(), "abc");
+    // Redo is not offered, so its shortcut does nothing.
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(project.redone, 0);
+    delete field;
+}
+
+TEST_F(StudioWindows, SettingsUndoRestoresTheSkinFromTheSettingsWindow) {
+    EnglishScope english(true);
+    QQuickWindow* settings = app->settingsWindow();
+    app->openSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    TrackedSetting3* skin = app->preferences()->skin();
+    EXPECT_EQ(skin->value().toString(), "candy");
+    QSignalSpy windowSkin(app->skin(), &TrackedSetting3::valueChanged);
+
+    skin->setValue(QString("celadon"));
+    EXPECT_EQ(app->skin()->value().toString(), "celadon");
+    EXPECT_EQ(windowSkin.count(), 1);
+
+    QTest::keyClick(settings, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(skin->value().toString(), "candy");
+    QTest::keyClick(settings, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(skin->value().toString(), "celadon");
+    EXPECT_EQ(windowSkin.count(), 3);
+}
+
+TEST_F(StudioWindows, ClosingTheLastWindowAsksTheQuitGuard) {
+    // No session attached: the quit goes ahead and the window closes.
+    QQuickWindow* studio = app->studioWindow();
+    app->openSettings();
+    studio->close();  // another window is open: closes without asking
+    EXPECT_FALSE(studio->isVisible());
+    app->settingsWindow()->close();
+    EXPECT_FALSE(app->settingsWindow()->isVisible());
+}
+
+TEST(FocusRegistry, TheNearestFocusedPublisherWinsOverSceneValues) {
+    registerStudioTypes();
+    QQuickWindow window;
+    window.resize(200, 200);
+    auto* outer = new QQuickItem(window.contentItem());
+    auto* inner = new QQuickItem(outer);
+    auto* leaf = new QQuickItem(inner);
+    auto* elsewhere = new QQuickItem(window.contentItem());
+    leaf->setFlag(QQuickItem::ItemIsFocusScope, false);
+    window.show();
+    FocusRegistry3* registry = FocusRegistry3::of(&window);
+    ASSERT_EQ(registry, FocusRegistry3::of(&window));
+
+    auto named = [](std::string name) {
+        return [name] {
+            EditTarget3 t;
+            t.undoTitle = name;
+            return t;
+        };
+    };
+    registry->publishTarget(outer, FocusKey3::graphEdits3, named("outer"));
+    registry->publishTarget(inner, FocusKey3::graphEdits3, named("inner"));
+    registry->publishTarget(elsewhere, FocusKey3::graphEdits3, named("scene"), FocusRegistry3::Scope::scene);
+
+    elsewhere->forceActiveFocus();
+    EXPECT_EQ(registry->values().graph->undoTitle, "scene");
+    leaf->forceActiveFocus();
+    EXPECT_EQ(registry->values().graph->undoTitle, "inner");
+    delete inner;  // its value goes with it (and so does the focused leaf)
+    outer->forceActiveFocus();
+    EXPECT_EQ(registry->values().graph->undoTitle, "outer");
+    registry->withdraw(outer, FocusKey3::graphEdits3);
+    EXPECT_EQ(registry->values().graph->undoTitle, "scene");
+    delete elsewhere;
+    EXPECT_FALSE(registry->values().graph);
+    EXPECT_FALSE(registry->values().nativeText);
+}
+
+TEST(BlueprintDisplay, TicksOncePerFrameWhileInAWindow) {
+    registerStudioTypes();
+    QQuickWindow window;
+    window.resize(100, 100);
+    window.show();
+    auto* display = new BlueprintDisplay3(window.contentItem());
+    std::vector<double> stamps;
+    QObject::connect(display, &BlueprintDisplay3::tick, [&](double t) { stamps.push_back(t); });
+    QTRY_VERIFY_WITH_TIMEOUT(stamps.size() >= 3, 3000);
+    for (std::size_t i = 1; i < stamps.size(); ++i) EXPECT_GE(stamps[i], stamps[i - 1]);
+
+    display->setParentItem(nullptr);  // out of the window: the link is gone
+    QCoreApplication::processEvents();
+    const std::size_t seen = stamps.size();
+    QTest::qWait(100);
+    EXPECT_EQ(stamps.size(), seen);
+    EXPECT_FALSE(display->ticks().window());
+    delete display;
+}

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestNode.h"
+#include "Tools.h"
+#include "core/Json.h"
+#include "core/Song.h"
+#include "devices/AudioPort3.h"
+#include "engine/Audio.h"
+#include "engine/Bounce3.h"
+#include "platform/defaults/Folders.h"
+
+namespace quillmar::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using pipewiretest::Background;
+using pipewiretest::statValue;
+using pipewiretest::TestNode;
+using quillmar::testing::runTool;
+
+QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "pipewire_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    return *QCoreApplication::instance();
+}
+
+// Runs the main thread's events until `done` holds or `limit` passes.
+bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    application();
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (done && done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+const Ensemble& noSamples() {
+    static const Ensemble none;
+    return none;
+}
+
+// A song without reverb, so what is heard is the voices alone.
+Song dry() {
+    Song song;
+    song.reverb.enabled = false;
+    song.reverbAutomation = false;
+    return song;
+}
+
+// The notes both mixers play, from frame `base`: a recorded 440 Hz sine on the voice track for 2.5 s,
+// then from 3 s four tone voices of pitch 69, a quarter second apart.
+void schedule(Mixer& mixer, std::int64_t base) {
+    Song song = dry();
+    mixer.setRoom(song, 0, 0, false);
+    auto take = std::make_shared<std::vector<float>>(110'250);
+    for (std::size_t i = 0; i < take->size(); ++i) (*take)[i] = float(0.5 * std::sin(2 * std::numbers::pi * 440 * double(i) / 44100));
+    Note voice;
+    voice.t = 4;
+    voice.n = 0;
+    mixer.add(voice, base, 110'250, song, take, 1.0f);
+    for (int k = 0; k < 4; ++k) {
+        Note tone;
+        tone.t = 0;
+        tone.n = 69;
+        mixer.add(tone, base + 132'300 + k * 11'025, 11'025, song, nullptr, 1.0f);
+    }
+}
+
+struct Measure {
+    double frequency = 0, rms = 0;
+};
+
+// One channel of a WAV from its first sound on: `from` seconds in, `length` seconds long.
+Measure measure(const std::string& wav, double from, double length) {
+    auto stat = runTool({"sox", wav, "-n", "remix", "1", "silence", "1", "0.0005", "1%", "trim", std::to_string(from),
+                         std::to_string(length), "stat"});
+    EXPECT_EQ(stat.status, 0) << stat.output();
+    return {statValue(stat.output(), "Rough   frequency").value_or(0),
+            statValue(stat.output(), "RMS     amplitude").value_or(0)};
+}
+
+double decibels(double a, double b) { return 20 * std::log10(a / b); }
+
+TEST(LiveOutput, SoundsOnTheTestSinkAsTheOfflineMixerRendersIt) {
+    application();
+    Audio audio([](platform::OutputStream& s) { devices::AudioPort3::route(s, "quillmar-test-sink"); },
+                platform::audioSystem(), noSamples());
+    std::vector<bool> changes;
+    audio.onOutputChanged = [&](bool lost) { changes.push_back(lost); };
+    audio.start();
+    ASSERT_TRUE(spin([&] { return audio.state() == Audio::State::online; }, 3000ms))
+        << "state " << int(audio.state()) << ", reports " << changes.size();
+    EXPECT_EQ(changes, std::vector<bool>{false});
+
+    platform::TemporaryFolder folder("quillmar-live");
+    const auto live = (folder.path() / "live.wav").string();
+    const auto offline = (folder.path() / "offline.wav").string();
+    {
+        Background record({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
+                           "--rate", "48000", "--channels", "2", live});
+        spin({}, 500ms);  // the recorder links
+        schedule(audio.mix(), audio.mix().counter() + 4410);
+
+        // While it plays, the studio's stream runs at its own 44.1 kHz.
+        auto dump = runTool({"pw-dump"});
+        ASSERT_EQ(dump.status, 0) << dump.err;
+        auto graph = json::parse(dump.out);
+        bool found = false;
+        for (const auto& object : graph.items()) {
+            const auto* type = object.find("type");
+            if (!type || type->string() != "PipeWire:Interface:Node") continue;
+            const auto* info = object.find("info");
+            const auto* props = info ? info->find("props") : nullptr;
+            const auto* name = props ? props->find("node.name") : nullptr;
+            if (!name || name->string() != "Quillmar") continue;
+            const auto* params = info->find("params");
+            const auto* format = params ? params->find("Format") : nullptr;
+            ASSERT_TRUE(format && !format->items().empty());
+            const auto* rate = format->items()[0].find("rate");
+            ASSERT_NE(rate, nullptr);
+            EXPECT_EQ(rate->integer(), 44100);
+            const auto* kind = format->items()[0].find("format");
+            ASSERT_NE(kind, nullptr);
+            EXPECT_EQ(kind->string(), "F32P");
+            found = true;
+        }
+        EXPECT_TRUE(found) << "no stream named Quillmar in pw-dump";
+
+        spin({}, 4800ms);
+        record.stop(SIGINT);
+    }
+    EXPECT_EQ(audio.state(), Audio::State::online);
+    audio.shutdown();
+
+    // The same notes through a private mixer, block by block as the callback pulls them.
+    Mixer mixer(noSamples());
+    schedule(mixer, 4410);
+    Bounce3 mix;
+    mix.left.resize(44100 * 5);
+    mix.right.resize(mix.left.size());
+    for (std::size_t at = 0; at < mix.left.size(); at += 512) {
+        const std::size_t n = std::min<std::size_t>(512, mix.left.size() - at);
+        mixer.fill(std::span<float>(mix.left).subspan(at, n), std::span<float>(mix.right).subspan(at, n));
+    }
+    Bytes wav = mix.wav(44100, 32);
+    std::ofstream(offline, std::ios::binary).write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
+
+    struct Segment {
+        const char* name;
+        double from, length;
+    };
+    for (auto s : {Segment{"voice take", 0.3, 1.5}, Segment{"tone voices", 3.02, 0.9}}) {
+        SCOPED_TRACE(s.name);
+        auto heard = measure(live, s.from, s.length);
+        auto rendered = measure(offline, s.from, s.length);
+        EXPECT_NEAR(heard.frequency, 440, 1);
+        EXPECT_NEAR(rendered.frequency, 440, 1);
+        EXPECT_NEAR(heard.frequency, rendered.frequency, 1);
+        ASSERT_GT(rendered.rms, 0.01);
+        EXPECT_NEAR(decibels(heard.rms, rendered.rms), 0, 0.5) << heard.rms << " vs " << rendered.rms;
+    }
+}
+
+TEST(LiveOutput, AVanishedDeviceHandsTheClockToTheSilentClock) {
+    application();
+    TestNode device("quillmar-test-stall-sink");
+    Audio audio([&](platform::OutputStream& s) { devices::AudioPort3::route(s, device.name()); },
+                platform::audioSystem(), noSamples());
+    std::vector<bool> changes;
+    audio.onOutputChanged = [&](bool lost) { changes.push_back(lost); };
+    audio.start();
+    ASSERT_TRUE(spin([&] { return audio.state() == Audio::State::online; }, 3000ms));
+    // Past the first heartbeat with the stream calling back.
+    spin({}, 900ms);
+    ASSERT_EQ(audio.state(), Audio::State::online);
+
+    device.destroy();
+    auto gone = std::chrono::steady_clock::now();
+    ASSERT_TRUE(spin([&] { return audio.state() == Audio::State::silent; }, 3000ms));
+    EXPECT_LE(std::chrono::steady_clock::now() - gone, 1500ms) << "by the next heartbeat tick or the one after";
+    auto atSwitch = audio.mix().counter();
+    spin({}, 300ms);
+    EXPECT_GT(audio.mix().counter(), atSwitch + 441 * 20) << "time goes on without the device";
+    EXPECT_EQ(changes, (std::vector<bool>{false, true}));
+}
+
+}  // namespace
+}  // namespace quillmar::engine
