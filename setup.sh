@@ -57,6 +57,7 @@ PACKAGES=(
   mda-lv2
   lilv-utils
   xvfb
+  libasound2-dev
 )
 
 missing=()
