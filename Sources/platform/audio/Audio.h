@@ -116,6 +116,9 @@ public:
 
 // ---- The sound server -----------------------------------------------------------------------------
 
+class InputStream;     // platform/audio/InputStream.h
+struct InputRequest;
+
 // The process-wide audio layer (PipeWire unless a test installed another). Safe to call from any thread;
 // every call asks the server again.
 class AudioSystem {
@@ -131,6 +134,10 @@ public:
     // `Failure::invalid()` for a request it cannot take (no channels, more than `maxChannels`, a rate
     // outside 1 ... 1,000,000).
     virtual std::unique_ptr<OutputStream> output(StreamRequest request, AudioCallback render) = 0;
+    // A new, unconnected capture stream (InputStream.h) calling `capture` on the real-time thread and
+    // `changed` when a running capture breaks. A layer without capture throws `Failure`.
+    virtual std::unique_ptr<InputStream> input(InputRequest request, AudioCallback capture,
+                                               std::function<void()> changed);
 };
 
 AudioSystem& audioSystem();

@@ -16,6 +16,8 @@ public:
     bool available() override;
     AudioGraph graph() override;
     std::unique_ptr<OutputStream> output(StreamRequest request, AudioCallback render) override;
+    std::unique_ptr<InputStream> input(InputRequest request, AudioCallback capture,
+                                       std::function<void()> changed) override;  // PipeWireInput.cpp
 
 private:
     std::chrono::milliseconds limit_;
