@@ -116,7 +116,9 @@ TEST(Plugins3, DecodeAndConfigurationAgree) {
         auto again = Plugins3::decode(written);
         EXPECT_EQ(again.first, description);
         EXPECT_EQ(again.second, settings);
-        if (description.uri != Plugins3::gm) EXPECT_EQ(Plugins3::base(written), Plugins3::encode(c.uri));
+        if (description.uri != Plugins3::gm) {
+            EXPECT_EQ(Plugins3::base(written), Plugins3::encode(c.uri));
+        }
     }
 }
 
