@@ -7,7 +7,7 @@ namespace quillmar::frame {
 namespace {
 
 // Interface texts shown by many views, stored in Chinese wherever they come from.
-constexpr std::array<LabelPair, 178> fixedLabels{{
+constexpr std::array<LabelPair, 179> fixedLabels{{
     // Project, demo and instrument titles.
     {"烟雨渡 · 江月", "Jiangyue"},
     {"破晓公路", "Daybreak Road"},
@@ -123,20 +123,20 @@ constexpr std::array<LabelPair, 178> fixedLabels{{
     {"正在写入录音…", "Saving recording…"},
     {"未收到音频", "No audio received"},
     {"已保留本次录音", "Take saved"},
-    // Audio Unit messages.
-    {"Audio Unit 参数过长", "Audio Unit parameters are too long."},
-    {"无效的 Audio Unit 标识", "Invalid Audio Unit identifier."},
-    {"无效的 Audio Unit 参数", "Invalid Audio Unit parameters."},
-    {"Audio Unit 类型与插槽不符", "Audio Unit type does not match this slot."},
-    {"请在后台渲染第三方 Audio Unit", "Render third-party Audio Units in the background."},
-    {"Audio Unit 载入超时", "Audio Unit load timed out."},
-    {"找不到此 Audio Unit", "Audio Unit not found."},
+    // Plug-in host messages (LV2 plug-ins and the AU instrument source).
+    {"LV2 插件参数过长", "LV2 plug-in parameters are too long."},
+    {"无效的 LV2 插件标识", "Invalid LV2 plug-in identifier."},
+    {"无效的 LV2 插件参数", "Invalid LV2 plug-in parameters."},
+    {"LV2 插件类型与插槽不符", "LV2 plug-in type does not match this slot."},
+    {"请在后台渲染第三方 LV2 插件", "Render third-party LV2 plug-ins in the background."},
+    {"LV2 插件载入超时", "LV2 plug-in load timed out."},
+    {"找不到此 LV2 插件", "LV2 plug-in not found."},
     {"此插件没有音频输入或输出", "This plug-in has no audio input or output."},
     {"音源没有该原厂预设", "The instrument does not provide this factory preset."},
     {"左右声道长度不一致", "The left and right channels have different lengths."},
-    {"此 Audio Unit 不支持 44.1 kHz 浮点音频", "This Audio Unit does not support 44.1 kHz floating-point audio."},
-    {"Audio Unit 延迟无效", "Invalid Audio Unit latency."},
-    {"Audio Unit 输出异常", "Invalid Audio Unit output."},
+    {"此 LV2 插件不支持 44.1 kHz 浮点音频", "This LV2 plug-in does not support 44.1 kHz floating-point audio."},
+    {"LV2 插件延迟无效", "Invalid LV2 plug-in latency."},
+    {"LV2 插件输出异常", "Invalid LV2 plug-in output."},
     {"未选择 AU 乐器", "Select an AU instrument."},
     {"AU 乐器不支持 MIDI 或 44.1 kHz 浮点输出", "This AU instrument does not support MIDI or 44.1 kHz floating-point output."},
     {"AU 乐器左右声道长度不一致", "The AU returned unequal channel lengths."},
@@ -201,6 +201,8 @@ constexpr std::array<LabelPair, 178> fixedLabels{{
     {"同一和弦音符过多", "Too many notes in a chord."},
     {"同一小节重叠声部过多", "Too many overlapping voices in a bar."},
     {"乐谱过大，请分轨导出", "The score is too large. Export individual tracks."},
+    // Playback messages of the desk's player.
+    {"循环区间无效", "Invalid loop range."},
 }};
 
 }  // namespace

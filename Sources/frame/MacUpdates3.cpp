@@ -21,6 +21,10 @@ void UpdateObservation3::cancel() {
 
 MacUpdates3::MacUpdates3(platform::Defaults& defaults, QObject* parent) : QObject(parent), defaults_(defaults) {}
 
+QString MacUpdates3::installed() { return QStringLiteral(QUILLMAR_VERSION); }
+
+void MacUpdates3::check(bool background) { (void)background; }
+
 UpdateObservation3* MacUpdates3::observe(QObject* owner) { return new UpdateObservation3(this, owner); }
 
 bool MacInstall3::installOnLaunch(platform::Defaults& defaults) {

@@ -34,9 +34,16 @@ private:
 class MacUpdates3 : public QObject {
     Q_OBJECT
     Q_PROPERTY(int observers READ observers NOTIFY observersChanged)
+    Q_PROPERTY(QString installed READ installed CONSTANT)
 
 public:
     explicit MacUpdates3(platform::Defaults& defaults, QObject* parent = nullptr);
+
+    // The version of this build, as the update window shows it.
+    static QString installed();
+    // Asks for a check now (the update window's button); `background` checks are the periodic ones.
+    // Nothing to ask yet: the release service comes with the updater.
+    Q_INVOKABLE void check(bool background);
 
     // Checks for updates for as long as the returned observation runs; it belongs to `owner`.
     UpdateObservation3* observe(QObject* owner);

@@ -14,11 +14,16 @@ bool PreferenceHistory3::canUndo() const { return commands_.pending || !commands
 
 bool PreferenceHistory3::canRedo() const { return !commands_.pending && !commands_.ledger.future.empty(); }
 
+QString PreferenceHistory3::title(bool forward, bool english) const {
+    if (forward) return english ? QStringLiteral("Redo setting") : QStringLiteral("重做设置");
+    return english ? QStringLiteral("Undo setting") : QStringLiteral("撤销设置");
+}
+
 document::EditTarget3 PreferenceHistory3::target() {
     document::EditTarget3 t;
     const bool english = Lang::english();
-    t.undoTitle = english ? "Undo setting" : "撤销设置";
-    t.redoTitle = english ? "Redo setting" : "重做设置";
+    t.undoTitle = title(false, english).toStdString();
+    t.redoTitle = title(true, english).toStdString();
     t.canUndo = canUndo();
     t.canRedo = canRedo();
     t.step = [history = QPointer<PreferenceHistory3>(this)](bool forward) {

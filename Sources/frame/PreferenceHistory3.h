@@ -47,6 +47,8 @@ public:
     // "撤销设置"/"Undo setting" and "重做设置"/"Redo setting" in the interface language; its step reaches
     // this history only while it exists.
     document::EditTarget3 target();
+    // The undo (false) or redo (true) title in the given language, for buttons bound to the switch.
+    Q_INVOKABLE QString title(bool forward, bool english) const;
     document::EditTarget3 editTarget() override { return target(); }
 
     // One undo (false) or redo (true) step: the setting goes back to the stored value and the value it

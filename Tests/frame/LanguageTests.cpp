@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -27,16 +31,16 @@ struct LanguageScope {
 
 }  // namespace
 
-TEST(Labels, FixedTableHas178DistinctKeysInStoredOrder) {
+TEST(Labels, FixedTableHas179DistinctKeysInStoredOrder) {
     auto fixed = displayLabels();
-    ASSERT_EQ(fixed.size(), 178u);
+    ASSERT_EQ(fixed.size(), 179u);
     std::set<std::string_view> keys;
     for (const LabelPair& pair : fixed) {
         EXPECT_FALSE(pair.zh.empty());
         EXPECT_FALSE(pair.en.empty()) << pair.zh;
         keys.insert(pair.zh);
     }
-    EXPECT_EQ(keys.size(), 178u);
+    EXPECT_EQ(keys.size(), 179u);
 
     // Spot checks across the groups, including the texts with punctuation that is easy to mistype.
     struct Case {
@@ -57,7 +61,7 @@ TEST(Labels, FixedTableHas178DistinctKeysInStoredOrder) {
         {76, "华彩 · 短延迟", "Cadenza · Slapback"},
         {84, "正在连接…", "Connecting…"},
         {104, "已保留本次录音", "Take saved"},
-        {115, "此 Audio Unit 不支持 44.1 kHz 浮点音频", "This Audio Unit does not support 44.1 kHz floating-point audio."},
+        {115, "此 LV2 插件不支持 44.1 kHz 浮点音频", "This LV2 plug-in does not support 44.1 kHz floating-point audio."},
         {122, "AU 乐器输出异常", "Invalid AU instrument output."},
         {130, "请检查拍号与速度（20–320 BPM）", "Check the meter and tempo (20–320 BPM)."},
         {134, "最多 96 条独立音轨和 100000 个音符，轨道 ID 不能重复",
@@ -68,6 +72,7 @@ TEST(Labels, FixedTableHas178DistinctKeysInStoredOrder) {
         {160, "脚本错误", "Script error"},
         {168, "单条 MIDI 控制曲线超过 8192 个事件", "A MIDI control lane exceeds 8,192 events."},
         {177, "乐谱过大，请分轨导出", "The score is too large. Export individual tracks."},
+        {178, "循环区间无效", "Invalid loop range."},
     };
     for (const Case& c : cases) {
         ASSERT_LT(c.index, fixed.size());
@@ -84,6 +89,49 @@ TEST(Labels, LookupIsWholeAndExact) {
     for (std::string_view text : {" 未命名作品", "未命名作品 ", "未命名", "未命名作品作品", "audio", "", "我的曲子"}) {
         EXPECT_FALSE(englishLabel(text).has_value()) << text;
         EXPECT_EQ(label(text, true), text);
+    }
+}
+
+// The plug-in host and the players emit these texts whole; each must be found, or the English interface
+// shows Chinese. The LV2 texts are read from the host's sources so a reworded message fails here.
+TEST(Labels, FindTheMessagesThePluginHostAndPlayersEmit) {
+    std::set<std::string> emitted;
+    const std::regex literal("\"([^\"]*LV2 插件[^\"]*)\"");
+    for (const char* folder : {QUILLMAR_SOURCE "/Sources/engine", QUILLMAR_SOURCE "/Sources/platform/plugins"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.path().extension() != ".cpp") continue;
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string source = text.str();
+            for (std::sregex_iterator it(source.begin(), source.end(), literal), end; it != end; ++it)
+                emitted.insert((*it)[1]);
+        }
+    }
+    EXPECT_TRUE(emitted.count("找不到此 LV2 插件"));
+    EXPECT_TRUE(emitted.count("LV2 插件载入超时"));
+    for (const std::string& text : emitted) {
+        const std::optional<std::string_view> english = englishLabel(text);
+        ASSERT_TRUE(english) << text;
+        EXPECT_NE(english->find("LV2 plug-in"), std::string_view::npos) << text;
+    }
+
+    struct Case {
+        std::string_view zh;
+        std::string_view en;
+    };
+    const Case cases[] = {
+        {"LV2 插件载入超时", "LV2 plug-in load timed out."},
+        {"找不到此 LV2 插件", "LV2 plug-in not found."},
+        {"请在后台渲染第三方 LV2 插件", "Render third-party LV2 plug-ins in the background."},
+        {"AU 乐器输出异常", "Invalid AU instrument output."},
+        {"循环区间无效", "Invalid loop range."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(englishLabel(c.zh), std::optional<std::string_view>(c.en)) << c.zh;
+    // No row still names the macOS plug-in kind.
+    for (const LabelPair& pair : displayLabels()) {
+        EXPECT_EQ(pair.zh.find("Audio Unit"), std::string_view::npos) << pair.zh;
+        EXPECT_EQ(pair.en.find("Audio Unit"), std::string_view::npos) << pair.en;
     }
 }
 

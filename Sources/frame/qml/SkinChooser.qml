@@ -53,6 +53,8 @@ Item {
         y: button.height + 6
         width: 276
         padding: 14
+        // Kept inside the window: a chooser low in a small window opens shifted up.
+        margins: 8
         modal: false
         focus: true
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape

@@ -2,6 +2,7 @@
 // Both views come later; until then each is a labelled placeholder.
 import QtQuick
 import QtQuick.Controls
+import Quillmar.Frame
 import Quillmar.Studio
 
 Item {
@@ -20,6 +21,7 @@ Item {
         anchors.centerIn: parent
         text: root.studio.producing ? (root.english ? "Studio window" : "工作室窗口")
                                     : (root.english ? "Performance desk" : "演奏台")
-        font.pixelSize: 22
+        color: Skin.isLight ? "#202739" : "white"
+        font: Fonts.font("system", "semibold", 22)
     }
 }

@@ -1,21 +1,37 @@
-// The settings window: the four settings, every change undoable through "Undo setting".
+// The settings window: the skin and the three studio switches, every change one step of the window's
+// setting history, stepped by the two buttons at the top, Ctrl+Z / Ctrl+Shift+Z and the Edit menu's
+// focused target.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
+import Quillmar.Frame
 import Quillmar.Studio
 
 ApplicationWindow {
     id: window
     required property VelunApp app
     readonly property StudioPreferences3 preferences: app.preferences
+    readonly property PreferenceHistory3 history: preferences.history
     readonly property bool english: StudioLanguage.english
+    readonly property color ink: Skin.isLight ? "#202739" : "white"
 
     objectName: "settings"
     title: english ? "Settings" : "设置"
-    width: 520
-    height: 460
+    width: 464
+    height: 520
+    minimumWidth: 464
+    minimumHeight: 520
+    maximumWidth: 464
+    maximumHeight: 520
     visible: false
+    Skin.skin: window.preferences.skin.value
+    color: Skin.base
+    palette.window: Skin.base
+    palette.windowText: window.ink
+    palette.text: window.ink
+    palette.buttonText: window.ink
+    palette.highlight: Skin.accent
 
     EditCommands3 {
         id: editCommands
@@ -35,50 +51,94 @@ ApplicationWindow {
         onActivated: window.close()
     }
 
+    component Heading: Text {
+        Layout.topMargin: 8
+        textFormat: Text.PlainText
+        color: window.ink
+        opacity: 0.7
+        font: Fonts.font("system", "semibold", 13)
+    }
+
+    component Setting: Switch {
+        Layout.fillWidth: true
+        // A tracked setting: the switch writes through it and shows what it holds (also after undo).
+        required property TrackedSetting3 setting
+        Accessible.name: text
+        checked: setting.value
+        onToggled: setting.value = checked
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: 20
-        spacing: 12
+        spacing: 10
 
         EditFocus3 {
             key: EditFocus3.MusicEdits
-            source: window.preferences.history
+            source: window.history
             scene: true
         }
 
-        Label {
-            text: window.english ? "Theme" : "皮肤"
-            font.bold: true
-        }
-        Flow {
-            Layout.fillWidth: true
-            spacing: 6
-            Repeater {
-                model: window.preferences.skins(window.english)
-                delegate: Button {
-                    required property var modelData
-                    text: modelData.title
-                    checkable: true
-                    checked: window.preferences.skin.value === modelData.raw
-                    onClicked: window.preferences.skin.value = modelData.raw
-                }
+        RowLayout {
+            spacing: 8
+            Pad {
+                objectName: "settings.undo"
+                text: window.history.title(false, window.english)
+                enabled: window.history.canUndo
+                opacity: enabled ? 1 : 0.45
+                onClicked: window.history.step(false)
+            }
+            Pad {
+                objectName: "settings.redo"
+                text: window.history.title(true, window.english)
+                enabled: window.history.canRedo
+                opacity: enabled ? 1 : 0.45
+                onClicked: window.history.step(true)
             }
         }
-        CheckBox {
-            text: window.english ? "Show tips" : "显示提示"
-            checked: window.preferences.showTips.value
-            onToggled: window.preferences.showTips.value = checked
+
+        Heading {
+            text: window.english ? "Appearance and learning" : "外观与学习"
         }
-        CheckBox {
-            text: window.english ? "Tight track rows" : "紧凑音轨行"
-            checked: window.preferences.tightRows.value
-            onToggled: window.preferences.tightRows.value = checked
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                objectName: "settings.skinTitle"
+                Layout.fillWidth: true
+                text: Skins.title(window.preferences.skin.value, window.english)
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: window.ink
+                font: Fonts.font("system", "regular", 14)
+            }
+            SkinChooser {
+                objectName: "settings.skin"
+                skin: window.preferences.skin.value
+                english: window.english
+                compact: false
+                onChosen: (skin) => { window.preferences.skin.value = skin }
+            }
         }
-        CheckBox {
-            text: window.english ? "Slim mixer" : "窄调音台"
-            checked: window.preferences.slimMixer.value
-            onToggled: window.preferences.slimMixer.value = checked
+        Setting {
+            objectName: "settings.tips"
+            setting: window.preferences.showTips
+            text: window.english ? "Show tips for the current tool" : "显示当前工具的小提示"
         }
+
+        Heading {
+            text: window.english ? "Studio layout" : "制作台布局"
+        }
+        Setting {
+            objectName: "settings.tightRows"
+            setting: window.preferences.tightRows
+            text: window.english ? "Compact tracks" : "紧凑音轨"
+        }
+        Setting {
+            objectName: "settings.slimMixer"
+            setting: window.preferences.slimMixer
+            text: window.english ? "Slim mixer strips" : "窄混音通道"
+        }
+
         Item { Layout.fillHeight: true }
     }
 }

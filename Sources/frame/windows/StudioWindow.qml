@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
+import Quillmar.Frame
 import Quillmar.Studio
 
 ApplicationWindow {
@@ -15,6 +16,9 @@ ApplicationWindow {
     height: 900
     minimumWidth: 410
     minimumHeight: 395 + (menuBar ? menuBar.implicitHeight : 0)
+    // The stored skin, inherited by every view of the window.
+    Skin.skin: window.app.skin.value
+    color: Skin.base
 
     StudioMenus3 {
         id: studioMenus
