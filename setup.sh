@@ -58,6 +58,7 @@ PACKAGES=(
   lilv-utils
   xvfb
   libasound2-dev
+  alsa-utils
 )
 
 missing=()

@@ -3,10 +3,13 @@
 
 #include "app/BundleInfo.h"
 #include "frame/Launcher.h"
+#include "frame/Studio.h"
+#include "stage/Studio.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 
 int main(int argc, char** argv) {
+    quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
     const quillmar::frame::FixedBundle3 bundle({{std::string(quillmar::frame::Launcher::audioOnlyKey),
                                                  quillmar::app::velunAudioOnly}});
     quillmar::frame::Launcher::main(argc, argv, bundle);

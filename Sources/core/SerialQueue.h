@@ -15,7 +15,8 @@ namespace quillmar {
 
 // Work that must run one piece at a time, in the order submitted, on one thread of its own (the vault's
 // file work, for example). The thread starts with the queue; destroying the queue runs what is still
-// queued and then joins the thread.
+// queued and then joins the thread. A queue may also be destroyed by one of its own tasks (a task holding
+// the last reference to the queue's owner): the thread then finishes the queue by itself.
 class SerialQueue {
 public:
     // The label is kept whole; the thread's system name gets its first 15 bytes, all the system allows.
@@ -28,7 +29,7 @@ public:
     const std::string& label() const noexcept { return label_; }
 
     // True on the queue's own thread.
-    bool current() const noexcept { return std::this_thread::get_id() == worker_.get_id(); }
+    bool current() const noexcept { return std::this_thread::get_id() == id_; }
 
     // Queues `task` and returns at once. A task that throws is abandoned; the queue goes on with the next.
     void async(std::function<void()> task);
@@ -47,13 +48,20 @@ public:
     }
 
 private:
-    void run(std::stop_token stop);
+    // What the thread works on lives apart from the queue, so that the thread can outlive it.
+    struct State {
+        explicit State(std::string name) : label(std::move(name)) {}
+        std::string label;
+        std::mutex mutex;
+        std::condition_variable_any ready;
+        std::deque<std::function<void()>> tasks;
+    };
+    static void run(const std::shared_ptr<State>& state, std::stop_token stop);
 
     std::string label_;
-    std::mutex mutex_;
-    std::condition_variable_any ready_;
-    std::deque<std::function<void()>> tasks_;
-    std::jthread worker_;  // last: it starts after the members it uses exist
+    std::shared_ptr<State> state_;
+    std::jthread worker_;  // after the state it uses
+    std::thread::id id_;
 };
 
 }  // namespace quillmar

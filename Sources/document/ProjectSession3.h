@@ -72,6 +72,14 @@ public:
     // editing context, not an edit. An id that names no current track is refused (false).
     bool setFocus(const Uuid& track);
 
+    // Moves the playhead without an undo step or a new revision: seeking and playback are no edits. The
+    // caller clamps; the next applied edit clamps again.
+    void setCursor(double at) noexcept { current_.at = at; }
+
+    // A focus write from a view, unchecked: a view may still show a track that is gone. Readers treat a
+    // focus that names no track as the first track; the next applied edit moves it there.
+    void setFocusUnchecked(const Uuid& track) noexcept { current_.focus = track; }
+
     // A gesture (a drag, a slider movement) starts: its document changes become one step, named by
     // `label` when given, and a gesture that ends where it started leaves none. Only the outermost opening
     // counts. Neither call changes the document or renews a revision.

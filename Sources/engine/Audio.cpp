@@ -60,6 +60,8 @@ Audio::State Audio::state() const noexcept {
     return State::idle;
 }
 
+bool Audio::fallback() const noexcept { return fallback_->isActive(); }
+
 std::unique_ptr<platform::OutputStream> Audio::attachSource(platform::AudioSystem& system, Mixer& mixer) {
     if (!system.available()) throw Failure::invalid();
     platform::StreamRequest request{.name = "Quillmar", .rate = rate, .positions = {"FL", "FR"}, .latency = latency};

@@ -63,6 +63,8 @@ public:
     std::function<void(bool)> onOutputChanged;
 
     State state() const noexcept;
+    // The silent clock is running (no output works, or none was confirmed in time).
+    bool fallback() const noexcept;
     std::uint64_t routeGeneration() const noexcept { return routeGeneration_; }
     const std::string& outputUID() const noexcept { return outputUID_; }
 

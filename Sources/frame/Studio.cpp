@@ -34,9 +34,18 @@ private:
     PlaybackFeedback3 feedback_;
 };
 
+StudioFactory& studioFactory() {
+    static StudioFactory factory;
+    return factory;
+}
+
 }  // namespace
 
-std::shared_ptr<Studio> makeStudio(bool, std::optional<std::filesystem::path>, platform::Defaults&) {
+void setStudioFactory(StudioFactory factory) { studioFactory() = std::move(factory); }
+
+std::shared_ptr<Studio> makeStudio(bool restore, std::optional<std::filesystem::path> stageFolder,
+                                   platform::Defaults& preferences) {
+    if (const auto& factory = studioFactory()) return factory(restore, std::move(stageFolder), preferences);
     return std::make_shared<MinimalStudio>();
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,5 +44,12 @@ signals:
 // from `preferences`. Never fails.
 std::shared_ptr<Studio> makeStudio(bool restore, std::optional<std::filesystem::path> stageFolder,
                                    platform::Defaults& preferences);
+
+// The stage library sits above the frame, so the program's entry tells the frame how to make the real
+// stage; without one `makeStudio` gives a minimal stage (the frame's own tests run that way).
+using StudioFactory = std::function<std::shared_ptr<Studio>(bool restore,
+                                                            std::optional<std::filesystem::path> stageFolder,
+                                                            platform::Defaults& preferences)>;
+void setStudioFactory(StudioFactory factory);
 
 }  // namespace quillmar::frame

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -91,4 +92,16 @@ TEST(SerialQueue, DestructionRunsWhatIsStillQueued) {
         for (int i = 0; i < 10; ++i) queue.async([count] { count->fetch_add(1); });
     }
     EXPECT_EQ(count->load(), 10);
+}
+
+TEST(SerialQueue, ATaskMayDropTheLastReferenceToItsQueue) {
+    // The owner of a queue can go away inside one of its tasks; the queue must neither wait for itself
+    // nor leave the tasks queued after that one unrun.
+    auto queue = std::make_shared<SerialQueue>("studio.quillmar.self");
+    std::promise<void> later;
+    auto done = later.get_future();
+    SerialQueue* raw = queue.get();
+    raw->async([owner = std::move(queue)]() mutable { owner.reset(); });
+    raw->async([&later] { later.set_value(); });
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }

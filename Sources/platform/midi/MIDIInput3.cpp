@@ -1,0 +1,54 @@
+#include "platform/midi/MIDIInput3.h"
+
+#include <vector>
+
+namespace quillmar::platform {
+
+class ChangeSignal3::Entry final : public Subscription3 {
+public:
+    Entry(std::shared_ptr<State> state, std::uint64_t id) : state_(std::move(state)), id_(id) {}
+    ~Entry() override {
+        std::lock_guard calling(state_->sending);
+        std::lock_guard guard(state_->lock);
+        state_->subscribers.erase(id_);
+    }
+
+private:
+    std::shared_ptr<State> state_;
+    std::uint64_t id_;
+};
+
+ChangeSignal3::ChangeSignal3() : state_(std::make_shared<State>()) {}
+
+std::unique_ptr<Subscription3> ChangeSignal3::subscribe(std::function<void()> signal) {
+    std::lock_guard guard(state_->lock);
+    const auto id = state_->next++;
+    state_->subscribers.emplace(id, std::move(signal));
+    return std::make_unique<Entry>(state_, id);
+}
+
+void ChangeSignal3::send() {
+    std::lock_guard calling(state_->sending);
+    std::vector<std::uint64_t> ids;
+    {
+        std::lock_guard guard(state_->lock);
+        for (const auto& [id, f] : state_->subscribers) ids.push_back(id);
+    }
+    for (auto id : ids) {
+        std::function<void()> f;
+        {
+            std::lock_guard guard(state_->lock);
+            auto it = state_->subscribers.find(id);
+            if (it == state_->subscribers.end()) continue;  // left during an earlier call
+            f = it->second;
+        }
+        f();
+    }
+}
+
+SerialQueue& midiSetupQueue() {
+    static SerialQueue queue("quillmar.midi.setup");
+    return queue;
+}
+
+}  // namespace quillmar::platform

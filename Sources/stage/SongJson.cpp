@@ -1,0 +1,289 @@
+#include "stage/SongJson.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <set>
+
+#include "core/Catalogue.h"
+#include "core/Failure.h"
+#include "core/SongHalls.h"
+#include "stage/SongEdits.h"
+
+namespace quillmar::stage {
+
+namespace {
+
+constexpr std::int64_t stepsPerBar = 16;
+constexpr double maxLag = 0.3;
+constexpr double maxSourceOffset = 616;
+// Mixer lists of files from before the instrument catalogue grew past its core instruments.
+constexpr std::size_t olderMixerSize = 22;
+
+template <class Map, class F>
+json::Value trackMap(const Map& map, F&& value) {
+    json::Value out = json::Value::object(map.size());
+    for (const auto& [track, entry] : map) out.set(std::to_string(track), value(entry));
+    return out;
+}
+
+template <class T, class F>
+json::Value list(const std::vector<T>& items, F&& value) {
+    json::Value out = json::Value::array(items.size());
+    for (const auto& item : items) out.push(value(item));
+    return out;
+}
+
+std::int64_t trackKey(std::string_view key, const json::In& at) {
+    std::int64_t track = 0;
+    auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), track);
+    if (key.empty() || error != std::errc() || end != key.data() + key.size()) at.fail("key is not a track number");
+    return track;
+}
+
+template <class T, class F>
+std::map<std::int64_t, T> readTrackMap(const json::In& in, F&& value) {
+    std::map<std::int64_t, T> out;
+    in.members([&](std::string_view key, const json::In& entry) {
+        // Two spellings of one track ("7", "07") would make the value depend on member order.
+        if (!out.emplace(trackKey(key, entry), value(entry)).second) entry.fail("duplicate track");
+    });
+    return out;
+}
+
+template <class T, class F>
+std::vector<T> readList(const json::In& in, F&& value) {
+    std::vector<T> out;
+    out.reserve(in.size());
+    in.each([&](const json::In& item) { out.push_back(value(item)); });
+    return out;
+}
+
+Note readNote(const json::In& in, bool lagDefaultsToZero) {
+    Note note;
+    json::In idIn = in["id"];
+    auto id = Uuid::parse(idIn.view());
+    if (!id) idIn.fail("invalid identifier");
+    note.id = *id;
+    note.t = in["t"].integer();
+    note.n = in["n"].integer();
+    note.s = in["s"].integer();
+    note.d = in["d"].integer();
+    note.v = in["v"].integer();
+    note.lag = lagDefaultsToZero && !in.value().find("lag") ? 0.0 : in["lag"].number();
+    if (auto string = in.optional("string")) note.string = string->integer();
+    if (auto fret = in.optional("fret")) note.fret = fret->integer();
+    if (auto offset = in.optional("sourceOffset")) note.sourceOffset = offset->number();
+    return note;
+}
+
+bool allObjects(const json::Value& value) {
+    if (value.kind() != json::Value::Kind::array) return false;
+    return std::all_of(value.items().begin(), value.items().end(),
+                       [](const json::Value& item) { return item.kind() == json::Value::Kind::object; });
+}
+
+bool unit(double x) { return x >= 0 && x <= 1; }
+
+template <class T>
+bool distinct(const std::vector<T>& items) {
+    std::set<T> seen(items.begin(), items.end());
+    return seen.size() == items.size();
+}
+
+// The checks a read song must pass, in order; the first that fails refuses the song.
+bool valid(const Song& song) {
+    const auto bars = static_cast<std::int64_t>(song.chords.size());
+    const std::int64_t steps = stepsPerBar * bars;
+    if (!validHalls(song)) return false;
+
+    if (song.scenes.size() > RigScene::maxScenes) return false;
+    std::set<Uuid> sceneIds;
+    for (std::size_t i = 0; i < song.scenes.size(); ++i) {
+        const RigScene& scene = song.scenes[i];
+        if (!sceneIds.insert(scene.id).second) return false;
+        if (i > 0 && scene.step <= song.scenes[i - 1].step) return false;
+        if (scene.step < 0 || scene.step >= steps || !scene.rig.valid()) return false;
+    }
+
+    if (!song.rig.valid() || song.bpm < 50 || song.bpm > 210) return false;
+
+    const auto& markers = song.markers;
+    if (markers.empty() || markers.front() != 0 || markers.size() != song.sections.size()) return false;
+    for (std::size_t i = 1; i < markers.size(); ++i)
+        if (markers[i] <= markers[i - 1]) return false;
+    if (markers.back() >= bars) return false;
+
+    if (song.lo < 0 || song.lo > song.hi || song.hi >= bars) return false;
+
+    const std::vector<std::int64_t> tracks = song.tracks();
+    if (!distinct(tracks)) return false;
+    for (std::int64_t t : tracks)
+        if (t < 0 || t >= catalogueSize) return false;
+
+    const std::size_t mixer = song.extraTracks.empty() ? 5 : static_cast<std::size_t>(catalogueSize);
+    if (song.volume.size() != mixer || song.mute.size() != mixer || song.solo.size() != mixer) return false;
+    if (!std::all_of(song.volume.begin(), song.volume.end(), unit)) return false;
+
+    for (const auto& [track, dials] : song.tones)
+        if (dials.size() != 4 || !std::all_of(dials.begin(), dials.end(), unit)) return false;
+
+    if (song.events.size() > maxEvents) return false;
+    std::set<Uuid> eventIds;
+    const std::set<std::int64_t> listed(tracks.begin(), tracks.end());
+    for (const Note& note : song.events) {
+        if (!eventIds.insert(note.id).second) return false;
+        if (!listed.contains(note.t)) return false;
+        const auto t = static_cast<std::size_t>(note.t);
+        if (note.n < low()[t] || note.n > high()[t]) return false;
+        if (note.s < 0 || note.s >= steps) return false;
+        if (note.d < 1 || note.d > steps - note.s) return false;
+        if (note.v < 1 || note.v > 127) return false;
+        if (!(note.lag >= 0 && note.lag <= maxLag)) return false;
+        if (note.string && (*note.string < 1 || *note.string > 6)) return false;
+        if (note.fret && (*note.fret < 0 || *note.fret > 24)) return false;
+        if (note.sourceOffset && (note.t != 4 || !(*note.sourceOffset >= 0 && *note.sourceOffset <= maxSourceOffset)))
+            return false;
+        if (note.t == 4 && !song.voice) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+json::Value toJson(const Note& note) {
+    json::Value v = json::Value::object(10);
+    v.set("id", note.id.text());
+    v.set("t", note.t);
+    v.set("n", note.n);
+    v.set("s", note.s);
+    v.set("d", note.d);
+    v.set("v", note.v);
+    v.set("lag", note.lag);
+    if (note.string) v.set("string", *note.string);
+    if (note.fret) v.set("fret", *note.fret);
+    if (note.sourceOffset) v.set("sourceOffset", *note.sourceOffset);
+    return v;
+}
+
+json::Value toJson(const Song& song) {
+    json::Value v = json::Value::object(24);
+    v.set("pan", trackMap(song.pan, [](double x) { return json::Value(x); }));
+    v.set("reverb", song.reverb.toJson());
+    v.set("reverbAutomation", song.reverbAutomation);
+    v.set("halls", list(song.halls, [](const HallScene& s) { return s.toJson(); }));
+    v.set("scenes", list(song.scenes, [](const RigScene& s) { return s.toJson(); }));
+    v.set("automation", song.automation);
+    v.set("piano", json::Value(raw(song.piano)));
+    v.set("genre", json::Value(raw(song.genre)));
+    v.set("rig", song.rig.toJson());
+    v.set("title", song.title);
+    v.set("bpm", song.bpm);
+    v.set("chords", list(song.chords, [](const std::string& c) { return json::Value(c); }));
+    v.set("sections", list(song.sections, [](const std::string& s) { return json::Value(s); }));
+    v.set("markers", list(song.markers, [](std::int64_t m) { return json::Value(m); }));
+    v.set("extraTracks", list(song.extraTracks, [](std::int64_t t) { return json::Value(t); }));
+    v.set("events", list(song.events, [](const Note& n) { return toJson(n); }));
+    v.set("volume", list(song.volume, [](double x) { return json::Value(x); }));
+    json::Value mute = json::Value::array(song.mute.size());
+    for (bool m : song.mute) mute.push(m);
+    v.set("mute", std::move(mute));
+    json::Value solo = json::Value::array(song.solo.size());
+    for (bool s : song.solo) solo.push(s);
+    v.set("solo", std::move(solo));
+    v.set("tones", trackMap(song.tones, [](const std::vector<double>& dials) {
+              return list(dials, [](double x) { return json::Value(x); });
+          }));
+    if (song.voice) v.set("voice", json::Value::base64(*song.voice));
+    v.set("lo", song.lo);
+    v.set("hi", song.hi);
+    v.set("loop", song.loop);
+    return v;
+}
+
+std::string encode(const Song& song) {
+    const std::string compact = json::write(toJson(song));
+    // Outside strings the compact text has no "/", and the writer never escapes one itself, so every
+    // slash is a literal one inside a string and takes the escaped form.
+    const auto slashes = static_cast<std::size_t>(std::count(compact.begin(), compact.end(), '/'));
+    if (slashes == 0) return compact;
+    std::string out;
+    out.reserve(compact.size() + slashes);
+    for (char c : compact) {
+        if (c == '/') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
+Song read(std::string_view data) {
+    if (data.size() > maxSongBytes) throw Failure::invalid();
+    const json::Value input = json::parse(data);
+    if (input.kind() != json::Value::Kind::object || input.members().empty()) throw Failure::invalid();
+    const json::Value* chords = input.find("chords");
+    if (!chords || chords->kind() != json::Value::Kind::array) throw Failure::invalid();
+    const std::size_t count = chords->items().size();
+    if (count < 1 || count > static_cast<std::size_t>(maxBars)) throw Failure::invalid();
+    for (const json::Value& chord : chords->items())
+        if (chord.kind() != json::Value::Kind::string) throw Failure::invalid();
+
+    // Members the input lacks come from the default song, with its loop range shortened to the song and
+    // markers every four bars when the input gives none.
+    json::Value patch = json::Value::object(2);
+    patch.set("hi", static_cast<std::int64_t>(std::min<std::size_t>(count, 4)) - 1);
+    if (!input.find("markers")) {
+        json::Value markers = json::Value::array();
+        for (std::size_t bar = 0; bar < count; bar += 4) markers.push(static_cast<std::int64_t>(bar));
+        patch.set("markers", std::move(markers));
+    }
+    const json::Value defaults = toJson(Song());
+    auto member = [&](std::string_view key) -> json::In {
+        for (const json::Value* source : std::array<const json::Value*, 2>{&input, &patch})
+            if (source->find(key)) return json::In(*source)[key];
+        return json::In(defaults)[key];
+    };
+    const json::Value* inputEvents = input.find("events");
+    const bool lagDefaultsToZero = inputEvents && allObjects(*inputEvents);
+
+    Song song;
+    song.pan = readTrackMap<double>(member("pan"), [](const json::In& x) { return x.number(); });
+    song.reverb = Hall::fromJson(member("reverb"));
+    song.reverbAutomation = member("reverbAutomation").boolean();
+    song.halls = readList<HallScene>(member("halls"), [](const json::In& x) { return HallScene::fromJson(x); });
+    song.scenes = readList<RigScene>(member("scenes"), [](const json::In& x) { return RigScene::fromJson(x); });
+    song.automation = member("automation").boolean();
+    song.piano = pianoVoiceFromJson(member("piano"));
+    song.genre = genreFromJson(member("genre"));
+    song.rig = GuitarRig::fromJson(member("rig"));
+    song.title = member("title").text();
+    song.bpm = member("bpm").integer();
+    song.chords = readList<std::string>(member("chords"), [](const json::In& x) { return x.text(); });
+    song.sections = readList<std::string>(member("sections"), [](const json::In& x) { return x.text(); });
+    song.markers = readList<std::int64_t>(member("markers"), [](const json::In& x) { return x.integer(); });
+    song.extraTracks = readList<std::int64_t>(member("extraTracks"), [](const json::In& x) { return x.integer(); });
+    song.events = readList<Note>(member("events"),
+                                 [&](const json::In& x) { return readNote(x, lagDefaultsToZero); });
+    song.volume = readList<double>(member("volume"), [](const json::In& x) { return x.number(); });
+    song.mute = readList<bool>(member("mute"), [](const json::In& x) { return x.boolean(); });
+    song.solo = readList<bool>(member("solo"), [](const json::In& x) { return x.boolean(); });
+    song.tones = readTrackMap<std::vector<double>>(member("tones"), [](const json::In& x) {
+        return readList<double>(x, [](const json::In& d) { return d.number(); });
+    });
+    if (auto voice = json::In(input).optional("voice")) song.voice = voice->bytes();
+    song.lo = member("lo").integer();
+    song.hi = member("hi").integer();
+    song.loop = member("loop").boolean();
+
+    const auto all = static_cast<std::size_t>(catalogueSize);
+    if (!song.extraTracks.empty() && all > 5 && song.volume.size() == olderMixerSize &&
+        song.mute.size() == olderMixerSize && song.solo.size() == olderMixerSize) {
+        song.volume.resize(all, defaultVolume);
+        song.mute.resize(all, false);
+        song.solo.resize(all, false);
+    }
+
+    if (!valid(song)) throw Failure::invalid();
+    return song;
+}
+
+}  // namespace quillmar::stage

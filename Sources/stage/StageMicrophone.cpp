@@ -1,0 +1,166 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Failure.h"
+#include "core/Files3.h"
+#include "platform/audio/InputStream.h"
+#include "platform/media/Media.h"
+#include "stage/Studio.h"
+
+namespace quillmar::stage {
+
+namespace {
+
+constexpr int takeRate = 44'100;
+constexpr auto inputWait = std::chrono::milliseconds(2000);
+
+void put16(std::string& out, std::uint16_t v) {
+    out.push_back(char(v & 0xff));
+    out.push_back(char(v >> 8));
+}
+void put32(std::string& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(char((v >> (8 * i)) & 0xff));
+}
+
+// A 44.1 kHz mono 16-bit RIFF/WAVE file of the samples.
+std::string wave(const std::vector<float>& samples) {
+    const auto bytes = std::uint32_t(samples.size() * 2);
+    std::string out;
+    out.reserve(44 + bytes);
+    out += "RIFF";
+    put32(out, 36 + bytes);
+    out += "WAVEfmt ";
+    put32(out, 16);
+    put16(out, 1);
+    put16(out, 1);
+    put32(out, takeRate);
+    put32(out, takeRate * 2);
+    put16(out, 2);
+    put16(out, 16);
+    out += "data";
+    put32(out, bytes);
+    for (float s : samples) {
+        const float c = std::isfinite(s) ? std::clamp(s, -1.0f, 1.0f) : 0.0f;
+        put16(out, std::uint16_t(std::int16_t(std::lrint(c * 32767.0f))));
+    }
+    return out;
+}
+
+// Records the default input of the sound server. Blocks are placed on the host clock by their arrival
+// less their own length; what falls before the start time is skipped and recording ends after the
+// requested length. The file is created at once (owner-only, never an existing one) and written at stop.
+class InputMicrophone final : public MicrophoneRecorder {
+public:
+    InputMicrophone(const std::filesystem::path& file, platform::AudioSystem& system) : path_(file) {
+        descriptor_ = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor_ < 0) throw SystemFailure::of("无法创建录音文件", file, errno);
+        try {
+            stream_ = system.input(platform::InputRequest{"Quillmar Microphone"},
+                                   [this](platform::AudioBlock& block) { capture(block); }, [] {});
+        } catch (...) {
+            ::close(descriptor_);
+            descriptor_ = -1;
+            throw;
+        }
+    }
+    ~InputMicrophone() override {
+        if (stream_) stream_->stop();
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+
+    void prepare() override {
+        if (!stream_->start(inputWait)) throw Failure::invalid();
+        const auto format = stream_->format();
+        if (!format || format->rate <= 0 || format->channels < 1) throw Failure::invalid();
+        format_ = *format;
+    }
+
+    double deviceTime() const override { return hostSeconds(); }
+
+    void record(double at, double seconds) override {
+        if (!(seconds > 0) || format_.rate <= 0) throw Failure::invalid();
+        buffer_.assign(std::size_t(std::ceil(seconds * format_.rate)) + 1, 0.0f);
+        at_.store(at);
+        armed_.store(true);
+    }
+
+    void stop() override {
+        armed_.store(false);
+        if (stream_) stream_->stop();
+        std::vector<float> taken(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(written_.load()));
+        std::vector<float> out;
+        if (!taken.empty()) {
+            platform::Resampler resampler(format_.rate, takeRate, 1, platform::Quality::high);
+            out.resize(std::size_t(double(taken.size()) * takeRate / format_.rate) + 1024);
+            const float* in[1] = {taken.data()};
+            float* o[1] = {out.data()};
+            std::size_t used = 0;
+            std::size_t n = resampler.process(in, taken.size(), used, o, out.size());
+            float* rest[1] = {out.data() + n};
+            n += resampler.drain(rest, out.size() - n);
+            out.resize(n);
+        }
+        const std::string data = wave(out);
+        std::size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t w = ::write(descriptor_, data.data() + done, data.size() - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) break;
+            done += std::size_t(w);
+        }
+        ::fsync(descriptor_);
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+
+private:
+    // Real-time thread: no allocation, no locks.
+    void capture(platform::AudioBlock& block) {
+        if (!armed_.load() || block.count == 0 || block.frames == 0) return;
+        const double rate = format_.rate;
+        const double blockStart = hostSeconds() - double(block.frames) / rate;
+        std::size_t skip = 0;
+        if (written_.load() == 0) {
+            const double lead = at_.load() - blockStart;
+            if (lead >= double(block.frames) / rate) return;
+            if (lead > 0) skip = std::size_t(lead * rate);
+        }
+        std::size_t w = written_.load();
+        for (std::size_t i = skip; i < block.frames && w < buffer_.size(); ++i) {
+            float sum = 0;
+            std::size_t channels = 0;
+            for (std::size_t c = 0; c < block.count; ++c) {
+                const auto& plane = block.planes[c];
+                if (!plane.data || plane.size < (i + 1) * sizeof(float)) continue;
+                sum += plane.data[i];
+                ++channels;
+            }
+            buffer_[w++] = channels ? sum / float(channels) : 0.0f;
+        }
+        written_.store(w);
+    }
+
+    std::filesystem::path path_;
+    int descriptor_ = -1;
+    std::unique_ptr<platform::InputStream> stream_;
+    platform::InputFormat format_;
+    std::vector<float> buffer_;
+    std::atomic<double> at_{0};
+    std::atomic<bool> armed_{false};
+    std::atomic<std::size_t> written_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<MicrophoneRecorder> openMicrophone(const std::filesystem::path& file, platform::AudioSystem& system) {
+    return std::make_unique<InputMicrophone>(file, system);
+}
+
+}  // namespace quillmar::stage

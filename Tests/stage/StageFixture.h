@@ -1,0 +1,139 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Failure.h"
+#include "core/Song.h"
+#include "platform/audio/fake/FakeAudio.h"
+#include "platform/defaults/Folders.h"
+#include "platform/defaults/fake/MemoryDefaults.h"
+#include "stage/Studio.h"
+
+namespace quillmar::stage::testing {
+
+// A 44.1 kHz mono 16-bit WAV of `frames` samples of a quiet 440 Hz tone.
+inline std::string toneWave(std::int64_t frames) {
+    auto put = [](std::string& out, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(char((v >> (8 * i)) & 0xff));
+    };
+    const auto size = std::uint32_t(frames * 2);
+    std::string out = "RIFF";
+    put(out, 36 + size, 4);
+    out += "WAVEfmt ";
+    put(out, 16, 4);
+    put(out, 1, 2);
+    put(out, 1, 2);
+    put(out, 44100, 4);
+    put(out, 88200, 4);
+    put(out, 2, 2);
+    put(out, 16, 2);
+    out += "data";
+    put(out, size, 4);
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const double s = 0.25 * std::sin(2 * M_PI * 440.0 * double(i) / 44100.0);
+        put(out, std::uint16_t(std::int16_t(std::lrint(s * 32767))), 2);
+    }
+    return out;
+}
+
+// What the fake microphone does and what it was asked.
+struct MicrophonePlan {
+    std::string contents;            // written to the file at stop
+    std::optional<Failure> create;   // thrown when the recorder is made
+    bool refusePrepare = false;
+    double deviceTime = 1000;
+    std::optional<std::pair<double, double>> recorded;  // at, seconds
+    std::filesystem::path file;
+    bool stopped = false;
+};
+
+class FakeMicrophone final : public MicrophoneRecorder {
+public:
+    FakeMicrophone(MicrophonePlan& plan, std::filesystem::path file) : plan_(plan), file_(std::move(file)) {
+        std::ofstream(file_, std::ios::binary);
+    }
+    void prepare() override {
+        if (plan_.refusePrepare) throw Failure::invalid();
+    }
+    double deviceTime() const override { return plan_.deviceTime; }
+    void record(double at, double seconds) override { plan_.recorded = {at, seconds}; }
+    void stop() override {
+        plan_.stopped = true;
+        std::ofstream(file_, std::ios::binary | std::ios::trunc) << plan_.contents;
+    }
+
+private:
+    MicrophonePlan& plan_;
+    std::filesystem::path file_;
+};
+
+// A stage on a fake sound server whose clock moves only when the test says, with the transport driven
+// by hand, its own lock folder and a fake microphone.
+class StageTest : public ::testing::Test {
+public:
+    platform::FakeAudio server;
+    platform::TemporaryFolder folder{"stage-test"};
+    platform::MemoryDefaults defaults;
+    MicrophonePlan microphone;
+    double media = 500;
+
+    StageEnvironment environment() {
+        StageEnvironment env;
+        env.audio = &server;
+        env.timer = false;
+        env.mediaTime = [this] { return media; };
+        env.ownershipFolder = folder.path() / "ownership";
+        env.microphone = [this](const std::filesystem::path& file) {
+            microphone.file = file;
+            if (microphone.create) throw *microphone.create;
+            return std::make_unique<FakeMicrophone>(microphone, file);
+        };
+        return env;
+    }
+
+    std::unique_ptr<Studio> make(bool restore = false, std::optional<std::filesystem::path> stageFolder = std::nullopt) {
+        if (!stageFolder) stageFolder = folder.path() / "stage";
+        return std::make_unique<Studio>(restore, stageFolder, defaults, environment());
+    }
+
+    // A plain four-bar song at 120 BPM with the given events, no hall scenes.
+    static Song song(std::vector<Note> events = {}) {
+        Song s;
+        s.bpm = 120;
+        s.chords = std::vector<std::string>(4, "C");
+        s.events = std::move(events);
+        return s;
+    }
+
+    struct Heard {
+        Uuid id;
+        std::int64_t t, n, start, stop;
+    };
+    static std::vector<Heard> sounds(Studio& studio) {
+        auto& mix = studio.audio().mix();
+        std::lock_guard guard(mix.lock);
+        std::vector<Heard> out;
+        for (const auto& s : mix.sounds()) out.push_back({s->id, s->t, s->n, s->start, s->stop});
+        return out;
+    }
+    static std::optional<Heard> sound(Studio& studio, const Uuid& id) {
+        for (const auto& s : sounds(studio)) {
+            if (s.id == id) return s;
+        }
+        return std::nullopt;
+    }
+    static std::int64_t counter(Studio& studio) { return studio.audio().mix().counter(); }
+    static void advance(Studio& studio, std::int64_t frame) { studio.audio().mix().advance(frame); }
+};
+
+}  // namespace quillmar::stage::testing
