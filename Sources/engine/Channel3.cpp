@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "core/Failure.h"
@@ -175,6 +176,25 @@ std::array<float, 4> Channel3::values(std::int64_t f) const {
             v * static_cast<float>(p_.value("sendB", beat))};
 }
 
+namespace {
+
+using Four = float __attribute__((vector_size(16)));
+
+Four load(const float* p) noexcept {
+    Four v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store(float* p, Four v) noexcept { std::memcpy(p, &v, sizeof v); }
+
+bool apart(const float* a, const float* b, std::size_t n) noexcept {
+    const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+    return x + n * sizeof(float) <= y || y + n * sizeof(float) <= x;
+}
+
+}  // namespace
+
 void Channel3::mix(std::int64_t x, const Channel3* key, std::span<float> left, std::span<float> right, float* sendA,
                    float* sendB) {
     const std::size_t n = l_.size();
@@ -184,8 +204,25 @@ void Channel3::mix(std::int64_t x, const Channel3* key, std::span<float> left, s
     const float* kl = ducks ? key->l_.data() : nullptr;
     const float* kr = ducks ? key->r_.data() : nullptr;
     const std::size_t keyFrames = ducks ? std::min(key->l_.size(), n) : 0;
+    const float* l = l_.data();
+    const float* r = r_.data();
     float* outL = left.data() + x;
     float* outR = right.data() + x;
+    float* const outs[4] = {outL, outR, sendA, sendB};
+    // Four frames at a time when no output overlaps another buffer, so that the order of the updates
+    // cannot matter; each frame's arithmetic is the same as in the frame-by-frame loop.
+    bool separate = true;
+    for (int j = 0; j < 4; ++j) {
+        separate = separate && apart(outs[j], l, n) && apart(outs[j], r, n);
+        if (ducks) separate = separate && apart(outs[j], kl, keyFrames) && apart(outs[j], kr, keyFrames);
+        for (int k = j + 1; k < 4; ++k) separate = separate && apart(outs[j], outs[k], n);
+    }
+    float detector = detector_;
+    const auto duck = [&](std::size_t u) {
+        const float level = u < keyFrames ? std::max(std::fabs(kl[u]), std::fabs(kr[u])) : 0.0f;
+        detector += (level - detector) * (detector < level ? 0.009f : 0.00015f);
+        return 1.0f / (std::min(detector * 18.0f, 9.0f) * ducking + 1.0f);
+    };
 
     std::array<float, 4> c = values(x);
     for (std::size_t i = 0; i < n;) {
@@ -197,7 +234,37 @@ void Channel3::mix(std::int64_t x, const Channel3* key, std::span<float> left, s
             for (int j = 0; j < 4; ++j) step[j] = target[j] - c[j];
         }
         const auto span = static_cast<float>(e - i);
-        for (std::size_t u = i; u < e; ++u) {
+        std::size_t u = i;
+        if (separate) {
+            const Four half = {0.5f, 0.5f, 0.5f, 0.5f};
+            for (; u + 4 <= e; u += 4) {
+                Four gL = {c[0], c[0], c[0], c[0]}, gR = {c[1], c[1], c[1], c[1]}, gA = {c[2], c[2], c[2], c[2]},
+                     gB = {c[3], c[3], c[3], c[3]};
+                if (curves_) {
+                    const auto k0 = static_cast<float>(u - i);
+                    const Four k = {k0, static_cast<float>(u + 1 - i), static_cast<float>(u + 2 - i),
+                                    static_cast<float>(u + 3 - i)};
+                    gL += k * step[0] / span;
+                    gR += k * step[1] / span;
+                    gA += k * step[2] / span;
+                    gB += k * step[3] / span;
+                }
+                Four a = load(l + u);
+                Four b = load(r + u);
+                if (ducks) {
+                    Four d;
+                    for (int j = 0; j < 4; ++j) d[j] = duck(u + static_cast<std::size_t>(j));
+                    a = d * a;
+                    b = d * b;
+                }
+                store(outL + u, load(outL + u) + a * gL);
+                store(outR + u, load(outR + u) + b * gR);
+                const Four m = (a + b) * half;
+                store(sendA + u, load(sendA + u) + m * gA);
+                store(sendB + u, load(sendB + u) + m * gB);
+            }
+        }
+        for (; u < e; ++u) {
             float gL = c[0], gR = c[1], gA = c[2], gB = c[3];
             if (curves_) {
                 const auto k = static_cast<float>(u - i);
@@ -206,14 +273,9 @@ void Channel3::mix(std::int64_t x, const Channel3* key, std::span<float> left, s
                 gA += k * step[2] / span;
                 gB += k * step[3] / span;
             }
-            float d = 1;
-            if (ducks) {
-                const float level = u < keyFrames ? std::max(std::fabs(kl[u]), std::fabs(kr[u])) : 0.0f;
-                detector_ += (level - detector_) * (detector_ < level ? 0.009f : 0.00015f);
-                d = 1.0f / (std::min(detector_ * 18.0f, 9.0f) * ducking + 1.0f);
-            }
-            const float a = d * l_[u];
-            const float b = d * r_[u];
+            const float d = ducks ? duck(u) : 1.0f;
+            const float a = d * l[u];
+            const float b = d * r[u];
             outL[u] += a * gL;
             outR[u] += b * gR;
             const float m = (a + b) * 0.5f;
@@ -223,6 +285,7 @@ void Channel3::mix(std::int64_t x, const Channel3* key, std::span<float> left, s
         c = target;
         i = e;
     }
+    detector_ = detector;
 }
 
 }  // namespace quillmar::engine

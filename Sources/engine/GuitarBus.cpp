@@ -36,19 +36,29 @@ public:
         for (std::size_t i = 0; i < 4; ++i) taps[i].assign(lengths[i], 0.0f);
     }
 
-    float run(float x, float feedback, float damping) noexcept {
-        float sum = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            const float e = taps[i][heads[i]];
-            filtered[i] += damping * (e - filtered[i]);
-            sum += filtered[i];
+    // Runs the network on x[0 ..< n] and writes its outputs to wet[0 ..< n]. The state stays in locals
+    // meanwhile: stores into the delay lines could otherwise alias it and force reloads on every sample.
+    void run(const float* x, float* wet, std::size_t n, float feedback, float damping) noexcept {
+        std::array<float*, 4> line{taps[0].data(), taps[1].data(), taps[2].data(), taps[3].data()};
+        std::array<std::size_t, 4> head = heads;
+        std::array<float, 4> f = filtered;
+        for (std::size_t j = 0; j < n; ++j) {
+            float sum = 0;
+            for (std::size_t i = 0; i < 4; ++i) {
+                const float e = line[i][head[i]];
+                f[i] += damping * (e - f[i]);
+                sum += f[i];
+            }
+            const float s = 0.5f * sum;
+            const float in = x[j];
+            for (std::size_t i = 0; i < 4; ++i) {
+                line[i][head[i]] = in + feedback * (s - f[i]);
+                if (++head[i] == lengths[i]) head[i] = 0;
+            }
+            wet[j] = 0.47f * s;
         }
-        const float s = 0.5f * sum;
-        for (std::size_t i = 0; i < 4; ++i) {
-            taps[i][heads[i]] = x + feedback * (s - filtered[i]);
-            if (++heads[i] == lengths[i]) heads[i] = 0;
-        }
-        return 0.47f * s;
+        heads = head;
+        filtered = f;
     }
 
 private:
@@ -179,78 +189,115 @@ private:
         }
     }
 
+    // Each kind keeps its running state in locals for the length of the block and stores it back at the
+    // end: the sample stores could otherwise alias the members and force reloads on every sample.
+
     void gate(float* x, std::size_t n) noexcept {
+        float e = env;
+        std::int64_t h = hold;
+        const float open = threshold, fall = release;
+        const std::int64_t holding = holdLength;
         for (std::size_t j = 0; j < n; ++j) {
-            if (std::fabs(x[j]) > threshold) {
-                hold = holdLength;
-                env = std::min(env + 0.018f, 1.0f);
-            } else if (hold >= 1) {
-                hold -= 1;
-                env = std::min(env + 0.018f, 1.0f);
+            if (std::fabs(x[j]) > open) {
+                h = holding;
+                e = std::min(e + 0.018f, 1.0f);
+            } else if (h >= 1) {
+                h -= 1;
+                e = std::min(e + 0.018f, 1.0f);
             } else {
-                env = std::max(env - release, 0.0f);
+                e = std::max(e - fall, 0.0f);
             }
-            x[j] = env * x[j];
+            x[j] = e * x[j];
         }
+        env = e;
+        hold = h;
     }
 
     void compressor(float* x, std::size_t n) noexcept {
+        float e = env;
+        const float rise = attack, gainUp = makeUp, floor = compLevel, power = exponent;
         for (std::size_t j = 0; j < n; ++j) {
             const float a = std::fabs(x[j]);
-            env += (env < a ? attack : 0.00024f) * (a - env);
-            x[j] = x[j] * makeUp * std::pow(compLevel / std::max(env, compLevel), exponent);
+            e += (e < a ? rise : 0.00024f) * (a - e);
+            x[j] = x[j] * gainUp * std::pow(floor / std::max(e, floor), power);
         }
+        env = e;
     }
 
     void wah(float* x, std::size_t n) noexcept {
         const float q = 1.15f - 0.88f * k[2];
+        const float depth = k[1], rate = step;
+        float p = phase, lo = low, hi = high;
         for (std::size_t j = 0; j < n; ++j) {
-            const float s = std::sin(phase);
-            advance(phase, step);
-            const float f = 0.3f * (0.5f * k[1] * s + 0.5f) + 0.036f;
-            low = low + f * high;
-            high = high + f * (x[j] - low - q * high);
-            x[j] = 0.25f * x[j] + 0.78f * high;
+            const float s = std::sin(p);
+            advance(p, rate);
+            const float f = 0.3f * (0.5f * depth * s + 0.5f) + 0.036f;
+            lo = lo + f * hi;
+            hi = hi + f * (x[j] - lo - q * hi);
+            x[j] = 0.25f * x[j] + 0.78f * hi;
         }
+        phase = p;
+        low = lo;
+        high = hi;
     }
 
     void tremolo(float* x, std::size_t n) noexcept {
         const float sharpness = 8.0f * k[2] + 1.0f;
+        const float depth = k[1], rate = step;
+        float p = phase;
         for (std::size_t j = 0; j < n; ++j) {
-            const float s = std::sin(phase);
-            advance(phase, step);
+            const float s = std::sin(p);
+            advance(p, rate);
             const float m = std::clamp(sharpness * s, -1.0f, 1.0f) + 1.0f;
-            x[j] = (1.0f - 0.5f * k[1] * m) * x[j];
+            x[j] = (1.0f - 0.5f * depth * m) * x[j];
         }
+        phase = p;
     }
 
     void eq(float* x, std::size_t n) noexcept {
+        float lo = low, hi = high;
+        const float gl = gainLow, gm = gainMid, gh = gainHigh;
         for (std::size_t j = 0; j < n; ++j) {
-            low += 0.033616185f * (x[j] - low);
-            high += 0.2845319f * (x[j] - high);
-            x[j] = gainHigh * (x[j] - high) + gainLow * low + gainMid * (high - low);
+            lo += 0.033616185f * (x[j] - lo);
+            hi += 0.2845319f * (x[j] - hi);
+            x[j] = gh * (x[j] - hi) + gl * lo + gm * (hi - lo);
         }
+        low = lo;
+        high = hi;
     }
 
     void shape(float* x, std::size_t n) noexcept {
-        const EffectKind kind = pedal.kind;
-        const float offset = std::tanh(0.15f);
-        for (std::size_t j = 0; j < n; ++j) {
-            low += pre * (x[j] - low);
-            const float v = drive * (x[j] - subtract * low);
-            float u;
-            switch (kind) {
-            case EffectKind::overdrive: u = std::tanh(0.15f + v) - offset; break;
-            case EffectKind::distortion: u = std::clamp(v, -0.94f, 0.94f); break;
-            case EffectKind::fuzz: u = std::clamp(bias + v, -1.0f, 1.0f) - bias; break;
-            default: u = std::tanh(v); break;
-            }
-            high += tone * (u - high);
-            filter += tone * (high - filter);
-            const float z = kind == EffectKind::amp ? filter : high;
-            prev += 0.004f * (z - prev);  // tracks DC near 28 Hz
-            x[j] = gain * (z - prev);
+        switch (pedal.kind) {
+        case EffectKind::overdrive: shape<EffectKind::overdrive>(x, n); break;
+        case EffectKind::distortion: shape<EffectKind::distortion>(x, n); break;
+        case EffectKind::fuzz: shape<EffectKind::fuzz>(x, n); break;
+        default: shape<EffectKind::amp>(x, n); break;
         }
+    }
+
+    template <EffectKind kind>
+    void shape(float* x, std::size_t n) noexcept {
+        const float offset = std::tanh(0.15f);
+        const float into = pre, amount = drive, minus = subtract, bright = tone, out = gain, shift = bias;
+        float lo = low, hi = high, fi = filter, dc = prev;
+        for (std::size_t j = 0; j < n; ++j) {
+            lo += into * (x[j] - lo);
+            const float v = amount * (x[j] - minus * lo);
+            float u;
+            if constexpr (kind == EffectKind::overdrive) u = std::tanh(0.15f + v) - offset;
+            else if constexpr (kind == EffectKind::distortion) u = std::clamp(v, -0.94f, 0.94f);
+            else if constexpr (kind == EffectKind::fuzz) u = std::clamp(shift + v, -1.0f, 1.0f) - shift;
+            else u = std::tanh(v);
+            hi += bright * (u - hi);
+            fi += bright * (hi - fi);
+            const float z = kind == EffectKind::amp ? fi : hi;
+            dc += 0.004f * (z - dc);  // tracks DC near 28 Hz
+            x[j] = out * (z - dc);
+        }
+        low = lo;
+        high = hi;
+        filter = fi;
+        prev = dc;
     }
 
     void modulatedDelay(float* x, std::size_t n) noexcept {
@@ -259,31 +306,46 @@ private:
         const float fb = kind == EffectKind::chorus ? 0.0f : 0.88f * k[1];
         const float dry = 1.0f - (kind == EffectKind::delay ? 0.35f : 0.6f) * k[2];
         if (kind == EffectKind::delay && filter == 0) filter = base;
+        const float wet = k[2], depth = k[1], rate = step, time = base;
+        float* line = ring.data();
+        float fi = filter, p = phase, hi = high;
+        std::int64_t at = pos;
         for (std::size_t j = 0; j < n; ++j) {
             float d;
             if (kind == EffectKind::delay) {
-                filter += 0.001f * (base - filter);  // a time change glides instead of jumping
-                d = filter;
+                fi += 0.001f * (time - fi);  // a time change glides instead of jumping
+                d = fi;
             } else {
-                advance(phase, step);
-                const float s = std::sin(phase);
-                d = kind == EffectKind::chorus ? 335.0f * k[1] * s + 750.0f : 106.0f * s + 115.0f;
+                advance(p, rate);
+                const float s = std::sin(p);
+                d = kind == EffectKind::chorus ? 335.0f * depth * s + 750.0f : 106.0f * s + 115.0f;
             }
-            const float r = static_cast<float>(pos + length) - d;
+            const float r = static_cast<float>(at + length) - d;
             const auto i = static_cast<std::int64_t>(r);
             const float a = r - static_cast<float>(i);
-            const float y0 = (1.0f - a) * ring[static_cast<std::size_t>(i % length)] +
-                             a * ring[static_cast<std::size_t>((i + 1) % length)];
-            high += 0.58f * (y0 - high);
-            ring[static_cast<std::size_t>(pos)] = x[j] + fb * high;
-            pos = (pos + 1) % length;
-            x[j] = k[2] * y0 + dry * x[j];
+            const float y0 = (1.0f - a) * line[static_cast<std::size_t>(i % length)] +
+                             a * line[static_cast<std::size_t>((i + 1) % length)];
+            hi += 0.58f * (y0 - hi);
+            line[static_cast<std::size_t>(at)] = x[j] + fb * hi;
+            at = (at + 1) % length;
+            x[j] = wet * y0 + dry * x[j];
         }
+        filter = fi;
+        phase = p;
+        high = hi;
+        pos = at;
     }
 
     void reverb(float* x, std::size_t n) noexcept {
         const float dry = 1.0f - 0.5f * k[2];
-        for (std::size_t j = 0; j < n; ++j) x[j] = dry * x[j] + k[2] * room->run(x[j], feedback, damping);
+        const float wetLevel = k[2];
+        std::array<float, 256> wet;
+        for (std::size_t start = 0; start < n; start += wet.size()) {
+            const std::size_t m = std::min(wet.size(), n - start);
+            float* y = x + start;
+            room->run(y, wet.data(), m, feedback, damping);
+            for (std::size_t j = 0; j < m; ++j) y[j] = dry * y[j] + wetLevel * wet[j];
+        }
     }
 
     std::array<float, 3> k{};

@@ -136,9 +136,9 @@ bool Player3::render(std::span<float> left, std::span<float> right, std::span<fl
             const auto at = static_cast<std::size_t>(s);
             const auto count = static_cast<std::size_t>(e - s);
             synth->release = release;
-            // Panning happens in the channel: centred here, and nothing is sent.
-            sounding = synth->render(left.subspan(at, count), scratch.subspan(at, count), from + s, event.start, stop,
-                                     0.0f, right.subspan(at, count), 0.0f, r0, step);
+            // Panning and sends happen in the channel: centred here, and no send buffer.
+            sounding = synth->render(left.subspan(at, count), {}, from + s, event.start, stop, 0.0f,
+                                     right.subspan(at, count), 0.0f, r0, step);
         } else {
             sounding = renderLayer(left, right, from, s, e, r0, step);
         }

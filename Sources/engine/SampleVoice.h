@@ -47,9 +47,9 @@ struct SampleVoice {
     // catalogue or a pitch outside its bank.
     static std::optional<std::int64_t> key(std::int64_t t, std::int64_t n, GuitarSource source, PianoVoice piano);
 
-    // Adds frames max(0, start − from) ..< min(stop + release − from, frames) into `left`, `send` and,
-    // when it is not empty, `right` (else the voice is mono in `left`), where frames is the length of
-    // `left` (the other buffers hold at least as many). `from` is the absolute frame of buffer frame 0,
+    // Adds frames max(0, start − from) ..< min(stop + release − from, frames) into `left` and, when they
+    // are not empty, `send` and `right` (without `right` the voice is mono in `left`), where frames is the
+    // length of `left` (the other buffers, when given, hold at least as many). `from` is the absolute frame of buffer frame 0,
     // `start` and `stop` those of the note-on and note-off. The pitch factor is `speedScale` at the
     // first rendered frame and changes by `speedStep` per frame. True while the voice still sounds after
     // the range; false once it has finished and can be dropped.

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "core/Failure.h"
+#include "core/Lang.h"
+#include "document/BeatClock3.h"
+
 namespace quillmar::stage {
 
 std::optional<PerformanceTake3> PerformanceTake3::make(const Song& song, const std::vector<Note>& events,
@@ -70,6 +74,64 @@ std::optional<PerformanceTake3> PerformanceTake3::make(const Song& song, const s
     if (take.parts.empty()) return std::nullopt;
     take.bpm = song.bpm;
     return take;
+}
+
+document::Opus PerformanceTake3::adding(const document::Opus& project, double beat) const {
+    const auto& bars = project.bars.get();
+    if (bars.empty() || !(beat >= 0) || beat >= project.length()) {
+        throw OpusError(tr2("请选择工程内的起点。", "Choose a position inside the project."));
+    }
+    const document::Bar3 last = bars.back();
+    const double tempo = last.endBPM;
+    const document::BeatClock3 clock(project.bars);
+    const double endBeat0 = clock.beats().back();
+    const double endSeconds0 = clock.times().back();
+    // Past the last bar the clock runs on at the last bar's end tempo, as the appended bars will.
+    auto seconds = [&](double b) {
+        return b <= endBeat0 ? clock.seconds(b) : endSeconds0 + (b - endBeat0) * 60 / tempo;
+    };
+
+    document::Opus result = project;
+    double endBeat = beat;
+    double endSeconds = 0;
+    auto& out = result.parts.edit();
+    for (auto part : parts) {
+        for (auto& tone : part.notes.edit()) {
+            tone.start += beat;
+            endBeat = std::max(endBeat, tone.start + tone.duration);
+            endSeconds = std::max(endSeconds, seconds(tone.start + tone.duration) + tone.lag);
+        }
+        for (auto& clip : part.clips.edit()) {
+            clip.start += beat;
+            endSeconds = std::max(endSeconds, seconds(clip.start) + clip.duration);
+        }
+        for (auto& cue : part.rigCues.edit()) cue.beat += beat;
+        if (part.curves.get().contains("sendA")) {
+            auto& knots = part.curves.edit().at("sendA");
+            for (auto& knot : knots) knot.beat += beat;
+            if (!part.clips.get().empty()) {
+                const auto& clip = part.clips.get().front();
+                const double clipEnd = seconds(clip.start) + clip.duration;
+                std::erase_if(knots, [&](const document::Knot3& knot) { return !(seconds(knot.beat) < clipEnd); });
+            }
+        }
+        out.push_back(std::move(part));
+    }
+
+    double end = project.length();
+    while (endBeat > end || endSeconds > seconds(end) + 1e-8) {
+        if (result.bars.get().size() > 511) {
+            throw OpusError(tr2("超过 512 小节。请提前插入。", "Exceeds 512 bars. Try an earlier position."));
+        }
+        document::Bar3 bar;
+        bar.n = last.n;
+        bar.d = last.d;
+        bar.bpm = tempo;
+        bar.endBPM = tempo;
+        result.bars.edit().push_back(bar);
+        end += bar.length();
+    }
+    return result.checked();
 }
 
 }  // namespace quillmar::stage

@@ -22,6 +22,11 @@ struct PerformanceTake3 {
     static std::optional<PerformanceTake3> make(const Song& song, const std::vector<Note>& events,
                                                 std::int64_t first, std::int64_t micFrames);
 
+    // `project` with the take's tracks appended from `beat` on, bars added at the last bar's end tempo
+    // until everything fits. Throws `OpusError` when the beat lies outside the project, when more than
+    // 512 bars would be needed, or with the project's own limits.
+    document::Opus adding(const document::Opus& project, double beat) const;
+
     friend bool operator==(const PerformanceTake3&, const PerformanceTake3&) = default;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace quillmar::stage {
@@ -15,6 +16,15 @@ struct Practice3 {
     bool timingEnabled = false;
     std::optional<double> timing;
     std::optional<double> previous;
+    // Where played notes go; the lessons set it to check them against the current question.
+    std::function<void(std::int64_t pitch, Input input, std::int64_t channel, std::uint64_t at)> onPlay;
+
+    // A note played on the stage (`channel` only for MIDI input): pianos keys 21 … 108 while no playback
+    // runs count, anything else is ignored.
+    void play(std::int64_t pitch, Input input, std::int64_t channel, std::uint64_t at) {
+        if (pitch < 21 || pitch > 108 || playback) return;
+        if (onPlay) onPlay(pitch, input, channel, at);
+    }
 };
 
 }  // namespace quillmar::stage

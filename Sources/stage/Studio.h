@@ -20,6 +20,7 @@
 #include "core/SerialQueue.h"
 #include "core/Song.h"
 #include "core/Uuid.h"
+#include "desk/ExportFile3.h"
 #include "devices/CaptureLease3.h"
 #include "document/StudioAction3.h"
 #include "engine/Audio.h"
@@ -38,6 +39,9 @@ class AudioPlayer;
 }
 namespace quillmar::desk {
 class Desk3;
+}
+namespace quillmar::devices {
+class Keyboard3;
 }
 
 namespace quillmar::stage {
@@ -174,6 +178,11 @@ public:
     static constexpr std::int64_t voiceVelocity = 112;
     static constexpr std::size_t eventCap = 16'384;
     static constexpr std::int64_t historyLimit = 40;
+    // Live playing: a live voice starts this long (620 s) and its release cuts it short.
+    static constexpr std::int64_t liveFrames = 27'342'000;
+    static constexpr std::int64_t ringTail = 37'485;     // 0.85 s of ringing strings
+    static constexpr std::int64_t pedalTail = 132'300;   // 3 s under the sustain pedal
+    static constexpr std::int64_t guqinIndex3 = 79;      // catalogue index of the guqin
 
     // With `restore` the last stage comes back; no folder means "Quillmar-Oxbline3" in the user's data
     // folder. Never fails: an unreadable stage shows an alert.
@@ -355,6 +364,27 @@ public:
     // Redo (forward) or undo one stage step.
     void moveHistory(bool forward) override;
 
+    // ---- Live playing ---------------------------------------------------------------------------------
+    // Plays a live note from the screen, the piano roll, the computer keyboard or the live-control socket
+    // under `key` (0 and up: surfaces and the socket; negative: the computer keyboard). `position` is where
+    // the key or pad was struck, 0 (top) to 1; `pitch` is a drum piece on the drums.
+    void hit(std::int64_t key, std::int64_t pitch, double position, std::optional<std::int64_t> string = std::nullopt,
+             std::optional<std::int64_t> fret = std::nullopt, std::optional<StringPick3> contact = std::nullopt);
+    // Ends the live note held under `key`, if any.
+    void release(std::int64_t key);
+    // Completes a live note while recording: its length from now plus `tail` frames, then into the song.
+    void finishRecording(const Note& note, std::int64_t tail);
+    // Ends the notes held by MIDI and forgets the pedals.
+    void releaseMIDI();
+    // Routes the keyboard's live messages to the stage; the keyboard stops sounding notes itself.
+    void bindPerformanceMIDI(devices::Keyboard3& keyboard);
+    // Whether MIDI may play on the stage now.
+    bool acceptsPerformanceMIDI() const;
+    // Whether a practice session may start now.
+    bool readyForPractice() const;
+    // Keys of MIDI notes let go while their channel's pedal was down.
+    const std::set<std::int64_t>& sustainedMIDI() const noexcept { return sustainedMIDI_; }
+
     // ---- Shared with live playing, practice and files -------------------------------------------------
     // Ends every held live note.
     void releaseAll();
@@ -363,6 +393,56 @@ public:
     // Puts a genre's stored performance on the stage; true when one was installed. Throws when the
     // stored files cannot be read.
     bool restoreStage(Genre genre);
+
+    // ---- Takes ----------------------------------------------------------------------------------------
+    // Inserts `lastTake` into the desk's project at `beat` as one project edit. Throws `OpusError` when
+    // the take `id` or the project revision `revision` is no longer current, or the project refuses it.
+    void insertTake(const Uuid& id, const Uuid& revision, double beat);
+    // The record button on the voice track: asks for the microphone, then records a voice take.
+    void voiceRecord();
+
+    // ---- Auditions and exports -------------------------------------------------------------------------
+    // A strum through `rig`, or through the song's own rig, over whatever plays.
+    void auditionRig(std::optional<GuitarRig> rig);
+    // Plays the song from `bar` (kept inside the song) with the hall preview on.
+    void auditionHall(std::int64_t bar);
+    // A short phrase of catalogue instrument `index`, with `voice` as the piano voice when given.
+    void auditionInstrument(std::int64_t index, std::optional<PianoVoice> voice);
+    // Encodes the stage song as "wav", "mid" or JSON in the background; then `file` and `exporting`.
+    void output(const std::string& format, std::optional<std::int64_t> track);
+    // Shows the instrument stage on catalogue instrument `index`, switching the track on as an audition.
+    void openInstruments(std::int64_t index);
+    // The file an export waits to save.
+    const desk::ExportFile3& file() const noexcept { return file_; }
+    // Puts a script's song on the stage as one undo step, then plays it when asked. An undecodable
+    // recording shows its error and changes nothing.
+    void applyScript(Song song, bool play);
+    // Leaves the stage for the production desk once the performance is safe.
+    void returnToStudio();
+    // Puts an opened song on the stage as one undo step (also across genres); throws, changing nothing,
+    // when the song cannot be installed.
+    void replacePerformance(Song song);
+
+    // ---- Stage files and genre workspaces -------------------------------------------------------------
+    // The genre's saved performance, or with `recovery` its recovery draft, in the stage folder.
+    std::filesystem::path sessionURL(Genre genre, bool recovery) const;
+    // Writes the song as its genre's saved performance or draft; runs on `stageIO` (waiting for it when
+    // called elsewhere). A draft of a revision already written is skipped. Throws when writing fails.
+    void writeStage(const Song& song, const Uuid& revision, bool recovery);
+    // Saves the stage song of the current genre, waiting for the write.
+    void save();
+    // Shows a failed stage write.
+    void stageFailure(const std::exception& error);
+    // Puts a song on the stage with a new empty history; the other genre's stage is parked. Throws,
+    // changing nothing, when the song's recording cannot be decoded.
+    void install(Song song);
+    // Brings another genre onto the stage: its parked workspace, else its files, else its demo song.
+    void switchGenre(Genre genre);
+    // The display name of section `i` of the stage song.
+    std::string sectionName(std::size_t i) const;
+    // Stops and protects the performance before the performance desk is left (or the app goes to the
+    // background); true when the caller may go on. Defined with the stage files (StageFiles.cpp).
+    bool finishPerformance(bool leaving);
 
 signals:
     void lastTakeChanged();
@@ -422,6 +502,10 @@ private:
     std::filesystem::path microphoneFile();
     void checkpointRecording();
     void historyChanged() { emit stageChanged(); }
+    void strike(std::int64_t key, std::int64_t pitch, std::int64_t velocity, std::optional<std::int64_t> string,
+                std::optional<std::int64_t> fret, Practice3::Input input, std::int64_t channel, std::uint64_t at,
+                std::optional<StringPick3> contact);
+    void performanceMIDI(std::uint64_t time, int kind, int channel, int data1, int data2);
 
     // Published.
     std::optional<PerformanceTake3> lastTake_;
@@ -510,6 +594,7 @@ private:
     std::optional<Uuid> voiceRequest_;
     std::int64_t queueStart_ = 0;
     std::optional<platform::TemporaryFolder> scratch_;  // private folder of microphone files
+    desk::ExportFile3 file_;
     SerialQueue stageIO_{"studio.quillmar.performance"};
 };
 
