@@ -19,7 +19,7 @@ struct Practice3 {
     // Where played notes go; the lessons set it to check them against the current question.
     std::function<void(std::int64_t pitch, Input input, std::int64_t channel, std::uint64_t at)> onPlay;
 
-    // A note played on the stage (`channel` only for MIDI input): pianos keys 21 … 108 while no playback
+    // A note played on the stage (`channel` only for MIDI input): piano keys 21 … 108 while no playback
     // runs count, anything else is ignored.
     void play(std::int64_t pitch, Input input, std::int64_t channel, std::uint64_t at) {
         if (pitch < 21 || pitch > 108 || playback) return;
