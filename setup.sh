@@ -59,6 +59,7 @@ PACKAGES=(
   xvfb
   libasound2-dev
   alsa-utils
+  aubio-tools
 )
 
 missing=()

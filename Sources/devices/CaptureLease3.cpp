@@ -21,8 +21,8 @@ struct Words {
     const char* chinese;
 };
 
-constexpr Words cannotVerify{"Cannot verify audio ownership. Check access to Application Support.",
-                             "无法验证音频占用状态，请检查应用支持目录的权限。"};
+constexpr Words cannotVerify{"Cannot verify audio ownership. Check access to ~/.local/share.",
+                             "无法验证音频占用状态，请检查 ~/.local/share 目录的权限。"};
 constexpr Words captureBusy{"Another session is capturing audio. Stop it before starting a new recording.",
                             "另一个会话正在采集音频，请先停止该会话再开始录制。"};
 constexpr Words workspaceBusy{"Audio routing is already open. Close the other routing window first.",

@@ -22,7 +22,7 @@ constexpr std::array<LabelPair, 15> fragments{{
     {"保存失败 · ", "Could not save · "},
     {"MIDI 连接失败", "MIDI connection failed"},
     {"声卡无法连接", "Interface connection failed"},
-    {"Audio Unit 渲染失败", "Audio Unit render failed"},
+    {"LV2 插件渲染失败", "LV2 plug-in render failed"},
     {"无法连接 AU 输入", "Could not connect AU input"},
     {"AU 乐器拒绝 MIDI 消息", "AU instrument rejected MIDI message"},
     {"存在超出音域、时值或工程长度的音符", " contains notes outside the allowed pitch or time range."},

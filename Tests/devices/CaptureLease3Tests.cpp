@@ -29,8 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* cannotVerifyEn = "Cannot verify audio ownership. Check access to Application Support.";
-constexpr const char* cannotVerifyZh = "无法验证音频占用状态，请检查应用支持目录的权限。";
+constexpr const char* cannotVerifyEn = "Cannot verify audio ownership. Check access to ~/.local/share.";
+constexpr const char* cannotVerifyZh = "无法验证音频占用状态，请检查 ~/.local/share 目录的权限。";
 constexpr const char* captureBusyEn = "Another session is capturing audio. Stop it before starting a new recording.";
 constexpr const char* captureBusyZh = "另一个会话正在采集音频，请先停止该会话再开始录制。";
 constexpr const char* workspaceBusyEn = "Audio routing is already open. Close the other routing window first.";

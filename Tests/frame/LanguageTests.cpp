@@ -202,7 +202,7 @@ TEST(DisplayStatus, PrefersTheWholeTextThenReplacesFragmentsInOrder) {
         // Every occurrence of a fragment is replaced.
         {"力度 1，力度 2（a）（b）", "Velocity 1，Velocity 2 (a) (b)"},
         {"分轨 · 分轨 · ", "Stem · Stem · "},
-        {"Audio Unit 渲染失败：-50", "Audio Unit render failed：-50"},
+        {"LV2 插件渲染失败：-50", "LV2 plug-in render failed：-50"},
         {"AU 乐器拒绝 MIDI 消息 · MIDI 连接失败", "AU instrument rejected MIDI message · MIDI connection failed"},
         {"无法连接 AU 输入；声卡无法连接", "Could not connect AU input；Interface connection failed"},
         {"", ""},
