@@ -125,6 +125,8 @@ Bytes slice(const BarLoop3& loop, const Bytes& data, const document::BeatClock3&
 // ---- Playback3 --------------------------------------------------------------------------------------
 
 struct Playback3::Run {
+    std::uint64_t number = 0;
+    std::shared_ptr<std::atomic<std::uint64_t>> silenced;
     std::shared_ptr<platform::AudioPlayer> player;
     double offset = 0;
     document::BeatClock3 clock;
@@ -138,16 +140,26 @@ std::string wording(const Failure& failure, const char* invalid) {
     return failure.message();
 }
 
-void report(const Playback3::Callback& callback, std::optional<double> beat, std::optional<std::string> message) {
-    if (!callback) return;
-    onMainThread([callback, beat, message = std::move(message)] { callback(beat, message); });
+void lift(std::atomic<std::uint64_t>& value, std::uint64_t to) {
+    std::uint64_t now = value.load();
+    while (now < to && !value.compare_exchange_weak(now, to)) {
+    }
 }
 
 }  // namespace
 
+void Playback3::report(const std::shared_ptr<Run>& run, std::optional<double> beat,
+                       std::optional<std::string> message) {
+    if (!run->callback) return;
+    onMainThread([run, beat, message = std::move(message)] {
+        if (run->number >= run->silenced->load()) run->callback(beat, message);
+    });
+}
+
 Playback3::Playback3() : queue_("studio.quillmar.player") {}
 
 Playback3::~Playback3() {
+    lift(*silenced_, issued_.load() + 1);
     queue_.sync([this] {
         if (player_) player_->stop();
         player_.reset();
@@ -157,6 +169,8 @@ Playback3::~Playback3() {
 void Playback3::play(Bytes data, double from, document::BeatClock3 clock, std::string device,
                      std::optional<BarLoop3> loop, Callback callback) {
     auto run = std::make_shared<Run>();
+    run->number = ++issued_;
+    run->silenced = silenced_;
     run->clock = std::move(clock);
     run->callback = std::move(callback);
     queue_.async([this, run, data = std::move(data), from, device = std::move(device), loop]() mutable {
@@ -168,7 +182,7 @@ void Playback3::play(Bytes data, double from, document::BeatClock3 clock, std::s
                 try {
                     wav = slice(*loop, data, run->clock);
                 } catch (const Failure& f) {
-                    report(run->callback, std::nullopt, wording(f, badLoop));
+                    report(run, std::nullopt, wording(f, badLoop));
                     return;
                 }
             }
@@ -176,7 +190,7 @@ void Playback3::play(Bytes data, double from, document::BeatClock3 clock, std::s
                                                              "quillmar-project-player");
             AudioPort3::route(player->stream(), device);
         } catch (const Failure& f) {
-            report(run->callback, std::nullopt, wording(f, badAudio));
+            report(run, std::nullopt, wording(f, badAudio));
             return;
         }
         if (loop) {
@@ -188,10 +202,11 @@ void Playback3::play(Bytes data, double from, document::BeatClock3 clock, std::s
         }
         // Two mixes must never sound at once, and a replaced player could no longer be stopped.
         if (player_) player_->stop();
+        lift(*silenced_, run->number);  // a replaced player no longer reports
         player_ = player;
         run->player = player;
         if (!player->play()) {
-            report(run->callback, std::nullopt, std::string(outputUnavailable));
+            report(run, std::nullopt, std::string(outputUnavailable));
             return;
         }
         queue_.after(std::chrono::duration<double>(interval), [this, run] { check(run); });
@@ -202,15 +217,16 @@ void Playback3::check(const std::shared_ptr<Run>& run) {
     if (!player_ || player_ != run->player) return;
     if (player_->playing()) {
         double beat = run->clock.beat(run->offset + player_->currentTime());
-        report(run->callback, beat, std::nullopt);
+        report(run, beat, std::nullopt);
         queue_.after(std::chrono::duration<double>(interval), [this, run] { check(run); });
         return;
     }
     player_.reset();
-    report(run->callback, std::nullopt, std::nullopt);
+    report(run, std::nullopt, std::nullopt);
 }
 
 void Playback3::stop() {
+    lift(*silenced_, issued_.load() + 1);
     queue_.async([this] {
         if (player_) player_->stop();
         player_.reset();

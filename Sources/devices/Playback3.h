@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -83,7 +85,14 @@ public:
 private:
     struct Run;
     void check(const std::shared_ptr<Run>& run);
+    static void report(const std::shared_ptr<Run>& run, std::optional<double> beat,
+                       std::optional<std::string> message);
 
+    // Reports reach the main thread some time after they are made. Runs numbered below `silenced_` have
+    // been stopped or replaced, and their reports still on the way are dropped there, so no callback
+    // comes after a stop. Shared, because a report may arrive after this object is gone.
+    std::shared_ptr<std::atomic<std::uint64_t>> silenced_ = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::atomic<std::uint64_t> issued_{0};
     std::shared_ptr<platform::AudioPlayer> player_;  // touched on `queue_` only
     PlayerQueue queue_;                              // last: its work uses the player
 };

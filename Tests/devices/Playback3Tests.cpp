@@ -249,9 +249,9 @@ TEST_F(PlaybackTest, StopEndsTheReportsWithoutACallback) {
     ASSERT_TRUE(reporting());
     auto* stream = newest();
     playback.stop();
-    ASSERT_TRUE(spin([&] { return !sounding(stream); }));
-    spin({}, 100ms);  // what was already posted arrives
+    // Reports already on their way to this thread are dropped too: nothing arrives after the stop.
     auto seen = reports.size();
+    ASSERT_TRUE(spin([&] { return !sounding(stream); }));
     spin({}, 300ms);
     EXPECT_EQ(reports.size(), seen);
     for (const auto& r : reports) EXPECT_TRUE(r.beat) << "a stop makes no end or failure report";
