@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Tools.h"
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
 
@@ -17,25 +18,8 @@ namespace quillmar::desk {
 namespace {
 
 using namespace std::chrono_literals;
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "pipewire_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
-}
-
-bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    application();
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        QCoreApplication::processEvents();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-}
+using pipewiretest::application;
+using pipewiretest::spin;
 
 // One 4/4 bar at 240 BPM (1 s, 4 beats) and its mix: a 440 Hz sine at half scale.
 struct OneBar {

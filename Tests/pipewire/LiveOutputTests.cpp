@@ -23,30 +23,12 @@ namespace quillmar::engine {
 namespace {
 
 using namespace std::chrono_literals;
+using pipewiretest::application;
+using pipewiretest::spin;
 using pipewiretest::Background;
 using pipewiretest::statValue;
 using pipewiretest::TestNode;
 using quillmar::testing::runTool;
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "pipewire_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
-}
-
-// Runs the main thread's events until `done` holds or `limit` passes.
-bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    application();
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        QCoreApplication::processEvents();
-        if (done && done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-}
 
 const Ensemble& noSamples() {
     static const Ensemble none;

@@ -20,28 +20,11 @@ namespace quillmar::devices {
 namespace {
 
 using namespace std::chrono_literals;
+using pipewiretest::application;
+using pipewiretest::spin;
 using pipewiretest::Background;
 using pipewiretest::statValue;
 using quillmar::testing::runTool;
-
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "pipewire_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
-}
-
-bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    application();
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        QCoreApplication::processEvents();
-        if (done && done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-}
 
 // A rendered mix as the desk plays it: 16-bit stereo at 44,100 Hz, a sine of `hz` at 0.5.
 Bytes mix(double seconds, double hz) {

@@ -21,31 +21,14 @@ namespace quillmar::stage {
 namespace {
 
 using namespace std::chrono_literals;
+using pipewiretest::application;
+using pipewiretest::spin;
 using pipewiretest::Background;
 using pipewiretest::statValue;
 using quillmar::testing::runTool;
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "pipewire_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
-}
-
 // Runs the main thread's events (the stage's transport timer among them) until `done` holds or `limit`
 // passes.
-bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    application();
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        QCoreApplication::processEvents();
-        if (done && done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-}
-
 // A stage on the fixture's sound server, whose default sink and input are the test devices, with its
 // own stage folder and audio-ownership folder.
 struct RealStage {

@@ -1,12 +1,16 @@
 #pragma once
 
 // Helpers for tests against the PipeWire graph, on top of the shared tool runner: a tool running in the
-// background, sox's stat report, and waiting for the graph to catch up.
+// background, sox's stat report, waiting for the graph to catch up, and the one Qt application object
+// whose event loop delivers the players' and engines' main-thread reports.
 
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <QCoreApplication>
+
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,6 +19,26 @@
 #include "support/Tools.h"
 
 namespace quillmar::pipewiretest {
+
+inline QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "pipewire_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    return *QCoreApplication::instance();
+}
+
+// Runs the main thread's events until `done` holds or `limit` passes.
+inline bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    application();
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (done && done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
 
 // A tool running beside the test, ended by its own process id when the test lets it go.
 class Background {
