@@ -1,14 +1,105 @@
 #include "engine/Impulse3.h"
 
+#include <fftw3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 #include "core/Failure.h"
 
 #include "engine/PCM3.h"
 
 namespace quillmar::engine {
+
+namespace {
+
+// FFTW's planner keeps global state: previews, auditions and command-line renders build returns at the
+// same time, so every plan is made and destroyed under this one lock.
+std::mutex& plannerLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+}  // namespace
+
+Spectrum3::Spectrum3() {
+    data_ = static_cast<float*>(fftwf_malloc(2 * size * sizeof(float)));
+    if (!data_) throw std::bad_alloc();
+    clear();
+}
+
+Spectrum3::~Spectrum3() {
+    if (data_) fftwf_free(data_);
+}
+
+Spectrum3::Spectrum3(Spectrum3&& other) noexcept : data_(other.data_) { other.data_ = nullptr; }
+
+Spectrum3& Spectrum3::operator=(Spectrum3&& other) noexcept {
+    if (this != &other) {
+        if (data_) fftwf_free(data_);
+        data_ = other.data_;
+        other.data_ = nullptr;
+    }
+    return *this;
+}
+
+void Spectrum3::clear() noexcept { std::memset(data_, 0, 2 * size * sizeof(float)); }
+
+void Spectrum3::multiplyAdd(Spectrum3& sum, const Spectrum3& a, const Spectrum3& b) noexcept {
+    // Four bins at a time: the convolution spends most of its time here, and at -O2 the compiler leaves
+    // the plain loop scalar. The buffers are aligned to at least 16 bytes and `size` is a multiple of 4;
+    // the arithmetic is the same as the scalar form, so results do not change.
+    using Four = float __attribute__((vector_size(16)));
+    static_assert(size % 4 == 0);
+    Four* sr = reinterpret_cast<Four*>(sum.real());
+    Four* si = reinterpret_cast<Four*>(sum.imag());
+    const Four* ar = reinterpret_cast<const Four*>(a.real());
+    const Four* ai = reinterpret_cast<const Four*>(a.imag());
+    const Four* br = reinterpret_cast<const Four*>(b.real());
+    const Four* bi = reinterpret_cast<const Four*>(b.imag());
+    for (std::size_t k = 0; k < size / 4; ++k) {
+        const Four xr = ar[k], xi = ai[k], yr = br[k], yi = bi[k];
+        sr[k] += xr * yr - xi * yi;
+        si[k] += xr * yi + xi * yr;
+    }
+}
+
+SpectrumPlan::SpectrumPlan() {
+    // Planned on a scratch spectrum: the spectra it later runs on come from the same allocator and so
+    // share its alignment, which the new-array execute requires. The same holds for the distance from
+    // the real to the imaginary pointer, so the swapped (inverse) direction needs its own plan.
+    // FFTW_ESTIMATE keeps planning cheap and leaves the arrays untouched.
+    Spectrum3 scratch;
+    fftwf_iodim dim{static_cast<int>(Spectrum3::size), 1, 1};
+    float* re = scratch.real();
+    float* im = scratch.imag();
+    std::lock_guard<std::mutex> guard(plannerLock());
+    forward_ = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, re, im, re, im, FFTW_ESTIMATE);
+    inverse_ = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, im, re, im, re, FFTW_ESTIMATE);
+    if (!forward_ || !inverse_) {
+        if (forward_) fftwf_destroy_plan(forward_);
+        if (inverse_) fftwf_destroy_plan(inverse_);
+        throw Failure::invalid();
+    }
+}
+
+SpectrumPlan::~SpectrumPlan() {
+    std::lock_guard<std::mutex> guard(plannerLock());
+    fftwf_destroy_plan(forward_);
+    fftwf_destroy_plan(inverse_);
+}
+
+void SpectrumPlan::forward(Spectrum3& s) const noexcept {
+    fftwf_execute_split_dft(forward_, s.real(), s.imag(), s.real(), s.imag());
+}
+
+// The forward transform with real and imaginary parts swapped is the inverse transform.
+void SpectrumPlan::inverse(Spectrum3& s) const noexcept {
+    fftwf_execute_split_dft(inverse_, s.imag(), s.real(), s.imag(), s.real());
+}
 
 Impulse3::Impulse3(const PCM3& pcm) : Impulse3(pcm.l.span(), pcm.r.span()) {}
 

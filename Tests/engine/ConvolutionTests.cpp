@@ -1,4 +1,4 @@
-#include "engine/Spectrum3.h"
+#include "engine/Impulse3.h"
 
 #include <gtest/gtest.h>
 
