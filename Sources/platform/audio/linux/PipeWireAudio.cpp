@@ -129,28 +129,14 @@ public:
     }
 
     std::optional<std::uint32_t> reachedNode(std::chrono::milliseconds wait) override {
-        auto deadline = std::chrono::steady_clock::now() + wait;
-        for (;;) {
-            if (auto own = node()) {
-                auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         deadline - std::chrono::steady_clock::now()),
-                                     100ms);
-                if (auto graph = pipewire::readGraph(std::min(left, limit_), false)) {
-                    for (const auto& link : graph->links)
-                        if (link.outputNode == *own) return link.inputNode;
-                }
-            }
-            if (std::chrono::steady_clock::now() >= deadline || state_.load() == PW_STREAM_STATE_ERROR) return std::nullopt;
-            std::this_thread::sleep_for(20ms);
-        }
+        return pipewire::linkedNode([this] { return node(); }, true, wait, limit_,
+                                    [this] { return state_.load() == PW_STREAM_STATE_ERROR; });
     }
 
 private:
     bool waitRunning(std::chrono::milliseconds wait) const {
-        auto deadline = std::chrono::steady_clock::now() + wait;
-        while (!running() && state_.load() != PW_STREAM_STATE_ERROR && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
-        return running();
+        return pipewire::waitUntil([this] { return running(); },
+                                   [this] { return state_.load() == PW_STREAM_STATE_ERROR; }, wait);
     }
 
     static void onStateChanged(void* data, pw_stream_state old, pw_stream_state state, const char* error) {

@@ -3,12 +3,15 @@
 #include <pipewire/extensions/metadata.h>
 #include <pipewire/pipewire.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstring>
 #include <list>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "core/Json.h"
 
@@ -274,6 +277,36 @@ std::optional<AudioGraph> readGraph(std::chrono::milliseconds limit, bool detail
     pw_loop_leave(r.loop);
     if (!r.finished || r.failed) return std::nullopt;
     return std::move(r.graph);
+}
+
+std::optional<std::uint32_t> linkedNode(const std::function<std::optional<std::uint32_t>()>& own, bool outgoing,
+                                        std::chrono::milliseconds wait, std::chrono::milliseconds limit,
+                                        const std::function<bool()>& failed) {
+    using namespace std::chrono_literals;
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (auto node = own()) {
+            auto left = std::max(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                100ms);
+            if (auto graph = readGraph(std::min(left, limit), false)) {
+                for (const auto& link : graph->links) {
+                    if (outgoing && link.outputNode == *node) return link.inputNode;
+                    if (!outgoing && link.inputNode == *node) return link.outputNode;
+                }
+            }
+        }
+        if (std::chrono::steady_clock::now() >= deadline || failed()) return std::nullopt;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+bool waitUntil(const std::function<bool()>& done, const std::function<bool()>& failed,
+               std::chrono::milliseconds wait) {
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!done() && !failed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
 }
 
 }  // namespace quillmar::platform::pipewire

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "platform/audio/Audio.h"
@@ -14,5 +16,15 @@ void initialise();
 // properties and reads the default and settings metadata; without it only the registry's own
 // properties are read (enough for links). Nothing when the server does not answer within `limit`.
 std::optional<AudioGraph> readGraph(std::chrono::milliseconds limit, bool details);
+
+// The node at the far end of a stream's link, asked of the registry until `wait` has passed or the stream
+// failed: the node a playback stream feeds (`outgoing`), or the node a capture stream records from.
+// `own` gives the stream's node once it has one; each registry read takes at most `limit`.
+std::optional<std::uint32_t> linkedNode(const std::function<std::optional<std::uint32_t>()>& own, bool outgoing,
+                                        std::chrono::milliseconds wait, std::chrono::milliseconds limit,
+                                        const std::function<bool()>& failed);
+
+// Waits in short steps until `done` or `failed` holds, or `wait` has passed; returns `done()`.
+bool waitUntil(const std::function<bool()>& done, const std::function<bool()>& failed, std::chrono::milliseconds wait);
 
 }  // namespace quillmar::platform::pipewire

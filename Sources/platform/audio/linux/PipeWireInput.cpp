@@ -187,28 +187,14 @@ public:
     }
 
     std::optional<std::uint32_t> reachedNode(std::chrono::milliseconds wait) override {
-        auto deadline = std::chrono::steady_clock::now() + wait;
-        for (;;) {
-            if (auto own = node()) {
-                auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         deadline - std::chrono::steady_clock::now()),
-                                     100ms);
-                if (auto graph = pipewire::readGraph(std::min(left, limit_), false)) {
-                    for (const auto& link : graph->links)
-                        if (link.inputNode == *own) return link.outputNode;
-                }
-            }
-            if (std::chrono::steady_clock::now() >= deadline || state_.load() == PW_STREAM_STATE_ERROR) return std::nullopt;
-            std::this_thread::sleep_for(20ms);
-        }
+        return pipewire::linkedNode([this] { return node(); }, false, wait, limit_,
+                                    [this] { return state_.load() == PW_STREAM_STATE_ERROR; });
     }
 
 private:
     bool waitRunning(std::chrono::milliseconds wait) const {
-        auto deadline = std::chrono::steady_clock::now() + wait;
-        while (!running() && state_.load() != PW_STREAM_STATE_ERROR && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
-        return running();
+        return pipewire::waitUntil([this] { return running(); },
+                                   [this] { return state_.load() == PW_STREAM_STATE_ERROR; }, wait);
     }
 
     // On the loop thread. Only a capture that ran can break; the owner's own stop says nothing.
