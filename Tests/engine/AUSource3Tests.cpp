@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "RenderProjects.h"
+#include "PluginSupport.h"
 #include "engine/AUSource3.h"
 #include "engine/Render3.h"
 #include "platform/plugins/fake/FakePlugins.h"
@@ -21,21 +22,9 @@ using document::Knot3;
 using document::Part3;
 using testing::tone;
 
-const bool systemPath = (setenv("LV2_PATH", "/usr/lib/lv2", 1), true);
-const std::string piano = "http://drobilla.net/plugins/mda/Piano";
+using testing::background;
+const std::string& piano = testing::mdaPiano;
 const std::string gmId(Plugins3::gm);
-
-void background(const std::function<void()>& work) {
-    std::exception_ptr failure;
-    std::thread([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }).join();
-    if (failure) std::rethrow_exception(failure);
-}
 
 std::string message(const std::function<void()>& work) {
     try {

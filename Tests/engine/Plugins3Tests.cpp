@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "PluginSupport.h"
 #include "engine/Plugins3.h"
 #include "platform/plugins/fake/FakePlugins.h"
 #include "support/Tools.h"
@@ -17,24 +18,11 @@
 namespace quillmar::engine {
 namespace {
 
-const bool systemPath = (setenv("LV2_PATH", "/usr/lib/lv2", 1), true);
+using testing::background;
 
 const std::string amp = "http://plugin.org.uk/swh-plugins/amp";
 const std::string nodelay = "http://gareus.org/oss/lv2/nodelay";
-const std::string piano = "http://drobilla.net/plugins/mda/Piano";
-
-// Third-party plug-ins open only off the main thread, as renders do.
-void background(const std::function<void()>& work) {
-    std::exception_ptr failure;
-    std::thread([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }).join();
-    if (failure) std::rethrow_exception(failure);
-}
+const std::string& piano = testing::mdaPiano;
 
 std::string problem(const std::function<void()>& work) {
     try {
@@ -153,7 +141,7 @@ TEST(Plugins3, ValueTextIsShortestAndReadsBackExactly) {
 }
 
 TEST(Plugins3, ListsInstrumentsAndEffectsSortedByMakerThenName) {
-    ASSERT_TRUE(systemPath);
+    ASSERT_TRUE(testing::lv2SystemPath);
     for (bool instrument : {true, false}) {
         auto items = Plugins3::list(instrument);
         EXPECT_TRUE(std::is_sorted(items.begin(), items.end(), [](const auto& a, const auto& b) {
