@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -53,9 +54,11 @@ std::string wave(const std::vector<float>& samples) {
     return out;
 }
 
-// Records the default input of the sound server. Blocks are placed on the host clock by their arrival
-// less their own length; what falls before the start time is skipped and recording ends after the
-// requested length. The file is created at once (owner-only, never an existing one) and written at stop.
+// Records the default input of the sound server. Each block is placed by the graph's timestamp of its
+// first frame, on the same monotonic clock as `deviceTime`, so the sample recorded at `at` is the first of
+// the take whatever the scheduling of the capture thread. What falls before `at` is skipped; a block the
+// stamps show after a gap (a dropout) is placed after silence; recording ends after the requested length.
+// The file is created at once (owner-only, never an existing one) and written at stop.
 class InputMicrophone final : public MicrophoneRecorder {
 public:
     InputMicrophone(const std::filesystem::path& file, platform::AudioSystem& system) : path_(file) {
@@ -96,7 +99,9 @@ public:
         if (stream_) stream_->stop();
         std::vector<float> taken(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(written_.load()));
         std::vector<float> out;
-        if (!taken.empty()) {
+        if (format_.rate == takeRate) {
+            out = std::move(taken);  // a filter at 1:1 would only smear the edges
+        } else if (!taken.empty()) {
             platform::Resampler resampler(format_.rate, takeRate, 1, platform::Quality::high);
             out.resize(std::size_t(double(taken.size()) * takeRate / format_.rate) + 1024);
             const float* in[1] = {taken.data()};
@@ -125,14 +130,25 @@ private:
     void capture(platform::AudioBlock& block) {
         if (!armed_.load() || block.count == 0 || block.frames == 0) return;
         const double rate = format_.rate;
-        const double blockStart = hostSeconds() - double(block.frames) / rate;
-        std::size_t skip = 0;
-        if (written_.load() == 0) {
-            const double lead = at_.load() - blockStart;
-            if (lead >= double(block.frames) / rate) return;
-            if (lead > 0) skip = std::size_t(lead * rate);
-        }
+        // A server that cannot stamp its blocks leaves the arrival time, less the block's own length.
+        const double blockStart =
+            block.time > 0 ? double(block.time) / 1e9 : hostSeconds() - double(block.frames) / rate;
+        const double offset = (blockStart - at_.load()) * rate;
         std::size_t w = written_.load();
+        std::size_t skip = 0;
+        if (!started_) {
+            if (offset < 0) {
+                skip = std::size_t(std::llround(-offset));
+                if (skip >= block.frames) return;
+            } else {
+                w = std::min(buffer_.size(), std::size_t(std::llround(offset)));
+            }
+            started_ = true;
+        } else if (offset > double(w) + double(block.frames)) {
+            // Stamps jitter by a few frames from block to block; only a gap longer than a block is
+            // frames the device lost, kept as silence so what follows stays in time.
+            w = std::min(buffer_.size(), std::size_t(std::llround(offset)));
+        }
         for (std::size_t i = skip; i < block.frames && w < buffer_.size(); ++i) {
             float sum = 0;
             std::size_t channels = 0;
@@ -155,6 +171,7 @@ private:
     std::atomic<double> at_{0};
     std::atomic<bool> armed_{false};
     std::atomic<std::size_t> written_{0};
+    bool started_ = false;  // the capture thread's own
 };
 
 }  // namespace

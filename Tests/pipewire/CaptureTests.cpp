@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <mutex>
+
+#include <time.h>
 
 #include "TestNode.h"
 #include "Tools.h"
@@ -77,6 +80,46 @@ TEST(InputStream, RecordsTheDeviceInItsOwnFormat) {
     int seen = blocks;
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(blocks.load(), seen) << "no callback after stop";
+}
+
+// Blocks carry the graph's time of their first frame: a little before they arrive, and as steady as the
+// device's clock, one block's length apart, however the capture thread is scheduled.
+TEST(InputStream, StampsEachBlockWithTheTimeOfItsFirstFrame) {
+    struct Seen {
+        std::int64_t time = 0, arrived = 0;
+        std::uint32_t frames = 0;
+    };
+    constexpr int wanted = 40;
+    std::array<Seen, wanted> seen{};
+    std::atomic<int> count{0};
+    auto stream = platform::audioSystem().input(
+        {.name = "quillmar-test-stamps"},
+        [&](platform::AudioBlock& b) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const int i = count.load();
+            if (i >= wanted) return;
+            seen[std::size_t(i)] = {b.time, std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec, b.frames};
+            count.store(i + 1);
+        },
+        {});
+    stream->setTarget("quillmar-test-input");
+    ASSERT_TRUE(stream->start(2000ms));
+    ASSERT_TRUE(eventually([&] { return count.load() == wanted; }));
+    stream->stop();
+    const double rate = stream->format()->rate;
+    double worst = 0;
+    for (int i = 0; i < wanted; ++i) {
+        const auto& s = seen[std::size_t(i)];
+        ASSERT_GT(s.time, 0) << "block " << i;
+        EXPECT_LE(s.time, s.arrived) << "block " << i;
+        EXPECT_LT(s.arrived - s.time, 200'000'000) << "block " << i;
+        if (i > 0) {
+            const auto& p = seen[std::size_t(i - 1)];
+            worst = std::max(worst, std::abs(double(s.time - p.time) / 1e9 - p.frames / rate));
+        }
+    }
+    EXPECT_LT(worst, 0.001) << "stamps one block apart";
 }
 
 TEST(InputStream, ReportsItsDeviceLeavingButNotItsOwnStop) {

@@ -67,6 +67,9 @@ struct AudioBlock {
     std::uint32_t frames = 0;
     AudioPlane* planes = nullptr;
     std::size_t count = 0;
+    // Capture only: when the first frame left the device, in nanoseconds on CLOCK_MONOTONIC, taken from
+    // the graph's clock rather than from when the callback happens to run. 0 when the server cannot tell.
+    std::int64_t time = 0;
 };
 
 // Runs on the real-time thread: must not allocate, block or throw. For playback it fills the planes and

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -103,6 +104,7 @@ public:
             format_.reset();
             changes_ = 0;
         }
+        rate_.store(0);
 
         pw_thread_loop_lock(loop_);
         auto* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
@@ -230,6 +232,7 @@ private:
             }
             self->format_ = format;
         }
+        self->rate_.store(format.rate, std::memory_order_relaxed);
         if (changed) self->broke();
     }
 
@@ -269,12 +272,26 @@ private:
         }
         if (frames > 0 && self->capture_) {
             AudioBlock block{std::uint32_t(std::min<std::size_t>(frames, UINT32_MAX)), planes, count};
+            block.time = self->firstFrameTime(block.frames);
             try {
                 self->capture_(block);
             } catch (...) {
             }
         }
         pw_stream_queue_buffer(self->stream_, b);
+    }
+
+    // The graph cycle that delivers a block starts when the driver has its last frame; the device's own
+    // delay and the block's length lie before that.
+    std::int64_t firstFrameTime(std::uint32_t frames) const noexcept {
+        pw_time t{};
+        if (pw_stream_get_time_n(stream_, &t, sizeof(t)) < 0 || t.now <= 0) return 0;
+        double before = 0;
+        if (t.rate.denom > 0 && t.delay > 0) before += double(t.delay) * double(t.rate.num) / double(t.rate.denom);
+        const double rate = rate_.load(std::memory_order_relaxed);
+        if (rate > 0) before += double(frames) / rate;
+        const std::int64_t time = t.now - std::int64_t(std::llround(before * 1e9));
+        return time > 0 ? time : 0;
     }
 
     InputRequest request_;
@@ -293,6 +310,7 @@ private:
     std::atomic<std::uint32_t> targetId_{SPA_ID_INVALID};
     std::atomic<bool> streamed_{false};
     std::atomic<bool> stopping_{false};
+    std::atomic<double> rate_{0};  // the negotiated rate, read on the real-time thread without the lock
     mutable std::mutex formatLock_;
     std::optional<InputFormat> format_;
     int changes_ = 0;

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/audio/fake/FakeInput.h"
+#include "platform/defaults/Folders.h"
+#include "stage/Studio.h"
+#include "support/Tools.h"
+
+namespace quillmar::stage {
+namespace {
+
+constexpr double rate = 44'100;
+
+// A stereo default input at the take's own rate, so the samples reach the file without resampling.
+struct Microphone {
+    platform::TemporaryFolder folder{"quillmar-microphone"};
+    platform::FakeCaptureAudio audio;
+    std::filesystem::path file = folder.path() / "take.wav";
+    std::unique_ptr<MicrophoneRecorder> recorder;
+
+    Microphone() {
+        platform::AudioGraph g;
+        platform::AudioNodeInfo mic;
+        mic.id = 51;
+        mic.name = "mic";
+        mic.mediaClass = "Audio/Source";
+        mic.positions = {"FL", "FR"};
+        mic.rate = rate;
+        g.nodes = {mic};
+        g.defaultSource = "mic";
+        audio.outputs.setGraph(g);
+        recorder = openMicrophone(file, audio);
+        recorder->prepare();
+    }
+
+    platform::FakeInputStream& input() { return *audio.inputs().at(0); }
+
+    // One block of `frames` at `value` on both channels, its first frame stamped at `seconds`.
+    void deliver(double seconds, std::size_t frames, float value) {
+        std::vector<float> left(frames, value), right(frames, value);
+        platform::AudioPlane planes[2] = {{left.data(), frames * 4, frames * 4}, {right.data(), frames * 4, frames * 4}};
+        platform::AudioBlock block{std::uint32_t(frames), planes, 2};
+        block.time = seconds > 0 ? std::int64_t(std::llround(seconds * 1e9)) : 0;
+        input().deliverRaw(block);
+    }
+
+    // The take's samples, read straight from the 16-bit data after the 44-byte header.
+    std::vector<float> samples() {
+        recorder->stop();
+        const std::string bytes = quillmar::testing::readAll(file);
+        EXPECT_GE(bytes.size(), 44u);
+        std::vector<float> out;
+        for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+            std::int16_t v;
+            std::memcpy(&v, bytes.data() + i, 2);
+            out.push_back(float(v) / 32767.0f);
+        }
+        return out;
+    }
+};
+
+// The value of `samples` over [from, to), or NaN when it is not one value throughout.
+float flat(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    if (to > samples.size() || from >= to) return NAN;
+    const float first = samples[from];
+    for (std::size_t i = from; i < to; ++i) {
+        if (std::abs(samples[i] - first) > 0.002f) return NAN;
+    }
+    return first;
+}
+
+TEST(StageMicrophone, PlacesBlocksByTheirGraphTimestamps) {
+    Microphone m;
+    const double at = 10.0;
+    auto frame = [&](double f) { return at + f / rate; };
+    m.recorder->record(at, 0.1);
+    m.deliver(frame(-441), 441, 0.9f);   // wholly before the start: skipped
+    m.deliver(frame(-100), 441, 0.1f);   // its last 341 frames open the take
+    m.deliver(frame(341), 441, 0.2f);    // follows on
+    m.deliver(frame(785), 441, 0.3f);    // three frames of jitter: still follows on
+    m.deliver(frame(2105), 441, 0.4f);   // after two lost blocks: placed after silence
+    const auto s = m.samples();
+    ASSERT_EQ(s.size(), 2546u);
+    EXPECT_NEAR(flat(s, 0, 341), 0.1f, 0.001);
+    EXPECT_NEAR(flat(s, 341, 782), 0.2f, 0.001);
+    EXPECT_NEAR(flat(s, 782, 1223), 0.3f, 0.001);
+    EXPECT_NEAR(flat(s, 1223, 2105), 0.0f, 0.001);
+    EXPECT_NEAR(flat(s, 2105, 2546), 0.4f, 0.001);
+}
+
+TEST(StageMicrophone, ATakeWhoseFirstBlockComesLateStartsWithSilence) {
+    Microphone m;
+    m.recorder->record(20.0, 0.1);
+    m.deliver(20.0 + 1000 / rate, 441, 0.5f);
+    const auto s = m.samples();
+    ASSERT_EQ(s.size(), 1441u);
+    EXPECT_NEAR(flat(s, 0, 1000), 0.0f, 0.001);
+    EXPECT_NEAR(flat(s, 1000, 1441), 0.5f, 0.001);
+}
+
+TEST(StageMicrophone, StopsAtTheRequestedLength) {
+    Microphone m;
+    m.recorder->record(5.0, 0.01);  // 441 frames, and one to spare for rounding
+    for (int b = 0; b < 4; ++b) m.deliver(5.0 + b * 256 / rate, 256, 0.25f);
+    EXPECT_EQ(m.samples().size(), 442u);
+}
+
+TEST(StageMicrophone, UnstampedBlocksArePlacedByTheirArrival) {
+    {
+        Microphone m;
+        m.recorder->record(m.recorder->deviceTime() + 60, 0.1);
+        m.deliver(0, 441, 0.5f);  // a minute early: nothing of it is kept
+        EXPECT_TRUE(m.samples().empty());
+    }
+    Microphone m;
+    m.recorder->record(m.recorder->deviceTime() - 0.05, 0.1);
+    m.deliver(0, 441, 0.5f);
+    const auto s = m.samples();
+    // Arrived now, so it began 441 frames ago: about 0.05 s into the take, whatever the scheduling.
+    ASSERT_FALSE(s.empty());
+    const auto first = std::find_if(s.begin(), s.end(), [](float v) { return v > 0.25f; }) - s.begin();
+    EXPECT_NEAR(double(first), 0.05 * rate - 441, 0.02 * rate);
+}
+
+}  // namespace
+}  // namespace quillmar::stage
