@@ -21,6 +21,7 @@
 #include "engine/Attack3.h"
 #include "engine/Bank3.h"
 #include "engine/Channel3.h"
+#include "engine/ChannelCrew.h"
 #include "engine/MasterChain.h"
 #include "engine/RemixPackage3.h"
 #include "engine/Return3.h"
@@ -89,8 +90,11 @@ std::int64_t frameCount(double duration, double tail) {
     return std::min(roundFrames(duration) + roundFrames(tail), maxFrames);
 }
 
-Bounce3 bounce(const document::Opus& opus, std::optional<Uuid> solo, double tail,
-               const std::optional<std::filesystem::path>& directory, const Progress& progress, std::stop_token stop) {
+namespace {
+
+Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail,
+               const std::optional<std::filesystem::path>& directory, const Progress& progress, std::stop_token stop,
+               unsigned threads) {
     DenormalGuard flush;
     const document::Opus project = opus.checked();
     const document::BeatClock3 clock(project.bars);
@@ -152,10 +156,11 @@ Bounce3 bounce(const document::Opus& opus, std::optional<Uuid> solo, double tail
     if (progress) progress(progressStart);
 
     double reported = progressStart;
+    auto crew = std::make_unique<ChannelCrew>(channels, threads);
     for (std::int64_t x = 0; x < frames; x += static_cast<std::int64_t>(block)) {
         checkCancel(stop);
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(frames - x, block));
-        for (const auto& channel : channels) channel->fill(n);
+        crew->fill(n);
         for (std::size_t j = 0; j < mixed.size(); ++j) {
             mixed[j]->mix(x, keyOf[j], left, right, returnA.send(), returnB.send());
             if (package) capture(*package, j, x, n, left, right);
@@ -177,6 +182,7 @@ Bounce3 bounce(const document::Opus& opus, std::optional<Uuid> solo, double tail
     }
     if (package) package->close();
     package.reset();
+    crew.reset();
     channels.clear();
 
     const Mastered mastered = finish(project.master, left, right, progress, stop);
@@ -184,7 +190,18 @@ Bounce3 bounce(const document::Opus& opus, std::optional<Uuid> solo, double tail
     return Bounce3{std::move(left), std::move(right), mastered.lufs, mastered.peakDB};
 }
 
+}  // namespace
+
+Bounce3 bounce(const document::Opus& opus, std::optional<Uuid> solo, double tail,
+               const std::optional<std::filesystem::path>& directory, const Progress& progress, std::stop_token stop) {
+    return render(opus, solo, tail, directory, progress, std::move(stop), 0);
+}
+
 namespace testing {
+
+Bounce3 bounce(const document::Opus& opus, unsigned threads) {
+    return render(opus, std::nullopt, 0, std::nullopt, {}, {}, threads);
+}
 
 Bounce3 remix(const document::Opus& opus, const std::filesystem::path& to, double tail, std::stop_token stop,
               const std::function<void()>& beforeMove) {
@@ -195,7 +212,7 @@ Bounce3 remix(const document::Opus& opus, const std::filesystem::path& to, doubl
     const std::filesystem::path staging = parent / ("Velun-Remixing-" + Uuid::make().text());
     if (::mkdir(staging.c_str(), 0777) != 0) throw SystemFailure::of("无法创建文件夹", staging, errno);
     try {
-        Bounce3 result = bounce(opus, std::nullopt, tail, staging, {}, stop);
+        Bounce3 result = Render3::bounce(opus, std::nullopt, tail, staging, {}, stop);
         checkCancel(stop);
         if (beforeMove) beforeMove();
         // Never replace what appeared at the destination meanwhile: rename alone would take an empty folder.

@@ -13,8 +13,9 @@
 #include "engine/Bounce3.h"
 
 // The offline renderer: a whole project to a mastered 44.1 kHz stereo mix in memory, as fast as the
-// machine allows, on the caller's task. Everything a render uses lives for one call and is private to it,
-// so renders on different threads never meet; nothing is locked.
+// machine allows, on the caller's task, which shares the tracks of each block out to threads of the
+// render's own. Everything a render uses lives for one call and is private to it, so renders on different
+// threads never meet, and the result does not depend on how many threads took part.
 namespace quillmar::engine::Render3 {
 
 inline constexpr int rate = 44100;
@@ -51,6 +52,8 @@ Bounce3 remix(const document::Opus& opus, const std::filesystem::path& to, doubl
               std::stop_token stop = {});
 
 namespace testing {
+// `bounce` of the whole project with `threads` filling the tracks (the caller counted; 0: the cores).
+Bounce3 bounce(const document::Opus& opus, unsigned threads);
 // `remix` with a hook that runs after the render, just before the package is moved into place.
 Bounce3 remix(const document::Opus& opus, const std::filesystem::path& to, double tail, std::stop_token stop,
               const std::function<void()>& beforeMove);

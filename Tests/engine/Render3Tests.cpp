@@ -13,6 +13,7 @@
 #include "core/Failure.h"
 #include "core/Drums.h"
 #include "core/GeneralMidi.h"
+#include "core/GuitarRig.h"
 #include "core/Json.h"
 #include "core/Song.h"
 #include "engine/SampleVoice.h"
@@ -286,6 +287,60 @@ TEST(Render3Bounce, DeterministicAlsoOnTwoThreads) {
     two.join();
     EXPECT_EQ(a.view(), first.view());
     EXPECT_EQ(b.view(), first.view());
+}
+
+// A band of six tracks (voices, a rig, drums, a clip and a ducked pad) over both returns, so that filling
+// the tracks on threads is checked against every stage of the mix.
+document::Opus band() {
+    document::Opus o = phrase();
+    auto parts = *o.parts;
+    document::Part3 guitar = track("吉他", 1);
+    guitar.rig = GuitarRig::crunch();
+    guitar.sendA = 0.3;
+    guitar.notes = std::vector<document::Tone3>{tone(52, 0, 1), tone(55, 1, 1), tone(59, 2, 2)};
+    document::Part3 drums = track("鼓组", 3);
+    drums.notes = std::vector<document::Tone3>{tone(0, 0, 0.5), tone(2, 1, 0.5), tone(1, 2, 0.5), tone(2, 3, 0.5)};
+    document::Part3 tape = track("磁带");
+    tape.clips = std::vector<document::Clip3>{clipOf(floatWavBytes(44100, {sine(88200, 220, 0.3f)}), 1, 4)};
+    tape.sendB = 0.5;
+    document::Part3 pad = track("铺底", 9);
+    pad.notes = std::vector<document::Tone3>{tone(60, 0, 8), tone(64, 0, 8), tone(67, 0, 8)};
+    pad.sidechain = drums.id;
+    pad.ducking = 0.8;
+    parts.insert(parts.end(), {guitar, drums, tape, pad});
+    o.parts = parts;
+    return o;
+}
+
+TEST(Render3Bounce, TheMixDoesNotDependOnHowManyThreadsFillTheTracks) {
+    const document::Opus o = band();
+    const Bounce3 alone = Render3::testing::bounce(o, 1);
+    ASSERT_GT(peak(alone.left), 0.01);
+    for (unsigned threads : {2u, 3u, 6u, 0u}) {
+        const Bounce3 shared = Render3::testing::bounce(o, threads);
+        EXPECT_EQ(shared.left, alone.left) << threads;
+        EXPECT_EQ(shared.right, alone.right) << threads;
+        EXPECT_EQ(shared.lufs, alone.lufs) << threads;
+    }
+}
+
+TEST(Render3Bounce, AFailingTrackFailsTheRenderWithTheFirstTracksError) {
+    // 513 notes at once on a track: more voices than a channel holds.
+    auto crowded = [](std::string name) {
+        document::Part3 p = track(std::move(name));
+        std::vector<document::Tone3> notes;
+        for (int k = 0; k < 513; ++k) notes.push_back(tone(40 + k % 40, 1, 2));
+        p.notes = notes;
+        return p;
+    };
+    document::Opus o = band();
+    auto parts = *o.parts;
+    parts.insert(parts.begin() + 2, crowded("甲"));
+    parts.push_back(crowded("乙"));
+    o.parts = parts;
+    for (unsigned threads : {1u, 4u, 0u}) {
+        EXPECT_EQ(messageOf([&] { Render3::testing::bounce(o, threads); }), "「甲」同时发声音符过多") << threads;
+    }
 }
 
 TEST(Render3Bounce, LoudnessAndPeakAgreeWithFfmpeg) {
