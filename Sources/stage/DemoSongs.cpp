@@ -511,7 +511,7 @@ void canonBlock(Song& song, std::int64_t w) {
         {{UpperPart{&voiceA, 77, 0}, std::nullopt, std::nullopt}},
         {{UpperPart{&voiceB, 77, 0}, UpperPart{&voiceA, 66, -12}, std::nullopt}},
         {{UpperPart{&voiceC, 88, 0}, UpperPart{&voiceB, 71, 0}, std::nullopt}},
-        {{UpperPart{&voiceE, 73, 0}, std::nullopt, UpperPart{&voiceA, 96, -12}}},
+        {{UpperPart{&voiceE, 73, 0}, UpperPart{&voiceC, 59, -12}, UpperPart{&voiceA, 96, -12}}},
         {{UpperPart{&voiceF, 104, 0}, UpperPart{&voiceE, 64, -12}, std::nullopt}},
         {{std::nullopt, UpperPart{&voiceA, 78, -12}, std::nullopt}},
         {{UpperPart{&voiceB, 72, 0}, UpperPart{&voiceA, 59, -12}, UpperPart{&voiceF, 106, 0}}},

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/Catalogue.h"
+#include "core/Failure.h"
 #include "core/SongMidi.h"
 #include "desk/Desk3.h"
 #include "engine/SongWav.h"
@@ -21,11 +22,17 @@ namespace {
 
 bool inCatalogue(std::int64_t index) { return index >= 0 && index < catalogueSize; }
 
+// Text that goes into a proposed file name with no "/" or control character left in it.
+std::string plain(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) out.push_back(c == '/' || c < 0x20 || c == 0x7f ? '-' : char(c));
+    return out;
+}
+
 // The title as one file-name component: an opened song may carry any title, so no "/" or control
 // character survives and the name is never "." or "..".
 std::string safeTitle(const std::string& title) {
-    std::string out;
-    for (unsigned char c : title) out.push_back(c == '/' || c < 0x20 || c == 0x7f ? '-' : char(c));
+    std::string out = plain(title);
     if (out.empty() || out == "." || out == "..") return "Untitled";
     return out;
 }
@@ -101,13 +108,15 @@ void Studio::output(const std::string& format, std::optional<std::int64_t> track
     setBusy(true);
     const Song copy = song_;
     std::string name = safeTitle(copy.title);
-    if (track) name += "-" + en()[std::size_t(*track)];
-    setFilename(name + "." + format);
+    if (track) name += "-" + plain(en()[std::size_t(*track)]);
+    // The format word comes from the caller too; it must not make the name a path either.
+    setFilename(name + "." + plain(format));
 
     QPointer<Studio> self(this);
     std::thread([self, copy, format, track] {
         desk::ExportFile3 made;
-        std::string failure;
+        // Worded on the main thread, where the interface language is read.
+        std::exception_ptr failure;
         try {
             if (format == "wav") {
                 made = {engine::wav(copy, track), desk::ExportFile3::Format::wav};
@@ -116,20 +125,27 @@ void Studio::output(const std::string& format, std::optional<std::int64_t> track
             } else {
                 made = {Bytes(encode(copy)), desk::parseExportFormat(format).value_or(desk::ExportFile3::Format::data)};
             }
-        } catch (const std::exception& error) {
-            failure = error.what();
-            if (failure.empty()) failure = "Export failed";
+        } catch (...) {
+            failure = std::current_exception();
         }
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, made = std::move(made), failure = std::move(failure)] {
                 if (!self) return;
-                if (!failure.empty()) {
+                if (failure) {
+                    std::string text;
+                    try {
+                        std::rethrow_exception(failure);
+                    } catch (const std::exception& error) {
+                        text = self->describe(error);
+                    } catch (...) {
+                        text = self->describe(Failure::invalid());
+                    }
                     self->setBusy(false);
-                    self->setAlert(failure);
+                    self->setAlert(text);
                     return;
                 }
-                self->file_ = made;
+                self->setFile(made);
                 self->setBusy(false);
                 self->setExporting(true);
             },

@@ -10,8 +10,8 @@
 #include "core/AtomicFile.h"
 #include "core/Failure.h"
 #include "core/Files3.h"
+#include "core/Lang.h"
 #include "frame/Language.h"
-#include "frame/StudioLanguage.h"
 #include "platform/media/Media.h"
 #include "stage/DemoSongs.h"
 #include "stage/SongJson.h"
@@ -177,7 +177,8 @@ std::string Studio::sectionName(std::size_t i) const {
         if (name == "Outro") return "尾奏";
         return name;
     }
-    if (frame::StudioLanguage::shared().english()) {
+    // The process's language flag, which the shared language switch keeps equal to itself.
+    if (Lang::english()) {
         if (auto english = frame::englishLabel(name)) return std::string(*english);
     }
     return name;

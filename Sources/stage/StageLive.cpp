@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -62,7 +63,9 @@ void Studio::strike(std::int64_t key, std::int64_t pitch, std::int64_t velocity,
         for (const auto& [other, note] : held_) {
             if (!sustainedMIDI_.contains(other)) return;
         }
-        practice_->play(pitch, input, channel, at);
+        // Held here: the lesson may close the session from inside `play`.
+        const std::shared_ptr<Practice3> session = practice_;
+        session->play(pitch, input, channel, at);
     }
 
     const double stepFrames = stepSeconds() * rate;

@@ -75,13 +75,17 @@ void Studio::replacePerformance(Song song) {
         if (auto found = workspaces_.find(song.genre); found != workspaces_.end()) target = found->second;
     }
     install(std::move(song));
+    // A recorded step is an unsaved change like any other: the opened song is not in the stage files yet,
+    // so it must be protected by a draft and reported as unsaved.
     if (song_.genre == before.song.genre) {
         history_ = saved;
         history_.capture(before, document::StudioAction3::project);
+        setDirty(true);
     } else if (target) {
         StageStep step{target->song, target->track, target->bar, std::nullopt, takeGeneration_, Uuid::make()};
         history_ = target->history;
         history_.capture(std::move(step), document::StudioAction3::project);
+        setDirty(true);
     }
     historyChanged();
 }

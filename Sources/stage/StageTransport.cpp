@@ -62,8 +62,14 @@ void Studio::start(bool record, bool audition, bool looping) {
             auto recorder = environment_.microphone ? environment_.microphone(recorderFile_)
                                                     : openMicrophone(recorderFile_, environment_.audio ? *environment_.audio : platform::audioSystem());
             if (!recorder) throw Failure::invalid();
-            recorder->prepare();
-            recorder->record(recorder->deviceTime() + lead, double(limit_ - first) * stepSeconds());
+            // Only making the recorder has words of its own to show; a recorder that will not get ready or
+            // start on time is the stage's plain refusal.
+            try {
+                recorder->prepare();
+                recorder->record(recorder->deviceTime() + lead, double(limit_ - first) * stepSeconds());
+            } catch (const std::exception&) {
+                throw Failure::invalid();
+            }
             recorder_ = std::move(recorder);
         } catch (const std::exception& error) {
             std::error_code ignored;
@@ -218,10 +224,11 @@ void Studio::stop(bool checkpoint, bool restartingLoop) {
 
 void Studio::finishVoiceTake() {
     auto recorder = std::move(recorder_);
-    recorder->stop();
     const auto file = std::exchange(recorderFile_, {});
     bool taken = false;
     try {
+        // A recorder that cannot complete its file leaves no take, but the stop still runs to the end.
+        recorder->stop();
         const Bytes bytes = Files3::read(file);
         auto samples = platform::decode(bytes.span(), rate);
         const double stepFrames = stepSeconds() * rate;

@@ -2,22 +2,18 @@
 
 #include <QTimer>
 
-#include <time.h>
-
 #include <algorithm>
 
 #include "core/Failure.h"
+#include "core/HostTime.h"
 #include "core/Lang.h"
 #include "platform/audio/AudioPlayer.h"
 #include "stage/DemoSongs.h"
 
 namespace quillmar::stage {
 
-double hostSeconds() noexcept {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+// The clock of the MIDI layer, so live notes, MIDI stamps and playback feedback compare directly.
+double hostSeconds() noexcept { return quillmar::hostSeconds(quillmar::hostTime()); }
 
 namespace {
 
@@ -144,6 +140,7 @@ void Studio::setExporting(bool value) {
 }
 void Studio::setDraft(std::string value) { QUILLMAR_ASSIGN(draft_, draftChanged); }
 void Studio::setEdit(Note value) { QUILLMAR_ASSIGN(edit_, editChanged); }
+void Studio::setFile(desk::ExportFile3 value) { QUILLMAR_ASSIGN(file_, fileChanged); }
 void Studio::setFilename(std::string value) { QUILLMAR_ASSIGN(filename_, filenameChanged); }
 void Studio::setAnalysis(std::vector<Note> value) { QUILLMAR_ASSIGN(analysis_, analysisChanged); }
 void Studio::setInput(std::optional<Bytes> value) { QUILLMAR_ASSIGN(input_, inputChanged); }

@@ -89,6 +89,8 @@ struct StageEnvironment {
 // clock, live playing, takes, the genre workspaces and the stage's own undo history. Main thread only.
 class Studio final : public frame::Studio {
     Q_OBJECT
+    Q_PROPERTY(std::optional<quillmar::stage::PerformanceTake3> lastTake READ lastTake WRITE setLastTake NOTIFY
+                   lastTakeChanged)
     Q_PROPERTY(bool agentEnabled READ agentEnabled WRITE setAgentEnabled NOTIFY agentEnabledChanged)
     Q_PROPERTY(bool showBoard READ showBoard WRITE setShowBoard NOTIFY showBoardChanged)
     Q_PROPERTY(quillmar::Song song READ song WRITE setSong NOTIFY songChanged)
@@ -108,6 +110,7 @@ class Studio final : public frame::Studio {
     Q_PROPERTY(bool follow READ follow WRITE setFollow NOTIFY followChanged)
     Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
     Q_PROPERTY(std::optional<bool> split READ split WRITE setSplit NOTIFY splitChanged)
+    Q_PROPERTY(int oct READ oct WRITE setOct NOTIFY octChanged)
     Q_PROPERTY(int velocity READ velocity WRITE setVelocity NOTIFY velocityChanged)
     Q_PROPERTY(bool sustain READ sustain WRITE setSustain NOTIFY sustainChanged)
     Q_PROPERTY(bool magnify READ magnify WRITE setMagnify NOTIFY magnifyChanged)
@@ -115,6 +118,10 @@ class Studio final : public frame::Studio {
     Q_PROPERTY(bool strings READ strings WRITE setStrings NOTIFY stringsChanged)
     Q_PROPERTY(int fret READ fret WRITE setFret NOTIFY fretChanged)
     Q_PROPERTY(std::vector<int> shape READ shape WRITE setShape NOTIFY shapeChanged)
+    Q_PROPERTY(std::map<std::int64_t, quillmar::Note> held READ held WRITE setHeld NOTIFY heldChanged)
+    Q_PROPERTY(std::shared_ptr<quillmar::stage::Practice3> practice READ practice WRITE setPractice NOTIFY
+                   practiceChanged)
+    Q_PROPERTY(std::set<std::int64_t> midiPedals READ midiPedals WRITE setMidiPedals NOTIFY midiPedalsChanged)
     Q_PROPERTY(QString sheet READ sheetText WRITE setSheetText NOTIFY sheetChanged)
     Q_PROPERTY(QString alert READ alertText WRITE setAlertText NOTIFY alertChanged)
     Q_PROPERTY(QString notice READ noticeText WRITE setNoticeText NOTIFY noticeChanged)
@@ -123,6 +130,7 @@ class Studio final : public frame::Studio {
     Q_PROPERTY(bool exporting READ exporting WRITE setExporting NOTIFY exportingChanged)
     Q_PROPERTY(QString draft READ draftText WRITE setDraftText NOTIFY draftChanged)
     Q_PROPERTY(quillmar::Note edit READ edit WRITE setEdit NOTIFY editChanged)
+    Q_PROPERTY(quillmar::desk::ExportFile3 file READ file WRITE setFile NOTIFY fileChanged)
     Q_PROPERTY(QString filename READ filenameText WRITE setFilenameText NOTIFY filenameChanged)
     Q_PROPERTY(std::vector<quillmar::Note> analysis READ analysis WRITE setAnalysis NOTIFY analysisChanged)
     Q_PROPERTY(std::optional<quillmar::Bytes> input READ input WRITE setInput NOTIFY inputChanged)
@@ -276,6 +284,9 @@ public:
     void setDraft(std::string value);
     const Note& edit() const noexcept { return edit_; }
     void setEdit(Note value);
+    // The file an export waits to save.
+    const desk::ExportFile3& file() const noexcept { return file_; }
+    void setFile(desk::ExportFile3 value);
     const std::string& filename() const noexcept { return filename_; }
     void setFilename(std::string value);
     const std::vector<Note>& analysis() const noexcept { return analysis_; }
@@ -326,6 +337,9 @@ public:
     bool timerActive() const noexcept;
     std::int64_t micBar() const noexcept { return micBar_; }
     const std::optional<Uuid>& voiceRequest() const noexcept { return voiceRequest_; }
+    // Input option of the performance desk, the piano roll and the transcription view.
+    bool inputMode() const noexcept { return inputMode_; }
+    void setInputMode(bool value) noexcept { inputMode_ = value; }
 
     // ---- Selection and time -------------------------------------------------------------------------
     // Selects a track and a bar; ends practice, held notes and string motion first.
@@ -412,8 +426,6 @@ public:
     void output(const std::string& format, std::optional<std::int64_t> track);
     // Shows the instrument stage on catalogue instrument `index`, switching the track on as an audition.
     void openInstruments(std::int64_t index);
-    // The file an export waits to save.
-    const desk::ExportFile3& file() const noexcept { return file_; }
     // Puts a script's song on the stage as one undo step, then plays it when asked. An undecodable
     // recording shows its error and changes nothing.
     void applyScript(Song song, bool play);
@@ -483,6 +495,7 @@ signals:
     void exportingChanged();
     void draftChanged();
     void editChanged();
+    void fileChanged();
     void filenameChanged();
     void analysisChanged();
     void inputChanged();

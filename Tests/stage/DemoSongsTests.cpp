@@ -290,6 +290,46 @@ TEST(CanonDemo, FormAndFirstNotes) {
     }
 }
 
+TEST(CanonDemo, UpperPartsOfEveryBlock) {
+    const Song song = canon();
+    auto count = [&](std::int64_t track, std::int64_t block) {
+        return std::count_if(song.events.begin(), song.events.end(), [&](const Note& note) {
+            return note.t == track && note.s / 64 == block;
+        });
+    };
+    struct Block {
+        std::int64_t violin, viola, guitar;
+    };
+    // Phrases give one note per list entry; block 6's violin is voice G in its second half; the stabs are
+    // two notes per half bar, block 8 adding seven at offset 6.
+    const Block blocks[] = {{0, 0, 0},  {8, 0, 0},   {8, 8, 0}, {16, 8, 0},  {16, 16, 8},
+                            {64, 16, 16}, {8, 8, 0}, {8, 8, 64}, {64, 8, 30}, {8, 8, 0}};
+    for (std::int64_t w = 0; w < 10; ++w) {
+        const Block& b = blocks[w];
+        EXPECT_EQ(count(9, w), b.violin) << "block " << w;
+        EXPECT_EQ(count(10, w), b.viola) << "block " << w;
+        EXPECT_EQ(count(1, w), b.guitar) << "block " << w;
+    }
+
+    // Block 4's viola: voice C with its 59s raised to 62, an octave down, on base velocity 59.
+    std::vector<Note> viola;
+    for (const Note& note : song.events)
+        if (note.t == 10 && note.s / 64 == 4) viola.push_back(note);
+    const std::vector<std::int64_t> raised{62, 66, 69, 67, 66, 62, 66, 64, 62, 62, 62, 69, 67, 71, 69, 67};
+    ASSERT_EQ(viola.size(), raised.size());
+    static constexpr std::int64_t accent[] = {6, -4, 0, -6, 1, -5, 0, -3};
+    for (std::size_t i = 0; i < raised.size(); ++i) {
+        const std::int64_t f = 4 * std::int64_t(i);
+        const std::int64_t pitch = raised[i] - 12;
+        const std::int64_t o = (5 * (256 + f) + 3 * pitch + 5 * 10) % 7;
+        EXPECT_EQ(viola[i].n, pitch) << i;
+        EXPECT_EQ(viola[i].s, 256 + f) << i;
+        EXPECT_EQ(viola[i].d, f == 24 || f == 56 ? 3 : 4) << i;
+        EXPECT_EQ(viola[i].v, 59 + accent[f % 8] + o - 3) << i;
+        EXPECT_DOUBLE_EQ(viola[i].lag, double(o + 15) / 1000) << i;
+    }
+}
+
 TEST(CanonDemo, RigScenes) {
     const Song song = canon();
     ASSERT_EQ(song.scenes.size(), 5u);

@@ -276,6 +276,12 @@ TEST(PerformanceTake3Adding, RefusesPositionsOutsideAndMoreThan512Bars) {
             }
         },
         OpusError);
+    try {
+        (void)take.adding(full, 2044);
+        ADD_FAILURE() << "past 512 bars";
+    } catch (const OpusError& error) {
+        EXPECT_STREQ(error.what(), "超过 512 小节。请提前插入。");
+    }
 }
 
 // ---- Inserting into the desk ---------------------------------------------------------------------------
@@ -373,6 +379,67 @@ TEST_F(InsertTake, RefusesStaleRequestsAndLeavesTheProject) {
     }
 }
 
+// The take's own refusal follows the stage's language switch, the project's messages the shared one.
+TEST_F(InsertTake, MessagesFollowTheirOwnLanguageSwitch) {
+    struct Case {
+        bool enMode, english;
+        const char* changed;
+        const char* outside;
+    };
+    const Case cases[] = {
+        {true, false, "Take or project changed. Reopen the insert panel.", "请选择工程内的起点。"},
+        {false, true, "录音或工程已改变，请重新打开。", "Choose a position inside the project."},
+    };
+    for (const auto& c : cases) {
+        const English shared(c.english);
+        studio->setEnMode(c.enMode);
+        const auto take = offer();
+        const Uuid revision = desk->session().scoreRevision();
+        EXPECT_EQ(message([&] { studio->insertTake(Uuid::make(), revision, 0); }), c.changed);
+        EXPECT_EQ(message([&] { studio->insertTake(take.id, revision, 40); }), c.outside);
+    }
+}
+
+// ---- Replacing the performance -------------------------------------------------------------------------
+
+class ReplacePerformance : public StageTest {};
+
+TEST_F(ReplacePerformance, ARecordedReplacementIsAnUnsavedChange) {
+    Song opened = song({Note{.t = 2, .n = 40, .s = 0, .d = 4}});
+    opened.title = "Opened";
+    Song openedClassical = opened;
+    openedClassical.genre = Genre::classical;
+    struct Case {
+        const char* name;
+        bool parkClassical;  // a classical workspace is parked before the replacement
+        Song song;
+        bool recorded;
+    };
+    const std::vector<Case> cases{
+        {"same genre", false, opened, true},
+        {"other genre with its workspace parked", true, openedClassical, true},
+        {"other genre without a workspace", false, openedClassical, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto studio = make(false, folder.path() / c.name);
+        if (c.parkClassical) {
+            studio->switchGenre(Genre::classical);
+            studio->switchGenre(Genre::rock);
+            ASSERT_EQ(studio->workspaces().count(Genre::classical), 1u);
+        }
+        ASSERT_FALSE(studio->dirty());
+        studio->replacePerformance(c.song);
+        EXPECT_EQ(studio->song(), c.song);
+        EXPECT_EQ(studio->dirty(), c.recorded);
+        EXPECT_EQ(studio->history().ledger.past.size(), c.recorded ? 1u : 0u);
+        // Leaving the desk protects what was opened.
+        ASSERT_TRUE(studio->finishPerformance(true)) << studio->alert();
+        const auto draft = studio->sessionURL(c.song.genre, true);
+        EXPECT_EQ(std::filesystem::exists(draft), c.recorded);
+    }
+}
+
 // ---- Voice record button ---------------------------------------------------------------------------------
 
 class VoiceRecord : public StageTest {
@@ -415,8 +482,10 @@ TEST_F(VoiceRecord, IgnoresAnAnswerAfterTheStageChanged) {
         {"playback started", [this] { studio->start(false, false, false); }},
         {"production window shown", [this] { studio->setProducing(true); }},
         {"song edited", [this] { studio->setStageTempo(100); }},
+        {"a panel opened", [this] { studio->setSheet("title"); }},
     };
     for (const auto& [name, change] : changes) {
+        studio->setSheet("");
         studio->stop(false, false);
         studio->setProducing(false);
         studio->select(4, 3);
@@ -427,6 +496,15 @@ TEST_F(VoiceRecord, IgnoresAnAnswerAfterTheStageChanged) {
         EXPECT_FALSE(microphone.recorded) << name;
         EXPECT_FALSE(studio->rec()) << name;
     }
+}
+
+TEST_F(VoiceRecord, DoesNothingDuringPractice) {
+    studio->setPractice(std::make_shared<Practice3>());
+    studio->voiceRecord();
+    EXPECT_FALSE(studio->voiceRequest());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(studio->running());
+    EXPECT_FALSE(microphone.recorded);
 }
 
 }  // namespace

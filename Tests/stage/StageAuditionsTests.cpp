@@ -8,6 +8,7 @@
 #include "document/Opus.h"
 #include "stage/SongJson.h"
 #include "StageFixture.h"
+#include "support/Tools.h"
 
 namespace quillmar::stage {
 namespace {
@@ -173,6 +174,49 @@ TEST_F(StageAuditions, ExportNameIsOneFileNameComponent) {
         studio->output("json", std::nullopt);
         EXPECT_EQ(studio->filename(), name) << title;
         ASSERT_TRUE(exported()) << title;
+    }
+}
+
+TEST_F(StageAuditions, MidiExportHoldsTheSongsNotes) {
+    Song s = song({Note{.t = 0, .n = 60, .s = 0, .d = 4, .v = 90}, Note{.t = 2, .n = 40, .s = 16, .d = 4, .v = 70}});
+    studio->setSong(s);
+    studio->output("mid", 2);  // the track is ignored: every note is in the file
+    ASSERT_TRUE(exported());
+    ASSERT_EQ(studio->file().format, desk::ExportFile3::Format::mid);
+    quillmar::testing::TempFolder folder;
+    quillmar::testing::writeAll(folder.file("song.mid"), studio->file().data.view());
+    const std::string csv = quillmar::testing::mustRun({"midicsv", folder.file("song.mid")});
+    EXPECT_NE(csv.find("Note_on_c, 0, 60, 90"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(", 40, 70"), std::string::npos) << csv;
+}
+
+TEST_F(StageAuditions, ExportFormatWordNeverMakesThePathOfTheName) {
+    Song s = studio->song();
+    s.title = "Stars";
+    studio->setSong(s);
+    studio->output("../x", std::nullopt);
+    EXPECT_EQ(studio->filename(), "Stars...-x");
+    ASSERT_TRUE(exported());
+    EXPECT_EQ(studio->file().format, desk::ExportFile3::Format::data);
+}
+
+TEST_F(StageAuditions, FailedExportShowsTheDescriptionInTheInterfaceLanguage) {
+    // A song the renderer refuses without words of its own.
+    Song s = studio->song();
+    s.bpm = 0;
+    struct Case {
+        bool english;
+        std::string alert;
+    };
+    for (const Case& c : {Case{false, "操作无法完成。"}, Case{true, "The operation couldn't be completed."}}) {
+        studio->setSong(s);
+        studio->setAlert("");
+        studio->setEnMode(c.english);
+        studio->output("wav", std::nullopt);
+        ASSERT_TRUE(exported());
+        EXPECT_EQ(studio->alert(), c.alert);
+        EXPECT_FALSE(studio->busy());
+        EXPECT_FALSE(studio->exporting());
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "core/Files3.h"
 #include "core/Lang.h"
@@ -531,6 +533,144 @@ TEST_F(StageFiles, SectionNamesFollowTheLanguage) {
     studio->setEnMode(true);
     for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(studio->sectionName(i), s.sections[i]) << i;
     EXPECT_EQ(studio->sectionName(9), "");
+}
+
+TEST_F(StageFiles, ASongOverTheSizeLimitIsNeverWritten) {
+    auto studio = make();
+    studio->setEnMode(true);
+    studio->install(titled("Small"));
+    studio->save();
+    const std::string before = contents(stage() / "rock.quillmar");
+    defaults.set("Quillmar3.LastGenre", "classical");
+
+    // 52,500,000 bytes of 0xFF are 70,000,000 Base64 "/", each written "\/": with the other members the
+    // JSON is just over.
+    Song huge = titled("Huge");
+    huge.voice = Bytes(std::string(52'500'000, '\xff'));
+    studio->setSong(huge);
+    huge = {};
+    studio->setDirty(true);
+    studio->setNotice("");
+    studio->save();
+    EXPECT_EQ(studio->alert(), "Could not save performance · Performance exceeds the session size limit");
+    EXPECT_EQ(contents(stage() / "rock.quillmar"), before);
+    EXPECT_TRUE(studio->dirty());
+    EXPECT_EQ(studio->notice(), "");
+    EXPECT_EQ(defaults.string("Quillmar3.LastGenre"), "classical");
+
+    // The same for a draft, which is not remembered as written.
+    try {
+        studio->writeStage(studio->song(), studio->stageRevision(), true);
+        ADD_FAILURE() << "an oversized draft was written";
+    } catch (const OpusError& error) {
+        EXPECT_STREQ(error.what(), "Performance exceeds the session size limit");
+    }
+    EXPECT_FALSE(fs::exists(stage() / "rock.draft.quillmar"));
+    Song small = titled("Small again");
+    studio->writeStage(small, studio->stageRevision(), true);
+    EXPECT_EQ(stored(stage() / "rock.draft.quillmar"), small);
+}
+
+TEST_F(StageFiles, ADraftThatCannotBeDeletedFailsTheSaveButKeepsTheSavedFile) {
+    auto studio = make();
+    studio->setEnMode(false);
+    edit(*studio, "Protected");
+    const Uuid revision = studio->stageRevision();
+    studio->writeStage(studio->song(), revision, true);
+    ASSERT_TRUE(fs::exists(stage() / "rock.draft.quillmar"));
+    defaults.set("Quillmar3.LastGenre", "classical");
+
+    // A folder with something in it cannot be unlinked, whoever runs the test.
+    fs::remove(stage() / "rock.draft.quillmar");
+    put(stage() / "rock.draft.quillmar" / "inside", "x");
+    studio->save();
+    EXPECT_TRUE(studio->alert().starts_with("演奏保存失败 · ")) << studio->alert();
+    EXPECT_NE(studio->alert().find("rock.draft.quillmar"), std::string::npos) << studio->alert();
+    EXPECT_EQ(stored(stage() / "rock.quillmar"), studio->song());
+    EXPECT_TRUE(studio->dirty());
+    EXPECT_EQ(studio->notice(), "");
+    EXPECT_EQ(defaults.string("Quillmar3.LastGenre"), "classical");
+
+    // The draft of this revision still counts as written: writing it again does nothing.
+    fs::remove_all(stage() / "rock.draft.quillmar");
+    studio->writeStage(studio->song(), revision, true);
+    EXPECT_FALSE(fs::exists(stage() / "rock.draft.quillmar"));
+}
+
+TEST_F(StageFiles, OversizedStageFilesAreRefusedUnread) {
+    const Song saved = titled("Saved");
+    auto grown = [](const fs::path& file) {
+        put(file, "{");
+        fs::resize_file(file, 140'000'001);  // sparse: costs no disk
+    };
+    defaults.set("Quillmar3.LastGenre", "rock");
+
+    put(stage() / "rock.quillmar", encode(saved));
+    grown(stage() / "rock.draft.quillmar");
+    auto studio = make(true);
+    EXPECT_EQ(studio->alert(), "演奏草稿无法读取，尝试打开上次保存。");
+    EXPECT_EQ(studio->song(), saved);
+    EXPECT_FALSE(studio->dirty());
+    EXPECT_EQ(fs::file_size(stage() / "rock.draft.quillmar"), 140'000'001u);
+
+    fs::remove(stage() / "rock.draft.quillmar");
+    grown(stage() / "rock.quillmar");
+    auto again = make(true);
+    EXPECT_EQ(again->alert(), "无法读取上次保存");
+    EXPECT_EQ(again->song().title, rock().title);
+}
+
+TEST_F(StageFiles, ADraftQueuedBeforeASaveIsWrittenBeforeIt) {
+    auto studio = make();
+    studio->setSong(song());
+    studio->select(0, 0);
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    studio->stageIO().async([open] { open.wait(); });
+    // A recording's checkpoint queues its draft behind the blocked worker.
+    studio->start(true, false, false);
+    edit(*studio, "Recorded");
+    studio->stop(true, false);
+    std::thread opener([&gate] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gate.set_value();
+    });
+    studio->save();
+    opener.join();
+    studio->stageIO().sync([] {});
+    EXPECT_EQ(studio->alert(), "");
+    EXPECT_EQ(stored(stage() / "rock.quillmar"), studio->song());
+    // Written first, the draft was deleted by the save; a late draft would have survived it.
+    EXPECT_FALSE(fs::exists(stage() / "rock.draft.quillmar"));
+}
+
+TEST_F(StageFiles, SectionNamesUseTheSharedLabelsInEnglish) {
+    struct Restore {
+        bool was = Lang::english();
+        ~Restore() { Lang::setEnglish(was); }
+    } restore;
+    auto studio = make();
+    Song s = studio->song();
+    s.chords = std::vector<std::string>(3, "C");
+    s.sections = {"主歌", "Bridge", "前奏"};
+    s.markers = {0, 1, 2};
+    studio->setSong(s);
+    struct Case {
+        bool enMode, english;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {true, true, {"Verse", "Bridge", "Intro"}},
+        {true, false, {"主歌", "Bridge", "前奏"}},
+        {false, true, {"主歌", "Bridge", "前奏"}},
+    };
+    for (const auto& c : cases) {
+        studio->setEnMode(c.enMode);
+        Lang::setEnglish(c.english);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(studio->sectionName(i), c.names[i]) << c.enMode << c.english << i;
+        }
+    }
 }
 
 }  // namespace

@@ -51,6 +51,9 @@ struct MicrophonePlan {
     std::string contents;            // written to the file at stop
     std::optional<Failure> create;   // thrown when the recorder is made
     bool refusePrepare = false;
+    std::optional<Failure> prepareError;  // thrown by prepare, with words of its own
+    std::optional<Failure> recordError;   // thrown when asked to record
+    std::optional<Failure> stopError;     // thrown at stop, after the file is written
     double deviceTime = 1000;
     std::optional<std::pair<double, double>> recorded;  // at, seconds
     std::filesystem::path file;
@@ -64,12 +67,17 @@ public:
     }
     void prepare() override {
         if (plan_.refusePrepare) throw Failure::invalid();
+        if (plan_.prepareError) throw *plan_.prepareError;
     }
     double deviceTime() const override { return plan_.deviceTime; }
-    void record(double at, double seconds) override { plan_.recorded = {at, seconds}; }
+    void record(double at, double seconds) override {
+        if (plan_.recordError) throw *plan_.recordError;
+        plan_.recorded = {at, seconds};
+    }
     void stop() override {
         plan_.stopped = true;
         std::ofstream(file_, std::ios::binary | std::ios::trunc) << plan_.contents;
+        if (plan_.stopError) throw *plan_.stopError;
     }
 
 private:

@@ -216,20 +216,84 @@ TEST_F(StageHistory, ClampsATrackOrBarTheRestoredSongLacks) {
 }
 
 TEST_F(StageHistory, UnreadableRecordingChangesNothing) {
-    auto studio = make();
-    Song broken = song();
-    broken.voice = Bytes(std::string("no audio in here"));
-    studio->setSong(broken);
-    studio->snapshot(StudioAction3::recording);
-    studio->setSong(song());
-    const auto past = studio->history().ledger.past;
-    const Song before = studio->song();
+    for (bool english : {true, false}) {
+        auto studio = make();
+        studio->setEnMode(english);
+        Song broken = song();
+        broken.voice = Bytes(std::string("no audio in here"));
+        studio->setSong(broken);
+        studio->snapshot(StudioAction3::recording);
+        studio->setSong(song());
+        studio->select(2, 3);
+        PerformanceTake3 take;
+        take.bpm = 120;
+        studio->setLastTake(take);
+        studio->start(false, false, false);
+        ASSERT_TRUE(studio->running());
+        const auto past = studio->history().ledger.past;
+        const Song before = studio->song();
+        const Uuid revision = studio->stageRevision();
+        const int bar = studio->bar();
 
+        studio->moveHistory(false);
+        EXPECT_EQ(studio->alert(), english ? "Could not read the recording. Your performance is unchanged."
+                                           : "录音无法读取，当前演奏未变。");
+        EXPECT_EQ(studio->history().ledger.past, past);
+        EXPECT_TRUE(studio->history().ledger.future.empty());
+        EXPECT_EQ(studio->song(), before);
+        EXPECT_EQ(studio->stageRevision(), revision);
+        // Read before anything moves: the stage still plays what it played.
+        EXPECT_TRUE(studio->running());
+        EXPECT_TRUE(studio->lastTake());
+        EXPECT_EQ(studio->track(), 2);
+        EXPECT_EQ(studio->bar(), bar);
+        EXPECT_EQ(studio->historyFeedback().undo(), 0);
+        studio->stop(false, false);
+    }
+}
+
+TEST_F(StageHistory, TheSameRecordingOnBothSidesKeepsTheSamples) {
+    auto studio = make();
+    // The stage's samples stand apart from the voice data here, so a needless decode would show.
+    Song voiced = song();
+    voiced.voice = Bytes(toneWave(4'410));
+    studio->setSong(voiced);
+    studio->snapshot(StudioAction3::notes);
+    Song faster = voiced;
+    faster.bpm = 130;
+    studio->setSong(faster);
+    ASSERT_TRUE(studio->mic().empty());
     studio->moveHistory(false);
-    EXPECT_EQ(studio->alert(), "Could not read the recording. Your performance is unchanged.");
-    EXPECT_EQ(studio->history().ledger.past, past);
-    EXPECT_TRUE(studio->history().ledger.future.empty());
+    EXPECT_EQ(studio->song().bpm, 120);
+    EXPECT_TRUE(studio->mic().empty());
+}
+
+TEST_F(StageHistory, DuringAnAuditionTheStepHoldsTheStageFromBeforeIt) {
+    auto studio = make();
+    studio->setSong(song());
+    studio->select(2, 1);
+    const Song before = studio->song();
+    studio->openInstruments(30);
+    ASSERT_TRUE(studio->auditionBase());
+    ASSERT_EQ(studio->track(), 30);
+    ASSERT_NE(studio->song(), before);
+
+    studio->snapshot(StudioAction3::tone);
+    ASSERT_EQ(studio->history().ledger.past.size(), 1u);
+    EXPECT_EQ(studio->history().ledger.past[0].state.song, before);
+    EXPECT_EQ(studio->history().ledger.past[0].state.track, 2);
+    EXPECT_EQ(studio->history().ledger.past[0].state.bar, 1);
+
+    // Undo goes back to the stage before the audition, and the audition base is gone.
+    Song tuned = studio->song();
+    tuned.bpm = 140;
+    studio->setSong(tuned);
+    studio->moveHistory(false);
     EXPECT_EQ(studio->song(), before);
+    EXPECT_EQ(studio->track(), 2);
+    EXPECT_FALSE(studio->auditionBase());
+    ASSERT_EQ(studio->history().ledger.future.size(), 1u);
+    EXPECT_EQ(studio->history().ledger.future[0].state.song.bpm, 140);
 }
 
 TEST_F(StageHistory, RecordingSamplesFollowTheRestoredVoice) {

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -21,12 +22,14 @@ using document::StudioAction3;
 
 class StageLive : public StageTest {
 public:
-    // A four-bar song whose steps are exactly 6,300 frames (105 BPM), with the harp, guzheng and guqin on.
+    // A four-bar song whose steps are exactly 6,300 frames (105 BPM), with the harp, guzheng, timpani and
+    // guqin on.
     static Song liveSong() {
         Song s = song();
         s.bpm = 105;
         toggle(s, 6);
         toggle(s, 7);
+        toggle(s, 21);
         toggle(s, Studio::guqinIndex3);
         return s;
     }
@@ -175,7 +178,14 @@ TEST_F(StageLive, ReleaseTailsFollowTheSelectedTrackAndPedal) {
         {"guqin", Studio::guqinIndex3, 60, 0, false, false, false, {}, 37'485},
         {"brushed piano", 0, 60, 0, false, false, true, {}, 37'485},
         {"drums play out", 3, 1, 0, false, false, false, {}, -1},
+        {"timpani play out", 21, 45, 0, false, true, false, {}, -1},
         {"judged on the track selected now", 0, 60, 0, false, false, false, 6, 37'485},
+        {"harp released on the piano", 6, 60, 0, false, false, false, 0, 0},
+        // The pedal logic sustains MIDI keys, whatever the track or the screen pedal.
+        {"first MIDI key on the harp", 6, 60, -4096, false, true, false, {}, 0},
+        {"last MIDI key", 0, 60, -2049, false, true, false, {}, 0},
+        {"computer key above the MIDI keys", 0, 60, -2048, false, true, false, {}, 132'300},
+        {"computer key below the MIDI keys", 0, 60, -4097, false, true, false, {}, 132'300},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,6 +264,8 @@ TEST_F(StageLive, RecordedLengthsAreAtLeastOneStepAndEndAtTheLimit) {
         {"drums keep one step", 3, 1, 10, 30, false, 10, 1},
         {"struck in the count-in", 0, 60, -3, 2, false, -1, -1},
         {"struck at the limit", 0, 60, 64, 65, false, -1, -1},
+        {"rounded up to the limit stays inside", 0, 60, 63.7, 63.9, false, 63, 1},
+        {"string floored before the limit", 1, 60, 63.7, 63.9, false, 63, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,6 +296,32 @@ TEST_F(StageLive, RecordedLengthsAreAtLeastOneStepAndEndAtTheLimit) {
         }
         studio->stop(false, false);
     }
+}
+
+TEST_F(StageLive, RecordingFromALaterBarTakesOnlyNotesStruckInsideTheRun) {
+    auto studio = live();
+    studio->select(0, 1);
+    studio->start(true, false, false);
+    ASSERT_EQ(studio->limit(), 64);
+    // 15.6 steps rounds to step 16, but the note came before the run's first step.
+    advance(*studio, studio->origin() + std::llround(15.6 * 6'300));
+    studio->hit(0, 60, 0.5);
+    EXPECT_EQ(studio->held().at(0).s, -1);
+    advance(*studio, studio->origin() + std::llround(16.2 * 6'300));
+    studio->hit(1, 62, 0.5);
+    EXPECT_EQ(studio->held().at(1).s, 16);
+    studio->stop(false, false);
+    ASSERT_EQ(studio->song().events.size(), 1u);
+    EXPECT_EQ(studio->song().events[0].n, 62);
+}
+
+TEST_F(StageLive, AHitPublishesWhetherTheEngineRunsSilent) {
+    server.setAvailable(false);
+    auto studio = live();
+    studio->select(0, 0);
+    studio->hit(0, 60, 0.5);
+    EXPECT_TRUE(studio->silent());
+    EXPECT_EQ(studio->held().count(0), 1u);  // played on the silent clock all the same
 }
 
 TEST_F(StageLive, OneRecordingPassIsOneUndoStepAndStopKeepsHeldNotes) {
@@ -347,6 +385,10 @@ TEST_F(StageLive, PracticeTakesOneKeyAtATimeOnThePiano) {
     EXPECT_EQ(played[0].pitch, 60);
     EXPECT_EQ(played[0].input, Practice3::Input::surface);
     EXPECT_EQ(studio->held().size(), 1u);
+    // The same key again, even on another pitch, is not struck again.
+    studio->hit(0, 64, 0.5);
+    EXPECT_EQ(studio->held().at(0).n, 60);
+    EXPECT_EQ(played.size(), 1u);
     // Under practice releases never ring.
     studio->setSustain(true);
     const Uuid id = studio->held().at(0).id;
@@ -362,8 +404,16 @@ TEST_F(StageLive, PracticeGatesDropTheNote) {
         const char* name;
         std::int64_t track;
         bool playback;
+        std::function<void(Studio&)> set;
     };
-    for (const auto& c : std::vector<Case>{{"guitar track", 1, false}, {"lesson playback", 0, true}}) {
+    const std::vector<Case> cases{
+        {"guitar track", 1, false, {}},
+        {"lesson playback", 0, true, {}},
+        {"transport running", 0, false, [](Studio& s) { s.setRunning(true); }},
+        {"recording", 0, false, [](Studio& s) { s.setRec(true); }},
+        {"export running", 0, false, [](Studio& s) { s.setExporting(true); }},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Played> played;
         auto studio = live();
@@ -371,10 +421,38 @@ TEST_F(StageLive, PracticeGatesDropTheNote) {
         auto practice = practiceInto(played);
         if (c.playback) practice->playback = 1.5;
         studio->setPractice(practice);
+        if (c.set) c.set(*studio);
         studio->hit(0, 60, 0.5);
         EXPECT_TRUE(studio->held().empty());
+        EXPECT_TRUE(sounds(*studio).empty());
         EXPECT_TRUE(played.empty());
+        if (c.set) {
+            studio->setRunning(false);
+            studio->setRec(false);
+        }
     }
+}
+
+// The session a lesson closes from inside its own `play`.
+std::weak_ptr<Practice3> closingLesson;
+bool lessonAliveAfterClosing = false;
+
+TEST_F(StageLive, ALessonMayCloseItsSessionWhileANoteIsPlayed) {
+    auto studio = live();
+    studio->select(0, 0);
+    auto practice = std::make_shared<Practice3>();
+    practice->onPlay = [stage = studio.get()](std::int64_t, Practice3::Input, std::int64_t, std::uint64_t) {
+        Studio* owner = stage;
+        owner->setPractice(nullptr);
+        lessonAliveAfterClosing = !closingLesson.expired();
+    };
+    closingLesson = practice;
+    studio->setPractice(std::move(practice));  // the stage holds the only reference
+    studio->hit(0, 60, 0.5);
+    EXPECT_TRUE(lessonAliveAfterClosing);
+    EXPECT_FALSE(studio->practice());
+    EXPECT_TRUE(closingLesson.expired());
+    EXPECT_EQ(studio->held().count(0), 1u);
 }
 
 TEST_F(StageLive, ReadyForPracticeOnlyWhenTheStageIsIdle) {
@@ -411,6 +489,27 @@ TEST_F(StageMIDI, BindingTurnsTheMonitorOffAndDeliversNotesAsReceived) {
     ASSERT_EQ(studio->held().count(key(2, 60)), 1u);
     EXPECT_EQ(studio->held().at(key(2, 60)).v, 33);  // no screen factor
     send(8, 2, 60, 0);
+    EXPECT_TRUE(studio->held().empty());
+}
+
+TEST_F(StageMIDI, NoteOnWithoutVelocityIsANoteOff) {
+    auto studio = live();
+    studio->select(6, 0);  // the harp rings from the screen, never from MIDI
+    studio->bindPerformanceMIDI(*keyboard);
+    send(9, 0, 60, 100);
+    const Uuid id = studio->held().at(key(0, 60)).id;
+    advance(*studio, 110'000);
+    send(9, 0, 60, 0);
+    EXPECT_TRUE(studio->held().empty());
+    EXPECT_EQ(sound(*studio, id)->stop, 110'000);
+
+    // With the pedal down it is kept like any note-off.
+    send(11, 0, 64, 64);
+    send(9, 0, 62, 100);
+    send(9, 0, 62, 0);
+    EXPECT_EQ(studio->held().count(key(0, 62)), 1u);
+    EXPECT_TRUE(studio->sustainedMIDI().contains(key(0, 62)));
+    send(11, 0, 64, 63);
     EXPECT_TRUE(studio->held().empty());
 }
 

@@ -304,6 +304,70 @@ TEST_F(StageTransport, LoopRangeIsSetInThreeStepsAndInvalidRangesDoNothing) {
     EXPECT_EQ(studio->song().lo, 1);
 }
 
+TEST_F(StageTransport, AHallAuditionPlaysTheWholeSongWithoutLoopingOrFeedback) {
+    auto studio = make();
+    Song s = song();
+    s.loop = true;
+    s.lo = 2;
+    s.hi = 2;
+    studio->setSong(s);
+    studio->setBar(0);
+    studio->start(false, true, false);
+    // The loop range neither moves the start nor ends the run.
+    EXPECT_EQ(studio->bar(), 0);
+    EXPECT_EQ(studio->limit(), 64);
+    EXPECT_FALSE(studio->playbackFeedback().pending);
+    advance(*studio, studio->frameOfStep(64));
+    studio->tick();
+    EXPECT_FALSE(studio->running());
+    EXPECT_FALSE(studio->timerActive());
+    EXPECT_EQ(studio->bar(), 2);
+    EXPECT_DOUBLE_EQ(studio->pos(), 32);
+}
+
+TEST_F(StageTransport, ALoopRestartKeepsThePlaybackFeedback) {
+    auto studio = make();
+    Song s = song();
+    s.loop = true;
+    s.lo = 1;
+    s.hi = 1;
+    studio->setSong(s);
+    studio->setBar(1);
+    studio->start(false, false, false);
+    media = 42;
+    advance(*studio, studio->frameOfStep(17));
+    studio->tick();
+    ASSERT_EQ(studio->playbackFeedback().startedAt(), 42);
+    media = 99;
+    advance(*studio, studio->frameOfStep(32));
+    studio->tick();  // restarts at bar 1
+    EXPECT_TRUE(studio->running());
+    EXPECT_FALSE(studio->playbackFeedback().pending);
+    EXPECT_EQ(studio->playbackFeedback().startedAt(), 42);
+    studio->stop(true, false);
+    EXPECT_FALSE(studio->playbackFeedback().startedAt());
+}
+
+TEST_F(StageTransport, RecordingRenewsTheTakeGenerationAndLeavesATake) {
+    auto studio = make();
+    studio->select(0, 0);
+    studio->setSong(song());
+    studio->setLastTake(PerformanceTake3{});
+    const Uuid generation = studio->takeGeneration();
+    studio->start(true, false, false);
+    EXPECT_NE(studio->takeGeneration(), generation);
+    EXPECT_FALSE(studio->lastTake());
+    EXPECT_FALSE(studio->playbackFeedback().pending);  // a recording is no playback to mark
+    advance(*studio, studio->frameOfStep(1));
+    studio->hit(1, 60, 0.5);
+    advance(*studio, studio->frameOfStep(3));
+    studio->release(1);
+    studio->stop(true, false);
+    EXPECT_FALSE(studio->rec());
+    ASSERT_TRUE(studio->lastTake());
+    EXPECT_TRUE(studio->recorded().empty());
+}
+
 TEST_F(StageTransport, NothingStartsDuringPractice) {
     auto studio = make();
     studio->setPractice(std::make_shared<Practice3>());
@@ -385,6 +449,49 @@ TEST_F(VoiceTake, NoUsableAudioLeavesEverythingAsItWas) {
     }
 }
 
+TEST_F(VoiceTake, ARecorderThatFailsToStopLeavesNoTakeAndEndsTheRun) {
+    auto studio = voiceStage();
+    microphone.contents = toneWave(30'000);
+    microphone.stopError = Failure("写入失败");
+    const Song before = studio->song();
+    studio->start(true, false, false);
+    ASSERT_TRUE(studio->running());
+    studio->stop(true, false);
+    EXPECT_FALSE(studio->running());
+    EXPECT_EQ(studio->song(), before);
+    EXPECT_TRUE(studio->history().ledger.past.empty());
+    EXPECT_EQ(studio->alert(), "未取得有效录音");
+    EXPECT_FALSE(std::filesystem::exists(microphone.file));
+    // The capture lock went with the run.
+    EXPECT_NO_THROW(devices::CaptureLease3(false, true, folder.path() / "ownership"));
+}
+
+TEST_F(VoiceTake, ASongFullOfEventsTakesNoRecording) {
+    struct Case {
+        std::size_t others;
+        bool taken;
+    };
+    for (const auto& c : {Case{16'383, true}, Case{16'384, false}}) {
+        auto studio = make();
+        Song s = song({Note{.t = 4, .n = 0, .s = 0, .d = 8}});
+        s.events.insert(s.events.end(), c.others, Note{.t = 0, .n = 60, .s = 0, .d = 1});
+        studio->setSong(s);
+        studio->select(4, 1);
+        microphone.contents = toneWave(30'000);
+        studio->setEnMode(true);
+        studio->start(true, false, false);
+        studio->stop(true, false);
+        const auto& events = studio->song().events;
+        const auto voices = std::count_if(events.begin(), events.end(), [](const Note& n) { return n.t == 4; });
+        ASSERT_EQ(voices, 1) << c.others;
+        const Note& voice = *std::find_if(events.begin(), events.end(), [](const Note& n) { return n.t == 4; });
+        EXPECT_EQ(voice.s, c.taken ? 16 : 0) << c.others;
+        EXPECT_EQ(studio->song().voice.has_value(), c.taken) << c.others;
+        EXPECT_EQ(studio->alert(), c.taken ? "" : "No recording captured") << c.others;
+        EXPECT_FALSE(std::filesystem::exists(microphone.file)) << c.others;
+    }
+}
+
 TEST_F(VoiceTake, RefusalsShowTheirReasonAndRunNothing) {
     struct Case {
         const char* name;
@@ -394,6 +501,11 @@ TEST_F(VoiceTake, RefusalsShowTheirReasonAndRunNothing) {
     const std::vector<Case> cases{
         {"recorder cannot be made", [](VoiceTake& t) { t.microphone.create = Failure("麦克风不可用"); }, "麦克风不可用"},
         {"recorder refuses", [](VoiceTake& t) { t.microphone.refusePrepare = true; }, "操作无法完成。"},
+        // Only making the recorder has words of its own; getting it ready or started is a plain refusal.
+        {"recorder refuses in words", [](VoiceTake& t) { t.microphone.prepareError = Failure("输入忙"); },
+         "操作无法完成。"},
+        {"recorder refuses the start", [](VoiceTake& t) { t.microphone.recordError = Failure("太晚了"); },
+         "操作无法完成。"},
         {"no output", [](VoiceTake& t) { t.server.setAvailable(false); },
          "音频设备尚未连接，请检查系统音频设备后重试"},
     };

@@ -2,8 +2,12 @@
 
 #include <QSignalSpy>
 
+#include <fstream>
+
+#include "core/HostTime.h"
 #include "core/Lang.h"
 #include "stage/DemoSongs.h"
+#include "stage/SongJson.h"
 #include "stage/Studio.h"
 #include "StageFixture.h"
 
@@ -35,6 +39,17 @@ TEST_F(StudioState, StartsWithTheRockDemoAndItsDefaults) {
     EXPECT_EQ(studio->edit().n, 60);
     EXPECT_EQ(studio->edit().d, 4);
     EXPECT_EQ(studio->edit().v, 96);
+    EXPECT_EQ(studio->edit().t, 0);
+    EXPECT_FALSE(studio->edit().string || studio->edit().fret || studio->edit().sourceOffset);
+    EXPECT_NE(studio->edit().id, make()->edit().id);
+    EXPECT_EQ(studio->file(), desk::ExportFile3{});
+    EXPECT_FALSE(studio->inputMode());
+    EXPECT_FALSE(studio->lastTake());
+    EXPECT_FALSE(studio->split());
+    EXPECT_EQ(studio->page(), 0);
+    EXPECT_TRUE(studio->mic().empty());
+    EXPECT_FALSE(studio->auditionBase());
+    EXPECT_FALSE(studio->voiceRequest());
     EXPECT_FALSE(studio->running());
     EXPECT_FALSE(studio->timerActive());
     EXPECT_TRUE(studio->history().ledger.past.empty());
@@ -62,10 +77,47 @@ TEST_F(StudioState, RecoveryDraftsNeedRestoreOrAFolder) {
         if (c.folder) where = folder.path() / "given";
         Studio studio(c.restore, where, defaults, environment());
         EXPECT_EQ(studio.recoveryEnabled(), c.recovery);
-        if (c.folder) EXPECT_EQ(studio.stageFolder(), *where);
+        if (c.folder) {
+            EXPECT_EQ(studio.stageFolder(), *where);
+        }
     }
     Studio scratch(false, std::nullopt, defaults, environment());
     EXPECT_EQ(scratch.stageFolder(), platform::Folders::data("Quillmar-Oxbline3"));
+}
+
+TEST_F(StudioState, RestoreBringsBackTheStoredGenreAndRockOtherwise) {
+    auto put = [&](const char* name, const std::string& title, Genre genre) {
+        Song s = song();
+        s.title = title;
+        s.genre = genre;
+        std::filesystem::create_directories(folder.path() / "stage");
+        std::ofstream(folder.path() / "stage" / name, std::ios::binary) << encode(s);
+    };
+    put("rock.quillmar", "Loud", Genre::rock);
+    put("classical.quillmar", "Quiet", Genre::classical);
+    struct Case {
+        std::optional<std::string> stored;
+        const char* title;
+    };
+    for (const auto& c : {Case{std::nullopt, "Loud"}, Case{"classical", "Quiet"}, Case{"rock", "Loud"},
+                          Case{"jazz", "Loud"}, Case{"Classical", "Loud"}}) {
+        platform::MemoryDefaults store;
+        if (c.stored) store.set("Quillmar3.LastGenre", *c.stored);
+        Studio studio(true, folder.path() / "stage", store, environment());
+        EXPECT_EQ(studio.song().title, c.title) << c.stored.value_or("(none)");
+        EXPECT_EQ(studio.alert(), "") << c.stored.value_or("(none)");
+    }
+    // Without restore nothing is read, whatever is stored.
+    defaults.set("Quillmar3.LastGenre", "classical");
+    EXPECT_EQ(make(false)->song().title, rock().title);
+}
+
+TEST_F(StudioState, HostTimeIsTheClockOfTheMidiLayer) {
+    const double before = quillmar::hostSeconds(quillmar::hostTime());
+    const double now = quillmar::stage::hostSeconds();
+    const double after = quillmar::hostSeconds(quillmar::hostTime());
+    EXPECT_LE(before, now);
+    EXPECT_LE(now, after);
 }
 
 TEST_F(StudioState, LostOutputIsPublishedAsSilent) {
@@ -137,7 +189,9 @@ TEST_F(SongChange, ARunningHallSequenceKeepsTheRoom) {
         auto studio = make();
         Song s = song();
         s.reverbAutomation = true;
-        if (scene) s.halls.push_back(HallScene{.id = Uuid::make(), .bar = 1, .name = "B", .hall = Hall::liveStart()});
+        if (scene) {
+            s.halls.push_back(HallScene{.id = Uuid::make(), .bar = 1, .name = "B", .hall = Hall::liveStart(), .sends = {}});
+        }
         studio->setSong(s);
         studio->start(false, false, false);
         mark(*studio);
@@ -156,6 +210,12 @@ TEST_F(SongChange, EveryAssignmentRenewsTheRevisionAndTellsObservers) {
     EXPECT_NE(studio->stageRevision(), before);
     EXPECT_EQ(songSpy.count(), 1);
     EXPECT_GE(stageSpy.count(), 1);
+
+    // An audition's saved song goes with any change, an equal song included.
+    studio->openInstruments(9);
+    ASSERT_TRUE(studio->auditionBase());
+    studio->setSong(studio->song());
+    EXPECT_FALSE(studio->auditionBase());
 }
 
 TEST_F(StudioState, SelectSetsTrackBarPositionModeAndPage) {
@@ -213,6 +273,32 @@ TEST_F(StudioState, PublishedFieldsAreQtProperties) {
     EXPECT_EQ(studio->track(), 5);
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(studio->property("alert").toString(), QString());
+
+    // Every published field, the take, the held notes, the pedals, the practice and the export file
+    // included, is a notifying property the views can write.
+    for (const char* name : {"lastTake", "agentEnabled", "showBoard", "mode", "page", "silent", "full", "fold",
+                             "enMode", "metro", "pos", "follow", "zoom", "split", "oct", "velocity", "sustain",
+                             "magnify", "strum", "strings", "fret", "shape", "held", "practice", "midiPedals",
+                             "notice", "busy", "opening", "exporting", "draft", "edit", "file", "filename",
+                             "analysis", "input", "offset", "span"}) {
+        const int index = studio->metaObject()->indexOfProperty(name);
+        ASSERT_GE(index, 0) << name;
+        const QMetaProperty property = studio->metaObject()->property(index);
+        EXPECT_TRUE(property.hasNotifySignal()) << name;
+        EXPECT_TRUE(property.isWritable()) << name;
+    }
+    QSignalSpy octave(studio.get(), &Studio::octChanged);
+    EXPECT_TRUE(studio->setProperty("oct", 4));
+    EXPECT_EQ(studio->oct(), 4);
+    EXPECT_EQ(octave.count(), 1);
+    QSignalSpy pedals(studio.get(), &Studio::midiPedalsChanged);
+    EXPECT_TRUE(studio->setProperty("midiPedals", QVariant::fromValue(std::set<std::int64_t>{2})));
+    EXPECT_EQ(studio->midiPedals(), std::set<std::int64_t>{2});
+    EXPECT_EQ(pedals.count(), 1);
+    QSignalSpy file(studio.get(), &Studio::fileChanged);
+    studio->setFile({Bytes(std::string("MThd")), desk::ExportFile3::Format::mid});
+    EXPECT_EQ(studio->file().format, desk::ExportFile3::Format::mid);
+    EXPECT_EQ(file.count(), 1);
 }
 
 TEST_F(StudioState, TheFrameGetsTheStageModel) {
