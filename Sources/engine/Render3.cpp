@@ -21,7 +21,7 @@
 #include "engine/Attack3.h"
 #include "engine/Bank3.h"
 #include "engine/Channel3.h"
-#include "engine/ChannelCrew.h"
+#include "engine/RenderCrew.h"
 #include "engine/MasterChain.h"
 #include "engine/RemixPackage3.h"
 #include "engine/Return3.h"
@@ -156,18 +156,11 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     if (progress) progress(progressStart);
 
     double reported = progressStart;
-    auto crew = std::make_unique<ChannelCrew>(channels, threads);
-    for (std::int64_t x = 0; x < frames; x += static_cast<std::int64_t>(block)) {
-        checkCancel(stop);
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(frames - x, block));
-        crew->fill(n);
-        for (std::size_t j = 0; j < mixed.size(); ++j) {
-            mixed[j]->mix(x, keyOf[j], left, right, returnA.send(), returnB.send());
-            if (package) capture(*package, j, x, n, left, right);
-        }
-        returnA.add(x, n, left, right);
+    // The block's returns and everything after them in the mix, once the returns have made it.
+    const auto complete = [&](std::int64_t x, std::size_t n) {
+        returnA.mixInto(x, left, right);
         if (package) capture(*package, mixed.size(), x, n, left, right);
-        returnB.add(x, n, left, right);
+        returnB.mixInto(x, left, right);
         if (package) {
             capture(*package, mixed.size() + 1, x, n, left, right);
             restore(*package, x, n, left, right);
@@ -179,6 +172,34 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
             progress(p);
             reported = p;
         }
+    };
+    // Each round fills the tracks of one block while the returns make the block before it. The returns
+    // read only their own send buffers, which the mix fills after the round, and everything is added
+    // into the mix on this thread in the order of a render one block at a time.
+    auto crew = std::make_unique<RenderCrew>(channels.size() + 2, threads);
+    std::int64_t previous = 0;
+    std::size_t pending = 0;  // frames of the block whose returns run next
+    const auto returnJob = [&](std::size_t i) { (i == 0 ? returnB : returnA).process(previous, pending); };
+    for (std::int64_t x = 0; x < frames; x += static_cast<std::int64_t>(block)) {
+        checkCancel(stop);
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(frames - x, block));
+        const std::size_t returns = pending > 0 ? 2 : 0;
+        // The returns come first: the convolution is the longest job of a round.
+        crew->run(channels.size() + returns, [&](std::size_t i) {
+            if (i < returns) returnJob(i);
+            else channels[i - returns]->fill(n);
+        });
+        if (pending > 0) complete(previous, pending);
+        for (std::size_t j = 0; j < mixed.size(); ++j) {
+            mixed[j]->mix(x, keyOf[j], left, right, returnA.send(), returnB.send());
+            if (package) capture(*package, j, x, n, left, right);
+        }
+        previous = x;
+        pending = n;
+    }
+    if (pending > 0) {
+        crew->run(2, returnJob);
+        complete(previous, pending);
     }
     if (package) package->close();
     package.reset();
@@ -199,8 +220,8 @@ Bounce3 bounce(const document::Opus& opus, std::optional<Uuid> solo, double tail
 
 namespace testing {
 
-Bounce3 bounce(const document::Opus& opus, unsigned threads) {
-    return render(opus, std::nullopt, 0, std::nullopt, {}, {}, threads);
+Bounce3 bounce(const document::Opus& opus, unsigned threads, const std::optional<std::filesystem::path>& directory) {
+    return render(opus, std::nullopt, 0, directory, {}, {}, threads);
 }
 
 Bounce3 remix(const document::Opus& opus, const std::filesystem::path& to, double tail, std::stop_token stop,

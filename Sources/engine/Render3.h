@@ -52,8 +52,9 @@ Bounce3 remix(const document::Opus& opus, const std::filesystem::path& to, doubl
               std::stop_token stop = {});
 
 namespace testing {
-// `bounce` of the whole project with `threads` filling the tracks (the caller counted; 0: the cores).
-Bounce3 bounce(const document::Opus& opus, unsigned threads);
+// `bounce` of the whole project on `threads` (the caller counted; 0: the cores).
+Bounce3 bounce(const document::Opus& opus, unsigned threads,
+               const std::optional<std::filesystem::path>& directory = std::nullopt);
 // `remix` with a hook that runs after the render, just before the package is moved into place.
 Bounce3 remix(const document::Opus& opus, const std::filesystem::path& to, double tail, std::stop_token stop,
               const std::function<void()>& beforeMove);

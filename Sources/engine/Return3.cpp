@@ -49,16 +49,16 @@ void Return3::apply(const Hall& hall) noexcept {
     algo_.configure(hall);
 }
 
-void Return3::add(std::int64_t x, std::size_t n, std::span<float> left, std::span<float> right) noexcept {
+void Return3::process(std::int64_t x, std::size_t n) noexcept {
     const DenormalGuard flush;
     n = std::min(n, block);
+    made_ = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::int64_t f = x + static_cast<std::int64_t>(i);
         while (next_ < cues_.size() && cues_[next_].first <= f) {
             apply(cues_[next_].second);
             ++next_;
         }
-        const auto at = static_cast<std::size_t>(f);
         if (impulse_) {
             const float a = hall_.enabled ? send_[i] * static_cast<float>(hall_.mix) : 0.0f;
             delay_[ringIndex(f)] = a;
@@ -66,20 +66,31 @@ void Return3::add(std::int64_t x, std::size_t n, std::span<float> left, std::spa
             if (a != 0) pending_ = runOn;
         } else {
             const HallFrame out = algo_.run(send_[i]);
-            left[at] += out.left;
-            right[at] += out.right;
+            l_[i] = out.left;
+            r_[i] = out.right;
         }
     }
-    if (impulse_ && pending_ > 0) {
+    if (!impulse_) {
+        made_ = n;
+    } else if (pending_ > 0) {
         impulse_->process(std::span<const float>(send_.data(), block), l_.data(), r_.data());
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto at = static_cast<std::size_t>(x) + i;
-            left[at] += l_[i];
-            right[at] += r_[i];
-        }
         pending_ -= static_cast<std::int64_t>(n);
+        made_ = n;
     }
     send_.fill(0);
+}
+
+void Return3::mixInto(std::int64_t x, std::span<float> left, std::span<float> right) const noexcept {
+    for (std::size_t i = 0; i < made_; ++i) {
+        const auto at = static_cast<std::size_t>(x) + i;
+        left[at] += l_[i];
+        right[at] += r_[i];
+    }
+}
+
+void Return3::add(std::int64_t x, std::size_t n, std::span<float> left, std::span<float> right) noexcept {
+    process(x, n);
+    mixInto(x, left, right);
 }
 
 }  // namespace quillmar::engine

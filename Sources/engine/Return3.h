@@ -25,8 +25,8 @@ class Bank3;
 // by the hall's `enabled`, scaled by its `mix` and pre-delayed by its `predelay`. Room cues change the
 // hall at their frames.
 //
-// Owned by one render task. `add` allocates nothing, takes no lock and throws nothing; it flushes
-// denormals for its own duration.
+// Owned by one render task. `add`, `process` and `mixInto` allocate nothing, take no lock and throw
+// nothing; `process` flushes denormals for its own duration.
 class Return3 {
 public:
     static constexpr std::size_t block = 2048;
@@ -45,6 +45,10 @@ public:
     // Consumes send()[0 ..< n] (n ≤ `block`) for the frames [x, x + n) and adds the return's output into
     // left and right [x ..< x + n]; both spans must reach x + n.
     void add(std::int64_t x, std::size_t n, std::span<float> left, std::span<float> right) noexcept;
+    // `add` in two halves, so that returns can run on other threads while the mix stays in order: the
+    // return's output of the frames [x, x + n) made from send(), then added into left and right from x.
+    void process(std::int64_t x, std::size_t n) noexcept;
+    void mixInto(std::int64_t x, std::span<float> left, std::span<float> right) const noexcept;
 
     bool convolves() const noexcept { return impulse_ != nullptr; }
     const Impulse3* impulse() const noexcept { return impulse_.get(); }
@@ -67,6 +71,7 @@ private:
     std::size_t next_ = 0;
     std::int64_t pending_ = 0;
     std::int64_t predelay_ = 0;
+    std::size_t made_ = 0;  // frames of l_ and r_ that `process` made for `mixInto`
 };
 
 }  // namespace quillmar::engine

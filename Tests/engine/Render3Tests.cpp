@@ -324,6 +324,20 @@ TEST(Render3Bounce, TheMixDoesNotDependOnHowManyThreadsFillTheTracks) {
     }
 }
 
+TEST(Render3Bounce, TheRemixPackageDoesNotDependOnHowManyThreadsRenderIt) {
+    const document::Opus o = band();
+    TempFolder alone, shared;
+    Render3::testing::bounce(o, 1, alone.path());
+    Render3::testing::bounce(o, 0, shared.path());
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(alone.path())) {
+        const auto name = entry.path().filename();
+        EXPECT_EQ(readAll(entry.path()), readAll(shared.path() / name)) << name;
+        ++files;
+    }
+    EXPECT_GE(files, 9u);  // six tracks, two returns, the premaster and the manifest
+}
+
 TEST(Render3Bounce, AFailingTrackFailsTheRenderWithTheFirstTracksError) {
     // 513 notes at once on a track: more voices than a channel holds.
     auto crowded = [](std::string name) {

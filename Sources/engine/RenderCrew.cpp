@@ -1,0 +1,73 @@
+#include "engine/RenderCrew.h"
+
+#include <algorithm>
+
+#include "core/Denormals.h"
+
+namespace quillmar::engine {
+
+RenderCrew::RenderCrew(std::size_t widest, unsigned threads) {
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count = std::min<std::size_t>(threads, widest);
+    for (std::size_t i = 1; i < count; ++i) workers_.emplace_back([this](std::stop_token stop) { work(stop); });
+}
+
+RenderCrew::~RenderCrew() {
+    for (auto& worker : workers_) worker.request_stop();
+    round_.fetch_add(1);
+    round_.notify_all();
+    workers_.clear();
+}
+
+void RenderCrew::run(std::size_t count, const std::function<void(std::size_t)>& job) {
+    if (count == 0) return;
+    if (workers_.empty() || count == 1) {
+        for (std::size_t i = 0; i < count; ++i) job(i);
+        return;
+    }
+    if (errors_.size() < count) errors_.resize(count);
+    job_ = &job;
+    count_ = count;
+    next_.store(0);
+    idle_.store(0);
+    round_.fetch_add(1);  // publishes the job and the count to the workers
+    round_.notify_all();
+    take();
+    // Every worker, not only every job, must be done with the round: one still looking for a job could
+    // otherwise take one of the next round with this round's job.
+    const std::size_t workers = workers_.size();
+    for (std::size_t seen = idle_.load(); seen < workers; seen = idle_.load()) idle_.wait(seen);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!errors_[i]) continue;
+        const std::exception_ptr first = errors_[i];
+        std::fill(errors_.begin(), errors_.end(), nullptr);
+        std::rethrow_exception(first);
+    }
+}
+
+// Runs jobs of the current round until none is left to hand out.
+void RenderCrew::take() {
+    const std::size_t count = count_;
+    for (std::size_t i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) {
+        try {
+            (*job_)(i);
+        } catch (...) {
+            errors_[i] = std::current_exception();
+        }
+    }
+}
+
+void RenderCrew::work(std::stop_token stop) {
+    const DenormalGuard flush;
+    std::uint64_t seen = 0;
+    for (;;) {
+        round_.wait(seen);
+        seen = round_.load();
+        if (stop.stop_requested()) return;
+        take();
+        idle_.fetch_add(1);
+        idle_.notify_one();
+    }
+}
+
+}  // namespace quillmar::engine
