@@ -3,10 +3,13 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "core/Files3.h"
 #include "document/Vault3.h"
@@ -130,6 +133,108 @@ TEST(Vault, UnreadableBackupIsSetAsideBeforeARotationReplacesIt) {
     vault.store(titled("Three"), false);
     expectJq(f / "previous.json", "Two");
     EXPECT_EQ(setAside(f).size(), 1u);
+}
+
+namespace {
+
+// What an unusable "current.json" or "previous.json" can be, and how to tell that it survived.
+struct Unusable {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    std::function<bool(const fs::path&)> survived;
+};
+
+std::vector<Unusable> unusableFiles() {
+    auto bytes = [](std::string data) {
+        return Unusable{"", [data](const fs::path& p) { spit(p, data); },
+                        [data](const fs::path& p) { return fs::is_regular_file(p) && slurp(p) == data; }};
+    };
+    std::vector<Unusable> out;
+    Unusable empty = bytes("");
+    empty.what = "empty";
+    out.push_back(empty);
+    Unusable cut = bytes(std::string(titled("Cut").data3().view()).substr(0, 40));
+    cut.what = "truncated";
+    out.push_back(cut);
+    out.push_back({"over the cap",
+                   [](const fs::path& p) {
+                       std::ofstream(p).close();
+                       fs::resize_file(p, Files3::cap + 1);
+                   },
+                   [](const fs::path& p) { return fs::is_regular_file(p) && fs::file_size(p) == Files3::cap + 1; }});
+    out.push_back({"a folder",
+                   [](const fs::path& p) {
+                       fs::create_directory(p);
+                       spit(p / "inside", "kept");
+                   },
+                   [](const fs::path& p) { return fs::is_directory(p) && slurp(p / "inside") == "kept"; }});
+    out.push_back({"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                   [](const fs::path& p) { return fs::is_fifo(p); }});
+    return out;
+}
+
+// A folder whose own path fits the system's path limit but whose set-aside names do not: every rename
+// aside fails there, while the vault's other file work (relative to the folder) still succeeds.
+fs::path setAsideCannotFit(const fs::path& base) {
+    constexpr std::size_t length = 4060;  // "/current.json" fits within 4,096; the set-aside name does not
+    fs::path f = base;
+    while (f.string().size() + 1 + 200 < length) f /= std::string(200, 'd');
+    f /= std::string(length - f.string().size() - 1, 'e');
+    fs::create_directories(f);
+    return f;
+}
+
+}  // namespace
+
+TEST(Vault, UnusableFilesOfEveryKindAreSetAsideWhole) {
+    for (const bool backup : {false, true}) {
+        for (const Unusable& u : unusableFiles()) {
+            const std::string what = std::string(backup ? "previous: " : "current: ") + u.what;
+            TempFolder tmp;
+            const fs::path f = tmp.path();
+            Vault3 vault(f, Vault3::studioByteLimit);
+            vault.store(titled("One"), false);
+            vault.store(titled("Two"), false);
+            const fs::path broken = f / (backup ? "previous.json" : "current.json");
+            fs::remove(broken);
+            u.make(broken);
+            const std::string kept = slurp(f / (backup ? "current.json" : "previous.json"));
+
+            ASSERT_NO_THROW(vault.store(titled("Three"), false)) << what;
+            expectJq(f / "current.json", "Three");
+            // A broken backup gives way to the old autosave; a broken autosave leaves the backup alone.
+            EXPECT_EQ(slurp(f / "previous.json"), kept) << what;
+            const auto aside = setAside(f);
+            ASSERT_EQ(aside.size(), 1u) << what;
+            EXPECT_TRUE(aside[0].starts_with(backup ? "previous · " : "current · ")) << what << aside[0];
+            EXPECT_TRUE(u.survived(f / aside[0])) << what;
+            for (const fs::path& v : vault.versions()) EXPECT_NE(v.filename().string(), aside[0]) << what;
+            auto restored = vault.load();
+            ASSERT_TRUE(restored) << what;
+            EXPECT_EQ(restored->opus.title, "Three") << what;
+        }
+    }
+}
+
+TEST(Vault, AFailedSetAsideIsThrownBeforeAnythingIsWritten) {
+    for (const bool backup : {false, true}) {
+        TempFolder tmp;
+        const fs::path f = setAsideCannotFit(tmp.path());
+        Vault3 vault(f, Vault3::studioByteLimit);
+        vault.store(titled("One"), false);
+        vault.store(titled("Two"), false);
+        const std::string foreign = R"({"written":"elsewhere"})";
+        spit(f / (backup ? "previous.json" : "current.json"), foreign);
+        const std::string current = slurp(f / "current.json");
+        const std::string previous = slurp(f / "previous.json");
+        const auto digest = vault.lastWrittenDigest();
+
+        EXPECT_THROW(vault.store(titled("Three"), false), SystemFailure) << backup;
+        EXPECT_EQ(slurp(f / "current.json"), current) << backup;
+        EXPECT_EQ(slurp(f / "previous.json"), previous) << backup;
+        EXPECT_EQ(names(f), (std::vector<std::string>{"current.json", "previous.json"})) << backup;
+        EXPECT_EQ(vault.lastWrittenDigest(), digest) << backup;
+    }
 }
 
 TEST(Vault, VersionNameHoldsDateProjectAndIdentifier) {
