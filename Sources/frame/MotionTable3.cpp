@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "frame/BlueprintTicks3.h"
 #include "frame/PlaybackFloat3.h"
 
 namespace quillmar::frame {
@@ -113,5 +114,7 @@ QVariantMap MotionTable3::playbackFloat(double elapsed) const {
     PlaybackFloat3 pose(elapsed);
     return {{QStringLiteral("opacity"), pose.opacity}, {QStringLiteral("lift"), pose.lift}};
 }
+
+double MotionTable3::mediaTime() const { return frame::mediaTime(); }
 
 }  // namespace quillmar::frame

@@ -37,6 +37,9 @@ public:
     Q_INVOKABLE double value(const QString& kind, double progress) const;
     // The floating note's pose after `elapsed` seconds: { opacity, lift }.
     Q_INVOKABLE QVariantMap playbackFloat(double elapsed) const;
+    // Now on the media clock, in seconds: the monotonic clock on which the desk and the stage stamp the
+    // start of playback (`PlaybackFeedback3.startedAt`).
+    Q_INVOKABLE double mediaTime() const;
 
 signals:
     void reducedChanged();

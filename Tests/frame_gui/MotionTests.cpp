@@ -1,4 +1,6 @@
 #include "Scene.h"
+#include "frame/BlueprintTicks3.h"
+#include "frame/Feedback3.h"
 #include "frame/MotionTable3.h"
 
 using quillmar::frame::MotionTable3;
@@ -30,6 +32,29 @@ TEST(MotionItems, PosesWithMotionAndWithoutIt) {
         EXPECT_NEAR(cover->opacity(), 0.36, 1e-6);
         EXPECT_FALSE(cover->acceptedMouseButtons());
     }
+}
+
+TEST(MotionItems, APlaybackNoteFollowsItsFeedbackOnTheMediaClock) {
+    // The desk and the stage stamp the start of playback on the monotonic media clock; the note must
+    // measure its rise on that clock too, or it shows a pose from an arbitrary time.
+    Scene scene(QStringLiteral("PlaybackNoteSheet.qml"), {});
+    QQuickItem* note = scene.find("note");
+    ASSERT_NE(note, nullptr);
+    quillmar::frame::PlaybackFeedback3 feedback;
+    ASSERT_TRUE(note->setProperty("feedback", QVariant::fromValue<QObject*>(&feedback)));
+    scene.settle(20);
+    EXPECT_FALSE(note->isVisible()) << "nothing has started";
+
+    feedback.setStartedAt(quillmar::frame::mediaTime());
+    scene.settle(40);
+    EXPECT_TRUE(note->isVisible());
+    const double elapsed = note->property("elapsed").toDouble();
+    EXPECT_GE(elapsed, 0.0);
+    EXPECT_LT(elapsed, 5.0) << "the note reads another clock than the one playback is stamped with";
+
+    feedback.setStartedAt(std::nullopt);
+    scene.settle(20);
+    EXPECT_FALSE(note->isVisible());
 }
 
 TEST(MotionItems, AHistoryArrowBouncesOnEachStepButNotUnderReducedMotion) {

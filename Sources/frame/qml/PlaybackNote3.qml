@@ -1,17 +1,19 @@
 import QtQuick
 import Quillmar.Frame
 
-// The note that floats up when playback starts. `startedAt` and `now` are seconds on the media clock
+// The note that floats up when playback starts. `startedAt` and `clock()` are seconds on the media clock
 // (NaN while unset); the pose follows PlaybackFloat3, redrawn at most 60 times a second. Nothing shows
 // unless playing, motion is allowed and a start time is set.
 Item {
     id: root
 
+    // The owner's PlaybackFeedback3, whose `startedAt` the note follows (undefined while nothing plays).
+    property QtObject feedback: null
     property bool playing: false
     property bool compact: false
-    property real startedAt: NaN
-    // The media clock; by default the wall clock in seconds.
-    property var clock: function () { return Date.now() / 1000 }
+    property real startedAt: feedback && typeof feedback.startedAt === "number" ? feedback.startedAt : NaN
+    // The media clock: the monotonic clock the desk and the stage stamp `startedAt` with.
+    property var clock: function () { return Motion3.mediaTime() }
 
     readonly property bool active: playing && !Motion3.reduced && !isNaN(startedAt)
     property real elapsed: -1
