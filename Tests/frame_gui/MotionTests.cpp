@@ -1,3 +1,7 @@
+#include <QAnimationDriver>
+
+#include <functional>
+
 #include "Scene.h"
 #include "frame/BlueprintTicks3.h"
 #include "frame/Feedback3.h"
@@ -11,6 +15,21 @@ namespace {
 struct Reduced {
     explicit Reduced(bool on) { MotionTable3::shared()->setReduced(on); }
     ~Reduced() { MotionTable3::shared()->setReduced(false); }
+};
+
+// An animation clock that moves only when told, so a pose can be read at an exact time.
+class ManualClock : public QAnimationDriver {
+public:
+    ManualClock() { install(); }
+    ~ManualClock() override { uninstall(); }
+    qint64 elapsed() const override { return now_; }
+    void step(int ms) {
+        now_ += ms;
+        advance();
+    }
+
+private:
+    qint64 now_ = 0;
 };
 
 }  // namespace
@@ -55,6 +74,61 @@ TEST(MotionItems, APlaybackNoteFollowsItsFeedbackOnTheMediaClock) {
     feedback.setStartedAt(std::nullopt);
     scene.settle(20);
     EXPECT_FALSE(note->isVisible());
+}
+
+TEST(MotionItems, EachChangeOfAPoseRunsTheCurveOfItsDirection) {
+    // Pressing runs `press` and letting go `release` (likewise a handle); a cover arrives along `panel`
+    // and leaves along `dismissal`. Read 60 ms into each change.
+    struct Case {
+        const char* item;
+        const char* property;  // the pose's animated property
+        bool on;               // the change: into the active pose, or back to rest
+        double from, to;
+        const char* kind;
+    };
+    const Case cases[] = {
+        {"button", "scale", true, 1, 0.982, "press"},
+        {"button", "scale", false, 0.982, 1, "release"},
+        {"button", "opacity", false, 0.84, 1, "release"},
+        {"handle", "scale", true, 1, 1.06, "press"},
+        {"handle", "scale", false, 1.06, 1, "release"},
+        {"cover", "opacity", true, 0, 0.36, "panel"},
+        {"cover", "opacity", false, 0.36, 0, "dismissal"},
+    };
+    MotionTable3* motion = MotionTable3::shared();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + c.property + (c.on ? " on" : " off"));
+        Scene scene(QStringLiteral("PressSheet.qml"), {});
+        QQuickItem* item = scene.find(c.item);
+        ASSERT_NE(item, nullptr);
+        // A handle's content is the item that moves.
+        QObject* posed = std::string(c.item) == "handle" ? item->childItems().value(0) : item;
+        ManualClock clock;
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        auto change = [&](bool on) {
+            if (std::string(c.item) == "button") {
+                if (on) QTest::mousePress(&scene.view(), Qt::LeftButton, {}, centre);
+                else QTest::mouseRelease(&scene.view(), Qt::LeftButton, {}, centre);
+            } else {
+                item->setProperty(std::string(c.item) == "handle" ? "active" : "covered", on);
+            }
+            // Lets the animation timer start (a zero timer); the clock stays where it is.
+            QTest::qWait(5);
+        };
+        if (!c.on) {
+            change(true);
+            clock.step(2000);
+            ASSERT_NEAR(posed->property(c.property).toDouble(), c.from, 1e-6);
+        }
+        change(c.on);
+        clock.step(60);
+        const double at = posed->property(c.property).toDouble();
+        const double progress = (at - c.from) / (c.to - c.from);
+        const double expected = motion->value(QString::fromLatin1(c.kind), 60.0 / motion->duration(QString::fromLatin1(c.kind)));
+        EXPECT_NEAR(progress, expected, 0.03) << c.kind;
+        clock.step(2000);
+        EXPECT_NEAR(posed->property(c.property).toDouble(), c.to, 1e-6);
+    }
 }
 
 TEST(MotionItems, AHistoryArrowBouncesOnEachStepButNotUnderReducedMotion) {

@@ -11,12 +11,26 @@ Item {
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
 
+    // The curve is chosen before the pose changes, so becoming active runs `press` and letting go
+    // `release`.
+    function pose() {
+        growMotion.kind = fadeMotion.kind = active ? "press" : "release"
+        holder.scale = active && !Motion3.reduced ? 1.06 : 1
+        holder.opacity = active ? 0.86 : 1
+    }
+    onActiveChanged: pose()
+    // The first pose is taken at once.
+    property bool ready: false
+    Component.onCompleted: { pose(); ready = true }
+    Connections {
+        target: Motion3
+        function onReducedChanged() { root.pose() }
+    }
+
     Item {
         id: holder
         anchors.fill: parent
-        scale: root.active && !Motion3.reduced ? 1.06 : 1
-        opacity: root.active ? 0.86 : 1
-        Behavior on scale { Motion3Number { kind: root.active ? "press" : "release" } }
-        Behavior on opacity { Motion3Number { kind: root.active ? "press" : "release" } }
+        Behavior on scale { enabled: root.ready; Motion3Number { id: growMotion; kind: "press" } }
+        Behavior on opacity { enabled: root.ready; Motion3Number { id: fadeMotion; kind: "press" } }
     }
 }

@@ -11,9 +11,19 @@ T.AbstractButton {
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
 
-    scale: pressed && !Motion3.reduced ? 0.982 : 1
-    opacity: pressed ? 0.84 : 1
+    // The curve is chosen before the pose changes: with both bound to `pressed`, the animation could
+    // start on the curve of the previous change.
+    function pose() {
+        pressMotion.kind = fadeMotion.kind = pressed ? "press" : "release"
+        scale = pressed && !Motion3.reduced ? 0.982 : 1
+        opacity = pressed ? 0.84 : 1
+    }
+    onPressedChanged: pose()
+    Connections {
+        target: Motion3
+        function onReducedChanged() { control.pose() }
+    }
 
-    Behavior on scale { Motion3Number { kind: control.pressed ? "press" : "release" } }
-    Behavior on opacity { Motion3Number { kind: control.pressed ? "press" : "release" } }
+    Behavior on scale { Motion3Number { id: pressMotion; kind: "press" } }
+    Behavior on opacity { Motion3Number { id: fadeMotion; kind: "press" } }
 }
