@@ -59,6 +59,12 @@ TEST(ChooserView, AClickOutsideClosesAndTitlesFollowTheLanguage) {
     EXPECT_EQ(candy->property("title").toString(), QStringLiteral("糖果乐团 · 紫"));
     scene.root()->setProperty("english", true);
     EXPECT_EQ(candy->property("title").toString(), QStringLiteral("Candy Purple"));
+    // The heading is set in the desktop's headline style, smaller than the cards' 15-point names.
+    QObject* heading = popup(scene)->findChild<QObject*>(QStringLiteral("chooser.heading"));
+    ASSERT_NE(heading, nullptr);
+    const QFont font = heading->property("font").value<QFont>();
+    EXPECT_EQ(font.pixelSize(), 13);
+    EXPECT_EQ(font.weight(), QFont::Bold);
 
     QTest::mouseClick(&scene.view(), Qt::LeftButton, {}, QPoint(330, 590));
     scene.settle(200);

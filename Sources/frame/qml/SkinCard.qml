@@ -72,7 +72,8 @@ StudioPress3 {
             anchors.verticalCenter: parent.verticalCenter
             name: card.current ? "checkmark.circle.fill" : "circle"
             color: Skin.accent
-            size: 20
+            // A symbol set in the third-title style (15), like the popup's close button.
+            size: 17
         }
     }
 }

@@ -80,10 +80,12 @@ Item {
                 height: Math.max(heading.implicitHeight, close.implicitHeight)
                 Text {
                     id: heading
+                    objectName: "chooser.heading"
                     anchors.verticalCenter: parent.verticalCenter
                     text: vm.label
                     color: popup.ink
-                    font: Fonts.font("system", "semibold", 17)
+                    // The desktop's headline style: 13 bold.
+                    font: Fonts.font("system", "bold", 13)
                 }
                 StudioPress3 {
                     id: close
@@ -94,7 +96,8 @@ Item {
                     contentItem: Symbol {
                         name: "xmark.circle.fill"
                         color: popup.ink
-                        size: 20
+                        // A symbol set in the third-title style (15).
+                        size: 17
                     }
                     onClicked: vm.close()
                 }
