@@ -136,7 +136,7 @@ TEST(MotionItems, AHistoryArrowBouncesOnEachStepButNotUnderReducedMotion) {
         Reduced reduced(reducedMotion);
         Scene scene(QStringLiteral("MotionSheet.qml"), {});
         QQuickItem* arrow = scene.find("arrow");
-        arrow->setProperty("steps", 1);
+        ASSERT_TRUE(arrow->setProperty("step", 1));
         scene.settle(40);
         if (reducedMotion) EXPECT_DOUBLE_EQ(arrow->scale(), 1.0);
         else EXPECT_GT(arrow->scale(), 1.0);

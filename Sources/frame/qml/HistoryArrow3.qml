@@ -1,13 +1,13 @@
 import QtQuick
 import Quillmar.Frame
 
-// An undo or redo symbol that bounces each time `steps` changes; never under reduced motion.
+// An undo or redo symbol that bounces each time `step` changes; never under reduced motion.
 Symbol {
     id: root
 
-    property int steps: 0
+    property int step: 0
 
-    onStepsChanged: if (!Motion3.reduced) bounce.restart()
+    onStepChanged: if (!Motion3.reduced) bounce.restart()
 
     // A bounce at 1.1 times the usual speed: up quickly, back along the release spring.
     SequentialAnimation {

@@ -17,7 +17,7 @@ Rectangle {
         y: 10
         spacing: 10
         Handle3 { objectName: "handle"; active: true; width: 30; height: 30; Rectangle { width: 30; height: 30; color: "white" } }
-        HistoryArrow3 { objectName: "arrow"; name: "arrow.uturn.backward"; steps: 0 }
+        HistoryArrow3 { objectName: "arrow"; name: "arrow.uturn.backward"; step: 0 }
         PlaybackNote3 { objectName: "note"; playing: true; startedAt: 10; clock: function () { return 10.5 } }
         StudioLayers3 { key: 1; Rectangle { width: 20; height: 20; color: "pink" } }
     }
