@@ -45,9 +45,14 @@ public:
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) return;
         const int ms = static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000.0));
-        // Qt timers belong to the thread that starts them; this one must fire on the main thread.
+        // Qt timers belong to the thread that starts them; this one must fire on the main thread. A
+        // coarse timer (Qt's default) may fire up to 5 % early, so a 3.0 s start check would give up on
+        // a player at 2.85 s; a precise one never fires before its time.
         QMetaObject::invokeMethod(
-            app, [app, ms, task = std::move(task)]() mutable { QTimer::singleShot(ms, app, std::move(task)); },
+            app,
+            [app, ms, task = std::move(task)]() mutable {
+                QTimer::singleShot(ms, Qt::PreciseTimer, app, std::move(task));
+            },
             Qt::AutoConnection);
     }
 };
