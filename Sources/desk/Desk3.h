@@ -21,6 +21,7 @@
 
 #include "core/BarLoop3.h"
 #include "core/Bytes.h"
+#include "core/SerialQueue.h"
 #include "core/Uuid.h"
 #include "desk/Candidate3.h"
 #include "desk/DeskPresentation3.h"
@@ -324,6 +325,8 @@ private:
     // `install` that tells whether the project took the document.
     bool installed(document::Opus score, std::optional<document::StudioAction3> action);
     void watchModal();
+    // Lets go of a player the start check gave up on, off the main thread (see `retired_`).
+    void retire(std::unique_ptr<DeskPlayer3> player);
 
     document::ProjectSession3 session_;
     frame::HistoryFeedback3 historyFeedback_;
@@ -361,6 +364,9 @@ private:
     std::optional<Bytes> cache_;
     DeskServices3 services_;
     std::unique_ptr<DeskPlayer3> player_;
+    // Where silent players end: one may still be busy in the call that made it silent, and its
+    // destructor waits for that call, which must not freeze the window. Made at the first need.
+    std::unique_ptr<SerialQueue> retired_;
     std::optional<Uuid> replacement_;
 };
 

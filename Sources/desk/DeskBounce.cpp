@@ -140,6 +140,7 @@ struct Desk3::Bounce {
         if (!current(desk, token) || !desk->playing_ || !desk->playbackFeedback_.pending) return;
         Desk3& d = *desk;
         d.stop();
+        d.retire(std::move(d.player_));
         d.player_ = d.services_.makePlayer();
         d.setHint(std::string(timedOut));
         d.setPlaybackFailure(std::string(timedOut));
@@ -158,6 +159,13 @@ void Desk3::stop() {
     playbackFeedback_.pending = false;
     setPlaying(false);
     presentation_.setProgress(std::nullopt);
+}
+
+void Desk3::retire(std::unique_ptr<DeskPlayer3> player) {
+    if (!player) return;
+    if (!retired_) retired_ = std::make_unique<SerialQueue>("studio.quillmar.retired");
+    // The task holds the only reference, so the player ends on the queue's thread.
+    retired_->async([player = std::shared_ptr<DeskPlayer3>(std::move(player))]() mutable { player.reset(); });
 }
 
 void Desk3::bounce(std::string_view kindView) {

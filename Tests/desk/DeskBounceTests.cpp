@@ -350,6 +350,30 @@ TEST_F(DeskBounceTest, TheStartCheckReplacesASilentPlayer) {
     }
 }
 
+// A silent player may still be busy in the call that made it silent, and letting go of it waits for
+// that call. The start check must not wait for it on the main thread: the window would freeze.
+TEST_F(DeskBounceTest, TheStartCheckDoesNotWaitForTheSilentPlayer) {
+    startPlaying();
+    fakes.players->holdDestruction();
+    fakes.clock->advance(3.1);
+    EXPECT_EQ(fakes.players->made(), 2u);
+    EXPECT_EQ(desk.hint(), timedOut);
+    EXPECT_FALSE(desk.playing());
+    EXPECT_EQ(fakes.players->stops(0), 2);  // stopped before it was let go
+
+    fakes.players->release();
+    ASSERT_TRUE(fakes.players->waitForDestroyed(1));
+    EXPECT_EQ(fakes.players->destroyedBeforeRelease(), 0u);
+
+    // The new player takes the next request, and the old one reports nothing that applies.
+    const DeskPlayer3::Callback old = fakes.players->plays().at(0).callback;
+    desk.bounce("play");
+    EXPECT_EQ(fakes.players->plays().back().player, 1u);
+    old(1.0, std::nullopt);
+    EXPECT_EQ(desk.cursor(), 0);
+    EXPECT_EQ(desk.hint(), "正在连接音频输出");
+}
+
 TEST_F(DeskBounceTest, ALoopGoesToThePlayerAndPlaysOn) {
     desk.setLoop(BarLoop3{2, 2});
     startPlaying();

@@ -85,6 +85,8 @@ public:
         owner_->plays_.push_back(FakePlayers3::Play{number_, std::move(wav), from, std::move(clock), std::move(device),
                                                     loop, std::move(callback)});
     }
+    ~FakePlayer3() override { owner_->destroying(); }
+
     void stop() override { ++owner_->stops_.at(number_); }
 
 private:
@@ -109,6 +111,36 @@ void FakePlayers3::end(std::optional<std::string> failure) {
     if (plays_.empty()) return;
     DeskPlayer3::Callback callback = plays_.back().callback;
     if (callback) callback(std::nullopt, std::move(failure));
+}
+
+void FakePlayers3::holdDestruction() {
+    std::lock_guard guard(gateLock_);
+    held_ = true;
+    released_ = false;
+}
+
+void FakePlayers3::release() {
+    std::lock_guard guard(gateLock_);
+    released_ = true;
+    gate_.notify_all();
+}
+
+void FakePlayers3::destroying() {
+    std::unique_lock guard(gateLock_);
+    if (held_ && !gate_.wait_for(guard, std::chrono::seconds(2), [this] { return released_; }))
+        ++destroyedBeforeRelease_;
+    ++destroyed_;
+    gate_.notify_all();
+}
+
+bool FakePlayers3::waitForDestroyed(std::size_t count) {
+    std::unique_lock guard(gateLock_);
+    return gate_.wait_for(guard, patience, [&] { return destroyed_ >= count; });
+}
+
+std::size_t FakePlayers3::destroyedBeforeRelease() const {
+    std::lock_guard guard(gateLock_);
+    return destroyedBeforeRelease_;
 }
 
 void FakeClock3::after(double seconds, std::function<void()> task) {

@@ -84,11 +84,31 @@ public:
     void report(double beat);
     void end(std::optional<std::string> failure = std::nullopt);
 
+    // From now on a player being destroyed waits for `release()` (up to two seconds, on whatever thread
+    // destroys it), as a real player does while its queue is still busy with the call that made it
+    // silent.
+    void holdDestruction();
+    void release();
+    // Waits (up to five seconds) until `count` players have been destroyed; false when they were not.
+    bool waitForDestroyed(std::size_t count);
+    // Players whose destruction gave up waiting for `release()`.
+    std::size_t destroyedBeforeRelease() const;
+
 private:
     FakePlayers3() = default;
     friend class FakePlayer3;
+    // Called by each player's destructor, on any thread.
+    void destroying();
+
     std::vector<Play> plays_;
     std::vector<int> stops_;
+    // Destruction may happen off the main thread; the rest of this object is the main thread's.
+    mutable std::mutex gateLock_;
+    std::condition_variable gate_;
+    bool held_ = false;
+    bool released_ = false;
+    std::size_t destroyed_ = 0;
+    std::size_t destroyedBeforeRelease_ = 0;
 };
 
 // A clock that moves only when the test says so; due tasks run inside `advance`, in order of time.
