@@ -1,7 +1,8 @@
 // Project document write and read speed and memory against a plain read of the same file.
 //
-// Two projects that pass validation: one heavy with embedded audio, one at the counting limits (tracks,
-// notes, curve points, bars, hall changes). Each is written to a file in a private temporary folder, then
+// Projects that pass validation: one heavy with embedded audio, one at the counting limits (tracks,
+// notes, curve points, bars, hall changes), and that one again as a single track whose note ids are crafted
+// to collide under an unkeyed hash. Each is written to a file in a private temporary folder, then
 // timed in this process, each figure the median of repeated runs:
 //   reference  a plain read(2) of the file into memory, warm in the page cache;
 //   write      Opus::data3 of the project;
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -63,7 +65,21 @@ Opus audioHeavy(std::size_t clips, std::size_t clipBytes) {
     return o;
 }
 
-Opus noteHeavy(std::size_t partCount, std::size_t notes, std::size_t points, std::size_t barCount, std::size_t cues) {
+// The k-th of a family of distinct ids whose halves a and b keep a ^ (b × 0x9E3779B97F4A7C15) constant, so
+// that an unkeyed multiply-and-xor hash gives them all one value, as a hostile file could.
+Uuid crafted(std::uint64_t k) {
+    std::uint64_t b = k * 7919 + 1;
+    std::uint64_t a = 0x1234567890ABCDEFull ^ (b * 0x9E3779B97F4A7C15ull);
+    std::array<std::uint8_t, 16> bytes{};
+    for (int i = 0; i < 8; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(a >> (56 - 8 * i));
+        bytes[8 + i] = static_cast<std::uint8_t>(b >> (56 - 8 * i));
+    }
+    return Uuid(bytes);
+}
+
+Opus noteHeavy(std::size_t partCount, std::size_t notes, std::size_t points, std::size_t barCount, std::size_t cues,
+               bool craftedIds = false) {
     Opus o;
     std::vector<Bar3> bars(barCount, Bar3{1, 16, 320, 320, "", {}});
     if (barCount > 9) {
@@ -88,6 +104,8 @@ Opus noteHeavy(std::size_t partCount, std::size_t notes, std::size_t points, std
             list[k] = {Uuid::make(), 40 + static_cast<std::int64_t>(k % 28), std::fmod(k * 0.1171875, length - 1),
                        0.25 + (k % 4) * 0.125, 1 + static_cast<std::int64_t>(k % 127),
                        std::string(Tone3::styles[k % Tone3::styles.size()]), (k % 5) * 0.25, (k % 3) * 0.01};
+        if (craftedIds)
+            for (std::size_t k = 0; k < n; ++k) list[k].id = crafted(k);
         p.notes = std::move(list);
         std::size_t m = points / partCount + (i < points % partCount ? 1 : 0);
         std::vector<Knot3> knots(m);
@@ -161,7 +179,7 @@ std::string plainRead(const std::filesystem::path& file) {
 }
 
 struct Goals {
-    double read, write, memory;  // memory <= 0: none
+    double read, write, memory;  // <= 0: none
 };
 
 bool bench(const char* name, const Opus& project, const std::filesystem::path& folder, int runs, bool quick,
@@ -198,12 +216,13 @@ bool bench(const char* name, const Opus& project, const std::filesystem::path& f
     std::printf("  %-10s %8.2fx %9s %9s %9s\n", "reference", 1.0, "", memory(reference).c_str(), "");
     auto line = [&](const char* what, const Measure& m, double goal) {
         char g[32], mg[32];
-        std::snprintf(g, sizeof g, "<= %.0fx", goal);
+        if (goal > 0) std::snprintf(g, sizeof g, "<= %.0fx", goal);
+        else std::snprintf(g, sizeof g, "-");
         if (goals.memory > 0) std::snprintf(mg, sizeof mg, "<= %.1fx", goals.memory);
         else std::snprintf(mg, sizeof mg, "-");
         double ratio = m.seconds / reference.seconds;
         std::printf("  %-10s %8.2fx %9s %9s %9s\n", what, ratio, g, memory(m).c_str(), mg);
-        bool ok = ratio <= goal && (goals.memory <= 0 || m.addedBytes < 0 || m.addedBytes / size <= goals.memory);
+        bool ok = (goal <= 0 || ratio <= goal) && (goals.memory <= 0 || m.addedBytes < 0 || m.addedBytes / size <= goals.memory);
         return ok;
     };
     bool ok = line("write", write, goals.write);
@@ -232,10 +251,15 @@ int main(int argc, char** argv) {
         if (quick) {
             bench("audio-heavy", audioHeavy(4, 64 << 10), folder, runs, true, {10, 8, 1.5});
             bench("note-heavy", noteHeavy(4, 1'000, 2'000, 16, 16), folder, runs, true, {150, 60, 0});
+            bench("note-heavy-crafted-ids", noteHeavy(1, 1'000, 2'000, 16, 16, true), folder, runs, true, {150, 0, 0});
         } else {
             // 60 clips of 3 MiB: 180 MiB of audio, about 240 MiB of Base64.
             bench("audio-heavy", audioHeavy(60, 3 << 20), folder, runs, false, {10, 8, 1.5});
             bench("note-heavy", noteHeavy(96, 100'000, 250'000, 512, 512), folder, runs, false, {150, 60, 0});
+            // One track of 100,000 notes whose ids a plain hash would send to one slot. Only reading looks at
+            // the ids, so only the read has a goal: that of the note-heavy project.
+            bench("note-heavy-crafted-ids", noteHeavy(1, 100'000, 8'192, 512, 512, true), folder, runs, false,
+                  {150, 0, 0});
         }
         return 0;
     } catch (const std::exception& e) {

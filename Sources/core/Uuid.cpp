@@ -49,6 +49,18 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
     return Uuid(b);
 }
 
+std::size_t Uuid::hash() const noexcept {
+    // SipHash-2-4 under a per-run key: nobody outside the process can choose ids that collide.
+    static const std::array<unsigned char, crypto_shorthash_KEYBYTES> key = [] {
+        std::array<unsigned char, crypto_shorthash_KEYBYTES> k{};
+        if (sodium_init() >= 0) randombytes_buf(k.data(), k.size());
+        return k;
+    }();
+    std::uint64_t out = 0;
+    crypto_shorthash(reinterpret_cast<unsigned char*>(&out), bytes_.data(), bytes_.size(), key.data());
+    return static_cast<std::size_t>(out);
+}
+
 std::string Uuid::text() const {
     static const char* hex = "0123456789ABCDEF";
     std::string out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -23,6 +24,10 @@ public:
     std::string text() const;
     const std::array<std::uint8_t, 16>& bytes() const noexcept { return bytes_; }
 
+    // A hash keyed with a random secret drawn once per run. Identifiers come from files and peers, so an
+    // unkeyed mix would let a crafted document give every note one hash and make the id sets quadratic.
+    std::size_t hash() const noexcept;
+
     friend bool operator==(const Uuid&, const Uuid&) = default;
     friend auto operator<=>(const Uuid&, const Uuid&) = default;
 
@@ -34,10 +39,5 @@ private:
 
 template <>
 struct std::hash<quillmar::Uuid> {
-    std::size_t operator()(const quillmar::Uuid& u) const noexcept {
-        std::uint64_t a = 0, b = 0;
-        for (int i = 0; i < 8; ++i) a = (a << 8) | u.bytes()[i];
-        for (int i = 8; i < 16; ++i) b = (b << 8) | u.bytes()[i];
-        return static_cast<std::size_t>(a ^ (b * 0x9E3779B97F4A7C15ull));
-    }
+    std::size_t operator()(const quillmar::Uuid& u) const noexcept { return u.hash(); }
 };
