@@ -158,6 +158,8 @@ TEST(SampleSetBuilder, RefusesWrongOrTruncatedSoundfontsWithAMessageAndWritesNot
         {"an instrument past the list", withTables([](Tables& t) { set16(t.pgen, 2, 3); }), "instrument past the list"},
         {"a sample past the list", withTables([](Tables& t) { set16(t.igen, 2, 5); }), "sample past the list"},
         {"a sample past the data", withTables([](Tables& t) { set32(t.shdr, 24, 500); }), "outside the sample data"},
+        {"a ROM sample in use",
+         withTables([](Tables& t) { set32(t.shdr, 24, 500), set16(t.shdr, 44, 0x8001); }), "ROM sample"},
         {"zones out of order", withTables([](Tables& t) { set16(t.ibag, 0, 1), set16(t.ibag, 4, 0); }), "out of order"},
         // Well formed, but without the General MIDI presets the set is made from.
         {"a soundfont without the needed presets", withTables([](Tables&) {}), "no preset for"},

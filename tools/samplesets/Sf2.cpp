@@ -163,8 +163,14 @@ Sf2 Sf2::parse(std::span<const std::uint8_t> file) {
         in.zones = std::move(instrumentZones[i]);
         for (const Sf2Zone& z : in.zones)
             for (const Sf2Generator& g : z.generators)
-                if (g.oper == sampleID && g.amount >= sampleCount)
-                    bad("instrument '" + in.name + "' names a sample past the list");
+                if (g.oper == sampleID) {
+                    if (g.amount >= sampleCount) bad("instrument '" + in.name + "' names a sample past the list");
+                    // A ROM sample's data is not in the file, so its range was never checked against it.
+                    const Sf2Sample& s = sf.sampleHeaders[g.amount];
+                    const bool rom = (s.type & 0x8000) != 0 ||
+                                     ((s.left() || s.right()) && (sf.sampleHeaders[s.link].type & 0x8000) != 0);
+                    if (rom) bad("instrument '" + in.name + "' names the ROM sample '" + s.name + "'");
+                }
         sf.instruments.push_back(std::move(in));
     }
 
