@@ -40,8 +40,11 @@ std::unique_ptr<PluginInstance> PluginHost::open(std::string_view uri, const Plu
         std::exception_ptr failure;
         try {
             made = instantiate(name);
-            if (configure) configure(*made);
-            made->start();
+            // A host that makes nothing and says nothing gets "not found" below, not a null dereference.
+            if (made) {
+                if (configure) configure(*made);
+                made->start();
+            }
         } catch (...) {
             failure = std::current_exception();
             made.reset();

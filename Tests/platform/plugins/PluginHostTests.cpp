@@ -218,6 +218,28 @@ TEST(PluginHost, FailuresOfConfigureReachTheCaller) {
     EXPECT_NE(host.open("urn:fake:fx", {}), nullptr);
 }
 
+// A host whose loading gives neither an instance nor an error.
+class EmptyHost final : public PluginHost {
+public:
+    std::vector<PluginInfo> plugins() override { return {}; }
+    std::vector<PluginPreset> presets(std::string_view) override { return {}; }
+    int configured = 0;
+
+protected:
+    std::unique_ptr<PluginInstance> instantiate(std::string_view) override { return nullptr; }
+};
+
+TEST(PluginHost, ALoadingThatGivesNothingIsNotFound) {
+    EmptyHost host;
+    try {
+        host.open("urn:fake:none", [&host](PluginInstance&) { ++host.configured; });
+        FAIL();
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.message(), "找不到此 LV2 插件");
+    }
+    EXPECT_EQ(host.configured, 0);
+}
+
 TEST(PluginHost, GeneralMidiInstrumentPlaysAndIsReused) {
     for (int round = 0; round < 2; ++round) {
         auto gm = openGM();
