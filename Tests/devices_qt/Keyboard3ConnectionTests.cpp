@@ -153,6 +153,27 @@ TEST_F(KeyboardTest, ALostSourceDisconnects) {
     }
 }
 
+TEST_F(KeyboardTest, ASourceMissingFromAListingWhileConnectingEndsTheOpening) {
+    midi->setSources({});
+    midi->holdOpens();
+    keyboard->setMonitor(false);
+    keyboard->connect(keys().id, track(), 0);
+    for (int i = 0; i < 200 && midi->waitingOpens() == 0; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(midi->waitingOpens(), 1);
+    pump();  // the listing made before the opening arrives while it still waits
+    EXPECT_FALSE(keyboard->connecting());
+    EXPECT_EQ(keyboard->label(), "MIDI 设备已断开，请重新连接");
+    EXPECT_EQ(disconnects, 1);
+    // Whatever the opening gives later belongs to the old token.
+    midi->setSources({keys()});
+    midi->releaseOpens();
+    settle();
+    EXPECT_FALSE(keyboard->connected());
+    EXPECT_EQ(midi->openHandles(), 0);
+    EXPECT_EQ(keyboard->label(), "MIDI 设备已断开，请重新连接");
+    EXPECT_EQ(disconnects, 1);
+}
+
 TEST_F(KeyboardTest, ARenamedSourceWithTheSameIdentityStaysConnected) {
     connect();
     midi->setSources({Port3{keys().id, "Keys (renamed)", true, 42}});

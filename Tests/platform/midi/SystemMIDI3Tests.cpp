@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Failure.h"
@@ -33,17 +35,27 @@ bool clientFailure(const std::string& message) {
     return number.find_first_not_of("0123456789", 1) == std::string::npos;
 }
 
+// ALSA reports every failed attempt to open the sequencer device through its error handler.
+std::atomic<int> deviceOpenAttempts{0};
+void countDeviceOpens(const char*, int, const char* function, int, const char*, ...) {
+    if (function && std::string_view(function) == "snd_seq_hw_open") ++deviceOpenAttempts;
+}
+
 TEST(SystemMIDI3, WithoutSequencerEveryListingFailsAndTriesAgain) {
     if (sequencerExists()) GTEST_SKIP() << "the ALSA sequencer exists: /dev/snd/seq is present";
+    snd_lib_error_set_handler(&countDeviceOpens);
     for (int attempt = 0; attempt < 2; ++attempt) {
+        const int before = deviceOpenAttempts.load();
         try {
             SystemMIDI3::shared().sources();
             FAIL() << "listing succeeded without a sequencer";
         } catch (const OpusError& e) {
             EXPECT_TRUE(clientFailure(e.message())) << e.message();
         }
+        EXPECT_GT(deviceOpenAttempts.load(), before) << "the failed client is not remembered: each listing tries";
         EXPECT_EQ(SystemMIDI3::shared().client(), 0u);
     }
+    snd_lib_error_set_handler(nullptr);
     // Opening goes through the same client and fails the same way.
     try {
         SystemMIDI3::shared().open(0x8000, [](std::uint64_t, int, int, int, int) {});
