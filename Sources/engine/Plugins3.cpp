@@ -18,6 +18,8 @@ constexpr double rate = platform::pluginRate;
 constexpr double latencyLimitSeconds = 30;
 constexpr float outputLimit = 128;
 constexpr std::size_t testChunk = 2048;
+// More presets than any plug-in has; keeps the conversion of a stored number to an index defined.
+constexpr float maxPresets = 4294967296.0f;
 
 const char* const tooLong = "LV2 插件参数过长";
 const char* const badIdentifier = "无效的 LV2 插件标识";
@@ -257,10 +259,12 @@ Unit open(std::string_view text, bool instrument) {
     if (platform::onMainThread()) throw Problem(mainThread);
     if ((!instrument && info->audioInputs < 1) || info->audioOutputs < 1) throw Problem(noAudio);
 
+    // A number that names no preset at all is refused here; one past the plug-in's presets is refused by
+    // `restorePreset` on the loading thread, so that this thread never waits for the plug-in world outside
+    // the load's time limit.
     if (instrument && presetSetting != settings.end()) {
         float k = presetSetting->second;
-        std::size_t count = host.presets(description.uri).size();
-        if (!(k >= 0) || k != std::floor(k) || k >= static_cast<float>(count)) throw Problem(noPreset);
+        if (!(k >= 0) || k != std::floor(k) || k >= maxPresets) throw Problem(noPreset);
         preset = static_cast<std::size_t>(k);
     }
 

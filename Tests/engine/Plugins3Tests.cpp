@@ -6,6 +6,7 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "PluginSupport.h"
 #include "engine/Plugins3.h"
 #include "platform/plugins/fake/FakePlugins.h"
+#include "platform/plugins/linux/LilvHost.h"
 #include "support/Tools.h"
 
 namespace quillmar::engine {
@@ -306,6 +308,33 @@ TEST(Plugins3, LatencyIsCompensatedByRenderAndRunsStayWithin512Frames) {
             EXPECT_LE(platform::largestPluginRun(), 512u);
         }
     });
+}
+
+TEST(Plugins3, APluginStuckInItsLoadingHoldsUpNeitherTheListNorTheNextOpening) {
+    ASSERT_FALSE(Plugins3::list(false).empty());  // the plug-in world is loaded
+    platform::PluginHost& host = platform::pluginHost();
+    host.setLoadLimit(std::chrono::milliseconds(200));
+    auto stuck = platform::LilvHost::holdWorld();  // what a plug-in hanging in its instantiation holds
+    auto work = std::async(std::launch::async, [] {
+        std::vector<std::string> outcomes{Plugins3::list(false).empty() ? "no effects" : "effects"};
+        const std::pair<std::string, bool> opens[] = {{amp, false},
+                                                      {piano + "?18446744073709551615=1.0", true}};
+        for (const auto& [id, instrument] : opens) {
+            try {
+                Plugins3::open(id, instrument);
+                outcomes.push_back("opened");
+            } catch (const Plugins3::Problem& p) {
+                outcomes.push_back(p.message());
+            }
+        }
+        return outcomes;
+    });
+    const bool answered = work.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    stuck.unlock();
+    const auto outcomes = work.get();
+    host.setLoadLimit(std::chrono::seconds(10));
+    EXPECT_TRUE(answered) << "a caller waited for the stuck plug-in beyond the load limit";
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"effects", "LV2 插件载入超时", "LV2 插件载入超时"}));
 }
 
 TEST(Plugins3, ASlowPluginTimesOutAndBadLatencyIsRefused) {

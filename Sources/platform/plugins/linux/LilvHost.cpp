@@ -659,19 +659,35 @@ private:
 
 }  // namespace
 
-LilvHost::LilvHost() = default;
+namespace {
+
+// The usable plug-ins never change once the world is loaded, so this copy is read without the lock: a
+// plug-in stuck in its instantiation (which holds the lock) then holds up neither the listing nor the
+// next opening, which runs into its time limit instead.
+const std::vector<PluginInfo>& usable() {
+    static const std::vector<PluginInfo> list = [] {
+        std::lock_guard guard(lilvLock());
+        std::vector<PluginInfo> out;
+        for (const Entry& entry : World::get().entries) out.push_back(entry.info);
+        return out;
+    }();
+    return list;
+}
+
+}  // namespace
+
+// Nothing is instantiated through the host before it exists, so the listing is read before any plug-in
+// can hold the lock.
+LilvHost::LilvHost() { usable(); }
 
 LilvHost& LilvHost::shared() {
     static LilvHost host;
     return host;
 }
 
-std::vector<PluginInfo> LilvHost::plugins() {
-    std::lock_guard guard(lilvLock());
-    std::vector<PluginInfo> out;
-    for (const Entry& entry : World::get().entries) out.push_back(entry.info);
-    return out;
-}
+std::unique_lock<std::mutex> LilvHost::holdWorld() { return std::unique_lock(lilvLock()); }
+
+std::vector<PluginInfo> LilvHost::plugins() { return usable(); }
 
 std::vector<PluginPreset> LilvHost::presets(std::string_view uri) {
     std::lock_guard guard(lilvLock());

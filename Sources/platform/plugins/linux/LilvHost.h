@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "platform/plugins/Plugins.h"
 
@@ -15,6 +16,10 @@ public:
 
     std::vector<PluginInfo> plugins() override;
     std::vector<PluginPreset> presets(std::string_view uri) override;
+
+    // Takes the lock that every lilv call holds, as a plug-in hanging in its instantiation does (for tests
+    // of what must still answer meanwhile).
+    static std::unique_lock<std::mutex> holdWorld();
 
 protected:
     std::unique_ptr<PluginInstance> instantiate(std::string_view uri) override;
