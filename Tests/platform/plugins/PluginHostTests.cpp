@@ -18,8 +18,9 @@
 namespace quillmar::platform {
 namespace {
 
-// The system's plug-ins only: a developer's own ~/.lv2 must not change what the tests see.
-const bool systemPath = (setenv("LV2_PATH", "/usr/lib/lv2", 1), true);
+// The system's plug-ins and the test's own descriptions only: a developer's own ~/.lv2 must not change
+// what the tests see.
+const bool systemPath = (setenv("LV2_PATH", "/usr/lib/lv2:" QUILLMAR_FIXTURES "/lv2", 1), true);
 
 constexpr const char* amp = "http://plugin.org.uk/swh-plugins/amp";
 constexpr const char* nodelay = "http://gareus.org/oss/lv2/nodelay";
@@ -109,6 +110,26 @@ TEST(PluginHost, UnknownUriIsNotFound) {
         FAIL();
     } catch (const Failure& f) {
         EXPECT_EQ(f.message(), "找不到此 LV2 插件");
+    }
+}
+
+// Two descriptions without a binary (Tests/fixtures/lv2): one requires a feature no host offers.
+TEST(PluginHost, APluginRequiringAFeatureWeLackIsNeitherListedNorOpened) {
+    ASSERT_TRUE(systemPath);
+    const char* lacking = "urn:quillmar:test:needs-missing-feature";
+    const char* mapOnly = "urn:quillmar:test:needs-urid-map";
+    auto all = pluginHost().plugins();
+    EXPECT_EQ(find(all, lacking), nullptr);
+    ASSERT_NE(find(all, mapOnly), nullptr) << "the fixture folder is on the plug-in path";
+    EXPECT_TRUE(find(all, mapOnly)->fitsEffect());
+    // Neither opens: one is unknown to the host, the other's library is missing.
+    for (const char* uri : {lacking, mapOnly}) {
+        try {
+            pluginHost().open(uri, {});
+            ADD_FAILURE() << uri << " opened";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.message(), "找不到此 LV2 插件") << uri;
+        }
     }
 }
 
