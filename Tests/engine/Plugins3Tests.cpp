@@ -333,6 +333,11 @@ TEST(Plugins3, APluginStuckInItsLoadingHoldsUpNeitherTheListNorTheNextOpening) {
     stuck.unlock();
     const auto outcomes = work.get();
     host.setLoadLimit(std::chrono::seconds(10));
+    // The abandoned loads now finish and free their instances; the process must not end under them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (host.loadsInFlight() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(host.loadsInFlight(), 0);
     EXPECT_TRUE(answered) << "a caller waited for the stuck plug-in beyond the load limit";
     EXPECT_EQ(outcomes, (std::vector<std::string>{"effects", "LV2 插件载入超时", "LV2 插件载入超时"}));
 }

@@ -35,7 +35,14 @@ std::atomic<std::uint32_t> largestRun{0};
 std::unique_ptr<PluginInstance> PluginHost::open(std::string_view uri, const PluginConfigure& configure) {
     auto loading = std::make_shared<Loading>();
     // The thread owns copies of everything it uses, so that it may outlive this call.
-    std::thread([this, loading, name = std::string(uri), configure]() {
+    ++*inFlight_;
+    // The count is shared, not the host's own: a test's host may be gone once the late instance is freed.
+    std::thread([this, loading, name = std::string(uri), configure, inFlight = inFlight_]() {
+        // Counts until the end of this body, after a late instance has been freed.
+        struct Leaving {
+            std::atomic<int>& count;
+            ~Leaving() { --count; }
+        } leaving{*inFlight};
         std::unique_ptr<PluginInstance> made;
         std::exception_ptr failure;
         try {

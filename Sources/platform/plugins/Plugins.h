@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -131,6 +132,8 @@ public:
 
     std::chrono::milliseconds loadLimit() const { return limit_; }
     void setLoadLimit(std::chrono::milliseconds limit) { limit_ = limit; }
+    // Loading threads still running, those whose caller stopped waiting included.
+    int loadsInFlight() const { return inFlight_->load(); }
 
 protected:
     // Runs on the loading thread. Throws as `open` describes.
@@ -138,6 +141,7 @@ protected:
 
 private:
     std::chrono::milliseconds limit_{10'000};
+    std::shared_ptr<std::atomic<int>> inFlight_ = std::make_shared<std::atomic<int>>(0);
 };
 
 // The process-wide host (lilv unless a test installed another with `usePluginHost`).
