@@ -52,7 +52,8 @@ enum class Quality {
 // A streaming sample-rate converter over planar float (soxr).
 class Resampler {
 public:
-    // Throws `Failure::invalid()` for rates or channel counts soxr cannot take, or soxr's own error.
+    // Throws `Failure::invalid()` for rates or channel counts soxr cannot take (including a ratio beyond
+    // 65,536 either way), or soxr's own error.
     Resampler(double from, double to, int channels, Quality quality);
     ~Resampler();
     Resampler(Resampler&&) noexcept;

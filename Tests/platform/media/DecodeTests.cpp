@@ -194,9 +194,11 @@ TEST(Decode, RefusesSamplesThatAreNotFiniteOrBeyond64) {
     }
 }
 
-TEST(Decode, RefusesRatesThatAreNotAPositiveNumberBeforeOpening) {
+TEST(Decode, RefusesRatesThatAreNotAPositiveNumberOrOutOfTheConvertersReach) {
     const std::string wav = handWav(3, 1, 8000, 32, floatData(std::vector<float>(100, 0.1f)));
-    for (const double hz : {std::nan(""), 0.0, -1.0, -0.0, std::numeric_limits<double>::infinity()}) {
+    // Beyond a ratio of 65,536 from the file's 8 kHz the converter would hang or crash.
+    for (const double hz : {std::nan(""), 0.0, -1.0, -0.0, std::numeric_limits<double>::infinity(), 1e-5, 0.1, 1e15,
+                            1e300}) {
         SCOPED_TRACE(hz);
         try {
             decode(asBytes(wav), hz);

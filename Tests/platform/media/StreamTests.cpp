@@ -175,5 +175,34 @@ TEST(Resampler, RefusesRatesItCannotTake) {
     }
 }
 
+// soxr itself hangs (44.1 kHz to 1e-5 Hz) or crashes (to 1e15 Hz) at extreme ratios; those are refused up
+// front, while a header's 1 Hz or 2^31 − 1 Hz still converts to 44.1 kHz.
+TEST(Resampler, TakesRatiosUpTo65536EitherWayAndRefusesBeyond) {
+    struct Case {
+        double from, to;
+        bool taken;
+    };
+    for (const Case c : {Case{44100, 44100.0 * 65536, true}, Case{65536, 1, true}, Case{2147483647.0, 44100, true},
+                         Case{1, 44100, true}, Case{44100, 44100.0 * 65536 * 1.001, false},
+                         Case{65536 * 1.001, 1, false}, Case{44100, 1e-5, false}, Case{44100, 1e15, false},
+                         Case{44100, 1e300, false}, Case{1e-300, 44100, false}}) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        for (const Quality q : {Quality::high, Quality::veryHigh}) {
+            if (c.taken) {
+                Resampler r(c.from, c.to, 1, q);
+                const std::vector<float> in(64, 0.25f);
+                std::vector<float> out(8192);
+                const float* const inPlanes[1] = {in.data()};
+                float* const outPlanes[1] = {out.data()};
+                std::size_t used = 0;
+                r.process(inPlanes, in.size(), used, outPlanes, out.size());
+                EXPECT_GT(used, 0u);
+            } else {
+                expectKind([&] { Resampler(c.from, c.to, 1, q); }, Failure::Kind::invalid);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillmar::platform

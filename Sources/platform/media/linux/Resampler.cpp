@@ -8,6 +8,15 @@
 
 namespace quillmar::platform {
 
+namespace {
+
+// soxr takes any ratio but does not cope with extreme ones: it spins for good (44.1 kHz to 1e-5 Hz, or up
+// by 2^19) or crashes (44.1 kHz to 1e15 Hz). 65,536 either way is far beyond any real pair of rates (8 kHz
+// to 768 kHz is 96) and still lets a header's 1 Hz or 2^31 − 1 Hz be converted to 44.1 kHz.
+constexpr double maxRatio = 65'536;
+
+}  // namespace
+
 struct Resampler::State {
     soxr_t soxr = nullptr;
     ~State() {
@@ -18,6 +27,7 @@ struct Resampler::State {
 Resampler::Resampler(double from, double to, int channels, Quality quality) : channels_(channels) {
     if (!std::isfinite(from) || !std::isfinite(to) || !(from > 0) || !(to > 0) || channels < 1)
         throw Failure::invalid();
+    if (!(to / from <= maxRatio) || !(from / to <= maxRatio)) throw Failure::invalid();
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
     const soxr_quality_spec_t q = soxr_quality_spec(quality == Quality::veryHigh ? SOXR_VHQ : SOXR_HQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
