@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "core/Denormals.h"
 #include "core/GuitarRig.h"
 
 namespace quillmar::engine {
@@ -323,6 +324,191 @@ TEST(GuitarBus, SilenceStaysSilentInEveryKind) {
             for (std::size_t i = 0; i < out.size(); ++i) {
                 ASSERT_EQ(out[i], 0.0f) << raw(kind) << " knobs " << knobs[0] << "," << knobs[1] << "," << knobs[2]
                                         << " at " << i;
+            }
+        }
+    }
+}
+
+// A plain per-sample model of one pedal, written from the formulas alone (no shared code, no block tricks),
+// so that a wrong constant, clamp or order of state updates in the bus shows up as a different output.
+class PedalModel {
+public:
+    PedalModel(EffectKind kind, std::array<float, 3> k) : kind_(kind), k0(k[0]), k1(k[1]), k2(k[2]) {
+        if (kind == EffectKind::delay) ring.assign(44'102, 0.0f);
+        if (kind == EffectKind::chorus || kind == EffectKind::flanger) ring.assign(2'048, 0.0f);
+        const std::array<std::size_t, 4> lengths{1'297, 1'543, 1'789, 2'063};
+        for (std::size_t i = 0; i < 4; ++i) taps[i].assign(lengths[i], 0.0f);
+    }
+
+    void block(Block& x) {
+        if (kind_ == EffectKind::delay && filter == 0) filter = delayBase();
+        for (float& sample : x) sample = step(sample);
+    }
+
+private:
+    static constexpr float twoPi = 6.283185f;
+    static void toward(float& s, float u, float c) { s = s + c * (u - s); }
+    void advance(float hz) {
+        phase += hz * twoPi / 44'100.0f;
+        if (phase > twoPi) phase -= twoPi;
+    }
+    float delayBase() const { return (0.86f * k0 + 0.04f) * 44'100.0f; }
+
+    float room(float x, float feedback, float damping) {
+        for (std::size_t i = 0; i < 4; ++i) toward(filtered[i], taps[i][heads[i]], damping);
+        const float s = 0.5f * (filtered[0] + filtered[1] + filtered[2] + filtered[3]);
+        for (std::size_t i = 0; i < 4; ++i) {
+            taps[i][heads[i]] = x + feedback * (s - filtered[i]);
+            if (++heads[i] == taps[i].size()) heads[i] = 0;
+        }
+        return 0.47f * s;
+    }
+
+    float step(float x) {
+        switch (kind_) {
+        case EffectKind::gate: {
+            const float threshold = std::pow(10.0f, (54.0f * k0 - 72.0f) / 20.0f);
+            const auto holdFor = static_cast<std::int64_t>(6'615.0f * k1);
+            const float release = 1.0f / ((0.55f * k2 + 0.02f) * 44'100.0f);
+            if (std::fabs(x) > threshold) {
+                hold = holdFor;
+                env = std::min(env + 0.018f, 1.0f);
+            } else if (hold >= 1) {
+                hold -= 1;
+                env = std::min(env + 0.018f, 1.0f);
+            } else {
+                env = std::max(env - release, 0.0f);
+            }
+            return env * x;
+        }
+        case EffectKind::compressor: {
+            const float level = 0.38f * std::pow(0.06f, k0), power = 0.96f * k0;
+            const float makeUp = std::pow(10.0f, 0.75f * k2);
+            const float attack = 1.0f / ((0.059f * k1 + 0.001f) * 44'100.0f);
+            const float a = std::fabs(x);
+            toward(env, a, env < a ? attack : 0.00024f);
+            return x * makeUp * std::pow(level / std::max(env, level), power);
+        }
+        case EffectKind::wah: {
+            const float s = std::sin(phase);
+            advance(4.0f * k0 * k0 + 0.08f);
+            const float f = 0.3f * (0.5f * k1 * s + 0.5f) + 0.036f, q = 1.15f - 0.88f * k2;
+            low = low + f * high;
+            high = high + f * (x - low - q * high);
+            return 0.25f * x + 0.78f * high;
+        }
+        case EffectKind::tremolo: {
+            const float s = std::sin(phase);
+            advance(11.0f * k0 + 0.5f);
+            const float m = std::clamp((8.0f * k2 + 1.0f) * s, -1.0f, 1.0f) + 1.0f;
+            return (1.0f - 0.5f * k1 * m) * x;
+        }
+        case EffectKind::eq: {
+            const auto band = [](float k) { return std::pow(10.0f, 1.2f * (k - 0.5f)); };
+            toward(low, x, 0.033616185f);
+            toward(high, x, 0.2845319f);
+            return band(k2) * (x - high) + band(k0) * low + band(k1) * (high - low);
+        }
+        case EffectKind::overdrive:
+        case EffectKind::distortion:
+        case EffectKind::fuzz:
+        case EffectKind::amp: {
+            float e = 1.0f - std::exp(-twoPi * 116.0f / 44'100.0f), drive, w = 1, corner, g = 1;
+            const float bias = 1.4f * (k1 - 0.5f);
+            if (kind_ == EffectKind::overdrive) {
+                e = 1.0f - std::exp(-twoPi * 225.0f / 44'100.0f);
+                drive = 34.0f * k0 * k0 + 2.0f;
+                w = 0.74f;
+                corner = 6'600.0f * k1 * k1 + 700.0f;
+            } else if (kind_ == EffectKind::distortion) {
+                drive = 84.0f * k0 * k0 + 5.0f;
+                corner = 6'600.0f * k1 * k1 + 700.0f;
+            } else if (kind_ == EffectKind::fuzz) {
+                drive = 160.0f * k0 * k0 + 12.0f;
+                corner = 3'200.0f;
+            } else {
+                e = 0.0104878545f;
+                drive = 13.0f * k0 * k0 + 1.3f;
+                corner = 4'100.0f * k1 + 1'800.0f;
+                g = 1.22f;
+            }
+            const float t = std::exp(-twoPi * corner / 44'100.0f), gain = (0.66f * k2 * k2 + 0.06f) * g;
+            toward(low, x, e);
+            const float v = drive * (x - w * low);
+            float u;
+            if (kind_ == EffectKind::overdrive) u = std::tanh(0.15f + v) - std::tanh(0.15f);
+            else if (kind_ == EffectKind::distortion) u = std::clamp(v, -0.94f, 0.94f);
+            else if (kind_ == EffectKind::fuzz) u = std::clamp(bias + v, -1.0f, 1.0f) - bias;
+            else u = std::tanh(v);
+            toward(high, u, 1.0f - t);
+            toward(filter, high, 1.0f - t);
+            const float z = kind_ == EffectKind::amp ? filter : high;
+            toward(prev, z, 0.004f);
+            return gain * (z - prev);
+        }
+        case EffectKind::chorus:
+        case EffectKind::flanger:
+        case EffectKind::delay: {
+            const auto n = static_cast<std::int64_t>(ring.size());
+            float d;
+            if (kind_ == EffectKind::delay) {
+                toward(filter, delayBase(), 0.001f);
+                d = filter;
+            } else {
+                advance(4.0f * k0 * k0 + 0.08f);
+                const float s = std::sin(phase);
+                d = kind_ == EffectKind::chorus ? 335.0f * k1 * s + 750.0f : 106.0f * s + 115.0f;
+            }
+            const float r = static_cast<float>(pos + n) - d;
+            const auto i = static_cast<std::int64_t>(r);
+            const float a = r - static_cast<float>(i);
+            const float y0 = (1.0f - a) * ring[static_cast<std::size_t>(i % n)] + a * ring[static_cast<std::size_t>((i + 1) % n)];
+            toward(high, y0, 0.58f);
+            ring[static_cast<std::size_t>(pos)] = x + (kind_ == EffectKind::chorus ? 0.0f : 0.88f * k1) * high;
+            pos = (pos + 1) % n;
+            return k2 * y0 + (1.0f - (kind_ == EffectKind::delay ? 0.35f : 0.6f) * k2) * x;
+        }
+        case EffectKind::reverb:
+            return (1.0f - 0.5f * k2) * x + k2 * room(x, 0.54f * k0 + 0.4f, 0.83f * k1 + 0.12f);
+        }
+        return x;
+    }
+
+    EffectKind kind_;
+    float k0, k1, k2;
+    float low = 0, high = 0, env = 0, filter = 0, prev = 0, phase = 0;
+    std::int64_t pos = 0, hold = 0;
+    Block ring;
+    std::array<Block, 4> taps;
+    std::array<std::size_t, 4> heads{};
+    std::array<float, 4> filtered{};
+};
+
+TEST(GuitarBus, EveryKindFollowsItsFormulas) {
+    const DenormalGuard denormals;  // the bus flushes denormals; so must the model
+    for (EffectKind kind : allEffectKinds) {
+        for (const std::array<float, 3>& knobs :
+             {std::array<float, 3>{0, 0, 0}, std::array<float, 3>{1, 1, 1}, std::array<float, 3>{0.37f, 0.81f, 0.12f},
+              std::array<float, 3>{0.93f, 0.06f, 0.58f}}) {
+            SCOPED_TRACE(::testing::Message() << raw(kind) << " knobs " << knobs[0] << "," << knobs[1] << ","
+                                              << knobs[2]);
+            GuitarBus bus;
+            bus.configure(series({pedal(kind, {knobs[0], knobs[1], knobs[2]})}));
+            PedalModel model(kind, knobs);
+            // Loud noise, then a quiet stretch that lets delays, the room and the gate's release play out,
+            // in blocks of several sizes; over two seconds, so the long delay ring wraps.
+            std::size_t done = 0;
+            for (std::uint32_t b = 0; done < 100'000; ++b) {
+                const std::size_t n = std::array<std::size_t, 3>{512, 333, 1'000}[b % 3];
+                Block in = noise(n, b + 1);
+                if (done > 60'000) in = scaled(in, 0.001f);
+                Block expected = in;
+                model.block(expected);
+                const Block out = played(bus, in);
+                for (std::size_t i = 0; i < n; ++i)
+                    ASSERT_NEAR(out[i], expected[i], 1e-4f * std::max(1.0f, std::fabs(expected[i])))
+                        << "at sample " << done + i;
+                done += n;
             }
         }
     }
