@@ -292,6 +292,171 @@ TEST(HallDSP, MixZeroFadesToSilenceWhileTheNetworkRuns) {
     }
 }
 
+// A plain per-sample model of the hall, written from its formulas alone with one array per delay line,
+// so that a wrong tap, coefficient, sign or order of updates in `HallDSP` shows up as a different output.
+class HallModel {
+public:
+    HallModel() {
+        for (auto& line : memory) line.assign(8'192, 0.0f);
+    }
+
+    void configure(const Hall& h) {
+        const auto unit = [](double v) { return std::clamp(v, 0.0, 1.0); };
+        enabled = h.enabled;
+        targetLevel = enabled && std::isfinite(h.mix) ? static_cast<float>(unit(h.mix)) : 0.0f;
+        requestedDelay = std::isfinite(h.predelay) ? std::lround(unit(h.predelay) * 5'292) : 0;
+        targetDamping = std::isfinite(h.damping) ? static_cast<float>(unit(h.damping) * 0.85 + 0.08) : 0.08f;
+        const double frames = std::isfinite(h.decay) ? (unit(h.decay) * 5.6 + 0.4) * 44'100 : 17'640;
+        const std::array<double, 8> lengths{1'213, 1'499, 1'723, 1'999, 2'281, 2'593, 2'837, 3'253};
+        for (std::size_t k = 0; k < 8; ++k) targetGain[k] = static_cast<float>(std::pow(0.001, lengths[k] / frames));
+        if (!configured) {
+            configured = true;
+            level = targetLevel;
+            gain = targetGain;
+            damping = targetDamping;
+            previousDelay = nextDelay = requestedDelay;
+        }
+    }
+
+    HallFrame run(float x) {
+        x = !std::isfinite(x) || !enabled ? 0.0f : std::clamp(x, -8.0f, 8.0f);
+        if (x == 0) {
+            if (tail == 0) {
+                level = targetLevel;
+                gain = targetGain;
+                damping = targetDamping;
+                previousDelay = nextDelay = requestedDelay;
+                crossfade = 1;
+                return {};
+            }
+            tail -= 1;
+        } else {
+            tail = 396'900;
+        }
+        level += (targetLevel - level) * 0.0018f;
+        damping += (targetDamping - damping) * 0.00075f;
+        for (std::size_t k = 0; k < 8; ++k) gain[k] += (targetGain[k] - gain[k]) * 0.00075f;
+
+        dc += (x - dc) * 0.0031f;
+        write(0, x - dc);
+        float m;
+        const float c = crossfade;
+        if (c >= 1 && nextDelay != requestedDelay) {
+            m = read(0, nextDelay);
+            previousDelay = nextDelay;
+            nextDelay = requestedDelay;
+            crossfade = 1.0f / 1'024;
+        } else {
+            m = read(0, nextDelay);
+            if (c < 1) {
+                const float o = read(0, previousDelay);
+                m = o + c * (m - o);
+                crossfade = c + 1.0f / 1'024;
+            }
+        }
+        write(1, m);
+        const auto e = [&](long d) { return read(1, d); };  // early taps, read before the head moves on
+
+        const float u = read(2, 113) - 0.64f * m;
+        write(2, m + 0.64f * u);
+        const float v = read(3, 251) + 0.61f * u;
+        write(3, u - 0.61f * v);
+        const float w = read(4, 433) - 0.59f * v;
+        write(4, v + 0.59f * w);
+        const float z = read(5, 719) - 0.57f * w;
+        write(5, w + 0.57f * z);
+
+        phase1 += dir1;
+        if (std::fabs(phase1) >= 1) dir1 = -dir1;
+        phase2 += dir2;
+        if (std::fabs(phase2) >= 1) dir2 = -dir2;
+        const auto fractional = [&](std::size_t s, float f) {
+            const long i = static_cast<long>(f);
+            return read(s, i) + (f - static_cast<float>(i)) * (read(s, i + 1) - read(s, i));
+        };
+        const std::array<float, 8> a{read(6, 1'213), read(7, 1'499), fractional(8, phase1 * 1.5f + 1'723),
+                                     read(9, 1'999), read(10, 2'281), read(11, 2'593),
+                                     fractional(12, phase2 * 1.5f + 2'837), read(13, 3'253)};
+        std::array<float, 8> b;
+        for (std::size_t k = 0; k < 8; ++k) {
+            dark[k] += (a[k] - dark[k]) * 0.31f;
+            b[k] = (a[k] + damping * (dark[k] - a[k])) * gain[k];
+        }
+        const float s = 0.35355338f;
+        write(6, (z + b[0] + b[1] + b[2] + b[3] + b[4] + b[5] + b[6] + b[7]) * s);
+        write(7, (b[0] - b[1] + b[2] - b[3] + b[4] - b[5] + b[6] - b[7] - z) * s);
+        write(8, (z + b[0] + b[1] - b[2] - b[3] + b[4] + b[5] - b[6] - b[7]) * s);
+        write(9, (z + b[0] - b[1] - b[2] + b[3] + b[4] - b[5] - b[6] + b[7]) * s);
+        write(10, (b[0] + b[1] + b[2] + b[3] - b[4] - b[5] - b[6] - b[7] - z) * s);
+        write(11, (z + b[0] - b[1] + b[2] - b[3] - b[4] + b[5] - b[6] + b[7]) * s);
+        write(12, (z + b[0] + b[1] - b[2] - b[3] - b[4] - b[5] + b[6] + b[7]) * s);
+        write(13, (b[0] - b[1] - b[2] + b[3] - b[4] + b[5] + b[6] - b[7] - z) * s);
+
+        const float r = 0.16f * e(733) - 0.11f * e(1'649);
+        const float left = (r + 0.23f * e(313) + 0.18f * e(953) - 0.16f * e(1'319) + 0.12f * e(1'961) -
+                            0.09f * e(2'477) + 0.4f * (a[0] - a[1] + a[2] - a[3] + a[4] - a[5] + a[6] - a[7])) *
+                           level;
+        const float right = (r + 0.22f * e(419) + 0.19f * e(811) - 0.15f * e(1'469) + 0.13f * e(1'823) -
+                             0.1f * e(2'621) + 0.4f * (a[0] + a[1] - a[2] - a[3] + a[4] + a[5] - a[6] - a[7])) *
+                            level;
+        const auto knee = [](float y) {
+            const float over = std::fabs(y) - 0.8f;
+            return over <= 0 ? y : std::copysign(0.8f + over / (5 * over + 1), y);
+        };
+        head = (head + 1) % 8'192;
+        return {knee(left), knee(right)};
+    }
+
+private:
+    float read(std::size_t segment, long delay) const { return memory[segment][((head - delay) % 8'192 + 8'192) % 8'192]; }
+    void write(std::size_t segment, float value) { memory[segment][head] = value; }
+
+    std::array<std::vector<float>, 14> memory;
+    long head = 0;
+    bool configured = false, enabled = false;
+    float level = 0, targetLevel = 0, damping = 0, targetDamping = 0;
+    std::array<float, 8> gain{}, targetGain{}, dark{};
+    float dc = 0;
+    long previousDelay = 0, nextDelay = 0, requestedDelay = 0;
+    float crossfade = 1, phase1 = 0, phase2 = 0.38f, dir1 = 0.0000205f, dir2 = -0.000028f;
+    long tail = 0;
+};
+
+TEST(HallDSP, FollowsItsFormulasThroughSettingChangesAndIdling) {
+    const DenormalGuard denormals;  // both run with denormals flushed, as the callers hold a guard
+    // Frame at which each hall comes into force; noise plays until frame 300,000, silence after, long
+    // enough for the tail to run out and the hall to go idle and wake up again.
+    const std::vector<std::pair<std::size_t, Hall>> changes{
+        {0, hall(0.6, 0.45, 0.3, 0.2)},
+        {20'000, hall(0.9, 1, 0, 0.7)},        // predelay change starts a crossfade
+        {20'400, hall(0.9, 1, 0, 0.05)},       // and this one waits for it to end
+        {60'000, hall(0.3, 0, 1, 0)},
+        {100'000, hall(0.5, 0.5, 0.5, 1, false)},  // disabled: input gated, level fades
+        {140'000, hall(1, 0.7, 0.2, 0.5)},
+        {200'000, hall(std::nan(""), 3, -1, std::numeric_limits<double>::infinity())},
+        {260'000, hall(0.8, 0.2, 0.6, 0.3)},
+        {700'000, hall(0.4, 0.6, 0.4, 0.9)},  // changed while idle: snaps on the next sample
+    };
+    const auto input = noise(300'000, 1.2f, 11);
+    HallDSP dsp;
+    HallModel model;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < 760'000; ++i) {
+        while (next < changes.size() && changes[next].first == i) {
+            dsp.configure(changes[next].second);
+            model.configure(changes[next].second);
+            ++next;
+        }
+        float x = i < input.size() ? input[i] : 0.0f;
+        if (i >= 720'000) x = i % 5'000 == 0 ? 0.7f : 0.0f;  // wakes up after idling
+        if (i % 9'973 == 0 && i < input.size()) x = i % 2 ? nan : 100.0f;
+        const HallFrame got = dsp.run(x), want = model.run(x);
+        ASSERT_NEAR(got.left, want.left, 1e-5f) << "left at frame " << i;
+        ASSERT_NEAR(got.right, want.right, 1e-5f) << "right at frame " << i;
+    }
+    EXPECT_GT(dsp.tail(), 0);
+}
+
 // Decay time by Schroeder's backward integration, from the −5 dB to the −35 dB point of the decay curve.
 double reverberationTime(const std::vector<float>& h) {
     std::vector<double> energy(h.size() + 1, 0.0);
