@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
 
 #include "core/Failure.h"
+#include "engine/Equalizer3.h"
 #include "engine/Meter3.h"
 
 namespace quillmar::engine {
@@ -180,6 +182,105 @@ TEST(MasterChain, ASteadySineSettlesOnTheCompressorCurve) {
     }
     // Make-up gain after the detector scales the output and nothing else.
     EXPECT_NEAR(settledPeak(withRatio(4, 6), a) / settledPeak(withRatio(4, 0), a), std::pow(10.0, 6.0 / 20), 1e-5);
+}
+
+// A plain model of the chain, written from its formulas alone: the detector, gain and fade frame by frame,
+// then the look-ahead limiter with a double-ended queue and a window array, then the safety scale. The
+// equalizer sections and the true-peak meter have tests of their own and are shared.
+Mastered modelFinish(const Master3& m, std::vector<float>& left, std::vector<float>& right) {
+    const std::size_t n = left.size();
+    Equalizer3 eq(m.lowDB, m.midDB, m.highDB, 44'100);
+    const double gain = std::pow(10.0, m.gainDB / 20), thr = std::pow(10.0, m.threshold / 20);
+    const double e = 1 / m.ratio - 1;
+    double env = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        double l = left[i], r = right[i];
+        if (eq.enabled) eq.run(l, r);
+        const double peak = std::max(std::fabs(l), std::fabs(r));
+        env = env + (peak - env) * (env < peak ? 0.00283 : 0.000189);
+        const double g = thr < env && e < 0 ? gain * std::pow(env / thr, e) : gain;
+        const double fade = std::min(static_cast<double>(n - 1 - i) / 220, 1.0);
+        left[i] = static_cast<float>(l * g * fade);
+        right[i] = static_cast<float>(r * g * fade);
+    }
+
+    const auto ceil = static_cast<float>(std::pow(10.0, m.ceiling / 20));
+    std::deque<std::pair<double, long>> window;  // (target, frame), targets rising from the front
+    std::vector<double> smoothed(220, 1.0);
+    double D = 1, S = 220;
+    for (long k = 0; k <= static_cast<long>(n) + 218; ++k) {
+        double t = 1;
+        if (k < static_cast<long>(n)) {
+            const float p = std::max(std::fabs(left[k]), std::fabs(right[k]));
+            if (p > ceil) t = ceil / static_cast<double>(p);
+        }
+        if (!window.empty() && window.front().second <= k - 220) window.pop_front();
+        while (!window.empty() && window.back().first >= t) window.pop_back();
+        window.emplace_back(t, k);
+        D = std::min(D + (1 - D) * 0.00028, window.front().first);
+        S = S + D - smoothed[k % 220];
+        smoothed[k % 220] = D;
+        if (k >= 219) {
+            const auto scale = static_cast<float>(S / 220);
+            left[k - 219] *= scale;
+            right[k - 219] *= scale;
+        }
+    }
+
+    const float tp = std::max(Meter3::truePeak(left), Meter3::truePeak(right));
+    if (tp > ceil) {
+        for (float& x : left) x *= ceil / tp;
+        for (float& x : right) x *= ceil / tp;
+    }
+    return {Meter3::integrated(left, right), 20 * std::log10(std::max(static_cast<double>(std::min(tp, ceil)), 1e-8))};
+}
+
+Master3 master(double gainDB, double threshold, double ratio, double ceiling, double low, double mid, double high) {
+    Master3 m;
+    m.gainDB = gainDB;
+    m.threshold = threshold;
+    m.ratio = ratio;
+    m.ceiling = ceiling;
+    m.lowDB = low;
+    m.midDB = mid;
+    m.highDB = high;
+    return m;
+}
+
+TEST(MasterChain, FollowsItsFormulasFrameByFrame) {
+    struct Case {
+        const char* name;
+        Master3 settings;
+        std::size_t frames;
+    };
+    const Case cases[] = {
+        {"equalized, compressed and limited", master(6, -18, 4, -1, 3, -4, 5), 70'000},
+        {"hard compression into a low ceiling", master(12, -40, 40, -30, 0, 0, 0), 30'000},
+        {"ratio 1 and a 0 dB ceiling", master(-6, -80, 1, 0, -24, 24, -24), 30'000},
+        {"shorter than the look-ahead", master(3, -12, 2, -1, 0, 0, 2), 150},
+        {"one frame", master(0, -12, 2, -1, 0, 0, 0), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> uniform(-0.7f, 0.7f);
+        std::vector<float> left(c.frames), right(c.frames);
+        for (std::size_t i = 0; i < c.frames; ++i) {
+            // Noise with bursts that swing the detector and spikes that make the limiter work.
+            const float burst = (i / 5'000) % 3 == 0 ? 1.6f : 0.4f;
+            left[i] = burst * uniform(random) + (i % 7'919 == 100 ? 1.5f : 0.0f);
+            right[i] = burst * uniform(random);
+        }
+        std::vector<float> wantLeft = left, wantRight = right;
+        const Mastered got = finish(c.settings, left, right);
+        const Mastered want = modelFinish(c.settings, wantLeft, wantRight);
+        for (std::size_t i = 0; i < c.frames; ++i) {
+            ASSERT_NEAR(left[i], wantLeft[i], 1e-6f) << "left at frame " << i;
+            ASSERT_NEAR(right[i], wantRight[i], 1e-6f) << "right at frame " << i;
+        }
+        EXPECT_NEAR(got.lufs, want.lufs, 1e-6);
+        EXPECT_NEAR(got.peakDB, want.peakDB, 1e-6);
+    }
 }
 
 TEST(MasterChain, TheLimiterHoldsASpikeUnderTheCeilingAndStarts219FramesEarly) {
