@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -229,6 +230,85 @@ TEST(Meter3, ShortSignalsAreOneBlockAndATrailingPartialSubBlockIsUnused) {
     tailLoud.left.push_back(0.5f);
     tailLoud.right.push_back(0.5f);
     EXPECT_GT(loudness(tailLoud), full + 1);
+}
+
+// A plain model of the gated loudness: both K-weighting stages as difference equations, then every
+// 400 ms block summed afresh from the weighted powers at its own 100 ms step.
+double modelIntegrated(const std::vector<float>& left, const std::vector<float>& right) {
+    struct Section {
+        double b0, b1, b2, a1, a2;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        double run(double x) {
+            const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+    const Section shelf{1.5308412300503478, -2.6509799951547297, 1.169079079921587, -1.6636551132560204,
+                        0.7125954280732254};
+    const Section pass{1, -2, 1, -1.989169673629796, 0.9891990357870393};
+    std::array<Section, 2> shelves{shelf, shelf}, passes{pass, pass};
+    const std::size_t n = left.size();
+    std::vector<double> power(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double l = passes[0].run(shelves[0].run(left[i])), r = passes[1].run(shelves[1].run(right[i]));
+        power[i] = l * l + r * r;
+    }
+    std::vector<double> blocks;
+    if (n < 17'640) {
+        double sum = 0;
+        for (double p : power) sum += p;
+        blocks.push_back(n ? sum / static_cast<double>(n) : 0);
+    }
+    for (std::size_t end = 17'640; end <= n; end += 4'410) {
+        double sum = 0;
+        for (std::size_t i = end - 17'640; i < end; ++i) sum += power[i];
+        blocks.push_back(sum / 17'640);
+    }
+    const auto meanAbove = [&](double gate, std::size_t& count) {
+        double sum = 0;
+        count = 0;
+        for (double b : blocks)
+            if (b > gate) sum += b, ++count;
+        return count ? sum / static_cast<double>(count) : 0;
+    };
+    std::size_t count;
+    const double absolute = meanAbove(1.1724653045822981e-7, count);
+    if (count == 0) return -160;
+    return 10 * std::log10(meanAbove(std::max(1.1724653045822981e-7, 0.1 * absolute), count)) - 0.691;
+}
+
+TEST(Meter3, IntegratedFollowsItsWeightingAndGatesFrameByFrame) {
+    std::mt19937 random(9);
+    std::normal_distribution<float> normal(0, 1);
+    const auto noisy = [&](std::size_t n, const std::vector<std::pair<double, double>>& levels) {
+        // Noise in stretches of (seconds, dBFS), different on each side.
+        Stereo s;
+        std::size_t at = 0;
+        for (const auto& [seconds, dB] : levels) {
+            const auto frames = static_cast<std::size_t>(seconds * rate);
+            for (std::size_t i = 0; i < frames && at < n; ++i, ++at) {
+                s.left.push_back(static_cast<float>(amplitude(dB) * normal(random)));
+                s.right.push_back(static_cast<float>(amplitude(dB - 4) * normal(random)));
+            }
+        }
+        return s;
+    };
+    const Stereo cases[] = {
+        noisy(400'000, {{2, -20}, {3, -45}, {1.5, -80}, {3, -25}}),  // both gates at work
+        noisy(100'000, {{0.5, -30}, {0.5, -12}, {2, -60}}),          // a trailing partial sub-block
+        noisy(17'639, {{1, -18}}),
+        noisy(17'640, {{1, -18}}),
+        noisy(26'461, {{1, -18}}),
+        noisy(30'000, {{1, -85}}),
+    };
+    for (const Stereo& s : cases) {
+        SCOPED_TRACE(s.left.size());
+        EXPECT_NEAR(Meter3::integrated(s.left, s.right), modelIntegrated(s.left, s.right), 1e-9);
+    }
 }
 
 TEST(Meter3, MetersStopWhenCancelled) {
