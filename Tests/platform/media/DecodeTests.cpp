@@ -94,6 +94,9 @@ struct FormatCase {
     const char* encoder;  // nullptr: written by sox directly in the named format
     std::vector<std::string> soxFormat;
     std::vector<std::string> ffmpegOptions;
+    // The container states the exact length, so the output is the 1.5 s of the source, whatever the codec
+    // adds; without one (ADTS) the length is what ffmpeg's decoder gives.
+    bool statesLength = true;
 };
 
 TEST_F(DecodeFiles, MatchesFfmpegForEveryAcceptedFormat) {
@@ -108,7 +111,7 @@ TEST_F(DecodeFiles, MatchesFfmpegForEveryAcceptedFormat) {
         {"stereo-44100.mp3", 44100, 2, 44100, "mp3", {"-b", "16"}, {"-c:a", "libmp3lame", "-b:a", "192k"}},
         {"mono-22050.mp3", 22050, 1, 48000, "mp3", {"-b", "16"}, {"-c:a", "libmp3lame", "-b:a", "96k"}},
         {"aac-stereo-48000.m4a", 48000, 2, 44100, "m4a", {"-b", "16"}, {"-c:a", "aac", "-b:a", "192k"}},
-        {"aac-mono-44100.aac", 44100, 1, 16000, "aac", {"-b", "16"}, {"-c:a", "aac", "-f", "adts"}},
+        {"aac-mono-44100.aac", 44100, 1, 16000, "aac", {"-b", "16"}, {"-c:a", "aac", "-f", "adts"}, false},
         {"alac-stereo-44100.m4a", 44100, 2, 22050, "m4a", {"-b", "16"}, {"-c:a", "alac"}},
         {"pcm-stereo-96000.caf", 96000, 2, 44100, "caf", {"-b", "16"}, {"-c:a", "pcm_s16le", "-f", "caf"}},
         {"alac-mono-48000.caf", 48000, 1, 44100, "caf", {"-b", "24"}, {"-c:a", "alac", "-f", "caf"}},
@@ -130,8 +133,46 @@ TEST_F(DecodeFiles, MatchesFfmpegForEveryAcceptedFormat) {
         const std::vector<float> got = decode(asBytes(bytes), c.hz);
         const std::vector<float> want = reference(file, c.channels, c.hz);
         ASSERT_FALSE(want.empty());
-        EXPECT_NEAR(double(got.size()), double(want.size()), 2.0);
+        EXPECT_NEAR(double(got.size()), c.statesLength ? 1.5 * c.hz : double(want.size()), 2.0);
         EXPECT_LT(differenceDB(got, want), -60.0);
+    }
+}
+
+// AAC decodes whole frames of 1,024 samples and so runs on into the encoder's padding; an MP4 states the
+// recording's own length, and that is all that comes out, so that the length limit holds for it too.
+TEST_F(DecodeFiles, AacInMp4EndsAtItsStatedLengthAndMeetsTheLimitExactly) {
+    struct Case {
+        std::int64_t frames;
+        double hz;
+        bool accepted;
+    };
+    for (const Case c : {Case{12'345, 8000, true}, Case{12'345, 44100, true}, Case{4'928'800, 8000, true},
+                         Case{4'928'801, 8000, false}}) {
+        SCOPED_TRACE(c.frames);
+        const std::string source = sox("aac-" + std::to_string(c.frames) + ".wav", {"-r", "8000", "-c", "1", "-b", "16"},
+                                       {"synth", std::to_string(c.frames) + "s", "sine", "100", "vol", "0.3"});
+        const std::string file = ffmpeg(source, "aac-" + std::to_string(c.frames) + ".m4a",
+                                        {"-c:a", "aac", "-aac_coder", "fast", "-b:a", "24k"});
+        const std::string bytes = readAll(file);
+        if (!c.accepted) {
+            try {
+                decode(asBytes(bytes), c.hz);
+                ADD_FAILURE() << "accepted";
+            } catch (const Failure& e) {
+                EXPECT_TRUE(e.isInvalid());
+            }
+            continue;
+        }
+        // ffmpeg's muxer may state a few frames more than it was given; the stated length is the one that holds.
+        const double stated = std::stod(mustRun({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                                 "stream=duration_ts", "-of", "default=nw=1:nk=1", file}));
+        ASSERT_NEAR(stated, double(c.frames), 16.0);
+        const std::vector<float> got = decode(asBytes(bytes), c.hz);
+        EXPECT_NEAR(double(got.size()), stated * c.hz / 8000, 1.0);
+        // The end of the tone is still there: nothing of the recording itself was cut.
+        float last = 0;
+        for (std::size_t i = got.size() - std::size_t(c.hz / 100); i < got.size(); ++i) last = std::max(last, std::fabs(got[i]));
+        EXPECT_GT(last, 0.1f);
     }
 }
 

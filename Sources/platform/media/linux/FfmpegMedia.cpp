@@ -237,16 +237,23 @@ public:
 
         info_.channels = p->ch_layout.nb_channels;
         info_.rate = p->sample_rate;
-        if (s->duration != AV_NOPTS_VALUE && s->duration >= 0)
+        if (s->duration != AV_NOPTS_VALUE && s->duration >= 0) {
             info_.frames = av_rescale_q(s->duration, s->time_base, AVRational{1, p->sample_rate});
-        else if (h_.format->duration != AV_NOPTS_VALUE && h_.format->duration >= 0)
+            // The container states the stream's own length (an MP4 edit list, a FLAC or WAV header). AAC
+            // decodes whole frames of 1,024 samples, so its last frame runs on into the encoder's padding;
+            // that is no part of the recording and is not delivered.
+            if (h_.format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM) limit_ = info_.frames;
+        } else if (h_.format->duration != AV_NOPTS_VALUE && h_.format->duration >= 0) {
             info_.frames = av_rescale(h_.format->duration, p->sample_rate, AV_TIME_BASE);
+        }
         info_.estimated = h_.format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
     }
 
     const AudioInfo& info() const override { return info_; }
 
     std::size_t read(float* const* planes, std::size_t capacity) override {
+        if (limit_ >= 0) capacity = static_cast<std::size_t>(std::min<std::int64_t>(
+                             static_cast<std::int64_t>(capacity), std::max<std::int64_t>(limit_ - delivered_, 0)));
         std::size_t written = 0;
         while (written < capacity) {
             if (offset_ < available_) {
@@ -260,6 +267,7 @@ public:
             }
             if (!next()) break;
         }
+        delivered_ += static_cast<std::int64_t>(written);
         return written;
     }
 
@@ -319,6 +327,8 @@ private:
     int offset_ = 0;
     int available_ = 0;
     std::int64_t decoded_ = 0;
+    std::int64_t delivered_ = 0;
+    std::int64_t limit_ = -1;  // frames the stream states exactly; -1 when it states none
     bool finished_ = false;
 };
 
