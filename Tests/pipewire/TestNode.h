@@ -10,11 +10,16 @@
 namespace quillmar::pipewiretest {
 
 // A null sink of the test's own, made with pw-cli and destroyed by its global id.
+//
+// WirePlumber 0.4 suspends a device 5 s after it fell idle, from a timer that outlives the device: a node
+// destroyed within 5 s of falling idle (a test's stream stopped on it first) crashes the session manager
+// when the timer fires, and every later test loses its links. These nodes are never suspended.
 class TestNode {
 public:
     explicit TestNode(std::string name, std::string mediaClass = "Audio/Sink") : name_(std::move(name)) {
         const std::string props = "{ factory.name=support.null-audio-sink node.name=" + name_ +
-                                  " media.class=" + mediaClass + " audio.position=[ FL FR ] object.linger=true }";
+                                  " media.class=" + mediaClass +
+                                  " audio.position=[ FL FR ] object.linger=true session.suspend-timeout-seconds=0 }";
         auto made = testing::runTool({"pw-cli", "create-node", "adapter", props});
         EXPECT_EQ(made.status, 0) << made.output();
         eventually([&] {
