@@ -23,6 +23,25 @@ double uptime() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+// Zeroes every plane handed over and marks it written for the whole block.
+void silence(platform::AudioBlock& block) noexcept {
+    const std::size_t bytes = std::size_t(block.frames) * sizeof(float);
+    for (std::size_t c = 0; c < block.count; ++c) {
+        auto& plane = block.planes[c];
+        if (!plane.data) continue;
+        std::memset(plane.data, 0, plane.capacity);
+        plane.size = std::min(plane.capacity, bytes);
+    }
+}
+
+// The live stream: 44.1 kHz stereo planar float. Throws `Failure::invalid()` when the server does not answer.
+std::unique_ptr<platform::OutputStream> stream(platform::AudioSystem& system, platform::AudioCallback render) {
+    if (!system.available()) throw Failure::invalid();
+    platform::StreamRequest request{
+        .name = "Quillmar", .rate = Audio::rate, .positions = {"FL", "FR"}, .latency = Audio::latency};
+    return system.output(std::move(request), std::move(render));
+}
+
 QTimer* preciseTimer(QObject* parent) {
     auto* timer = new QTimer(parent);
     timer->setTimerType(Qt::PreciseTimer);
@@ -63,9 +82,17 @@ Audio::State Audio::state() const noexcept {
 bool Audio::fallback() const noexcept { return fallback_->isActive(); }
 
 std::unique_ptr<platform::OutputStream> Audio::attachSource(platform::AudioSystem& system, Mixer& mixer) {
-    if (!system.available()) throw Failure::invalid();
-    platform::StreamRequest request{.name = "Quillmar", .rate = rate, .positions = {"FL", "FR"}, .latency = latency};
-    return system.output(std::move(request), [&mixer](platform::AudioBlock& block) { render(mixer, block); });
+    return stream(system, [&mixer](platform::AudioBlock& block) { render(mixer, block); });
+}
+
+std::unique_ptr<platform::OutputStream> Audio::attachSource(platform::AudioSystem& system, Mixer& mixer,
+                                                            const std::atomic<bool>& live) {
+    return stream(system, [&mixer, &live](platform::AudioBlock& block) {
+        if (live.load(std::memory_order_acquire))
+            render(mixer, block);
+        else
+            silence(block);
+    });
 }
 
 int Audio::render(Mixer& mixer, platform::AudioBlock& block) noexcept {
@@ -75,12 +102,7 @@ int Audio::render(Mixer& mixer, platform::AudioBlock& block) noexcept {
     for (std::size_t c = 0; ok && c < 2; ++c) ok = block.planes[c].data && block.planes[c].capacity >= bytes;
     if (!ok) {
         // Recycled buffers hold earlier audio: sending them untouched would repeat it.
-        for (std::size_t c = 0; c < block.count; ++c) {
-            auto& plane = block.planes[c];
-            if (!plane.data) continue;
-            std::memset(plane.data, 0, plane.capacity);
-            plane.size = std::min(plane.capacity, bytes);
-        }
+        silence(block);
         return refused;
     }
     DenormalGuard flush;
@@ -96,7 +118,7 @@ int Audio::render(Mixer& mixer, platform::AudioBlock& block) noexcept {
 void Audio::prepare() {
     if (attached_) return;
     try {
-        if (!stream_) stream_ = attachSource(*system_, *mix_);
+        if (!stream_) stream_ = attachSource(*system_, *mix_, live_);
         if (route_) route_(*stream_);
         attached_ = true;
     } catch (...) {
@@ -108,6 +130,7 @@ void Audio::prepare() {
 void Audio::start() {
     if (online_ || starting_) return;
     starting_ = true;
+    live_.store(true, std::memory_order_release);
     const auto generation = routeGeneration_;
     auto confirmed = std::make_shared<std::binary_semaphore>(0);
     QObject* context = context_.get();
@@ -168,6 +191,7 @@ void Audio::silentTick() { mix_->advance(std::llround((uptime() - silentTime_) *
 
 void Audio::shutdown() {
     ++routeGeneration_;
+    live_.store(false, std::memory_order_release);  // silent at once, before the worker gets to the stream
     heartbeat_->stop();
     fallback_->stop();
     starting_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -77,6 +78,10 @@ public:
     static int render(Mixer& mixer, platform::AudioBlock& block) noexcept;
 
 private:
+    // The stream of `attachSource` that plays silence, and leaves the mixer alone, while `live` is false.
+    static std::unique_ptr<platform::OutputStream> attachSource(platform::AudioSystem& system, Mixer& mixer,
+                                                                const std::atomic<bool>& live);
+
     void prepare();  // on the worker
     void didStart(bool ok);
     void useSilentClock();
@@ -91,6 +96,10 @@ private:
     bool online_ = false;
     std::int64_t lastSeen_ = 0;
     double silentTime_ = 0;
+
+    // Between `start` and `shutdown`. Routing may connect a stream before that (it checks the link
+    // the stream really gets); until `start` such a stream plays silence and the clock stands still.
+    std::atomic<bool> live_{false};
 
     // Worker state.
     Route route_;

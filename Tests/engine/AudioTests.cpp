@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -252,6 +253,53 @@ TEST_F(LiveTest, ChoosingTheSameOutputDoesNothingAndANewOneWaitsForStart) {
     EXPECT_TRUE(fake.streams()[0]->running());
     EXPECT_EQ(newRoutes.load(), 1);
     EXPECT_EQ(changes, (std::vector<bool>{false, false}));
+}
+
+// Routing to a chosen device connects the stream to check the link it gets, so a stream may run before
+// `start` and after a switch of device. Until `start` it must play nothing and leave the clock alone.
+TEST_F(LiveTest, ARoutedStreamStaysSilentUntilStart) {
+    std::atomic<int> connected{0};
+    auto connect = [&](const char* device) {
+        return [&connected, device](platform::OutputStream& s) {
+            s.setTarget(device);
+            s.start(0ms);
+            ++connected;
+        };
+    };
+    auto audio = std::make_unique<Audio>(connect("desk"), fake, noSamples());
+    Note a;
+    a.t = 0;
+    a.n = 69;
+    audio->mix().add(a, 0, 44'100, Song{}, nullptr, 1.0f);
+    // What one pull of the running stream gives: its samples, and whether the clock moved.
+    auto pull = [&](platform::FakeOutputStream& stream) {
+        const auto before = audio->mix().counter();
+        auto planes = stream.pull(512, 2, 2048, 0.7f);
+        const bool sounding = std::any_of(planes[0].begin(), planes[0].end(), [](float x) { return x != 0; });
+        EXPECT_EQ(planes[0].size(), 512u) << "every frame is written";
+        return std::pair{sounding, audio->mix().counter() - before};
+    };
+
+    ASSERT_TRUE(spin([&] { return connected.load() == 1; }, 1000ms));
+    ASSERT_TRUE(fake.streams().at(0)->running());
+    EXPECT_EQ(pull(*fake.streams()[0]), (std::pair<bool, std::int64_t>{false, 0})) << "not started";
+
+    audio->start();
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 2000ms));
+    EXPECT_EQ(pull(*fake.streams()[0]), (std::pair<bool, std::int64_t>{true, 512}));
+
+    audio->chooseOutput("phones", connect("phones"));
+    ASSERT_TRUE(spin([&] { return connected.load() == 2; }, 1000ms));
+    ASSERT_EQ(fake.streams().size(), 1u);
+    ASSERT_TRUE(fake.streams()[0]->running());
+    EXPECT_EQ(pull(*fake.streams()[0]), (std::pair<bool, std::int64_t>{false, 0})) << "a switch stops playback";
+
+    audio->start();
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 2000ms));
+    EXPECT_EQ(pull(*fake.streams()[0]), (std::pair<bool, std::int64_t>{true, 512}));
+
+    audio->shutdown();
+    EXPECT_EQ(pull(*fake.streams()[0]), (std::pair<bool, std::int64_t>{false, 0})) << "silent from the shutdown on";
 }
 
 TEST_F(LiveTest, WithoutAnOutputTheSilentClockKeepsTimeAndDropsVoices) {

@@ -180,5 +180,37 @@ TEST(LiveOutput, AVanishedDeviceHandsTheClockToTheSilentClock) {
     EXPECT_EQ(changes, (std::vector<bool>{false, true}));
 }
 
+
+// Routing connects the stream to check which device it reaches; until `start` that stream plays nothing
+// and the clock stands still, and a switch to another device stops playback until the next `start`.
+TEST(LiveOutput, PlaysNothingBeforeStartOrAfterASwitch) {
+    application();
+    TestNode second("quillmar-test-idle-sink");
+    auto routeTo = [](const std::string& name) {
+        return [name](platform::OutputStream& s) { devices::AudioPort3::route(s, name); };
+    };
+    Audio audio(routeTo("quillmar-test-sink"), platform::audioSystem(), noSamples());
+    spin({}, 1000ms);
+    EXPECT_EQ(audio.mix().counter(), 0);
+    EXPECT_EQ(audio.state(), Audio::State::idle);
+
+    audio.start();
+    ASSERT_TRUE(spin([&] { return audio.state() == Audio::State::online; }, 3000ms));
+    auto running = audio.mix().counter();
+    spin({}, 300ms);
+    EXPECT_GT(audio.mix().counter(), running + 441 * 10);
+
+    audio.chooseOutput(second.name(), routeTo(second.name()));
+    spin({}, 1000ms);  // the new stream is routed and linked meanwhile
+    auto stopped = audio.mix().counter();
+    spin({}, 300ms);
+    EXPECT_EQ(audio.mix().counter(), stopped);
+
+    audio.start();
+    ASSERT_TRUE(spin([&] { return audio.state() == Audio::State::online; }, 3000ms));
+    spin({}, 300ms);
+    EXPECT_GT(audio.mix().counter(), stopped + 441 * 10);
+}
+
 }  // namespace
 }  // namespace quillmar::engine
