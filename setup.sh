@@ -60,6 +60,7 @@ PACKAGES=(
   libasound2-dev
   alsa-utils
   aubio-tools
+  locales
 )
 
 missing=()

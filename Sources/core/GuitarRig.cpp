@@ -1,7 +1,8 @@
 #include "core/GuitarRig.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <string_view>
 #include <unordered_set>
 
 namespace quillmar {
@@ -46,17 +47,23 @@ constexpr std::array<KindInfo, 13> kindInfo{{
 const KindInfo& info(EffectKind kind) { return kindInfo[static_cast<std::size_t>(kind)]; }
 const SourceInfo& info(GuitarSource source) { return sourceInfo[static_cast<std::size_t>(source)]; }
 
-std::string printed(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
+// `value` with `decimals` digits after a full stop, whatever the process locale (Qt takes the user's
+// locale at start-up, and printf would then write a decimal comma in some of them); `sign` writes "+" before
+// values that have no "-".
+std::string printed(double value, int decimals, std::string_view unit = {}, bool sign = false) {
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string out(buffer, written.ec == std::errc() ? written.ptr : buffer);
+    if (sign && (out.empty() || out.front() != '-')) out.insert(0, 1, '+');
+    if (!unit.empty()) out.append(1, ' ').append(unit);
+    return out;
 }
 
 // Whole numbers are written without a sign; read-outs of non-finite values (never shown for a valid rig)
 // read as a dash rather than converting NaN to an integer.
 std::string whole(double value) {
     if (!std::isfinite(value)) return "-";
-    return printed("%.0f", std::fabs(value));
+    return printed(std::fabs(value), 0);
 }
 std::string truncated(double value) { return whole(std::trunc(value)); }
 std::string rounded(double value) { return whole(std::round(value)); }
@@ -136,24 +143,24 @@ std::vector<std::string> labels(EffectKind kind, bool english) {
 std::string display(EffectKind kind, int knob, double v) {
     switch (kind) {
         case EffectKind::gate:
-            if (knob == 0) return printed("%.0f dB", 54 * v - 72);
+            if (knob == 0) return printed(54 * v - 72, 0, "dB");
             if (knob == 1) return truncated(150 * v) + " ms";
             if (knob == 2) return truncated(550 * v + 20) + " ms";
             break;
         case EffectKind::compressor:
             if (knob == 1) return truncated(59 * v + 1) + " ms";
-            if (knob == 2) return printed("+%.1f dB", 15 * v);
+            if (knob == 2) return "+" + printed(15 * v, 1, "dB");
             break;
         case EffectKind::wah:
         case EffectKind::chorus:
         case EffectKind::flanger:
-            if (knob == 0) return printed("%.2f Hz", 4 * v * v + 0.08);
+            if (knob == 0) return printed(4 * v * v + 0.08, 2, "Hz");
             break;
         case EffectKind::eq:
-            if (knob >= 0 && knob <= 2) return printed("%+.1f dB", 24 * (v - 0.5));
+            if (knob >= 0 && knob <= 2) return printed(24 * (v - 0.5), 1, "dB", true);
             break;
         case EffectKind::tremolo:
-            if (knob == 0) return printed("%.1f Hz", 11 * v + 0.5);
+            if (knob == 0) return printed(11 * v + 0.5, 1, "Hz");
             break;
         case EffectKind::delay:
             if (knob == 0) return rounded(860 * v + 40) + " ms";

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <set>
 #include <string>
 
 #include "core/GuitarRig.h"
+#include "support/Tools.h"
 
 using namespace quillmar;
 
@@ -105,6 +109,31 @@ TEST(GuitarRig, KnobReadouts) {
     // Never shown for a valid rig, but must not be undefined behaviour.
     EXPECT_FALSE(display(EffectKind::reverb, 0, std::nan("")).empty());
     EXPECT_FALSE(display(EffectKind::gate, 1, std::numeric_limits<double>::infinity()).empty());
+}
+
+// The program runs in the user's locale (Qt sets it at start-up); read-outs keep their full stop in one
+// that writes decimal commas.
+TEST(GuitarRig, ReadOutsKeepAFullStopInACommaLocale) {
+    quillmar::testing::TempFolder locales;
+    ASSERT_TRUE(quillmar::testing::runToolOrFail(
+        {"localedef", "-i", "de_DE", "-f", "UTF-8", "-c", locales.file("de_DE.UTF-8")}));
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    const char* oldPath = std::getenv("LOCPATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    setenv("LOCPATH", locales.path().c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+    char comma[16];
+    std::snprintf(comma, sizeof comma, "%.1f", 1.5);
+    const std::string tremolo = display(EffectKind::tremolo, 0, 1.0);
+    const std::string eq = display(EffectKind::eq, 1, 0.0);
+    const std::string wah = display(EffectKind::wah, 0, 0.5);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    if (oldPath) setenv("LOCPATH", savedPath.c_str(), 1); else unsetenv("LOCPATH");
+
+    EXPECT_STREQ(comma, "1,5") << "the locale under test must write decimal commas";
+    EXPECT_EQ(tremolo, "11.5 Hz");
+    EXPECT_EQ(eq, "-12.0 dB");
+    EXPECT_EQ(wah, "1.08 Hz");
 }
 
 TEST(GuitarRig, ProgramFollowsSourceAndActiveDrive) {
