@@ -139,16 +139,17 @@ TEST(PluginHost, MidiThruReturnsTheSameMessagesInOrderAcrossBlocks) {
     std::vector<std::vector<PluginMidi>> blocks = {
         {{0, {0x90, 60, 100}}, {0, {0xB0, 64, 127}}, {17, {0x80, 60, 0}}, {511, {0xE0, 0, 64}}},
         {},
-        {{3, {0xC0, 40, 0}}, {300, {0x99, 42, 90}}, {300, {0x89, 42, 0}}},
+        {{3, {0xC0, 40, 0}}, {300, {0x99, 42, 90}}, {300, {0x89, 42, 0}}, {301, {0xD3, 50, 0}}},
     };
     unit->reserveMidi(8);
     for (const auto& events : blocks) {
-        for (const auto& e : events) ASSERT_TRUE(unit->midi(e));
+        for (auto e : events) {
+            // Program changes and channel pressure go out as two bytes: a third byte never reaches the plug-in.
+            if ((e.data[0] & 0xE0) == 0xC0) e.data[2] = 0x55;
+            ASSERT_TRUE(unit->midi(e));
+        }
         unit->run(nullptr, nullptr, nullptr, nullptr, maxBlock);
-        std::vector<PluginMidi> out = unit->midiOutput();
-        for (auto& m : out)
-            if ((m.data[0] & 0xF0) == 0xC0) m.data[2] = 0;  // a two-byte message comes back as two bytes
-        EXPECT_EQ(out, events);
+        EXPECT_EQ(unit->midiOutput(), events);
     }
 }
 

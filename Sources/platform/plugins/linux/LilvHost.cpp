@@ -38,6 +38,14 @@ namespace {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr std::size_t defaultAtomBytes = 8192;
 constexpr std::size_t midiEventBytes = sizeof(LV2_Atom_Event) + 8;  // 3 bytes padded to 8
+
+// The bytes of a MIDI message with this status: a plug-in reads a program change or channel pressure
+// as two bytes and may refuse one that carries a third.
+std::uint32_t midiLength(std::uint8_t status) {
+    if (status >= 0xF8 || status == 0xF6) return 1;
+    if ((status & 0xE0) == 0xC0 || status == 0xF1 || status == 0xF3) return 2;
+    return 3;
+}
 constexpr std::uint32_t probeFrames = 64;
 constexpr int maxProbes = 16;
 constexpr int maxWorkRounds = 1024;
@@ -452,7 +460,7 @@ public:
         if (used + midiEventBytes > buffer.size() * sizeof(std::uint64_t)) return false;
         auto* ev = reinterpret_cast<LV2_Atom_Event*>(reinterpret_cast<std::uint8_t*>(buffer.data()) + used);
         ev->time.frames = event.offset;
-        ev->body.size = 3;
+        ev->body.size = midiLength(event.data[0]);
         ev->body.type = midiEvent_;
         auto* bytes = reinterpret_cast<std::uint8_t*>(ev + 1);
         std::memset(bytes, 0, 8);
