@@ -162,11 +162,9 @@ struct RecorderTest : ::testing::Test {
     }
     // Four planes of 10 ms, channel c at (c + 1) / 8.
     void feed() {
-        auto inputs = fake->inputs();
-        if (inputs.empty()) return;
         std::vector<std::vector<float>> planes;
         for (int c = 0; c < 4; ++c) planes.emplace_back(480, float(c + 1) / 8);
-        inputs[0]->deliver(planes);
+        fake->deliverToOldest(planes);
     }
 };
 

@@ -71,7 +71,7 @@ inline Opus rich() {
     guitar.mute = true;
     parts.push_back(guitar);
 
-    o.strudelBinding = StrudelBinding3{1, 4, {piano.id, guitar.id}, 8};
+    o.strudelBinding = StrudelBinding3{1, 4, {parts[0].id, guitar.id}, 8};
     return o;
 }
 

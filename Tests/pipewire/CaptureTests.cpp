@@ -45,7 +45,8 @@ struct Feed {
 };
 
 std::uint32_t nodeId(const std::string& name) {
-    const auto* n = platform::audioSystem().graph().node(name);
+    const platform::AudioGraph graph = platform::audioSystem().graph();
+    const auto* n = graph.node(name);
     return n ? n->id : 0;
 }
 

@@ -23,7 +23,8 @@ public:
         auto made = testing::runTool({"pw-cli", "create-node", "adapter", props});
         EXPECT_EQ(made.status, 0) << made.output();
         eventually([&] {
-            if (const auto* n = platform::audioSystem().graph().node(name_)) id_ = n->id;
+            const platform::AudioGraph graph = platform::audioSystem().graph();
+            if (const auto* n = graph.node(name_)) id_ = n->id;
             return id_ != 0;
         });
         EXPECT_NE(id_, 0u) << name_ << " did not appear";

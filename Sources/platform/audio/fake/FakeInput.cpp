@@ -111,6 +111,13 @@ std::vector<FakeInputStream*> FakeCaptureAudio::inputs() const {
     return streams_;
 }
 
+bool FakeCaptureAudio::deliverToOldest(const std::vector<std::vector<float>>& planes) {
+    std::lock_guard guard(lock_);
+    if (streams_.empty()) return false;
+    streams_.front()->deliver(planes);
+    return true;
+}
+
 std::unique_ptr<InputStream> FakeCaptureAudio::input(InputRequest request, AudioCallback capture, InputNotice changed) {
     if (request.name.empty()) throw Failure::invalid();
     std::lock_guard guard(lock_);

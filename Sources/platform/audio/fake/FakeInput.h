@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -51,7 +52,7 @@ private:
     InputNotice changed_;
     std::string target_;
     std::uint32_t node_;
-    bool running_ = false;
+    std::atomic<bool> running_{false};
     int starts_ = 0;
     int changes_ = 0;
     std::optional<InputFormat> format_;
@@ -75,6 +76,10 @@ public:
     void setInputRefused(bool refused);
     // The live capture streams, oldest first. Valid while each stream lives.
     std::vector<FakeInputStream*> inputs() const;
+    // Hands `planes` to the oldest live stream, which cannot be destroyed meanwhile (a real stream's
+    // destruction waits for its callback too); for tests whose streams end on another thread. False when
+    // none lives.
+    bool deliverToOldest(const std::vector<std::vector<float>>& planes);
 
     bool available() override { return outputs.available(); }
     AudioGraph graph() override { return outputs.graph(); }
