@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -355,6 +356,102 @@ TEST(CanonDemo, RigScenes) {
     EXPECT_EQ(cadenza.pedals[3].values, (std::vector<double>{0.226, 0.29, 0.105}));
     EXPECT_EQ(cadenza.pedals[0], GuitarRig::crunch().pedals[0]);
     EXPECT_TRUE(cadenza.valid());
+}
+
+// One note the rules fix, found by track, start step and pitch; the lag is in milliseconds.
+struct Expect {
+    const char* what;
+    std::int64_t t, s, n, d, v, lagMs;
+    std::optional<std::int64_t> string{}, fret{};
+};
+
+void expectNotes(const Song& song, const std::vector<Expect>& cases) {
+    for (const Expect& e : cases) {
+        SCOPED_TRACE(e.what);
+        std::vector<Note> found;
+        for (const Note& note : song.events)
+            if (note.t == e.t && note.s == e.s && note.n == e.n) found.push_back(note);
+        if (found.size() != 1) {
+            ADD_FAILURE() << found.size() << " notes match";
+            continue;
+        }
+        const Note& note = found[0];
+        EXPECT_EQ(note.d, e.d);
+        EXPECT_EQ(note.v, e.v);
+        EXPECT_DOUBLE_EQ(note.lag, double(e.lagMs) / 1000);
+        EXPECT_EQ(note.string, e.string);
+        EXPECT_EQ(note.fret, e.fret);
+    }
+}
+
+// Values worked out by hand from the arrangement rules: lags, velocities, strings and frets.
+TEST(RockDemo, NotesFollowTheArrangementRules) {
+    expectNotes(rock(), {
+        {"lead bar 4 at 8", 1, 72, 64, 3, 101, 5, 2, 5},
+        {"lead bar 4 at 12", 1, 76, 69, 2, 109, 9, 1, 5},
+        {"lead bar 14 at 10", 1, 234, 75, 2, 112, 6, 1, 11},
+        {"lead bar 0 at 3", 1, 3, 40, 1, 80, 6, 6, 0},
+        {"riff bar 0 at 12 root", 1, 12, 50, 2, 104, 2, 5, 5},
+        {"riff bar 0 at 12 fifth", 1, 12, 57, 2, 95, 8, 4, 7},
+        {"riff bar 15 root", 1, 240, 40, 13, 121, 0, 6, 0},
+        {"riff bar 15 octave", 1, 240, 52, 13, 102, 13, 4, 2},
+        {"intro bass bar 0 at 6", 2, 6, 33, 3, 105, 5},
+        {"bass bar 4 at 6", 2, 70, 43, 2, 96, 9},
+        {"bass bar 15", 2, 240, 28, 13, 115, 8},
+        {"piano bar 8 low", 0, 128, 59, 5, 88, 8},
+        {"piano bar 8 mid", 0, 128, 62, 5, 91, 12},
+        {"piano bar 8 high", 0, 128, 67, 5, 94, 16},
+        {"kick bar 1 step 6", 3, 22, 0, 1, 109, 3},
+        {"kick bar 1 step 8", 3, 24, 0, 1, 119, 1},
+        {"open hat bar 1", 3, 30, 5, 1, 54, 1},
+        {"hat bar 0 step 2", 3, 2, 2, 1, 57, 4},
+        {"hat bar 0 step 4", 3, 4, 2, 1, 85, 1},
+        {"ride bar 9 step 4", 3, 148, 8, 1, 82, 3},
+        {"snare bar 2 step 4", 3, 36, 1, 1, 112, 12},
+        {"snare bar 2 step 12", 3, 44, 1, 1, 116, 11},
+        {"ghost bar 5", 3, 87, 1, 1, 37, 13},
+        {"fill bar 7 tom 13", 3, 125, 6, 1, 83, 8},
+        {"bar 14 pedal hat", 3, 233, 10, 1, 78, 0},
+        {"crash bar 15", 3, 240, 4, 1, 115, 3},
+    });
+}
+
+TEST(ClassicalDemo, NotesFollowTheArrangementRules) {
+    expectNotes(classical(), {
+        {"arp bar 3 k5", 0, 58, 55, 3, 44, 9},
+        {"arp bar 14 k3", 0, 230, 52, 3, 38, 26},
+        {"melody bar 0 at 8", 0, 8, 77, 3, 96, 21},
+        {"melody bar 3 at 8", 0, 56, 73, 4, 76, 26},
+        {"melody bar 15", 0, 240, 74, 13, 67, 149},
+        {"violin bar 4 at 8", 9, 72, 77, 3, 89, 10},
+        {"violin bar 3 at 14", 9, 62, 64, 2, 51, 29},
+        {"violin bar 15", 9, 240, 66, 11, 51, 112},
+        {"cello bar 1 at 8", 11, 24, 45, 4, 53, 20},
+        {"cello bar 15", 11, 240, 50, 12, 57, 122},
+    });
+}
+
+TEST(CanonDemo, NotesFollowTheArrangementRules) {
+    expectNotes(canon(), {
+        {"cello block 0", 11, 0, 50, 7, 71, 8},
+        {"cello block 4 F1", 11, 264, 45, 5, 61, 11},
+        {"cello block 9 F6", 11, 624, 43, 7, 60, 6},
+        {"violin block 1 i1", 9, 72, 76, 8, 83, 12},
+        {"violin block 6 G", 9, 416, 71, 4, 67, 15},
+        {"viola block 2 i0", 10, 128, 66, 8, 75, 21},
+        {"viola block 4 raised", 10, 292, 50, 4, 58, 16},
+        {"guitar block 4 i3", 1, 280, 61, 7, 105, 9},
+        {"piano block 4 low", 0, 256, 57, 5, 61, 11},
+        {"piano block 4 mid", 0, 256, 62, 5, 62, 17},
+        {"piano block 4 high", 0, 256, 66, 5, 60, 20},
+        {"piano block 0 J0", 0, 0, 57, 6, 78, 7},
+        {"piano block 0 J1", 0, 2, 62, 4, 67, 6},
+        {"piano block 9 F7 J2", 0, 636, 64, 2, 49, 49},
+        {"stab block 5 low", 1, 320, 50, 6, 98, 6},
+        {"stab block 5 high", 1, 320, 57, 6, 88, 13},
+        {"stab block 8 at 6", 1, 518, 50, 1, 94, 2},
+        {"closing piano 66", 0, 656, 66, 10, 50, 39},
+    });
 }
 
 TEST(StarsDemo, SettingsAndResourceLines) {
