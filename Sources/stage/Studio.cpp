@@ -59,6 +59,10 @@ Studio::Studio(bool restore, std::optional<std::filesystem::path> stageFolder, p
     } catch (...) {
         setAlert(enMode_ ? "Session unreadable" : "无法读取上次保存");
     }
+    // Restoring the other genre parks the song the model starts with. That song is nobody's work and was
+    // never read from the files of its genre: kept, it would stand in for that genre's own saved
+    // performance and draft when the user switches to it, and a save would then overwrite them.
+    workspaces_.clear();
 }
 
 Studio::~Studio() {

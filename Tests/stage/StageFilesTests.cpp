@@ -238,6 +238,46 @@ TEST_F(StageFiles, StartUpRestoresTheLastGenre) {
     EXPECT_EQ(studio->track(), 0);
 }
 
+TEST_F(StageFiles, AfterStartingInTheOtherGenreSwitchingReadsTheGenresOwnFiles) {
+    // The song the model starts with must not stand in for rock's stored work once classical was
+    // restored over it.
+    const Song loud = titled("Loud");
+    const Song loudDraft = titled("Loud, unsaved");
+    struct Case {
+        const char* name;
+        bool saved, draft;
+        std::string title;
+        bool dirty;
+    };
+    const Case cases[] = {
+        {"saved file", true, false, "Loud", false},
+        {"saved file and draft", true, true, "Loud, unsaved", true},
+        {"no files", false, false, rock().title, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(stage());
+        put(stage() / "classical.quillmar", encode(titled("Quiet", Genre::classical)));
+        if (c.saved) put(stage() / "rock.quillmar", encode(loud));
+        if (c.draft) put(stage() / "rock.draft.quillmar", encode(loudDraft));
+        defaults.set("Quillmar3.LastGenre", "classical");
+
+        auto studio = make(true);
+        ASSERT_EQ(studio->song().title, "Quiet");
+        EXPECT_TRUE(studio->workspaces().empty());
+        studio->switchGenre(Genre::rock);
+        EXPECT_EQ(studio->alert(), "");
+        EXPECT_EQ(studio->song().title, c.title);
+        EXPECT_EQ(studio->dirty(), c.dirty);
+
+        // Saving rock now keeps what rock held, never the starting song in its place.
+        studio->save();
+        if (c.saved) EXPECT_EQ(stored(stage() / "rock.quillmar").title, c.title);
+        // Classical was parked by the switch as usual.
+        EXPECT_EQ(studio->workspaces().count(Genre::classical), 1u);
+    }
+}
+
 TEST_F(StageFiles, AnUnreadableDraftFallsBackToTheSavedFileAndStaysOnDisk) {
     Song voiced = titled("Voiced");
     voiced.voice = Bytes(std::string("not audio at all"));
