@@ -363,12 +363,14 @@ TEST_F(InsertTake, RefusesStaleRequestsAndLeavesTheProject) {
         {"no take", [this](PerformanceTake3&, Uuid&) { studio->setLastTake(std::nullopt); }, changed},
         {"stage shown", [this](PerformanceTake3&, Uuid&) { studio->setProducing(false); }, changed},
         {"desk gone", [this](PerformanceTake3&, Uuid&) { studio->setDesk({}); }, changed},
+        {"recording", [this](PerformanceTake3&, Uuid&) { studio->setRec(true); }, changed},
         {"outside the project", [](PerformanceTake3&, Uuid&) {}, "请选择工程内的起点。"},
     };
     const English chinese(false);
     for (const auto& c : cases) {
         studio->setDesk(desk);
         studio->setProducing(true);
+        studio->setRec(false);
         auto take = offer();
         Uuid revision = desk->session().scoreRevision();
         c.arrange(take, revision);

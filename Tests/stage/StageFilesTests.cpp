@@ -558,6 +558,41 @@ TEST_F(StageFiles, AnAuditionedInstrumentIsKeptBySavingAndParkedWithoutIt) {
     EXPECT_EQ(leaving->track(), 2);
 }
 
+TEST_F(StageFiles, DraftsDuringAnAuditionHoldTheSongFromBeforeIt) {
+    struct Case {
+        const char* name;
+        std::function<void(Studio&)> protect;
+        bool auditionShown;  // afterwards
+    };
+    const Case cases[] = {
+        {"recording checkpoint",
+         [](Studio& s) {
+             s.start(true, false, false);
+             s.stop(true, false);
+             s.stageIO().sync([] {});
+         },
+         true},
+        {"finish, staying", [](Studio& s) { EXPECT_TRUE(s.finishPerformance(false)); }, true},
+        {"finish, leaving", [](Studio& s) { EXPECT_TRUE(s.finishPerformance(true)); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(stage());
+        auto studio = make();
+        studio->install(titled("Base"));
+        edit(*studio, "Base edited");
+        const Song base = studio->song();
+        studio->openInstruments(6);
+        ASSERT_TRUE(studio->auditionBase());
+        ASSERT_NE(studio->song(), base);
+
+        c.protect(*studio);
+        EXPECT_EQ(stored(stage() / "rock.draft.quillmar"), base);
+        EXPECT_EQ(bool(studio->auditionBase()), c.auditionShown);
+        if (!c.auditionShown) EXPECT_EQ(studio->song(), base);
+    }
+}
+
 TEST_F(StageFiles, SectionNamesFollowTheLanguage) {
     auto studio = make();
     Song s = studio->song();
