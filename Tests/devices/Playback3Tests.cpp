@@ -117,7 +117,7 @@ struct PlaybackTest : playertest::WithFakeServer {
     std::function<void()> feed() {
         return [this] {
             if (drained) return;
-            if (auto* s = newest(); s && s->running()) drained = s->pull(441, 2, 441 * 4)[0].back() == 0.0f;
+            if (auto block = fake->pullNewest(441, 2, 441 * 4)) drained = (*block)[0].back() == 0.0f;
         };
     }
     // Waits for the first beat report: then the player is stored and playing.

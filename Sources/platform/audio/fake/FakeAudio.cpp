@@ -61,6 +61,13 @@ std::vector<std::vector<float>> FakeOutputStream::pull(std::uint32_t frames, std
     return memory;
 }
 
+std::optional<std::vector<std::vector<float>>> FakeAudio::pullNewest(std::uint32_t frames, std::size_t planes,
+                                                                     std::size_t capacity) {
+    std::lock_guard guard(lock_);
+    if (streams_.empty() || !streams_.back()->running()) return std::nullopt;
+    return streams_.back()->pull(frames, planes, capacity);
+}
+
 FakeAudio::~FakeAudio() {
     std::lock_guard guard(lock_);
     for (auto* s : streams_) s->owner_ = nullptr;

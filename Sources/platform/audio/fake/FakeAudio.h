@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -48,7 +49,7 @@ private:
     AudioCallback render_;
     std::string target_;
     std::uint32_t node_;
-    bool running_ = false;
+    std::atomic<bool> running_{false};
     int starts_ = 0;
     bool overrideReached_ = false;
     std::optional<std::uint32_t> reached_;
@@ -68,6 +69,11 @@ public:
     int graphReads() const;
     // The live streams, oldest first. Valid while each stream lives.
     std::vector<FakeOutputStream*> streams() const;
+    // `pull` on the newest stream while it runs, under the layer's lock, so the stream cannot be destroyed
+    // meanwhile (a real stream's destruction waits for its callback too); for tests whose streams end on
+    // another thread. Nothing when no stream runs.
+    std::optional<std::vector<std::vector<float>>> pullNewest(std::uint32_t frames, std::size_t planes,
+                                                              std::size_t capacity);
 
     bool available() override;
     AudioGraph graph() override;

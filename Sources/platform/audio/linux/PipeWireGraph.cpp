@@ -22,6 +22,11 @@ void initialise() {
     std::call_once(once, [] { pw_init(nullptr, nullptr); });
 }
 
+std::mutex& connectionLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 namespace {
 
 std::string_view lookup(const spa_dict* props, const char* key) {
@@ -258,9 +263,12 @@ std::optional<AudioGraph> readGraph(std::chrono::milliseconds limit, bool detail
     r.loop = pw_loop_new(nullptr);
     if (!r.loop) return std::nullopt;
     // No modules beyond the protocol, and no real-time thread: this connection only reads.
-    r.context = pw_context_new(r.loop, pw_properties_new(PW_KEY_CONFIG_NAME, "client.conf", nullptr), 0);
-    if (!r.context) return std::nullopt;
-    r.core = pw_context_connect(r.context, nullptr, 0);
+    {
+        std::lock_guard connecting(connectionLock());
+        r.context = pw_context_new(r.loop, pw_properties_new(PW_KEY_CONFIG_NAME, "client.conf", nullptr), 0);
+        if (!r.context) return std::nullopt;
+        r.core = pw_context_connect(r.context, nullptr, 0);
+    }
     if (!r.core) return std::nullopt;
     pw_core_add_listener(r.core, &r.coreListener, &coreEvents, &r);
     r.registry = pw_core_get_registry(r.core, PW_VERSION_REGISTRY, 0);

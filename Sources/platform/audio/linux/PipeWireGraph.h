@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include "platform/audio/Audio.h"
@@ -11,6 +12,11 @@ namespace quillmar::platform::pipewire {
 
 // Makes sure pw_init ran once in this process.
 void initialise();
+
+// Held while a connection to the server is made (a context, or a stream with its own). libpipewire fills in
+// the process's user name with getpwuid, whose result lives in one static buffer, so two threads making
+// connections at once would race on it.
+std::mutex& connectionLock();
 
 // Reads the graph over a connection of its own. `details` also binds every node for its full
 // properties and reads the default and settings metadata; without it only the registry's own

@@ -115,7 +115,11 @@ public:
             pw_properties_set(props, PW_KEY_TARGET_OBJECT, target_.c_str());
             pw_properties_set(props, PW_KEY_NODE_DONT_RECONNECT, "true");
         }
-        stream_ = pw_stream_new_simple(pw_thread_loop_get_loop(loop_), request_.name.c_str(), props, &events_, this);
+        {
+            std::lock_guard connecting(pipewire::connectionLock());
+            stream_ =
+                pw_stream_new_simple(pw_thread_loop_get_loop(loop_), request_.name.c_str(), props, &events_, this);
+        }
         if (!stream_) {
             pw_thread_loop_unlock(loop_);
             state_.store(PW_STREAM_STATE_ERROR);
