@@ -22,6 +22,10 @@ namespace {
 constexpr int takeRate = 44'100;
 constexpr auto inputWait = std::chrono::milliseconds(2000);
 
+// The whole frames that fit in `seconds` at `rate`; the small allowance keeps a product such as
+// 635,039.9999999999 (three bars at 50 BPM) at the 635,040 it stands for.
+std::size_t framesIn(double seconds, double rate) { return std::size_t(std::floor(seconds * rate + 1e-6)); }
+
 void put16(std::string& out, std::uint16_t v) {
     out.push_back(char(v & 0xff));
     out.push_back(char(v >> 8));
@@ -89,7 +93,10 @@ public:
 
     void record(double at, double seconds) override {
         if (!(seconds > 0) || format_.rate <= 0) throw Failure::invalid();
-        buffer_.assign(std::size_t(std::ceil(seconds * format_.rate)) + 1, 0.0f);
+        // The take never outlasts the run: a single frame more makes its clip end after the run's last
+        // step, and a take inserted flush with the end of a project would then gain an empty bar.
+        frames_ = framesIn(seconds, takeRate);
+        buffer_.assign(format_.rate == takeRate ? frames_ : framesIn(seconds, format_.rate) + 1, 0.0f);
         at_.store(at);
         armed_.store(true);
     }
@@ -112,6 +119,7 @@ public:
             n += resampler.drain(rest, out.size() - n);
             out.resize(n);
         }
+        if (out.size() > frames_) out.resize(frames_);
         const std::string data = wave(out);
         std::size_t done = 0;
         while (done < data.size()) {
@@ -168,6 +176,7 @@ private:
     std::unique_ptr<platform::InputStream> stream_;
     platform::InputFormat format_;
     std::vector<float> buffer_;
+    std::size_t frames_ = 0;  // of the take, at 44.1 kHz
     std::atomic<double> at_{0};
     std::atomic<bool> armed_{false};
     std::atomic<std::size_t> written_{0};

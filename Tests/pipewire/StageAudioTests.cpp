@@ -181,6 +181,8 @@ TEST(StageAudio, AVoiceTakeRecordsTheDefaultInputAsOneVoiceNote) {
     EXPECT_EQ(voices[0].d, 32);
     EXPECT_EQ(voices[0].v, 112);
     EXPECT_NEAR(double(studio.mic().size()) / 44100, 4.0, 0.1);
+    // Never longer than the run, or the take's clip would end after its last step.
+    EXPECT_LE(studio.mic().size(), 176'400u);
     ASSERT_TRUE(song.voice.has_value());
     EXPECT_TRUE(studio.history().undoAction() == std::optional(document::StudioAction3::recording));
 

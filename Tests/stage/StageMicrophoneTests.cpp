@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -21,14 +22,14 @@ struct Microphone {
     std::filesystem::path file = folder.path() / "take.wav";
     std::unique_ptr<MicrophoneRecorder> recorder;
 
-    Microphone() {
+    explicit Microphone(double deviceRate = rate) {
         platform::AudioGraph g;
         platform::AudioNodeInfo mic;
         mic.id = 51;
         mic.name = "mic";
         mic.mediaClass = "Audio/Source";
         mic.positions = {"FL", "FR"};
-        mic.rate = rate;
+        mic.rate = deviceRate;
         g.nodes = {mic};
         g.defaultSource = "mic";
         audio.outputs.setGraph(g);
@@ -40,6 +41,7 @@ struct Microphone {
 
     // One block of `frames` at `value` on both channels, its first frame stamped at `seconds`.
     void deliver(double seconds, std::size_t frames, float value) {
+        if (frames == 0) return;
         std::vector<float> left(frames, value), right(frames, value);
         platform::AudioPlane planes[2] = {{left.data(), frames * 4, frames * 4}, {right.data(), frames * 4, frames * 4}};
         platform::AudioBlock block{std::uint32_t(frames), planes, 2};
@@ -101,11 +103,40 @@ TEST(StageMicrophone, ATakeWhoseFirstBlockComesLateStartsWithSilence) {
     EXPECT_NEAR(flat(s, 1000, 1441), 0.5f, 0.001);
 }
 
-TEST(StageMicrophone, StopsAtTheRequestedLength) {
-    Microphone m;
-    m.recorder->record(5.0, 0.01);  // 441 frames, and one to spare for rounding
-    for (int b = 0; b < 4; ++b) m.deliver(5.0 + b * 256 / rate, 256, 0.25f);
-    EXPECT_EQ(m.samples().size(), 442u);
+TEST(StageMicrophone, StopsAtTheRequestedLengthAndNeverAfterIt) {
+    // A take that fills its run ends with the run's last step: its clip must not reach past it.
+    struct Case {
+        const char* name;
+        double deviceRate, seconds;
+        std::size_t frames;  // of the take at 44.1 kHz
+    };
+    const std::vector<Case> cases{
+        {"a hundredth of a second", rate, 0.01, 441},
+        // As the stage asks: steps × (15 / bpm) seconds.
+        {"two bars at 120 BPM", rate, 32 * (15.0 / 120), 176'400},
+        {"three bars at 50 BPM, a product just below its whole frame", rate, 48 * (15.0 / 50), 635'040},
+        {"two bars at 51 BPM end inside the last frame", rate, 32 * (15.0 / 51), 415'058},
+        {"a 48 kHz input resampled", 48'000, 32 * (15.0 / 120), 176'400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Microphone m(c.deviceRate);
+        const double at = 5.0;
+        m.recorder->record(at, c.seconds);
+        // The input runs on past the end of the run.
+        const auto total = std::size_t(std::ceil((c.seconds + 0.1) * c.deviceRate));
+        for (std::size_t done = 0; done < total; done += 1024) {
+            m.deliver(at + double(done) / c.deviceRate, std::min<std::size_t>(1024, total - done), 0.25f);
+        }
+        const auto s = m.samples();
+        if (c.deviceRate == rate) {
+            EXPECT_EQ(s.size(), c.frames);
+        } else {
+            // The converter may end a few frames early, never late.
+            EXPECT_LE(s.size(), c.frames);
+            EXPECT_GE(s.size(), c.frames - 64);
+        }
+    }
 }
 
 TEST(StageMicrophone, UnstampedBlocksArePlacedByTheirArrival) {
