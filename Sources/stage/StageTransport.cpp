@@ -56,6 +56,9 @@ void Studio::start(bool record, bool audition, bool looping) {
         setAlert(enMode_ ? "Audio device unavailable. Check audio settings." : "音频设备尚未连接，请检查系统音频设备后重试");
         return;
     }
+    // The engine's clock as it stood when the recorder read the device's: asking it to record may take a
+    // while (a long take's buffer), and the take starts at that device time + lead.
+    std::optional<std::int64_t> counted;
     if (voice) {
         try {
             recorderFile_ = microphoneFile();
@@ -66,7 +69,9 @@ void Studio::start(bool record, bool audition, bool looping) {
             // start on time is the stage's plain refusal.
             try {
                 recorder->prepare();
-                recorder->record(recorder->deviceTime() + lead, double(limit_ - first) * stepSeconds());
+                const double deviceNow = recorder->deviceTime();
+                counted = counterNow();
+                recorder->record(deviceNow + lead, double(limit_ - first) * stepSeconds());
             } catch (const std::exception&) {
                 throw Failure::invalid();
             }
@@ -81,7 +86,7 @@ void Studio::start(bool record, bool audition, bool looping) {
         }
     }
 
-    origin_ = counterNow() + std::llround((lead - double(first) * stepSeconds()) * rate);
+    origin_ = counted.value_or(counterNow()) + std::llround((lead - double(first) * stepSeconds()) * rate);
     {
         Song handed = song_;
         if (audition) handed.reverbAutomation = false;

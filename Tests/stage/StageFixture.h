@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -56,6 +57,7 @@ struct MicrophonePlan {
     std::optional<Failure> stopError;     // thrown at stop, after the file is written
     double deviceTime = 1000;
     std::optional<std::pair<double, double>> recorded;  // at, seconds
+    std::function<void()> whileRecording;                // runs inside `record`, as its own work would
     std::filesystem::path file;
     bool stopped = false;
 };
@@ -73,6 +75,7 @@ public:
     void record(double at, double seconds) override {
         if (plan_.recordError) throw *plan_.recordError;
         plan_.recorded = {at, seconds};
+        if (plan_.whileRecording) plan_.whileRecording();
     }
     void stop() override {
         plan_.stopped = true;

@@ -423,6 +423,21 @@ TEST_F(VoiceTake, StoresTheRecordingAsOneVoiceNote) {
     EXPECT_TRUE(studio->alert().empty());
 }
 
+TEST_F(VoiceTake, TheRunStartsFromTheInstantTheRecorderWasTimed) {
+    auto studio = voiceStage();
+    microphone.contents = toneWave(30'000);
+    advance(*studio, 300'000);
+    // Getting a long take under way takes a tenth of a second on the engine's clock.
+    microphone.whileRecording = [&] { advance(*studio, 300'000 + 4'410); };
+    studio->start(true, false, false);
+    ASSERT_TRUE(studio->running()) << studio->alert();
+    ASSERT_TRUE(microphone.recorded);
+    EXPECT_DOUBLE_EQ(microphone.recorded->first, 1000 + 0.32);
+    // Step 16 sounds 0.32 s after the device time the recorder starts from, not 0.1 s later.
+    EXPECT_EQ(studio->frameOfStep(16), 300'000 + std::llround(0.32 * 44'100));
+    studio->stop(true, false);
+}
+
 TEST_F(VoiceTake, ALongTakeIsCutToTheRun) {
     auto studio = voiceStage();
     microphone.contents = toneWave(44'100 * 8);  // 64 steps, the run has 48
