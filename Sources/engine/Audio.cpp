@@ -151,7 +151,13 @@ void Audio::start() {
             Qt::QueuedConnection);
         if (ok) confirmed->release();
     });
-    if (!confirmed->try_acquire_for(startWait)) useSilentClock();
+    if (confirmed->try_acquire_for(startWait)) {
+        // The stream keeps time from here. A silent clock left from a lost output would otherwise run on
+        // until the result reaches the main thread, and the engine would report no output meanwhile.
+        fallback_->stop();
+    } else {
+        useSilentClock();
+    }
 }
 
 void Audio::didStart(bool ok) {

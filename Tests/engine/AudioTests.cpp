@@ -195,6 +195,25 @@ TEST_F(LiveTest, ASlowStartRunsTheSilentClockUntilConfirmed) {
     EXPECT_EQ(audio->mix().counter(), before + 512);
 }
 
+TEST_F(LiveTest, AStartConfirmedInTimeEndsTheSilentClockAtOnce) {
+    fake.setAvailable(false);
+    auto audio = make();
+    audio->start();
+    ASSERT_TRUE(spin([&] { return !changes.empty(); }, 2000ms));
+    ASSERT_TRUE(audio->fallback());
+    // The output is back: from the moment `start` returns the stream keeps time, before its result has
+    // reached the main thread.
+    fake.setAvailable(true);
+    audio->start();
+    EXPECT_FALSE(audio->fallback());
+    EXPECT_EQ(audio->state(), Audio::State::starting);
+    const auto counter = audio->mix().counter();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(audio->mix().counter(), counter) << "only the stream moves the clock";
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 2000ms));
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
 TEST_F(LiveTest, AStallSwitchesToSilentOnce) {
     auto audio = make();
     audio->start();

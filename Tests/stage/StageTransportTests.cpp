@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <fcntl.h>
@@ -536,6 +537,21 @@ TEST_F(VoiceTake, RefusalsShowTheirReasonAndRunNothing) {
         EXPECT_EQ(studio->song(), before) << c.name;
         if (!microphone.file.empty()) EXPECT_FALSE(std::filesystem::exists(microphone.file)) << c.name;
     }
+}
+
+TEST_F(VoiceTake, RunsAsSoonAsTheOutputIsBack) {
+    server.setAvailable(false);
+    auto studio = voiceStage();
+    microphone.contents = toneWave(30'000);
+    studio->audio().start();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(studio->silent());
+    server.setAvailable(true);
+    studio->start(true, false, false);
+    EXPECT_TRUE(studio->running()) << studio->alert();
+    EXPECT_FALSE(studio->silent());
+    EXPECT_TRUE(studio->alert().empty()) << studio->alert();
+    studio->stop(true, false);
 }
 
 TEST_F(VoiceTake, CaptureLockHeldElsewhereRefusesTheRun) {
