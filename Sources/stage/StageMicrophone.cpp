@@ -121,16 +121,22 @@ public:
         }
         if (out.size() > frames_) out.resize(frames_);
         const std::string data = wave(out);
+        // A take that could not be written whole is no take, whatever a reader makes of what is there.
+        int error = 0;
         std::size_t done = 0;
         while (done < data.size()) {
             const ssize_t w = ::write(descriptor_, data.data() + done, data.size() - done);
             if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) break;
+            if (w <= 0) {
+                error = w < 0 ? errno : ENOSPC;
+                break;
+            }
             done += std::size_t(w);
         }
         ::fsync(descriptor_);
         ::close(descriptor_);
         descriptor_ = -1;
+        if (error) throw SystemFailure::of("无法写入录音文件", path_, error);
     }
 
 private:

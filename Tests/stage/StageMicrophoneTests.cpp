@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "core/Failure.h"
 #include "platform/audio/fake/FakeInput.h"
 #include "platform/defaults/Folders.h"
 #include "stage/Studio.h"
@@ -137,6 +141,31 @@ TEST(StageMicrophone, StopsAtTheRequestedLengthAndNeverAfterIt) {
             EXPECT_GE(s.size(), c.frames - 64);
         }
     }
+}
+
+TEST(StageMicrophone, AFileThatCannotBeWrittenWholeFailsTheStop) {
+    Microphone m;
+    m.recorder->record(5.0, 0.1);
+    m.deliver(5.0, 4'410, 0.25f);
+    // Room for the header and a little more, as on a full disk.
+    struct sigaction ignore {}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 1'000;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    bool failed = false;
+    try {
+        m.recorder->stop();
+    } catch (const Failure&) {
+        failed = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_TRUE(failed) << "a take cut short was reported as recorded";
+    EXPECT_EQ(std::filesystem::file_size(m.file), 1'000u);
 }
 
 TEST(StageMicrophone, UnstampedBlocksArePlacedByTheirArrival) {
