@@ -241,7 +241,9 @@ void Studio::finishVoiceTake() {
         const std::int64_t steps = std::min(limit_ - micBar_ * 16, byLength);
         const auto others = std::count_if(song_.events.begin(), song_.events.end(), [](const Note& n) { return n.t != 4; });
         if (steps >= 1 && std::size_t(others) < eventCap) {
-            snapshot(document::StudioAction3::recording);
+            // One pass is one undo step: notes played on another track during the take may have made it.
+            if (!recordingSnapshotted_) snapshot(document::StudioAction3::recording);
+            setDirty(true);
             Song changed = song_;
             changed.voice = bytes;
             std::erase_if(changed.events, [](const Note& n) { return n.t == 4; });

@@ -439,6 +439,30 @@ TEST_F(VoiceTake, TheRunStartsFromTheInstantTheRecorderWasTimed) {
     studio->stop(true, false);
 }
 
+TEST_F(VoiceTake, NotesPlayedDuringTheTakeShareItsOneUndoStep) {
+    auto studio = voiceStage();
+    microphone.contents = toneWave(30'000);
+    const Song before = studio->song();
+    studio->start(true, false, false);
+    ASSERT_TRUE(studio->running()) << studio->alert();
+    // The piano joins in while the microphone records.
+    studio->select(0, 1);
+    advance(*studio, studio->frameOfStep(20));
+    studio->hit(0, 60, 0.5);
+    advance(*studio, studio->frameOfStep(22));
+    studio->release(0);
+    studio->stop(true, false);
+
+    const auto& events = studio->song().events;
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const Note& n) { return n.t == 0 && n.s == 20; }), 1);
+    EXPECT_TRUE(studio->song().voice);
+    ASSERT_EQ(studio->history().ledger.past.size(), 1u);
+    EXPECT_EQ(studio->history().ledger.past[0].label, StudioAction3::recording);
+    EXPECT_TRUE(studio->dirty());
+    studio->moveHistory(false);
+    EXPECT_EQ(studio->song(), before);
+}
+
 TEST_F(VoiceTake, ALongTakeIsCutToTheRun) {
     auto studio = voiceStage();
     microphone.contents = toneWave(44'100 * 8);  // 64 steps, the run has 48
