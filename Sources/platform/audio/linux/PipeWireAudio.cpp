@@ -13,22 +13,13 @@
 
 #include "core/Failure.h"
 #include "platform/audio/linux/PipeWireGraph.h"
+#include "platform/audio/linux/PipeWireStream.h"
 
 namespace quillmar::platform {
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// "FL", "AUX3" ... to the server's channel ids; unknown names give SPA_AUDIO_CHANNEL_UNKNOWN.
-std::uint32_t channelId(std::string_view name) {
-    for (const spa_type_info* t = spa_type_audio_channel; t->name; ++t) {
-        std::string_view full(t->name);
-        auto colon = full.rfind(':');
-        if (colon != std::string_view::npos && full.substr(colon + 1) == name) return t->type;
-    }
-    return SPA_AUDIO_CHANNEL_UNKNOWN;
-}
 
 class PipeWireOutputStream final : public OutputStream {
 public:
@@ -61,33 +52,12 @@ public:
                 return waitRunning(wait);
             }
         }
-        if (!loop_) {
-            loop_ = pw_thread_loop_new("quillmar-audio", nullptr);
-            if (!loop_ || pw_thread_loop_start(loop_) < 0) {
-                if (loop_) pw_thread_loop_destroy(loop_);
-                loop_ = nullptr;
-                throw Failure("PipeWire: cannot start the audio thread");
-            }
-        }
+        if (!loop_) loop_ = pipewire::startThreadLoop("quillmar-audio", "audio thread");
         state_.store(PW_STREAM_STATE_CONNECTING);
 
         pw_thread_loop_lock(loop_);
-        auto* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback",
-                                        PW_KEY_MEDIA_ROLE, "Music", PW_KEY_APP_NAME, "Quillmar", nullptr);
-        pw_properties_set(props, PW_KEY_NODE_NAME, request_.name.c_str());
-        pw_properties_set(props, PW_KEY_MEDIA_NAME, request_.name.c_str());
-        if (request_.latency > 0)
-            pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%u/%u", unsigned(request_.latency),
-                               unsigned(std::lround(request_.rate)));
-        if (!target_.empty()) {
-            pw_properties_set(props, PW_KEY_TARGET_OBJECT, target_.c_str());
-            pw_properties_set(props, PW_KEY_NODE_DONT_RECONNECT, "true");
-        }
-        {
-            std::lock_guard connecting(pipewire::connectionLock());
-            stream_ =
-                pw_stream_new_simple(pw_thread_loop_get_loop(loop_), request_.name.c_str(), props, &events_, this);
-        }
+        stream_ = pipewire::newStream(
+            loop_, {"Playback", "Music", request_.name, target_, request_.latency, request_.rate}, &events_, this);
         if (!stream_) {
             pw_thread_loop_unlock(loop_);
             state_.store(PW_STREAM_STATE_ERROR);
@@ -95,15 +65,11 @@ public:
         }
 
         spa_audio_info_raw info{};
-        info.format = SPA_AUDIO_FORMAT_F32P;
         info.rate = std::uint32_t(std::lround(request_.rate));
         info.channels = std::uint32_t(request_.positions.size());
-        for (std::size_t i = 0; i < request_.positions.size(); ++i) info.position[i] = channelId(request_.positions[i]);
-        std::uint8_t buffer[1024];
-        spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
-        const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-        auto flags = pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-        int res = pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1);
+        for (std::size_t i = 0; i < request_.positions.size(); ++i)
+            info.position[i] = pipewire::channelId(request_.positions[i]);
+        int res = pipewire::connectStream(stream_, PW_DIRECTION_OUTPUT, info);
         pw_thread_loop_unlock(loop_);
         if (res < 0) {
             stop();

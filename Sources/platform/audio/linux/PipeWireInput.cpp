@@ -14,6 +14,7 @@
 #include "platform/audio/InputStream.h"
 #include "platform/audio/linux/PipeWireAudio.h"
 #include "platform/audio/linux/PipeWireGraph.h"
+#include "platform/audio/linux/PipeWireStream.h"
 
 namespace quillmar::platform {
 
@@ -23,15 +24,6 @@ using namespace std::chrono_literals;
 
 // Planes handed to one capture callback at most; a device with more channels shows only these.
 constexpr std::size_t maxInputPlanes = 128;
-
-std::uint32_t channelId(std::string_view name) {
-    for (const spa_type_info* t = spa_type_audio_channel; t->name; ++t) {
-        std::string_view full(t->name);
-        auto colon = full.rfind(':');
-        if (colon != std::string_view::npos && full.substr(colon + 1) == name) return t->type;
-    }
-    return SPA_AUDIO_CHANNEL_UNKNOWN;
-}
 
 // Asks for the device's own channels in its own order, so that the server neither mixes nor drops any
 // (left open, it would settle on two). The rate stays open: the device's is taken.
@@ -48,7 +40,7 @@ void describeDevice(const std::optional<AudioGraph>& graph, const std::string& t
     if (channels == 0 || channels > SPA_AUDIO_MAX_CHANNELS) return;
     info.channels = std::uint32_t(channels);
     if (device->positions.size() == channels) {
-        for (std::size_t i = 0; i < channels; ++i) info.position[i] = channelId(device->positions[i]);
+        for (std::size_t i = 0; i < channels; ++i) info.position[i] = pipewire::channelId(device->positions[i]);
     } else {
         info.flags |= SPA_AUDIO_FLAG_UNPOSITIONED;
     }
@@ -86,14 +78,7 @@ public:
             if (state != PW_STREAM_STATE_ERROR && state != PW_STREAM_STATE_UNCONNECTED) return waitRunning(wait);
             stop();
         }
-        if (!loop_) {
-            loop_ = pw_thread_loop_new("quillmar-capture", nullptr);
-            if (!loop_ || pw_thread_loop_start(loop_) < 0) {
-                if (loop_) pw_thread_loop_destroy(loop_);
-                loop_ = nullptr;
-                throw Failure("PipeWire: cannot start the capture thread");
-            }
-        }
+        if (!loop_) loop_ = pipewire::startThreadLoop("quillmar-capture", "capture thread");
         const auto graph = pipewire::readGraph(limit_, true);
         state_.store(PW_STREAM_STATE_CONNECTING);
         streamed_.store(false);
@@ -107,19 +92,7 @@ public:
         rate_.store(0);
 
         pw_thread_loop_lock(loop_);
-        auto* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture",
-                                        PW_KEY_MEDIA_ROLE, "Production", PW_KEY_APP_NAME, "Quillmar", nullptr);
-        pw_properties_set(props, PW_KEY_NODE_NAME, request_.name.c_str());
-        pw_properties_set(props, PW_KEY_MEDIA_NAME, request_.name.c_str());
-        if (!target_.empty()) {
-            pw_properties_set(props, PW_KEY_TARGET_OBJECT, target_.c_str());
-            pw_properties_set(props, PW_KEY_NODE_DONT_RECONNECT, "true");
-        }
-        {
-            std::lock_guard connecting(pipewire::connectionLock());
-            stream_ =
-                pw_stream_new_simple(pw_thread_loop_get_loop(loop_), request_.name.c_str(), props, &events_, this);
-        }
+        stream_ = pipewire::newStream(loop_, {"Capture", "Production", request_.name, target_}, &events_, this);
         if (!stream_) {
             pw_thread_loop_unlock(loop_);
             state_.store(PW_STREAM_STATE_ERROR);
@@ -137,13 +110,8 @@ public:
         }
 
         spa_audio_info_raw info{};
-        info.format = SPA_AUDIO_FORMAT_F32P;
         describeDevice(graph, target_, info);
-        std::uint8_t buffer[1024];
-        spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
-        const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-        auto flags = pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-        int res = pw_stream_connect(stream_, PW_DIRECTION_INPUT, PW_ID_ANY, flags, params, 1);
+        int res = pipewire::connectStream(stream_, PW_DIRECTION_INPUT, info);
         pw_thread_loop_unlock(loop_);
         if (res < 0) {
             stop();

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/raw.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quillmar::platform::pipewire {
+
+// "FL", "AUX3" ... to the server's channel ids; unknown names give SPA_AUDIO_CHANNEL_UNKNOWN.
+std::uint32_t channelId(std::string_view name);
+
+// A started thread loop named `name`; throws a Failure naming `what` when it cannot be started.
+pw_thread_loop* startThreadLoop(const char* name, const char* what);
+
+// What tells one of our streams apart on the server.
+struct StreamProperties {
+    const char* category;      // "Playback", "Capture"
+    const char* role;          // "Music", "Production"
+    std::string name;          // node and media name
+    std::string target;        // a node name to stay on, or empty for the default device
+    std::uint32_t latency = 0; // frames at `rate`; 0 leaves the quantum to the server
+    double rate = 0;
+};
+
+// A new stream on `loop` (whose lock the caller holds), with its own connection; nothing when the server
+// refuses it. A named target is kept: the stream never moves to another device.
+pw_stream* newStream(pw_thread_loop* loop, const StreamProperties& properties, const pw_stream_events* events,
+                     void* data);
+
+// Connects `stream` in `direction` for planar 32-bit float in the format `info` asks for, buffers mapped and
+// processed on the real-time thread; the result of pw_stream_connect.
+int connectStream(pw_stream* stream, pw_direction direction, spa_audio_info_raw info);
+
+}  // namespace quillmar::platform::pipewire
