@@ -14,33 +14,15 @@
 #include <vector>
 
 #include "core/Bytes.h"
+#include "support/EventLoop.h"
 #include "document/BeatClock3.h"
 #include "engine/Bounce3.h"
 #include "platform/audio/fake/FakeAudio.h"
 
 namespace quillmar::devices::playertest {
 
-inline QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "devices_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
-}
-
-// Runs the main thread's events, calling `step` between rounds, until `done` holds or `limit` passes.
-inline bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(3000),
-                 const std::function<void()>& step = {}) {
-    application();
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        QCoreApplication::processEvents();
-        if (done && done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        if (step) step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
+using quillmar::testing::application;
+using quillmar::testing::spin;
 
 // A 16-bit stereo WAV at 44,100 Hz whose bar i (of `bar` frames each) holds the constant (i + 1) / 8 on
 // the left and its negation on the right.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/Failure.h"
+#include "support/EventLoop.h"
 #include "devices/CaptureLease3.h"
 #include "devices/Recorder3.h"
 #include "platform/audio/fake/FakeInput.h"
@@ -29,25 +30,8 @@ const QString kept = QStringLiteral("已保留本次录音");
 const QString nothing = QStringLiteral("未收到音频");
 const QString cancelled = QStringLiteral("已取消");
 
-void application() {
-    static int argc = 1;
-    static char name[] = "devices_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-}
-
-// Runs the main thread's events, calling `step` between rounds, until `done` holds or `limit` passes.
-bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit = 3000ms,
-          const std::function<void()>& step = {}) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        QCoreApplication::processEvents();
-        if (done && done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        if (step) step();
-        std::this_thread::sleep_for(5ms);
-    }
-}
+using quillmar::testing::application;
+using quillmar::testing::spin;
 
 TEST(AudioTakePlan3, FitsTheKindOfTakeAndTheDevice) {
     using enum CaptureSource3;

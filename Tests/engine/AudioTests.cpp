@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/EventLoop.h"
 #include "core/Failure.h"
 #include "core/Song.h"
 #include "engine/Audio.h"
@@ -27,26 +28,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "engine_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
-}
-
-// Runs the main thread's events, calling `step` between rounds, until `done` holds or `limit` passes.
-bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit, const std::function<void()>& step = {}) {
-    application();
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        QCoreApplication::processEvents();
-        if (done && done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        if (step) step();
-        std::this_thread::sleep_for(2ms);
-    }
-}
+using quillmar::testing::application;
+using quillmar::testing::spin;
 
 double uptime() {
     timespec now{};

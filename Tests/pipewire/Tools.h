@@ -16,29 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/EventLoop.h"
 #include "support/Tools.h"
 
 namespace quillmar::pipewiretest {
 
-inline QCoreApplication& application() {
-    static int argc = 1;
-    static char name[] = "pipewire_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    return *QCoreApplication::instance();
-}
-
-// Runs the main thread's events until `done` holds or `limit` passes.
-inline bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    application();
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        QCoreApplication::processEvents();
-        if (done && done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
+using quillmar::testing::application;
+using quillmar::testing::spin;
 
 // A tool running beside the test, ended by its own process id when the test lets it go.
 class Background {

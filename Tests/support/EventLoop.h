@@ -1,0 +1,36 @@
+#pragma once
+
+// The main thread's event loop for tests of controllers that post their results to it.
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+namespace quillmar::testing {
+
+// The process's application object, made on first use.
+inline QCoreApplication& application() {
+    static int argc = 1;
+    static char name[] = "quillmar_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    return *QCoreApplication::instance();
+}
+
+// Runs the main thread's events, calling `step` between rounds, until `done` holds or `limit` passes.
+inline bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(3000),
+                 const std::function<void()>& step = {}) {
+    application();
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (done && done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (step) step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+}  // namespace quillmar::testing
