@@ -19,7 +19,9 @@ inline QCoreApplication& application() {
     return *QCoreApplication::instance();
 }
 
-// Runs the main thread's events, calling `step` between rounds, until `done` holds or `limit` passes.
+// Runs the main thread's events, calling `step` between rounds, until `done` holds or `limit` passes. Rounds
+// are 5 ms apart: tests that feed a fake stream a 10 ms block a round rely on feeding only about twice as
+// fast as the sound plays.
 inline bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(3000),
                  const std::function<void()>& step = {}) {
     application();
@@ -29,7 +31,7 @@ inline bool spin(const std::function<bool()>& done, std::chrono::milliseconds li
         if (done && done()) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         if (step) step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
