@@ -71,6 +71,18 @@ protected:
         s.title = std::move(title);
         studio.setSong(s);
     }
+
+    // Blocks the stage worker, then records one pass titled "Recorded": its checkpoint queues a draft behind
+    // the worker, written once the returned promise is kept.
+    static std::promise<void> recordBehindHeldWorker(Studio& studio) {
+        std::promise<void> gate;
+        std::shared_future<void> open = gate.get_future().share();
+        studio.stageIO().async([open] { open.wait(); });
+        studio.start(true, false, false);
+        edit(studio, "Recorded");
+        studio.stop(true, false);
+        return gate;
+    }
 };
 
 TEST_F(StageFiles, NamesTheSavedFileAndTheDraftOfEachGenre) {
@@ -483,12 +495,7 @@ TEST_F(StageFiles, AFailedCheckpointIsShownOnlyWhileItStillMatters) {
         studio->setEnMode(true);
         studio->setSong(song());
         studio->select(0, 0);
-        std::promise<void> gate;
-        std::shared_future<void> open = gate.get_future().share();
-        studio->stageIO().async([open] { open.wait(); });
-        studio->start(true, false, false);
-        edit(*studio, "Recorded");
-        studio->stop(true, false);
+        std::promise<void> gate = recordBehindHeldWorker(*studio);
         if (changedMeanwhile) edit(*studio, "Changed after");
         gate.set_value();
         studio->stageIO().sync([] {});
@@ -699,13 +706,7 @@ TEST_F(StageFiles, ADraftQueuedBeforeASaveIsWrittenBeforeIt) {
     auto studio = make();
     studio->setSong(song());
     studio->select(0, 0);
-    std::promise<void> gate;
-    std::shared_future<void> open = gate.get_future().share();
-    studio->stageIO().async([open] { open.wait(); });
-    // A recording's checkpoint queues its draft behind the blocked worker.
-    studio->start(true, false, false);
-    edit(*studio, "Recorded");
-    studio->stop(true, false);
+    std::promise<void> gate = recordBehindHeldWorker(*studio);
     std::thread opener([&gate] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         gate.set_value();
