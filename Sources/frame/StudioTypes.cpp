@@ -14,6 +14,7 @@
 #include "frame/StudioLanguage.h"
 #include "frame/StudioMenus3.h"
 #include "frame/VelunApp.h"
+#include "frame/ViewRegistry3.h"
 
 namespace quillmar::frame {
 
@@ -30,6 +31,9 @@ void registerStudioTypes() {
     });
     qmlRegisterSingletonType<ReduceMotionView>(uri, 1, 0, "ReduceMotion3", [](QQmlEngine* engine, QJSEngine*) {
         return new ReduceMotionView(engine);
+    });
+    qmlRegisterSingletonType<ViewRegistryView>(uri, 1, 0, "ViewRegistry3", [](QQmlEngine* engine, QJSEngine*) {
+        return new ViewRegistryView(engine);
     });
     qmlRegisterType<EditCommands3>(uri, 1, 0, "EditCommands3");
     qmlRegisterType<EditFocus3>(uri, 1, 0, "EditFocus3");
