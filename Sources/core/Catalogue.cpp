@@ -277,3 +277,26 @@ PianoVoice pianoVoiceFromJson(const json::In& in) {
 }
 
 }  // namespace quillmar
+
+namespace quillmar {
+
+bool modeled(std::int64_t index) { return family(index, false).starts_with("中国"); }
+
+json::Value instruments() {
+    json::Value list = json::Value::array(static_cast<std::size_t>(catalogueSize));
+    for (std::int64_t i = 0; i < catalogueSize; ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        json::Value item = json::Value::object(7);
+        item.set("id", i);
+        item.set("zh", cn()[at]);
+        item.set("en", en()[at]);
+        item.set("low", low()[at]);
+        item.set("high", high()[at]);
+        item.set("family", family(i, true));
+        item.set("modeled", modeled(i));
+        list.push(std::move(item));
+    }
+    return list;
+}
+
+}  // namespace quillmar

@@ -51,6 +51,13 @@ bool black(std::int64_t n);
 // The family name of an instrument in either language; an index outside the catalogue gives "".
 const std::string& family(std::int64_t index, bool english);
 
+// Whether the instrument belongs to one of the Chinese families (its Chinese family name starts with "中国").
+bool modeled(std::int64_t index);
+
+// The catalogue as scripts and automation see it: one object per instrument, in index order, with "id",
+// "zh", "en", "low", "high", "family" (the English family name) and "modeled".
+json::Value instruments();
+
 // The piano sound of a song's piano track. The raw value is its stored key in files.
 enum class PianoVoice { concert, bright, studio, upright, felt, honky, tines, fm, harpsichord, clav };
 

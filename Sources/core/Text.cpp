@@ -1,6 +1,7 @@
 #include "core/Text.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include <utf8proc.h>
 
@@ -121,6 +122,18 @@ std::string_view graphemePrefix(std::string_view text, std::size_t clusters, std
         return ++taken < clusters;
     });
     return text.substr(0, cut);
+}
+
+std::string fold(std::string_view text) {
+    utf8proc_uint8_t* out = nullptr;
+    const utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                            static_cast<utf8proc_ssize_t>(text.size()), &out,
+                                            utf8proc_option_t(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_COMPAT |
+                                                              UTF8PROC_CASEFOLD));
+    if (n < 0) return {};
+    std::string folded(reinterpret_cast<const char*>(out), static_cast<std::size_t>(n));
+    std::free(out);
+    return folded;
 }
 
 }  // namespace quillmar::text

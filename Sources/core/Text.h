@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // UTF-8 text as users count it: bytes for storage limits, grapheme clusters (what a reader sees as one
@@ -23,5 +24,10 @@ std::string_view graphemePrefix(std::string_view text, std::size_t clusters);
 // The first `clusters` grapheme clusters, or fewer so that the result takes at most `maxBytes`
 // bytes; it is always cut between two clusters, never inside one.
 std::string_view graphemePrefix(std::string_view text, std::size_t clusters, std::size_t maxBytes);
+
+// The program's one case fold for searching: Unicode case folding with compatibility forms and
+// canonical composition, so "ＡＢＣ", "abc" and "ABC" match, and "é" matches whichever way it was typed.
+// Invalid UTF-8 gives "".
+std::string fold(std::string_view text);
 
 }  // namespace quillmar::text

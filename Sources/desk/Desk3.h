@@ -39,6 +39,10 @@
 
 namespace quillmar::desk {
 
+namespace testing {
+struct EditGroupSeam;
+}
+
 // The one controller of the open project. It owns the project session, the window's presentation state,
 // the status and error lines, the offline render and the project player, the export hand-off, the
 // autosave vault and the invitation through which an outside agent may deliver an idea. Every change of
@@ -307,6 +311,8 @@ signals:
     void modalChanged();
 
 private:
+    // Tests hold an edit group open on the session through it; nothing else reaches the session's groups.
+    friend struct testing::EditGroupSeam;
     // The render, playback and export work; defined with it.
     struct Bounce;
     // Start-up, vault, loading and replacing; defined with it.

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "core/Failure.h"
+#include "core/FailureText.h"
 #include "frame/AudioCompanion3.h"
 #include "frame/Commands.h"
 #include "frame/MacUpdates3.h"
@@ -59,18 +60,8 @@ private:
     char** argv_;
 };
 
-std::string describe(std::exception_ptr error) {
-    std::string text;
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& f) {
-        text = f.message();
-    } catch (const std::exception& e) {
-        text = e.what();
-    } catch (...) {
-    }
-    return text.empty() ? "Unknown error" : text;
-}
+// The command line speaks English; an error without words of its own gets the generic English text.
+std::string describe(std::exception_ptr error) { return describeFailure(error, true); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/Failure.h"
+#include "core/FailureText.h"
 #include "core/HostTime.h"
 #include "core/Lang.h"
 #include "platform/audio/AudioPlayer.h"
@@ -231,13 +232,7 @@ bool Studio::audibleNow(std::int64_t t) const {
     return !anySolo || song_.solo[std::size_t(t)];
 }
 
-std::string Studio::describe(const std::exception& error) const {
-    if (const auto* failure = dynamic_cast<const Failure*>(&error); failure && !failure->message().empty()) {
-        return failure->message();
-    }
-    if (const auto* failure = dynamic_cast<const Failure*>(&error); !failure && *error.what()) return error.what();
-    return enMode_ ? "The operation couldn't be completed." : "操作无法完成。";
-}
+std::string Studio::describe(const std::exception& error) const { return describeFailure(error, enMode_); }
 
 // ---- Practice -------------------------------------------------------------------------------------------
 

@@ -202,6 +202,8 @@ public:
 
     // ---- Published state ----------------------------------------------------------------------------
     const std::optional<PerformanceTake3>& lastTake() const noexcept { return lastTake_; }
+    // The microphone recorder of a voice take in progress, if any (read-only: the stage owns it).
+    const MicrophoneRecorder* recorder() const noexcept { return recorder_.get(); }
     void setLastTake(std::optional<PerformanceTake3> take);
     bool producing() const override { return producing_; }
     void setProducing(bool producing) override;

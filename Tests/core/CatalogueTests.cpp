@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <thread>
@@ -180,4 +181,35 @@ TEST(BarLoop3, ComparesBothFields) {
     EXPECT_EQ((BarLoop3{2, 4}), (BarLoop3{2, 4}));
     EXPECT_NE((BarLoop3{2, 4}), (BarLoop3{2, 5}));
     EXPECT_NE((BarLoop3{2, 4}), (BarLoop3{3, 4}));
+}
+
+// The catalogue handed to scripts and automation: one object per instrument, in order, with the Chinese
+// families (and only they) marked as modeled.
+TEST(CatalogueInstruments, ListsEveryInstrumentInOrderWithItsFamilyAndModeledMark) {
+    const json::Value list = instruments();
+    const std::string text = json::write(list);
+    const json::Value doc = json::parse(text);
+    const json::In all(doc);
+    ASSERT_EQ(all.size(), std::size_t(catalogueSize));
+    std::size_t marked = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const json::In item = all[i];
+        EXPECT_EQ(item["id"].integer(), std::int64_t(i));
+        EXPECT_EQ(item["zh"].text(), cn()[i]);
+        EXPECT_EQ(item["en"].text(), en()[i]);
+        EXPECT_EQ(item["low"].integer(), low()[i]);
+        EXPECT_EQ(item["high"].integer(), high()[i]);
+        EXPECT_EQ(item["family"].text(), family(std::int64_t(i), true));
+        const bool chinese = family(std::int64_t(i), false).rfind("中国", 0) == 0;
+        EXPECT_EQ(item["modeled"].boolean(), chinese) << cn()[i];
+        marked += chinese ? 1 : 0;
+    }
+    EXPECT_GT(marked, 0u);
+    for (const char* name : {"古筝", "二胡"}) {
+        const auto at = std::find(cn().begin(), cn().end(), name);
+        ASSERT_NE(at, cn().end()) << name;
+        EXPECT_TRUE(modeled(at - cn().begin())) << name;
+    }
+    EXPECT_FALSE(modeled(-1));
+    EXPECT_FALSE(modeled(catalogueSize));
 }

@@ -134,3 +134,21 @@ TEST(Text, GraphemePrefixIsLongestFittingPrefix) {
 
 }  // namespace
 }  // namespace quillmar::text
+
+TEST(TextFold, FoldsCaseAndWidthAndComposesWhateverWayTheTextWasTyped) {
+    struct Case {
+        std::string_view in;
+        std::string_view out;
+    };
+    const Case cases[] = {
+        {"Piano", "piano"},
+        {"ＡＢＣ", "abc"},
+        {"e\xCC\x81", "\xC3\xA9"},  // e + combining acute → é
+        {"\xC3\x89", "\xC3\xA9"},   // É → é
+        {"Straße", "strasse"},
+        {"古筝 Guzheng", "古筝 guzheng"},
+        {"", ""},
+        {"\xFF", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quillmar::text::fold(c.in), c.out) << c.in;
+}

@@ -16,6 +16,7 @@
 #include "desk/OpusOpen.h"
 #include "desk/DeskPresentation3.h"
 #include "desk/Sheet3.h"
+#include "desk/fake/EditGroupSeam.h"
 #include "desk/fake/FakeDeskServices3.h"
 #include "document/EditTarget3.h"
 #include "frame/Language.h"
@@ -311,6 +312,26 @@ TEST_F(DeskStateTest, TheEditMenuTargetStepsTheDeskHistory) {
 
     desk->setSheet(Sheet3::preferences);
     EXPECT_FALSE(document::EditTarget3::score(desk, {}, {}).canRedo);
+}
+
+// The test seam holds a gesture open: changes inside it are one step, taken when the seam lets go.
+TEST_F(DeskStateTest, AHeldEditGroupMakesItsChangesOneStep) {
+    Desk3 desk(Opus{}, fakes.services());
+    {
+        testing::EditGroupSeam held(desk);
+        EXPECT_EQ(testing::EditGroupSeam::depth(desk), 1);
+        for (const char* title : {"One", "Two"}) {
+            Opus renamed = desk.session().current().score;
+            renamed.title = title;
+            desk.install(renamed);
+        }
+    }
+    EXPECT_EQ(testing::EditGroupSeam::depth(desk), 0);
+    EXPECT_EQ(desk.session().current().score.title, "Two");
+    // One undo goes back past both renames.
+    std::shared_ptr<Desk3> shared(&desk, [](Desk3*) {});
+    document::EditTarget3::score(shared, {}, {}).step(false);
+    EXPECT_EQ(desk.session().current().score.title, Opus{}.title);
 }
 
 TEST(ExportFile3Test, FormatsAreNamedByTheirRawValue) {
