@@ -2,14 +2,17 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "app/BundleInfo.h"
+#include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
 #include "stage/Studio.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 
 int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
+    quillmar::editors::registerEditorViews();
     const quillmar::frame::FixedBundle3 bundle({{std::string(quillmar::frame::Launcher::audioOnlyKey),
                                                  quillmar::app::velunAudioOnly}});
     quillmar::frame::Launcher::main(argc, argv, bundle);
