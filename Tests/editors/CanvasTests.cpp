@@ -73,8 +73,7 @@ TEST(NoteCanvas3, ScreensInEverySkinAndBothLanguages) {
     bars[1].keySignature = document::KeySignature3{-3, "minor"};
     for (const char* skin : {"classic", "candy", "rose", "celadon", "sky"}) {
         for (bool english : {false, true}) {
-            frame::StudioLanguage::shared().setEnglish(english);
-            Editing e(project(0, notes, bars));
+            Editing e(project(0, notes, bars), english);
             e.editor->setPianoHeight(320);
             e.editor->setScaleGuide(ScaleGuide3::follow());
             e.editor->zoomOut();
@@ -99,9 +98,8 @@ TEST(NoteEditView, TheRegisteredViewShowsTheEditorOverItsDesk) {
     bars[2].keySignature = document::KeySignature3{1, "major"};
     for (const char* skin : {"classic", "candy", "rose"}) {
         for (bool english : {false, true}) {
-            frame::StudioLanguage::shared().setEnglish(english);
             Tone3 a = tone(60, 0.5, 1), b = tone(64, 2, 0.5), c = tone(62, 3, 0.75);
-            Editing e(project(0, {a, b, c}, bars));
+            Editing e(project(0, {a, b, c}, bars), english);
             QQuickView view;
             view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
             view.setResizeMode(QQuickView::SizeViewToRootObject);

@@ -53,8 +53,8 @@ struct Editing {
     static constexpr double width = 46 + 400;  // 100 points per beat with the window of 4 beats
     static constexpr double height = 19 + 9 * 20;  // 20-point rows over nine rows
 
-    explicit Editing(document::Opus opus) {
-        frame::StudioLanguage::shared().setEnglish(false);
+    explicit Editing(document::Opus opus, bool english = false) {
+        frame::StudioLanguage::shared().setEnglish(english);
         desk = std::make_unique<desk::Desk3>(std::move(opus), fakes.services());
         editor = std::make_unique<NoteEdit3>();
         editor->setPianoHeight(height);

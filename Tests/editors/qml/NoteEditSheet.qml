@@ -9,7 +9,7 @@ Rectangle {
     property QtObject desk
     Skin.skin: skin
     width: 980
-    height: 440
+    height: 600
     color: Skin.base
 
     RegisteredView3 {
