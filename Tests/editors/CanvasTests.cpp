@@ -108,7 +108,7 @@ TEST(NoteEditView, TheRegisteredViewShowsTheEditorOverItsDesk) {
             view.setSource(QUrl::fromLocalFile(QStringLiteral(QUILLMAR_EDITORS_QML "/NoteEditSheet.qml")));
             for (const auto& error : view.errors()) ADD_FAILURE() << error.toString().toStdString();
             view.show();
-            QTest::qWait(80);
+            QTest::qWait(400);
             auto* host = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"));
             ASSERT_NE(host, nullptr);
             auto* item = host->property("item").value<QQuickItem*>();
@@ -123,13 +123,13 @@ TEST(NoteEditView, TheRegisteredViewShowsTheEditorOverItsDesk) {
             // The inspector of a chosen note, with the scale guide on.
             state->setScaleGuide(ScaleGuide3::follow());
             state->commit(a, false);
-            QTest::qWait(60);
+            QTest::qWait(400);
             EXPECT_TRUE(view.grabWindow().save(
                 folder.filePath(QStringLiteral("note-inspector-%1-%2.png").arg(QString::fromLatin1(skin), lang))));
 
             // The bar operations sheet over it.
             QMetaObject::invokeMethod(state, "openBarEdits");
-            QTest::qWait(150);
+            QTest::qWait(400);
             ASSERT_NE(state->sheet(), nullptr);
             EXPECT_TRUE(view.grabWindow().save(
                 folder.filePath(QStringLiteral("note-bar-sheet-%1-%2.png").arg(QString::fromLatin1(skin), lang))));

@@ -11,6 +11,12 @@ Dialog {
     objectName: "barEditor"
     required property QtObject sheet
     property bool english: false
+    // The sheet sits in the window's overlay, outside the editor's skin scope: it takes the skin by name.
+    property string skin: ""
+
+    Item { id: skinned; visible: false; Skin.skin: dialog.skin }
+    palette.windowText: skinned.Skin.titleInk
+    palette.text: skinned.Skin.titleInk
 
     function t(zh, en) { return english ? en : zh }
 
@@ -24,7 +30,7 @@ Dialog {
     onRejected: sheet.cancel()
     onClosed: if (sheet) sheet.cancel()
 
-    background: Rectangle { color: Skin.panel; radius: Skin.radius; border.color: Skin.outline }
+    background: Rectangle { color: skinned.Skin.panel; radius: skinned.Skin.radius; border.color: skinned.Skin.outline }
 
     ColumnLayout {
         anchors.fill: parent
@@ -35,7 +41,7 @@ Dialog {
             text: dialog.t("小节编辑", "Bar edits")
             font.bold: true
             font.pixelSize: 15
-            color: Skin.titleInk
+            color: skinned.Skin.titleInk
         }
         TabBar {
             id: modes
@@ -97,7 +103,7 @@ Dialog {
                     }
                     RowLayout {
                         visible: sheet.mode === 0
-                        Label { text: dialog.t("网格", "Grid"); color: Skin.titleInk }
+                        Label { text: dialog.t("网格", "Grid"); color: skinned.Skin.titleInk }
                         ComboBox {
                             objectName: "barGrid"
                             model: { dialog.english; return [0, 1, 2, 3, 4, 5, 6, 7].map(i => sheet.gridLabel(i)) }
@@ -140,7 +146,7 @@ Dialog {
                     }
                     RowLayout {
                         visible: sheet.declare
-                        Label { text: dialog.t("调式", "Mode"); color: Skin.titleInk }
+                        Label { text: dialog.t("调式", "Mode"); color: skinned.Skin.titleInk }
                         ComboBox {
                             model: [dialog.t("大调", "Major"), dialog.t("小调", "Minor")]
                             currentIndex: sheet.minor ? 1 : 0
@@ -149,7 +155,7 @@ Dialog {
                     }
                     RowLayout {
                         visible: sheet.declare
-                        Label { text: dialog.t("主音", "Tonic"); color: Skin.titleInk }
+                        Label { text: dialog.t("主音", "Tonic"); color: skinned.Skin.titleInk }
                         ComboBox {
                             objectName: "keyTonic"
                             model: { sheet.minor; const list = []; for (let f = -7; f <= 7; ++f) list.push(sheet.keyEntry(f)); return list }
@@ -172,7 +178,7 @@ Dialog {
             wrapMode: Text.Wrap
             visible: text !== ""
             text: sheet.stale ? dialog.t("工程已更新，请重新打开小节编辑。", "The project changed. Reopen Bar edits.") : sheet.warning
-            color: sheet.stale ? Skin.titleInk : "orange"
+            color: sheet.stale ? skinned.Skin.titleInk : "orange"
         }
 
         RowLayout {
@@ -216,7 +222,7 @@ Dialog {
         property bool canUp: true
         signal down()
         signal up()
-        Label { text: parent.label; color: Skin.titleInk; Layout.fillWidth: true }
+        Label { text: parent.label; color: skinned.Skin.titleInk; Layout.fillWidth: true }
         Button { text: "−"; enabled: parent.canDown; onClicked: parent.down() }
         Button { text: "+"; enabled: parent.canUp; onClicked: parent.up() }
     }
@@ -225,6 +231,6 @@ Dialog {
         Layout.fillWidth: true
         wrapMode: Text.Wrap
         font.pixelSize: 11
-        color: Skin.titleInk
+        color: skinned.Skin.titleInk
     }
 }

@@ -126,6 +126,7 @@ Item {
         sourceComponent: BarEditor3 {
             sheet: editor.sheet
             english: root.english
+            skin: root.Skin.skin
             parent: Overlay.overlay
         }
     }
