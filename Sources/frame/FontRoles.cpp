@@ -4,7 +4,7 @@ namespace quillmar::frame {
 
 QStringList fontFamilies(FontDesign design) {
     if (design == FontDesign::monospaced)
-        return {QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans"),
+        return {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("Noto Sans"),
                 QStringLiteral("Noto Sans CJK SC")};
     if (design == FontDesign::serif)
         return {QStringLiteral("Noto Serif"), QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans"),

@@ -9,8 +9,8 @@
 
 // The interface's font roles. Latin text is set in Noto Sans or Noto Serif and Chinese in Noto Sans CJK SC
 // or Noto Serif CJK SC, by a family list so each character takes the first face that has it. Noto has no
-// rounded design: "rounded" uses the sans faces. The monospaced design is Noto Sans Mono CJK SC, whose Latin
-// figures are monospaced too, with DejaVu Sans Mono behind it.
+// rounded design: "rounded" uses the sans faces. The monospaced design sets Latin text in DejaVu Sans Mono
+// (fontconfig counts Noto's CJK mono face as dual-width, not fixed pitch) and Chinese in Noto Sans Mono CJK SC.
 namespace quillmar::frame {
 
 enum class FontWeight { regular, medium, semibold, bold, black };

@@ -70,9 +70,6 @@ std::vector<LabelPair> labelPairs() {
     for (PianoVoice voice : allPianoVoices) pairs.push_back({title(voice, false), title(voice, true)});
     for (const HallPreset& preset : Hall::presets()) pairs.push_back({preset.cn, preset.en});
     for (const RigPreset& preset : GuitarRig::presets()) pairs.push_back({preset.cn, preset.en});
-    // The note editor's own refusals, shown in its alert.
-    pairs.push_back({"已达音符上限", "Note limit reached."});
-    pairs.push_back({"工程末端没有空间", "No space left at the end of the project."});
     return pairs;
 }
 

@@ -90,6 +90,15 @@ TEST(NoteCanvas3, ScreensInEverySkinAndBothLanguages) {
     frame::StudioLanguage::shared().setEnglish(false);
 }
 
+struct Scene3 {
+    static QQuickItem* search(QQuickItem* item, const QString& name) {
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = search(child, name)) return found;
+        return nullptr;
+    }
+};
+
 // The whole view as the dock shows it, found through the view registry, in dark and light skins.
 TEST(NoteEditView, TheRegisteredViewShowsTheEditorOverItsDesk) {
     QDir folder(QStringLiteral(QUILLMAR_SCREENS));
@@ -134,7 +143,15 @@ TEST(NoteEditView, TheRegisteredViewShowsTheEditorOverItsDesk) {
             EXPECT_TRUE(view.grabWindow().save(
                 folder.filePath(QStringLiteral("note-bar-sheet-%1-%2.png").arg(QString::fromLatin1(skin), lang))));
             state->closeBarEdits();
-            QTest::qWait(30);
+            QTest::qWait(100);
+
+            // The scale menu, open on its current mode.
+            auto* scale = Scene3::search(view.rootObject(), QStringLiteral("notes.scale"));
+            ASSERT_NE(scale, nullptr);
+            QMetaObject::invokeMethod(scale, "clicked");
+            QTest::qWait(400);
+            EXPECT_TRUE(view.grabWindow().save(
+                folder.filePath(QStringLiteral("note-scale-menu-%1-%2.png").arg(QString::fromLatin1(skin), lang))));
         }
     }
     frame::StudioLanguage::shared().setEnglish(false);

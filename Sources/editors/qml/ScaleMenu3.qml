@@ -19,15 +19,16 @@ Pad {
     Accessible.name: { editor.caption; editor.hasSpans; english; return editor.scaleMenuValue() }
     onClicked: menu.popup(face, 0, face.height)
 
-    function mark(kind, tonic, pattern, title) {
+    // The entry's checkmark: shown while the guide is that entry's mode.
+    function mark(kind, tonic, pattern) {
         editor.caption; editor.scaleOn
-        return (editor.scaleChosen(kind, tonic, pattern) ? "✓ " : "") + title
+        return editor.scaleChosen(kind, tonic, pattern) ? Symbols.source("checkmark", Skin.accent, "transparent") : ""
     }
 
     Menu {
         id: menu
-        MenuItem { text: face.mark(0, 0, 0, face.english ? "Off" : "关闭"); onTriggered: face.editor.chooseScale(0, 0, 0) }
-        MenuItem { text: face.mark(1, 0, 0, face.english ? "Follow key signature" : "跟随调号"); onTriggered: face.editor.chooseScale(1, 0, 0) }
+        MenuItem { text: face.english ? "Off" : "关闭"; icon.source: face.mark(0, 0, 0); onTriggered: face.editor.chooseScale(0, 0, 0) }
+        MenuItem { text: face.english ? "Follow key signature" : "跟随调号"; icon.source: face.mark(1, 0, 0); onTriggered: face.editor.chooseScale(1, 0, 0) }
         MenuSeparator {}
         MenuItem { enabled: false; text: face.english ? "Choose a tonic" : "手选主音" }
         Instantiator {
@@ -39,7 +40,8 @@ Pad {
                 Repeater {
                     model: 12
                     MenuItem {
-                        text: face.mark(2, index, patternMenu.pattern, face.editor.tonicName(index))
+                        text: face.editor.tonicName(index)
+                        icon.source: face.mark(2, index, patternMenu.pattern)
                         onTriggered: face.editor.chooseScale(2, index, patternMenu.pattern)
                     }
                 }
