@@ -483,7 +483,7 @@ void NoteEdit3::gesture(const Gesture3& value, double width, bool ended) {
         const double tx = value.tx();
         const double ty = value.ty();
         const bool still = std::max(std::abs(tx), std::abs(ty)) <= stillZone;
-        const double g64 = static_cast<double>(grid_);
+        const double gridSteps = static_cast<double>(grid_);
         if (const auto* draw = std::get_if<Draw>(&*drag_)) {
             Tone3 note = draw->note;
             if (std::abs(tx) > stillZone) {
@@ -496,7 +496,7 @@ void NoteEdit3::gesture(const Gesture3& value, double width, bool ended) {
         } else if (const auto* move = std::get_if<Move>(&*drag_)) {
             Tone3 note = move->note;
             if (!still) {
-                note.start = std::clamp(move->note.start + std::round(tx / P * g64) / g64, 0.0,
+                note.start = std::clamp(move->note.start + std::round(tx / P * gridSteps) / gridSteps, 0.0,
                                         std::max(T - note.duration, 0.0));
                 note.pitch = std::clamp(move->note.pitch - static_cast<std::int64_t>(std::round(ty / g.rowHeight())),
                                         low(), high());
@@ -505,7 +505,7 @@ void NoteEdit3::gesture(const Gesture3& value, double width, bool ended) {
         } else if (const auto* resize = std::get_if<Resize>(&*drag_)) {
             Tone3 note = resize->note;
             if (!still)
-                note.duration = std::min(std::max(resize->note.duration + std::round(tx / P * g64) / g64, step),
+                note.duration = std::min(std::max(resize->note.duration + std::round(tx / P * gridSteps) / gridSteps, step),
                                          T - note.start);
             ghost_ = note;
         }
