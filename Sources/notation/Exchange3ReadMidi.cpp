@@ -114,14 +114,12 @@ void readTrack(MIDIReader3& reader, Song& song, Opus& opus, bool firstTrack, std
                 const bool drum = channel == 9;
                 if (!track.parts[channel]) {
                     Part3 part;
-                    part.id = Uuid::make();
                     part.instrument = instrument(track.programs[channel],
                                                  track.instrumentName.empty() ? track.trackName : track.instrumentName,
                                                  drum);
                     track.parts[channel] = std::move(part);
                 }
                 Tone3 note;
-                note.id = Uuid::make();
                 note.pitch = drum ? drumIndex(first) : first;
                 note.start = beats(tick);
                 note.duration = shortest;
@@ -275,6 +273,16 @@ Opus readMIDI(std::span<const std::uint8_t> data) {
     Song song;
     for (std::uint64_t i = 0; i < tracks; ++i) readTrack(reader, song, opus, i == 0, division, tickLimit);
     if (opus.parts->empty()) fail(messages::midiNoNotes);
+    // Fresh ids for every part and note, drawn at once: one draw per note would cost more than the read.
+    auto& parts = opus.parts.edit();
+    std::size_t count = parts.size();
+    for (const auto& part : parts) count += part.notes->size();
+    const std::vector<Uuid> ids = Uuid::many(count);
+    std::size_t next = 0;
+    for (auto& part : parts) {
+        part.id = ids[next++];
+        for (auto& note : part.notes.edit()) note.id = ids[next++];
+    }
     opus.bars = bars(song, division);
     return imported(std::move(opus));
 }
