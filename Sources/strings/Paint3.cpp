@@ -1,9 +1,24 @@
 #include "strings/Paint3.h"
 
+#include <QFontMetricsF>
+
 #include <algorithm>
 #include <cmath>
 
+#include "frame/FontRoles.h"
+
 namespace quillmar::strings {
+
+void centredText(QPainter& p, const QString& text, double size, const QColor& color, QPointF centre) {
+    const QFont font = frame::studioFont(frame::FontDesign::serif, frame::FontWeight::semibold, size);
+    const QFontMetricsF metrics(font);
+    const QRectF box = metrics.tightBoundingRect(text);
+    p.save();
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QPointF(centre.x() - metrics.horizontalAdvance(text) / 2, centre.y() - box.center().y()), text);
+    p.restore();
+}
 
 QPainterPath wirePath(const StringWire3& wire, const std::optional<StringFrame3>& frame, double limit) {
     const QPointF d = wire.b - wire.a;

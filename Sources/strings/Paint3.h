@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QString>
 
 #include <cstdint>
 #include <initializer_list>
@@ -78,6 +79,9 @@ inline QPainterPath rounded(const QRectF& r, double corner) {
     path.addRoundedRect(r, corner, corner);
     return path;
 }
+
+// `text` in the serif semibold role at `size` pixels, centred on `centre`.
+void centredText(QPainter& p, const QString& text, double size, const QColor& color, QPointF centre);
 
 // The wire's path: straight, or bent by the frame's modes from its offset on, swinging at most `limit`.
 QPainterPath wirePath(const StringWire3& wire, const std::optional<StringFrame3>& frame, double limit);

@@ -84,6 +84,22 @@ std::optional<StringPick3> StringPath3::locate(const Note& note) const {
     return StringPick3{.wire = wire->id, .position = 0.65, .direction = 1, .stop = stop, .force = force, .brush = false};
 }
 
+StringPick3 pickAt(const StringWire3& wire, const Zone& zone, QPointF at, QPointF d, double dt) {
+    const QPointF u = wire.b - wire.a;
+    const double L = std::max(std::hypot(u.x(), u.y()), 1.0);
+    const double across = (d.y() * u.x() - d.x() * u.y()) / L;
+    // 1300 points a second across the wire is a full-strength pluck.
+    const double force = across == 0 ? 0.62 : std::min(std::abs(across) / dt * 0.74 / 1300 + 0.26, 1.0);
+    const QPointF q = at - wire.a;
+    const double position = std::clamp((q.x() * u.x() + q.y() * u.y()) / (L * L), 0.04, 0.96);
+    return StringPick3{.wire = wire.id,
+                       .position = position,
+                       .direction = across < 0 ? -1.0 : 1.0,
+                       .stop = zone.stop,
+                       .force = force,
+                       .brush = zone.brush};
+}
+
 std::optional<Fingering3> strongestFingering(const std::map<std::int64_t, Note>& held,
                                              const std::map<Uuid, StringPick3>& fingers, std::int64_t contact,
                                              std::int64_t wire) {

@@ -43,6 +43,11 @@ struct StringPath3 {
     std::optional<StringPick3> locate(const Note& note) const;
 };
 
+// The pluck of a drag that moved by `d` in `dt` seconds and crosses `zone` at `at`: its force from how fast
+// it moved across the wire (0.62 without motion across), its side from the direction, its position the
+// point projected on the wire.
+StringPick3 pickAt(const StringWire3& wire, const Zone& zone, QPointF at, QPointF d, double dt);
+
 // A fingering another contact holds on a string: the contact, its note and where it stops the string.
 struct Fingering3 {
     std::int64_t contact = 0;
