@@ -127,7 +127,8 @@ private:
     bool bass_ = false;
 };
 
-// Adds the string views to the frame's view registry under their view names.
+// Adds the string views to the frame's view registry under their view names (and makes sure the
+// frame's QML singletons they import are registered).
 void registerStringViews();
 
 }  // namespace quillmar::strings

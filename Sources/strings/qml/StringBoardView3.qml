@@ -1,5 +1,6 @@
 import QtQuick
 import Quillmar.Frame
+import Quillmar.Studio
 import Quillmar.Strings
 
 // A plucked-string board of the stage's track: artwork, vibrating strings and the play surface, with one
