@@ -22,6 +22,7 @@ Surface::Surface(QQuickItem* parent) : QQuickItem(parent) {
 void Surface::report(std::optional<QPointF> point, bool down) {
     if (point && !finite(*point)) return;
     if (action) action(1, point, down);
+    emit contact(1, point.value_or(QPointF()), !point, down);
 }
 
 void Surface::mousePressEvent(QMouseEvent* event) {

@@ -22,6 +22,7 @@ namespace quillmar::strings {
 // the mouse during a drag. Points that are not finite never get through.
 class Surface : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
 
 public:
     using Action = std::function<void(std::int64_t contact, std::optional<QPointF> point, bool down)>;
@@ -29,6 +30,10 @@ public:
     explicit Surface(QQuickItem* parent = nullptr);
 
     Action action;
+
+signals:
+    // The same report for QML: `ended` when the contact lifted (then `point` means nothing).
+    void contact(qint64 id, QPointF point, bool ended, bool began);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

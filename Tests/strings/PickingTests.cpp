@@ -240,3 +240,26 @@ TEST_F(StagePicking, TheGuqinsOpenStringSoundsTheFingeredPitch) {
 
 }  // namespace
 }  // namespace quillmar::strings
+
+namespace quillmar::strings {
+namespace {
+
+TEST(StringPicking, ABrushTakesTheDeepestFingeringOfOtherContactsOnItsWire) {
+    const Note low{.n = 52}, deep{.n = 55}, elsewhere{.n = 60}, mine{.n = 64};
+    const std::map<std::int64_t, Note> held{{1, low}, {2, deep}, {3, elsewhere}, {4, mine}};
+    const std::map<Uuid, StringPick3> fingers{{low.id, {.wire = 2, .stop = 0.2}},
+                                              {deep.id, {.wire = 2, .stop = 0.4}},
+                                              {elsewhere.id, {.wire = 3, .stop = 0.9}},
+                                              {mine.id, {.wire = 2, .stop = 0.8}}};
+    const auto best = strongestFingering(held, fingers, 4, 2);
+    ASSERT_TRUE(best);
+    EXPECT_EQ(best->contact, 2);
+    EXPECT_EQ(best->note.id, deep.id);
+    EXPECT_EQ(best->stop, 0.4);
+    EXPECT_FALSE(strongestFingering(held, fingers, 4, 5));
+    EXPECT_FALSE(strongestFingering({{4, mine}}, fingers, 4, 2));  // only its own
+    EXPECT_FALSE(strongestFingering(held, {}, 4, 2));               // held but not fingering
+}
+
+}  // namespace
+}  // namespace quillmar::strings
