@@ -8,6 +8,7 @@
 #include "strings/StringBoardView3.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 
 int main(int argc, char** argv) {
