@@ -9,7 +9,6 @@
 
 #include "core/Catalogue.h"
 #include "frame/StudioLanguage.h"
-#include "frame/StudioTypes.h"
 #include "frame/ViewRegistry3.h"
 #include "strings/Paint3.h"
 #include "strings/PlaySurface.h"
@@ -276,8 +275,6 @@ void StrumBodyCanvas3::draw(QPainter& p, double w, double h, bool bass) {
 }
 
 void registerStringViews() {
-    // The views read the language and reduce-motion singletons of Quillmar.Studio.
-    frame::registerStudioTypes();
     auto& registry = frame::ViewRegistry3::shared();
     registry.add(QStringLiteral("StringBoardView3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Strings/StringBoardView3.qml")));
     registry.add(QStringLiteral("StrumBody3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Strings/StrumBody3.qml")));

@@ -127,8 +127,8 @@ private:
     bool bass_ = false;
 };
 
-// Adds the string views to the frame's view registry under their view names (and makes sure the
-// frame's QML singletons they import are registered).
+// Adds the string views to the frame's view registry under their view names. They import
+// Quillmar.Studio, so the host runs `frame::registerStudioTypes()` before loading one.
 void registerStringViews();
 
 }  // namespace quillmar::strings

@@ -6,6 +6,7 @@
 
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "frame/StudioTypes.h"
 #include "strings/StringBoardView3.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     quillmar::platform::installDefaults(std::make_shared<quillmar::platform::MemoryDefaults>());
     QGuiApplication app(argc, argv);
+    quillmar::frame::registerStudioTypes();
     quillmar::strings::registerStringViews();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

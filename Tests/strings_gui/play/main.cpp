@@ -16,6 +16,7 @@
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "stage/SongEdits.h"
 #include "stage/Studio.h"
+#include "frame/StudioTypes.h"
 #include "strings/StringBoardView3.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     auto defaults = std::make_shared<platform::MemoryDefaults>();
     platform::installDefaults(defaults);
     QGuiApplication app(argc, argv);
+    frame::registerStudioTypes();
     strings::registerStringViews();
     const std::string kind = argc > 1 ? argv[1] : "harp";
 
