@@ -36,35 +36,28 @@ bool settleUntil(const std::function<bool()>& done, int ms = 5000) {
     return done();
 }
 
-// A decoder whose runs finish when the test releases them, each with its own samples.
+// A decoder whose runs finish when the test releases them, each with its own samples. Runs are named by
+// their input data, since their threads may start in either order.
 struct HeldDecoder {
     struct Run {
         std::promise<std::vector<float>> result;
         std::shared_future<std::vector<float>> future = result.get_future().share();
     };
     std::mutex lock;
-    std::vector<std::shared_ptr<Run>> runs;
+    std::map<std::string, std::shared_ptr<Run>> runs;
 
+    std::shared_ptr<Run> run(const std::string& name) {
+        std::lock_guard hold(lock);
+        auto& r = runs[name];
+        if (!r) r = std::make_shared<Run>();
+        return r;
+    }
     Transcribe::Services services() {
         Transcribe::Services s;
-        s.decode = [this](const Bytes&, std::stop_token) {
-            auto run = std::make_shared<Run>();
-            {
-                std::lock_guard hold(lock);
-                runs.push_back(run);
-            }
-            return run->future.get();
-        };
+        s.decode = [this](const Bytes& data, std::stop_token) { return run(data.string())->future.get(); };
         return s;
     }
-    std::size_t started() {
-        std::lock_guard hold(lock);
-        return runs.size();
-    }
-    void finish(std::size_t i, std::vector<float> samples) {
-        std::lock_guard hold(lock);
-        runs[i]->result.set_value(std::move(samples));
-    }
+    void finish(const std::string& name, std::vector<float> samples) { run(name)->result.set_value(std::move(samples)); }
 };
 
 struct TranscribeTest : StageTest {
@@ -143,25 +136,26 @@ TEST_F(TranscribeTest, OnlyTheLatestAnalysisIsApplied) {
         Transcribe t(*studio, decoder.services());
         studio->setAnalysis({});
         studio->setBar(2);
+        studio->setInput(Bytes(std::string("older")));
         t.analyze();  // target 32
         studio->setBar(0);
+        studio->setInput(Bytes(std::string("newer")));
         t.analyze();  // target 0
-        ASSERT_TRUE(settleUntil([&] { return decoder.started() == 2; }));
         EXPECT_TRUE(studio->busy());
 
         if (newerFirst) {
-            decoder.finish(1, a440(0.5));
+            decoder.finish("newer", a440(0.5));
             ASSERT_TRUE(settleUntil([&] { return !studio->busy(); }));
-            decoder.finish(0, a440(2));
+            decoder.finish("older", a440(2));
             QTest::qWait(50);
             QCoreApplication::processEvents();
         } else {
-            decoder.finish(0, a440(2));
+            decoder.finish("older", a440(2));
             QTest::qWait(50);
             QCoreApplication::processEvents();
             EXPECT_TRUE(studio->busy()) << "busy ends with the latest run";
             EXPECT_TRUE(studio->analysis().empty());
-            decoder.finish(1, a440(0.5));
+            decoder.finish("newer", a440(0.5));
             ASSERT_TRUE(settleUntil([&] { return !studio->busy(); }));
         }
         EXPECT_EQ(t.target(), 0) << newerFirst;

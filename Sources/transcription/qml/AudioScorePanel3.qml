@@ -52,7 +52,8 @@ Rectangle {
             clip: true
 
             ColumnLayout {
-                width: scroll.availableWidth
+                // Clear of the scroll bar, which is always shown.
+                width: scroll.availableWidth - 14
                 spacing: 14
 
                 Label {
