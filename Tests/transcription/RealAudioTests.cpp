@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <sstream>
 
+#include "desk/Desk3.h"
+#include "desk/fake/FakeDeskServices3.h"
+#include "core/Failure.h"
 #include "platform/media/Media.h"
+#include "transcription/AudioScore3.h"
 #include "support/Tools.h"
 #include "transcription/AudioTranscription3.h"
 #include "transcription/Support.h"
@@ -277,6 +281,138 @@ TEST(RealAudio, SampledErhuAndGuzhengNotes) {
         ++checked;
     }
     EXPECT_GE(checked, 20);
+}
+
+}  // namespace
+}  // namespace quillmar::transcription
+
+namespace quillmar::transcription {
+namespace {
+
+// ---- the passage reader against sox and against compressed copies --------------------------------------
+
+struct CodecFixture {
+    TempFolder folder;
+    desk::testing::FakeDeskServices3 fakes;
+    std::string wav = folder.file("source.wav");
+
+    CodecFixture() {
+        // Three seconds of stereo 44.1 kHz: a chord on the left, the same an octave up and louder on the right.
+        chord("l.wav", {440, 1234, 3000}, "0.2");
+        chord("r.wav", {880, 2468, 600}, "0.3");
+        mustRun({"sox", "-M", folder.file("l.wav"), folder.file("r.wav"), wav});
+    }
+    void chord(const std::string& name, std::initializer_list<int> hz, const char* volume) {
+        std::vector<std::string> mix{"sox", "-m"};
+        for (int f : hz) {
+            const std::string tone = folder.file(std::to_string(f) + ".wav");
+            mustRun({"sox", "-n", "-r", "44100", "-c", "1", "-b", "32", "-e", "floating-point", tone, "synth", "3", "sine",
+                     std::to_string(f), "vol", volume});
+            mix.push_back(tone);
+        }
+        mix.insert(mix.end(), {"-b", "16", folder.file(name)});
+        mustRun(mix);
+    }
+    std::vector<float> read(const std::string& file, double offset, double left, double right, double duration = 3) {
+        testing::Recording r(Bytes(readAll(file)), duration, 0, offset);
+        desk::Desk3 desk(r.opus, fakes.services());
+        desk.setFocus(r.audioTrack);
+        return AudioSelection3(desk, r.clip, left, right).read();
+    }
+};
+
+// The first channel of a file, decoded whole at its own rate.
+std::vector<float> samplesOf(const std::string& file) {
+    const Bytes data(readAll(file));  // the reader reads from it
+    auto reader = platform::media().open(data.span());
+    std::vector<std::vector<float>> block(reader->info().channels, std::vector<float>(8192));
+    std::vector<float*> planes;
+    for (auto& c : block) planes.push_back(c.data());
+    std::vector<float> out;
+    while (const std::size_t n = reader->read(planes.data(), 8192)) out.insert(out.end(), block[0].begin(), block[0].begin() + n);
+    return out;
+}
+
+TEST(PassageReader, AgreesWithSox) {
+    CodecFixture f;
+    const std::vector<float> ours = f.read(f.wav, 0.25, 0.5, 1.75);  // frames 0.75 s … 2 s
+    const std::string theirs = f.folder.file("sox.wav");
+    mustRun({"sox", f.wav, "-r", "12000", "-b", "32", "-e", "floating-point", theirs, "remix", "2", "trim", "0.75", "1.25"});
+    const std::vector<float> reference = samplesOf(theirs);
+    ASSERT_EQ(ours.size(), 15000u);
+    ASSERT_GE(reference.size(), 14990u);
+    // The converters start apart: sox filters from the file's start, ours from the passage's.
+    double error = 0, energy = 0;
+    for (std::size_t i = 200; i < 14800; ++i) {
+        error += (ours[i] - reference[i]) * (ours[i] - reference[i]);
+        energy += reference[i] * reference[i];
+    }
+    const double db = 10 * std::log10(error / energy);
+    std::printf("passage reader against sox: %.1f dB of difference\n", db);
+    EXPECT_LT(db, -60);
+}
+
+// The lag (in samples, −50 … 50) at which `b` best matches `a`.
+int lag(const std::vector<float>& a, const std::vector<float>& b) {
+    int best = 0;
+    double most = -1e300;
+    for (int d = -50; d <= 50; ++d) {
+        double sum = 0;
+        for (std::size_t i = 100; i + 100 < std::min(a.size(), b.size()); ++i) sum += a[i] * b[i + d];
+        if (sum > most) {
+            most = sum;
+            best = d;
+        }
+    }
+    return best;
+}
+
+TEST(PassageReader, CompressedCopiesStartWhereTheWavDoes) {
+    CodecFixture f;
+    const std::vector<float> wav = f.read(f.wav, 0, 1, 2);
+    struct Copy {
+        const char* name;
+        std::vector<std::string> codec;
+    } copies[] = {{"flac", {"-c:a", "flac"}}, {"mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}},
+                  {"m4a", {"-c:a", "aac", "-b:a", "192k"}}};
+    for (const Copy& c : copies) {
+        const std::string file = f.folder.file(std::string("copy.") + c.name);
+        std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y", "-i", f.wav};
+        argv.insert(argv.end(), c.codec.begin(), c.codec.end());
+        argv.push_back(file);
+        mustRun(argv);
+        const std::vector<float> copy = f.read(file, 0, 1, 2);
+        ASSERT_GE(copy.size(), 11968u) << c.name;
+        EXPECT_LE(std::abs(lag(wav, copy)), 1) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::transcription
+
+namespace quillmar::transcription {
+namespace {
+
+// An MP3 states a length a little longer than it decodes to (the encoder's padding): a passage ending in
+// that tail passes the length check and is refused as short, wordlessly, without a crash.
+TEST(PassageReader, AnMp3sPaddedTailIsRefusedAsShort) {
+    CodecFixture f;
+    const std::string mp3 = f.folder.file("tail.mp3");
+    mustRun({"ffmpeg", "-v", "error", "-y", "-i", f.wav, "-c:a", "libmp3lame", "-b:a", "128k", mp3});
+    const Bytes data(readAll(mp3));
+    const auto reader = platform::media().open(data.span());
+    const double stated = static_cast<double>(reader->info().frames) / reader->info().rate;
+    const std::size_t decoded = samplesOf(mp3).size();
+    const double real = static_cast<double>(decoded) / reader->info().rate;
+    std::printf("mp3: states %.4f s, decodes %.4f s\n", stated, real);
+    ASSERT_GT(stated, real + 0.003) << "the copy has no padded tail to test";
+    try {
+        f.read(mp3, 0, stated - 0.5, stated, stated);
+        FAIL() << "read past the decoded end";
+    } catch (const Failure& e) {
+        EXPECT_TRUE(e.isInvalid()) << e.message();
+    }
+    EXPECT_EQ(f.read(mp3, 0, 1, 2).size(), 12000u);
 }
 
 }  // namespace
