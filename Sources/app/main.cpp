@@ -8,6 +8,7 @@
 #include "transcription/TranscriptionViews.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 
 int main(int argc, char** argv) {
