@@ -116,6 +116,8 @@ AudioScorePanel3::AudioScorePanel3(desk::Desk3& desk, AudioSelection3 selection,
                                Qt::PreciseTimer, this, std::move(done));
         };
     connect(&desk_, &desk::Desk3::stopAudition, this, &AudioScorePanel3::stop);
+    // Voice names and the message follow the language switch.
+    connect(&frame::StudioLanguage::shared(), &frame::StudioLanguage::englishChanged, this, &AudioScorePanel3::touch);
 }
 
 AudioScorePanel3::~AudioScorePanel3() {

@@ -151,13 +151,15 @@ signals:
     // The sheet should close.
     void dismissed();
 
+private slots:
+    void touch();
+
 private:
     void semitone(int step);
     void select(std::int64_t index);
     void start(ScorePlayer* player, std::uint64_t audition, Bytes data, double from, double length);
     void ready(std::uint64_t audition, double length, std::optional<std::string> message);
     void fail(std::exception_ptr error);
-    void touch();
 
     desk::Desk3& desk_;
     AudioSelection3 selection_;

@@ -21,13 +21,12 @@ namespace quillmar::transcription {
 namespace {
 
 using testing::Language;
+using testing::note;
+using testing::settleUntil;
 using testing::Recording;
 using testing::tone;
 using testing::wav;
 
-Event note(double start, double duration, int pitch, double confidence = 0.9) {
-    return Event{start, duration, pitch, 90, confidence};
-}
 
 // A preview player completed by hand: it records its runs and hands back their ready callbacks.
 struct Runs {
@@ -82,15 +81,6 @@ struct Gate {
     std::shared_future<T> future = promise.get_future().share();
 };
 
-bool settleUntil(const std::function<bool()>& done, int ms = 5000) {
-    for (int waited = 0; waited < ms; waited += 5) {
-        QCoreApplication::processEvents();
-        if (done()) return true;
-        QTest::qWait(5);
-    }
-    QCoreApplication::processEvents();
-    return done();
-}
 
 struct PanelTest : ::testing::Test {
     desk::testing::FakeDeskServices3 fakes;

@@ -22,13 +22,11 @@ using document::Opus;
 using document::Part3;
 using testing::hz;
 using testing::Language;
+using testing::note;
 using testing::Recording;
 using testing::tone;
 using testing::wav;
 
-Event note(double start, double duration, int pitch, double confidence = 0.9) {
-    return Event{start, duration, pitch, 90, confidence};
-}
 
 MelodyReview3 reviewOf(std::vector<Event> events, std::int64_t index = 0) {
     MelodyReview3 r;

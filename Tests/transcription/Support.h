@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QTest>
+
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <cstring>
 #include <numbers>
@@ -11,8 +15,24 @@
 #include "core/Lang.h"
 #include "core/Uuid.h"
 #include "document/Opus.h"
+#include "transcription/AudioTranscription3.h"
 
 namespace quillmar::transcription::testing {
+
+inline AudioTranscription3::Event note(double start, double duration, int pitch, double confidence = 0.9) {
+    return AudioTranscription3::Event{start, duration, pitch, 90, confidence};
+}
+
+// Runs the main thread's events until `done` holds or `ms` pass.
+inline bool settleUntil(const std::function<bool()>& done, int ms = 5000) {
+    for (int waited = 0; waited < ms; waited += 5) {
+        QCoreApplication::processEvents();
+        if (done()) return true;
+        QTest::qWait(5);
+    }
+    QCoreApplication::processEvents();
+    return done();
+}
 
 inline double hz(double midi) { return 440 * std::pow(2.0, (midi - 69) / 12); }
 

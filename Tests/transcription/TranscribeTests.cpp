@@ -17,6 +17,7 @@ namespace quillmar::transcription {
 namespace {
 
 using stage::testing::StageTest;
+using testing::settleUntil;
 
 Note piano(std::int64_t n, std::int64_t s, std::int64_t d, std::int64_t t = 0) {
     Note note;
@@ -27,14 +28,6 @@ Note piano(std::int64_t n, std::int64_t s, std::int64_t d, std::int64_t t = 0) {
     return note;
 }
 
-bool settleUntil(const std::function<bool()>& done, int ms = 5000) {
-    for (int waited = 0; waited < ms; waited += 5) {
-        QCoreApplication::processEvents();
-        if (done()) return true;
-        QTest::qWait(5);
-    }
-    return done();
-}
 
 // A decoder whose runs finish when the test releases them, each with its own samples. Runs are named by
 // their input data, since their threads may start in either order.

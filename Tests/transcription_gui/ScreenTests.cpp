@@ -19,6 +19,7 @@ namespace quillmar::transcription {
 namespace {
 
 using quillmar::testing::Scene;
+using testing::note;
 
 const QString skins[] = {QStringLiteral("classic"), QStringLiteral("sky")};  // dark, light
 
@@ -42,9 +43,6 @@ void save(const QImage& image, const QString& name) {
     EXPECT_TRUE(image.save(file)) << file.toStdString();
 }
 
-Event note(double start, double duration, int pitch, double confidence) {
-    return Event{start, duration, pitch, 90, confidence};
-}
 
 TEST(TranscriptionScreens, ReviewPanel) {
     desk::testing::FakeDeskServices3 fakes;
