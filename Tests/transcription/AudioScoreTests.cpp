@@ -228,6 +228,8 @@ TEST(SelectionRead, RefusesUnusableRecordingsAndRanges) {
         {"1 ms past the end", {{second}, 12000, 1.001}, 0, 1.001, ""},
         {"3 ms past the end", {{second}, 12000, 1.003}, 0, 1.003, check},
         {"offset beyond the audio", {{second}, 12000, 1, 2}, 0, 0.5, check},
+        {"900.002 s", {{std::vector<float>(900'002, 0.1f)}, 1000, 900.002}, 0, 1, check},
+        {"900 s", {{std::vector<float>(900'000, 0.1f)}, 1000, 900}, 899, 900, ""},
     };
     for (const auto& c : cases) {
         std::string got;

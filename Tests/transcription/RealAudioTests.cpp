@@ -413,6 +413,11 @@ TEST(PassageReader, AnMp3sPaddedTailIsRefusedAsShort) {
         EXPECT_TRUE(e.isInvalid()) << e.message();
     }
     EXPECT_EQ(f.read(mp3, 0, 1, 2).size(), 12000u);
+
+    // Cut off halfway: refused one way or another, never a crash.
+    const std::string cut = f.folder.file("cut.mp3");
+    quillmar::testing::writeAll(cut, data.view().substr(0, data.size() / 2));
+    EXPECT_THROW(f.read(cut, 0, 1, 2.9), Failure);
 }
 
 }  // namespace

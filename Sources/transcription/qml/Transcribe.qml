@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmar.Frame
+import Quillmar.Studio
 import Quillmar.Transcription
 
 // The stage's melody transcription panel over the stage model `studio`: a recorded melody voted into
@@ -73,12 +74,21 @@ Rectangle {
                 spacing: 8
                 Label { text: sheet.t("源起点（秒）", "Offset (s)"); color: Skin.titleInk }
                 TextField {
+                    id: offsetField
                     objectName: "transcribe.offset"
                     implicitWidth: 70
                     placeholderText: "0"
                     text: Number(sheet.model.offset).toLocaleString(Qt.locale(), "f", 2)
                     validator: DoubleValidator { bottom: 0; locale: Qt.locale().name }
-                    onEditingFinished: sheet.model.offset = Number.fromLocaleString(Qt.locale(), text)
+                    onEditingFinished: {
+                        try {
+                            sheet.model.offset = Number.fromLocaleString(Qt.locale(), text)
+                        } catch (e) {
+                            text = Number(sheet.model.offset).toLocaleString(Qt.locale(), "f", 2)
+                        }
+                    }
+                    // Typing here is text editing: the window's edit commands act on the field.
+                    EditFocus3 { key: EditFocus3.NativeText; editing: offsetField.activeFocus }
                 }
                 Pad {
                     objectName: "transcribe.analyze"
