@@ -138,7 +138,7 @@ void Transcribe::apply(bool replace) {
     changed.events = std::move(events);
     studio_.setSong(std::move(changed));
     const std::int64_t bars = static_cast<std::int64_t>(studio_.song().chords.size());
-    studio_.select(0, std::min(bars - 1, target_ / 16));
+    studio_.select(0, std::max<std::int64_t>(0, std::min(bars - 1, target_ / 16)));
     studio_.setPage(0);
     studio_.setMode(1);
 }
