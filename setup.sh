@@ -17,6 +17,9 @@ PACKAGES=(
   libsodium-dev
   libutf8proc-dev
   jq
+  socat
+  python3
+  python3-mido
   libavformat-dev
   libavcodec-dev
   libavutil-dev

@@ -2,6 +2,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "app/BundleInfo.h"
+#include "automation/Commands.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
 #include "stage/Studio.h"
@@ -10,6 +11,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 
 int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
+    quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     const quillmar::frame::FixedBundle3 bundle({{std::string(quillmar::frame::Launcher::audioOnlyKey),
                                                  quillmar::app::velunAudioOnly}});
     quillmar::frame::Launcher::main(argc, argv, bundle);
