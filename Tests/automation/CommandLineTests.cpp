@@ -163,7 +163,8 @@ TEST(CommandLine, RenderExportsSongMixScoreAndStemsThatOtherToolsRead) {
         EXPECT_EQ(sh("sox --i -r '" + path + "'"), "44100\n");
         EXPECT_EQ(sh("sox --i -b '" + path + "'"), "16\n");
     }
-    const std::string mido = sh("python3 -c 'import mido,sys; m=mido.MidiFile(sys.argv[1], clip=False); "
+    // The system's python3, which python3-mido installs into (a python3 of the user's own may lack it).
+    const std::string mido = sh("/usr/bin/python3 -c 'import mido,sys; m=mido.MidiFile(sys.argv[1], clip=False); "
                                 "print(m.type, m.ticks_per_beat, sum(1 for t in m.tracks for e in t if e.type==\"note_on\" and e.velocity>0) > 0)' '" +
                                 out + "/score.mid'");
     EXPECT_EQ(mido, "1 960 True\n");

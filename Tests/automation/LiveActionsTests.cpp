@@ -70,7 +70,9 @@ TEST_F(ActionsTest, GateAndParameterReadersRefuseInOrderAndChangeNothing) {
         {"record false while idle", none, R"({"action":"record","enabled":false})", "ok"},
         {"record voice", none, R"({"action":"record","track":4})", "Microphone recording is not available via IPC"},
         {"hit the voice", none, R"({"action":"hit","track":4,"note":60})", "Cannot trigger voice"},
-        {"hit track 22", none, R"({"action":"hit","track":22,"note":60})", "Invalid track"},
+        {"hit track 22, an extra instrument not switched on", none, R"({"action":"hit","track":22,"note":60})",
+         "Track is not enabled"},
+        {"hit track 107, past the catalogue", none, R"({"action":"hit","track":107,"note":60})", "Invalid track"},
         {"hit an unused track", none, R"({"action":"hit","track":9,"note":60})", "Track is not enabled"},
         {"hit without a note", none, R"({"action":"hit"})", "Invalid note"},
         {"hit velocity 0", none, R"({"action":"hit","note":60,"velocity":0})", "Invalid velocity"},
@@ -78,7 +80,6 @@ TEST_F(ActionsTest, GateAndParameterReadersRefuseInOrderAndChangeNothing) {
         {"mode 1 on the voice", [](stage::Studio& s) { s.select(4, 0); }, R"({"action":"mode","mode":1})",
          "Voice has no piano roll"},
         {"mode 3", none, R"({"action":"mode","mode":3})", "Invalid mode"},
-        {"undo without history", none, R"({"action":"undo"})", "Stage editing unavailable"},
         {"studioStatus without a desk", none, R"({"action":"studioStatus"})", "Studio not attached"},
         {"apply without a song", none, R"({"action":"apply"})", "Missing voice source"},
     };
@@ -98,11 +99,19 @@ TEST_F(ActionsTest, GateAndParameterReadersRefuseInOrderAndChangeNothing) {
 }
 
 TEST_F(ActionsTest, StageStatusHasItsTwentyKeysAndPlayStartsFromTheGivenBar) {
+    Note first, second;
+    first.t = 0;
+    first.n = 60;
+    first.s = 0;
+    second = first;
+    second.id = Uuid::make();
+    second.s = 16;
+    studio->setSong(song({first, second}));
     const LiveControl::Reply reply = live.perform(message(R"({"action":"play","bar":2.0})"), std::nullopt, *studio);
     EXPECT_EQ(reply.object.members().size(), 20u);
     EXPECT_TRUE(studio->running());
-    EXPECT_EQ(studio->bar(), 1);
-    EXPECT_EQ(reply.object.find("bar")->integer(), 2);
+    ASSERT_EQ(studio->queue().size(), 1u);  // the run starts at bar 2: the note of bar 1 is not queued
+    EXPECT_EQ(studio->queue().front().id, second.id);
     EXPECT_EQ(reply.object.find("bars")->integer(), 4);
     EXPECT_TRUE(reply.object.find("running")->boolean());
     EXPECT_FALSE(reply.song.has_value());
@@ -121,6 +130,12 @@ TEST_F(ActionsTest, TenHitsTakeIdsCountingUpAndEachIsReleasedAQuarterSecondLater
         EXPECT_TRUE(studio->held().contains(key)) << key;
     EXPECT_EQ(studio->velocity(), velocity);
     EXPECT_TRUE(quillmar::testing::spin([&] { return studio->held().empty(); }, std::chrono::milliseconds(2000)));
+}
+
+TEST_F(ActionsTest, UndoWithoutStageHistoryIsRefused) {
+    studio->setAlert("shown");  // the stage offers no history while an alert is up
+    ASSERT_FALSE(studio->stageHistoryAvailable());
+    EXPECT_EQ(outcome(R"({"action":"undo"})"), "Stage editing unavailable");
 }
 
 TEST_F(ActionsTest, LoopRecordAndFlagsActOnTheStage) {
@@ -163,6 +178,7 @@ TEST_F(ActionsTest, AProposalSessionServesOnlyInvitationActionsThroughTheDesk) {
     live.start(*studio, true);
     EXPECT_EQ(outcome(R"({"action":"status"})"), "Action unavailable in a proposal session");
     EXPECT_EQ(outcome(R"({"action":"studioPropose"})"), "Action unavailable in a proposal session");
-    attachDesk();
-    EXPECT_EQ(outcome(R"({"action":"studioPropose"})").rfind("other: ", 0), 0u);
+    const auto desk = attachDesk();
+    const std::string refused = outcome(R"({"action":"studioPropose"})");
+    EXPECT_EQ(refused.rfind("other: ", 0), 0u) << refused;
 }
