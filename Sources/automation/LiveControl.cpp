@@ -11,6 +11,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 
 #include "core/Text.h"
@@ -28,8 +29,21 @@ using Problem = LiveControl::Problem;
 // What the connection threads share with the server object: they never touch the server itself, only
 // through a task run on the main thread, where `owner` is read.
 struct LiveControl::Shared {
+    struct Connection {
+        int fd;
+        Uuid generation;
+        bool proposalsOnly;
+    };
+
     LiveControl* owner = nullptr;  // main thread only
     std::atomic<int> openSlots{connectionSlots};
+
+    // The pool that serves connections: one thread per slot, made with the first start and kept for the
+    // life of the process, so no connection waits for a thread to be made.
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Connection> waiting;
+    bool pool = false;
 };
 
 namespace {
@@ -265,6 +279,13 @@ void LiveControl::start(stage::Studio& studio, bool proposalsOnly) {
     path_ = socketPath;
     proposalsOnly_ = proposalsOnly;
     studio_ = &studio;
+    {
+        std::lock_guard lock(shared_->mutex);
+        if (!shared_->pool) {
+            shared_->pool = true;
+            for (int i = 0; i < connectionSlots; ++i) std::thread(serveLoop, shared_).detach();
+        }
+    }
     acceptor_ = std::thread(acceptLoop, shared_, listener, waker, generation_, proposalsOnly);
 }
 
@@ -320,6 +341,25 @@ void LiveControl::acceptLoop(std::shared_ptr<Shared> shared, int listener, int w
             ipc::closeDescriptor(fd);
             shared->openSlots.fetch_add(1);
         }).detach();
+    }
+}
+
+void LiveControl::serveLoop(std::shared_ptr<Shared> shared) {
+    for (;;) {
+        Shared::Connection connection{};
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->ready.wait(lock, [&] { return !shared->waiting.empty(); });
+            connection = shared->waiting.front();
+            shared->waiting.pop_front();
+        }
+        // Every path closes the connection and gives its slot back.
+        try {
+            serve(shared, connection.fd, connection.generation, connection.proposalsOnly);
+        } catch (...) {
+        }
+        ipc::closeDescriptor(connection.fd);
+        shared->openSlots.fetch_add(1);
     }
 }
 

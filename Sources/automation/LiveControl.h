@@ -92,6 +92,7 @@ public:
 private:
     static void acceptLoop(std::shared_ptr<Shared> shared, int listener, int waker, Uuid generation,
                            bool proposalsOnly);
+    static void serveLoop(std::shared_ptr<Shared> shared);
     static void serve(const std::shared_ptr<Shared>& shared, int fd, const Uuid& generation, bool proposalsOnly);
     Reply stageAction(const std::string& action, const LiveMessage& request, std::optional<Song> song,
                       stage::Studio& studio);
