@@ -244,3 +244,47 @@ TEST(CommandLine, LiveWithoutAStudioSaysLiveControlIsOff) {
     EXPECT_EQ(malformed.out, "");
     EXPECT_NE(malformed.err, "Live control is off\n");
 }
+
+TEST(CommandLine, RenderAddsAVoiceTakeOfTheRecordingsLengthAndTranscriptionNeedsAMelody) {
+    TempFolder folder;
+    struct Case {
+        const char* seconds;
+        int steps;  // the blank song: 4 bars of 16 steps at 96 BPM, a step 0.15625 s
+    };
+    for (const Case& c : {Case{"1", 7}, Case{"12", 64}}) {
+        SCOPED_TRACE(c.seconds);
+        const std::string voice = folder.file(std::string("voice-") + c.seconds + ".wav");
+        sh("sox -n -r 44100 -c 1 -b 16 '" + voice + "' synth " + c.seconds + " sine 220 vol 0.3");
+        const std::string out = folder.file(std::string("out-") + c.seconds);
+        const ToolRun run = cli({"render", "--voice", voice, "--out", out, "--stems", "4"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("\"tracks\":[4]"), std::string::npos) << run.out;
+        EXPECT_EQ(sh("jq -c '[.events[] | [.t, .n, .s, .d, .v]]' '" + out + "/song.json'"),
+                  "[[4,0,0," + std::to_string(c.steps) + ",112]]\n");
+        EXPECT_EQ(sh("jq -r '.voice | length > 0' '" + out + "/song.json'"), "true\n");
+        EXPECT_EQ(sh("sox '" + out + "/track-4.wav' -n stat 2>&1 | awk '/Maximum amplitude/ {print ($3 > 0.05)}'"),
+                  "1\n");
+    }
+    const std::string voice = folder.file("voice-1.wav");
+    const ToolRun transcribed = cli({"render", "--transcribe", voice});
+    EXPECT_EQ(transcribed.status, 1);
+    EXPECT_EQ(transcribed.out, "");
+    EXPECT_EQ(transcribed.err, "No stable melody found\n");
+
+    const ToolRun notAudio = cli({"render", "--voice", folder.file("out-1/song.json")});
+    EXPECT_EQ(notAudio.status, 1);
+    EXPECT_EQ(notAudio.out, "");
+}
+
+TEST(CommandLine, StandardInputIsReadForADashAndAStageSongFileIsAccepted) {
+    TempFolder folder;
+    const std::string out = folder.file("from-file");
+    ASSERT_EQ(cli({"render", "--from", "classical", "--out", out}).status, 0);
+    const ToolRun again = cli({"render", "--from", out + "/song.json"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("\"title\":\"庭院小夜曲\""), std::string::npos) << again.out;
+    // "-" as a script reads standard input; an empty one reaches the script runner, which refuses it.
+    const ToolRun piped = runTool({"sh", "-c", std::string("printf '' | ") + QUILLMAR_PROGRAM + " --cli render --js -"});
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.err, "Score scripts are not available in this build.\n");
+}
