@@ -44,6 +44,7 @@ struct LiveControl::Shared {
     std::condition_variable ready;
     std::deque<Connection> waiting;
     bool pool = false;
+    bool closing = false;  // the server object is gone: the pool ends once nothing waits
 };
 
 namespace {
@@ -120,6 +121,9 @@ LiveControl::LiveControl() : shared_(std::make_shared<Shared>()) { shared_->owne
 LiveControl::~LiveControl() {
     stop();
     shared_->owner = nullptr;
+    std::lock_guard lock(shared_->mutex);
+    shared_->closing = true;
+    shared_->ready.notify_all();
 }
 
 LiveControl& LiveControl::shared() {
@@ -323,7 +327,12 @@ void LiveControl::acceptLoop(std::shared_ptr<Shared> shared, int listener, int w
     pthread_setname_np(pthread_self(), "quillmar.live");
     while (!ipc::waitOrWoken(listener, waker)) {
         const int fd = ipc::acceptOne(listener);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            // Out of descriptors, say: the listener stays readable, so pause instead of spinning.
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
         int free = shared->openSlots.load();
         bool taken = false;
         while (free > 0 && !(taken = shared->openSlots.compare_exchange_weak(free, free - 1))) {
@@ -349,7 +358,8 @@ void LiveControl::serveLoop(std::shared_ptr<Shared> shared) {
         Shared::Connection connection{};
         {
             std::unique_lock lock(shared->mutex);
-            shared->ready.wait(lock, [&] { return !shared->waiting.empty(); });
+            shared->ready.wait(lock, [&] { return !shared->waiting.empty() || shared->closing; });
+            if (shared->waiting.empty()) return;
             connection = shared->waiting.front();
             shared->waiting.pop_front();
         }
