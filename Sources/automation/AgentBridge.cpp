@@ -1,5 +1,9 @@
 #include "automation/AgentBridge.h"
 
+#include <optional>
+
+#include "automation/Integral.h"
+
 #include "automation/Patch3.h"
 #include "desk/Desk3.h"
 #include "document/StudioAction3.h"
@@ -83,12 +87,10 @@ json::Value remote(desk::Desk3& desk, const json::Value& request) {
         throw OpusError("版本冲突，请重新读取 studioStatus");
 
     if (action == "studioTrack") {
-        const json::Value* track = request.find("track");
         const auto& parts = *desk.session().current().score.parts;
-        if (!track || track->kind() != Kind::integer || track->bigInteger() || track->integer() < 0 ||
-            static_cast<std::uint64_t>(track->integer()) >= parts.size())
-            throw Failure::invalid();
-        document::Part3 part = parts[static_cast<std::size_t>(track->integer())];
+        const std::optional<std::int64_t> track = integral(request.find("track"));
+        if (!track || *track < 0 || static_cast<std::uint64_t>(*track) >= parts.size()) throw Failure::invalid();
+        document::Part3 part = parts[static_cast<std::size_t>(*track)];
         part.sample.reset();
         part.zones = {};
         part.clips = {};

@@ -7,6 +7,7 @@
 
 #include "automation/AgentBridge.h"
 #include "automation/AgentCapabilities3.h"
+#include "automation/Integral.h"
 #include "automation/LiveControl.h"
 #include "core/Catalogue.h"
 #include "core/FailureText.h"
@@ -42,19 +43,10 @@ struct Parameters {
         if (!value && fallback) return *fallback;
         const Problem invalid("Invalid " + std::string(key));
         if (!value) throw invalid;
-        std::int64_t number = 0;
-        if (value->kind() == Kind::integer && !value->bigInteger()) {
-            number = value->integer();
-        } else if (value->kind() == Kind::number && !value->bigInteger()) {
-            const double d = value->number();
-            if (!std::isfinite(d) || std::floor(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
-                throw invalid;
-            number = static_cast<std::int64_t>(d);
-        } else {
-            throw invalid;
-        }
-        if (number < low || number > high) throw invalid;
-        return number;
+        const auto number = integral(value);
+        if (!number) throw invalid;
+        if (*number < low || *number > high) throw invalid;
+        return *number;
     }
 
     bool flag(std::optional<bool> fallback) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "automation/Integral.h"
 #include "core/Catalogue.h"
 #include "document/PhraseEdit3.h"
 
@@ -10,18 +11,10 @@ namespace quillmar::automation {
 
 namespace {
 
-using Kind = json::Value::Kind;
-
-// 2 and 2.0 alike; a fraction, an overflow or a boolean is refused.
 std::int64_t integral(const json::In& in) {
-    const json::Value& v = in.value();
-    if (v.kind() == Kind::integer && !v.bigInteger()) return v.integer();
-    if (v.kind() == Kind::number && !v.bigInteger()) {
-        const double d = v.number();
-        if (std::isfinite(d) && std::floor(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-            return static_cast<std::int64_t>(d);
-    }
-    in.fail("expected an integer");
+    const auto value = automation::integral(&in.value());
+    if (!value) in.fail("expected an integer");
+    return *value;
 }
 
 }  // namespace

@@ -165,6 +165,9 @@ TEST_F(BridgeTest, EditListsOf1To512AreTakenAndAFailingEditChangesNothing) {
 TEST_F(BridgeTest, TrackJsonIsSentUpToItsLimitAndUndoAndSaveAnswerAsTheSessionAllows) {
     EXPECT_EQ(refusal(withRevision(R"("action":"studioTrack","track":1)")), "invalid");
     EXPECT_EQ(refusal(withRevision(R"("action":"studioTrack")")), "invalid");
+    EXPECT_EQ(refusal(withRevision(R"("action":"studioTrack","track":true)")), "invalid");
+    EXPECT_EQ(refusal(withRevision(R"("action":"studioTrack","track":0.5)")), "invalid");
+    EXPECT_EQ(refusal(withRevision(R"("action":"studioTrack","track":0.0)")), "ok");
     EXPECT_EQ(refusal(withRevision(R"("action":"studioUndo")")), "没有对应的历史记录，请重新读取 studioStatus");
     EXPECT_EQ(refusal(withRevision(R"("action":"studioSave")")), "当前会话无法保存版本");
     EXPECT_EQ(refusal(withRevision(R"("action":"studioTeleport")")), "invalid");
