@@ -61,7 +61,17 @@ def report(name, ok, detail=""):
 
 
 def still_serving(name):
-    reply = ask(b'{"action":"status"}\n')
+    # Connections of the case before may still hold every slot for a moment, and then a new one is closed
+    # at once: try again briefly before calling the server gone.
+    deadline = time.monotonic() + 3
+    while True:
+        try:
+            reply = ask(b'{"action":"status"}\n')
+        except (BrokenPipeError, ConnectionResetError):
+            reply = b""
+        if reply or time.monotonic() > deadline:
+            break
+        time.sleep(0.05)
     try:
         value = json.loads(reply)
         ok = value.get("ok") is True and len(value) == 20
@@ -157,7 +167,10 @@ still_serving("trickling client")
 # Hanging up before the reply is read: the studio must not die of SIGPIPE.
 for _ in range(20):
     s = connect()
-    s.sendall(b'{"action":"project"}\n')
+    try:
+        s.sendall(b'{"action":"project"}\n')
+    except (BrokenPipeError, ConnectionResetError):
+        pass  # every slot was busy, so the server closed this one at once
     s.close()
 time.sleep(0.3)
 still_serving("hang up before the reply")
