@@ -288,3 +288,42 @@ TEST(CommandLine, StandardInputIsReadForADashAndAStageSongFileIsAccepted) {
     EXPECT_EQ(piped.status, 1);
     EXPECT_EQ(piped.err, "Score scripts are not available in this build.\n");
 }
+
+TEST(CommandLine, LiveRepliesWithoutOkTrueFailWithTheirErrorTextOrLiveRequestFailed) {
+    struct Case {
+        const char* reply;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {R"({"ok":true,"b":"/x","a":1})", 0, "{\"a\":1,\"b\":\"/x\",\"ok\":true}\n", ""},
+        {R"({"ok":false,"error":"Unknown action"})", 1, "", "Unknown action\n"},
+        {R"({"ok":false,"error":7})", 1, "", "Live request failed\n"},
+        {R"({"ok":1})", 1, "", "Live request failed\n"},
+        {R"({"error":"no ok"})", 1, "", "no ok\n"},
+        {R"([1])", 1, "", "Expected a JSON object\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        TempFolder folder;
+        const std::string sock = folder.file("live.sock");
+        // A one-shot stand-in for the studio: it answers the first request with the given line.
+        const std::string server =
+            "import socket,sys\n"
+            "s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(1)\n"
+            "print('ready', flush=True)\n"
+            "c,_=s.accept(); c.recv(65536); c.sendall(sys.argv[2].encode()+b'\\n'); c.close()\n";
+        std::ofstream(folder.file("server.py")) << server;
+        const std::string command = "/usr/bin/python3 '" + folder.file("server.py") + "' '" + sock + "' '" + c.reply +
+                                    "' > '" + folder.file("ready") + "' & "
+                                    "for i in $(seq 100); do grep -q ready '" + folder.file("ready") +
+                                    "' 2>/dev/null && break; sleep 0.05; done; "
+                                    "QUILLMAR_SOCKET_DIR='" + folder.path().string() + "' " + QUILLMAR_PROGRAM +
+                                    " --cli live '{\"action\":\"status\"}'; status=$?; wait; exit $status";
+        const ToolRun run = runTool({"sh", "-c", command});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}

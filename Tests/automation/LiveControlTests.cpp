@@ -170,6 +170,16 @@ TEST_F(ServerTest, TheCommandLineTalksToTheRunningServer) {
     EXPECT_NE(pushed.out.find("\"running\":true"), std::string::npos) << pushed.out;
     studio->stop(true, false);
 
+    // A song with recorded voice is refused before anything is sent.
+    const std::string voice = sockets.file("voice.wav");
+    ASSERT_EQ(runTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", voice, "synth", "1", "sine", "220"}).status, 0);
+    const std::string voiced = sockets.file("voiced");
+    ASSERT_EQ(runTool({QUILLMAR_PROGRAM, "--cli", "render", "--voice", voice, "--out", voiced}).status, 0);
+    const ToolRun withVoice = runServing({QUILLMAR_PROGRAM, "--cli", "push", voiced + "/song.json"});
+    EXPECT_EQ(withVoice.status, 1);
+    EXPECT_EQ(withVoice.err, "Open projects with recorded voice in the app.\n");
+    EXPECT_EQ(studio->song().title, "破晓公路");
+
     // The score-script runner refuses until it lands; its refusal reaches the user and the song stays.
     const std::string script = sockets.file("edit.js");
     std::ofstream(script) << "band.note(60)";
