@@ -2,6 +2,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "app/BundleInfo.h"
+#include "automation/Commands.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
 #include "stage/Studio.h"
@@ -15,6 +16,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 
 int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
+    quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
     quillmar::transcription::registerViews();
     const quillmar::frame::FixedBundle3 bundle({{std::string(quillmar::frame::Launcher::audioOnlyKey),
