@@ -34,6 +34,9 @@ PACKAGES=(
   dbus-daemon
   libpipewire-0.3-dev
   midicsv
+  libjavascriptcoregtk-4.1-dev
+  abcmidi
+  python3-mido
   qt6-base-dev
   qt6-declarative-dev
   qt6-svg-dev

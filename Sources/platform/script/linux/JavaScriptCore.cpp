@@ -1,0 +1,270 @@
+#include "platform/script/ScriptContext.h"
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+// The watchdog entry points are exported by the library but their header is not installed.
+extern "C" {
+typedef bool (*JSShouldTerminateCallback)(JSContextRef, void*);
+JS_EXPORT void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef, double limit, JSShouldTerminateCallback,
+                                                   void* context);
+JS_EXPORT void JSContextGroupClearExecutionTimeLimit(JSContextGroupRef);
+}
+
+namespace quillmar::platform::script {
+
+namespace {
+
+// The watchdog wakes this often to look at the stop request and the allowance.
+constexpr double sliceSeconds = 0.25;
+
+// Replaces the engine's console before anything else runs: its output would reach the program's own.
+constexpr std::string_view silentConsole =
+    "(function(){var n=function(){};var c={};"
+    "['log','info','warn','error','debug','trace','dir','dirxml','table','group','groupCollapsed','groupEnd',"
+    "'time','timeEnd','timeLog','assert','count','countReset','profile','profileEnd','clear'].forEach("
+    "function(k){c[k]=n;});"
+    "Object.defineProperty(globalThis,'console',{value:c,writable:true,configurable:true,enumerable:false});"
+    "})();";
+
+struct JSText {
+    JSStringRef ref;
+    explicit JSText(std::string_view utf8text) {
+        const std::u16string units = utf16(utf8text);
+        ref = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(units.data()), units.size());
+    }
+    explicit JSText(JSStringRef adopted) : ref(adopted) {}
+    ~JSText() {
+        if (ref) JSStringRelease(ref);
+    }
+    JSText(const JSText&) = delete;
+    JSText& operator=(const JSText&) = delete;
+};
+
+std::string toUtf8(JSStringRef s) {
+    const JSChar* chars = JSStringGetCharactersPtr(s);
+    return utf8(std::u16string_view(reinterpret_cast<const char16_t*>(chars), JSStringGetLength(s)));
+}
+
+// String(value), or nothing when the conversion throws.
+std::optional<std::string> stringOf(JSContextRef ctx, JSValueRef value) {
+    JSValueRef exception = nullptr;
+    JSStringRef s = JSValueToStringCopy(ctx, value, &exception);
+    if (!s || exception) {
+        if (s) JSStringRelease(s);
+        return std::nullopt;
+    }
+    JSText owned(s);
+    return toUtf8(s);
+}
+
+}  // namespace
+
+struct ScriptContext::State {
+    JSContextGroupRef group = nullptr;
+    JSGlobalContextRef context = nullptr;
+    double allowance = 0;
+    std::stop_token stop;
+    std::chrono::steady_clock::time_point started;
+    bool fired = false;
+    bool ready = false;
+
+    static bool shouldTerminate(JSContextRef, void* info) {
+        auto* self = static_cast<State*>(info);
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - self->started).count();
+        // A millisecond of slack: the watchdog may wake a hair before the slice it was given.
+        if (self->stop.stop_requested() || elapsed + 0.001 >= self->allowance) {
+            self->fired = true;
+            return true;
+        }
+        return false;
+    }
+};
+
+ScriptContext::ScriptContext(Allowance allowance, std::stop_token stop) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.allowance = std::max(0.0, allowance.count());
+    s.stop = std::move(stop);
+    s.group = JSContextGroupCreate();
+    if (!s.group) return;
+    s.context = JSGlobalContextCreateInGroup(s.group, nullptr);
+    if (!s.context) return;
+    JSContextGroupSetExecutionTimeLimit(s.group, std::clamp(s.allowance, 0.001, sliceSeconds), &State::shouldTerminate,
+                                        &s);
+    s.ready = true;
+    s.ready = evaluate(silentConsole).ok();
+}
+
+ScriptContext::~ScriptContext() {
+    State& s = *state_;
+    if (s.group) JSContextGroupClearExecutionTimeLimit(s.group);
+    if (s.context) JSGlobalContextRelease(s.context);
+    if (s.group) JSContextGroupRelease(s.group);
+}
+
+bool ScriptContext::ready() const noexcept { return state_->ready; }
+
+bool ScriptContext::setString(std::string_view name, std::string_view text) {
+    if (!state_->ready) return false;
+    JSContextRef ctx = state_->context;
+    JSText key(name), value(text);
+    JSValueRef exception = nullptr;
+    JSObjectSetProperty(ctx, JSContextGetGlobalObject(ctx), key.ref, JSValueMakeString(ctx, value.ref),
+                        kJSPropertyAttributeNone, &exception);
+    return exception == nullptr;
+}
+
+bool ScriptContext::setJson(std::string_view name, std::string_view json) {
+    if (!state_->ready) return false;
+    JSContextRef ctx = state_->context;
+    JSText key(name), text(json);
+    JSValueRef value = JSValueMakeFromJSONString(ctx, text.ref);
+    if (!value) return false;
+    JSValueRef exception = nullptr;
+    JSObjectSetProperty(ctx, JSContextGetGlobalObject(ctx), key.ref, value, kJSPropertyAttributeNone, &exception);
+    return exception == nullptr;
+}
+
+Evaluation ScriptContext::evaluate(std::string_view source) {
+    Evaluation result;
+    State& s = *state_;
+    if (!s.ready) {
+        result.status = Evaluation::Status::exception;
+        return result;
+    }
+    JSContextRef ctx = s.context;
+    JSText script(source);
+    s.fired = false;
+    s.started = std::chrono::steady_clock::now();
+    JSValueRef exception = nullptr;
+    JSValueRef value = JSEvaluateScript(ctx, script.ref, nullptr, nullptr, 1, &exception);
+    if (s.fired && (exception || !value)) {
+        result.status = Evaluation::Status::timedOut;
+        return result;
+    }
+    s.fired = false;
+    if (exception || !value) {
+        result.status = Evaluation::Status::exception;
+        if (exception) {
+            result.exceptionText = stringOf(ctx, exception);
+            JSValueRef lineValue = nullptr;
+            if (JSValueIsObject(ctx, exception)) {
+                JSValueRef thrown = nullptr;
+                JSObjectRef object = JSValueToObject(ctx, exception, &thrown);
+                JSText key("line");
+                if (object && !thrown) lineValue = JSObjectGetProperty(ctx, object, key.ref, &thrown);
+                if (thrown) lineValue = nullptr;
+            } else {
+                // A thrown primitive has no "line" of its own.
+                lineValue = JSValueMakeUndefined(ctx);
+            }
+            if (lineValue) result.exceptionLine = stringOf(ctx, lineValue);
+        }
+        return result;
+    }
+    if (JSValueIsString(ctx, value)) result.text = stringOf(ctx, value);
+    return result;
+}
+
+std::u16string utf16(std::string_view in) {
+    std::u16string out;
+    out.reserve(in.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        std::uint32_t cp = 0;
+        std::size_t need = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            need = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            need = 2;
+            cp = c & 0x0F;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            need = 3;
+            cp = c & 0x07;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        // The longest valid prefix of a broken sequence is replaced by one U+FFFD.
+        std::size_t j = i + 1;
+        bool broken = false;
+        for (std::size_t k = 0; k < need; ++k, ++j) {
+            const unsigned char b = j < n ? p[j] : 0;
+            const unsigned char min = k == 0 ? lo : 0x80, max = k == 0 ? hi : 0xBF;
+            if (j >= n || b < min || b > max) {
+                broken = true;
+                break;
+            }
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (broken) {
+            out.push_back(0xFFFD);
+            i = j;
+            continue;
+        }
+        i = j;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+std::string utf8(std::u16string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    auto put = [&](std::uint32_t cp) {
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    };
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const char16_t u = in[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
+            put(0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) + (in[i + 1] - 0xDC00));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            put(0xFFFD);
+        } else {
+            put(u);
+        }
+    }
+    return out;
+}
+
+}  // namespace quillmar::platform::script
