@@ -72,6 +72,11 @@ struct ScriptContext::State {
     bool fired = false;
     bool ready = false;
 
+    // The first slice of every evaluation: the whole allowance when that is shorter.
+    double firstSlice() const { return std::clamp(allowance, 0.001, sliceSeconds); }
+
+    void arm(double seconds) { JSContextGroupSetExecutionTimeLimit(group, seconds, &State::shouldTerminate, this); }
+
     static bool shouldTerminate(JSContextRef, void* info) {
         auto* self = static_cast<State*>(info);
         const double elapsed =
@@ -81,6 +86,9 @@ struct ScriptContext::State {
             self->fired = true;
             return true;
         }
+        // The engine's watchdog fires once per limit it is given: without a new one the script would run
+        // unwatched from here on.
+        self->arm(std::clamp(self->allowance - elapsed, 0.001, sliceSeconds));
         return false;
     }
 };
@@ -93,8 +101,6 @@ ScriptContext::ScriptContext(Allowance allowance, std::stop_token stop) : state_
     if (!s.group) return;
     s.context = JSGlobalContextCreateInGroup(s.group, nullptr);
     if (!s.context) return;
-    JSContextGroupSetExecutionTimeLimit(s.group, std::clamp(s.allowance, 0.001, sliceSeconds), &State::shouldTerminate,
-                                        &s);
     s.ready = true;
     s.ready = evaluate(silentConsole).ok();
 }
@@ -139,6 +145,7 @@ Evaluation ScriptContext::evaluate(std::string_view source) {
     JSContextRef ctx = s.context;
     JSText script(source);
     s.fired = false;
+    s.arm(s.firstSlice());
     s.started = std::chrono::steady_clock::now();
     JSValueRef exception = nullptr;
     JSValueRef value = JSEvaluateScript(ctx, script.ref, nullptr, nullptr, 1, &exception);
