@@ -84,9 +84,11 @@ var notation = (function () {
     var key = { C: 0, D: 0, E: 0, F: 0, G: 0, A: 0, B: 0 };
     var t = text.replace(/%.*$/, '').trim();
     var words = t.split(/\s+/).filter(function (w) { return w && w.indexOf('=') < 0; });
+    // "exp": the listed accidentals are the whole signature.
+    var explicit = words.some(function (w) { return /^exp/i.test(w); });
     var first = words.length ? words[0] : '';
     var rest = words.slice(1);
-    if (first === 'HP' || first === 'none' || first === '') {
+    if (first === 'HP' || first === 'none' || first === '' || (explicit && /^[A-G]/.test(first))) {
       // no signature
     } else if (first === 'Hp') {
       key.F = 1; key.C = 1;
