@@ -82,7 +82,10 @@ var notation = (function () {
   // Letter -> semitone shift of the key signature.
   function parseKey(text) {
     var key = { C: 0, D: 0, E: 0, F: 0, G: 0, A: 0, B: 0 };
-    var t = text.replace(/%.*$/, '').trim();
+    var t = text.replace(/%.*$/, '').replace(/\b(clef|middle|transpose|octave|stafflines)\s*=\s*\S+/g, ' ');
+    // Explicit accidentals may stand apart ("K:D ^c") or right after the key ("K:C^f^c").
+    var listed = [];
+    t = t.replace(/(\^\^|\^|__|_|=)([A-Ga-g])/g, function (all) { listed.push(all); return ' '; }).trim();
     var words = t.split(/\s+/).filter(function (w) { return w && w.indexOf('=') < 0; });
     // "exp": the listed accidentals are the whole signature.
     var explicit = words.some(function (w) { return /^exp/i.test(w); });
@@ -104,8 +107,8 @@ var notation = (function () {
         rest.unshift(first);
       }
     }
-    for (var k = 0; k < rest.length; k++) {
-      var a = /^(\^\^|\^|__|_|=)([A-Ga-g])$/.exec(rest[k]);
+    for (var k = 0; k < listed.length; k++) {
+      var a = /^(\^\^|\^|__|_|=)([A-Ga-g])$/.exec(listed[k]);
       if (!a) continue;
       key[a[2].toUpperCase()] = { '^^': 2, '^': 1, '__': -2, '_': -1, '=': 0 }[a[1]];
     }

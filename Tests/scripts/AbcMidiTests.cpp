@@ -26,10 +26,13 @@ struct Melody {
     std::vector<std::pair<std::int64_t, std::int64_t>> notes;  // step, pitch; by step, then pitch
 };
 
-// The tune without the ornaments that abc2midi plays out as extra notes (trills, rolls, turns and
-// mordents), which the stage skips like every other decoration.
+// The tune as abc2midi reads it the way the stage does: without the ornaments that abc2midi plays out as
+// extra notes (trills, rolls, turns and mordents), which the stage skips like every other decoration;
+// and with key accidentals written right after the key ("K:C^f^c") spaced apart, since abc2midi drops
+// the first of them otherwise.
 std::string withoutOrnaments(const std::string& abc) {
     static const std::regex ornaments(R"(!(trill|roll|turn|mordent|uppermordent|lowermordent|pralltriller)!)");
+    static const std::regex glued(R"(([A-Za-z])(\^|_|=))");
     std::istringstream in(abc);
     std::string out, line;
     bool body = false;
@@ -44,7 +47,10 @@ std::string withoutOrnaments(const std::string& abc) {
             }
             line = kept;
         }
-        if (line.starts_with("K:")) body = true;
+        if (line.starts_with("K:")) {
+            body = true;
+            line = std::regex_replace(line, glued, "$1 $2");
+        }
         out += line + "\n";
     }
     return out;
@@ -52,12 +58,14 @@ std::string withoutOrnaments(const std::string& abc) {
 
 // abc2midi's reading, through mido. Its accompaniment from chord symbols, its grace notes and its
 // fermatas are left out, as the stage leaves them out.
-Melody reference(const std::string& abc) {
+Melody reference(const std::string& abc, bool firstVoice) {
     TempFolder folder;
     writeAll(folder.path() / "tune.abc", withoutOrnaments(abc));
     mustRun({"abc2midi", folder.file("tune.abc"), "-NGUI", "-NGRA", "-NFER", "-silent", "-o", folder.file("tune.mid")});
     const std::string script = std::string(QUILLMAR_FIXTURES) + "/scripts/midi_notes.py";
-    std::istringstream lines(mustRun({"/usr/bin/python3", script, folder.file("tune.mid")}));
+    std::vector<std::string> command{"/usr/bin/python3", script, folder.file("tune.mid")};
+    if (firstVoice) command.push_back("first");
+    std::istringstream lines(mustRun(command));
     Melody melody;
     std::string word;
     while (lines >> word) {
@@ -82,9 +90,9 @@ Melody ours(const std::string& abc) {
     return melody;
 }
 
-void compare(const std::string& name, const std::string& abc, bool hasTempo) {
+void compare(const std::string& name, const std::string& abc, bool hasTempo, bool firstVoice = false) {
     SCOPED_TRACE(name);
-    const Melody want = reference(abc);
+    const Melody want = reference(abc, firstVoice);
     const Melody got = ours(abc);
     if (hasTempo) EXPECT_NEAR(got.tempo, want.tempo, 0.5);
     ASSERT_EQ(got.notes.size(), want.notes.size());
@@ -116,6 +124,13 @@ TEST(AbcMidi, ShippedSingleVoiceTunes) {
     for (const Tune& tune : std::vector<Tune>{{"araber.abc", true}, {"daramud.abc", true}, {"dergasn.abc", true},
                                               {"detune.abc", false}})
         compare(tune.file, example(tune.file), tune.hasTempo);
+}
+
+// Tunes with a drum voice beside the melody: only the first voice is read.
+TEST(AbcMidi, ShippedTunesWithADrumVoice) {
+    // "boys" has no tempo of its own: abc2midi plays its default, the stage keeps the song's.
+    for (const std::string file : {"coleraine.abc", "boys.abc", "baym_rebin.abc"})
+        compare(file, example(file), file != "boys.abc", true);
 }
 
 TEST(AbcMidi, RepeatsEndingsAndRhythms) {
