@@ -113,6 +113,18 @@ TEST(Production, ThePatternFieldsAreTheProjectsOwn) {
     EXPECT_FALSE(after.strudelBinding);
 }
 
+TEST(Production, ScriptsMayMoveAndDropTracks) {
+    Opus before = withClip();
+    before.parts.edit().push_back(track("Bass"));
+    before.parts.edit().push_back(track("Drums"));
+    const Opus moved = scripted(before, "score.parts.reverse();");
+    EXPECT_EQ(moved.parts->at(2).clips->at(0).audio.data(), before.parts->at(0).clips->at(0).audio.data());
+    EXPECT_EQ(differences(moved, before, true), (std::vector<std::string>{"Track order or count 3 → 3"}));
+    const Opus dropped = scripted(before, "score.parts.splice(0, 1);");
+    EXPECT_EQ(differences(dropped, before, true),
+              (std::vector<std::string>{"Track order or count 3 → 2", "－ " + frame::label(before.parts->at(0).name, true)}));
+}
+
 TEST(Production, DefaultPartIsNewEveryRun) {
     const Opus before;
     const std::string script = "score.title = defaultPart.id; if (defaultPart.volume !== 0.83 || defaultPart.piano !== 'concert') throw 'x';";

@@ -41,7 +41,7 @@ TEST(ScriptHost, ExceptionTextsByFlavour) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(messageOf([&] { ScriptHost(ScriptFlavour::score(), "", {}).eval(c.script); }), c.score);
-        EXPECT_EQ(messageOf([&] { ScriptHost(ScriptFlavour::production(), "", {}).eval(c.production.empty() ? "" : c.script); }),
+        EXPECT_EQ(messageOf([&] { ScriptHost(ScriptFlavour::production(), "", {}).eval(c.script); }),
                   c.production);
     }
 }
