@@ -37,6 +37,7 @@ PACKAGES=(
   libjavascriptcoregtk-4.1-dev
   abcmidi
   python3-mido
+  shared-mime-info
   qt6-base-dev
   qt6-declarative-dev
   qt6-svg-dev
@@ -50,6 +51,7 @@ PACKAGES=(
   qml6-module-qtqml-workerscript
   qml6-module-qttest
   qml6-module-qtquick-dialogs
+  qml6-module-qt-labs-folderlistmodel
   fonts-noto-core
   fonts-noto-cjk
   liblilv-dev
