@@ -59,9 +59,4 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// UTF-8 to UTF-16, each ill-formed sequence replaced by U+FFFD; and back, each unpaired surrogate
-// replaced by U+FFFD.
-std::u16string utf16(std::string_view utf8);
-std::string utf8(std::u16string_view utf16);
-
 }  // namespace quillmar::platform::script

@@ -1,5 +1,7 @@
 #include "platform/script/ScriptContext.h"
 
+#include "core/Text.h"
+
 #include <JavaScriptCore/JavaScript.h>
 
 #include <algorithm>
@@ -33,7 +35,7 @@ constexpr std::string_view silentConsole =
 struct JSText {
     JSStringRef ref;
     explicit JSText(std::string_view utf8text) {
-        const std::u16string units = utf16(utf8text);
+        const std::u16string units = text::utf16(utf8text);
         ref = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(units.data()), units.size());
     }
     explicit JSText(JSStringRef adopted) : ref(adopted) {}
@@ -46,7 +48,7 @@ struct JSText {
 
 std::string toUtf8(JSStringRef s) {
     const JSChar* chars = JSStringGetCharactersPtr(s);
-    return utf8(std::u16string_view(reinterpret_cast<const char16_t*>(chars), JSStringGetLength(s)));
+    return text::utf8(std::u16string_view(reinterpret_cast<const char16_t*>(chars), JSStringGetLength(s)));
 }
 
 // String(value), or nothing when the conversion throws.
@@ -175,103 +177,6 @@ Evaluation ScriptContext::evaluate(std::string_view source) {
     }
     if (JSValueIsString(ctx, value)) result.text = stringOf(ctx, value);
     return result;
-}
-
-std::u16string utf16(std::string_view in) {
-    std::u16string out;
-    out.reserve(in.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
-    const std::size_t n = in.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        std::uint32_t cp = 0;
-        std::size_t need = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            cp = c & 0x0F;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            cp = c & 0x07;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
-        } else {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        // The longest valid prefix of a broken sequence is replaced by one U+FFFD.
-        std::size_t j = i + 1;
-        bool broken = false;
-        for (std::size_t k = 0; k < need; ++k, ++j) {
-            const unsigned char b = j < n ? p[j] : 0;
-            const unsigned char min = k == 0 ? lo : 0x80, max = k == 0 ? hi : 0xBF;
-            if (j >= n || b < min || b > max) {
-                broken = true;
-                break;
-            }
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (broken) {
-            out.push_back(0xFFFD);
-            i = j;
-            continue;
-        }
-        i = j;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-    }
-    return out;
-}
-
-std::string utf8(std::u16string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    auto put = [&](std::uint32_t cp) {
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    };
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const char16_t u = in[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF) {
-            put(0x10000 + ((static_cast<std::uint32_t>(u) - 0xD800) << 10) + (in[i + 1] - 0xDC00));
-            ++i;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            put(0xFFFD);
-        } else {
-            put(u);
-        }
-    }
-    return out;
 }
 
 }  // namespace quillmar::platform::script
