@@ -11,6 +11,7 @@
 #include "ScriptSupport.h"
 
 using namespace quillmar;
+using quillmar::testing::messageOf;
 using document::Clip3;
 using document::Opus;
 using document::Part3;
@@ -21,16 +22,6 @@ using scripts::scripted;
 
 namespace {
 
-std::string messageOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const Failure& e) {
-        return e.isInvalid() ? "(invalid)" : e.message();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
 
 Clip3 clip(std::string audio) {
     Clip3 c;

@@ -14,6 +14,7 @@
 #include "ScriptSupport.h"
 
 using namespace quillmar;
+using quillmar::testing::messageOf;
 using quillmar::scripts::ScoreError;
 using quillmar::scripts::ScoreScript;
 
@@ -52,14 +53,6 @@ const std::string javascriptExample =
 const std::string abcExample =
     "X:1\nT:In the Courtyard\nM:4/4\nL:1/8\nQ:1/4=96\nK:C\nC2 E2 G2 c2 | B2 G2 E2 G2 |\nA2 F2 D2 F2 | G2 E2 C4 |";
 
-std::string messageOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
 
 using Row = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t>;  // t, n, s, d, v
 

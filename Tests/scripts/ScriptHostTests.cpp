@@ -8,22 +8,10 @@
 #include "ScriptSupport.h"
 
 using namespace quillmar;
+using quillmar::testing::messageOf;
 using scripts::ScriptFlavour;
 using scripts::ScriptHost;
 using scripts::ScriptSettings;
-
-namespace {
-
-std::string messageOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const Failure& e) {
-        return e.isInvalid() ? "(invalid)" : e.message();
-    }
-    return "(no failure)";
-}
-
-}  // namespace
 
 TEST(ScriptHost, ExceptionTextsByFlavour) {
     struct Case {

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include "core/Failure.h"
 
 #include "engine/Resources.h"
 #include "scripts/ScriptHost.h"
@@ -28,5 +32,17 @@ private:
     TempFolder folder_;
     engine::Resources resources_;
 };
+
+// What a run failed with: a message, "(invalid)" for the plain failure, or "(no failure)".
+inline std::string messageOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const Failure& e) {
+        return e.isInvalid() ? "(invalid)" : e.message();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no failure)";
+}
 
 }  // namespace quillmar::testing
