@@ -22,7 +22,6 @@ using scripts::scripted;
 
 namespace {
 
-
 Clip3 clip(std::string audio) {
     Clip3 c;
     c.id = Uuid::make();
@@ -137,6 +136,7 @@ TEST(Production, FailuresLeaveTheProjectAndTheNextRunAlone) {
     scripts::ScriptSettings quick;
     quick.allowance = std::chrono::milliseconds(200);
     EXPECT_EQ(messageOf([&] { scripted(before, "for (;;) {}", quick); }), "脚本运行超时");
+    EXPECT_EQ(frame::label("脚本运行超时", true), "Script timed out");
     EXPECT_EQ(scripted(before, "score.title = 'Next';", quick).title, "Next");
 }
 
