@@ -183,7 +183,6 @@ constexpr std::array<LabelPair, 179> fixedLabels{{
     {"文件过大", "File too large."},
     {"脚本引用的音频不存在", "The script refers to missing audio."},
     {"脚本错误", "Script error"},
-    {"脚本运行超时", "Script timed out"},
     // MIDI and notation exchange messages.
     {"MIDI 数据截断", "Truncated MIDI data."},
     {"MIDI 变长整数无效", "Invalid variable-length MIDI integer."},

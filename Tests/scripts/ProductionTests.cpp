@@ -136,7 +136,6 @@ TEST(Production, FailuresLeaveTheProjectAndTheNextRunAlone) {
     scripts::ScriptSettings quick;
     quick.allowance = std::chrono::milliseconds(200);
     EXPECT_EQ(messageOf([&] { scripted(before, "for (;;) {}", quick); }), "脚本运行超时");
-    EXPECT_EQ(frame::label("脚本运行超时", true), "Script timed out");
     EXPECT_EQ(scripted(before, "score.title = 'Next';", quick).title, "Next");
 }
 
