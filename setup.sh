@@ -37,6 +37,7 @@ PACKAGES=(
   dbus-daemon
   libpipewire-0.3-dev
   midicsv
+  libjavascriptcoregtk-4.1-dev
   abcmidi
   shared-mime-info
   qt6-base-dev
