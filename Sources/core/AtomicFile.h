@@ -38,6 +38,15 @@ public:
     // flushes the folders involved.
     static void moveAside(const std::filesystem::path& from, const std::filesystem::path& to);
 
+    // Removes the temporary files that interrupted writes left in `folder` and answers how many. A file
+    // that a write still holds (in this process or another) is kept, as are links and folders with such
+    // a name; nothing is followed. For folders the program owns only, never one the user chose.
+    static std::size_t sweep(const std::filesystem::path& folder);
+
+    // `sweep` the first time this process asks for `folder`: what owned folders call before their first
+    // write of a run. Later calls answer 0.
+    static std::size_t sweepOnce(const std::filesystem::path& folder);
+
     // Flushes a folder's entries (after a rename or create in it).
     static void syncFolder(const std::filesystem::path& folder);
 };

@@ -186,7 +186,8 @@ TEST(SongJson, RefusesBadSongs) {
         {"top-level array", R"([{"chords":["C"]}])", Refusal::invalid},
         {"no chords", R"({"title":"x"})", Refusal::invalid},
         {"no bars", R"({"chords":[]})", Refusal::invalid},
-        {"129 bars", R"({"chords":)" + many + "}", Refusal::invalid},
+        // Counts past the song's limits are refused by the parser, naming the list and the limit.
+        {"129 bars", R"({"chords":)" + many + "}", Refusal::decoder},
         {"chord not a string", R"({"chords":["C",1]})", Refusal::invalid},
         {"five bars, two markers, one section", R"({"chords":["C","F","G","C","Am"]})", Refusal::invalid},
         {"not JSON", "{\"chords\":[\"C\"]", Refusal::decoder},
