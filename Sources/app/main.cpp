@@ -7,6 +7,7 @@
 #include "stage/Studio.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 
 int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);

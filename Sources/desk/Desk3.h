@@ -68,7 +68,8 @@ class Desk3 : public QObject, public document::EditTarget3::Desk {
     Q_PROPERTY(QString hint READ hintValue WRITE setHintValue NOTIFY hintChanged)
     Q_PROPERTY(QString error READ errorValue WRITE setErrorValue NOTIFY errorChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
-    // The raw value of the next export's format.
+    // The file the window's save dialog writes next, and the raw value of its format.
+    Q_PROPERTY(quillmar::desk::ExportFile3 output READ output NOTIFY outputChanged)
     Q_PROPERTY(QString outputFormat READ outputFormatValue NOTIFY outputChanged)
     Q_PROPERTY(bool saving READ saving WRITE setSaving NOTIFY savingChanged)
     Q_PROPERTY(bool importing READ importing WRITE setImporting NOTIFY importingChanged)
