@@ -20,7 +20,8 @@ public:
 // Whole-file writes that never leave a half-written file: the bytes go to a new temporary file in the
 // target's folder, are flushed to disk and then renamed over the target, and the folder is flushed so
 // the rename survives a crash. On failure the temporary file is removed, the old target is untouched
-// and `SystemFailure` is thrown.
+// and `SystemFailure` is thrown. The temporary file is locked (`flock`) until the rename, so that `sweep`
+// can tell the leftovers of a killed write from a write in flight.
 class AtomicFile {
 public:
     // Runs after the bytes are on disk and before the rename; tests use it to fail at that moment.
