@@ -57,8 +57,11 @@ TEST(QtPlugin, OneMode) {
     const std::string result = openRenderClose();
     if (m == "none") EXPECT_EQ(result, "LV2 插件渲染失败");
     else EXPECT_EQ(result, "");
-    // Twice, as a session reopens a track's instrument.
-    if (m != "none") EXPECT_EQ(openRenderClose(), "");
+    // Again and again, as a session reopens a track's instrument: freeing the last instance soon after it
+    // was made used to abort the process ("QThread: Destroyed while thread is still running").
+    if (m != "none") {
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(openRenderClose(), "") << i;
+    }
     app.reset();
 }
 

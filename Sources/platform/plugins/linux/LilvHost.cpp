@@ -181,6 +181,12 @@ bool buildsOnQtGui(const LilvPlugin* plugin) {
 
 struct Entry {
     const LilvPlugin* plugin = nullptr;
+    // `buildsOnQtGui`, read at the first opening: -1 until then.
+    mutable int qtGui = -1;
+    bool onQtGui() const {
+        if (qtGui < 0) qtGui = buildsOnQtGui(plugin) ? 1 : 0;
+        return qtGui == 1;
+    }
     PluginInfo info;
     std::vector<PluginPort> ports;
     std::vector<std::size_t> minimumSize;  // per port; 0 when unstated
@@ -436,7 +442,7 @@ public:
 
         // The studio and the command line have an application object; a process without one (a plain
         // tool or test) cannot host such a plug-in.
-        if (!QCoreApplication::instance() && buildsOnQtGui(entry_.plugin)) throw Failure("LV2 插件渲染失败");
+        if (!QCoreApplication::instance() && entry_.onQtGui()) throw Failure("LV2 插件渲染失败");
         instance_ = lilv_plugin_instantiate(entry_.plugin, pluginRate, features_.data());
         if (!instance_) throw Failure("找不到此 LV2 插件");
         for (const PluginPort& p : ports) connect(p);
@@ -765,10 +771,27 @@ std::vector<PluginPreset> LilvHost::presets(std::string_view uri) {
     return entry ? entry->presets : std::vector<PluginPreset>{};
 }
 
+namespace {
+
+// Plug-ins built on Qt's GUI (drumkv1 is one) share a worker QThread among their instances. Freeing the
+// last instance soon after it was made destroys that thread before it has started running, and Qt aborts
+// the process. So one instance of each such plug-in is made at its first opening and kept for the rest
+// of the process, never freed: the last instance then never goes. Call with `lilvLock()` held.
+void keepOneOf(const Entry& entry) {
+    if (!QCoreApplication::instance() || !entry.onQtGui()) return;
+    static std::set<const Entry*> kept;
+    if (kept.contains(&entry)) return;
+    new LilvPluginInstance(entry);  // deliberately never freed
+    kept.insert(&entry);
+}
+
+}  // namespace
+
 std::unique_ptr<PluginInstance> LilvHost::instantiate(std::string_view uri) {
     std::lock_guard guard(lilvLock());
     const Entry* entry = World::get().find(uri);
     if (!entry) throw Failure("找不到此 LV2 插件");
+    keepOneOf(*entry);
     return std::make_unique<LilvPluginInstance>(*entry);
 }
 
