@@ -183,15 +183,18 @@ build_icons
 
 # The pattern language: pinned @strudel/core and @strudel/mini (AGPL-3.0-or-later) with esbuild, installed
 # into build/npm/strudel, and our wrapper Resources/scripts/strudel/ bundled into one self-contained script,
-# Resources/generated/scripts/strudel.js, with the packages' licence files beside it. Node.js comes from the
-# icons step above.
+# Resources/generated/scripts/strudel.js, with the packages' licence files beside it. The two names the
+# packages take from a browser or Node (performance.now, process.env.NODE_ENV) are defined at bundling, so
+# the script also loads in the production-script context, which has no shims. Node.js comes from the icons
+# step above.
 build_strudel() {
   local versions="@strudel/core@1.2.6 @strudel/mini@1.2.6 esbuild@0.28.2"
   local source=Resources/scripts/strudel
   local out=Resources/generated/scripts
   local npmdir=build/npm/strudel
   local stamp
-  stamp="$versions $(cat "$source"/*.mjs | sha256sum | cut -d' ' -f1)"
+  # The stamp covers the packages, our source and this recipe, so a changed flag bundles again.
+  stamp="$versions $( (cat "$source"/*.mjs; declare -f build_strudel) | sha256sum | cut -d' ' -f1)"
   if [ -f "$out/strudel.js" ] && [ "$(cat "$out/.strudel-stamp" 2>/dev/null)" = "$stamp" ]; then
     return 0
   fi
@@ -209,7 +212,7 @@ build_strudel() {
   tmp=$(mktemp -d "$out.tmp.XXXXXX")
   if ! NODE_PATH="$PWD/$npmdir/node_modules" "$npmdir/node_modules/.bin/esbuild" "$source/strudel.mjs" \
       --bundle --format=iife --platform=neutral --main-fields=module,main \
-      --define:process.env.NODE_ENV='"production"' --legal-comments=inline --log-level=warning \
+      --define:process.env.NODE_ENV='"production"' --define:performance.now=Date.now --legal-comments=inline --log-level=warning \
       --banner:js="// Quillmar's pattern library with $versions bundled in; @strudel/core and @strudel/mini are AGPL-3.0-or-later (licence files beside this file)." \
       --outfile="$tmp/strudel.js"; then
     rm -rf "$tmp"
