@@ -57,6 +57,7 @@ PACKAGES=(
   mda-lv2
   lilv-utils
   xvfb
+  xdotool
   libasound2-dev
   alsa-utils
   aubio-tools

@@ -5,11 +5,15 @@
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
 #include "stage/Studio.h"
+#include "window/WindowShell.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 
 int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
+    // The window shell sits above the frame; the frame's windows show the parts handed over here.
+    quillmar::window::installWindowShell();
     const quillmar::frame::FixedBundle3 bundle({{std::string(quillmar::frame::Launcher::audioOnlyKey),
                                                  quillmar::app::velunAudioOnly}});
     quillmar::frame::Launcher::main(argc, argv, bundle);

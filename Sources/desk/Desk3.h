@@ -253,6 +253,8 @@ public:
     Q_INVOKABLE void updateStorage();
     // Replaces the open project once the current one is stored as a version; the last request wins.
     void replaceProject(document::Opus document);
+    // The built-in production demo from the desk's services; throws when it cannot be built.
+    document::Opus demo() const { return services_.demo(); }
     // A copy of `piece` under a new document id, when the project is still the one the piece was offered
     // for (`expected` is that `controlRevision`).
     void openPracticeCopy(document::Opus piece, std::optional<Uuid> expected);
