@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/Failure.h"
+#include "core/FailureText.h"
 #include "core/Files3.h"
 #include "core/Lang.h"
 #include "document/Opus.h"
@@ -457,7 +458,7 @@ void StudioView3::projectAction(tools::ProjectAction3 action) {
             case tools::ProjectAction3::jiangyue: next = desk_->demo(); break;
             case tools::ProjectAction3::canon: next = document::Opus::from(stage::canon()); break;
             case tools::ProjectAction3::jade: {
-                const auto path = engine::Resources::main().find("Jade", "json");
+                const auto path = (resources_ ? *resources_ : engine::Resources::main()).find("Jade", "json");
                 if (!path) throw Failure(tr2("找不到示范作品「玉阶听泉」", "The demo Jade Steps is missing"));
                 const Bytes data = Files3::read(*path);
                 next = document::Opus::from(stage::read(data.view()));
@@ -466,7 +467,7 @@ void StudioView3::projectAction(tools::ProjectAction3 action) {
         }
         desk_->replaceProject(std::move(next));
     } catch (const std::exception& error) {
-        desk_->setError(error.what());
+        desk_->setError(describeFailure(error, false));
     }
 }
 
@@ -607,7 +608,7 @@ void StudioView3::importFinished(const QString& path, const QString& failure) {
     try {
         desk_->load(std::filesystem::path(path.toStdString()));
     } catch (const std::exception& error) {
-        desk_->setError(error.what());
+        desk_->setError(describeFailure(error, false));
     }
 }
 

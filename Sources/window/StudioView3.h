@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "desk/Desk3.h"
+#include "engine/Resources.h"
 #include "frame/FocusRegistry3.h"
 #include "platform/defaults/Defaults.h"
 #include "stage/Studio.h"
@@ -80,6 +81,8 @@ public:
     }
     // The platform's open-settings action; without one the window registry opens "settings".
     void setOpenSettings(std::function<void()> open) { openSettings_ = std::move(open); }
+    // Where the demo song "Jade" is looked up; the program's own resources unless set.
+    void setResources(engine::Resources resources) { resources_ = std::move(resources); }
     // The stage's piano practice; until ear practice lands, the stage's own member.
     desk::Desk3* desk() const { return desk_.get(); }
     stage::Studio* studio() const { return studio_; }
@@ -219,6 +222,7 @@ private:
     platform::Defaults* defaults_;
     std::function<std::optional<tools::StudioEntry3>()> consumeEntry_;
     std::function<void()> openSettings_;
+    std::optional<engine::Resources> resources_;
     QList<QMetaObject::Connection> deskWatch_;
     QList<QMetaObject::Connection> studioWatch_;
 

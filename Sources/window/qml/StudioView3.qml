@@ -160,7 +160,7 @@ Item {
                     active: view.card === "tools"
                     sourceComponent: ToolDirectory3 {
                         desk: screen.desk
-                        view: view
+                        view: screen.view
                     }
                 }
                 RegisteredView3 {
