@@ -8,7 +8,7 @@ import Quillmar.Frame
 import Quillmar.Studio
 import Quillmar.Shell
 
-Item {
+Control {
     id: form
     required property var preferences
     readonly property var history: preferences.history
@@ -16,7 +16,16 @@ Item {
     readonly property color ink: Skin.isLight ? "#202739" : "white"
 
     objectName: "settings.formRoot"
+    padding: 0
     Skin.skin: form.preferences.skin.value
+    // The controls of the form take the skin's colours, also in dark skins.
+    palette.window: Skin.base
+    palette.windowText: form.ink
+    palette.text: form.ink
+    palette.base: Skin.surface
+    palette.button: Skin.surface
+    palette.buttonText: form.ink
+    palette.highlight: Skin.accent
 
     Component.onCompleted: form.preferences.refresh()
 
@@ -34,8 +43,6 @@ Item {
         Accessible.name: text
         checked: setting.value
         onToggled: setting.value = checked
-        palette.windowText: form.ink
-        palette.text: form.ink
     }
 
     Flickable {
