@@ -235,6 +235,11 @@ public:
     void play(Bytes wav);
     // Names an export and hands it to the window's exporter (`filename`, `output`, `saving`).
     void exportFile(Bytes data, std::string_view kind, std::string_view title, std::string_view suffix);
+    // Writes the pending export's bytes to `path` without ever leaving a half-written file; the failure's
+    // text, or "" when the file is written.
+    Q_INVOKABLE QString writeOutput(const QString& path) const;
+    // The pending export's default file name.
+    Q_INVOKABLE QString filenameValue() const { return QString::fromStdString(filename); }
 
     // "html" for "staff", "number", "tab"; "wav" for "stem"; the kind otherwise.
     static std::string exportExtension(std::string_view kind);

@@ -1,6 +1,7 @@
 #include "window/StudioView3.h"
 
 #include <QMetaObject>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -69,7 +70,13 @@ StudioView3::StudioView3(QObject* parent) : StudioView3(nullptr, nullptr, platfo
 
 StudioView3::StudioView3(stage::Studio* studio, std::shared_ptr<desk::Desk3> desk, platform::Defaults& defaults,
                          QObject* parent)
-    : MenuTargetSource3(parent), studio_(studio), defaults_(&defaults) {
+    : MenuTargetSource3(parent), studio_(studio), defaults_(&defaults), scoreCommands_(this) {
+    scoreCommands_.make = [this] {
+        QPointer<StudioView3> self(this);
+        return document::EditTarget3::score(desk_, [self] { return self && self->navigationReady() && !self->sheet(); },
+                                            [] {});
+    };
+    connect(this, &StudioView3::stateChanged, &scoreCommands_, &frame::EditSource3::editTargetChanged);
     readDefaults();
     connect(&frame::SettingChanges3::shared(), &frame::SettingChanges3::changed, this, [this] {
         if (!storing_) readDefaults();
@@ -623,6 +630,10 @@ void StudioView3::exportFinished(const QString& fileName, const QString& failure
     // The pending export goes either way: back to empty data.
     desk_->setOutput(desk::ExportFile3{});
     desk_->setSaving(false);
+}
+
+QUrl StudioView3::exportFolder() const {
+    return QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
 void StudioView3::dismissError() {

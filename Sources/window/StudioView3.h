@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSizeF>
+#include <QUrl>
 #include <QString>
 #include <QVariant>
 
@@ -23,6 +24,16 @@ namespace quillmar::window {
 
 // The production screen's state and its one request path: every control hands a request to `perform`,
 // which checks readiness, asks the routing policy and then acts on the desk, the stage or this window.
+// The project's Edit-menu target, offered while the window may navigate and shows no sheet.
+class ScoreCommands3 : public frame::EditSource3 {
+    Q_OBJECT
+
+public:
+    using frame::EditSource3::EditSource3;
+    std::function<document::EditTarget3()> make;
+    document::EditTarget3 editTarget() override { return make ? make() : document::EditTarget3{}; }
+};
+
 class StudioView3 : public MenuTargetSource3 {
     Q_OBJECT
     Q_PROPERTY(QString skin READ skin WRITE setSkin NOTIFY skinChanged)
@@ -62,6 +73,7 @@ class StudioView3 : public MenuTargetSource3 {
     Q_PROPERTY(QStringList symbols READ symbols CONSTANT)
     Q_PROPERTY(bool hasTake READ hasTake NOTIFY stateChanged)
     Q_PROPERTY(bool stageReady READ stageReady NOTIFY stateChanged)
+    Q_PROPERTY(quillmar::frame::EditSource3* scoreCommands READ scoreCommands CONSTANT)
 
 public:
     enum Phase { active = 0, inactive = 1, background = 2 };
@@ -149,6 +161,7 @@ public:
     bool hasTake() const;
     bool stageReady() const;
     bool patternButton() const;
+    frame::EditSource3* scoreCommands() { return &scoreCommands_; }
     tools::StudioRouting3 routing() const;
     std::optional<StudioMenuTarget3> menuTarget() override;
 
@@ -181,6 +194,8 @@ public:
     Q_INVOKABLE void exportFinished(const QString& fileName, const QString& failure);
     Q_INVOKABLE void dismissError();
     // The importer offers any file for a project, audio first otherwise.
+    // Where the save panel opens: the user's documents folder.
+    Q_INVOKABLE QUrl exportFolder() const;
     Q_INVOKABLE bool importsProject() const { return desk_ && desk_->kind == "project"; }
 
 signals:
@@ -223,6 +238,7 @@ private:
     std::function<std::optional<tools::StudioEntry3>()> consumeEntry_;
     std::function<void()> openSettings_;
     std::optional<engine::Resources> resources_;
+    ScoreCommands3 scoreCommands_;
     QList<QMetaObject::Connection> deskWatch_;
     QList<QMetaObject::Connection> studioWatch_;
 

@@ -155,6 +155,14 @@ bool ToolDirectoryModel3::noMatch() const { return !trimmed().isEmpty() && secti
 
 double ToolDirectoryModel3::minimumCell() const { return frame::TextSize3::shared().accessibility() ? 260 : 156; }
 
+bool ToolDirectoryModel3::choose(const QString& request) {
+    if (!request.startsWith(QLatin1String("wavTail:"))) return false;
+    bool ok = false;
+    const int seconds = request.mid(8).toInt(&ok);
+    if (ok && desk_) desk_->setWavTail(seconds);
+    return true;
+}
+
 void ToolDirectoryModel3::done() {
     if (desk_ && desk_->sheet()) desk_->setSheet(std::nullopt);
 }
@@ -177,7 +185,19 @@ QVariantList ToolDirectoryModel3::menu(const QString& tool) const {
             out << entry({tools::title(a), "project:" + std::string(tools::raw(a))});
         out << submenu(QString::fromStdString(tr2("示范作品", "Demos")), entries(demos3()));
     } else if (tool == QLatin1String("export")) {
-        out << entries(exportOptions3(desk_->rate(), desk_->bits()));
+        const QVariantList all = entries(exportOptions3(desk_->rate(), desk_->bits()));
+        // The WAV tail picker stands after the selected-track WAV; its choices write the desk's tail.
+        const document::Opus& project = desk_->session().current().score;
+        QVariantList tails;
+        for (const Option3& o : wavTails3(project.duration(), english)) {
+            QVariantMap e = entry({o.title, "wavTail:" + o.request, o.enabled});
+            e["checked"] = std::to_string(desk_->wavTail()) == o.request;
+            tails << e;
+        }
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            out << all[i];
+            if (i == 2) out << submenu(QString::fromStdString(tr2("WAV 尾音", "WAV tail")), tails);
+        }
     }
     return out;
 }

@@ -56,6 +56,8 @@ public:
 
     // Done: closes the sheet when one is shown.
     Q_INVOKABLE void done();
+    // Handles the choices that are no requests (the WAV tail); false for a request to pass on.
+    Q_INVOKABLE bool choose(const QString& request);
     Q_INVOKABLE void hideTips() { setShowTips(false); }
     // The entries of a choice cell ("tracks", "projects", "export"), each {title, request, enabled,
     // destructive, separator, menu, entries}.

@@ -23,7 +23,8 @@ Menu {
                 sub.chosen.connect(menu.chosen)
                 addMenu(sub)
             } else {
-                addItem(item.createObject(null, { text: e.title, enabled: e.enabled, request: e.request }))
+                addItem(item.createObject(null, { text: e.title, enabled: e.enabled, request: e.request,
+                                                  checkable: e.checked !== undefined, checked: e.checked === true }))
             }
         }
     }

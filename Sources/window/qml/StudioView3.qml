@@ -10,6 +10,7 @@ import QtQuick.Window
 import Quillmar.Frame
 import Quillmar.Studio
 import Quillmar.Shell
+import Quillmar.Desk
 
 Item {
     id: screen
@@ -21,6 +22,10 @@ Item {
                                         learn: "learningPath" })
     readonly property var modalViews: ({ capture: "CapturePanel3", take: "TakeInsert3", insert: "InsertPanel3",
                                          assistant: "IdeaDesk3", rigCompare: "RigCompare3" })
+
+    // Views of later libraries, by their registered names.
+    readonly property string arrangementView: view.landscape(content.width, content.height) ? "landscape" : "standard"
+    readonly property string noView: "none"
 
     objectName: "studioView3"
     Skin.skin: view.skin
@@ -42,6 +47,11 @@ Item {
     EditFocus3 {
         key: EditFocus3.StudioMenu
         menu: view
+        scene: true
+    }
+    EditFocus3 {
+        key: EditFocus3.MusicEdits
+        source: view.scoreCommands
         scene: true
     }
 
@@ -73,7 +83,7 @@ Item {
         RegisteredView3 {
             id: arrangement
             anchors.fill: parent
-            name: view.landscape(content.width, content.height) ? "landscape" : "standard"
+            name: screen.arrangementView
             properties: ({ view: view, desk: screen.desk, studio: screen.root.studio })
         }
 
@@ -167,7 +177,7 @@ Item {
                     anchors.fill: parent
                     anchors.margins: 8
                     visible: view.card !== "" && view.card !== "tools"
-                    name: screen.cardViews[view.card] || "card"
+                    name: screen.cardViews[view.card] || screen.noView
                     properties: ({ view: view, desk: screen.desk })
                 }
             }
@@ -215,7 +225,7 @@ Item {
         RegisteredView3 {
             anchors.fill: parent
             visible: view.modalSheet !== "" && view.modalSheet !== "preferences"
-            name: screen.modalViews[view.modalSheet] || "modal"
+            name: screen.modalViews[view.modalSheet] || screen.noView
             properties: ({ desk: screen.desk, view: view })
         }
     }
@@ -240,6 +250,17 @@ Item {
                 : [(screen.en ? "Audio" : "音频") + " (*.wav *.aif *.aiff *.flac *.mp3 *.m4a *.aac *.caf *.ogg)", all]
             importer.open()
         }
+    }
+
+    ExportFile3Dialog {
+        id: exporter
+        desk: screen.desk
+        english: screen.en
+        onFinished: (fileName, failure) => view.exportFinished(fileName, failure)
+    }
+    Connections {
+        target: screen.desk
+        function onSavingChanged() { if (screen.desk.saving) exporter.openIn(view.exportFolder()) }
     }
 
     // ---- Alerts ----------------------------------------------------------------------------------------

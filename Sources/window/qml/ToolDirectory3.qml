@@ -26,7 +26,9 @@ FocusScope {
         onListReset: list.contentY = 0
     }
 
-    function select(request) { directory.view.chooseTool(request) }
+    function select(request) {
+        if (!model.choose(request)) directory.view.chooseTool(request)
+    }
 
     Keys.onEscapePressed: model.done()
     Shortcut {
