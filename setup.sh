@@ -34,6 +34,9 @@ PACKAGES=(
   dbus-daemon
   libpipewire-0.3-dev
   midicsv
+  abcmidi
+  python3-mido
+  shared-mime-info
   qt6-base-dev
   qt6-declarative-dev
   qt6-svg-dev
@@ -47,6 +50,7 @@ PACKAGES=(
   qml6-module-qtqml-workerscript
   qml6-module-qttest
   qml6-module-qtquick-dialogs
+  qml6-module-qt-labs-folderlistmodel
   fonts-noto-core
   fonts-noto-cjk
   liblilv-dev

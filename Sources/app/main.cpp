@@ -5,14 +5,17 @@
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
 #include "stage/Studio.h"
+#include "strings/StringBoardView3.h"
 #include "window/WindowShell.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 
 int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
+    quillmar::strings::registerStringViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     quillmar::window::installWindowShell();
     const quillmar::frame::FixedBundle3 bundle({{std::string(quillmar::frame::Launcher::audioOnlyKey),

@@ -99,6 +99,55 @@ bool validUtf8(std::string_view text) noexcept {
     return true;
 }
 
+namespace {
+
+// Length of the longest start of a well-formed sequence at `i` that is not a whole code point (at least
+// 1): the bytes that one replacement character stands for.
+std::size_t illFormedLength(std::string_view s, std::size_t i) noexcept {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t need = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) need = 1;
+    else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        need = 2;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        need = 3;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return 1;
+    }
+    std::size_t n = 1;
+    for (; n <= need && i + n < s.size(); ++n) {
+        const auto b = static_cast<unsigned char>(s[i + n]);
+        if (b < lo || b > hi) break;
+        lo = 0x80;
+        hi = 0xBF;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string replacingInvalidUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t cp;
+        if (const std::size_t n = decode(text, i, cp); n != 0) {
+            out.append(text.substr(i, n));
+            i += n;
+        } else {
+            out.append("\xEF\xBF\xBD");
+            i += illFormedLength(text, i);
+        }
+    }
+    return out;
+}
+
 std::size_t graphemeCount(std::string_view text) {
     std::size_t count = 0;
     eachCluster(text, [&](std::size_t) {

@@ -14,6 +14,10 @@ std::size_t utf8Length(char32_t codePoint) noexcept;
 // Strict UTF-8: shortest forms only, no surrogates, nothing above U+10FFFF.
 bool validUtf8(std::string_view text) noexcept;
 
+// The text with every ill-formed part replaced by U+FFFD, one replacement per maximal ill-formed
+// subsequence: a sequence cut short (say by a byte limit) becomes one U+FFFD, a stray byte another.
+std::string replacingInvalidUtf8(std::string_view text);
+
 // Number of extended grapheme clusters. A byte that is not part of valid UTF-8 counts as one cluster
 // of its own, as a replacement character would.
 std::size_t graphemeCount(std::string_view text);

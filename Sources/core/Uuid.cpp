@@ -31,6 +31,20 @@ Uuid Uuid::make() {
     return Uuid(b);
 }
 
+std::vector<Uuid> Uuid::many(std::size_t count) {
+    ensureSodium();
+    std::vector<std::array<std::uint8_t, 16>> bytes(count);
+    if (count) randombytes_buf(bytes.data(), bytes.size() * 16);
+    std::vector<Uuid> ids;
+    ids.reserve(count);
+    for (auto& b : bytes) {
+        b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);
+        b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
+        ids.emplace_back(b);
+    }
+    return ids;
+}
+
 std::optional<Uuid> Uuid::parse(std::string_view text) {
     if (text.size() != 36) return std::nullopt;
     std::array<std::uint8_t, 16> b{};

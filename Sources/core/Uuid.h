@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmar {
 
@@ -18,6 +19,8 @@ public:
 
     // 16 random bytes with the version-4 and variant bits set.
     static Uuid make();
+    // `count` fresh ids from one draw of random bytes, for readers that make thousands at once.
+    static std::vector<Uuid> many(std::size_t count);
     // The canonical form in either case; anything else gives no result.
     static std::optional<Uuid> parse(std::string_view text);
 

@@ -68,7 +68,8 @@ class Desk3 : public QObject, public document::EditTarget3::Desk {
     Q_PROPERTY(QString hint READ hintValue WRITE setHintValue NOTIFY hintChanged)
     Q_PROPERTY(QString error READ errorValue WRITE setErrorValue NOTIFY errorChanged)
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
-    // The raw value of the next export's format.
+    // The file the window's save dialog writes next, and the raw value of its format.
+    Q_PROPERTY(quillmar::desk::ExportFile3 output READ output NOTIFY outputChanged)
     Q_PROPERTY(QString outputFormat READ outputFormatValue NOTIFY outputChanged)
     Q_PROPERTY(bool saving READ saving WRITE setSaving NOTIFY savingChanged)
     Q_PROPERTY(bool importing READ importing WRITE setImporting NOTIFY importingChanged)
@@ -235,9 +236,6 @@ public:
     void play(Bytes wav);
     // Names an export and hands it to the window's exporter (`filename`, `output`, `saving`).
     void exportFile(Bytes data, std::string_view kind, std::string_view title, std::string_view suffix);
-    // Writes the pending export's bytes to `path` without ever leaving a half-written file; the failure's
-    // text, or "" when the file is written.
-    Q_INVOKABLE QString writeOutput(const QString& path) const;
     // The pending export's default file name.
     Q_INVOKABLE QString filenameValue() const { return QString::fromStdString(filename); }
 

@@ -12,9 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/AtomicFile.h"
 #include "core/Failure.h"
-#include "core/FailureText.h"
 #include "core/Lang.h"
 #include "core/Text.h"
 #include "desk/FilesDeliver.h"
@@ -278,16 +276,6 @@ void Desk3::exportFile(Bytes data, std::string_view kind, std::string_view title
     filename = exportFilename(title, suffix, extension);
     setOutput(ExportFile3{std::move(data), parseExportFormat(extension).value_or(ExportFile3::Format::data)});
     setSaving(true);
-}
-
-QString Desk3::writeOutput(const QString& path) const {
-    try {
-        if (path.isEmpty()) throw Failure(tr2("未选择文件", "No file chosen"));
-        AtomicFile::write(std::filesystem::path(path.toStdString()), output_.data.view());
-        return {};
-    } catch (const std::exception& error) {
-        return QString::fromStdString(describeFailure(error, false));
-    }
 }
 
 }  // namespace quillmar::desk

@@ -152,3 +152,25 @@ TEST(TextFold, FoldsCaseAndWidthAndComposesWhateverWayTheTextWasTyped) {
     };
     for (const auto& c : cases) EXPECT_EQ(quillmar::text::fold(c.in), c.out) << c.in;
 }
+
+TEST(Text, ReplacingInvalidUtf8GivesOneReplacementPerBrokenSequence) {
+    const std::string r = "\xEF\xBF\xBD";
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"abc", "abc"},
+        {"中文", "中文"},
+        {"a\xE4\xB8", "a" + r},              // a sequence cut short
+        {"\xE4\xB8" "b", r + "b"},
+        {"\xFF\xFE", r + r},                 // two stray bytes
+        {"\xC0\xAF", r + r},                 // an overlong form: no valid start at all
+        {"\xED\xA0\x80", r + r + r},         // a surrogate
+        {"\xF0\x9F\x98", r},                 // three of four bytes
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"\x80" "a", r + "a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(quillmar::text::replacingInvalidUtf8(c.in), c.out) << c.in;
+        EXPECT_TRUE(quillmar::text::validUtf8(quillmar::text::replacingInvalidUtf8(c.in)));
+    }
+}

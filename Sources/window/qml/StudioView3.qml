@@ -252,15 +252,24 @@ Item {
         }
     }
 
+    // The one save panel writes the bytes; the window only takes its result.
     ExportFile3Dialog {
         id: exporter
-        desk: screen.desk
-        english: screen.en
-        onFinished: (fileName, failure) => view.exportFinished(fileName, failure)
+        item: screen.desk ? screen.desk.output : undefined
+        onCancellation: view.exportFinished("", "")
+        onCompletion: (location, error) => {
+            const path = decodeURIComponent(location.toString())
+            view.exportFinished(error === "" ? path.substring(path.lastIndexOf("/") + 1) : "", error)
+        }
     }
     Connections {
         target: screen.desk
-        function onSavingChanged() { if (screen.desk.saving) exporter.openIn(view.exportFolder()) }
+        function onSavingChanged() {
+            if (!screen.desk.saving) return
+            exporter.defaultFilename = screen.desk.filenameValue()
+            exporter.folder = view.exportFolder()
+            exporter.isPresented = true
+        }
     }
 
     // ---- Alerts ----------------------------------------------------------------------------------------

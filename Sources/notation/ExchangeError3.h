@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/Failure.h"
+
+namespace quillmar::notation {
+
+// The error of the notation exchange. Its message is the Chinese text; views show it through the label
+// table, which holds the English of every message here but the general one.
+class ExchangeError3 : public Failure {
+public:
+    explicit ExchangeError3(std::string message) : Failure(std::move(message)) {}
+    explicit ExchangeError3(std::string_view message) : Failure(std::string(message)) {}
+};
+
+// The messages of the exchange, as the label table knows them.
+namespace messages {
+inline constexpr std::string_view general = "谱面数据不完整或超出工程范围";
+inline constexpr std::string_view counts = "支持 1–512 小节和 1–96 个声部";
+inline constexpr std::string_view meterOrTempo = "拍号或速度超出支持范围";
+inline constexpr std::string_view midiTooLarge = "MIDI 文件过大";
+inline constexpr std::string_view midiFormat = "支持按拍计时的 MIDI 0 / 1 格式";
+inline constexpr std::string_view midiChunk = "无法识别 MIDI 区块";
+inline constexpr std::string_view midiTruncated = "MIDI 数据截断";
+inline constexpr std::string_view midiVariableLength = "MIDI 变长整数无效";
+inline constexpr std::string_view midiLimits = "MIDI 长度或事件数超限";
+inline constexpr std::string_view midiStatus = "MIDI 缺少状态字";
+inline constexpr std::string_view midiLane = "单条 MIDI 控制曲线超过 8192 个事件";
+inline constexpr std::string_view midiNotes = "MIDI 音符过多";
+inline constexpr std::string_view midiNoNotes = "MIDI 没有音符";
+inline constexpr std::string_view midiBars = "MIDI 小节过多";
+}  // namespace messages
+
+}  // namespace quillmar::notation

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <memory>
+
+#include "desk/ExportFile3.h"
+#include "support/Tools.h"
+
+namespace quillmar::desk {
+namespace {
+
+// The dialog inside a window, as a view holds it; the panel is accepted or rejected programmatically.
+class DialogScene {
+public:
+    DialogScene() {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(R"(
+            import QtQuick
+            import QtQuick.Window
+            import Quillmar.Desk
+            Window {
+                width: 640; height: 480
+                property alias dialog: dialog
+                ExportFile3Dialog { id: dialog; defaultFilename: "Song.mid" }
+            })",
+                          QUrl(QStringLiteral("qrc:/test/Scene.qml")));
+        root.reset(component.create());
+        if (!root) ADD_FAILURE() << component.errorString().toStdString();
+        else dialog = root->property("dialog").value<QObject*>();
+    }
+
+    QObject* child(const char* name) const { return dialog->findChild<QObject*>(QString::fromLatin1(name)); }
+
+    void present(const ExportFile3& file, const std::filesystem::path& folder, const std::string& name) {
+        dialog->setProperty("folder", QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+        dialog->setProperty("defaultFilename", QString::fromStdString(name));
+        dialog->setProperty("item", QVariant::fromValue(file));
+        dialog->setProperty("isPresented", true);
+    }
+
+    // Accepts the panel with the name it was given.
+    void accept() {
+        QObject* panel = child("exportFile3.panel");
+        ASSERT_NE(panel, nullptr);
+        QMetaObject::invokeMethod(panel, "accept");
+    }
+
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QObject* dialog = nullptr;
+};
+
+const ExportFile3 song{Bytes(std::string("MThd\x00\x00\x00\x06", 8)), ExportFile3::Format::mid};
+
+TEST(ExportFile3Dialog, AcceptWritesTheExactBytes) {
+    DialogScene scene;
+    ASSERT_NE(scene.dialog, nullptr);
+    testing::TempFolder folder;
+    QSignalSpy completion(scene.dialog, SIGNAL(completion(QUrl, QString)));
+    QSignalSpy cancellation(scene.dialog, SIGNAL(cancellation()));
+    scene.present(song, folder.path(), "out.mid");
+    const QStringList filters = scene.child("exportFile3.panel")->property("nameFilters").toStringList();
+    ASSERT_EQ(filters.size(), 1);
+    EXPECT_TRUE(filters[0].contains("*.mid")) << filters[0].toStdString();
+
+    const QUrl target = QUrl::fromLocalFile(QString::fromStdString(folder.file("out.mid")));
+    scene.accept();
+    ASSERT_EQ(completion.size(), 1);
+    EXPECT_EQ(completion[0][0].toUrl(), target);
+    EXPECT_EQ(completion[0][1].toString(), QString());
+    EXPECT_EQ(cancellation.size(), 0);
+    EXPECT_EQ(testing::readAll(folder.file("out.mid")), song.data.string());
+    EXPECT_FALSE(scene.dialog->property("isPresented").toBool());
+}
+
+TEST(ExportFile3Dialog, CancelFiresOnlyTheCancellation) {
+    DialogScene scene;
+    ASSERT_NE(scene.dialog, nullptr);
+    QSignalSpy completion(scene.dialog, SIGNAL(completion(QUrl, QString)));
+    QSignalSpy cancellation(scene.dialog, SIGNAL(cancellation()));
+    scene.present(song, "/tmp", "never.mid");
+    QMetaObject::invokeMethod(scene.child("exportFile3.panel"), "reject");
+    EXPECT_EQ(cancellation.size(), 1);
+    EXPECT_EQ(completion.size(), 0);
+    EXPECT_FALSE(scene.dialog->property("isPresented").toBool());
+}
+
+TEST(ExportFile3Dialog, FailedWritesReachTheCompletion) {
+    testing::TempFolder folder;
+    std::filesystem::create_directory(folder.path() / "taken.mid");
+    for (const auto& [where, name] : {std::pair{folder.path() / "missing", "out.mid"}, std::pair{folder.path(), "taken.mid"}}) {
+        DialogScene scene;
+        ASSERT_NE(scene.dialog, nullptr);
+        QSignalSpy completion(scene.dialog, SIGNAL(completion(QUrl, QString)));
+        scene.present(song, where, name);
+        scene.accept();
+        // A folder in the way is something already there: the replace question comes first.
+        if (QObject* question = scene.child("exportFile3.replace"); question && question->property("visible").toBool())
+            QMetaObject::invokeMethod(question, "accept");
+        ASSERT_EQ(completion.size(), 1) << name;
+        EXPECT_TRUE(completion[0][0].toUrl().isEmpty());
+        EXPECT_FALSE(completion[0][1].toString().isEmpty());
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "taken.mid"));
+}
+
+TEST(ExportFile3Dialog, ReplacingAFileAsksFirst) {
+    DialogScene scene;
+    ASSERT_NE(scene.dialog, nullptr);
+    testing::TempFolder folder;
+    testing::writeAll(folder.file("old.mid"), "old");
+    QSignalSpy completion(scene.dialog, SIGNAL(completion(QUrl, QString)));
+    scene.present(song, folder.path(), "old.mid");
+    scene.accept();
+    EXPECT_EQ(completion.size(), 0);
+    EXPECT_EQ(testing::readAll(folder.file("old.mid")), "old");
+    QObject* question = scene.child("exportFile3.replace");
+    ASSERT_NE(question, nullptr);
+    QMetaObject::invokeMethod(question, "accept");
+    ASSERT_EQ(completion.size(), 1);
+    EXPECT_EQ(testing::readAll(folder.file("old.mid")), song.data.string());
+}
+
+}  // namespace
+}  // namespace quillmar::desk

@@ -1,0 +1,26 @@
+// The desk's views need one GUI application for the whole program, drawn offscreen in software, and
+// settings that never reach the user's file.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <memory>
+
+#include "frame/StudioTypes.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/defaults/fake/MemoryDefaults.h"
+
+Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+    quillmar::platform::installDefaults(std::make_shared<quillmar::platform::MemoryDefaults>());
+    QGuiApplication app(argc, argv);
+    quillmar::frame::registerStudioTypes();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
