@@ -17,9 +17,10 @@ Menu {
             if (e.separator) {
                 addItem(separator.createObject(null))
             } else if (e.menu) {
-                // A menu of this kind inside itself: made from its file, since a type cannot hold itself.
+                // A menu of this kind inside itself: made from its file, since a type cannot hold itself; owned by
+                // this menu, which must outlive it.
                 const sub = Qt.createComponent(Qt.resolvedUrl("ChoiceMenu3.qml"))
-                                .createObject(null, { title: e.title, enabled: e.enabled, entries: e.entries })
+                                .createObject(menu, { title: e.title, enabled: e.enabled, entries: e.entries })
                 sub.chosen.connect(menu.chosen)
                 addMenu(sub)
             } else {

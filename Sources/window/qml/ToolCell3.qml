@@ -66,10 +66,11 @@ StudioPress3 {
 
     onClicked: {
         if (modelData.menu) {
-            const menu = choices.createObject(cell, { entries: directoryModel.menu(modelData.raw) })
+            // The menu outlives the cell: a choice may close the directory while the menu still runs.
+            const menu = choices.createObject(null, { entries: directoryModel.menu(modelData.raw) })
             menu.chosen.connect(cell.chosen)
             menu.closed.connect(() => Qt.callLater(menu.destroy))
-            menu.popup()
+            menu.popup(cell, 0, cell.height)
         } else {
             cell.chosen("tool:" + modelData.raw)
         }

@@ -26,8 +26,11 @@ FocusScope {
         onListReset: list.contentY = 0
     }
 
+    // A choice runs after the event that made it, since opening a tool closes this directory (and the
+    // cell or menu that was chosen).
     function select(request) {
-        if (!model.choose(request)) directory.view.chooseTool(request)
+        const view = directory.view
+        if (!model.choose(request)) Qt.callLater(() => view.chooseTool(request))
     }
 
     Keys.onEscapePressed: model.done()
