@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/Base64.h"
+#include "core/Text.h"
 
 namespace quillmar::json {
 
@@ -344,23 +345,6 @@ private:
         return cp;
     }
 
-    static void appendUtf8(std::uint32_t cp, std::string& out) {
-        if (cp < 0x80) out.push_back(static_cast<char>(cp));
-        else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
     Value string() {
         ++i_;  // opening quote
         std::size_t begin = i_;
@@ -411,7 +395,7 @@ private:
                         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                             fail("lone surrogate");
                         }
-                        appendUtf8(cp, out);
+                        text::appendUtf8(static_cast<char32_t>(cp), out);
                         break;
                     }
                     default: fail("bad escape");

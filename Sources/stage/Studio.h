@@ -348,6 +348,10 @@ public:
     // Input option of the performance desk, the piano roll and the transcription view.
     bool inputMode() const noexcept { return inputMode_; }
     void setInputMode(bool value) noexcept { inputMode_ = value; }
+    // The player of the transcription source preview, which `stop` stops; none clears it. A player being
+    // replaced is stopped first.
+    platform::AudioPlayer* preview() const noexcept { return preview_.get(); }
+    void setPreview(std::unique_ptr<platform::AudioPlayer> player);
 
     // ---- Selection and time -------------------------------------------------------------------------
     // Selects a track and a bar; ends practice, held notes and string motion first.
