@@ -62,6 +62,7 @@ PACKAGES=(
   x42-plugins
   setbfree
   mda-lv2
+  drumkv1-lv2
   lilv-utils
   xvfb
   xdotool

@@ -288,10 +288,11 @@ TEST(CommandLine, StandardInputIsReadForADashAndAStageSongFileIsAccepted) {
     const ToolRun again = cli({"render", "--from", out + "/song.json"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("\"title\":\"庭院小夜曲\""), std::string::npos) << again.out;
-    // "-" as a script reads standard input; an empty one reaches the script runner, which refuses it.
-    const ToolRun piped = runTool({"sh", "-c", std::string("printf '' | ") + QUILLMAR_PROGRAM + " --cli render --js -"});
-    EXPECT_EQ(piped.status, 1);
-    EXPECT_EQ(piped.err, "Score scripts are not available in this build.\n");
+    // "-" as a script reads standard input.
+    const ToolRun piped = runTool(
+        {"sh", "-c", std::string("printf \"band.title('Piped');\" | ") + QUILLMAR_PROGRAM + " --cli render --js -"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.out.find("\"title\":\"Piped\""), std::string::npos) << piped.out;
 }
 
 TEST(CommandLine, LiveRepliesWithoutOkTrueFailWithTheirErrorTextOrLiveRequestFailed) {
