@@ -65,6 +65,7 @@ PACKAGES=(
   drumkv1-lv2
   lilv-utils
   xvfb
+  xdotool
   libasound2-dev
   alsa-utils
   aubio-tools
