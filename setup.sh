@@ -36,6 +36,11 @@ PACKAGES=(
   midicsv
   abcmidi
   python3-mido
+  musescore3
+  libexpat1-dev
+  libxml2-utils
+  chromium
+  poppler-utils
   shared-mime-info
   qt6-base-dev
   qt6-declarative-dev
