@@ -89,23 +89,6 @@ std::size_t missing(const std::multiset<Onset>& from, const std::multiset<Onset>
     return left.size();
 }
 
-// A project that uses every element the writer has: CJK title and names, a kit, two voices, a ramp,
-// ties over barlines, triplets, dots, a chord, ledger lines, styles, bends, keys, labels and meters.
-document::Opus feature() {
-    using document::KeySignature3;
-    return score({bar(4, 4, 120, 0, "引子", KeySignature3{2, "major"}), bar(4, 4, 120, 140), bar(3, 4, 140, 0, "B"),
-                  bar(6, 8, 96, 0, "", KeySignature3{-1, "minor"})},
-                 {track("旋律 <b>&", 0,
-                        {tone(84, 0, 1.5, 100, "staccato"), tone(86, 1.5, 0.5), tone(60, 2, 1.0 / 3), tone(62, 2 + 1.0 / 3, 1.0 / 3),
-                         tone(64, 2 + 2.0 / 3, 1.0 / 3), tone(67, 3, 3, 80, "tremolo"), tone(72, 3, 0.5), tone(61, 6, 1, 127, "bend", 1.5),
-                         tone(60, 8, 1), tone(64, 8, 1), tone(67, 8, 1), tone(70, 9, 2, 60, "pizzicato"), tone(73, 11, 3)}),
-                  track("贝斯", 2, {tone(40, 0, 2), tone(43, 2, 2), tone(36, 4, 4), tone(45, 8, 3), tone(38, 11, 3)}),
-                  track("鼓组", 3, {tone(0, 0, 0.5), tone(2, 0, 0.5), tone(1, 1, 0.5), tone(4, 2, 1), tone(9, 3, 0.5),
-                                    tone(5, 4, 0.25), tone(8, 5, 1), tone(10, 6, 1), tone(3, 7, 1), tone(6, 8, 1), tone(7, 9, 1)}),
-                  track("吉他", 1, {tone(40, 0, 1), tone(64, 0, 1), tone(64, 1, 1), tone(52, 1, 1), tone(76, 2, 2)})},
-                 "练习曲 · Étude <b>&");
-}
-
 TEST(XmlTools, ExportsPassXmllintAndMuseScoreAndPlayOurNotes) {
     MuseScore muse;
     std::vector<document::Opus> projects{feature()};
