@@ -17,6 +17,9 @@ PACKAGES=(
   libsodium-dev
   libutf8proc-dev
   jq
+  socat
+  python3
+  python3-mido
   libavformat-dev
   libavcodec-dev
   libavutil-dev
@@ -35,7 +38,6 @@ PACKAGES=(
   libpipewire-0.3-dev
   midicsv
   abcmidi
-  python3-mido
   musescore3
   libexpat1-dev
   libxml2-utils

@@ -21,6 +21,7 @@
 
 #include "core/BarLoop3.h"
 #include "core/Bytes.h"
+#include "core/Json.h"
 #include "core/SerialQueue.h"
 #include "core/Uuid.h"
 #include "desk/Candidate3.h"
@@ -223,6 +224,9 @@ public:
     // throws `OpusError` asking to audition it again, and nothing changes.
     void adopt(const Candidate3& candidate, std::string_view auditioned);
     Q_INVOKABLE void closeInvitation();
+    // A proposal an outside agent sends through live control in a proposals-only session; the reply
+    // object. Throws until arrangement proposals can be received.
+    json::Value proposeRemote(const json::Value& request);
 
     // ---- Bounce, playback and metering ----
 

@@ -117,6 +117,44 @@ void Studio::release(std::int64_t key) {
     finishRecording(note, tail);
 }
 
+void Studio::pickString(std::int64_t key, const strings::Zone& zone, const StringPick3& pick) {
+    const auto plain = [&] { hit(key, zone.n, pick.force, zone.string, zone.fret, pick); };
+    if (!pick.brush && (track_ != guqinIndex3 || pick.stop != 0)) return plain();
+    const auto finger = strings::strongestFingering(held_, stageStrings_.fingers(), key, pick.wire);
+    if (!finger) return plain();
+
+    std::optional<Uuid> before;
+    if (auto found = held_.find(key); found != held_.end()) before = found->second.id;
+    hit(key, finger->note.n, pick.force, finger->note.string, finger->note.fret,
+        StringPick3{.wire = pick.wire,
+                    .position = pick.position,
+                    .direction = pick.direction,
+                    .stop = finger->stop,
+                    .force = pick.force,
+                    .brush = true});
+    const auto now = held_.find(key);
+    if (now == held_.end() || (before && now->second.id == *before)) return;
+
+    // The brush sounds the fingered pitch, so the finger's own note stops where it is.
+    {
+        auto& mix = audio_->mix();
+        std::lock_guard guard(mix.lock);
+        const std::int64_t until = mix.counter();
+        for (const auto& sound : mix.sounds()) {
+            if (sound->id == finger->note.id && sound->t != 3 && sound->t != 21) {
+                sound->stop = std::min(sound->stop, until);
+            }
+        }
+    }
+    if (finger->note.s >= 0) {
+        finishRecording(finger->note, 0);
+        if (auto fingering = held_.find(finger->contact); fingering != held_.end()) {
+            fingering->second.s = -1;
+            emit heldChanged();
+        }
+    }
+}
+
 void Studio::finishRecording(const Note& note, std::int64_t tail) {
     if (!rec_ || note.s < 0) return;
     if (song_.events.size() >= eventCap) return;

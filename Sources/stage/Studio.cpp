@@ -49,6 +49,8 @@ Studio::Studio(bool restore, std::optional<std::filesystem::path> stageFolder, p
     stageFolder_ = stageFolder ? *stageFolder : platform::Folders::data("Quillmar-Oxbline3");
     recoveryEnabled_ = restore || stageFolder.has_value();
     audio_->mix().setGuitar(song_, false);
+    // Plucks and damping share the stage's media clock, so injected clocks give consistent voices.
+    stageStrings_.clock = [this] { return mediaTime(); };
     audio_->onOutputChanged = [self = QPointer<Studio>(this)](bool lost) {
         if (self) self->setSilent(lost);
     };

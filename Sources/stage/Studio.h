@@ -30,7 +30,9 @@
 #include "platform/defaults/Folders.h"
 #include "stage/PerformanceTake3.h"
 #include "stage/Practice3.h"
-#include "stage/StageStrings3.h"
+#include "strings/StageStrings3.h"
+#include "strings/StringStage3.h"
+#include "strings/Zone.h"
 
 class QTimer;
 
@@ -45,6 +47,9 @@ class Keyboard3;
 }
 
 namespace quillmar::stage {
+
+using strings::StageStrings3;
+using strings::StringPick3;
 
 // Records the microphone into a 44.1 kHz mono 16-bit WAV file for a voice take. Made on a file that
 // does not exist yet; the stage deletes the file when the take ends.
@@ -87,7 +92,7 @@ struct StageEnvironment {
 
 // The app-wide stage model: the song on the stage, the selected track and bar, the transport and its
 // clock, live playing, takes, the genre workspaces and the stage's own undo history. Main thread only.
-class Studio final : public frame::Studio {
+class Studio final : public frame::Studio, public strings::StringStage3 {
     Q_OBJECT
     Q_PROPERTY(std::optional<quillmar::stage::PerformanceTake3> lastTake READ lastTake WRITE setLastTake NOTIFY
                    lastTakeChanged)
@@ -190,7 +195,7 @@ public:
     static constexpr std::int64_t liveFrames = 27'342'000;
     static constexpr std::int64_t ringTail = 37'485;     // 0.85 s of ringing strings
     static constexpr std::int64_t pedalTail = 132'300;   // 3 s under the sustain pedal
-    static constexpr std::int64_t guqinIndex3 = 79;      // catalogue index of the guqin
+    static constexpr std::int64_t guqinIndex3 = strings::guqinIndex3;
 
     // With `restore` the last stage comes back; no folder means "Quillmar-Oxbline3" in the user's data
     // folder. Never fails: an unreadable stage shows an alert.
@@ -214,7 +219,7 @@ public:
     const Song& song() const noexcept { return song_; }
     // Stores the song, tells observers, then renews the revision and updates the live mixer as needed.
     void setSong(Song song);
-    int track() const noexcept { return track_; }
+    int track() const noexcept override { return track_; }
     void setTrack(int value);
     int bar() const noexcept { return bar_; }
     void setBar(int value);
@@ -230,7 +235,7 @@ public:
     void setFull(bool value);
     bool fold() const noexcept { return fold_; }
     void setFold(bool value);
-    bool enMode() const noexcept { return enMode_; }
+    bool enMode() const noexcept override { return enMode_; }
     void setEnMode(bool value);
     bool running() const noexcept { return running_; }
     void setRunning(bool value);
@@ -265,7 +270,7 @@ public:
     // Live notes now sounding, by the key of the gesture that started them.
     const std::map<std::int64_t, Note>& held() const noexcept { return held_; }
     void setHeld(std::map<std::int64_t, Note> value);
-    StageStrings3& stageStrings() noexcept { return stageStrings_; }
+    StageStrings3& stageStrings() noexcept override { return stageStrings_; }
     const std::shared_ptr<Practice3>& practice() const noexcept { return practice_; }
     void setPractice(std::shared_ptr<Practice3> value);
     const std::set<std::int64_t>& midiPedals() const noexcept { return midiPedals_; }
@@ -342,6 +347,10 @@ public:
     // Input option of the performance desk, the piano roll and the transcription view.
     bool inputMode() const noexcept { return inputMode_; }
     void setInputMode(bool value) noexcept { inputMode_ = value; }
+    // The player of the transcription source preview, which `stop` stops; none clears it. A player being
+    // replaced is stopped first.
+    platform::AudioPlayer* preview() const noexcept { return preview_.get(); }
+    void setPreview(std::unique_ptr<platform::AudioPlayer> player);
 
     // ---- Selection and time -------------------------------------------------------------------------
     // Selects a track and a bar; ends practice, held notes and string motion first.
@@ -385,9 +394,14 @@ public:
     // under `key` (0 and up: surfaces and the socket; negative: the computer keyboard). `position` is where
     // the key or pad was struck, 0 (top) to 1; `pitch` is a drum piece on the drums.
     void hit(std::int64_t key, std::int64_t pitch, double position, std::optional<std::int64_t> string = std::nullopt,
-             std::optional<std::int64_t> fret = std::nullopt, std::optional<StringPick3> contact = std::nullopt);
+             std::optional<std::int64_t> fret = std::nullopt, std::optional<StringPick3> contact = std::nullopt) override;
     // Ends the live note held under `key`, if any.
-    void release(std::int64_t key);
+    void release(std::int64_t key) override;
+    // A pluck from a string board under `key`: a plain pluck, or a brush (and the guqin's open string)
+    // sounding the pitch another contact fingers on that string, whose own sound is then cut.
+    void pickString(std::int64_t key, const strings::Zone& zone, const StringPick3& pick) override;
+    // Seconds on the media clock: the environment's clock, else the host's monotonic one.
+    double mediaTime() const override;
     // Completes a live note while recording: its length from now plus `tail` frames, then into the song.
     void finishRecording(const Note& note, std::int64_t tail);
     // Ends the notes held by MIDI and forgets the pedals.
@@ -505,7 +519,6 @@ signals:
     void spanChanged();
 
 private:
-    double mediaTime() const;
     double stepSeconds() const { return 15.0 / double(song_.bpm); }
     std::int64_t counterNow() const;
     // The song's loop range, kept inside its bars.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/GuitarRig.h"
+#include "support/CommaLocale.h"
 #include "support/Tools.h"
 
 using namespace quillmar;
@@ -114,23 +115,14 @@ TEST(GuitarRig, KnobReadouts) {
 // The program runs in the user's locale (Qt sets it at start-up); read-outs keep their full stop in one
 // that writes decimal commas.
 TEST(GuitarRig, ReadOutsKeepAFullStopInACommaLocale) {
-    quillmar::testing::TempFolder locales;
-    ASSERT_TRUE(quillmar::testing::runToolOrFail(
-        {"localedef", "-i", "de_DE", "-f", "UTF-8", "-c", locales.file("de_DE.UTF-8")}));
-    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    const char* oldPath = std::getenv("LOCPATH");
-    const std::string savedPath = oldPath ? oldPath : "";
-    setenv("LOCPATH", locales.path().c_str(), 1);
-    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
-    char comma[16];
-    std::snprintf(comma, sizeof comma, "%.1f", 1.5);
-    const std::string tremolo = display(EffectKind::tremolo, 0, 1.0);
-    const std::string eq = display(EffectKind::eq, 1, 0.0);
-    const std::string wah = display(EffectKind::wah, 0, 0.5);
-    std::setlocale(LC_NUMERIC, before.c_str());
-    if (oldPath) setenv("LOCPATH", savedPath.c_str(), 1); else unsetenv("LOCPATH");
-
-    EXPECT_STREQ(comma, "1,5") << "the locale under test must write decimal commas";
+    std::string tremolo, eq, wah;
+    {
+        quillmar::testing::CommaLocale comma(LC_NUMERIC);
+        ASSERT_TRUE(comma.active()) << "the locale under test must write decimal commas: " << comma.output();
+        tremolo = display(EffectKind::tremolo, 0, 1.0);
+        eq = display(EffectKind::eq, 1, 0.0);
+        wah = display(EffectKind::wah, 0, 0.5);
+    }
     EXPECT_EQ(tremolo, "11.5 Hz");
     EXPECT_EQ(eq, "-12.0 dB");
     EXPECT_EQ(wah, "1.08 Hz");

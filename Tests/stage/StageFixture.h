@@ -22,6 +22,21 @@
 
 namespace quillmar::stage::testing {
 
+// Six full-length guitar wires, ids 0 … 5 (string = id + 1), as a board would attach them.
+inline strings::StringPath3 guitarPath() {
+    strings::StringPath3 path;
+    const std::int64_t open[] = {40, 45, 50, 55, 59, 64};
+    for (std::int64_t i = 0; i < 6; ++i) {
+        path.wires.push_back(strings::StringWire3{.id = i,
+                                                  .note = open[i],
+                                                  .a = {0, 10.0 * double(i)},
+                                                  .b = {300, 10.0 * double(i)},
+                                                  .width = 1,
+                                                  .fullLength = true});
+    }
+    return path;
+}
+
 // A 44.1 kHz mono 16-bit WAV of `frames` samples of a quiet 440 Hz tone.
 inline std::string toneWave(std::int64_t frames) {
     auto put = [](std::string& out, std::uint32_t v, int bytes) {

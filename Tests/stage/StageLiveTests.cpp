@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -49,8 +50,12 @@ public:
     }
 };
 
-TEST_F(StageLive, GuqinIndexNamesTheGuqin) {
-    EXPECT_EQ(en()[std::size_t(Studio::guqinIndex3)], "Guqin");
+TEST_F(StageLive, GuqinIndexNamesTheFirstGuqin) {
+    static_assert(Studio::guqinIndex3 == strings::guqinIndex3);
+    const auto& names = en();
+    const auto first = std::find(names.begin(), names.end(), "Guqin");
+    ASSERT_NE(first, names.end());
+    EXPECT_EQ(first - names.begin(), Studio::guqinIndex3);
 }
 
 TEST_F(StageLive, VelocityFollowsWhereTheKeyOrPadWasStruck) {
@@ -123,6 +128,7 @@ TEST_F(StageLive, ANoteOnATrackOutsideTheMixerListsIsHeldButSilent) {
 TEST_F(StageLive, AHeldNoteIsStruckAgainOnlyByAContactOnAnotherWire) {
     auto studio = live();
     studio->select(1, 0);
+    studio->stageStrings().attach(Uuid::make(), 1, guitarPath());
 
     // Without a contact the same pitch on the same string does nothing.
     studio->hit(0, 60, 0.5);
@@ -151,11 +157,16 @@ TEST_F(StageLive, AHeldNoteIsStruckAgainOnlyByAContactOnAnotherWire) {
     studio->hit(1, 64, 0.7, 3, 0);
     EXPECT_NE(studio->held().at(1).id, onWire3);
 
-    // The strings saw every live strike with its pick.
-    const auto& strikes = studio->stageStrings().strikes();
-    ASSERT_FALSE(strikes.empty());
-    EXPECT_TRUE(strikes.back().live);
-    EXPECT_EQ(strikes.back().at, media);
+    // Every live strike set its wire vibrating at the stage's media time and keeps its pick while held:
+    // the last one, without a pick, on the wire of its string.
+    const auto& strings = studio->stageStrings();
+    const Uuid last = studio->held().at(1).id;
+    EXPECT_EQ(strings.wire(last), 2);
+    ASSERT_TRUE(strings.motion().voice(2));
+    EXPECT_EQ(strings.motion().voice(2)->began, media);
+    ASSERT_TRUE(strings.motion().voice(3));
+    EXPECT_EQ(strings.motion().voice(3)->began, media);
+    EXPECT_EQ(strings.active().at(2), last);
 }
 
 TEST_F(StageLive, ReleaseTailsFollowTheSelectedTrackAndPedal) {
@@ -194,7 +205,11 @@ TEST_F(StageLive, ReleaseTailsFollowTheSelectedTrackAndPedal) {
         studio->setStrum(c.strum);
         studio->setSustain(c.sustain);
         std::optional<StringPick3> pick;
-        if (c.brush) pick = StringPick3{.wire = 1, .brush = true};
+        if (c.brush) {
+            // A brush comes from a board attached to the track.
+            studio->stageStrings().attach(Uuid::make(), c.track, guitarPath());
+            pick = StringPick3{.wire = 1, .brush = true};
+        }
         studio->hit(c.key, c.pitch, 0.5, std::nullopt, std::nullopt, pick);
         const Note note = studio->held().at(c.key);
         const std::int64_t stopBefore = sound(*studio, note.id)->stop;

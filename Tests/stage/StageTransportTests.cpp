@@ -233,22 +233,26 @@ TEST_F(StageTransport, FollowsThePlayheadAndMarksWhenPlaybackBegan) {
 TEST_F(StageTransport, PicksAreShownOnlyForTheSelectedTrackInThePerformanceDesk) {
     auto studio = make();
     studio->setProducing(false);
-    Note mine{.t = 1, .n = 52, .s = 4, .d = 1, .string = 5, .fret = 2};
+    Note mine{.t = 1, .n = 62, .s = 4, .d = 1, .string = 5, .fret = 2};
     Note other{.t = 2, .n = 40, .s = 4, .d = 1};
     Note stale{.t = 1, .n = 55, .s = 8, .d = 1};
     studio->setSong(song({mine, other, stale}));
     studio->select(1, 0);
+    studio->stageStrings().attach(Uuid::make(), 1, guitarPath());
     studio->start(false, false, false);
     media = 700;
     advance(*studio, studio->frameOf(mine) + 100);
     studio->tick();
     advance(*studio, studio->frameOf(stale) + 4'410);  // too late to show
     studio->tick();
-    const auto& strikes = studio->stageStrings().strikes();
-    ASSERT_EQ(strikes.size(), 1u);
-    EXPECT_EQ(strikes[0].note.id, mine.id);
-    EXPECT_FALSE(strikes[0].live);
-    EXPECT_DOUBLE_EQ(strikes[0].at, 700 - 100 / 44'100.0);
+    // Only `mine` vibrates, on the wire of its string (5), from its start on the media clock; a note of
+    // playback is not held.
+    const auto& strings = studio->stageStrings();
+    ASSERT_EQ(strings.motion().voices().size(), 1u);
+    ASSERT_TRUE(strings.motion().voice(4));
+    EXPECT_DOUBLE_EQ(strings.motion().voice(4)->began, 700 - 100 / 44'100.0);
+    EXPECT_EQ(strings.active().at(4), mine.id);
+    EXPECT_TRUE(strings.held().empty());
 }
 
 TEST_F(StageTransport, TempoIsClampedAndTheCurrentTempoChangesNothing) {

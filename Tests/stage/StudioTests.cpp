@@ -255,11 +255,18 @@ TEST_F(StudioState, SelectEndsPracticeHeldNotesAndStringMotion) {
     auto studio = make();
     studio->setPractice(std::make_shared<Practice3>());
     studio->setHeld({{7, Note{.t = 0, .n = 60}}});
-    studio->stageStrings().play(Note{.t = 1, .n = 52}, std::nullopt, true, 1.0);
+    const Uuid token = Uuid::make();
+    studio->stageStrings().attach(token, 1, guitarPath());
+    studio->stageStrings().play(Note{.t = 1, .n = 52, .v = 90}, std::nullopt, true, 1.0);
+    ASSERT_EQ(studio->stageStrings().motion().voices().size(), 1u);
+    ASSERT_EQ(studio->stageStrings().held().size(), 1u);
     studio->select(0, 1);
     EXPECT_FALSE(studio->practice());
     EXPECT_TRUE(studio->held().empty());
-    EXPECT_TRUE(studio->stageStrings().strikes().empty());
+    EXPECT_TRUE(studio->stageStrings().motion().voices().empty());
+    EXPECT_TRUE(studio->stageStrings().held().empty());
+    // Selecting keeps the board attached.
+    EXPECT_TRUE(studio->stageStrings().owns(token, 1));
 }
 
 TEST_F(StudioState, PublishedFieldsAreQtProperties) {

@@ -1,0 +1,7 @@
+import QtQuick
+import Quillmar.Strings
+
+// The drawn top of the acoustic guitar (or bass) above its fretboard.
+StrumBodyCanvas3 {
+    Accessible.ignored: true
+}
