@@ -218,3 +218,28 @@ TEST(NotationPages, LimitsGiveTheirMessages) {
 
 }  // namespace
 }  // namespace quillmar::notation
+
+#include "support/CommaLocale.h"
+
+namespace quillmar::notation {
+namespace {
+
+// The program runs in the user's locale; numbers in files and on pages keep their full stop.
+TEST(NotationPages, NumbersIgnoreACommaLocale) {
+    quillmar::testing::CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << comma.output();
+    EXPECT_EQ(Notation3::rate(117.5), "117.5");
+    EXPECT_EQ(Exchange3::real(141.11111111111111), "141.11111111111111");
+    EXPECT_EQ(Exchange3::real(1e-7), "0.0000001");
+    const auto o = score({bar(4, 4, 117.5, 130.25)}, {track("p", 0, {tone(60, 0, 1, 100, "bend", 0.5)})});
+    const std::string xml(Exchange3::xml(o).view());
+    EXPECT_NE(xml.find("<per-minute>117.5</per-minute>"), std::string::npos);
+    EXPECT_NE(xml.find("<bend-alter>0.5</bend-alter>"), std::string::npos);
+    EXPECT_NE(std::string(Notation3::html(o, "staff").view()).find("♩ = 117.5 → 130.2"), std::string::npos);
+    const auto back = Exchange3::readXML(xml);
+    EXPECT_EQ((*back.bars)[0].bpm, 117.5);
+    EXPECT_EQ((*(*back.parts)[0].notes)[0].bend, 0.5);
+}
+
+}  // namespace
+}  // namespace quillmar::notation
