@@ -37,7 +37,7 @@ double beatUnit(std::string_view unit) {
     return 1;
 }
 
-std::string_view text(const XMLNode3* node) { return node ? trimmed(node->text) : std::string_view(); }
+std::string_view text(const XMLNode3* node) { return node ? trimmed(node->text()) : std::string_view(); }
 
 std::int64_t roundedMicro(double beats) { return static_cast<std::int64_t>(std::llround(beats * 1'000'000.0)); }
 
@@ -64,12 +64,12 @@ void ScoreReader3::readMeasure(const XMLNode3& node) {
     std::optional<document::KeySignature3> key;
     auto& notes = part->notes.edit();
 
-    for (const XMLNode3& child : node.children) {
+    for (const XMLNode3& child : node.children()) {
         if (child.name == "attributes") {
             if (position == 0) {
                 if (const XMLNode3* k = child["key"]; k && (*k)["fifths"]) {
                     const XMLNode3* modeNode = (*k)["mode"];
-                    const std::string mode = modeNode ? std::string(trimmed(modeNode->text)) : "major";
+                    const std::string mode = modeNode ? std::string(trimmed(modeNode->text())) : "major";
                     if (mode == "major" || mode == "minor") {
                         const auto fifths = (*k)["fifths"]->integer();
                         if (!fifths || *fifths < -7 || *fifths > 7) refuse(messages::general);
@@ -124,7 +124,7 @@ void ScoreReader3::readMeasure(const XMLNode3& node) {
                 marks[std::max(0.0, position + shift / division)] = *bpm;
             }
             if (directionType)
-                if (const XMLNode3* rehearsal = (*directionType)["rehearsal"]) label = std::string(trimmed(rehearsal->text));
+                if (const XMLNode3* rehearsal = (*directionType)["rehearsal"]) label = std::string(trimmed(rehearsal->text()));
         } else if (child.name == "backup") {
             position -= duration(child);
         } else if (child.name == "forward") {
@@ -180,8 +180,8 @@ void ScoreReader3::readMeasure(const XMLNode3& node) {
 
             const XMLNode3* voiceNode = child["voice"];
             const XMLNode3* staffNode = child["staff"];
-            const std::string voice = voiceNode ? std::string(trimmed(voiceNode->text)) : "1";
-            const std::string staff = staffNode ? std::string(trimmed(staffNode->text)) : "1";
+            const std::string voice = voiceNode ? std::string(trimmed(voiceNode->text())) : "1";
+            const std::string staff = staffNode ? std::string(trimmed(staffNode->text())) : "1";
             if (voice.size() > maxLabelBytes || staff.size() > maxLabelBytes) refuse(messages::general);
             const double projectStart = start + std::max(noteStart, 0.0);
             const std::int64_t startTime = roundedMicro(projectStart);
@@ -195,11 +195,11 @@ void ScoreReader3::readMeasure(const XMLNode3& node) {
                     if (*type == "stop") tieStop = true;
                 }
             };
-            for (const XMLNode3& t : child.children)
+            for (const XMLNode3& t : child.children())
                 if (t.name == "tie") tieType(t);
             const XMLNode3* notations = child["notations"];
             if (notations)
-                for (const XMLNode3& t : notations->children)
+                for (const XMLNode3& t : notations->children())
                     if (t.name == "tied") tieType(t);
 
             if (tieStop) {

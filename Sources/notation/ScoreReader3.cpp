@@ -48,7 +48,7 @@ std::string_view localName(std::string_view name) {
     return sep == std::string_view::npos ? name : name.substr(sep + 1);
 }
 
-std::string_view trimmedText(const XMLNode3* node) { return node ? trimmed(node->text) : std::string_view(); }
+std::string_view trimmedText(const XMLNode3* node) { return node ? trimmed(node->text()) : std::string_view(); }
 
 }  // namespace
 
@@ -82,20 +82,78 @@ std::optional<std::int64_t> readInteger(std::string_view text) {
     return value;
 }
 
+XMLNode3& XMLNode3::operator=(XMLNode3&& other) noexcept {
+    if (this != &other) {
+        clear();
+        name = std::move(other.name);
+        extra_ = std::move(other.extra_);
+        first_ = std::move(other.first_);
+        last_ = other.last_;
+        other.last_ = nullptr;
+        next_ = std::move(other.next_);
+    }
+    return *this;
+}
+
+XMLNode3::~XMLNode3() { clear(); }
+
+// Lists are taken apart one by one: a recursive release of 2,500,000 siblings would exhaust the stack.
+void XMLNode3::clear() noexcept {
+    std::vector<std::unique_ptr<XMLNode3>> pending;
+    if (first_) pending.push_back(std::move(first_));
+    if (next_) pending.push_back(std::move(next_));
+    last_ = nullptr;
+    while (!pending.empty()) {
+        std::unique_ptr<XMLNode3> node = std::move(pending.back());
+        pending.pop_back();
+        if (node->first_) pending.push_back(std::move(node->first_));
+        if (node->next_) pending.push_back(std::move(node->next_));
+        node->last_ = nullptr;
+    }
+}
+
+void XMLNode3::append(XMLNode3&& child) {
+    auto made = std::make_unique<XMLNode3>(std::move(child));
+    XMLNode3* raw = made.get();
+    if (last_) last_->next_ = std::move(made);
+    else first_ = std::move(made);
+    last_ = raw;
+}
+
+XMLNode3::Extra& XMLNode3::extra() {
+    if (!extra_) extra_ = std::make_unique<Extra>();
+    return *extra_;
+}
+
+const std::string& XMLNode3::text() const {
+    static const std::string none;
+    return extra_ ? extra_->text : none;
+}
+
+void XMLNode3::setText(std::string text) { extra().text = std::move(text); }
+void XMLNode3::appendText(std::string_view more) { extra().text.append(more); }
+
+const std::vector<XMLNode3::Attribute>& XMLNode3::attributes() const {
+    static const std::vector<Attribute> none;
+    return extra_ ? extra_->attrs : none;
+}
+
+void XMLNode3::addAttribute(std::string_view key, std::string_view value) { extra().attrs.emplace_back(key, value); }
+
 const XMLNode3* XMLNode3::operator[](std::string_view child) const {
-    for (const XMLNode3& c : children)
+    for (const XMLNode3& c : children())
         if (c.name == child) return &c;
     return nullptr;
 }
 
 const std::string* XMLNode3::attr(std::string_view key) const {
-    for (const auto& [k, v] : attrs)
+    for (const auto& [k, v] : attributes())
         if (k == key) return &v;
     return nullptr;
 }
 
-std::optional<double> XMLNode3::number() const { return readNumber(trimmed(text)); }
-std::optional<std::int64_t> XMLNode3::integer() const { return readInteger(trimmed(text)); }
+std::optional<double> XMLNode3::number() const { return readNumber(trimmed(text())); }
+std::optional<std::int64_t> XMLNode3::integer() const { return readInteger(trimmed(text())); }
 
 ScoreReader3::ScoreReader3() {
     score.title = "MusicXML";
@@ -125,10 +183,8 @@ bool ScoreReader3::started(std::string_view qualified, const char** attributes) 
         fail(messages::xmlPartwise);
         return false;
     }
-    XMLNode3 node;
-    node.name = std::string(name);
-    node.attrs.reserve(attributeCount);
-    for (const char** a = attributes; a && a[0]; a += 2) node.attrs.emplace_back(localName(a[0]), a[1]);
+    XMLNode3 node(name);
+    for (const char** a = attributes; a && a[0]; a += 2) node.addAttribute(localName(a[0]), a[1]);
     if (name == "part" && stack.size() == 1) {
         partStart(node);
         if (failure) return false;
@@ -139,12 +195,12 @@ bool ScoreReader3::started(std::string_view qualified, const char** attributes) 
 
 bool ScoreReader3::characters(std::string_view data) {
     if (stack.empty()) return true;
-    std::string& text = stack.back().text;
-    if (text.size() + data.size() > maxTextBytes) {
+    XMLNode3& open = stack.back();
+    if (open.text().size() + data.size() > maxTextBytes) {
         fail(messages::xmlCapacity);
         return false;
     }
-    text.append(data);
+    if (!data.empty()) open.appendText(data);
     return true;
 }
 
@@ -164,10 +220,10 @@ bool ScoreReader3::ended() {
             score.parts.edit().push_back(std::move(*part));
             part.reset();
         } else if (node.name == "work-title" || (node.name == "movement-title" && score.title == "MusicXML")) {
-            const std::string_view title = trimmed(node.text);
+            const std::string_view title = trimmed(node.text());
             if (!title.empty()) score.title = std::string(title);
         } else if (open > 2) {
-            stack.back().children.push_back(std::move(node));
+            stack.back().append(std::move(node));
         }
     } catch (const ExchangeError3& error) {
         fail(error.what());
@@ -209,7 +265,7 @@ void ScoreReader3::partListEntry(const XMLNode3& node) {
     entry.name = std::string(trimmedText(node["part-name"]));
     if (const XMLNode3* instrument = node["score-instrument"])
         entry.hint = std::string(trimmedText((*instrument)["instrument-name"]));
-    for (const XMLNode3& child : node.children) {
+    for (const XMLNode3& child : node.children()) {
         if (child.name != "midi-instrument") continue;
         if (const XMLNode3* program = child["midi-program"])
             if (const auto p = program->integer(); p && *p >= 1 && *p <= 128) entry.gm = *p - 1;

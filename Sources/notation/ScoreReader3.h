@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,13 +15,55 @@
 
 namespace quillmar::notation {
 
-// One open or kept element. Compact on purpose: a hostile measure may hold millions of empty
-// elements until it closes, so attributes are a small vector of pairs rather than a map.
-struct XMLNode3 {
+// One open or kept element. Compact on purpose: a hostile measure may hold millions of empty elements
+// until it closes. Attributes and text live apart and exist only when the element has some, and
+// children form a list of their own allocations, so a long list never has to be moved to grow.
+class XMLNode3 {
+public:
+    using Attribute = std::pair<std::string, std::string>;
+
+    XMLNode3() = default;
+    explicit XMLNode3(std::string_view name) : name(name) {}
+    XMLNode3(XMLNode3&&) noexcept = default;
+    XMLNode3& operator=(XMLNode3&& other) noexcept;
+    ~XMLNode3();
+
     std::string name;  // the local name
-    std::vector<std::pair<std::string, std::string>> attrs;
-    std::string text;
-    std::vector<XMLNode3> children;
+
+    // The children in document order.
+    class Children {
+    public:
+        class iterator {
+        public:
+            using value_type = XMLNode3;
+            using difference_type = std::ptrdiff_t;
+            explicit iterator(const XMLNode3* at = nullptr) : at_(at) {}
+            const XMLNode3& operator*() const { return *at_; }
+            const XMLNode3* operator->() const { return at_; }
+            iterator& operator++() {
+                at_ = at_->next_.get();
+                return *this;
+            }
+            friend bool operator==(const iterator&, const iterator&) = default;
+
+        private:
+            const XMLNode3* at_;
+        };
+        explicit Children(const XMLNode3* first) : first_(first) {}
+        iterator begin() const { return iterator(first_); }
+        iterator end() const { return iterator(); }
+
+    private:
+        const XMLNode3* first_;
+    };
+    Children children() const { return Children(first_.get()); }
+    void append(XMLNode3&& child);
+
+    const std::string& text() const;
+    void setText(std::string text);
+    void appendText(std::string_view more);
+    const std::vector<Attribute>& attributes() const;
+    void addAttribute(std::string_view key, std::string_view value);
 
     // The first child of that name.
     const XMLNode3* operator[](std::string_view child) const;
@@ -28,6 +72,19 @@ struct XMLNode3 {
     // The whole trimmed text as a decimal number (a leading "+" allowed); none when anything is left.
     std::optional<double> number() const;
     std::optional<std::int64_t> integer() const;
+
+private:
+    struct Extra {
+        std::vector<Attribute> attrs;
+        std::string text;
+    };
+    Extra& extra();
+    void clear() noexcept;
+
+    std::unique_ptr<Extra> extra_;
+    std::unique_ptr<XMLNode3> first_;
+    XMLNode3* last_ = nullptr;
+    std::unique_ptr<XMLNode3> next_;
 };
 
 // Texts as numbers, wholly consumed: the building blocks of `XMLNode3::number` and `integer`, also for

@@ -356,12 +356,12 @@ TEST(XmlReader, NumbersAreWhollyConsumed) {
     };
     for (const Case& c : cases) {
         XMLNode3 node;
-        node.text = c.text;
+        node.setText(c.text);
         EXPECT_EQ(node.number(), c.number) << c.text;
         EXPECT_EQ(node.integer(), c.integer) << c.text;
     }
     XMLNode3 inf;
-    inf.text = "inf";
+    inf.setText("inf");
     ASSERT_TRUE(inf.number());
     EXPECT_TRUE(std::isinf(*inf.number()));
 }
