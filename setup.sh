@@ -37,6 +37,7 @@ PACKAGES=(
   dbus-daemon
   libpipewire-0.3-dev
   midicsv
+  libjavascriptcoregtk-4.1-dev
   abcmidi
   musescore3
   libexpat1-dev
@@ -66,6 +67,7 @@ PACKAGES=(
   x42-plugins
   setbfree
   mda-lv2
+  drumkv1-lv2
   lilv-utils
   xvfb
   libasound2-dev

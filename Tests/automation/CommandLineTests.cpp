@@ -245,7 +245,7 @@ TEST(CommandLine, LiveWithoutAStudioSaysLiveControlIsOff) {
     EXPECT_NE(malformed.err, "Live control is off\n");
 }
 
-TEST(CommandLine, RenderAddsAVoiceTakeOfTheRecordingsLengthAndTranscriptionNeedsAMelody) {
+TEST(CommandLine, RenderAddsAVoiceTakeOfTheRecordingsLengthAndTranscribesAMelody) {
     TempFolder folder;
     struct Case {
         const char* seconds;
@@ -265,11 +265,16 @@ TEST(CommandLine, RenderAddsAVoiceTakeOfTheRecordingsLengthAndTranscriptionNeeds
         EXPECT_EQ(sh("sox '" + out + "/track-4.wav' -n stat 2>&1 | awk '/Maximum amplitude/ {print ($3 > 0.05)}'"),
                   "1\n");
     }
-    const std::string voice = folder.file("voice-1.wav");
-    const ToolRun transcribed = cli({"render", "--transcribe", voice});
-    EXPECT_EQ(transcribed.status, 1);
-    EXPECT_EQ(transcribed.out, "");
-    EXPECT_EQ(transcribed.err, "No stable melody found\n");
+    // A steady tone is a melody of one note; silence has none to find.
+    const ToolRun transcribed = cli({"render", "--transcribe", folder.file("voice-1.wav")});
+    EXPECT_EQ(transcribed.status, 0) << transcribed.err;
+    EXPECT_NE(transcribed.out.find("\"events\":1,"), std::string::npos) << transcribed.out;
+    const std::string silence = folder.file("silence.wav");
+    sh("sox -n -r 44100 -c 1 -b 16 '" + silence + "' trim 0 2");
+    const ToolRun silent = cli({"render", "--transcribe", silence});
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_EQ(silent.out, "");
+    EXPECT_EQ(silent.err, "No stable melody found\n");
 
     const ToolRun notAudio = cli({"render", "--voice", folder.file("out-1/song.json")});
     EXPECT_EQ(notAudio.status, 1);
@@ -283,10 +288,11 @@ TEST(CommandLine, StandardInputIsReadForADashAndAStageSongFileIsAccepted) {
     const ToolRun again = cli({"render", "--from", out + "/song.json"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("\"title\":\"庭院小夜曲\""), std::string::npos) << again.out;
-    // "-" as a script reads standard input; an empty one reaches the script runner, which refuses it.
-    const ToolRun piped = runTool({"sh", "-c", std::string("printf '' | ") + QUILLMAR_PROGRAM + " --cli render --js -"});
-    EXPECT_EQ(piped.status, 1);
-    EXPECT_EQ(piped.err, "Score scripts are not available in this build.\n");
+    // "-" as a script reads standard input.
+    const ToolRun piped = runTool(
+        {"sh", "-c", std::string("printf \"band.title('Piped');\" | ") + QUILLMAR_PROGRAM + " --cli render --js -"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.out.find("\"title\":\"Piped\""), std::string::npos) << piped.out;
 }
 
 TEST(CommandLine, LiveRepliesWithoutOkTrueFailWithTheirErrorTextOrLiveRequestFailed) {

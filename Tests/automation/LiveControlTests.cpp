@@ -180,15 +180,22 @@ TEST_F(ServerTest, TheCommandLineTalksToTheRunningServer) {
     EXPECT_EQ(withVoice.err, "Open projects with recorded voice in the app.\n");
     EXPECT_EQ(studio->song().title, "破晓公路");
 
-    // The score-script runner refuses until it lands; its refusal reaches the user and the song stays.
-    const std::string script = sockets.file("edit.js");
-    std::ofstream(script) << "band.note(60)";
-    const ToolRun applied = runServing({QUILLMAR_PROGRAM, "--cli", "apply", script, "--play"});
-    EXPECT_EQ(applied.status, 1);
-    EXPECT_EQ(applied.out, "");
-    EXPECT_EQ(applied.err, "Score scripts are not available in this build.\n");
+    // A failing script's error reaches the user and the song stays.
+    const std::string failing = sockets.file("failing.js");
+    std::ofstream(failing) << "throw new Error('no such chord');";
+    const ToolRun failed = runServing({QUILLMAR_PROGRAM, "--cli", "apply", failing, "--play"});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_NE(failed.err.find("no such chord"), std::string::npos) << failed.err;
     EXPECT_EQ(studio->song().title, "破晓公路");
     EXPECT_FALSE(studio->running());
+
+    // A working one edits the studio's song.
+    const std::string script = sockets.file("edit.js");
+    std::ofstream(script) << "band.title('Edited');";
+    const ToolRun applied = runServing({QUILLMAR_PROGRAM, "--cli", "apply", script});
+    EXPECT_EQ(applied.status, 0) << applied.err;
+    EXPECT_EQ(studio->song().title, "Edited");
 }
 
 TEST_F(ServerTest, ARequestWaitingForTheMainThreadIsRefusedAfterAStopOrThreeBusySeconds) {

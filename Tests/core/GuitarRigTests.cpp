@@ -295,6 +295,8 @@ TEST(GuitarRig, JsonReadsOptionalKeysAndRefusesBadInput) {
         R"({"source":"electric","bypass":false,"output":0.5,"pedals":[{"id":"6B1F4C1E-9D5A-4C33-8E2A-0F6A1B2C3D4E","kind":"eq","values":[0,0,0]}]})",
         R"({"source":"electric","bypass":false,"output":0.5,"pedals":[],"links":[{"from":"in"}]})",
         R"({"source":"electric","bypass":false,"output":0.5,"pedals":[],"positions":{"in":{"x":1}}})",
+        // Missing is "no layout yet"; null is no form this program writes.
+        R"({"source":"electric","bypass":false,"output":0.5,"pedals":[],"positions":null})",
         R"({"source":"electric","bypass":false,"output":0.5,"pedals":[],"positions":{"in":{"x":1,"y":2},"in":{"x":3,"y":4}}})",
     };
     for (const char* text : bad) EXPECT_THROW(parseRig(text), Failure) << text;
