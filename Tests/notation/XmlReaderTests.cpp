@@ -318,6 +318,9 @@ TEST(XmlReader, PartListTitlesAndOrder) {
     EXPECT_EQ((*(*o.parts)[2].notes)[0].pitch, 2);  // C4 = 60 on a kit: drum key 60 → closed hi-hat
     EXPECT_EQ(opened(document(measures({note("C", 4, 1)}), "<movement-title>Mov</movement-title>" + pianoList)).title, "Mov");
     EXPECT_EQ(opened(document(measures({note("C", 4, 1)}))).title, "MusicXML");
+    // CDATA is character data like any other.
+    EXPECT_EQ(opened(document(measures({note("C", 4, 1)}), "<work><work-title><![CDATA[A & <B>]]> 曲</work-title></work>" + pianoList)).title,
+              "A & <B> 曲");
 }
 
 TEST(XmlReader, UnpitchedNotesFindTheirPads) {
