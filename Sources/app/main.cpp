@@ -3,6 +3,7 @@
 
 #include "app/BundleInfo.h"
 #include "automation/Commands.h"
+#include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
 #include "stage/Studio.h"
@@ -11,11 +12,13 @@
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 
 int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
+    quillmar::editors::registerEditorViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
     quillmar::transcription::registerViews();

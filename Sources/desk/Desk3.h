@@ -177,6 +177,9 @@ public:
     const std::optional<Bytes>& cache() const noexcept { return cache_; }
     const std::optional<Uuid>& replacement() const noexcept { return replacement_; }
     bool renderRunning() const noexcept { return render_.has_value(); }
+    // The offline renderer the desk was given (the system's when none was), for views that render a
+    // small project of their own, such as a note audition.
+    const std::shared_ptr<DeskRenderer3>& renderer() const noexcept { return services_.renderer; }
 
     // ---- Accessors ----
 
