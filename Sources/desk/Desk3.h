@@ -243,6 +243,8 @@ public:
     void play(Bytes wav);
     // Names an export and hands it to the window's exporter (`filename`, `output`, `saving`).
     void exportFile(Bytes data, std::string_view kind, std::string_view title, std::string_view suffix);
+    // The pending export's default file name.
+    Q_INVOKABLE QString filenameValue() const { return QString::fromStdString(filename); }
 
     // "html" for "staff", "number", "tab"; "wav" for "stem"; the kind otherwise.
     static std::string exportExtension(std::string_view kind);
@@ -261,6 +263,8 @@ public:
     Q_INVOKABLE void updateStorage();
     // Replaces the open project once the current one is stored as a version; the last request wins.
     void replaceProject(document::Opus document);
+    // The built-in production demo from the desk's services; throws when it cannot be built.
+    document::Opus demo() const { return services_.demo(); }
     // A copy of `piece` under a new document id, when the project is still the one the piece was offered
     // for (`expected` is that `controlRevision`).
     void openPracticeCopy(document::Opus piece, std::optional<Uuid> expected);
