@@ -110,6 +110,8 @@ StrudelDrafts3::FileOps StrudelDrafts3::FileOps::real() {
 StrudelDrafts3::StrudelDrafts3(std::filesystem::path directory, QObject* parent)
     : QObject(parent), directory_(std::move(directory)) {
     timer_.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the pause after the last key is a promise to the user.
+    timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(autosaveMilliseconds);
     connect(&timer_, &QTimer::timeout, this, &StrudelDrafts3::flush);
     // Linux has no phase change at quit that the owner would see; the last edits are saved here.
