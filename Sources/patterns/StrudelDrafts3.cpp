@@ -118,6 +118,20 @@ StrudelDrafts3::StrudelDrafts3(std::filesystem::path directory, QObject* parent)
     if (auto* app = QCoreApplication::instance()) connect(app, &QCoreApplication::aboutToQuit, this, &StrudelDrafts3::flush);
 }
 
+std::string StrudelDrafts3::normalizedName(std::string_view name) { return text::title(name, 48, 512); }
+
+std::string StrudelDrafts3::uniqueName(const std::string& base, const std::vector<std::string>& taken) {
+    auto free = [&](const std::string& name) {
+        return std::none_of(taken.begin(), taken.end(), [&](const std::string& t) { return text::sameText(t, name); });
+    };
+    if (free(base)) return base;
+    const std::string stem(text::graphemePrefix(base, 45));
+    for (std::size_t n = 2;; ++n) {
+        std::string candidate = stem + " " + std::to_string(n);
+        if (free(candidate)) return candidate;
+    }
+}
+
 std::filesystem::path StrudelDrafts3::defaultDirectory() { return platform::Folders::data(folderName); }
 
 std::filesystem::path StrudelDrafts3::folder() const { return directory_ / projectID_->text(); }

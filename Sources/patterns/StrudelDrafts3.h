@@ -73,6 +73,13 @@ public:
         static FileOps real();
     };
 
+    // A draft name as the store keeps it: controls become spaces, trimmed, at most 48 characters, and
+    // empty when over 512 bytes.
+    static std::string normalizedName(std::string_view name);
+    // `base` when no name in `taken` is the same text, else its first 45 characters followed by " 2",
+    // " 3", … whichever is free first.
+    static std::string uniqueName(const std::string& base, const std::vector<std::string>& taken);
+
     explicit StrudelDrafts3(std::filesystem::path directory, QObject* parent = nullptr);
     // The store of the studio: the drafts folder in the user's data folder.
     static std::filesystem::path defaultDirectory();

@@ -4,10 +4,12 @@
 #include <QElapsedTimer>
 
 #include <filesystem>
+#include <sstream>
 
 #include "core/Failure.h"
 #include "core/Files3.h"
 #include "core/Lang.h"
+#include "core/Text.h"
 #include "patterns/Strudel3.h"
 #include "patterns/StrudelDrafts3.h"
 #include "support/Tools.h"
@@ -233,4 +235,68 @@ TEST(StrudelDrafts3, TypingSavesOnceAfterThePause) {
     store.setText(huge);
     EXPECT_EQ(store.text(), kept);
     EXPECT_EQ(store.error(), "每份草稿最多 256 KiB。已保留原稿。");
+}
+
+TEST(StrudelDrafts3, NameRulesAgreeWithPythonsUnicodeData) {
+    // Which code points become spaces, and which pairs are the same text, as Python's unicodedata says.
+    // Only code points Python knows are compared, since the two Unicode versions may differ.
+    std::string sample;
+    std::vector<char32_t> points;
+    for (char32_t cp = 1; cp < 0x3100; cp += (cp < 0x300 ? 1 : 7)) {
+        if (cp >= 0xD800 && cp < 0xE000) continue;
+        points.push_back(cp);
+    }
+    for (char32_t cp : {0x200B, 0x200D, 0x2060, 0xFEFF, 0x061C, 0x00AD}) points.push_back(cp);
+    std::string listed;
+    for (char32_t cp : points) listed += std::to_string(static_cast<std::uint32_t>(cp)) + " ";
+    const std::string expected = python(
+        "import sys,unicodedata\n"
+        "out=[]\n"
+        "for t in sys.argv[1].split():\n"
+        "  c=chr(int(t)); cat=unicodedata.category(c)\n"
+        "  if cat=='Cn' or c.isspace(): continue\n"
+        "  out.append(t+('=' if cat in ('Cc','Cf') else '.'))\n"
+        "print(' '.join(out))",
+        {listed});
+    std::string got;
+    std::istringstream in(expected);
+    std::string token;
+    while (in >> token) {
+        const auto cp = static_cast<char32_t>(std::stoul(token.substr(0, token.size() - 1)));
+        std::string one = "a";
+        quillmar::text::appendUtf8(cp, one);
+        one += "b";
+        const std::string titled = StrudelDrafts3::normalizedName(one);
+        const bool spaced = titled == "a b";
+        got += token.substr(0, token.size() - 1) + (spaced ? "=" : ".") + " ";
+    }
+    if (!got.empty()) got.pop_back();
+    EXPECT_EQ(got + "\n", expected);
+
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"  Drum\tloop\n", "Drum loop"},
+        {"\xe2\x80\x8b\xe3\x80\x80名字\xe2\x80\xa8", "名字"},
+        {std::string(60, 'x'), std::string(48, 'x')},
+        {"", ""},
+    };
+    for (const auto& [raw, want] : names) EXPECT_EQ(StrudelDrafts3::normalizedName(raw), want) << raw;
+    // 48 clusters of 11 bytes each (a letter and five combining marks) are over 512 bytes.
+    std::string heavy;
+    for (int i = 0; i < 48; ++i) heavy += "e\xcc\x81\xcc\x82\xcc\x83\xcc\x84\xcc\x85";
+    EXPECT_EQ(StrudelDrafts3::normalizedName(heavy), "");
+    EXPECT_EQ(StrudelDrafts3::normalizedName(heavy.substr(0, 11 * 46)), heavy.substr(0, 11 * 46));
+    // A joiner is a format character: it becomes a space like any other.
+    EXPECT_EQ(StrudelDrafts3::normalizedName("a\xe2\x80\x8d" "b"), "a b");
+    std::string decomposed;
+    for (int i = 0; i < 50; ++i) decomposed += "e\xcc\x81";
+    EXPECT_EQ(quillmar::text::graphemeCount(StrudelDrafts3::normalizedName(decomposed)), 48u);
+
+    const std::string nfc = python("import unicodedata;print(unicodedata.normalize('NFC','Cafe\\u0301'))", {});
+    EXPECT_EQ(nfc, "Caf\xc3\xa9\n");
+    EXPECT_TRUE(quillmar::text::sameText("Cafe\xcc\x81", "Caf\xc3\xa9"));
+    EXPECT_FALSE(quillmar::text::sameText("cafe", "Cafe"));
+    EXPECT_EQ(StrudelDrafts3::uniqueName("Caf\xc3\xa9", {"Cafe\xcc\x81"}), "Caf\xc3\xa9 2");
+    EXPECT_EQ(StrudelDrafts3::uniqueName("Beat", {"Beat", "Beat 2"}), "Beat 3");
+    EXPECT_EQ(StrudelDrafts3::uniqueName(std::string(48, 'n'), {std::string(48, 'n')}), std::string(45, 'n') + " 2");
+    EXPECT_EQ(StrudelDrafts3::uniqueName("Free", {"Beat"}), "Free");
 }
