@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmar.Frame
+import Quillmar.Studio
 import Quillmar.Recording
 
 // The insert sheet: the focused track's LV2 instrument and insert effect. The host hands in its desk and
@@ -29,11 +30,7 @@ Rectangle {
     color: Skin.skin === "classic" ? Qt.rgba(23 / 255, 23 / 255, 23 / 255, 1) : Skin.panel
     radius: Skin.radius
     border.color: Skin.outline
-    palette.text: ink
-    palette.windowText: ink
-    palette.buttonText: ink
     palette.highlight: Skin.accent
-    palette.accent: Skin.accent
 
     InsertPanelState3 {
         id: panel
@@ -277,6 +274,7 @@ Rectangle {
                 objectName: "insert.test"
                 visible: panel.selected !== ""
                 enabled: panel.valid && !panel.testing
+                opacity: enabled ? 1 : 0.45
                 text: root.t("验证", "Test")
                 onClicked: panel.test()
             }
@@ -287,6 +285,7 @@ Rectangle {
                 symbol: "checkmark"
                 on: true
                 enabled: panel.canApply
+                opacity: enabled ? 1 : 0.45
                 onClicked: panel.apply()
             }
         }
