@@ -136,7 +136,7 @@ void InsertPanel3::disappear() {
 
 // ---- Scan ----
 
-void InsertPanel3::scan() {
+void InsertPanel3::scan(bool reload) {
     std::string again = valid_ ? encoded().value_or(std::string()) : savedID();
     const bool slot = instrument_;
     const auto ticket = ticket_ = Uuid::make();
@@ -147,8 +147,9 @@ void InsertPanel3::scan() {
     loading_ = false;
     emit changed();
     background(
-        [slot] {
+        [slot, reload] {
             try {
+                if (reload) Plugins3::rescan();
                 return Plugins3::list(slot);
             } catch (const std::exception&) {
                 return std::vector<Plugins3::Item>{};

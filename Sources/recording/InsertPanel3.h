@@ -103,7 +103,9 @@ public:
     Q_INVOKABLE void appear();
     // The sheet went away: nothing pending changes the panel any more.
     Q_INVOKABLE void disappear();
-    Q_INVOKABLE void scan();
+    Q_INVOKABLE void scan() { scan(false); }
+    // The Rescan button: the same, reading the installed plug-ins again first.
+    Q_INVOKABLE void rescan() { scan(true); }
     void choose(const std::string& id);
     Q_INVOKABLE void chooseValue(const QString& id) { choose(id.toStdString()); }
     void setInstrument(bool instrument);
@@ -164,6 +166,7 @@ signals:
 
 private:
     struct Loaded;
+    void scan(bool reload);
     void setStatus(std::string text);
     void idleStatus();
     void scanned(const Uuid& ticket, std::string again, std::vector<engine::Plugins3::Item> list);

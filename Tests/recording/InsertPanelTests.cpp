@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QProcess>
 #include <QTest>
@@ -18,6 +20,7 @@
 #include "engine/Plugins3.h"
 #include "frame/StudioLanguage.h"
 #include "platform/plugins/fake/FakePlugins.h"
+#include "platform/plugins/linux/LilvHost.h"
 #include "recording/InsertPanel3.h"
 
 namespace quillmar::recording {
@@ -554,6 +557,80 @@ TEST(InsertPanelDesk, SlotsAndTheGMSoundByTrackKind) {
     EXPECT_EQ(names[40], "Violin");
     EXPECT_EQ(names[127], "Gunshot");
     english(false);
+}
+
+}  // namespace
+}  // namespace quillmar::recording
+
+namespace quillmar::recording {
+namespace {
+
+// Rescan reads the installed plug-ins again: a bundle copied in after the first listing appears, and a
+// plug-in opened before the rescan keeps working after it.
+TEST(InsertPanelReal, RescanFindsABundleInstalledAfterTheFirstListing) {
+    (void)testing::lv2SystemPath;
+    english(false);
+    const QString folder = QDir::temp().filePath(QStringLiteral("quillmar-lv2-%1").arg(QCoreApplication::applicationPid()));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    setenv("LV2_PATH", (folder.toStdString() + ":/usr/lib/lv2").c_str(), 1);
+    const std::string copy = Plugins3::encode("http://example.org/quillmar/amp-copy");
+    std::unique_ptr<platform::PluginInstance> before;
+    testing::background([&] {
+        Plugins3::rescan();
+        before = Plugins3::open(amp, false);
+    });
+    Panel p(track());
+    p.open();
+    auto listed = [&] {
+        return std::any_of(p->plugins().begin(), p->plugins().end(), [&](const auto& item) { return item.id == copy; });
+    };
+    ASSERT_FALSE(listed());
+    ASSERT_FALSE(p->plugins().empty());
+
+    const QString bundle = folder + QStringLiteral("/amp-copy.lv2");
+    ASSERT_TRUE(QDir().mkpath(bundle));
+    for (const char* name : {"manifest.ttl", "plugin.ttl"}) {
+        QFile from(QStringLiteral("/usr/lib/lv2/amp-swh.lv2/") + QString::fromLatin1(name));
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(from.readAll());
+        text.replace(QStringLiteral("swh:amp a"), QStringLiteral("<http://example.org/quillmar/amp-copy> a"));
+        text.replace(QStringLiteral("\"Simple amplifier\""), QStringLiteral("\"Copied amplifier\""));
+        QFile to(bundle + QStringLiteral("/") + QString::fromLatin1(name));
+        ASSERT_TRUE(to.open(QIODevice::WriteOnly));
+        to.write(text.toUtf8());
+    }
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/lib/lv2/amp-swh.lv2/plugin-linux.so"), bundle + QStringLiteral("/plugin-linux.so")));
+
+    p->scan();
+    ASSERT_TRUE(p.settled());
+    EXPECT_FALSE(listed()) << "a plain scan reads the listing it had";
+    p->rescan();
+    ASSERT_TRUE(p.settled());
+    EXPECT_TRUE(listed()) << p->status();
+
+    // The instance opened from the old world closes after its world was replaced.
+    testing::background([&] {
+        ASSERT_NE(before, nullptr);
+        before.reset();
+    });
+    setenv("LV2_PATH", "/usr/lib/lv2", 1);
+    testing::background([] { Plugins3::rescan(); });
+    QDir(folder).removeRecursively();
+}
+
+// A plug-in hanging in its loading holds its world's lock; a rescan and the listings after it do not wait.
+TEST(InsertPanelReal, RescanAnswersWhileAPluginHoldsTheWorld) {
+    (void)testing::lv2SystemPath;
+    english(false);
+    auto held = std::make_unique<std::unique_lock<std::mutex>>(platform::LilvHost::holdWorld());
+    Panel p(track());
+    p->scanLimit = 20000ms;
+    p.open();
+    p->rescan();
+    ASSERT_TRUE(p.settled());
+    EXPECT_TRUE(p->status().starts_with("已发现 ")) << p->status();
+    held.reset();
 }
 
 }  // namespace

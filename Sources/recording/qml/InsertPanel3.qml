@@ -87,7 +87,7 @@ Rectangle {
                 text: root.t("重新扫描", "Rescan")
                 symbol: "arrow.clockwise"
                 h: 30
-                onClicked: panel.scan()
+                onClicked: panel.rescan()
             }
         }
 
