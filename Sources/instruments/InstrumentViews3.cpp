@@ -190,6 +190,7 @@ void KeyboardCanvas3::setModel(QObject* model) {
     }
     relayout();
     emit modelChanged();
+    emit heldChanged();
 }
 
 void KeyboardCanvas3::setAreaWidth(double w) {
@@ -222,6 +223,12 @@ void KeyboardCanvas3::relayout() {
     if (!layout_.showHints) hints_.clear();
     update();
     emit layoutChanged();
+    // The first identity is the first display: nothing to cross-fade from.
+    if (const auto now = identity(); now != identity_) {
+        const bool first = identity_.isEmpty();
+        identity_ = now;
+        if (!first) emit identityChanged();
+    }
 }
 
 QVariantList KeyboardCanvas3::pitches() const {

@@ -121,7 +121,7 @@ class KeyboardCanvas3 : public QQuickPaintedItem {
     Q_PROPERTY(QVariantList pitches READ pitches NOTIFY layoutChanged)
     Q_PROPERTY(QVariantList zoneCentres READ zoneCentres NOTIFY layoutChanged)
     Q_PROPERTY(QVariantList accessibleKeys READ accessibleKeys NOTIFY layoutChanged)
-    Q_PROPERTY(QString identity READ identity NOTIFY layoutChanged)
+    Q_PROPERTY(QString identity READ identity NOTIFY identityChanged)
     Q_PROPERTY(int highestHeld READ highestHeld NOTIFY heldChanged)
 
 public:
@@ -158,6 +158,7 @@ public:
 signals:
     void modelChanged();
     void layoutChanged();
+    void identityChanged();
     void heldChanged();
 
 private:
@@ -171,6 +172,7 @@ private:
     frame::StudioSkin skin_ = frame::defaultSkin;
     KeyboardLayout3 layout_;
     std::map<std::int64_t, std::string> hints_;
+    QString identity_;
 };
 
 // The band above the keys: the track's picture, or a gradient with capsules and the range in text; clear

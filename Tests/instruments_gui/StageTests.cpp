@@ -419,7 +419,8 @@ TEST_F(Stage, AClickOnAKeyPlaysItAndLightsIt) {
     EXPECT_EQ(studio->held().begin()->second.n, zone.n);
     const QImage image = scene->grab();
     const QColor c = image.pixelColor(at.toPoint() - QPoint(0, 60));
-    EXPECT_EQ(c.red(), 255);  // the classic pressed fill
+    EXPECT_GE(c.red(), 245);  // the classic pressed fill: red over a low blue, never the white key's grey
+    EXPECT_GT(c.red() - c.blue(), 60) << c.name().toStdString();
     QTest::mouseRelease(&scene->view(), Qt::LeftButton, {}, at.toPoint());
     scene->settle();
     EXPECT_TRUE(studio->held().empty());

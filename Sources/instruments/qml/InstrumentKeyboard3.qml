@@ -44,9 +44,8 @@ Item {
                     skin: root.Skin.skin
                     Accessible.ignored: true
                     // A change of identity (track, rows, keys per row, focus) cross-fades the canvas.
-                    property string shown: identity
                     onIdentityChanged: if (!ReduceMotion3.reduced) fade.restart()
-                    NumberAnimation on opacity { id: fade; from: 0.4; to: 1; duration: 180; running: false }
+                    NumberAnimation { id: fade; target: keys; property: "opacity"; from: 0.4; to: 1; duration: 180 }
                 }
                 PlaySurface {
                     id: play
