@@ -179,15 +179,7 @@ void KeyboardCanvas3::setModel(QObject* model) {
     for (auto& link : links_) disconnect(link);
     links_.clear();
     model_ = m;
-    if (m) {
-        links_.push_back(connect(m, &InstrumentModel3::changed, this, &KeyboardCanvas3::relayout));
-        if (auto* s = m->studio()) {
-            links_.push_back(connect(s, &stage::Studio::heldChanged, this, [this] {
-                update();
-                emit heldChanged();
-            }));
-        }
-    }
+    if (m) links_.push_back(connect(m, &InstrumentModel3::changed, this, &KeyboardCanvas3::relayout));
     relayout();
     emit modelChanged();
     emit heldChanged();
@@ -217,6 +209,17 @@ void KeyboardCanvas3::setSkin(const QString& raw) {
 
 void KeyboardCanvas3::relayout() {
     if (!model_) return;
+    // The host may hand the stage to the model after this canvas was made.
+    if (auto* s = model_->studio(); s != heldFrom_) {
+        disconnect(heldLink_);
+        heldFrom_ = s;
+        if (s)
+            heldLink_ = connect(s, &stage::Studio::heldChanged, this, [this] {
+                update();
+                emit heldChanged();
+            });
+        emit heldChanged();
+    }
     const auto& in = model_->inputs();
     layout_ = keyboardLayout(in, std::max(areaWidth_, 1.0), std::max(areaHeight_, 1.0), model_->twoRows());
     hints_ = frame::PerformanceKeys{.track = in.track}.pianoHints(in.computerOctave);

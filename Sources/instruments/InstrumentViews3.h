@@ -173,6 +173,8 @@ private:
     KeyboardLayout3 layout_;
     std::map<std::int64_t, std::string> hints_;
     QString identity_;
+    QPointer<QObject> heldFrom_;
+    QMetaObject::Connection heldLink_;
 };
 
 // The band above the keys: the track's picture, or a gradient with capsules and the range in text; clear
