@@ -11,6 +11,7 @@
 #include "frame/StudioLanguage.h"
 #include "frame_gui/Scene.h"
 #include "instruments/InstrumentViews3.h"
+#include "instruments/Neck3.h"
 #include "instruments/StageFrame3.h"
 #include "instruments/ToneDials3.h"
 #include "instruments/VoiceStage3.h"
@@ -469,6 +470,85 @@ TEST_F(Stage, Screenshots) {
         }
     }
     frame::StudioLanguage::shared().setEnglish(false);
+}
+
+}  // namespace
+}  // namespace quillmar::instrument
+
+namespace quillmar::instrument {
+namespace {
+
+TEST(Neck, FretCounts) {
+    EXPECT_EQ(fretCount(900, 0), 12);
+    EXPECT_EQ(fretCount(1000, 0), 15);
+    EXPECT_EQ(fretCount(1600, 0), 24);
+    EXPECT_EQ(fretCount(1600, 20), 4);
+    EXPECT_EQ(fretCount(60, 0), 1);
+    EXPECT_EQ(fretCount(0, 0), 1);
+    EXPECT_EQ(fretCount(1600, 24), 1);
+}
+
+TEST(Neck, ZonesAndWires) {
+    const auto strum = neckLayout(1, 900, 300, 0, true, {0, 1, 0, 2, 3, -1}, false, frame::StudioSkin::classic);
+    ASSERT_EQ(strum.strings, 6);
+    std::vector<std::int64_t> strummed, open;
+    for (const auto& z : strum.zones) {
+        if (z.brush) strummed.push_back(z.n);
+        else if (z.fret == 0) open.push_back(z.n);
+    }
+    EXPECT_EQ(strummed, (std::vector<std::int64_t>{64, 60, 55, 52, 48, -1}));
+    EXPECT_EQ(open, (std::vector<std::int64_t>{64, 59, 55, 50, 45, 40}));
+    EXPECT_EQ(strum.zones.size(), 6u * (2 + 12));
+    ASSERT_EQ(strum.wires.size(), 12u);
+    EXPECT_TRUE(strum.wires[0].fullLength);
+    EXPECT_DOUBLE_EQ(strum.wires[0].b.x(), 0.88 * 900);
+    EXPECT_EQ(strum.wires[6].color, 0xDCB980u);  // string 4 of the acoustic guitar is wound
+
+    const auto plain = neckLayout(1, 900, 300, 0, false, {0, 1, 0, 2, 3, -1}, true, frame::StudioSkin::classic);
+    for (const auto& z : plain.zones)
+        if (z.brush) EXPECT_EQ(z.fret, 0);
+    for (const auto& w : plain.wires)
+        if (w.fullLength) EXPECT_EQ(w.color, 0xC6C6C4u);
+    EXPECT_DOUBLE_EQ(plain.wires[0].b.x(), 0.916 * 900);
+    // A shorter shape reads as muted strings.
+    const auto shortShape = neckLayout(1, 900, 300, 0, true, {0, 1}, false, frame::StudioSkin::classic);
+    EXPECT_EQ(shortShape.zones[2 * 14].n, -1);
+
+    // From fret 5: the first fret cell is fret 6.
+    const auto five = neckLayout(1, 900, 300, 5, false, {}, false, frame::StudioSkin::classic);
+    EXPECT_EQ(five.zones[2].fret, 6);
+    EXPECT_EQ(five.zones[2].n, 64 + 6);
+    for (const auto& z : five.zones) EXPECT_LE(z.stop, 0.965);
+
+    const auto bass = neckLayout(2, 900, 300, 0, false, {}, false, frame::StudioSkin::classic);
+    EXPECT_EQ(bass.strings, 4);
+    EXPECT_TRUE(neckLayout(0, 900, 300, 0, false, {}, false, frame::StudioSkin::classic).zones.empty());
+    EXPECT_TRUE(neckLayout(1, 0, 300, 0, false, {}, false, frame::StudioSkin::classic).zones.empty());
+}
+
+TEST(Neck, HeldNotesLightOnlyTheirString) {
+    const auto layout = neckLayout(1, 900, 300, 0, false, {}, false, frame::StudioSkin::classic);
+    const auto litAt = [&](std::map<std::int64_t, Note> held, std::int64_t string, std::int64_t fret) {
+        QImage image(900, 300, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        NeckCanvas3::draw(p, layout, 900, 300, 0, frame::StudioSkin::classic, held, true);
+        p.end();
+        for (const auto& z : layout.zones)
+            if (!z.brush && z.string == string && z.fret == fret)
+                return image.pixelColor((z.rect.center() + QPointF(0, 8)).toPoint()) == QColor(frame::style(frame::StudioSkin::classic).accent >> 16 & 0xFF,
+                                                                            frame::style(frame::StudioSkin::classic).accent >> 8 & 0xFF,
+                                                                            frame::style(frame::StudioSkin::classic).accent & 0xFF);
+        return false;
+    };
+    EXPECT_TRUE(litAt({{1, Note{.t = 1, .n = 61, .string = 2}}}, 2, 2));
+    EXPECT_FALSE(litAt({{1, Note{.t = 1, .n = 61, .string = 2}}}, 3, 6));  // the same pitch on string 3
+    EXPECT_FALSE(litAt({{1, Note{.t = 1, .n = 61}}}, 2, 2));                // no string: no fret
+    QImage tiny(4, 4, QImage::Format_ARGB32);
+    QPainter p(&tiny);
+    NeckCanvas3::electricBody(p, 0, 10);
+    NeckCanvas3::electricBody(p, 10, -1);
+    NeckCanvas3::rosewood(p, 1, 1);
 }
 
 }  // namespace

@@ -1,25 +1,48 @@
 import QtQuick
 import Quillmar.Frame
+import Quillmar.Studio
 import Quillmar.Strings
 import Quillmar.Instruments
 
-// The guitar or bass: its drawn body over the track's keys, played like the keyboard.
+// The guitar or bass neck: the drawn body over the fretboard, the strings that vibrate, the labels and
+// held notes, and the play surface that plucks what a drag crosses.
 Item {
     id: root
     property QtObject stage
     property QtObject model
 
-    StrumBody3 {
-        id: body
+    Loader {
         width: parent.width
-        height: Math.min(parent.height * 0.35, 120)
-        bass: root.model ? root.model.track === 2 : false
+        height: board.bodyHeight
+        sourceComponent: board.electric ? electricBody : acousticBody
     }
-    InstrumentKeyboard3 {
-        anchors.top: body.bottom
-        width: parent.width
-        height: parent.height - body.height
-        model: root.model
-        computerOctave: root.model ? root.model.computerOctave : 4
+    Component { id: electricBody; ElectricBody3 {} }
+    Component { id: acousticBody; StrumBody3 { bass: root.model ? root.model.track === 2 : false } }
+
+    NeckCanvas3 {
+        id: board
+        objectName: "neckBoard"
+        anchors.fill: parent
+        stage: root.stage
+        skin: root.Skin.skin
     }
+    StringLayer3 {
+        id: strings
+        anchors.fill: parent
+        reduced: ReduceMotion3.reduced
+    }
+    NeckCanvas3 {
+        objectName: "neckLabels"
+        anchors.fill: parent
+        stage: root.stage
+        skin: root.Skin.skin
+        labels: true
+    }
+    PlaySurface {
+        id: play
+        objectName: "neckSurface"
+        anchors.fill: parent
+        stage: root.stage
+    }
+    Component.onCompleted: board.attach(play, strings)
 }
