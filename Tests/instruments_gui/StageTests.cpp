@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
 
@@ -17,6 +20,7 @@
 #include "instruments/VoiceStage3.h"
 #include "stage/SongEdits.h"
 #include "stage/StageFixture.h"
+#include "strings/Kit.h"
 #include "strings/PlaySurface.h"
 
 namespace quillmar::instrument {
@@ -549,6 +553,45 @@ TEST(Neck, HeldNotesLightOnlyTheirString) {
     NeckCanvas3::electricBody(p, 0, 10);
     NeckCanvas3::electricBody(p, 10, -1);
     NeckCanvas3::rosewood(p, 1, 1);
+}
+
+}  // namespace
+}  // namespace quillmar::instrument
+
+namespace quillmar::instrument {
+namespace {
+
+TEST(Artwork, TheStagePicturesAreDrawnFromTheKitTable) {
+    QTemporaryDir first, second;
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    for (auto* dir : {&first, &second}) {
+        QProcess tool;
+        tool.start(QStringLiteral(QUILLMAR_ARTWORK_TOOL), {QStringLiteral("--out"), dir->path()});
+        ASSERT_TRUE(tool.waitForFinished(60'000));
+        ASSERT_EQ(tool.exitCode(), 0);
+    }
+    const QImage kit(first.filePath(QStringLiteral("3.jpeg")), "JPEG");
+    ASSERT_FALSE(kit.isNull());
+    EXPECT_EQ(kit.width(), 2 * kit.height());
+    const QColor background = kit.pixelColor(kit.width() / 2, 4);
+    for (const auto& pad : strings::kit) {
+        const QColor at = kit.pixelColor(int(pad.x * kit.width()), int(pad.y * kit.height()));
+        EXPECT_GT(std::abs(at.red() - background.red()) + std::abs(at.green() - background.green()) +
+                      std::abs(at.blue() - background.blue()),
+                  60)
+            << "pad " << pad.pad;
+    }
+    for (const char* name : {"0.png", "5.png", "6.png", "7.png", "9.png"}) {
+        const QImage strip(first.filePath(QString::fromLatin1(name)));
+        ASSERT_FALSE(strip.isNull()) << name;
+        EXPECT_GT(strip.width(), 4 * strip.height()) << name;
+    }
+    // A second run gives the same bytes.
+    for (const auto& name : QDir(first.path()).entryList(QDir::Files)) {
+        QFile a(first.filePath(name)), b(second.filePath(name));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(a.readAll(), b.readAll()) << name.toStdString();
+    }
 }
 
 }  // namespace
