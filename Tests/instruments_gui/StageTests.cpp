@@ -14,6 +14,7 @@
 #include "frame/StudioLanguage.h"
 #include "frame_gui/Scene.h"
 #include "instruments/InstrumentViews3.h"
+#include "instruments/Drums3.h"
 #include "instruments/Neck3.h"
 #include "instruments/StageFrame3.h"
 #include "instruments/ToneDials3.h"
@@ -592,6 +593,75 @@ TEST(Artwork, TheStagePicturesAreDrawnFromTheKitTable) {
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) << name.toStdString();
         EXPECT_EQ(a.readAll(), b.readAll()) << name.toStdString();
     }
+}
+
+}  // namespace
+}  // namespace quillmar::instrument
+
+namespace quillmar::instrument {
+namespace {
+
+TEST(Drums, LayoutsAndPads) {
+    struct Case {
+        double W, H;
+        DrumLayout3::Kind kind;
+        QSizeF kit, pads;
+    };
+    const Case cases[] = {{600, 700, DrumLayout3::Kind::stacked, {600, 300}, {588, 388}},
+                          {900, 300, DrumLayout3::Kind::sideBySide, {600, 300}, {284, 288}},
+                          {500, 300, DrumLayout3::Kind::kitOnly, {500, 300}, {}},
+                          {0, 0, DrumLayout3::Kind::kitOnly, {}, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.W);
+        const auto l = drumLayout(c.W, c.H);
+        EXPECT_EQ(l.kind, c.kind);
+        EXPECT_EQ(l.kit, c.kit);
+        EXPECT_EQ(l.pads, c.pads);
+    }
+    const auto pads = padZones(300, 400);
+    ASSERT_EQ(pads.size(), 11u);
+    std::vector<std::int64_t> order;
+    for (const auto& z : pads) order.push_back(z.n);
+    EXPECT_EQ(order, (std::vector<std::int64_t>{4, 8, 5, 6, 3, 7, 2, 1, 9, 10, 0}));
+    EXPECT_EQ(pads[9].rect, QRectF(3, 303, 94, 94));     // the pedal hi-hat: first column, last row
+    EXPECT_EQ(pads[10].rect, QRectF(103, 303, 194, 94)); // the kick across the other two
+    EXPECT_EQ(drumName(5, true), QStringLiteral("Open"));
+    EXPECT_EQ(drumName(5, false), QStringLiteral("开镲"));
+    EXPECT_TRUE(drumName(11, true).isEmpty());
+    EXPECT_TRUE(padZones(0, 10).empty());
+    // Where the closed and open hi-hats overlap, the open one (drum 5) plays.
+    const auto kit = strings::kitZones(1000, 500);
+    const auto* hit = strings::zoneAt(kit, QPointF(1000 * 0.105, 500 * 0.309));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->n, 5);
+}
+
+TEST_F(Stage, PadsLightAndReadInTheStagesLanguage) {
+    open(3);
+    studio->setEnMode(true);
+    auto scene = show({1200, 400}, QStringLiteral("classic"));
+    auto* pads = scene->find<PadBoard3>("pads");
+    ASSERT_TRUE(pads && pads->isVisible());
+    auto list = pads->pads();
+    ASSERT_EQ(list.size(), 11);
+    EXPECT_EQ(list[2].toMap().value("name").toString(), QStringLiteral("Open"));
+    EXPECT_EQ(list[2].toMap().value("letter").toString(), QStringLiteral("H"));
+    studio->hit(5, 1, 0.5);
+    list = pads->pads();
+    for (const auto& p : list) EXPECT_EQ(p.toMap().value("lit").toBool(), p.toMap().value("drum").toInt() == 1);
+    studio->release(5);
+    // The centre of a pad is louder than its edge.
+    auto* surface = scene->find<strings::PlaySurface>("padSurface");
+    ASSERT_TRUE(surface && surface->zones().size() == 11);
+    const auto& snare = surface->zones()[7];
+    std::vector<std::int64_t> velocities;
+    for (double y : {snare.rect.center().y(), snare.rect.top() + 1}) {
+        surface->handle(1, QPointF(snare.rect.center().x(), y), true);
+        ASSERT_EQ(studio->held().size(), 1u);
+        velocities.push_back(studio->held().begin()->second.v);
+        surface->handle(1, std::nullopt, false);
+    }
+    EXPECT_GT(velocities[0], velocities[1]);
 }
 
 }  // namespace
