@@ -120,6 +120,10 @@ QString PerformanceMIDI::status() const {
               : QStringLiteral("未发现 MIDI 输入。请解锁设备，重新插入 USB 数据线后刷新。");
 }
 
+QString PerformanceMIDI::label() const {
+    return QString::fromStdString(frame::displayStatus(keyboard_->label(), english()));
+}
+
 QString PerformanceMIDI::hint() const {
     if (keyboard_->scanIssue() || keyboard_->ports().empty() || engaged()) return {};
     return english() ? QStringLiteral("Choose the MIDI port for notes. Skip DAW and MCU/HUI.")

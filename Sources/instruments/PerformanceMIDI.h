@@ -35,6 +35,7 @@ class PerformanceMIDI : public QObject {
     Q_PROPERTY(QString symbol READ symbol NOTIFY stateChanged)
     Q_PROPERTY(QString status READ status NOTIFY stateChanged)
     Q_PROPERTY(QString hint READ hint NOTIFY stateChanged)
+    Q_PROPERTY(QString label READ label NOTIFY stateChanged)
     Q_PROPERTY(qint64 source READ source NOTIFY stateChanged)
     Q_PROPERTY(int channel READ channel NOTIFY stateChanged)
     Q_PROPERTY(QVariantList sources READ sources NOTIFY stateChanged)
@@ -67,6 +68,8 @@ public:
     QString symbol() const;
     // The panel's status line, the first case that applies, in the interface language.
     QString status() const;
+    // The keyboard's own status in the interface language (the button's accessibility value).
+    QString label() const;
     // The port hint under the status, only while ports are listed and nothing is engaged.
     QString hint() const;
     qint64 source() const noexcept { return qint64(source_); }

@@ -30,7 +30,7 @@ Item {
             on: midi.connected
             h: root.implicitHeight
             Accessible.name: root.stage && root.stage.enMode ? "MIDI keyboard" : "MIDI 键盘"
-            Accessible.description: midi.status
+            Accessible.description: midi.label
             onClicked: midi.open()
         }
         Text {
