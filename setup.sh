@@ -17,6 +17,9 @@ PACKAGES=(
   libsodium-dev
   libutf8proc-dev
   jq
+  socat
+  python3
+  python3-mido
   libavformat-dev
   libavcodec-dev
   libavutil-dev
@@ -34,8 +37,8 @@ PACKAGES=(
   dbus-daemon
   libpipewire-0.3-dev
   midicsv
+  libjavascriptcoregtk-4.1-dev
   abcmidi
-  python3-mido
   shared-mime-info
   qt6-base-dev
   qt6-declarative-dev
@@ -59,8 +62,10 @@ PACKAGES=(
   x42-plugins
   setbfree
   mda-lv2
+  drumkv1-lv2
   lilv-utils
   xvfb
+  xdotool
   libasound2-dev
   alsa-utils
   aubio-tools

@@ -12,6 +12,10 @@
 // /proc/self/clear_refs after freed heap memory is handed back (malloc_trim), the operation runs, and
 // VmHWM minus the resident size before it is the addition, printed as a ratio to the file size.
 //
+// Then files made to be refused, near the size cap (one array of zeros, millions of bars, millions of
+// one-key objects, a repeated key after a text that fills the file): the time of the refusal against the
+// plain read and against reading a valid file of the same size, and the memory it adds.
+//
 // --quick runs tiny projects once to prove that the program still works; it checks no timings.
 #include <fcntl.h>
 #include <malloc.h>
@@ -182,6 +186,9 @@ struct Goals {
     double read, write, memory;  // <= 0: none
 };
 
+// Seconds per byte of reading the audio-heavy project, the yardstick of the hostile cases.
+double validReadPerByte = 0;
+
 bool bench(const char* name, const Opus& project, const std::filesystem::path& folder, int runs, bool quick,
            Goals goals) {
     project.checked();
@@ -228,6 +235,58 @@ bool bench(const char* name, const Opus& project, const std::filesystem::path& f
     bool ok = line("write", write, goals.write);
     ok = line("read", read, goals.read) && ok;
     if (!quick) std::printf("  %s\n", ok ? "within the goals" : "OUTSIDE THE GOALS");
+    // The first project, heavy with audio, is what a valid file near the cap is.
+    if (validReadPerByte == 0) validReadPerByte = read.seconds / size;
+    return ok;
+}
+
+// Files made to be refused, near the size cap: the reader must refuse each with at most twice the file's
+// size added in memory, in at most three times what reading a valid file of that size takes.
+std::string hostile(const char* shape, std::size_t size) {
+    auto fill = [size](std::string head, std::string_view piece, std::string_view tail) {
+        const std::size_t room = size - std::min(size, head.size() + tail.size());
+        head.reserve(size);
+        for (std::size_t n = room / piece.size(); n > 0; --n) head += piece;
+        if (!head.empty() && head.back() == ',') head.pop_back();
+        head += tail;
+        return head;
+    };
+    const std::string_view name = shape;
+    if (name == "zeros") return fill("[", "0,", "]");
+    if (name == "bars") return fill("{\"bars\":[", "{\"bpm\":96,\"d\":4,\"endBPM\":96,\"label\":\"\",\"n\":4},", "]}");
+    if (name == "one-key objects") return fill("{\"parts\":[{\"notes\":[", "{\"a\":0},", "]}]}");
+    // Refused only at its last bytes: the whole text is scanned first.
+    return fill("{\"title\":\"", "x", "\",\"title\":\"\"}");
+}
+
+bool benchHostile(const char* shape, std::size_t size, const std::filesystem::path& folder, int runs, bool quick) {
+    const auto file = folder / "hostile.json";
+    {
+        std::string text = hostile(shape, size);
+        AtomicFile::write(file, text, 0600);
+    }
+    const std::string input = plainRead(file);
+    const double bytes = static_cast<double>(input.size());
+    std::string message;
+    Measure reference = measure(runs, [&] { std::string again = plainRead(file); });
+    Measure read = measure(runs, [&] {
+        try {
+            Opus::read(std::string_view(input));
+        } catch (const Failure& e) {
+            message = e.message();
+            return;
+        }
+        throw Failure(std::string("a hostile file was read: ") + shape);
+    });
+    const double valid = validReadPerByte * bytes;
+    const double memory = read.addedBytes < 0 ? -1 : read.addedBytes / bytes;
+    std::printf("hostile %s: %.1f MiB file, refused: %s\n", shape, bytes / 1048576.0, message.substr(0, 100).c_str());
+    std::printf("  time %.2f ms: %.2fx the plain read, %.3fx a valid read of this size (goal <= 3x); memory %s "
+                "(goal <= 2x)\n",
+                read.seconds * 1e3, read.seconds / reference.seconds, valid > 0 ? read.seconds / valid : 0.0,
+                memory < 0 ? "n/a" : (std::to_string(memory).substr(0, 5) + "x").c_str());
+    const bool ok = (valid <= 0 || read.seconds <= 3 * valid) && memory <= 2;
+    if (!quick) std::printf("  %s\n", ok ? "within the goals" : "OUTSIDE THE GOALS");
     return ok;
 }
 
@@ -252,6 +311,8 @@ int main(int argc, char** argv) {
             bench("audio-heavy", audioHeavy(4, 64 << 10), folder, runs, true, {10, 8, 1.5});
             bench("note-heavy", noteHeavy(4, 1'000, 2'000, 16, 16), folder, runs, true, {150, 60, 0});
             bench("note-heavy-crafted-ids", noteHeavy(1, 1'000, 2'000, 16, 16, true), folder, runs, true, {150, 0, 0});
+            for (const char* shape : {"zeros", "bars", "one-key objects", "repeated key"})
+                benchHostile(shape, 1 << 20, folder, runs, true);
         } else {
             // 60 clips of 3 MiB: 180 MiB of audio, about 240 MiB of Base64.
             bench("audio-heavy", audioHeavy(60, 3 << 20), folder, runs, false, {10, 8, 1.5});
@@ -260,6 +321,8 @@ int main(int argc, char** argv) {
             // the ids, so only the read has a goal: that of the note-heavy project.
             bench("note-heavy-crafted-ids", noteHeavy(1, 100'000, 8'192, 512, 512, true), folder, runs, false,
                   {150, 0, 0});
+            for (const char* shape : {"zeros", "bars", "one-key objects", "repeated key"})
+                benchHostile(shape, static_cast<std::size_t>(Opus::cap) - 4096, folder, runs, false);
         }
         return 0;
     } catch (const std::exception& e) {

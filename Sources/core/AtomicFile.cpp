@@ -3,10 +3,15 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillmar {
@@ -60,18 +65,31 @@ void syncFd(int folderFd, const std::filesystem::path& folder) {
     if (::fsync(folderFd) != 0 && errno != EINVAL) throw SystemFailure::of("无法同步文件夹", folder, errno);
 }
 
+constexpr std::string_view tempMark = ".tmp-";
+constexpr std::size_t tempRandom = 6;
+constexpr char tempDigits[] = "0123456789abcdefghijklmnopqrstuv";
+
+// The name `tempName` gives: ".", at least one character of the target's name, ".tmp-", six digits.
+bool isTempName(std::string_view name) {
+    if (name.size() < 1 + 1 + tempMark.size() + tempRandom || name[0] != '.') return false;
+    const std::size_t mark = name.size() - tempRandom - tempMark.size();
+    if (name.substr(mark, tempMark.size()) != tempMark) return false;
+    for (char c : name.substr(name.size() - tempRandom))
+        if (std::string_view(tempDigits).find(c) == std::string_view::npos) return false;
+    return true;
+}
+
 std::string tempName(const std::string& name) {
-    std::array<unsigned char, 6> random{};
+    std::array<unsigned char, tempRandom> random{};
     if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) {
         // The name only has to be unlikely to clash; O_EXCL catches a clash.
         static unsigned counter = 0;
         unsigned v = ++counter ^ static_cast<unsigned>(::getpid());
         for (auto& b : random) b = static_cast<unsigned char>(v >>= 3);
     }
-    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuv";
     // Keep the name within NAME_MAX however long the target's name is.
-    std::string out = "." + name.substr(0, 200) + ".tmp-";
-    for (unsigned char b : random) out += digits[b & 31];
+    std::string out = "." + name.substr(0, 200) + std::string(tempMark);
+    for (unsigned char b : random) out += tempDigits[b & 31];
     return out;
 }
 
@@ -88,6 +106,15 @@ int renameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
         return -1;
     }
     return 0;
+}
+
+// Locks a new temporary file; false when a sweep removed it before the lock was had (the sweep unlinks
+// only while it holds the lock, so a file still linked once locked is this writer's).
+bool lockTemp(int fd) {
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return true;  // no locks here: nothing to guard against
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
 }
 
 void writeAll(int fd, std::string_view data, const std::filesystem::path& target) {
@@ -112,14 +139,30 @@ void put(const std::filesystem::path& target, std::string_view data, mode_t mode
 
     std::string temp;
     Fd file;
+    // Held from creation to the rename, so a sweep of the folder (in any process) leaves this file alone;
+    // a second descriptor of the same open file keeps the lock once `file` is closed.
+    Fd lock;
     for (int attempt = 0; file.get() < 0; ++attempt) {
         temp = tempName(name);
         int fd = ::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd >= 0) {
-            file.assign(fd);
-            break;
+        if (fd < 0) {
+            if ((errno != EEXIST && errno != EINTR) || attempt > 100) throw SystemFailure::of(writeWhat, target, errno);
+            continue;
         }
-        if ((errno != EEXIST && errno != EINTR) || attempt > 100) throw SystemFailure::of(writeWhat, target, errno);
+        file.assign(fd);
+        if (!lockTemp(fd)) {
+            // A sweep took the file between its creation and the lock; it is gone from the folder.
+            file.reset();
+            if (attempt > 100) throw SystemFailure::of(writeWhat, target, EAGAIN);
+            continue;
+        }
+        lock.assign(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        if (lock.get() < 0) {
+            int e = errno;
+            file.reset();
+            ::unlinkat(dir.get(), temp.c_str(), 0);
+            throw SystemFailure::of(writeWhat, target, e);
+        }
     }
 
     bool renamed = false;
@@ -165,6 +208,60 @@ void AtomicFile::moveAside(const std::filesystem::path& from, const std::filesys
     }
     syncFolder(toFolder);
     if (fromFolder != toFolder) syncFolder(fromFolder);
+}
+
+std::size_t AtomicFile::sweep(const std::filesystem::path& folder) {
+    Fd dir(openFolder(folder));
+    if (dir.get() < 0) return 0;
+    int listed = ::fcntl(dir.get(), F_DUPFD_CLOEXEC, 0);
+    if (listed < 0) return 0;
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return 0;
+    }
+    std::size_t removed = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (!isTempName(name)) continue;
+        struct stat seen {};
+        // Links and folders that only look like leftovers are never followed nor removed.
+        if (::fstatat(dir.get(), entry->d_name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) continue;
+        Fd file(::openat(dir.get(), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        if (file.get() < 0) continue;
+        struct stat opened {};
+        if (::fstat(file.get(), &opened) != 0 || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) continue;
+        // A save in flight holds its lock until the rename.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        // The name may have been renamed over or replaced since it was opened.
+        struct stat now {};
+        if (::fstatat(dir.get(), entry->d_name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != opened.st_dev ||
+            now.st_ino != opened.st_ino)
+            continue;
+        if (::unlinkat(dir.get(), entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(entries);
+    if (removed > 0) {
+        try {
+            syncFd(dir.get(), folder);
+        } catch (const SystemFailure&) {
+            // The leftovers are gone for this run either way.
+        }
+    }
+    return removed;
+}
+
+std::size_t AtomicFile::sweepOnce(const std::filesystem::path& folder) {
+    static std::mutex lock;
+    static std::set<std::filesystem::path> swept;
+    std::error_code ec;
+    std::filesystem::path key = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) key = folder.lexically_normal();
+    {
+        std::lock_guard guard(lock);
+        if (!swept.insert(key).second) return 0;
+    }
+    return sweep(folder);
 }
 
 void AtomicFile::syncFolder(const std::filesystem::path& folder) {

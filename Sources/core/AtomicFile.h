@@ -20,7 +20,8 @@ public:
 // Whole-file writes that never leave a half-written file: the bytes go to a new temporary file in the
 // target's folder, are flushed to disk and then renamed over the target, and the folder is flushed so
 // the rename survives a crash. On failure the temporary file is removed, the old target is untouched
-// and `SystemFailure` is thrown.
+// and `SystemFailure` is thrown. The temporary file is locked (`flock`) until the rename, so that `sweep`
+// can tell the leftovers of a killed write from a write in flight.
 class AtomicFile {
 public:
     // Runs after the bytes are on disk and before the rename; tests use it to fail at that moment.
@@ -37,6 +38,15 @@ public:
     // Renames `from` to `to` without replacing anything at `to` (throws `AlreadyExists` then), and
     // flushes the folders involved.
     static void moveAside(const std::filesystem::path& from, const std::filesystem::path& to);
+
+    // Removes the temporary files that interrupted writes left in `folder` and answers how many. A file
+    // that a write still holds (in this process or another) is kept, as are links and folders with such
+    // a name; nothing is followed. For folders the program owns only, never one the user chose.
+    static std::size_t sweep(const std::filesystem::path& folder);
+
+    // `sweep` the first time this process asks for `folder`: what owned folders call before their first
+    // write of a run. Later calls answer 0.
+    static std::size_t sweepOnce(const std::filesystem::path& folder);
 
     // Flushes a folder's entries (after a rename or create in it).
     static void syncFolder(const std::filesystem::path& folder);

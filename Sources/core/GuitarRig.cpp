@@ -339,7 +339,7 @@ GuitarRig GuitarRig::fromJson(const json::In& in) {
         links->each([&](const json::In& c) { cables.push_back(Cable::fromJson(c)); });
         r.links = std::move(cables);
     }
-    if (auto places = in.optional("positions")) {
+    if (auto places = in.present("positions")) {
         places->members([&](std::string_view name, const json::In& point) {
             // A repeated key would make the layout depend on which copy came last.
             if (!r.positions.emplace(std::string(name), NodePoint::fromJson(point)).second)
@@ -347,6 +347,13 @@ GuitarRig GuitarRig::fromJson(const json::In& in) {
         });
     }
     return r;
+}
+
+void GuitarRig::addJsonLimits(json::Limits& limits) {
+    limits.arrays.push_back({"pedals", maxPedals});
+    limits.arrays.push_back({"links", maxCables});
+    // A pedal's knobs.
+    limits.arrays.push_back({"values", 3});
 }
 
 }  // namespace quillmar

@@ -149,7 +149,14 @@ struct GuitarRig {
     static const std::vector<RigPreset>& presets();
 
     json::Value toJson() const;
+    // "positions" may be missing (no layout yet) but not null.
     static GuitarRig fromJson(const json::In& in);
+
+    // The most JSON values one valid rig holds, and the bounds of its arrays, for readers that bound a
+    // whole document before reading it.
+    static constexpr std::size_t maxJsonValues = 1 + 3 + (1 + maxPedals * 8) + (1 + maxCables * 5) +
+                                                 (1 + (maxPedals + 2) * 3);
+    static void addJsonLimits(json::Limits& limits);
 
     friend bool operator==(const GuitarRig&, const GuitarRig&) = default;
 };

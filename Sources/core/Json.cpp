@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 #include "core/Base64.h"
+#include "core/Text.h"
 
 namespace quillmar::json {
 
@@ -344,23 +346,6 @@ private:
         return cp;
     }
 
-    static void appendUtf8(std::uint32_t cp, std::string& out) {
-        if (cp < 0x80) out.push_back(static_cast<char>(cp));
-        else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
     Value string() {
         ++i_;  // opening quote
         std::size_t begin = i_;
@@ -411,7 +396,7 @@ private:
                         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                             fail("lone surrogate");
                         }
-                        appendUtf8(cp, out);
+                        text::appendUtf8(static_cast<char32_t>(cp), out);
                         break;
                     }
                     default: fail("bad escape");
@@ -510,6 +495,266 @@ private:
 
 Value parse(std::string_view text) { return Parser(text).document(); }
 
+namespace {
+
+// Thrown by the scanner for text that is not JSON; the parser then reports it in its own words.
+struct Malformed {};
+
+// The first pass of a bounded parse: walks the grammar, counts and compares, and keeps only a path
+// stack and the keys of the open objects, so what it holds grows with the depth and the width of one
+// object, never with the document. Strings are skipped by their quotes alone and numbers by their
+// characters; the parser checks both in full afterwards.
+class Scanner {
+public:
+    Scanner(std::string_view text, const Limits& limits) : s_(text), limits_(limits) {
+        groups_.resize(limits.arrays.size());
+        for (std::size_t i = 0; i < limits.arrays.size(); ++i) {
+            groups_[i] = i;
+            for (std::size_t k = 0; k < i; ++k)
+                if (group(limits.arrays[k]) == group(limits.arrays[i])) {
+                    groups_[i] = groups_[k];
+                    break;
+                }
+        }
+        totals_.assign(limits.arrays.size(), 0);
+        path_.reserve(64);
+    }
+
+    void document() {
+        skip();
+        value(0, nullptr);
+        skip();
+        if (i_ != s_.size()) throw Malformed{};
+    }
+
+private:
+    struct Step {
+        std::string_view key;
+        std::size_t index = 0;
+        bool isIndex = false;
+    };
+
+    // The keys of one open object, those that needed unescaping kept decoded beside them.
+    struct Keys {
+        std::vector<std::string_view> names;
+        std::deque<std::string> decoded;
+        void clear() {
+            names.clear();
+            decoded.clear();
+        }
+    };
+
+    // Objects up to this many members are checked for a repeated key as each arrives; wider ones once
+    // at their end, sorted.
+    static constexpr std::size_t linearKeys = 32;
+
+    static std::string_view group(const Limits::Array& a) { return a.group.empty() ? a.key : a.group; }
+
+    std::string path() const {
+        if (path_.empty()) return "(document)";
+        std::string out;
+        for (const Step& step : path_) {
+            if (step.isIndex) {
+                out += '[';
+                out += std::to_string(step.index);
+                out += ']';
+            } else {
+                if (!out.empty()) out += '.';
+                out += step.key;
+            }
+        }
+        return out;
+    }
+
+    [[noreturn]] void beyond(const std::string& what, std::size_t limit) const {
+        throw Failure("JSON: " + what + " at " + path() + " (at most " + std::to_string(limit) + ")");
+    }
+
+    void skip() {
+        while (i_ < s_.size()) {
+            char c = s_[i_];
+            if (c == ' ' || c == '\n' || c == '\r' || c == '\t') ++i_;
+            else break;
+        }
+    }
+
+    void value(int depth, const Limits::Array* rule) {
+        if (i_ >= s_.size()) throw Malformed{};
+        if (++values_ > limits_.values) beyond("too many values in the document", limits_.values);
+        char c = s_[i_];
+        switch (c) {
+            case '{': object(depth + 1); return;
+            case '[': array(depth + 1, rule); return;
+            case '"': string(); return;
+            case 't': if (literal("true")) return; break;
+            case 'f': if (literal("false")) return; break;
+            case 'n': if (literal("null")) return; break;
+            default:
+                if (c == '-' || (c >= '0' && c <= '9')) {
+                    while (i_ < s_.size() && numberChar(s_[i_])) ++i_;
+                    return;
+                }
+        }
+        throw Malformed{};
+    }
+
+    static bool numberChar(char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    }
+
+    bool literal(std::string_view word) {
+        if (s_.compare(i_, word.size(), word) != 0) return false;
+        i_ += word.size();
+        return true;
+    }
+
+    // Skips a string and gives its text between the quotes, escapes as written.
+    std::string_view string() {
+        std::size_t begin = ++i_;
+        for (;;) {
+            const void* hit = i_ < s_.size() ? std::memchr(s_.data() + i_, '"', s_.size() - i_) : nullptr;
+            if (!hit) throw Malformed{};
+            std::size_t quote = static_cast<std::size_t>(static_cast<const char*>(hit) - s_.data());
+            std::size_t slashes = 0;
+            while (quote - slashes > begin && s_[quote - slashes - 1] == '\\') ++slashes;
+            i_ = quote + 1;
+            if (slashes % 2 == 0) return s_.substr(begin, quote - begin);
+        }
+    }
+
+    const Limits::Array* ruleFor(std::string_view key) const {
+        for (const Limits::Array& a : limits_.arrays)
+            if (a.key == key) return &a;
+        return nullptr;
+    }
+
+    void depthWithin(int depth) {
+        if (depth <= limits_.depth) return;
+        // Past the parser's own limit the text is refused as malformed, as `parse` refuses it.
+        if (depth > maxDepth) throw Malformed{};
+        beyond("nesting too deep", static_cast<std::size_t>(limits_.depth));
+    }
+
+    void array(int depth, const Limits::Array* rule) {
+        depthWithin(depth);
+        ++i_;
+        const std::size_t most = rule ? rule->items : limits_.items;
+        std::size_t* total = rule ? &totals_[groups_[static_cast<std::size_t>(rule - limits_.arrays.data())]] : nullptr;
+        skip();
+        if (i_ < s_.size() && s_[i_] == ']') {
+            ++i_;
+            return;
+        }
+        for (std::size_t n = 0;; ++n) {
+            if (n >= most) beyond("too many values", most);
+            if (total && ++*total > rule->total) beyond("too many values in all \"" + std::string(group(*rule)) + "\"", rule->total);
+            skip();
+            path_.push_back(Step{{}, n, true});
+            value(depth, nullptr);
+            path_.pop_back();
+            skip();
+            if (i_ >= s_.size()) throw Malformed{};
+            if (s_[i_] == ',') { ++i_; continue; }
+            if (s_[i_] == ']') { ++i_; return; }
+            throw Malformed{};
+        }
+    }
+
+    // The key as the parser will read it: unescaped.
+    static std::string_view decoded(std::string_view raw, Keys& keys) {
+        if (raw.find('\\') == std::string_view::npos) return raw;
+        std::string quoted;
+        quoted.reserve(raw.size() + 2);
+        quoted += '"';
+        quoted += raw;
+        quoted += '"';
+        Value key;
+        try {
+            key = json::parse(quoted);
+        } catch (const Failure&) {
+            throw Malformed{};
+        }
+        keys.decoded.emplace_back(key.string());
+        return keys.decoded.back();
+    }
+
+    void object(int depth) {
+        depthWithin(depth);
+        ++i_;
+        const auto level = static_cast<std::size_t>(depth);
+        if (keys_.size() <= level) keys_.resize(level + 1);
+        keys_[level].clear();
+        skip();
+        if (i_ < s_.size() && s_[i_] == '}') {
+            ++i_;
+            return;
+        }
+        for (std::size_t n = 0;; ++n) {
+            skip();
+            if (i_ >= s_.size() || s_[i_] != '"') throw Malformed{};
+            std::string_view key = string();
+            if (n >= limits_.members) beyond("too many members", limits_.members);
+            if (limits_.uniqueKeys) {
+                Keys& keys = keys_[level];
+                std::string_view name = decoded(key, keys);
+                if (keys.names.size() < linearKeys &&
+                    std::find(keys.names.begin(), keys.names.end(), name) != keys.names.end())
+                    repeated(name);
+                keys.names.push_back(name);
+            }
+            skip();
+            if (i_ >= s_.size() || s_[i_] != ':') throw Malformed{};
+            ++i_;
+            skip();
+            const Limits::Array* rule = i_ < s_.size() && s_[i_] == '[' ? ruleFor(key) : nullptr;
+            path_.push_back(Step{key, 0, false});
+            value(depth, rule);
+            path_.pop_back();
+            skip();
+            if (i_ >= s_.size()) throw Malformed{};
+            if (s_[i_] == ',') { ++i_; continue; }
+            if (s_[i_] == '}') {
+                ++i_;
+                if (limits_.uniqueKeys && keys_[level].names.size() > linearKeys) {
+                    auto& names = keys_[level].names;
+                    std::sort(names.begin(), names.end());
+                    auto twin = std::adjacent_find(names.begin(), names.end());
+                    if (twin != names.end()) repeated(*twin);
+                }
+                return;
+            }
+            throw Malformed{};
+        }
+    }
+
+    [[noreturn]] void repeated(std::string_view name) const {
+        throw Failure("JSON: duplicate key \"" + std::string(name) + "\" at " + path());
+    }
+
+    std::string_view s_;
+    const Limits& limits_;
+    std::size_t i_ = 0;
+    std::size_t values_ = 0;
+    std::vector<Step> path_;
+    std::vector<std::size_t> groups_;
+    std::vector<std::size_t> totals_;
+    std::vector<Keys> keys_;
+};
+
+}  // namespace
+
+Value parse(std::string_view text, const Limits& limits) {
+    try {
+        Scanner(text, limits).document();
+    } catch (const Malformed&) {
+        // Everything before the fault is within the limits, so the parser holds no more than they allow
+        // on its way to the same fault.
+        Parser(text).document();
+        throw Failure("JSON: malformed document");
+    }
+    return Parser(text).document();
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Reading with paths
 
@@ -578,6 +823,15 @@ std::optional<In> In::optional(std::string_view key) const {
     const Value* v = v_->find(key);
     if (!v || v->isNull()) return std::nullopt;
     return In(*v, node(), key);
+}
+
+std::optional<In> In::present(std::string_view key) const {
+    expect(Value::Kind::object, "an object");
+    const Value* v = v_->find(key);
+    if (!v) return std::nullopt;
+    In child(*v, node(), key);
+    if (v->isNull()) child.fail("null where a value is required");
+    return child;
 }
 
 bool In::has(std::string_view key) const {

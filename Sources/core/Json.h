@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -84,6 +85,36 @@ std::string write(const Value& value);
 inline constexpr int maxDepth = 512;
 Value parse(std::string_view text);
 
+// What a reader of outside JSON accepts, checked in a first pass over the text that builds nothing, so
+// a document that holds more than the reader could ever use is refused before any memory grows with
+// it. Each refusal names the place and the limit ("JSON: too many values at parts[0].tone (at most 4)").
+struct Limits {
+    // Arrays that are the value of a member with this key, at any depth.
+    struct Array {
+        std::string_view key;
+        // Most items in one such array.
+        std::size_t items = SIZE_MAX;
+        // Most items in all arrays of the same group together; arrays without a group form one of their
+        // own key.
+        std::size_t total = SIZE_MAX;
+        std::string_view group = {};
+    };
+    // Most values in the whole document, containers and keys' values alike.
+    std::size_t values = SIZE_MAX;
+    // Most items of an array that `arrays` does not name (array items, map values, unknown keys).
+    std::size_t items = SIZE_MAX;
+    // Most members of one object.
+    std::size_t members = SIZE_MAX;
+    int depth = maxDepth;
+    // Refuses an object that has a key twice, so one file cannot mean two things to two programs.
+    bool uniqueKeys = false;
+    std::vector<Array> arrays;
+};
+
+// Parses a whole document within `limits`; throws `Failure` for what `parse` refuses and for a
+// document beyond a limit.
+Value parse(std::string_view text, const Limits& limits);
+
 // A read position inside a parsed document that knows its key path for error messages.
 // Required lookups throw for a missing key, a null or a wrong type, naming the path
 // (for example "parts[3].notes[12].pitch").
@@ -98,6 +129,8 @@ public:
     In operator[](std::string_view key) const;
     // Optional member: absent when missing or null.
     std::optional<In> optional(std::string_view key) const;
+    // Optional member that may be missing but, when present, is not null.
+    std::optional<In> present(std::string_view key) const;
     bool has(std::string_view key) const;
 
     // Integer token only (no fraction, no exponent).

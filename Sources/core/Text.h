@@ -18,6 +18,14 @@ bool validUtf8(std::string_view text) noexcept;
 // subsequence: a sequence cut short (say by a byte limit) becomes one U+FFFD, a stray byte another.
 std::string replacingInvalidUtf8(std::string_view text);
 
+// Appends the UTF-8 form of a code point (U+FFFD for a surrogate or a value above U+10FFFF).
+void appendUtf8(char32_t codePoint, std::string& out);
+
+// UTF-8 to UTF-16 and back, for interfaces that count in UTF-16 units. Ill-formed UTF-8 is replaced as
+// `replacingInvalidUtf8` does, and an unpaired surrogate by U+FFFD; a NUL is a character like any other.
+std::u16string utf16(std::string_view utf8);
+std::string utf8(std::u16string_view utf16);
+
 // Number of extended grapheme clusters. A byte that is not part of valid UTF-8 counts as one cluster
 // of its own, as a replacement character would.
 std::size_t graphemeCount(std::string_view text);

@@ -318,6 +318,11 @@ void Desk3::adopt(const Candidate3& candidate, std::string_view auditioned) {
     install(candidate.score, StudioAction3::proposal);
 }
 
+json::Value Desk3::proposeRemote(const json::Value&) {
+    // The idea session that receives agents' proposals comes with arrangement plug-ins.
+    throw Failure("Arrangement proposals are not available in this version.");
+}
+
 void Desk3::closeInvitation() {
     setInvitation(std::nullopt);
     setIncomingIdea(std::nullopt);

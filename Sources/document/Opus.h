@@ -236,9 +236,12 @@ struct Opus {
     Opus checked() const;
 
     // Reads a project document: the size cap first ("工程文件过大", before any parsing), then the JSON
-    // (a `Failure` naming the key path), then `checked()`. Nothing of a refused document is kept.
+    // within `jsonLimits()` (a `Failure` naming the key path, or the place and the limit passed), then
+    // `checked()`. Nothing of a refused document is kept.
     static Opus read(std::string_view data);
     static Opus read(const Bytes& data) { return read(data.view()); }
+    // What `read` parses at most: the counts of a project at its limits, one meaning per key.
+    static const json::Limits& jsonLimits();
 
     // The JSON document: keys sorted, slashes unescaped, no whitespace. Throws `OpusError` "工程文件过大，
     // 请减少内嵌媒体。 Project too large. Reduce embedded media." when it is longer than min(limit, cap), and

@@ -110,7 +110,46 @@ double curveMax(std::string_view name) {
     return 1;
 }
 
+// The JSON values of one record at its largest, counting each container once and each member's value once;
+// a little generous where a record's optional members may be there or not.
+constexpr std::size_t hallValues = 7;
+constexpr std::size_t barValues = 1 + 5 + 3;
+constexpr std::size_t noteValues = 1 + 8;
+constexpr std::size_t clipValues = 1 + 10;
+constexpr std::size_t zoneValues = 1 + 3;
+constexpr std::size_t knotValues = 1 + 3;
+constexpr std::size_t partValues = 1 + 28 + 4 + Part3::channels.size() + GuitarRig::maxJsonValues +
+                                   maxClips * clipValues + maxZones * zoneValues +
+                                   maxCues * (2 + GuitarRig::maxJsonValues);
+constexpr std::size_t projectValues = 1 + 11 + (4 + maxParts) + maxBars * barValues + 2 * hallValues + 2 + 8 +
+                                      maxCues * (2 + hallValues) + maxParts * partValues + maxNotes * noteValues +
+                                      maxProjectPoints * knotValues;
+
 }  // namespace
+
+const json::Limits& Opus::jsonLimits() {
+    static const json::Limits limits = [] {
+        json::Limits l;
+        l.values = projectValues;
+        // Every list of a project is named below; an unknown one is held to the longest cue list.
+        l.items = maxCues;
+        // The widest record has 28 members; room is left for keys a later version adds.
+        l.members = 256;
+        // A project nests 9 deep (parts, rig cues, rigs, pedals, knobs).
+        l.depth = 32;
+        l.uniqueKeys = true;
+        l.arrays = {
+            {"bars", maxBars},   {"halls", 2},          {"impulses", 2},  {"parts", maxParts},
+            {"rooms", maxCues},  {"partIDs", maxParts}, {"clips", maxClips}, {"zones", maxZones},
+            {"rigCues", maxCues}, {"tone", 4},          {"notes", maxNotes, maxNotes},
+        };
+        for (std::string_view channel : Part3::channels)
+            l.arrays.push_back({channel, maxCurvePoints, maxProjectPoints, "curves"});
+        GuitarRig::addJsonLimits(l);
+        return l;
+    }();
+    return limits;
+}
 
 Opus Opus::checked() const {
     if (strudelOriginal && !(strudelOriginal->size() <= maxStrudelBytes && text::validUtf8(strudelOriginal->view())))

@@ -297,7 +297,8 @@ Part3 Part3::fromJson(const json::In& in) {
     p.clips = list<Clip3>(in["clips"], Clip3::fromJson);
     {
         Curves3 curves;
-        // The first of two equal keys wins, as for every other key of a document.
+        // `read` refuses a repeated key; for a tree built otherwise the first of two equal keys wins, as
+        // `In` finds every other key.
         in["curves"].members([&](std::string_view name, const json::In& knots) {
             if (!curves.contains(name)) curves.emplace(std::string(name), list<Knot3>(knots, Knot3::fromJson));
         });
@@ -350,7 +351,7 @@ Opus Opus::read(std::string_view data) {
     {
         // The tree's strings point into `data`; it is gone before validation, so only the input and the
         // decoded project are held at once.
-        json::Value root = json::parse(data);
+        json::Value root = json::parse(data, jsonLimits());
         decoded = fromJson(json::In(root));
     }
     return decoded.checked();

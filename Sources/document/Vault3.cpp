@@ -141,6 +141,8 @@ void Vault3::store(const Opus& opus, bool version) {
     std::error_code ec;
     fs::create_directories(folder_, ec);
     if (ec) throw SystemFailure::of("无法创建文件夹", folder_, ec.value());
+    // Saves that were killed before their rename left their temporary files here.
+    AtomicFile::sweepOnce(folder_);
 
     if (version) {
         for (int attempt = 0;; ++attempt) {

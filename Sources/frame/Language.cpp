@@ -68,6 +68,8 @@ std::vector<LabelPair> labelPairs() {
         pairs.push_back({family(index, false), family(index, true)});
     }
     for (PianoVoice voice : allPianoVoices) pairs.push_back({title(voice, false), title(voice, true)});
+    // The plug-in host also emits this fragment whole, for a plug-in it cannot host in this process.
+    pairs.push_back({"LV2 插件渲染失败", "LV2 plug-in render failed"});
     for (const HallPreset& preset : Hall::presets()) pairs.push_back({preset.cn, preset.en});
     for (const RigPreset& preset : GuitarRig::presets()) pairs.push_back({preset.cn, preset.en});
     return pairs;

@@ -13,13 +13,17 @@
 #include "core/Failure.h"
 #include "core/FailureText.h"
 #include "frame/AudioCompanion3.h"
-#include "frame/Commands.h"
 #include "frame/MacUpdates3.h"
 #include "frame/VelunApp.h"
 
 namespace quillmar::frame {
 
 namespace {
+
+CommandLine& dispatcher() {
+    static CommandLine installed;
+    return installed;
+}
 
 // A closed standard stream would let the next file the process opens take its number, and an error
 // message would then land in that file. Such streams are pointed at /dev/null before anything opens.
@@ -43,7 +47,8 @@ public:
     void commandLine(const std::vector<std::string>& arguments) override {
         // No GUI application: the command line never touches a display.
         QCoreApplication app(argc_, argv_);
-        Commands::main(arguments);
+        if (!dispatcher()) throw Failure("The command line is not available in this build.");
+        dispatcher()(arguments);
     }
 
     bool installOnLaunch() override { return MacInstall3::installOnLaunch(platform::defaults()); }
@@ -64,6 +69,8 @@ private:
 std::string describe(std::exception_ptr error) { return describeFailure(error, true); }
 
 }  // namespace
+
+void setCommandLine(CommandLine installed) { dispatcher() = std::move(installed); }
 
 bool Launcher::writeFailure(int fd, std::string_view message) {
     std::string text(message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,6 +48,11 @@ public:
     // Reports a command-line failure and ends the process with status 1 (a test's roles only record it).
     virtual void fail(const std::string& message) = 0;
 };
+
+// The command-line dispatcher sits above the frame; the program's entry hands it over before the launcher
+// runs. Without one every command line is refused.
+using CommandLine = std::function<void(const std::vector<std::string>& arguments)>;
+void setCommandLine(CommandLine dispatcher);
 
 struct Launcher {
     static constexpr std::string_view audioOnlyKey = "VelunAudioOnly";

@@ -29,7 +29,8 @@ inline constexpr std::string_view skinKey = "quillmar.studio.skin";
 // Classic: `classic` and `celadon`; candy: the four candy skins; light: `rose`, `sky`, `mint`.
 enum class SkinFamily { classic, candy, light };
 enum class ColorScheme { light, dark };
-enum class FontDesign { standard, rounded, serif };
+// `monospaced` is the figures' design of readouts and the piano roll; no skin uses it for headings.
+enum class FontDesign { standard, rounded, serif, monospaced };
 
 // Two packed colours, top first.
 using ColorPair = std::array<std::uint32_t, 2>;
@@ -82,6 +83,7 @@ std::uint32_t wordmarkInk(StudioSkin skin, std::int64_t index);
 // The track colours of the classic skin, repeating every 5.
 std::uint32_t trackColor(std::int64_t index);
 
+
 inline constexpr std::uint32_t gold = 0xF4C376;
 inline constexpr std::uint32_t ink = 0x110F0E;
 
@@ -109,10 +111,20 @@ struct GradientStop {
 std::vector<GradientStop> gradient(std::span<const std::uint32_t> colors);
 std::vector<GradientStop> gradient(std::initializer_list<std::uint32_t> colors);
 
-// The scale degrees of the candy skins: solfège names and hues, and the degree of each pitch class (a
-// sharp takes the degree of the note below it). The piano keys, the staff and the note views share it.
-struct CandyScale {
+// The scale degrees of the candy skins: solfège names and hues, one per diatonic step from C to B, and
+// the degree of each pitch class (a sharp takes the degree of the note below it). The piano keys, the
+// staff and the note views share it; `CandyScale[i]` is the hue of degree i.
+struct CandyScaleTable {
     static constexpr std::array<std::string_view, 7> names{"Do", "Re", "Mi", "Fa", "Sol", "La", "Si"};
+    static constexpr std::array<std::uint32_t, 7> hues{0xFF90A8, 0xFFB581, 0xFFDB73, 0x9CE498,
+                                                       0x72E0D8, 0x91C6FF, 0xC5A6FF};
+    static constexpr std::array<int, 12> step{0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+
+    constexpr std::uint32_t operator[](std::size_t degree) const { return hues[degree]; }
+    static constexpr int degree(std::int64_t pitch) { return step[std::size_t(((pitch % 12) + 12) % 12)]; }
+    static constexpr std::uint32_t hue(std::int64_t pitch) { return hues[std::size_t(degree(pitch))]; }
+};
+inline constexpr CandyScaleTable CandyScale{};
     static constexpr std::array<std::uint32_t, 7> hues{0xFF90A8, 0xFFB581, 0xFFDB73, 0x9CE498,
                                                        0x72E0D8, 0x91C6FF, 0xC5A6FF};
     static constexpr std::array<int, 12> step{0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};

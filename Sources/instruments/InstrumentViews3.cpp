@@ -320,11 +320,11 @@ void drawScaleKey(QPainter& p, std::int64_t pitch, const QRectF& a, bool compact
     const QRectF pill(a.center().x() - pw / 2, a.bottom() - ph, pw, ph);
     QPainterPath path;
     path.addRoundedRect(pill, ph / 2, ph / 2);
-    p.fillPath(path, qcolor(frame::CandyScale::hue(pitch)));
+    p.fillPath(path, qcolor(frame::CandyScale.hue(pitch)));
     const QColor ink = rgb8(38, 32, 68);
     p.setPen(ink);
     p.setFont(font(std::min({0.68 * ph, 0.47 * pw, 14.0}), QFont::Black));
-    const QString text = roomy ? QString::fromUtf8(frame::CandyScale::names[std::size_t(frame::CandyScale::degree(pitch))].data())
+    const QString text = roomy ? QString::fromUtf8(frame::CandyScale.names[std::size_t(frame::CandyScale.degree(pitch))].data())
                                : name(pitch);
     p.drawText(pill, Qt::AlignCenter, text);
     if (roomy) {
@@ -353,7 +353,7 @@ void KeyboardCanvas3::draw(QPainter& p, const KeyboardLayout3& layout, frame::St
         path.addRoundedRect(shape, 3, 3);
         QLinearGradient g;
         if (down && candy) {
-            const auto hue = qcolor(frame::CandyScale::hue(z.n));
+            const auto hue = qcolor(frame::CandyScale.hue(z.n));
             g = fill(r, {hue, rgb8(255, 245, 222), hue});
         } else if (down && classic) {
             g = fill(r, {rgb8(255, 181, 74), rgb8(255, 218, 145)});

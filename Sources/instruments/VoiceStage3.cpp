@@ -88,7 +88,7 @@ QString CandyStaff3::label(const QString& title, int note) {
 }
 
 QColor CandyStaff3::labelFill(int note) {
-    const auto hue = note >= 0 ? frame::CandyScale::hue(note) : 0xFFF5DEu;
+    const auto hue = note >= 0 ? frame::CandyScale.hue(note) : 0xFFF5DEu;
     return QColor(int(hue >> 16 & 0xFF), int(hue >> 8 & 0xFF), int(hue & 0xFF));
 }
 
@@ -129,7 +129,7 @@ void CandyStaff3::draw(QPainter& p, double w, double h, const QString& title, in
         if (std::abs(x - w / 2) < w * 0.16) continue;
         const double y = top + gap * ((i * 3) % 5) + std::sin(x / 38.0) * h * 0.04;
         p.setPen(Qt::NoPen);
-        p.setBrush(c(frame::CandyScale::hues[std::size_t(i % 7)]));
+        p.setBrush(c(frame::CandyScale.hues[std::size_t(i % 7)]));
         p.drawEllipse(QPointF(x, y), gap * 0.55, gap * 0.42);
     }
     const QString text = label(title, note);

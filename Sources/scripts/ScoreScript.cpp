@@ -1,14 +1,110 @@
 #include "scripts/ScoreScript.h"
 
+#include "core/Base64.h"
 #include "core/Catalogue.h"
+#include "core/GuitarRig.h"
+#include "core/Hall.h"
+#include "stage/SongJson.h"
 
 namespace quillmar::scripts {
 
-// The script host is not in this build yet: every script is refused with words the user can act on.
-Song ScoreScript::run(std::string_view, const Song&, bool) {
-    throw ScoreError("Score scripts are not available in this build.");
+namespace {
+
+constexpr std::string_view uuidFunction =
+    " function uuid(){return 'xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx'.replace(/[xy]/g,function(c){const "
+    "r=Math.floor(Math.random()*16);return (c==='x'?r:(r&3)|8).toString(16)}).toUpperCase()}";
+
+constexpr std::string_view resetLine =
+    "song.events=[];song.scenes=[];song.halls=[];song.chords[0]='';band.bars(1);band.abc(abcSource,[0],1);"
+    "song.loop=false;song.hi=song.chords.length-1;";
+
+constexpr std::string_view invalidSong =
+    "工程校验失败，请检查音域、小节、段落、效果参数和音符时值。 / Invalid project, check ranges, sections and effects.";
+
+// The first line that begins with "T:", empty lines left out, with its first two characters dropped and
+// spaces and tabs trimmed.
+std::optional<std::string> abcTitle(std::string_view source) {
+    std::size_t at = 0;
+    while (at <= source.size()) {
+        const std::size_t end = std::min(source.find('\n', at), source.size());
+        const std::string_view line = source.substr(at, end - at);
+        if (line.starts_with("T:")) {
+            std::string_view rest = line.substr(2);
+            while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+            while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+            return std::string(rest);
+        }
+        if (end == source.size()) break;
+        at = end + 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string roomsJson() {
+    json::Value rooms = json::Value::array();
+    for (const HallPreset& preset : Hall::presets()) rooms.push(preset.hall.toJson());
+    return json::write(rooms);
+}
+
+std::string presetsJson() {
+    json::Value rigs = json::Value::array();
+    for (const RigPreset& preset : GuitarRig::presets()) rigs.push(preset.rig.toJson());
+    return json::write(rigs);
 }
 
 json::Value ScoreScript::instruments() { return quillmar::instruments(); }
+
+Song ScoreScript::run(std::string_view source, const Song& song, bool abc) {
+    return run(source, song, abc, ScriptSettings{});
+}
+
+Song ScoreScript::run(std::string_view source, const Song& song, bool abc, const ScriptSettings& settings) {
+    ScriptHost host(ScriptFlavour::score(), source, settings);
+    Song working = song;
+    working.voice.reset();
+
+    host.bind("rooms", roomsJson());
+    host.bind("catalog", json::write(instruments()));
+    host.bind("song", json::write(stage::toJson(working)));
+    host.bind("presets", presetsJson());
+    host.eval(uuidFunction);
+    host.load("notation");
+    host.load("score");
+    std::string_view wrapper = "runScore(scoreSource)";
+    if (abc) {
+        host.text("abcSource", source);
+        if (auto title = abcTitle(source)) {
+            host.text("abcTitle", *title);
+            host.eval("song.title=abcTitle;");
+        }
+        wrapper = resetLine;
+    } else {
+        host.load("syntax");
+        host.load("guard");
+        host.text("scoreSource", source);
+    }
+    host.eval(wrapper);
+    const std::string text = host.result("JSON.stringify(song)");
+
+    const json::Value parsed = json::parse(text);
+    using Kind = json::Value::Kind;
+    // The parser takes any JSON value; a song result must at least be a container.
+    if (parsed.kind() != Kind::object && parsed.kind() != Kind::array)
+        throw Failure("JSON: the top level must be an object or an array at byte 0");
+    if (parsed.kind() != Kind::object) throw ScoreError("Invalid song result");
+
+    // The recording never went in, so whatever "voice" came back is dropped for the one handed in.
+    json::Value edited = json::Value::object(parsed.members().size() + 1);
+    for (const auto& [key, value] : parsed.members())
+        if (key != "voice") edited.set(key, value);
+    if (song.voice) edited.set("voice", json::Value::base64(*song.voice));
+    try {
+        return stage::read(json::write(edited));
+    } catch (const std::exception&) {
+        throw ScoreError(std::string(invalidSong));
+    }
+}
 
 }  // namespace quillmar::scripts

@@ -85,6 +85,34 @@ bool allObjects(const json::Value& value) {
 
 bool unit(double x) { return x >= 0 && x <= 1; }
 
+// What `read` parses at most: the counts of a song at its limits, one meaning per key.
+const json::Limits& songLimits() {
+    static const json::Limits limits = [] {
+        constexpr auto bars = static_cast<std::size_t>(maxBars);
+        constexpr auto tracks = static_cast<std::size_t>(catalogueSize);
+        constexpr std::size_t hall = 7;
+        constexpr std::size_t noteValues = 1 + 10;
+        json::Limits l;
+        l.values = 1 + 32 + hall + GuitarRig::maxJsonValues + bars * (1 + 5 + hall + tracks) +
+                   RigScene::maxScenes * (1 + 3 + GuitarRig::maxJsonValues) + 4 * bars + tracks +
+                   maxEvents * noteValues + 3 * tracks + tracks * 5 + tracks;
+        // A track's tone dials sit under its number; room is left for what a later version adds.
+        l.items = bars;
+        // The track maps have one member per catalogue instrument at most.
+        l.members = 2 * tracks + 32;
+        l.depth = 32;
+        l.uniqueKeys = true;
+        l.arrays = {
+            {"halls", bars},        {"scenes", RigScene::maxScenes}, {"chords", bars},  {"sections", bars},
+            {"markers", bars},      {"extraTracks", tracks},         {"events", maxEvents}, {"volume", tracks},
+            {"mute", tracks},       {"solo", tracks},
+        };
+        GuitarRig::addJsonLimits(l);
+        return l;
+    }();
+    return limits;
+}
+
 template <class T>
 bool distinct(const std::vector<T>& items) {
     std::set<T> seen(items.begin(), items.end());
@@ -218,7 +246,7 @@ std::string encode(const Song& song) {
 
 Song read(std::string_view data) {
     if (data.size() > maxSongBytes) throw Failure::invalid();
-    const json::Value input = json::parse(data);
+    const json::Value input = json::parse(data, songLimits());
     if (input.kind() != json::Value::Kind::object || input.members().empty()) throw Failure::invalid();
     const json::Value* chords = input.find("chords");
     if (!chords || chords->kind() != json::Value::Kind::array) throw Failure::invalid();

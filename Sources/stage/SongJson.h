@@ -26,7 +26,9 @@ std::string encode(const Song& song);
 // Reads a stage song from a file or message: refuses more than `maxSongBytes`, fills in missing members
 // from the default song (markers every four bars, lag 0, the loop range within the first four bars),
 // widens mixer lists of older 22-instrument files, and validates the whole song. Throws
-// `Failure::invalid()` for a song it refuses, or the parser's or decoder's `Failure` naming the problem.
+// `Failure::invalid()` for a song it refuses, or the parser's or decoder's `Failure` naming the problem:
+// also for a key written twice in one object, and, before building anything, for more lists, items or
+// values than a song at its limits holds.
 Song read(std::string_view data);
 
 }  // namespace quillmar::stage

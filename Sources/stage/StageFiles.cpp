@@ -40,6 +40,7 @@ void Studio::writeStage(const Song& song, const Uuid& revision, bool recovery) {
     std::error_code error;
     std::filesystem::create_directories(stageFolder_, error);
     if (error) throw SystemFailure::of("无法创建文件夹", stageFolder_, error.value());
+    AtomicFile::sweepOnce(stageFolder_);
 
     const std::string data = encode(song);
     if (data.size() > maxSongBytes) throw OpusError("Performance exceeds the session size limit");

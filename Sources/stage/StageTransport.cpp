@@ -292,4 +292,9 @@ void Studio::setStageTempo(std::int64_t bpm) {
     setSong(std::move(changed));
 }
 
+void Studio::setPreview(std::unique_ptr<platform::AudioPlayer> player) {
+    if (preview_ && preview_ != player) preview_->stop();
+    preview_ = std::move(player);
+}
+
 }  // namespace quillmar::stage

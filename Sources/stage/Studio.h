@@ -235,6 +235,7 @@ public:
     void setFull(bool value);
     bool fold() const noexcept { return fold_; }
     void setFold(bool value);
+    // Reads and writes the interface's one language switch (StudioLanguage), so the two never disagree.
     bool enMode() const noexcept override { return enMode_; }
     void setEnMode(bool value);
     bool running() const noexcept { return running_; }
@@ -347,6 +348,10 @@ public:
     // Input option of the performance desk, the piano roll and the transcription view.
     bool inputMode() const noexcept { return inputMode_; }
     void setInputMode(bool value) noexcept { inputMode_ = value; }
+    // The player of the transcription source preview, which `stop` stops; none clears it. A player being
+    // replaced is stopped first.
+    platform::AudioPlayer* preview() const noexcept { return preview_.get(); }
+    void setPreview(std::unique_ptr<platform::AudioPlayer> player);
 
     // ---- Selection and time -------------------------------------------------------------------------
     // Selects a track and a bar; ends practice, held notes and string motion first.
@@ -444,6 +449,8 @@ public:
     void applyScript(Song song, bool play);
     // Leaves the stage for the production desk once the performance is safe.
     void returnToStudio();
+    // Starts listen-and-play piano practice on the stage, marked as coming from the learning path or not.
+    void openPianoPractice(bool fromLearning);
     // Puts an opened song on the stage as one undo step (also across genres); throws, changing nothing,
     // when the song cannot be installed.
     void replacePerformance(Song song);
@@ -520,6 +527,7 @@ signals:
     void spanChanged();
 
 private:
+    void followLanguage(bool value);
     double stepSeconds() const { return 15.0 / double(song_.bpm); }
     std::int64_t counterNow() const;
     // The song's loop range, kept inside its bars.

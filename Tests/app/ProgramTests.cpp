@@ -23,14 +23,20 @@ std::vector<std::string> headless(std::vector<std::string> arguments) {
 
 }  // namespace
 
-TEST(Program, RefusedCommandLinePrintsOneLineOnStandardErrorAndExitsWithOne) {
+TEST(Program, CommandLineRunsWithoutADisplayAndRefusesOnStandardErrorWithOne) {
+    // No words: the usage text on standard output, status 0.
+    const auto usage = runTool(headless({"--cli"}));
+    ASSERT_TRUE(usage.started) << usage.err;
+    EXPECT_EQ(usage.status, 0) << usage.err;
+    EXPECT_EQ(usage.out.rfind("Velun Studio CLI \xC2\xB7 Linux\n", 0), 0u) << usage.out;
+    EXPECT_EQ(usage.err, "");
+
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
     };
     const Case cases[] = {
         {"a word the dispatcher refuses", {"--cli", "frobnicate"}},
-        {"no words", {"--cli"}},
         {"more words", {"--cli", "frobnicate", "--audio"}},
     };
     for (const Case& c : cases) {
@@ -39,9 +45,7 @@ TEST(Program, RefusedCommandLinePrintsOneLineOnStandardErrorAndExitsWithOne) {
         ASSERT_TRUE(run.started) << run.err;
         EXPECT_EQ(run.status, 1) << run.err;
         EXPECT_EQ(run.out, "");
-        ASSERT_GE(run.err.size(), 2u);
-        EXPECT_EQ(run.err.back(), '\n');
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;  // one line, one line feed
+        EXPECT_EQ(run.err, usage.out);  // the usage text is the refusal
         EXPECT_EQ(run.err.find("display"), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("qt.qpa"), std::string::npos) << run.err;
     }

@@ -6,8 +6,15 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <atomic>
 
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -160,6 +167,100 @@ TEST_F(AtomicFileTest, MoveAsideNeverReplaces) {
 TEST_F(AtomicFileTest, SyncFolder) {
     EXPECT_NO_THROW(AtomicFile::syncFolder(dir));
     EXPECT_THROW(AtomicFile::syncFolder(dir / "missing"), SystemFailure);
+}
+
+// Writes run in children killed just before their rename, as `kill -9` or a power cut stops a save.
+TEST_F(AtomicFileTest, SweepRemovesWhatKilledWritesLeftAndNothingElse) {
+    auto killedWrite = [&](const fs::path& target) {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AtomicFile::write(target, "half", 0644, [] { ::raise(SIGKILL); });
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    };
+    AtomicFile::write(dir / "current.json", "kept");
+    killedWrite(dir / "current.json");
+    killedWrite(dir / "other.json");
+    std::set<std::string> left = names();
+    ASSERT_EQ(left.size(), 3u);
+    // Look-alikes that are not ours to remove: a link (whose target must survive), a folder, and names
+    // of another form.
+    put(dir / "victim", "keep me");
+    fs::create_symlink(dir / "victim", dir / ".victim.tmp-abcdef");
+    fs::create_directory(dir / ".folder.tmp-abcdef");
+    for (const char* other : {".x.tmp-abcde", ".x.tmp-ABCDEF", "x.tmp-abcdef", ".x.tmp-abcdefg", ".tmp-abcdef"})
+        put(dir / other, "user's");
+    const std::set<std::string> kept = [&] {
+        std::set<std::string> all = names();
+        for (const auto& n : left)
+            if (n != "current.json") all.erase(n);
+        return all;
+    }();
+
+    EXPECT_EQ(AtomicFile::sweep(dir), 2u);
+    EXPECT_EQ(names(), kept);
+    EXPECT_EQ(slurp(dir / "current.json"), "kept");
+    EXPECT_EQ(slurp(dir / "victim"), "keep me");
+    EXPECT_EQ(AtomicFile::sweep(dir), 0u);
+    EXPECT_EQ(AtomicFile::sweep(dir / "missing"), 0u);
+}
+
+TEST_F(AtomicFileTest, SweepKeepsATemporaryFileThatAnotherProcessHolds) {
+    put(dir / ".a.json.tmp-000000", "in flight");
+    put(dir / ".b.json.tmp-000000", "left over");
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Holds the lock as a save in flight does, until told to stop.
+        int fd = ::open((dir / ".a.json.tmp-000000").c_str(), O_WRONLY);
+        char c = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+        [[maybe_unused]] auto w = ::write(ready[1], &c, 1);
+        [[maybe_unused]] auto r = ::read(done[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    EXPECT_EQ(AtomicFile::sweep(dir), 1u);
+    EXPECT_EQ(names(), std::set<std::string>{".a.json.tmp-000000"});
+    c = 'x';
+    ASSERT_EQ(::write(done[1], &c, 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    // Once its writer is gone it is a leftover like any other.
+    EXPECT_EQ(AtomicFile::sweep(dir), 1u);
+    EXPECT_TRUE(names().empty());
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
+TEST_F(AtomicFileTest, WritesRacingASweepAllLand) {
+    // A sweep may find a write's file between its creation and its lock; the write must notice and
+    // start again rather than rename a file the sweep took.
+    std::atomic<bool> stop = false;
+    std::thread sweeper([&] {
+        while (!stop) AtomicFile::sweep(dir);
+    });
+    for (int i = 0; i < 300; ++i) AtomicFile::write(dir / "f.json", std::to_string(i));
+    stop = true;
+    sweeper.join();
+    EXPECT_EQ(slurp(dir / "f.json"), "299");
+    EXPECT_EQ(names(), std::set<std::string>{"f.json"});
+}
+
+TEST_F(AtomicFileTest, SweepOnceSweepsAFolderTheFirstTimeOnly) {
+    put(dir / ".a.tmp-000000", "");
+    EXPECT_EQ(AtomicFile::sweepOnce(dir), 1u);
+    put(dir / ".a.tmp-000000", "");
+    EXPECT_EQ(AtomicFile::sweepOnce(dir / "." / ""), 0u);
+    EXPECT_EQ(names(), std::set<std::string>{".a.tmp-000000"});
 }
 
 }  // namespace

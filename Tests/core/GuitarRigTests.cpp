@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/GuitarRig.h"
+#include "support/CommaLocale.h"
 #include "support/Tools.h"
 
 using namespace quillmar;
@@ -114,23 +115,14 @@ TEST(GuitarRig, KnobReadouts) {
 // The program runs in the user's locale (Qt sets it at start-up); read-outs keep their full stop in one
 // that writes decimal commas.
 TEST(GuitarRig, ReadOutsKeepAFullStopInACommaLocale) {
-    quillmar::testing::TempFolder locales;
-    ASSERT_TRUE(quillmar::testing::runToolOrFail(
-        {"localedef", "-i", "de_DE", "-f", "UTF-8", "-c", locales.file("de_DE.UTF-8")}));
-    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    const char* oldPath = std::getenv("LOCPATH");
-    const std::string savedPath = oldPath ? oldPath : "";
-    setenv("LOCPATH", locales.path().c_str(), 1);
-    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
-    char comma[16];
-    std::snprintf(comma, sizeof comma, "%.1f", 1.5);
-    const std::string tremolo = display(EffectKind::tremolo, 0, 1.0);
-    const std::string eq = display(EffectKind::eq, 1, 0.0);
-    const std::string wah = display(EffectKind::wah, 0, 0.5);
-    std::setlocale(LC_NUMERIC, before.c_str());
-    if (oldPath) setenv("LOCPATH", savedPath.c_str(), 1); else unsetenv("LOCPATH");
-
-    EXPECT_STREQ(comma, "1,5") << "the locale under test must write decimal commas";
+    std::string tremolo, eq, wah;
+    {
+        quillmar::testing::CommaLocale comma(LC_NUMERIC);
+        ASSERT_TRUE(comma.active()) << "the locale under test must write decimal commas: " << comma.output();
+        tremolo = display(EffectKind::tremolo, 0, 1.0);
+        eq = display(EffectKind::eq, 1, 0.0);
+        wah = display(EffectKind::wah, 0, 0.5);
+    }
     EXPECT_EQ(tremolo, "11.5 Hz");
     EXPECT_EQ(eq, "-12.0 dB");
     EXPECT_EQ(wah, "1.08 Hz");
@@ -303,6 +295,8 @@ TEST(GuitarRig, JsonReadsOptionalKeysAndRefusesBadInput) {
         R"({"source":"electric","bypass":false,"output":0.5,"pedals":[{"id":"6B1F4C1E-9D5A-4C33-8E2A-0F6A1B2C3D4E","kind":"eq","values":[0,0,0]}]})",
         R"({"source":"electric","bypass":false,"output":0.5,"pedals":[],"links":[{"from":"in"}]})",
         R"({"source":"electric","bypass":false,"output":0.5,"pedals":[],"positions":{"in":{"x":1}}})",
+        // Missing is "no layout yet"; null is no form this program writes.
+        R"({"source":"electric","bypass":false,"output":0.5,"pedals":[],"positions":null})",
         R"({"source":"electric","bypass":false,"output":0.5,"pedals":[],"positions":{"in":{"x":1,"y":2},"in":{"x":3,"y":4}}})",
     };
     for (const char* text : bad) EXPECT_THROW(parseRig(text), Failure) << text;

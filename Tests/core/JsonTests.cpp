@@ -125,3 +125,106 @@ TEST(Base64, EncodesAndDecodesStrictly) {
     for (const char* bad : {"Zg=", "Zg", "Z===", "Zh==", "Zm9=", "Zm9v\n", "Zm-v", "=Zm9", "Zg==Zg=="})
         EXPECT_FALSE(base64Decode(bad)) << bad;
 }
+
+namespace {
+
+// The message of the failure a bounded parse throws, or "" when it succeeds.
+std::string refusal(std::string_view text, const json::Limits& limits) {
+    try {
+        json::parse(text, limits);
+        return "";
+    } catch (const Failure& e) {
+        return e.message();
+    }
+}
+
+json::Limits strict() {
+    json::Limits l;
+    l.uniqueKeys = true;
+    return l;
+}
+
+}  // namespace
+
+TEST(JsonLimits, RepeatedKeysAreRefusedNamingTheKeyAndTheObject) {
+    std::string wide = "{";
+    for (int i = 0; i < 40; ++i) wide += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        {"different values", R"({"title":"a","title":"b"})", "JSON: duplicate key \"title\" at (document)"},
+        {"equal values", R"({"title":"a","title":"a"})", "JSON: duplicate key \"title\" at (document)"},
+        {"spelled with an escape", R"({"a":1,"\u0061":2})", "JSON: duplicate key \"a\" at (document)"},
+        {"deep inside", R"({"parts":[{"x":1},{"notes":[{"pitch":1,"v":0,"pitch":2}]}]})",
+         "JSON: duplicate key \"pitch\" at parts[1].notes[0]"},
+        {"in a wide object", wide + "\"k3\":0}", "JSON: duplicate key \"k3\" at (document)"},
+        {"null and a value", R"({"m":{"positions":null,"positions":{}}})", "JSON: duplicate key \"positions\" at m"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(refusal(c.text, strict()), c.message) << c.what;
+        // Without the rule the first one is read, as before.
+        EXPECT_NO_THROW(json::parse(c.text)) << c.what;
+    }
+    // The same key in sibling and nested objects is not a repeat.
+    for (const char* fine : {R"([{"a":1},{"a":2}])", R"({"a":{"a":{"a":1}},"b":{"a":2}})", R"({"a":1,"A":2,"a ":3})"})
+        EXPECT_EQ(refusal(fine, strict()), "") << fine;
+    EXPECT_EQ(refusal(wide + "\"k40\":0}", strict()), "");
+}
+
+TEST(JsonLimits, CountsAreRefusedNamingThePlaceAndTheLimit) {
+    json::Limits l = strict();
+    l.values = 40;
+    l.items = 3;
+    l.members = 4;
+    l.depth = 4;
+    l.arrays = {{"tone", 4}, {"notes", 5, 6}, {"curveA", 10, 12, "curves"}, {"curveB", 10, 12, "curves"}};
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string message;  // "" when within the limits
+    } cases[] = {
+        {"named array at its bound", R"({"parts":[{"tone":[1,2,3,4]}]})", ""},
+        {"named array past it", R"({"parts":[{"tone":[1,2,3,4,5]}]})",
+         "JSON: too many values at parts[0].tone (at most 4)"},
+        {"unnamed array past the default", R"({"x":[[1,2,3,4]]})", "JSON: too many values at x[0] (at most 3)"},
+        {"the document itself", "[0,0,0,0]", "JSON: too many values at (document) (at most 3)"},
+        {"a total over several arrays", R"({"a":{"notes":[1,2,3]},"b":{"notes":[1,2,3,4]}})",
+         "JSON: too many values in all \"notes\" at b.notes (at most 6)"},
+        {"a group total", R"({"c":{"curveA":[1,2,3,4,5,6,7],"curveB":[1,2,3,4,5,6]}})",
+         "JSON: too many values in all \"curves\" at c.curveB (at most 12)"},
+        {"a key's rule only for an array", R"({"tone":1,"y":{"tone":{"a":1}}})", ""},
+        {"members", R"({"a":1,"b":2,"c":3,"d":4,"e":5})", "JSON: too many members at (document) (at most 4)"},
+        {"nesting", R"({"a":{"b":{"c":{"d":{}}}}})", "JSON: nesting too deep at a.b.c.d (at most 4)"},
+        {"values in all", R"({"x":[[[1,1,1],[1,1,1],[1,1,1]],[[1,1,1],[1,1,1],[1,1,1]],[[1,1,1],[1,1,1],[1,1,1]]]})",
+         "JSON: too many values in the document at x[2][2][2] (at most 40)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal(c.text, l), c.message) << c.what;
+
+    json::Limits few;
+    few.values = 5;
+    EXPECT_EQ(refusal("[1,[2,3]]", few), "");
+    EXPECT_EQ(refusal("[1,[2,3],4]", few), "JSON: too many values in the document at [2] (at most 5)");
+}
+
+TEST(JsonLimits, MalformedTextGetsTheParsersMessageAndValidTextItsTree) {
+    json::Limits l = strict();
+    l.values = 1000;
+    l.items = 100;
+    for (const char* bad : {"", "{", "[1,]", "{\"a\":1,}", "01", "1.", "-", "\"\\x\"", "\"a", "tru", "{} x",
+                            "1e400", "\"\\ud800\"", "{\"a\" 1}", "\"\x01\"", "{\"\\u00\":1}", "[\"a\\\"]"}) {
+        std::string expected;
+        try {
+            json::parse(bad);
+        } catch (const Failure& e) {
+            expected = e.message();
+        }
+        ASSERT_NE(expected, "") << bad;
+        EXPECT_EQ(refusal(bad, l), expected) << bad;
+    }
+    const std::string text = R"( {"a" : [1 , 2.5e-3, null, true, "\u00e9\"\\"], "b":{"c":-0,"d":"x\/y"}} )";
+    EXPECT_EQ(json::write(json::parse(text, l)), json::write(json::parse(text)));
+    // Nesting past the parser's own limit reads as it always did.
+    EXPECT_EQ(refusal(std::string(600, '['), json::Limits{}).rfind("JSON: nesting too deep at byte", 0), 0u);
+}

@@ -100,8 +100,16 @@ TEST(SerialQueue, ATaskMayDropTheLastReferenceToItsQueue) {
     auto queue = std::make_shared<SerialQueue>("studio.quillmar.self");
     std::promise<void> later;
     auto done = later.get_future();
+    // The first task waits until the second is queued: otherwise it could free the queue before the
+    // second call reaches it.
+    std::promise<void> queued;
+    auto bothQueued = queued.get_future();
     SerialQueue* raw = queue.get();
-    raw->async([owner = std::move(queue)]() mutable { owner.reset(); });
+    raw->async([owner = std::move(queue), &bothQueued]() mutable {
+        bothQueued.wait();
+        owner.reset();
+    });
     raw->async([&later] { later.set_value(); });
+    queued.set_value();
     EXPECT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }

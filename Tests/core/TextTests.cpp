@@ -1,6 +1,7 @@
 #include "core/Text.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,26 @@ TEST(Text, GraphemePrefixIsLongestFittingPrefix) {
             }
         }
     }
+}
+
+TEST(Text, Utf16RoundTrip) {
+    struct Case {
+        std::string in;
+        std::u16string units;
+        std::string back;
+    };
+    const std::vector<Case> cases = {
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+        {"乐\xF0\x9F\x8E\xB5", u"乐\U0001F3B5", "乐\xF0\x9F\x8E\xB5"},
+        // A sequence cut short is one replacement; a stray byte another.
+        {"x\xE4\xB8\xFFy", u"x\uFFFD\uFFFDy", "x\xEF\xBF\xBD\xEF\xBF\xBDy"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf16(c.in), c.units);
+        EXPECT_EQ(utf8(utf16(c.in)), c.back);
+    }
+    EXPECT_EQ(utf8(std::u16string(u"\xD800z")), "\xEF\xBF\xBDz");
+    EXPECT_EQ(utf8(std::u16string(1, u'\xDC00')), "\xEF\xBF\xBD");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/Text.h"
 #include "desk/Desk3.h"
+#include "support/CommaLocale.h"
 #include "support/Tools.h"
 
 namespace quillmar::desk {
@@ -97,22 +98,12 @@ TEST(DeskExportNames, MetersLine) {
 // QCoreApplication sets the C library's locale from the environment; under German rules printf writes
 // a decimal comma.
 TEST(DeskExportNames, MetersLineIgnoresTheLocale) {
-    quillmar::testing::TempFolder folder;
-    const auto made = quillmar::testing::runTool(
-        {"localedef", "-i", "de_DE", "-f", "UTF-8", (folder.path() / "de_DE.UTF-8").string()});
-    ASSERT_TRUE(made.started) << made.err;
-    const char* was = std::getenv("LOCPATH");
-    const std::string saved = was ? was : "";
-    setenv("LOCPATH", folder.path().c_str(), 1);
-    const std::string before = std::setlocale(LC_ALL, nullptr);
-    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << made.output();
-    char probe[16];
-    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
-    const std::string line = Desk3::metersLine(-14.23, -1.004);
-    std::setlocale(LC_ALL, before.c_str());
-    if (was) setenv("LOCPATH", saved.c_str(), 1);
-    else unsetenv("LOCPATH");
-    EXPECT_STREQ(probe, "1,5");  // the locale really is in force
+    std::string line;
+    {
+        quillmar::testing::CommaLocale comma;
+        ASSERT_TRUE(comma.active()) << comma.output();
+        line = Desk3::metersLine(-14.23, -1.004);
+    }
     EXPECT_EQ(line, "-14.2 LUFS   ·   -1.00 dBTP");
 }
 

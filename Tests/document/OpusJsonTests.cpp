@@ -12,6 +12,7 @@
 #include "Projects.h"
 #include "core/Base64.h"
 #include "document/Opus.h"
+#include "support/Peak.h"
 #include "support/Tools.h"
 
 namespace quillmar::document {
@@ -204,6 +205,121 @@ TEST(OpusJson, MalformedDocumentsAreRefusedWithTheDecodersFailure) {
         EXPECT_NE(message, "") << c.what;
         EXPECT_NE(message.find(c.contains), std::string::npos) << c.what << ": " << message;
     }
+}
+
+std::string repeat(std::string_view piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// The largest rig: twelve pedals, every one of the 91 cables an acyclic patch of 14 nodes can have, and
+// a place for every node.
+GuitarRig fullRig() {
+    GuitarRig r;
+    for (int i = 0; i < 12; ++i) r.pedals.push_back(Pedal::make(allEffectKinds[static_cast<std::size_t>(i)]));
+    std::vector<std::string> nodes{"in"};
+    for (const Pedal& p : r.pedals) nodes.push_back(p.name());
+    nodes.push_back("out");
+    std::vector<Cable> cables;
+    for (std::size_t a = 0; a < nodes.size(); ++a)
+        for (std::size_t b = a + 1; b < nodes.size(); ++b) cables.push_back({nodes[a], nodes[b], -1.5, a % 2 == 0});
+    r.links = std::move(cables);
+    for (std::size_t i = 0; i < nodes.size(); ++i) r.positions[nodes[i]] = {static_cast<double>(i) * 10, -5};
+    return r;
+}
+
+TEST(OpusJson, HostileShapesAreRefusedBeforeMemoryGrowsWithThem) {
+    const std::string s = text(rich());
+    // A few MiB each: enough that a tree of them would be many times the text.
+    constexpr std::size_t n = 1'500'000;
+    const std::string zeros = repeat("0,", n);
+    auto at = [&](std::string_view key) { return replaced(s, "\"" + std::string(key) + "\":[", "\"" + std::string(key) + "\":[" + zeros); };
+    auto future = [&](const std::string& value) { return replaced(s, "{\"bars\":", "{\"future\":" + value + ",\"bars\":"); };
+    struct Case {
+        std::string what;
+        std::string data;
+        std::string message;  // a part of the refusal
+    };
+    std::vector<Case> cases;
+    for (const char* key : {"bars", "halls", "impulses", "parts", "rooms", "partIDs", "clips", "notes", "tone",
+                            "zones", "rigCues", "volume", "pan", "pedals", "links", "values"})
+        cases.push_back({std::string("zeros in ") + key, at(key), "JSON: too many values at "});
+    cases.push_back({"millions of bars",
+                     replaced(s, "\"bars\":[", "\"bars\":[" + repeat("{\"bpm\":96,\"d\":4,\"endBPM\":96,\"label\":\"\",\"n\":4},", 100'000)),
+                     "JSON: too many values at bars (at most 512)"});
+    cases.push_back({"millions of one-key notes", replaced(s, "\"notes\":[", "\"notes\":[" + repeat("{\"a\":0},", n / 2)),
+                     "JSON: too many values at parts[0].notes (at most 100000)"});
+    cases.push_back({"one array of zeros", "[" + zeros + "0]", "JSON: too many values at (document)"});
+    cases.push_back({"zeros under an unknown key", future("[" + zeros + "0]"), "JSON: too many values at future"});
+    cases.push_back({"nested pairs under an unknown key", future("[" + repeat("[[0]],", n / 4) + "0]"),
+                     "JSON: too many values at future"});
+    cases.push_back({"many keys in one object", future("{" + repeat("\"k\":0,", 1) + [&] {
+                         std::string keys;
+                         for (std::size_t i = 0; i < n / 8; ++i) keys += "\"k" + std::to_string(i) + "\":0,";
+                         return keys;
+                     }() + "\"z\":0}"),
+                     "JSON: too many members at future"});
+    cases.push_back({"nesting past the limit", future(std::string(n, '[')), "JSON: nesting too deep at future"});
+    cases.push_back({"a long title", replaced(s, "\"title\":\"Demo / 演示\"", "\"title\":\"" + std::string(3 * n, 'x') + "\""),
+                     "工程版本或曲名不正确"});
+    cases.push_back({"a repeated key with a long value",
+                     replaced(s, "\"title\":", "\"title\":\"" + std::string(3 * n, 'x') + "\",\"title\":"),
+                     "JSON: duplicate key \"title\" at (document)"});
+    for (const Case& c : cases) {
+        const std::string message = readFailure(c.data);
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message.substr(0, 200);
+        const std::int64_t peak = quillmar::testing::peakAdded([&] { readFailure(c.data); });
+        ASSERT_GE(peak, 0) << c.what;
+        EXPECT_LE(peak, static_cast<std::int64_t>(2 * c.data.size() + (8 << 20))) << c.what << ", " << c.data.size() << " bytes";
+    }
+    // The measure sees what a tree of such a file costs.
+    const std::string plain = "[" + zeros + "0]";
+    EXPECT_GT(quillmar::testing::peakAdded([&] { json::parse(plain); }), static_cast<std::int64_t>(4 * plain.size()));
+}
+
+TEST(OpusJson, ARepeatedKeyIsRefusedAtEveryLevelAndNeverWritten) {
+    const Opus r = rich();
+    const std::string s = text(r);
+    const std::string rig = "\"rig\":{\"bypass\":false,";
+    struct Case {
+        const char* what;
+        std::string data;
+        std::string message;
+    } cases[] = {
+        {"title, different values", replaced(s, "\"title\":", "\"title\":\"Other\",\"title\":"),
+         "JSON: duplicate key \"title\" at (document)"},
+        {"title, equal values", replaced(s, "\"title\":", "\"title\":\"Demo / 演示\",\"title\":"),
+         "JSON: duplicate key \"title\" at (document)"},
+        {"a note's pitch", replaced(s, "\"pitch\":60,", "\"pitch\":60,\"pitch\":61,"),
+         "JSON: duplicate key \"pitch\" at parts[0].notes[0]"},
+        {"a rig's bypass", replaced(s, rig, rig + "\"bypass\":true,"), "JSON: duplicate key \"bypass\" at parts[0].rig"},
+        {"a curve", replaced(s, "\"curves\":{", "\"curves\":{\"volume\":[],"), "JSON: duplicate key \"volume\" at parts[0].curves"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readFailure(c.data), c.message) << c.what;
+    EXPECT_EQ(readFailure(replaced(s, "\"positions\":{", "\"positions\":null,\"x\":{")),
+              "JSON: null where a value is required at parts[0].rig.positions");
+
+    // What the writer makes is read back under the same rules, at the limits too.
+    for (const Opus& o : {r, limits(0)}) EXPECT_NO_THROW(json::parse(o.data3().view(), Opus::jsonLimits()));
+}
+
+TEST(OpusJson, AProjectAtItsCountLimitsReads) {
+    // The counts the first pass allows are those of a project at its limits: cues of the largest rigs
+    // in every part it has room for here, each list at its bound.
+    Opus o = limits(0);
+    const GuitarRig big = fullRig();
+    ASSERT_TRUE(big.valid());
+    for (std::size_t i = 0; i < 8; ++i) {
+        Part3& p = part(o, i);
+        p.rig = big;
+        std::vector<RigCue3> cues(512);
+        for (std::size_t k = 0; k < cues.size(); ++k) cues[k] = {static_cast<double>(k) * 0.25, big};
+        p.rigCues = std::move(cues);
+    }
+    ASSERT_NO_THROW(o.checked());
+    EXPECT_EQ(Opus::read(o.data3()), o);
 }
 
 TEST(OpusJson, DecodedButInvalidProjectsFailValidation) {

@@ -9,7 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "core/Files3.h"
 #include "document/Vault3.h"
@@ -431,6 +435,58 @@ TEST(Vault, RefusedDocumentsAndFailedWritesChangeNoFile) {
     spit(tmp.path() / "file", "x");
     EXPECT_THROW(Vault3(tmp.path() / "file" / "vault", Vault3::studioByteLimit).store(titled("x"), false),
                  SystemFailure);
+}
+
+TEST(Vault, SavesKilledBeforeTheirRenameLeaveNothingOnceTheFolderIsWrittenAgain) {
+    TempFolder tmp;
+    const fs::path f = tmp.path() / "vault";
+    // Every earlier save runs in a child, as earlier runs of the program would, so that this process
+    // opens the folder for writing only at the end.
+    auto inChild = [](const std::function<void(Vault3&)>& work, const fs::path& folder) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            Vault3 vault(folder, Vault3::studioByteLimit);
+            work(vault);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return status;
+    };
+    int status = inChild(
+        [](Vault3& v) {
+            v.store(titled("One"), true);
+            v.store(titled("One"), false);
+            v.store(titled("Two"), false);
+        },
+        f);
+    ASSERT_TRUE(WIFEXITED(status));
+    auto leftovers = [&] {
+        std::size_t n = 0;
+        for (const std::string& name : names(f)) n += name.find(".tmp-") != std::string::npos;
+        return n;
+    };
+    for (bool version : {true, false}) {
+        status = inChild(
+            [version](Vault3& v) {
+                v.beforeRename = [] { ::raise(SIGKILL); };
+                v.store(titled("Killed"), version);
+            },
+            f);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        // Each run sweeps what the run before it left, then leaves its own.
+        ASSERT_EQ(leftovers(), 1u) << version;
+    }
+    const std::vector<fs::path> versions = Vault3(f, Vault3::studioByteLimit).versions();
+
+    Vault3 vault(f, Vault3::studioByteLimit);
+    vault.store(titled("Three"), false);
+    EXPECT_EQ(leftovers(), 0u);
+    EXPECT_EQ(vault.versions(), versions);
+    EXPECT_EQ(names(f).size(), 3u);  // the version, current.json, previous.json
+    expectJq(f / "current.json", "Three");
+    expectJq(f / "previous.json", "Two");
+    EXPECT_EQ(vault.load()->opus.title, "Three");
 }
 
 TEST(Vault, StoresFromSeveralThreadsRunOneAtATimeOnItsQueue) {

@@ -7,6 +7,7 @@
 #include "core/Failure.h"
 #include "stage/SongEdits.h"
 #include "stage/SongJson.h"
+#include "support/Peak.h"
 #include "support/Tools.h"
 
 namespace quillmar::stage {
@@ -176,6 +177,75 @@ std::string withEvent(const std::string& fields, const std::string& more = "") {
     return R"({"chords":["C","C"],"events":[)" + event(fields) + "]" + more + "}";
 }
 
+std::string repeat(std::string_view piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+std::string replaced(std::string s, std::string_view from, std::string_view to) {
+    auto at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) s.replace(at, from.size(), to);
+    return s;
+}
+
+std::string refusal(std::string_view data) {
+    try {
+        read(data);
+        return "";
+    } catch (const Failure& e) {
+        return e.message();
+    }
+}
+
+TEST(SongJson, HostileShapesAndRepeatedKeysAreRefusedBeforeMemoryGrowsWithThem) {
+    const std::string s = encode(richSong());
+    constexpr std::size_t n = 1'500'000;
+    const std::string zeros = repeat("0,", n);
+    struct Case {
+        std::string what;
+        std::string data;
+        std::string message;  // a part of the refusal
+    };
+    std::vector<Case> cases;
+    for (const char* key : {"halls", "scenes", "chords", "sections", "markers", "extraTracks", "events", "volume",
+                            "mute", "solo", "pedals", "values"})
+        cases.push_back({std::string("zeros in ") + key,
+                         replaced(s, "\"" + std::string(key) + "\":[", "\"" + std::string(key) + "\":[" + zeros),
+                         "JSON: too many values at "});
+    cases.push_back({"millions of bars", replaced(s, "\"chords\":[", "\"chords\":[" + repeat("\"C\",", n)),
+                     "JSON: too many values at chords (at most 128)"});
+    cases.push_back({"millions of one-key events", replaced(s, "\"events\":[", "\"events\":[" + repeat("{\"t\":0},", n / 2)),
+                     "JSON: too many values at events (at most 16384)"});
+    cases.push_back({"one array of zeros", "[" + zeros + "0]", "JSON: too many values at (document)"});
+    cases.push_back({"many tone maps", replaced(s, "\"tones\":{", "\"tones\":{" + [&] {
+                         std::string keys;
+                         for (std::size_t i = 0; i < n / 8; ++i) keys += "\"" + std::to_string(1000 + i) + "\":[],";
+                         return keys;
+                     }()),
+                     "JSON: too many members at tones"});
+    cases.push_back({"nesting past the limit", "{\"x\":" + std::string(n, '['), "JSON: nesting too deep at x"});
+    cases.push_back({"a repeated title", replaced(s, "\"title\":", "\"title\":\"other\",\"title\":"),
+                     "JSON: duplicate key \"title\" at (document)"});
+    cases.push_back({"a repeated title, equal", replaced(s, "\"title\":", "\"title\":\"a\\/b \\\"q\\\" 星河\",\"title\":"),
+                     "JSON: duplicate key \"title\" at (document)"});
+    cases.push_back({"a repeated key in the rig", replaced(s, "\"rig\":{", "\"rig\":{\"output\":1,"),
+                     "JSON: duplicate key \"output\" at rig"});
+    cases.push_back({"a repeated key in a scene's rig", replaced(s, "\"scenes\":[{", "\"scenes\":[{\"step\":0,"),
+                     "JSON: duplicate key \"step\" at scenes[0]"});
+    cases.push_back({"null positions", replaced(s, "\"positions\":{}", "\"positions\":null"),
+                     "JSON: null where a value is required at "});
+    for (const Case& c : cases) {
+        const std::string message = refusal(c.data);
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message.substr(0, 200);
+        const std::int64_t peak = quillmar::testing::peakAdded([&] { refusal(c.data); });
+        ASSERT_GE(peak, 0) << c.what;
+        EXPECT_LE(peak, static_cast<std::int64_t>(2 * c.data.size() + (8 << 20))) << c.what;
+    }
+}
+
 TEST(SongJson, RefusesBadSongs) {
     const std::string ok = R"("t":0,"n":60,"s":0,"d":4,"v":80,"lag":0)";
     std::string many = "[";
@@ -186,7 +256,8 @@ TEST(SongJson, RefusesBadSongs) {
         {"top-level array", R"([{"chords":["C"]}])", Refusal::invalid},
         {"no chords", R"({"title":"x"})", Refusal::invalid},
         {"no bars", R"({"chords":[]})", Refusal::invalid},
-        {"129 bars", R"({"chords":)" + many + "}", Refusal::invalid},
+        // Counts past the song's limits are refused by the parser, naming the list and the limit.
+        {"129 bars", R"({"chords":)" + many + "}", Refusal::decoder},
         {"chord not a string", R"({"chords":["C",1]})", Refusal::invalid},
         {"five bars, two markers, one section", R"({"chords":["C","F","G","C","Am"]})", Refusal::invalid},
         {"not JSON", "{\"chords\":[\"C\"]", Refusal::decoder},

@@ -127,7 +127,8 @@ public:
     // Opens an installed plug-in: instantiation, `configure` and `start` run on a loading thread while
     // the caller waits at most `loadLimit()`. An instance that comes later is freed by that thread and
     // never handed out. Errors: "找不到此 LV2 插件" for an unknown or unusable URI, "LV2 插件载入超时",
-    // or what the plug-in, `configure` or `start` threw.
+    // "LV2 插件渲染失败" for a plug-in built on Qt's GUI in a process without a Qt application object
+    // (it would make one of its own and abort or crash), or what the plug-in, `configure` or `start` threw.
     std::unique_ptr<PluginInstance> open(std::string_view uri, const PluginConfigure& configure);
 
     std::chrono::milliseconds loadLimit() const { return limit_; }

@@ -108,6 +108,8 @@ void FileDefaults::save(const Map& values) const {
         std::filesystem::create_directories(folder, ec);
         if (ec) throw SystemFailure::of("无法创建文件夹", folder, ec.value());
     }
+    // Only the settings' own folder: a bare file name may sit in any folder of the user's.
+    if (!folder.empty()) AtomicFile::sweepOnce(folder);
     AtomicFile::write(file_, text, 0600);
 }
 

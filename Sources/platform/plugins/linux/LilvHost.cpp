@@ -17,6 +17,12 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include <QCoreApplication>
+
+#include <elf.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -120,8 +126,67 @@ std::string take(LilvNode* node) {
 }
 
 // What the world knows of one usable plug-in, read once.
+// The libraries an ELF shared object names as needed (DT_NEEDED), read from its file without loading it;
+// empty when the file is not a 64-bit ELF object this can read.
+std::vector<std::string> neededLibraries(const char* path) {
+    std::vector<std::string> out;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    auto readAt = [fd](void* to, std::size_t n, std::uint64_t at) {
+        return ::pread(fd, to, n, static_cast<off_t>(at)) == static_cast<ssize_t>(n);
+    };
+    Elf64_Ehdr header{};
+    if (!readAt(&header, sizeof header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shnum > 4096)
+        return out;
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    if (!readAt(sections.data(), sections.size() * sizeof(Elf64_Shdr), header.e_shoff)) return out;
+    for (const Elf64_Shdr& dynamic : sections) {
+        if (dynamic.sh_type != SHT_DYNAMIC || dynamic.sh_link >= sections.size()) continue;
+        const Elf64_Shdr& names = sections[dynamic.sh_link];
+        if (dynamic.sh_size > (1u << 20) || names.sh_size > (16u << 20)) return out;
+        std::vector<Elf64_Dyn> entries(dynamic.sh_size / sizeof(Elf64_Dyn));
+        std::string text(names.sh_size, '\0');
+        if (!readAt(entries.data(), entries.size() * sizeof(Elf64_Dyn), dynamic.sh_offset) ||
+            !readAt(text.data(), text.size(), names.sh_offset))
+            return out;
+        for (const Elf64_Dyn& e : entries) {
+            if (e.d_tag == DT_NULL) break;
+            if (e.d_tag == DT_NEEDED && e.d_un.d_val < text.size()) out.emplace_back(text.c_str() + e.d_un.d_val);
+        }
+    }
+    return out;
+}
+
+// Whether the plug-in's binary is built on Qt's GUI. Such a plug-in (drumkv1 is one) makes an application
+// object of its own when the process has none: on the loading thread, on whatever display there is (none
+// aborts the process), and deletes it again when freed, which crashes.
+bool buildsOnQtGui(const LilvPlugin* plugin) {
+    const LilvNode* library = lilv_plugin_get_library_uri(plugin);
+    if (!library) return false;
+    char* path = lilv_file_uri_parse(lilv_node_as_uri(library), nullptr);
+    if (!path) return false;
+    bool gui = false;
+    for (const std::string& name : neededLibraries(path))
+        if (name.starts_with("libQt") && (name.find("Gui.so") != std::string::npos ||
+                                          name.find("Widgets.so") != std::string::npos))
+            gui = true;
+    lilv_free(path);
+    return gui;
+}
+
 struct Entry {
     const LilvPlugin* plugin = nullptr;
+    // `buildsOnQtGui`, read at the first opening: -1 until then.
+    mutable int qtGui = -1;
+    bool onQtGui() const {
+        if (qtGui < 0) qtGui = buildsOnQtGui(plugin) ? 1 : 0;
+        return qtGui == 1;
+    }
     PluginInfo info;
     std::vector<PluginPort> ports;
     std::vector<std::size_t> minimumSize;  // per port; 0 when unstated
@@ -375,6 +440,9 @@ public:
         work_.reserve(64 * 1024);
         responses_.reserve(256);
 
+        // The studio and the command line have an application object; a process without one (a plain
+        // tool or test) cannot host such a plug-in.
+        if (!QCoreApplication::instance() && entry_.onQtGui()) throw Failure("LV2 插件渲染失败");
         instance_ = lilv_plugin_instantiate(entry_.plugin, pluginRate, features_.data());
         if (!instance_) throw Failure("找不到此 LV2 插件");
         for (const PluginPort& p : ports) connect(p);
@@ -703,10 +771,27 @@ std::vector<PluginPreset> LilvHost::presets(std::string_view uri) {
     return entry ? entry->presets : std::vector<PluginPreset>{};
 }
 
+namespace {
+
+// Plug-ins built on Qt's GUI (drumkv1 is one) share a worker QThread among their instances. Freeing the
+// last instance soon after it was made destroys that thread before it has started running, and Qt aborts
+// the process. So one instance of each such plug-in is made at its first opening and kept for the rest
+// of the process, never freed: the last instance then never goes. Call with `lilvLock()` held.
+void keepOneOf(const Entry& entry) {
+    if (!QCoreApplication::instance() || !entry.onQtGui()) return;
+    static std::set<const Entry*> kept;
+    if (kept.contains(&entry)) return;
+    new LilvPluginInstance(entry);  // deliberately never freed
+    kept.insert(&entry);
+}
+
+}  // namespace
+
 std::unique_ptr<PluginInstance> LilvHost::instantiate(std::string_view uri) {
     std::lock_guard guard(lilvLock());
     const Entry* entry = World::get().find(uri);
     if (!entry) throw Failure("找不到此 LV2 插件");
+    keepOneOf(*entry);
     return std::make_unique<LilvPluginInstance>(*entry);
 }
 

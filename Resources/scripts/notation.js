@@ -1,0 +1,413 @@
+// notation: note names and ABC tunes, for score scripts.
+//
+//   notation.midi('C4')        -> 60   C4 is middle C; letters A-G, then '#', 'b', '♯' or '♭' (doubled
+//                                     for a double sharp or flat), then an octave from -1 to 9.
+//                                     A number is returned as it is. An unknown name throws an Error.
+//   notation.name(61)          -> 'C#4'
+//   notation.abc(text)         -> the first tune of an ABC text:
+//       { title, meter: {n, d}, tempo, notes: [{pitch, start, duration}], chords: [{beat, text}] }
+//     Times are in quarter-note beats from the start of the tune; `tempo` is in quarter notes per
+//     minute, or null when the tune has no Q: field. Repeats and endings are played out. Grace notes,
+//     decorations, lyrics and comments are skipped; only the first voice of a multi-voice tune is read.
+//     Chord symbols ("Am") are kept; annotations ("^text") are not.
+//
+// Nothing here reads a global when the file loads.
+var notation = (function () {
+  'use strict';
+
+  var letterSteps = { C: 0, D: 2, E: 4, F: 5, G: 7, A: 9, B: 11 };
+  var sharpNames = ['C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B'];
+
+  function midi(name) {
+    if (typeof name === 'number') return name;
+    var m = /^([A-Ga-g])((?:#|b|♯|♭){0,2})(-1|[0-9])$/.exec(String(name).trim());
+    if (!m) throw new Error('Unknown note name: ' + String(name));
+    var pitch = letterSteps[m[1].toUpperCase()];
+    for (var i = 0; i < m[2].length; i++) pitch += (m[2][i] === '#' || m[2][i] === '♯') ? 1 : -1;
+    return pitch + (Number(m[3]) + 1) * 12;
+  }
+
+  function name(pitch) {
+    if (typeof pitch !== 'number' || !isFinite(pitch)) throw new Error('Unknown pitch: ' + String(pitch));
+    var p = Math.round(pitch);
+    return sharpNames[((p % 12) + 12) % 12] + String(Math.floor(p / 12) - 1);
+  }
+
+  // ---- ABC ----------------------------------------------------------------------------------------
+
+  var majorFifths = { C: 0, G: 1, D: 2, A: 3, E: 4, B: 5, 'F#': 6, 'C#': 7,
+                      F: -1, Bb: -2, Eb: -3, Ab: -4, Db: -5, Gb: -6, Cb: -7,
+                      'G#': 8, 'D#': 9, 'A#': 10, 'E#': 11, 'B#': 12, Fb: -8 };
+  var modeShift = { maj: 0, ion: 0, mix: -1, dor: -2, aeo: -3, min: -3, m: -3, phr: -4, loc: -5, lyd: 1 };
+  var sharpOrder = 'FCGDAEB';
+
+  function fraction(text) {
+    var m = /^\s*(\d+)\s*\/\s*(\d+)\s*$/.exec(text);
+    return m && Number(m[2]) > 0 ? Number(m[1]) / Number(m[2]) : null;
+  }
+
+  function parseMeter(text) {
+    var t = text.trim();
+    if (t === 'C') return { n: 4, d: 4 };
+    if (t === 'C|') return { n: 2, d: 2 };
+    var m = /^\(?([\d+]+)\)?\s*\/\s*(\d+)/.exec(t);
+    if (!m) return null;
+    var n = m[1].split('+').reduce(function (a, b) { return a + (Number(b) || 0); }, 0);
+    return n > 0 && Number(m[2]) > 0 ? { n: n, d: Number(m[2]) } : null;
+  }
+
+  // Quarter notes per minute, or null. "1/4=96", "3/8=60", "1/4 1/8=60", "Allegro" 1/4=120", and the
+  // old bare form "96", which counts unit notes.
+  function parseTempo(text, unit) {
+    var t = text.replace(/"[^"]*"/g, ' ').trim();
+    var eq = t.indexOf('=');
+    if (eq < 0) {
+      var bare = /^(\d+)$/.exec(t);
+      return bare ? Number(bare[1]) * unit * 4 : null;
+    }
+    var beats = t.slice(0, eq).trim().split(/\s+/);
+    var length = 0;
+    for (var i = 0; i < beats.length; i++) {
+      var f = fraction(beats[i]);
+      if (f === null) {
+        if (/^C\d*$/.test(beats[i])) f = unit * (Number(beats[i].slice(1)) || 1);
+        else return null;
+      }
+      length += f;
+    }
+    var bpm = Number(/^\s*(\d+(?:\.\d+)?)/.exec(t.slice(eq + 1)) ? /^\s*(\d+(?:\.\d+)?)/.exec(t.slice(eq + 1))[1] : NaN);
+    return isFinite(bpm) && length > 0 ? bpm * length * 4 : null;
+  }
+
+  // Letter -> semitone shift of the key signature.
+  function parseKey(text) {
+    var key = { C: 0, D: 0, E: 0, F: 0, G: 0, A: 0, B: 0 };
+    var t = text.replace(/%.*$/, '').replace(/\b(clef|middle|transpose|octave|stafflines)\s*=\s*\S+/g, ' ');
+    // Explicit accidentals may stand apart ("K:D ^c") or right after the key ("K:C^f^c").
+    var listed = [];
+    t = t.replace(/(\^\^|\^|__|_|=)([A-Ga-g])/g, function (all) { listed.push(all); return ' '; }).trim();
+    var words = t.split(/\s+/).filter(function (w) { return w && w.indexOf('=') < 0; });
+    // "exp": the listed accidentals are the whole signature.
+    var explicit = words.some(function (w) { return /^exp/i.test(w); });
+    var first = words.length ? words[0] : '';
+    var rest = words.slice(1);
+    if (first === 'HP' || first === 'none' || first === '' || (explicit && /^[A-G]/.test(first))) {
+      // no signature
+    } else if (first === 'Hp') {
+      key.F = 1; key.C = 1;
+    } else {
+      var m = /^([A-G])([#b]?)(.*)$/.exec(first);
+      if (m) {
+        var modeText = (m[3] || (rest.length && /^[A-Za-z]{3}/.test(rest[0]) && !/^(exp|clef)/i.test(rest[0]) ? rest.shift() : '')).toLowerCase();
+        var mode = modeText === 'm' ? 'm' : modeText.slice(0, 3);
+        var fifths = (majorFifths[m[1] + m[2]] || 0) + (modeShift[mode] || 0);
+        if (fifths > 0) for (var i = 0; i < Math.min(fifths, 7); i++) key[sharpOrder[i]] += 1;
+        if (fifths < 0) for (var j = 0; j < Math.min(-fifths, 7); j++) key[sharpOrder[6 - j]] -= 1;
+      } else {
+        rest.unshift(first);
+      }
+    }
+    for (var k = 0; k < listed.length; k++) {
+      var a = /^(\^\^|\^|__|_|=)([A-Ga-g])$/.exec(listed[k]);
+      if (!a) continue;
+      key[a[2].toUpperCase()] = { '^^': 2, '^': 1, '__': -2, '_': -1, '=': 0 }[a[1]];
+    }
+    return key;
+  }
+
+  function defaultUnit(meter) { return meter && meter.n / meter.d < 0.75 ? 1 / 16 : 1 / 8; }
+
+  // The lines of the first tune: from its X: line (or the start) to the next X: line or empty line.
+  function firstTune(text) {
+    var lines = String(text).split(/\r\n|\n|\r/);
+    var start = 0;
+    for (var i = 0; i < lines.length; i++) if (/^X:/.test(lines[i])) { start = i; break; }
+    var out = [];
+    var body = false;
+    for (var j = start; j < lines.length; j++) {
+      var line = lines[j];
+      if (j > start && /^X:/.test(line)) break;
+      if (line.trim() === '' && body) break;
+      if (/^K:/.test(line)) body = true;
+      out.push(line);
+    }
+    return out;
+  }
+
+  function abc(text) {
+    var lines = firstTune(text);
+    var tune = { title: '', meter: { n: 4, d: 4 }, tempo: null, notes: [], chords: [] };
+    var meterSeen = null;
+    var unit = null;
+    var tempoText = null;
+    var key = parseKey('C');
+    var inBody = false;
+    var firstVoice = null;
+    var voice = null;
+    var elements = [];   // written order; played out below
+    var barAccidentals = {};
+    var last = null;     // the last note, chord or rest: broken rhythm reaches back to it
+    var nextFactor = 1;  // broken rhythm's share for the next one
+    var tuplet = null;   // { left, factor }
+
+    function unitLength() { return unit !== null ? unit : defaultUnit(meterSeen); }
+
+    function field(letter, value) {
+      if (letter === 'T' && !inBody && tune.title === '') tune.title = value.trim();
+      else if (letter === 'M') { var m = parseMeter(value); if (m) { meterSeen = m; if (!inBody) tune.meter = m; } }
+      else if (letter === 'L') { var f = fraction(value); if (f) unit = f; }
+      else if (letter === 'Q') { if (tempoText === null) tempoText = { text: value, unit: unitLength() }; }
+      else if (letter === 'K') { key = parseKey(value); barAccidentals = {}; }
+      else if (letter === 'V') {
+        var id = value.trim().split(/\s+/)[0] || '';
+        if (firstVoice === null) firstVoice = id;
+        voice = id;
+      }
+    }
+
+    function active() { return firstVoice === null || voice === firstVoice; }
+
+    function applyFactor(el) {
+      var f = nextFactor;
+      nextFactor = 1;
+      if (tuplet) { f *= tuplet.factor; if (--tuplet.left <= 0) tuplet = null; }
+      if (f !== 1) el.scale(f);
+    }
+
+    function readLength(s, i) {
+      var num = '';
+      while (i < s.length && /\d/.test(s[i])) num += s[i++];
+      var value = num ? Number(num) : 1;
+      while (i < s.length && s[i] === '/') {
+        i++;
+        var den = '';
+        while (i < s.length && /\d/.test(s[i])) den += s[i++];
+        value /= den ? Number(den) : 2;
+      }
+      return { value: value, next: i };
+    }
+
+    function readPitch(s, i) {
+      var acc = null;
+      var m = /^(\^\^|\^|__|_|=)/.exec(s.slice(i, i + 2));
+      if (m) { acc = m[1]; i += m[1].length; }
+      var c = s[i];
+      if (!c || !/[A-Ga-g]/.test(c)) return null;
+      i++;
+      var octave = c === c.toLowerCase() ? 5 : 4;
+      while (s[i] === "'" || s[i] === ',') { octave += s[i] === "'" ? 1 : -1; i++; }
+      var letter = c.toUpperCase();
+      var slot = letter + octave;
+      var shift;
+      if (acc !== null) {
+        shift = { '^^': 2, '^': 1, '__': -2, '_': -1, '=': 0 }[acc];
+        barAccidentals[slot] = shift;
+      } else if (slot in barAccidentals) {
+        shift = barAccidentals[slot];
+      } else {
+        shift = key[letter];
+      }
+      return { pitch: (octave + 1) * 12 + letterSteps[letter] + shift, next: i };
+    }
+
+    function noteElement(pitches, length, tie) {
+      var el = { kind: 'notes', pitches: pitches, length: length, tie: tie,
+                 scale: function (f) { el.length *= f; for (var k = 0; k < el.pitches.length; k++) el.pitches[k].length *= f; } };
+      return el;
+    }
+
+    // "1", "2", "1,3" or "1-3" at i: the passes an ending is played on.
+    function ending(s, i) {
+      var m = /^[1-9](?:[-,][1-9])*/.exec(s.slice(i));
+      var passes = [];
+      m[0].split(',').forEach(function (part) {
+        var r = part.split('-').map(Number);
+        for (var p = r[0]; p <= (r[1] || r[0]); p++) passes.push(p);
+      });
+      if (active()) elements.push({ kind: 'ending', passes: passes });
+      return i + m[0].length;
+    }
+
+    function body(s) {
+      var i = 0;
+      while (i < s.length) {
+        var c = s[i];
+        if (c === '%') break;
+        if (c === '\\' ) { i++; continue; }
+        if (c === '"') {
+          var close = s.indexOf('"', i + 1);
+          if (close < 0) close = s.length;
+          var symbol = s.slice(i + 1, close);
+          if (symbol && '^_<>@'.indexOf(symbol[0]) < 0 && active()) elements.push({ kind: 'chord', text: symbol });
+          i = close + 1;
+          continue;
+        }
+        if (c === '!' || (c === '+' && s.indexOf('+', i + 1) > i)) {
+          var end = s.indexOf(c, i + 1);
+          i = end < 0 ? s.length : end + 1;
+          continue;
+        }
+        if (c === '{') { var g = s.indexOf('}', i + 1); i = g < 0 ? s.length : g + 1; continue; }
+        if (c === '[' && /^[A-Za-z]:/.test(s.slice(i + 1, i + 3))) {
+          var fe = s.indexOf(']', i + 1);
+          if (fe < 0) fe = s.length;
+          field(s[i + 1], s.slice(i + 3, fe));
+          i = fe + 1;
+          continue;
+        }
+        if (!active()) { i++; continue; }
+        if (c === '[' && /[1-9]/.test(s[i + 1] || '')) {
+          i = ending(s, i + 1);
+          continue;
+        }
+        if (c === '|' || c === ':' || (c === '[' && s[i + 1] === '|')) {
+          var bar = /^(:*)(\[\||\|\]|\|\||\|)?(:*)/.exec(s.slice(i));
+          var before = bar[1].length > 0, after = bar[3].length > 0;
+          if (!bar[2]) {
+            // Only "::" stands without a bar stroke.
+            if (bar[1].length < 2) { i += Math.max(1, bar[0].length); continue; }
+            after = true;
+          }
+          i += bar[0].length;
+          barAccidentals = {};
+          elements.push({ kind: before ? 'repeatEnd' : 'bar' });
+          if (after) elements.push({ kind: 'repeatStart' });
+          if (/[1-9]/.test(s[i] || '')) i = ending(s, i);
+          continue;
+        }
+        if (c === '(' && /\d/.test(s[i + 1] || '')) {
+          var t = /^\((\d+)(?::(\d*))?(?::(\d*))?/.exec(s.slice(i));
+          var p = Number(t[1]);
+          var compound = meterSeen ? meterSeen.n % 3 === 0 && meterSeen.n > 3 : false;
+          var q = t[2] ? Number(t[2]) : ({ 2: 3, 3: 2, 4: 3, 6: 2, 8: 3 })[p] || (compound ? 3 : 2);
+          var r = t[3] ? Number(t[3]) : p;
+          tuplet = { left: r, factor: q / p };
+          i += t[0].length;
+          continue;
+        }
+        if (c === '>' || c === '<') {
+          var n = 1;
+          while (s[i + n] === c) n++;
+          var share = Math.pow(0.5, n);
+          var longer = 2 - share, shorter = share;
+          if (last) last.scale(c === '>' ? longer : shorter);
+          nextFactor = c === '>' ? shorter : longer;
+          i += n;
+          continue;
+        }
+        if (c === '-') { if (last && last.kind === 'notes') last.tie = true; i++; continue; }
+        if (c === 'z' || c === 'x') {
+          var rl = readLength(s, i + 1);
+          var rest = { kind: 'rest', length: rl.value * unitLength() * 4, scale: function (f) { rest.length *= f; } };
+          applyFactor(rest);
+          elements.push(rest);
+          last = rest;
+          i = rl.next;
+          continue;
+        }
+        if (c === 'Z' || c === 'X') {
+          var bars = readLength(s, i + 1);
+          var m2 = meterSeen || tune.meter;
+          elements.push({ kind: 'rest', length: Math.round(bars.value) * m2.n * 4 / m2.d });
+          last = null;
+          i = bars.next;
+          continue;
+        }
+        if (c === '[') {
+          var j = i + 1;
+          var pitches = [];
+          while (j < s.length && s[j] !== ']') {
+            var pc = readPitch(s, j);
+            if (!pc) { j++; continue; }
+            var pl = readLength(s, pc.next);
+            var tied = s[pl.next] === '-';
+            pitches.push({ pitch: pc.pitch, length: pl.value * unitLength() * 4, tie: tied });
+            j = tied ? pl.next + 1 : pl.next;
+          }
+          var cl = readLength(s, j + 1);
+          for (var k = 0; k < pitches.length; k++) pitches[k].length *= cl.value;
+          if (pitches.length) {
+            var chord = noteElement(pitches, pitches[0].length, false);
+            applyFactor(chord);
+            elements.push(chord);
+            last = chord;
+          }
+          i = cl.next;
+          continue;
+        }
+        var np = readPitch(s, i);
+        if (np) {
+          var nl = readLength(s, np.next);
+          var single = noteElement([{ pitch: np.pitch, length: nl.value * unitLength() * 4, tie: false }],
+                                   nl.value * unitLength() * 4, false);
+          applyFactor(single);
+          elements.push(single);
+          last = single;
+          i = nl.next;
+          continue;
+        }
+        i++;
+      }
+    }
+
+    for (var li = 0; li < lines.length; li++) {
+      var line = lines[li];
+      if (/^%/.test(line)) continue;
+      var f = /^([A-Za-z]):(.*)$/.exec(line);
+      if (f) {
+        if (f[1] === 'w' || f[1] === 'W') continue;
+        field(f[1], f[2]);
+        if (f[1] === 'K' && !inBody) inBody = true;
+        continue;
+      }
+      if (!inBody) continue;
+      body(line);
+    }
+
+    if (tempoText !== null) tune.tempo = parseTempo(tempoText.text, tempoText.unit);
+
+    // Play out repeats and endings: a :| goes back once to the last |: (or the start, or the last
+    // :|), endings are taken on the pass they name.
+    var time = 0;
+    var start = 0, pass = 1, skipping = false, steps = 0;
+    var held = {};  // pitch -> the note a tie carries on
+    for (var e = 0; e < elements.length; e++) {
+      if (++steps > 1000000) throw new Error('ABC repeats do not end');
+      var el = elements[e];
+      if (el.kind === 'ending') { skipping = el.passes.indexOf(pass) < 0; continue; }
+      if (skipping) {
+        if (el.kind === 'repeatStart') { skipping = false; start = e + 1; pass = 1; }
+        continue;
+      }
+      if (el.kind === 'repeatStart') { start = e + 1; pass = 1; continue; }
+      if (el.kind === 'repeatEnd') {
+        if (pass === 1) { pass = 2; e = start - 1; continue; }
+        pass = 1;
+        start = e + 1;
+        continue;
+      }
+      if (el.kind === 'bar') continue;
+      if (el.kind === 'chord') { tune.chords.push({ beat: time, text: el.text }); continue; }
+      if (el.kind === 'rest') { time += el.length; held = {}; continue; }
+      var nextHeld = {};
+      for (var pi = 0; pi < el.pitches.length; pi++) {
+        var pitch = el.pitches[pi];
+        var carried = held[pitch.pitch];
+        var note;
+        if (carried && Math.abs(carried.start + carried.duration - time) < 1e-9) {
+          carried.duration += pitch.length;
+          note = carried;
+        } else {
+          note = { pitch: pitch.pitch, start: time, duration: pitch.length };
+          tune.notes.push(note);
+        }
+        if (pitch.tie || el.tie) nextHeld[pitch.pitch] = note;
+      }
+      held = nextHeld;
+      time += el.length;
+    }
+    return tune;
+  }
+
+  return { midi: midi, name: name, abc: abc };
+})();

@@ -1,0 +1,140 @@
+// score: `band`, the vocabulary of score scripts, over the stage song `song`.
+//
+// The stage counts time in sixteenth steps; a bar has 16 of them. Tracks: 0 piano, 1 guitar, 2 bass,
+// 3 drums, 4 voice, and the extra instruments of `catalog` from 5 on.
+//
+//   band.bars(n)                 the song gets n bars (1 to 128); chord texts of bars that stay are kept
+//   band.title(text)             the song's title
+//   band.tempo(bpm)              a whole number of beats per minute, 50 to 210
+//   band.rig(i)                  the guitar rig of preset i (see `presets`)
+//   band.piano(voice)            the piano voice: 'concert', 'bright', 'studio', 'upright', 'felt',
+//                                'honky', 'tines', 'fm', 'harpsichord' or 'clav'
+//   band.note(track, pitch, start, steps, velocity)
+//                                one note; pitch is a MIDI number or a name such as 'F#3'
+//                                (see notation.midi); start and steps count sixteenths; velocity 1-127.
+//                                A note on an extra instrument switches its track on.
+//   band.chord(track, pitches, start, steps, velocity)
+//                                one note per pitch of the list
+//   band.abc(text, tracks, startBar)
+//                                the first tune of an ABC text from bar startBar (1 is the first bar):
+//                                its notes go onto the first track of `tracks`, folded by octaves into
+//                                the instrument's range; its tempo (Q:) and chord symbols go into the song.
+//
+// Globals: `song` (the stage song), `catalog` (instruments: id, zh, en, low, high, family, modeled),
+// `presets` (guitar rigs), `rooms` (hall settings), `uuid()` and `notation`.
+var band = (function () {
+  'use strict';
+
+  var stepsPerBar = 16;
+  var maxBars = 128;
+  var abcVelocity = 90;
+  var mixerVolume = 0.86;
+  var pianoVoices = ['concert', 'bright', 'studio', 'upright', 'felt', 'honky', 'tines', 'fm', 'harpsichord', 'clav'];
+
+  function whole(value, what, low, high) {
+    if (typeof value !== 'number' || !Number.isInteger(value) || value < low || value > high)
+      throw new Error(what + ' must be a whole number from ' + low + ' to ' + high + ', not ' + String(value));
+    return value;
+  }
+
+  function bars(n) {
+    whole(n, 'band.bars', 1, maxBars);
+    var chords = song.chords.slice(0, n);
+    while (chords.length < n) chords.push('');
+    song.chords = chords;
+    var steps = n * stepsPerBar;
+    song.events = song.events.filter(function (e) { return e.s < steps; });
+    song.events.forEach(function (e) { if (e.s + e.d > steps) e.d = steps - e.s; });
+    song.scenes = song.scenes.filter(function (s) { return s.step < steps; });
+    song.halls = song.halls.filter(function (h) { return h.bar < n; });
+    var markers = [], sections = [];
+    for (var i = 0; i < song.markers.length; i++) {
+      if (song.markers[i] < n) { markers.push(song.markers[i]); sections.push(song.sections[i]); }
+    }
+    if (!markers.length) { markers = [0]; sections = [song.sections[0] || 'Intro']; }
+    song.markers = markers;
+    song.sections = sections;
+    song.hi = Math.min(song.hi, n - 1);
+    song.lo = Math.min(song.lo, song.hi);
+  }
+
+  function title(text) { song.title = String(text); }
+
+  function tempo(bpm) { song.bpm = whole(bpm, 'band.tempo', 50, 210); }
+
+  function rig(i) {
+    whole(i, 'band.rig', 0, presets.length - 1);
+    song.rig = JSON.parse(JSON.stringify(presets[i]));
+  }
+
+  function piano(voice) {
+    if (pianoVoices.indexOf(voice) < 0) throw new Error('Unknown piano voice: ' + String(voice));
+    song.piano = voice;
+  }
+
+  // Switches an extra instrument's track on, as the stage does when one is added.
+  function useTrack(track) {
+    whole(track, 'The track', 0, catalog.length - 1);
+    if (track < 5 || song.extraTracks.indexOf(track) >= 0) return;
+    if (song.extraTracks.length === 0) {
+      while (song.volume.length < catalog.length) song.volume.push(mixerVolume);
+      while (song.mute.length < catalog.length) song.mute.push(false);
+      while (song.solo.length < catalog.length) song.solo.push(false);
+    }
+    song.extraTracks.push(track);
+  }
+
+  function note(track, pitch, start, steps, velocity) {
+    useTrack(track);
+    var n = notation.midi(pitch);
+    whole(n, 'The pitch', 0, 127);
+    whole(start, 'The start step', 0, maxBars * stepsPerBar - 1);
+    whole(steps, 'The length in steps', 1, maxBars * stepsPerBar);
+    whole(velocity, 'The velocity', 1, 127);
+    var event = { id: uuid(), t: track, n: n, s: start, d: steps, v: velocity, lag: 0 };
+    song.events.push(event);
+    return event;
+  }
+
+  function chord(track, pitches, start, steps, velocity) {
+    if (!Array.isArray(pitches)) throw new Error('band.chord needs a list of pitches');
+    return pitches.map(function (p) { return note(track, p, start, steps, velocity); });
+  }
+
+  function abc(text, tracks, startBar) {
+    if (!Array.isArray(tracks) || tracks.length === 0) throw new Error('band.abc needs a list of tracks');
+    whole(startBar, 'The start bar', 1, maxBars);
+    var track = tracks[0];
+    useTrack(track);
+    var tune = notation.abc(text);
+    var offset = (startBar - 1) * stepsPerBar;
+    var low = catalog[track].low, high = catalog[track].high;
+    var end = offset;
+    var placed = tune.notes.map(function (n) {
+      var s = offset + Math.round(n.start * 4);
+      var d = Math.max(1, Math.round((n.start + n.duration) * 4) + offset - s);
+      var pitch = n.pitch;
+      while (pitch < low && pitch + 12 <= 127) pitch += 12;
+      while (pitch > high && pitch - 12 >= 0) pitch -= 12;
+      end = Math.max(end, s + d);
+      return { t: track, n: pitch, s: s, d: d };
+    });
+    var needed = Math.max(1, Math.ceil(end / stepsPerBar));
+    if (needed > maxBars) throw new Error('The ABC tune needs ' + needed + ' bars; the stage holds ' + maxBars);
+    if (needed > song.chords.length) bars(needed);
+    placed.forEach(function (p) {
+      song.events.push({ id: uuid(), t: p.t, n: p.n, s: p.s, d: p.d, v: abcVelocity, lag: 0 });
+    });
+    if (tune.tempo !== null) song.bpm = Math.min(210, Math.max(50, Math.round(tune.tempo)));
+    var written = {};
+    tune.chords.forEach(function (c) {
+      var bar = startBar - 1 + Math.floor(c.beat / 4 + 1e-9);
+      if (bar >= song.chords.length) return;
+      if (!written[bar]) { song.chords[bar] = c.text; written[bar] = true; }
+      else song.chords[bar] += ' ' + c.text;
+    });
+    return placed.length;
+  }
+
+  return { bars: bars, title: title, tempo: tempo, rig: rig, piano: piano, note: note, chord: chord, abc: abc };
+})();

@@ -1,0 +1,258 @@
+#include "automation/Commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "automation/AgentCapabilities3.h"
+#include "automation/LiveControl.h"
+#include "automation/Runner3.h"
+#include "core/Catalogue.h"
+#include "core/GuitarRig.h"
+#include "core/Hall.h"
+#include "core/Text.h"
+#include "engine/Resources.h"
+#include "scripts/ScoreScript.h"
+#include "stage/DemoSongs.h"
+#include "stage/SongJson.h"
+
+namespace quillmar::automation {
+
+namespace {
+
+using scripts::ScoreError;
+
+constexpr std::string_view usageText =
+    "Velun Studio CLI \xC2\xB7 Linux\n"
+    "  --cli capabilities [TASK_ID]\n"
+    "  --cli catalog\n"
+    "  --cli studio --help\n"
+    "  --cli render [--from blank|rock|classical|canon|jade|stars|FILE.json] [--js FILE.js | --abc FILE.abc]\n"
+    "               [--transcribe AUDIO] [--voice AUDIO] [--out DIRECTORY] [--stems 0,1,3|all]\n"
+    "  --cli live '{\"action\":\"status\"}'\n"
+    "  --cli apply FILE.js|FILE.abc [--play]\n"
+    "  --cli push FILE.json [--play]\n"
+    "Use - instead of a script filename for stdin. Running without --out validates and prints a summary.\n"
+    "Export creates song.json, mix.wav, score.mid and optional stems. Use a new folder for each version.";
+
+[[noreturn]] void usageError() { throw ScoreError(std::string(usageText)); }
+
+void writeOut(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void systemFailure(const std::string& path) {
+    throw Failure(path + ": " + std::strerror(errno));
+}
+
+Bytes readDescriptor(int fd, const std::string& name) {
+    std::string out;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) systemFailure(name);
+        if (n == 0) break;
+        out.append(chunk, static_cast<std::size_t>(n));
+    }
+    return Bytes(std::move(out));
+}
+
+json::Value list(const std::vector<std::string>& items) {
+    json::Value out = json::Value::array(items.size());
+    for (const auto& item : items) out.push(item);
+    return out;
+}
+
+// A score script's text: the file's bytes as UTF-8.
+std::string scriptText(const std::string& path) {
+    const Bytes bytes = Commands::bytes(path);
+    std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!text::validUtf8(text)) throw ScoreError("Expected UTF-8");
+    return text;
+}
+
+void liveSubcommand(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2) usageError();
+    const std::string& text = arguments[1];
+    const json::Value request = json::parse(text);
+    if (request.kind() == json::Value::Kind::array) usageError();
+    if (request.kind() != json::Value::Kind::object) throw Failure("JSON text did not start with an object");
+    Commands::printJSON(Commands::live(request));
+}
+
+// "apply" and "push": a new song for the studio, then optionally "play".
+void songSubcommand(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2 && !(arguments.size() == 3 && arguments[2] == "--play")) usageError();
+    Song song;
+    if (arguments[0] == "apply") {
+        json::Value request = json::Value::object();
+        request.set("action", "project");
+        const json::Value reply = Commands::live(request);
+        const json::Value* live = reply.find("song");
+        if (!live || live->kind() != json::Value::Kind::object) throw ScoreError("No live song");
+        json::Value copy = json::Value::object(live->members().size());
+        for (const auto& [key, value] : live->members())
+            if (key != "voice") copy.set(key, value);
+        copy.set("voice", "");
+        const std::string text = json::write(copy);
+        song = stage::read(text);
+        const std::string& path = arguments[1];
+        const std::string source = scriptText(path);
+        std::string lowered = path;
+        for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        const bool abc = lowered.ends_with(".abc");
+        song = scripts::ScoreScript::run(source, song, abc);
+    } else {
+        song = Commands::project(arguments[1]);
+        if (song.voice) throw ScoreError("Open projects with recorded voice in the app.");
+    }
+    song.voice.reset();
+    const std::string encoded = stage::encode(song);
+    json::Value apply = json::Value::object();
+    apply.set("action", "apply");
+    apply.set("song", json::parse(encoded));
+    json::Value reply = Commands::live(apply);
+    if (arguments.size() == 3) {
+        json::Value play = json::Value::object();
+        play.set("action", "play");
+        reply = Commands::live(play);
+    }
+    Commands::printJSON(reply);
+}
+
+}  // namespace
+
+std::string_view Commands::usage() { return usageText; }
+
+void Commands::main(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
+        writeOut(std::string(usageText) + "\n");
+        return;
+    }
+    const std::string& word = arguments[0];
+    if (word == "studio") {
+        Runner3::main(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    } else if (word == "capabilities") {
+        if (arguments.size() > 2) usageError();
+        printJSON(AgentCapabilities3::report(arguments.size() == 2 ? std::optional(arguments[1]) : std::nullopt));
+    } else if (word == "catalog") {
+        printJSON(catalog());
+    } else if (word == "live") {
+        liveSubcommand(arguments);
+    } else if (word == "apply" || word == "push") {
+        songSubcommand(arguments);
+    } else if (word == "render") {
+        render(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+    } else if (word == "help" || word == "--help") {
+        writeOut(std::string(usageText) + "\n");
+    } else {
+        usageError();
+    }
+}
+
+Bytes Commands::bytes(const std::string& path) {
+    if (path == "-") return readDescriptor(STDIN_FILENO, "standard input");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) systemFailure(path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // The size of what was opened, so a file swapped in after a check cannot slip past it.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > maxFileBytes)
+        throw ScoreError("File too large");
+    return readDescriptor(fd, path);
+}
+
+Song Commands::project(const std::string& name) {
+    if (name == "blank") return Song{};
+    if (name == "rock") return stage::rock();
+    if (name == "classical") return stage::classical();
+    if (name == "jade") {
+        const auto path = engine::Resources::main().find("Jade", "json");
+        if (!path) throw Failure::invalid();
+        const Bytes data = bytes(path->string());
+        return stage::read(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    }
+    if (name == "canon") return stage::canon();
+    if (name == "stars") return stage::demo(true);
+    const Bytes data = bytes(name);
+    return stage::read(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+void Commands::printJSON(const json::Value& value) {
+    std::string text = json::write(value);
+    text += '\n';
+    writeOut(text);
+}
+
+json::Value Commands::live(const json::Value& request) {
+    LiveMessage reply = LiveControl::request(request);
+    const json::Value* ok = reply.find("ok");
+    if (ok && ok->kind() == json::Value::Kind::boolean && ok->boolean()) {
+        return reply.value;
+    }
+    const json::Value* error = reply.find("error");
+    if (error && error->kind() == json::Value::Kind::string) throw ScoreError(std::string(error->string()));
+    throw ScoreError("Live request failed");
+}
+
+json::Value Commands::catalog() {
+    json::Value rooms = json::Value::array();
+    std::int64_t index = 0;
+    for (const HallPreset& preset : Hall::presets()) {
+        json::Value room = json::Value::object(3);
+        room.set("index", index++);
+        room.set("zh", preset.cn);
+        room.set("en", preset.en);
+        rooms.push(std::move(room));
+    }
+    json::Value pianos = json::Value::array();
+    for (PianoVoice voice : allPianoVoices) {
+        json::Value piano = json::Value::object(3);
+        piano.set("id", std::string(raw(voice)));
+        piano.set("zh", std::string(title(voice, false)));
+        piano.set("en", std::string(title(voice, true)));
+        pianos.push(std::move(piano));
+    }
+    json::Value effects = json::Value::array();
+    for (EffectKind kind : allEffectKinds) {
+        json::Value effect = json::Value::object(4);
+        effect.set("id", std::string(raw(kind)));
+        effect.set("zh", std::string(title(kind, false)));
+        effect.set("parameters", list(labels(kind, true)));
+        json::Value values = json::Value::array(3);
+        for (double v : defaults(kind)) values.push(v);
+        effect.set("defaults", std::move(values));
+        effects.push(std::move(effect));
+    }
+    json::Value presets = json::Value::array();
+    index = 0;
+    for (const RigPreset& preset : GuitarRig::presets()) {
+        json::Value entry = json::Value::object(3);
+        entry.set("index", index++);
+        entry.set("zh", preset.cn);
+        entry.set("en", preset.en);
+        presets.push(std::move(entry));
+    }
+    json::Value guitars = json::Value::array();
+    for (GuitarSource source : allGuitarSources) guitars.push(std::string(raw(source)));
+
+    json::Value out = json::Value::object(6);
+    out.set("rooms", std::move(rooms));
+    out.set("instruments", scripts::ScoreScript::instruments());
+    out.set("pianos", std::move(pianos));
+    out.set("effects", std::move(effects));
+    out.set("presets", std::move(presets));
+    out.set("guitars", std::move(guitars));
+    return out;
+}
+
+}  // namespace quillmar::automation

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Bytes.h"
+#include "core/Json.h"
+#include "core/Song.h"
+
+namespace quillmar::automation {
+
+// The command line: the subcommands after "--cli" and the helpers the render command and the project
+// runner share. Nothing is printed until a subcommand has succeeded; its own failures are `ScoreError`s
+// with English words, and errors of the parts it calls pass through.
+struct Commands {
+    // The whole usage text, without a final line feed.
+    static std::string_view usage();
+
+    // Runs one subcommand; returns when its output is written.
+    static void main(const std::vector<std::string>& arguments);
+
+    // The bytes of a file, or of standard input to its end for "-". A file above 140,000,000 bytes fails
+    // with "File too large".
+    static Bytes bytes(const std::string& path);
+    // A built-in stage song by name, else the stage song in the file at `nameOrPath`.
+    static Song project(const std::string& nameOrPath);
+    // One line of JSON on standard output: sorted keys, unescaped slashes, no whitespace.
+    static void printJSON(const json::Value& value);
+    // One request to the running studio; the reply when its "ok" is true.
+    static json::Value live(const json::Value& request);
+
+    // The "render" subcommand with the arguments after its word.
+    static void render(const std::vector<std::string>& arguments);
+    // The catalogue the "catalog" subcommand prints.
+    static json::Value catalog();
+
+    static constexpr std::size_t maxFileBytes = 140'000'000;
+};
+
+}  // namespace quillmar::automation

@@ -1,0 +1,101 @@
+#include "scripts/ScriptHost.h"
+
+#include "core/Failure.h"
+#include "core/Files3.h"
+#include "scripts/ScoreScript.h"
+
+namespace quillmar::scripts {
+
+const engine::Resources& shippedLibraries() {
+    static const engine::Resources libraries = [] {
+        std::vector<std::filesystem::path> folders;
+        for (const auto& folder : engine::Resources::main().folders()) folders.push_back(folder / "scripts");
+        return engine::Resources(std::move(folders));
+    }();
+    return libraries;
+}
+
+const ScriptFlavour& ScriptFlavour::score() {
+    static const ScriptFlavour flavour{Error::score,
+                                       true,
+                                       "Script execution failed",
+                                       "Missing script library ",
+                                       8'388'608,
+                                       "脚本运行超时 / Script timed out"};
+    return flavour;
+}
+
+const ScriptFlavour& ScriptFlavour::production() {
+    static const ScriptFlavour flavour{Error::production, false, "脚本错误", "缺少脚本资源 ", 64'000'000,
+                                       "脚本运行超时"};
+    return flavour;
+}
+
+void ScriptFlavour::fail(std::string message) const {
+    if (error == Error::score) throw ScoreError(std::move(message));
+    throw OpusError(std::move(message));
+}
+
+void ScriptFlavour::oversize() const {
+    if (error == Error::score) throw ScoreError("脚本过大或引擎不可用 / Max 1 MiB");
+    throw Failure::invalid();
+}
+
+void ScriptFlavour::invalidResult() const {
+    if (error == Error::score) throw ScoreError("Invalid song result");
+    throw Failure::invalid();
+}
+
+namespace {
+const ScriptFlavour& sized(const ScriptFlavour& flavour, std::string_view source) {
+    // Before any context exists: a huge text costs nothing but its length.
+    if (source.size() > maxSourceBytes) flavour.oversize();
+    return flavour;
+}
+}  // namespace
+
+ScriptHost::ScriptHost(const ScriptFlavour& flavour, std::string_view source, const ScriptSettings& settings)
+    : flavour_(sized(flavour, source)),
+      libraries_(settings.libraries ? *settings.libraries : shippedLibraries()),
+      context_(settings.allowance, settings.stop) {
+    if (!context_.ready()) flavour_.oversize();
+}
+
+std::string ScriptHost::handle(const platform::script::Evaluation& e) const {
+    std::string text = e.exceptionText.value_or("JavaScript error");
+    if (flavour_.lineText) text += " · line " + e.exceptionLine.value_or("?");
+    return text;
+}
+
+std::optional<std::string> ScriptHost::eval(std::string_view source) {
+    const platform::script::Evaluation e = context_.evaluate(source);
+    using Status = platform::script::Evaluation::Status;
+    if (e.status == Status::timedOut) flavour_.fail(std::string(flavour_.timedOut));
+    if (e.status == Status::exception) box_ = handle(e);
+    if (e.ok() && !box_) return e.text;
+    flavour_.fail(box_ ? *box_ : std::string(flavour_.defaultText));
+}
+
+void ScriptHost::bind(std::string_view name, std::string_view json) {
+    text("payload", json);
+    eval("var " + std::string(name) + "=JSON.parse(payload);payload=undefined;");
+}
+
+void ScriptHost::load(std::string_view name) {
+    const auto path = libraries_.find(name, "js");
+    if (!path) flavour_.fail(std::string(flavour_.missingPrefix) + std::string(name));
+    const Bytes source = Files3::read(*path);
+    eval(source.view());
+}
+
+void ScriptHost::text(std::string_view name, std::string_view value) {
+    if (!context_.setString(name, value)) flavour_.fail(std::string(flavour_.defaultText));
+}
+
+std::string ScriptHost::result(std::string_view wrapper) {
+    std::optional<std::string> value = eval(wrapper);
+    if (!value || value->size() > flavour_.resultCap) flavour_.invalidResult();
+    return std::move(*value);
+}
+
+}  // namespace quillmar::scripts

@@ -1,0 +1,335 @@
+// The command line as users run it: the program as a process, without a display, checked with the
+// tools that read its files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/Tools.h"
+
+using quillmar::testing::readAll;
+using quillmar::testing::runTool;
+using quillmar::testing::TempFolder;
+using quillmar::testing::ToolRun;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string usage =
+    "Velun Studio CLI \xC2\xB7 Linux\n"
+    "  --cli capabilities [TASK_ID]\n"
+    "  --cli catalog\n"
+    "  --cli studio --help\n"
+    "  --cli render [--from blank|rock|classical|canon|jade|stars|FILE.json] [--js FILE.js | --abc FILE.abc]\n"
+    "               [--transcribe AUDIO] [--voice AUDIO] [--out DIRECTORY] [--stems 0,1,3|all]\n"
+    "  --cli live '{\"action\":\"status\"}'\n"
+    "  --cli apply FILE.js|FILE.abc [--play]\n"
+    "  --cli push FILE.json [--play]\n"
+    "Use - instead of a script filename for stdin. Running without --out validates and prints a summary.\n"
+    "Export creates song.json, mix.wav, score.mid and optional stems. Use a new folder for each version.";
+
+ToolRun cli(std::vector<std::string> arguments) {
+    std::vector<std::string> argv{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", QUILLMAR_PROGRAM, "--cli"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return runTool(argv);
+}
+
+// The text as `jq -S` prints it, so two JSON texts compare whatever their layout.
+std::string normalised(const std::string& json) {
+    TempFolder folder;
+    std::ofstream(folder.file("in.json")) << json;
+    const ToolRun run = runTool({"jq", "-S", ".", folder.file("in.json")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+}
+
+std::string sh(const std::string& command) {
+    const ToolRun run = runTool({"sh", "-c", command});
+    EXPECT_EQ(run.status, 0) << command << "\n" << run.err;
+    return run.out;
+}
+
+}  // namespace
+
+TEST(CommandLine, UsageTextIsPrintedForNoArgumentAndHelpAndRefusedWordsGetItOnStandardError) {
+    EXPECT_EQ(usage.size(), 595u);
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"help"}, {"--help"}, {"help", "x", "y"}}) {
+        const ToolRun run = cli(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, usage + "\n");
+        EXPECT_EQ(run.err, "");
+    }
+    const std::vector<std::vector<std::string>> refused{
+        {"Help"},
+        {"frobnicate"},
+        {"capabilities", "notes", "tempo"},
+        {"live"},
+        {"live", "{}", "{}"},
+        {"live", "[1,2]"},
+        {"apply", "x.js", "--loud"},
+        {"push"},
+        {"push", "rock", "--play", "again"},
+        {"render", "--from"},
+        {"render", "--out", "a", "--out", "b"},
+        {"render", "--js", "a.js", "--abc", "b.abc"},
+        {"render", "--colour", "red"},
+    };
+    for (const auto& arguments : refused) {
+        SCOPED_TRACE(arguments.empty() ? "" : arguments[0]);
+        const ToolRun run = cli(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, usage + "\n");
+    }
+}
+
+TEST(CommandLine, CapabilitiesReportAllTasksOrOneAndRefuseAnUnknownOne) {
+    const ToolRun all = cli({"capabilities"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(sh("printf '%s' '" + all.out + "' | jq -c '.tasks | keys | length'"), "20\n");
+    EXPECT_EQ(sh("printf '%s' '" + all.out + "' | jq -c '.policy.fullActions | length'"), "27\n");
+    EXPECT_EQ(sh("printf '%s' '" + all.out + "' | jq -c '.tasks.practice'"),
+              "{\"commands\":[],\"edits\":[],\"invitation\":[],\"javascript\":\"none\",\"live\":[],\"methods\":[],"
+              "\"skillCLI\":\"none\"}\n");
+    // The printed text is already sorted and compact: jq -S -c gives it back unchanged.
+    EXPECT_EQ(sh("printf '%s' '" + all.out + "' | jq -S -c ."), all.out);
+
+    const ToolRun transport = cli({"capabilities", "transport"});
+    ASSERT_EQ(transport.status, 0) << transport.err;
+    EXPECT_EQ(normalised(transport.out), normalised(readAll(fs::path(QUILLMAR_FIXTURES) / "automation" /
+                                                            "capabilities-transport.json")));
+
+    const ToolRun unknown = cli({"capabilities", "Notes"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "Unknown task. Run capabilities to list task IDs.\n");
+}
+
+TEST(CommandLine, CatalogListsRoomsPianosEffectsPresetsGuitarsAndInstruments) {
+    const ToolRun run = cli({"catalog", "ignored", "words"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    TempFolder folder;
+    std::ofstream(folder.file("c.json")) << run.out;
+    const std::string file = folder.file("c.json");
+    EXPECT_EQ(sh("jq -c '[.rooms[].en]' " + file), "[\"Wood room\",\"Chamber\",\"Concert hall\",\"Valley\",\"Cathedral\"]\n");
+    EXPECT_EQ(sh("jq -c '.rooms[0]' " + file), "{\"en\":\"Wood room\",\"index\":0,\"zh\":\"木质琴房\"}\n");
+    EXPECT_EQ(sh("jq -c '.pianos[6]' " + file), "{\"en\":\"Tine Piano\",\"id\":\"tines\",\"zh\":\"电钢琴 · 簧片\"}\n");
+    EXPECT_EQ(sh("jq -c '[.effects[].id]' " + file),
+              "[\"gate\",\"compressor\",\"wah\",\"overdrive\",\"distortion\",\"fuzz\",\"amp\",\"eq\",\"chorus\","
+              "\"flanger\",\"tremolo\",\"delay\",\"reverb\"]\n");
+    EXPECT_EQ(sh("jq -c '[.effects[] | (.parameters | length), (.defaults | length)] | unique' " + file), "[3]\n");
+    EXPECT_EQ(sh("jq -c '[.presets[].en]' " + file),
+              "[\"British Crunch\",\"Heavy Rhythm\",\"Blues Lead\",\"Garage Fuzz\",\"Clean Chorus\",\"Muted Funk\","
+              "\"Acoustic\",\"Recital\",\"Direct\"]\n");
+    EXPECT_EQ(sh("jq -c '.guitars' " + file), "[\"electric\",\"muted\",\"steel\",\"nylon\"]\n");
+    EXPECT_EQ(sh("jq -c '.instruments | length' " + file), "107\n");
+    EXPECT_EQ(sh("jq -c '.instruments[0] | keys' " + file),
+              "[\"en\",\"family\",\"high\",\"id\",\"low\",\"modeled\",\"zh\"]\n");
+}
+
+TEST(CommandLine, RenderAloneSummarisesTheBlankSongAndJadeIsTheShippedCanon) {
+    const ToolRun blank = cli({"render"});
+    ASSERT_EQ(blank.status, 0) << blank.err;
+    EXPECT_EQ(normalised(blank.out),
+              normalised(R"({"bars":4,"bpm":96,"events":0,"ok":true,"seconds":10,"title":"Untitled","tracks":[]})"));
+
+    const ToolRun jade = cli({"render", "--from", "jade"});
+    ASSERT_EQ(jade.status, 0) << jade.err;
+    EXPECT_NE(jade.out.find("\"title\":\"玉阶听泉 · D 大调卡农\""), std::string::npos) << jade.out;
+}
+
+TEST(CommandLine, RenderExportsSongMixScoreAndStemsThatOtherToolsRead) {
+    TempFolder folder;
+    const std::string out = folder.file("rock");
+    const ToolRun run = cli({"render", "--from", "rock", "--out", out, "--stems", "all"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string summary = folder.file("summary.json");
+    std::ofstream(summary) << run.out;
+    const std::string tracks = sh("jq -c '.tracks' " + summary);
+    EXPECT_EQ(sh("jq -r '.files[0]' " + summary), out + "/song.json\n");
+    const std::string stems = sh("jq -r '.tracks[] | \"track-\\(.).wav\"' " + summary);
+    ASSERT_FALSE(stems.empty()) << tracks;
+
+    std::vector<std::string> wavs{"mix.wav"};
+    for (std::size_t at = 0, end; (end = stems.find('\n', at)) != std::string::npos; at = end + 1)
+        wavs.push_back(stems.substr(at, end - at));
+    for (const std::string& name : wavs) {
+        SCOPED_TRACE(name);
+        const std::string path = out + "/" + name;
+        EXPECT_EQ(sh("ffprobe -v error -show_entries stream=sample_rate,bits_per_sample -of csv=p=0 '" + path + "'"),
+                  "44100,16\n");
+        EXPECT_EQ(sh("sox --i -r '" + path + "'"), "44100\n");
+        EXPECT_EQ(sh("sox --i -b '" + path + "'"), "16\n");
+    }
+    // The system's python3, which python3-mido installs into (a python3 of the user's own may lack it).
+    const std::string mido = sh("/usr/bin/python3 -c 'import mido,sys; m=mido.MidiFile(sys.argv[1], clip=False); "
+                                "print(m.type, m.ticks_per_beat, sum(1 for t in m.tracks for e in t if e.type==\"note_on\" and e.velocity>0) > 0)' '" +
+                                out + "/score.mid'");
+    EXPECT_EQ(mido, "1 960 True\n");
+    const std::string rendered = folder.file("fluid.wav");
+    sh("fluidsynth -ni -g 1 -F '" + rendered + "' -r 44100 /usr/share/sounds/sf2/FluidR3_GM.sf2 '" + out +
+       "/score.mid' >/dev/null 2>&1");
+    const std::string peak = sh("sox '" + rendered + "' -n stat 2>&1 | awk '/Maximum amplitude/ {print ($3 > 0.01)}'");
+    EXPECT_EQ(peak, "1\n");
+
+    // A second export into the same folder refuses before writing and leaves the files alone.
+    const auto before = fs::last_write_time(out + "/mix.wav");
+    const ToolRun again = cli({"render", "--from", "rock", "--out", out + "/"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(again.err, "Output exists. Choose a new directory.\n");
+    EXPECT_EQ(fs::last_write_time(out + "/mix.wav"), before);
+}
+
+TEST(CommandLine, RenderRefusesBadStemsAndLargeOrForeignFilesBeforeWriting) {
+    TempFolder folder;
+    const std::string out = folder.file("never");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {{"render", "--from", "rock", "--stems", "all"}, "Stems require --out"},
+        {{"render", "--from", "rock", "--out", out, "--stems", "0,0"}, "Empty or invalid stem 0"},
+        {{"render", "--from", "rock", "--out", out, "--stems", "0,"}, "Empty or invalid stem "},
+        {{"render", "--from", "rock", "--out", out, "--stems", "x"}, "Empty or invalid stem x"},
+        {{"render", "--from", "rock", "--out", out, "--stems", " 0"}, "Empty or invalid stem  0"},
+        {{"render", "--from", "rock", "--out", out, "--stems", "21"}, "Empty or invalid stem 21"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const ToolRun run = cli(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.error + "\n");
+    }
+    EXPECT_FALSE(fs::exists(out));
+
+    // A leading plus names a track that has notes.
+    const ToolRun plus = cli({"render", "--from", "rock", "--out", out, "--stems", "+0"});
+    EXPECT_EQ(plus.status, 0) << plus.err;
+    EXPECT_TRUE(fs::exists(out + "/track-0.wav"));
+
+    const std::string large = folder.file("large.json");
+    sh("truncate -s 140000001 '" + large + "'");
+    const ToolRun tooLarge = cli({"render", "--from", large});
+    EXPECT_EQ(tooLarge.err, "File too large\n");
+    EXPECT_EQ(tooLarge.status, 1);
+
+    const std::string latin = folder.file("latin.js");
+    std::ofstream(latin, std::ios::binary) << "song.title = '\xE9';";
+    const ToolRun foreign = cli({"render", "--js", latin});
+    EXPECT_EQ(foreign.err, "Expected UTF-8\n");
+
+    // A well-formed script reaches the score-script runner, whose refusal passes through.
+    const std::string script = folder.file("ok.js");
+    std::ofstream(script) << "band.note(60)";
+    const ToolRun scripted = cli({"render", "--js", script});
+    EXPECT_EQ(scripted.status, 1);
+    EXPECT_EQ(scripted.out, "");
+    EXPECT_FALSE(scripted.err.empty());
+}
+
+TEST(CommandLine, LiveWithoutAStudioSaysLiveControlIsOff) {
+    TempFolder folder;
+    const std::string missing = folder.file("none");
+    const ToolRun run = runTool({"env", "QUILLMAR_SOCKET_DIR=" + missing, QUILLMAR_PROGRAM, "--cli", "live",
+                                 R"({"action":"status"})"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Live control is off\n");
+    const ToolRun malformed = runTool({"env", "QUILLMAR_SOCKET_DIR=" + missing, QUILLMAR_PROGRAM, "--cli", "live", "{"});
+    EXPECT_EQ(malformed.status, 1);
+    EXPECT_EQ(malformed.out, "");
+    EXPECT_NE(malformed.err, "Live control is off\n");
+}
+
+TEST(CommandLine, RenderAddsAVoiceTakeOfTheRecordingsLengthAndTranscribesAMelody) {
+    TempFolder folder;
+    struct Case {
+        const char* seconds;
+        int steps;  // the blank song: 4 bars of 16 steps at 96 BPM, a step 0.15625 s
+    };
+    for (const Case& c : {Case{"1", 7}, Case{"12", 64}}) {
+        SCOPED_TRACE(c.seconds);
+        const std::string voice = folder.file(std::string("voice-") + c.seconds + ".wav");
+        sh("sox -n -r 44100 -c 1 -b 16 '" + voice + "' synth " + c.seconds + " sine 220 vol 0.3");
+        const std::string out = folder.file(std::string("out-") + c.seconds);
+        const ToolRun run = cli({"render", "--voice", voice, "--out", out, "--stems", "4"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("\"tracks\":[4]"), std::string::npos) << run.out;
+        EXPECT_EQ(sh("jq -c '[.events[] | [.t, .n, .s, .d, .v]]' '" + out + "/song.json'"),
+                  "[[4,0,0," + std::to_string(c.steps) + ",112]]\n");
+        EXPECT_EQ(sh("jq -r '.voice | length > 0' '" + out + "/song.json'"), "true\n");
+        EXPECT_EQ(sh("sox '" + out + "/track-4.wav' -n stat 2>&1 | awk '/Maximum amplitude/ {print ($3 > 0.05)}'"),
+                  "1\n");
+    }
+    // A steady tone is a melody of one note; silence has none to find.
+    const ToolRun transcribed = cli({"render", "--transcribe", folder.file("voice-1.wav")});
+    EXPECT_EQ(transcribed.status, 0) << transcribed.err;
+    EXPECT_NE(transcribed.out.find("\"events\":1,"), std::string::npos) << transcribed.out;
+    const std::string silence = folder.file("silence.wav");
+    sh("sox -n -r 44100 -c 1 -b 16 '" + silence + "' trim 0 2");
+    const ToolRun silent = cli({"render", "--transcribe", silence});
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_EQ(silent.out, "");
+    EXPECT_EQ(silent.err, "No stable melody found\n");
+
+    const ToolRun notAudio = cli({"render", "--voice", folder.file("out-1/song.json")});
+    EXPECT_EQ(notAudio.status, 1);
+    EXPECT_EQ(notAudio.out, "");
+}
+
+TEST(CommandLine, StandardInputIsReadForADashAndAStageSongFileIsAccepted) {
+    TempFolder folder;
+    const std::string out = folder.file("from-file");
+    ASSERT_EQ(cli({"render", "--from", "classical", "--out", out}).status, 0);
+    const ToolRun again = cli({"render", "--from", out + "/song.json"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("\"title\":\"庭院小夜曲\""), std::string::npos) << again.out;
+    // "-" as a script reads standard input.
+    const ToolRun piped = runTool(
+        {"sh", "-c", std::string("printf \"band.title('Piped');\" | ") + QUILLMAR_PROGRAM + " --cli render --js -"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.out.find("\"title\":\"Piped\""), std::string::npos) << piped.out;
+}
+
+TEST(CommandLine, LiveRepliesWithoutOkTrueFailWithTheirErrorTextOrLiveRequestFailed) {
+    struct Case {
+        const char* reply;
+        int status;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {R"({"ok":true,"b":"/x","a":1})", 0, "{\"a\":1,\"b\":\"/x\",\"ok\":true}\n", ""},
+        {R"({"ok":false,"error":"Unknown action"})", 1, "", "Unknown action\n"},
+        {R"({"ok":false,"error":7})", 1, "", "Live request failed\n"},
+        {R"({"ok":1})", 1, "", "Live request failed\n"},
+        {R"({"error":"no ok"})", 1, "", "no ok\n"},
+        {R"([1])", 1, "", "Expected a JSON object\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        TempFolder folder;
+        const std::string sock = folder.file("live.sock");
+        // A one-shot stand-in for the studio: it answers the first request with the given line.
+        const std::string server =
+            "import socket,sys\n"
+            "s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(1)\n"
+            "print('ready', flush=True)\n"
+            "c,_=s.accept(); c.recv(65536); c.sendall(sys.argv[2].encode()+b'\\n'); c.close()\n";
+        std::ofstream(folder.file("server.py")) << server;
+        const std::string command = "/usr/bin/python3 '" + folder.file("server.py") + "' '" + sock + "' '" + c.reply +
+                                    "' > '" + folder.file("ready") + "' & "
+                                    "for i in $(seq 100); do grep -q ready '" + folder.file("ready") +
+                                    "' 2>/dev/null && break; sleep 0.05; done; "
+                                    "QUILLMAR_SOCKET_DIR='" + folder.path().string() + "' " + QUILLMAR_PROGRAM +
+                                    " --cli live '{\"action\":\"status\"}'; status=$?; wait; exit $status";
+        const ToolRun run = runTool({"sh", "-c", command});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+}

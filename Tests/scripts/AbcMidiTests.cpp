@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scripts/ScoreScript.h"
+#include "support/Tools.h"
+
+// The ABC reader of the score libraries against abc2midi, the reference player of ABC: the same tunes
+// must give the same melody, tempo and onsets (at the stage's sixteenth steps).
+using namespace quillmar;
+using quillmar::testing::mustRun;
+using quillmar::testing::readAll;
+using quillmar::testing::TempFolder;
+using quillmar::testing::writeAll;
+
+namespace {
+
+struct Melody {
+    double tempo = 0;  // 0: none given
+    std::vector<std::pair<std::int64_t, std::int64_t>> notes;  // step, pitch; by step, then pitch
+};
+
+// The tune as abc2midi reads it the way the stage does: without the ornaments that abc2midi plays out as
+// extra notes (trills, rolls, turns and mordents), which the stage skips like every other decoration;
+// and with key accidentals written right after the key ("K:C^f^c") spaced apart, since abc2midi drops
+// the first of them otherwise.
+std::string withoutOrnaments(const std::string& abc) {
+    static const std::regex ornaments(R"(!(trill|roll|turn|mordent|uppermordent|lowermordent|pralltriller)!)");
+    static const std::regex glued(R"(([A-Za-z])(\^|_|=))");
+    std::istringstream in(abc);
+    std::string out, line;
+    bool body = false;
+    while (std::getline(in, line)) {
+        if (body && !(line.size() > 1 && line[1] == ':') && !line.starts_with("%")) {
+            line = std::regex_replace(line, ornaments, "");
+            std::string kept;
+            bool quoted = false;
+            for (char c : line) {
+                if (c == '"') quoted = !quoted;
+                if (quoted || (c != 'T' && c != '~')) kept.push_back(c);
+            }
+            line = kept;
+        }
+        if (line.starts_with("K:")) {
+            body = true;
+            line = std::regex_replace(line, glued, "$1 $2");
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// abc2midi's reading, through mido. Its accompaniment from chord symbols, its grace notes and its
+// fermatas are left out, as the stage leaves them out.
+Melody reference(const std::string& abc, bool firstVoice) {
+    TempFolder folder;
+    writeAll(folder.path() / "tune.abc", withoutOrnaments(abc));
+    mustRun({"abc2midi", folder.file("tune.abc"), "-NGUI", "-NGRA", "-NFER", "-silent", "-o", folder.file("tune.mid")});
+    const std::string script = std::string(QUILLMAR_FIXTURES) + "/scripts/midi_notes.py";
+    std::vector<std::string> command{"/usr/bin/python3", script, folder.file("tune.mid")};
+    if (firstVoice) command.push_back("first");
+    std::istringstream lines(mustRun(command));
+    Melody melody;
+    std::string word;
+    while (lines >> word) {
+        if (word == "tempo") {
+            lines >> melody.tempo;
+        } else {
+            std::int64_t step = 0, pitch = 0;
+            lines >> step >> pitch;
+            melody.notes.emplace_back(step, pitch);
+        }
+    }
+    std::sort(melody.notes.begin(), melody.notes.end());
+    return melody;
+}
+
+Melody ours(const std::string& abc) {
+    const Song song = scripts::ScoreScript::run(abc, Song(), true);
+    Melody melody;
+    melody.tempo = static_cast<double>(song.bpm);
+    for (const Note& n : song.events) melody.notes.emplace_back(n.s, n.n);
+    std::sort(melody.notes.begin(), melody.notes.end());
+    return melody;
+}
+
+void compare(const std::string& name, const std::string& abc, bool hasTempo, bool firstVoice = false) {
+    SCOPED_TRACE(name);
+    const Melody want = reference(abc, firstVoice);
+    const Melody got = ours(abc);
+    if (hasTempo) EXPECT_NEAR(got.tempo, want.tempo, 0.5);
+    ASSERT_EQ(got.notes.size(), want.notes.size());
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < want.notes.size(); ++i) {
+        EXPECT_EQ(got.notes[i].second, want.notes[i].second) << "note " << i;
+        // Triplets fall between sixteenths, where the two roundings may differ by a step.
+        EXPECT_LE(std::abs(got.notes[i].first - want.notes[i].first), 1) << "note " << i;
+        if (got.notes[i].first != want.notes[i].first) ++off;
+    }
+    EXPECT_LE(off * 10, want.notes.size()) << off << " onsets a step off";
+}
+
+std::string example(const std::string& file) { return readAll(std::filesystem::path("/usr/share/doc/abcmidi/examples") / file); }
+
+}  // namespace
+
+TEST(AbcMidi, TheExampleTune) {
+    compare("example",
+            "X:1\nT:In the Courtyard\nM:4/4\nL:1/8\nQ:1/4=96\nK:C\nC2 E2 G2 c2 | B2 G2 E2 G2 |\nA2 F2 D2 F2 | G2 E2 C4 |",
+            true);
+}
+
+TEST(AbcMidi, ShippedSingleVoiceTunes) {
+    struct Tune {
+        std::string file;
+        bool hasTempo;
+    };
+    for (const Tune& tune : std::vector<Tune>{{"araber.abc", true}, {"daramud.abc", true}, {"dergasn.abc", true},
+                                              {"detune.abc", false}})
+        compare(tune.file, example(tune.file), tune.hasTempo);
+}
+
+// Tunes with a drum voice beside the melody: only the first voice is read.
+TEST(AbcMidi, ShippedTunesWithADrumVoice) {
+    // "boys" has no tempo of its own: abc2midi plays its default, the stage keeps the song's.
+    for (const std::string file : {"coleraine.abc", "boys.abc", "baym_rebin.abc"})
+        compare(file, example(file), file != "boys.abc", true);
+}
+
+TEST(AbcMidi, RepeatsEndingsAndRhythms) {
+    struct Case {
+        std::string name;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"repeat", "|: C D E F :| G A B c |"},
+        {"endings", "|: C D E F |1 G A B c :|2 c B A G |]"},
+        {"bracket endings", "|: C D E F [1 G A B c :| [2 c B A G |]"},
+        {"double repeat", "|: C D E F :: G A B c :|"},
+        {"repeat from start", "C D E F :| G A B c |"},
+        {"broken rhythm", "C>D E<F G>>A B2 |"},
+        {"triplets", "(3CDE F2 (3GAB c2 | (3:2:2C2D (5CDEFG A4 |"},
+        {"ties and chords", "[CEG]2- [CEG]2 C4- | C2 z2 [C2E2] G2 |"},
+        {"accidentals", "^C C _D D | =F ^^G __B B | C, C' c' c,, |"},
+        {"lengths", "C/ D/ E// F// G/4 A/4 B3/2 c/ C3 z |"},
+        {"inline fields", "C D [L:1/4] E F | [K:G] F G [M:3/4] A B |"},
+        {"decorations", "!trill!C ~D .E {ga}F | \"Am\"G \"^text\"A H B T c | !accent!C u D v E !p! F |"},
+        {"key modes", "[K:Ador] B c d e | [K:Ephr] F G A B | [K:Bb] B e f b | [K:D exp ^c] c f g a |"},
+    };
+    for (const Case& c : cases)
+        compare(c.name, "X:1\nT:" + c.name + "\nM:4/4\nL:1/8\nQ:1/4=120\nK:C\n" + c.body + "\n", true);
+}

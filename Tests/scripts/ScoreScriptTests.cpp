@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/Catalogue.h"
+#include "scripts/ScoreScript.h"
+#include "stage/SongJson.h"
+#include "ScriptSupport.h"
+
+using namespace quillmar;
+using quillmar::testing::messageOf;
+using quillmar::scripts::ScoreError;
+using quillmar::scripts::ScoreScript;
+
+namespace {
+
+const std::string javascriptExample =
+    "song.events = [];\n"
+    "band.bars(4);\n"
+    "band.title('Sunrise');\n"
+    "band.tempo(112);\n"
+    "band.rig(0);\n"
+    "band.piano('concert');\n"
+    "\n"
+    "const chords = [\n"
+    "  ['D3', 'A3'], ['B2', 'F#3'],\n"
+    "  ['G2', 'D3'], ['A2', 'E3']\n"
+    "];\n"
+    "const bass = ['D2', 'B1', 'G1', 'A1'];\n"
+    "const lead = ['D5', 'F#5', 'E5', 'A4',\n"
+    "              'B4', 'D5', 'F#5', 'E5',\n"
+    "              'D5', 'B4', 'G4', 'B4',\n"
+    "              'C#5', 'E5', 'D5', 'A4'];\n"
+    "\n"
+    "for (let i = 0; i < 4; i++) {\n"
+    "  const start = i * 16;\n"
+    "  band.chord(1, chords[i], start, 5, 86);\n"
+    "  band.chord(1, chords[i], start + 6, 2, 72);\n"
+    "  band.chord(1, chords[i], start + 10, 5, 80);\n"
+    "  band.note(2, bass[i], start, 7, 98);\n"
+    "  band.note(2, bass[i], start + 8, 7, 90);\n"
+    "  for (let j = 0; j < 4; j++) {\n"
+    "    band.note(0, lead[i*4+j], start+j*4, 4, 95);\n"
+    "  }\n"
+    "}";
+
+const std::string abcExample =
+    "X:1\nT:In the Courtyard\nM:4/4\nL:1/8\nQ:1/4=96\nK:C\nC2 E2 G2 c2 | B2 G2 E2 G2 |\nA2 F2 D2 F2 | G2 E2 C4 |";
+
+
+using Row = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t>;  // t, n, s, d, v
+
+std::vector<Row> rows(const Song& song) {
+    std::vector<Row> out;
+    for (const Note& n : song.events) out.emplace_back(n.t, n.n, n.s, n.d, n.v);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(ScoreScript, JavaScriptExampleWritesItsFourBars) {
+    Song before;
+    before.title = "Old";
+    const Song song = ScoreScript::run(javascriptExample, before, false);
+    EXPECT_EQ(song.chords.size(), 4u);
+    EXPECT_EQ(song.title, "Sunrise");
+    EXPECT_EQ(song.bpm, 112);
+    EXPECT_EQ(song.rig, GuitarRig::presets()[0].rig);
+    EXPECT_EQ(song.piano, PianoVoice::concert);
+    EXPECT_EQ(before.title, "Old");
+
+    std::vector<Row> expected;
+    const std::int64_t chords[4][2] = {{50, 57}, {47, 54}, {43, 50}, {45, 52}};
+    const std::int64_t bass[4] = {38, 35, 31, 33};
+    const std::int64_t lead[16] = {74, 78, 76, 69, 71, 74, 78, 76, 74, 71, 67, 71, 73, 76, 74, 69};
+    for (std::int64_t i = 0; i < 4; ++i) {
+        const std::int64_t start = i * 16;
+        for (std::int64_t p : chords[i]) {
+            expected.emplace_back(1, p, start, 5, 86);
+            expected.emplace_back(1, p, start + 6, 2, 72);
+            expected.emplace_back(1, p, start + 10, 5, 80);
+        }
+        expected.emplace_back(2, bass[i], start, 7, 98);
+        expected.emplace_back(2, bass[i], start + 8, 7, 90);
+        for (std::int64_t j = 0; j < 4; ++j) expected.emplace_back(0, lead[i * 4 + j], start + j * 4, 4, 95);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rows(song), expected);
+    std::set<Uuid> ids;
+    for (const Note& n : song.events) {
+        ids.insert(n.id);
+        EXPECT_EQ(n.lag, 0);
+    }
+    EXPECT_EQ(ids.size(), 48u);
+}
+
+TEST(ScoreScript, AbcExampleBecomesThePianoMelody) {
+    Song before;
+    before.events.push_back(Note{Uuid::make(), 1, 50, 0, 4, 90});
+    const Song song = ScoreScript::run(abcExample, before, true);
+    EXPECT_EQ(song.title, "In the Courtyard");
+    EXPECT_EQ(song.bpm, 96);
+    EXPECT_FALSE(song.loop);
+    EXPECT_EQ(song.hi, static_cast<std::int64_t>(song.chords.size()) - 1);
+    std::vector<Row> expected;
+    const std::int64_t pitches[15] = {60, 64, 67, 72, 71, 67, 64, 67, 69, 65, 62, 65, 67, 64, 60};
+    for (std::int64_t i = 0; i < 15; ++i) expected.emplace_back(0, pitches[i], i * 4, i == 14 ? 8 : 4, 90);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(rows(song), expected);
+    EXPECT_EQ(song.chords.size(), 4u);
+}
+
+TEST(ScoreScript, AbcTitleLines) {
+    const std::string tune = "X:1\nM:4/4\nL:1/4\nK:C\nC D E F|";
+    struct Case {
+        std::string header;
+        std::string title;
+    };
+    const std::vector<Case> cases = {
+        {"T:  Word  \nT:Second\n", "Word"},
+        {"\n\nT:\tTabbed\t\n", "Tabbed"},
+        {"", "Kept"},
+        {" T:Indented\n", "Kept"},
+        {"T:\n", ""},
+    };
+    for (const Case& c : cases) {
+        Song before;
+        before.title = "Kept";
+        EXPECT_EQ(ScoreScript::run(c.header + tune, before, true).title, c.title) << c.header;
+    }
+}
+
+TEST(ScoreScript, TheVoiceRecordingNeverReachesTheScript) {
+    Song with;
+    with.voice = Bytes(std::string("RIFF-voice"));
+    const std::string script = "if (song.voice !== undefined) throw new Error('seen'); song.voice = 'QUJD';";
+    EXPECT_EQ(ScoreScript::run(script, with, false).voice, with.voice);
+    EXPECT_FALSE(ScoreScript::run(script, Song(), false).voice);
+}
+
+TEST(ScoreScript, ResultsThatAreNoSong) {
+    EXPECT_EQ(messageOf([] { ScoreScript::run("song = [1, 2];", Song(), false); }), "Invalid song result");
+    EXPECT_EQ(messageOf([] { ScoreScript::run("song = function () {};", Song(), false); }), "Invalid song result");
+    const std::string number = messageOf([] { ScoreScript::run("song = 5;", Song(), false); });
+    EXPECT_NE(number.find("JSON"), std::string::npos) << number;
+    EXPECT_EQ(messageOf([] { ScoreScript::run("song.bpm = 400;", Song(), false); }),
+              "工程校验失败，请检查音域、小节、段落、效果参数和音符时值。 / Invalid project, check ranges, sections and "
+              "effects.");
+    EXPECT_TRUE(messageOf([] { ScoreScript::run("song.events = 3;", Song(), false); })
+                    .starts_with("Error: song.events must be an array · line "));
+}
+
+TEST(ScoreScript, ScriptErrorsCarryTheirLine) {
+    EXPECT_EQ(messageOf([] { ScoreScript::run("let a = 1;\nlet b = 2;\nthrow new Error('E');", Song(), false); }),
+              "Error: E · line 3");
+    EXPECT_EQ(messageOf([] { ScoreScript::run("throw 'plain';", Song(), false); }), "plain · line undefined");
+    const std::string syntax = messageOf([] { ScoreScript::run("let a = 1;\nlet = = ;", Song(), false); });
+    EXPECT_NE(syntax.find("SyntaxError"), std::string::npos) << syntax;
+    EXPECT_NE(syntax.find(" · line 2"), std::string::npos) << syntax;
+    EXPECT_TRUE(messageOf([] { ScoreScript::run("band.note(0, 'H9', 0, 1, 90);", Song(), false); })
+                    .starts_with("Error: Unknown note name: H9 · line "));
+}
+
+TEST(ScoreScript, AnExtraInstrumentSwitchesItsTrackOn) {
+    Song song;
+    try {
+        song = ScoreScript::run("band.note(20, catalog[20].low, 0, 4, 90); band.note(9, catalog[9].high, 4, 4, 90);", Song(), false);
+    } catch (const std::exception& e) {
+        FAIL() << e.what();
+    }
+    EXPECT_EQ(song.extraTracks, (std::vector<std::int64_t>{20, 9}));
+    EXPECT_EQ(song.volume.size(), static_cast<std::size_t>(catalogueSize));
+    EXPECT_EQ(song.events.size(), 2u);
+}
+
+TEST(ScoreScript, BarsShrinkAndGrowKeepingChordTexts) {
+    Song before;
+    before.chords = {"C", "F", "G", "Am", "Dm", "E"};
+    before.sections = {"Intro", "Verse"};
+    before.markers = {0, 4};
+    before.hi = 5;
+    before.events.push_back(Note{Uuid::make(), 0, 60, 80, 4, 90});
+    const Song two = ScoreScript::run("band.bars(2);", before, false);
+    EXPECT_EQ(two.chords, (std::vector<std::string>{"C", "F"}));
+    EXPECT_EQ(two.markers, (std::vector<std::int64_t>{0}));
+    EXPECT_TRUE(two.events.empty());
+    const Song eight = ScoreScript::run("band.bars(8);", before, false);
+    EXPECT_EQ(eight.chords, (std::vector<std::string>{"C", "F", "G", "Am", "Dm", "E", "", ""}));
+    for (const std::string bad : {"band.bars(0);", "band.bars(129);", "band.bars(2.5);", "band.tempo(211);"})
+        EXPECT_THROW(ScoreScript::run(bad, before, false), ScoreError) << bad;
+}
+
+TEST(ScoreScript, CatalogueOfInstruments) {
+    const json::Value list = ScoreScript::instruments();
+    ASSERT_EQ(list.items().size(), 107u);
+    std::set<std::string> modeled;
+    for (std::size_t i = 0; i < list.items().size(); ++i) {
+        const json::In entry(list.items()[i]);
+        EXPECT_EQ(entry["id"].integer(), static_cast<std::int64_t>(i));
+        if (entry["modeled"].boolean()) modeled.insert(entry["en"].text());
+    }
+    EXPECT_TRUE(modeled.contains("Guzheng"));
+    EXPECT_TRUE(modeled.contains("Erhu"));
+    const Song song = ScoreScript::run(
+        "if (catalog.length !== 107 || catalog[0].id !== 0 || typeof catalog[5].family !== 'string') throw 'bad';",
+        Song(), false);
+    EXPECT_TRUE(song.events.empty());
+}
+
+TEST(ScoreScript, UuidShape) {
+    const Song song = ScoreScript::run(
+        "const seen = new Set();\n"
+        "for (let i = 0; i < 1000; i++) {\n"
+        "  const u = uuid();\n"
+        "  if (!/^[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}$/.test(u)) throw u;\n"
+        "  seen.add(u);\n"
+        "}\n"
+        "song.title = String(seen.size);",
+        Song(), false);
+    EXPECT_EQ(song.title, "1000");
+}
+
+TEST(ScoreScript, MissingGuardOnlyStopsJavaScript) {
+    quillmar::testing::LibraryFolder libraries;
+    libraries.remove("guard");
+    EXPECT_EQ(messageOf([&] { ScoreScript::run("song.title='x';", Song(), false, libraries.settings); }),
+              "Missing script library guard");
+    EXPECT_EQ(ScoreScript::run(abcExample, Song(), true, libraries.settings).title, "In the Courtyard");
+}
+
+TEST(ScoreScript, ALibraryThatThrows) {
+    quillmar::testing::LibraryFolder libraries;
+    libraries.write("score", "var band = {};\nthrow new Error('broken library');");
+    EXPECT_EQ(messageOf([&] { ScoreScript::run("", Song(), false, libraries.settings); }),
+              "Error: broken library · line 2");
+}
+
+TEST(ScoreScript, RunawayScripts) {
+    scripts::ScriptSettings settings;
+    settings.allowance = std::chrono::milliseconds(200);
+    const std::string recursion = messageOf([&] { ScoreScript::run("function f() { return f() + 1; } f();", Song(), false, settings); });
+    EXPECT_NE(recursion.find("RangeError"), std::string::npos) << recursion;
+    const std::string memory = messageOf(
+        [&] { ScoreScript::run("let a = 'x'; for (;;) a = a + a;", Song(), false, settings); });
+    EXPECT_NE(memory.find("Error"), std::string::npos) << memory;
+    EXPECT_EQ(messageOf([&] { ScoreScript::run("while (true) {}", Song(), false, settings); }),
+              "脚本运行超时 / Script timed out");
+    EXPECT_EQ(messageOf([&] { ScoreScript::run("song.title = 'x'.repeat(8388609);", Song(), false, settings); }),
+              "Invalid song result");
+    EXPECT_EQ(ScoreScript::run("song.title = 'next';", Song(), false, settings).title, "next");
+}
+
+TEST(ScoreScript, SourceLimits) {
+    const std::string oversize = "脚本过大或引擎不可用 / Max 1 MiB";
+    std::string exact = "//";
+    exact.resize(1'048'576, 'x');
+    EXPECT_NO_THROW(ScoreScript::run(exact, Song(), false));
+    EXPECT_EQ(messageOf([&] { ScoreScript::run(exact + "x", Song(), false); }), oversize);
+    std::string cjk = "//";
+    for (int i = 0; i < 400'000; ++i) cjk += "乐";
+    EXPECT_EQ(messageOf([&] { ScoreScript::run(cjk, Song(), false); }), oversize);
+    // A NUL inside a text and bytes that are no UTF-8 both arrive, the latter as U+FFFD.
+    const Song song = ScoreScript::run(std::string("song.title = 'a\0b' + '\xff';", 24), Song(), false);
+    EXPECT_EQ(song.title, std::string("a\0b\xEF\xBF\xBD", 6));
+}
