@@ -125,12 +125,5 @@ struct CandyScaleTable {
     static constexpr std::uint32_t hue(std::int64_t pitch) { return hues[std::size_t(degree(pitch))]; }
 };
 inline constexpr CandyScaleTable CandyScale{};
-    static constexpr std::array<std::uint32_t, 7> hues{0xFF90A8, 0xFFB581, 0xFFDB73, 0x9CE498,
-                                                       0x72E0D8, 0x91C6FF, 0xC5A6FF};
-    static constexpr std::array<int, 12> step{0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
-
-    static constexpr int degree(std::int64_t pitch) { return step[std::size_t(((pitch % 12) + 12) % 12)]; }
-    static constexpr std::uint32_t hue(std::int64_t pitch) { return hues[std::size_t(degree(pitch))]; }
-};
 
 }  // namespace quillmar::frame
