@@ -326,6 +326,8 @@ public:
 
 TEST_F(Stage, DialsShowTheDefaultsAndOneStepPerDrag) {
     open(0);
+    frame::StudioLanguage::shared().setEnglish(false);
+    studio->setEnMode(false);
     ToneDials3 dials;
     dials.setStage(studio.get());
     EXPECT_EQ(dials.values(), (QVariantList{0.75, 0.5, 0.5, 0.15}));
@@ -357,6 +359,8 @@ TEST_F(Stage, DialsShowTheDefaultsAndOneStepPerDrag) {
     EXPECT_DOUBLE_EQ(dials.tones()[0], 0);  // reset was its own step
     studio->setEnMode(true);
     EXPECT_EQ(dials.labels(), (QStringList{"Gain", "Bright", "Decay", "Space"}));
+    studio->setEnMode(false);
+    frame::StudioLanguage::shared().setEnglish(false);
 }
 
 TEST_F(Stage, TheSurfaceFollowsTheTrack) {
