@@ -3,9 +3,11 @@
 
 #include "app/BundleInfo.h"
 #include "automation/Commands.h"
+#include "desk/DeskServices3.h"
 #include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
+#include "scripts/OpusOpen.h"
 #include "stage/Studio.h"
 #include "strings/StringBoardView3.h"
 #include "transcription/TranscriptionViews.h"
@@ -20,6 +22,8 @@ Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 
 int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
+    // Opening reads stage songs, scores and ABC tunes, whose readers sit above the desk.
+    quillmar::desk::DeskServices3::install(quillmar::scripts::opus::open, nullptr);
     quillmar::editors::registerEditorViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
