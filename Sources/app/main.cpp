@@ -7,6 +7,7 @@
 #include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
+#include "scripts/OpusDemo.h"
 #include "scripts/OpusOpen.h"
 #include "stage/Studio.h"
 #include "strings/StringBoardView3.h"
@@ -22,8 +23,8 @@ Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 
 int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
-    // Opening reads stage songs, scores and ABC tunes, whose readers sit above the desk.
-    quillmar::desk::DeskServices3::install(quillmar::scripts::opus::open, nullptr);
+    // Opening and the demo read stage songs, scores and ABC tunes, whose readers sit above the desk.
+    quillmar::desk::DeskServices3::install(quillmar::scripts::opus::open, [] { return quillmar::scripts::opus::demo(); });
     quillmar::editors::registerEditorViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
