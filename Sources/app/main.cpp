@@ -9,6 +9,7 @@
 #include "frame/Studio.h"
 #include "scripts/OpusDemo.h"
 #include "scripts/OpusOpen.h"
+#include "scripts/ScriptViews.h"
 #include "stage/Studio.h"
 #include "strings/StringBoardView3.h"
 #include "transcription/TranscriptionViews.h"
@@ -17,6 +18,7 @@
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     // Opening and the demo read stage songs, scores and ABC tunes, whose readers sit above the desk.
     quillmar::desk::DeskServices3::install(quillmar::scripts::opus::open, [] { return quillmar::scripts::opus::demo(); });
     quillmar::editors::registerEditorViews();
+    quillmar::scripts::registerScriptViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
     quillmar::transcription::registerViews();
