@@ -11,7 +11,8 @@ Rectangle {
     Skin.skin: skin
     width: 930
     height: 680
-    color: "black"
+    // The window's sheet background; a sheet that draws its own covers it.
+    color: Skin.panel
 
     RegisteredView3 {
         objectName: "host"
