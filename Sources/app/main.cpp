@@ -7,10 +7,12 @@
 #include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
+#include "recording/InsertPanel3.h"
 #include "scripts/OpusDemo.h"
 #include "scripts/OpusOpen.h"
 #include "scripts/ScriptViews.h"
 #include "stage/Studio.h"
+#include "instruments/InstrumentViews3.h"
 #include "strings/StringBoardView3.h"
 #include "transcription/TranscriptionViews.h"
 #include "window/WindowShell.h"
@@ -19,7 +21,9 @@ Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 
@@ -29,8 +33,10 @@ int main(int argc, char** argv) {
     quillmar::desk::DeskServices3::install(quillmar::scripts::opus::open, [] { return quillmar::scripts::opus::demo(); });
     quillmar::editors::registerEditorViews();
     quillmar::scripts::registerScriptViews();
+    quillmar::recording::registerRecordingViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
+    quillmar::instrument::registerInstrumentViews();
     quillmar::transcription::registerViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     quillmar::window::installWindowShell();
