@@ -26,6 +26,11 @@ Item {
         view: landscape.view
         accessibilityText: TextSize3.accessibility
     }
+    // Plays or stops; does nothing while a text field has the focus.
+    Shortcut {
+        sequence: "Space"
+        onActivated: regions.space(landscape)
+    }
     ToolDirectoryModel3 { id: lists; desk: landscape.desk }
 
     // A change of the desk tab from any source shows the editor; so does closing the recording panel on the

@@ -21,6 +21,11 @@ Item {
         view: standard.view
         accessibilityText: TextSize3.accessibility
     }
+    // Plays or stops; does nothing while a text field has the focus.
+    Shortcut {
+        sequence: "Space"
+        onActivated: regions.space(standard)
+    }
 
     ColumnLayout {
         id: stack

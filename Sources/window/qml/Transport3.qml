@@ -1,5 +1,5 @@
 // Play or stop, record, and the readout of bar, time and meter (its short form when the full one does
-// not fit). Space plays and stops unless a text field has the focus.
+// not fit). The arrangement holds the Space shortcut, once per window.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -22,12 +22,6 @@ RowLayout {
         if (!transport.desk) return
         if (transport.busy) transport.desk.stop()
         else transport.desk.bounceKind("play")
-    }
-
-    Shortcut {
-        sequence: "Space"
-        context: Qt.WindowShortcut
-        onActivated: transport.regions.space(transport)
     }
 
     Item {
