@@ -26,7 +26,7 @@ RowLayout {
     Layout.minimumHeight: 38
 
     function tr(zh, en) { return dock.en ? en : zh }
-    function tabTitle(i) { const t = dock.regions.editorTool(i); return t.title || "" }
+    function tabTitle(i) { const t = dock.regions.revision >= 0 ? dock.regions.editorTool(i) : {}; return t.title || "" }
     function tabSymbol(i) { return dock.view.symbols[i] || "" }
     function choose(i) {
         if (i === dock.selected) {

@@ -19,7 +19,7 @@ Item {
     readonly property bool editing: view.editing
 
     function tr(zh, en) { return landscape.en ? en : zh }
-    function tabTitle(i) { const t = regions.editorTool(i); return t.title || "" }
+    function tabTitle(i) { const t = regions.revision >= 0 ? regions.editorTool(i) : {}; return t.title || "" }
 
     StudioRegions3 {
         id: regions

@@ -111,6 +111,9 @@ RowLayout {
         onClicked: bar.regions.step(false)
         HistoryArrow3 {
             anchors.centerIn: parent
+            z: 2
+            opacity: parent.enabled ? 1 : 0.4
+            color: Skin.isLight ? "#202739" : "white"
             name: "arrow.uturn.backward"
             step: bar.history ? bar.history.undo : 0
         }
@@ -126,6 +129,9 @@ RowLayout {
         onClicked: bar.regions.step(true)
         HistoryArrow3 {
             anchors.centerIn: parent
+            z: 2
+            opacity: parent.enabled ? 1 : 0.4
+            color: Skin.isLight ? "#202739" : "white"
             name: "arrow.uturn.forward"
             step: bar.history ? bar.history.redo : 0
         }
