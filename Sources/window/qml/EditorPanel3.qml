@@ -48,7 +48,7 @@ Item {
                 target: host.item
                 property: "pianoHeight"
                 value: panel.pianoHeight
-                when: panel.index === 0 && host.item !== null && host.item.pianoHeight !== undefined
+                when: panel.index === 0 && host.registered && host.item !== null
             }
         }
     }

@@ -91,7 +91,10 @@ RowLayout {
         fontSizeMode: Text.HorizontalFit
         minimumPixelSize: Math.round(font.pixelSize * 0.6)
         elide: Text.ElideRight
-        Layout.maximumWidth: 260
+        // Shrinks with the row instead of pushing it wider than the window.
+        Layout.fillWidth: true
+        Layout.minimumWidth: Math.min(implicitWidth, 40)
+        Layout.maximumWidth: Math.min(implicitWidth, 260)
         Behavior on text {
             enabled: !Motion3.reduced
             SequentialAnimation {
@@ -159,7 +162,9 @@ RowLayout {
         fontSizeMode: Text.HorizontalFit
         minimumPixelSize: Math.round(font.pixelSize * 0.7)
         elide: Text.ElideRight
-        Layout.maximumWidth: 320
+        Layout.fillWidth: true
+        Layout.minimumWidth: 0
+        Layout.maximumWidth: Math.min(implicitWidth, 320)
     }
     Item { implicitWidth: 5 }
 }
