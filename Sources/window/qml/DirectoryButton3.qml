@@ -20,7 +20,7 @@ RowLayout {
         h: 33
         Accessible.name: pair.en ? "Strudel workspace" : "Strudel 工作区"
         ToolTip.visible: hovered
-        ToolTip.text: pair.en ? "Switch to Strudel ⇧⌘J" : "切换到 Strudel 工作区 ⇧⌘J"
+        ToolTip.text: pair.en ? "Switch to Strudel Ctrl+Shift+J" : "切换到 Strudel 工作区 Ctrl+Shift+J"
         onClicked: pair.view.perform("tool:strudel")
     }
     Pad {
@@ -32,7 +32,7 @@ RowLayout {
         Layout.minimumHeight: 44
         Accessible.name: pair.en ? "All tools" : "全部工具"
         ToolTip.visible: hovered
-        ToolTip.text: pair.en ? "Search all tools ⌘K" : "搜索全部工具 ⌘K"
+        ToolTip.text: pair.en ? "Search all tools Ctrl+K" : "搜索全部工具 Ctrl+K"
         onClicked: pair.view.openDirectory()
         Component.onCompleted: glyphs.prepare()
         Component.onDestruction: glyphs.cancel()
