@@ -10,6 +10,7 @@
 #include "document/EditTarget3.h"
 #include "frame/FocusRegistry3.h"
 #include "frame/Language.h"
+#include "frame/WindowPalette3.h"
 #include "frame/StudioLanguage.h"
 #include "quillmar/Version.h"
 #include "stage/Studio.h"
@@ -314,6 +315,12 @@ void StudioRegions3::step(bool forward) {
 bool StudioRegions3::textFocused(QQuickItem* item) const {
     if (!item || !item->window()) return false;
     return frame::FocusRegistry3::of(item->window())->textItem() != nullptr;
+}
+
+void StudioRegions3::applyChrome(QQuickItem* item) const {
+    if (!view_ || !item || !item->window()) return;
+    const auto skin = frame::parseSkin(view_->skin().toStdString());
+    frame::WindowPalette3::apply(skin.value_or(frame::StudioSkin::candy), *item->window());
 }
 
 bool StudioRegions3::space(QQuickItem* item) {

@@ -76,6 +76,8 @@ public:
     Q_INVOKABLE bool textFocused(QQuickItem* item) const;
     // Space: starts a render or stops the running one, unless a text editor has the focus. True when it acted.
     Q_INVOKABLE bool space(QQuickItem* item);
+    // Gives `item`'s window the look of the view's skin (colour, scheme, label, icon).
+    Q_INVOKABLE void applyChrome(QQuickItem* item) const;
 
 signals:
     void changed();

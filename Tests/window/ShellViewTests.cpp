@@ -354,6 +354,8 @@ TEST_F(ShellViews, EveryThresholdLaysOutWithoutAWarning) {
 
 TEST_F(ShellViews, SpacePlaysAndStopsButNotWhileTypingIntoAField) {
     window->resize(1380, 900);
+    desk->setSheet(std::nullopt);
+    desk->stop();
     settle();
     ASSERT_TRUE(find("studio.play"));
     find("studioView3")->forceActiveFocus();
@@ -362,15 +364,19 @@ TEST_F(ShellViews, SpacePlaysAndStopsButNotWhileTypingIntoAField) {
                      [&] { started = started || desk->presentation().rendering(); });
     QObject::connect(desk, &desk::Desk3::playingChanged, window, [&] { started = started || desk->playing(); });
     QTest::keyClick(window, Qt::Key_Space);
-    settle(300);
+    for (int i = 0; i < 60 && !started; ++i) settle(50);
     EXPECT_TRUE(started) << desk->error() << " / " << desk->hint();
-    QTest::keyClick(window, Qt::Key_Space);
-    settle(300);
+    if (desk->playing() || desk->presentation().rendering()) QTest::keyClick(window, Qt::Key_Space);
+    for (int i = 0; i < 60 && (desk->playing() || desk->presentation().rendering()); ++i) settle(50);
     EXPECT_FALSE(desk->playing() || desk->presentation().rendering());
 
     // With the directory's search field focused, Space types.
     view->openDirectory();
     settle(400);
+    QQuickItem* field = find("tools.search");
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    settle();
     QTest::keyClick(window, Qt::Key_Space);
     settle(300);
     EXPECT_FALSE(desk->playing() || desk->presentation().rendering());

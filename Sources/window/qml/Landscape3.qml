@@ -26,6 +26,12 @@ Item {
         view: landscape.view
         accessibilityText: TextSize3.accessibility
     }
+    // The window follows the skin.
+    Component.onCompleted: regions.applyChrome(landscape)
+    Connections {
+        target: landscape.view
+        function onSkinChanged() { regions.applyChrome(landscape) }
+    }
     // Plays or stops; does nothing while a text field has the focus.
     Shortcut {
         sequence: "Space"

@@ -21,6 +21,12 @@ Item {
         view: standard.view
         accessibilityText: TextSize3.accessibility
     }
+    // The window follows the skin.
+    Component.onCompleted: regions.applyChrome(standard)
+    Connections {
+        target: standard.view
+        function onSkinChanged() { regions.applyChrome(standard) }
+    }
     // Plays or stops; does nothing while a text field has the focus.
     Shortcut {
         sequence: "Space"
