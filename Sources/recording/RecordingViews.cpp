@@ -1,0 +1,22 @@
+#include "recording/RecordingViews.h"
+
+#include <QUrl>
+
+#include "desk/Desk3.h"
+#include "frame/ViewRegistry3.h"
+#include "recording/CapturePanel3.h"
+
+namespace quillmar::recording {
+
+void registerViews() {
+    frame::ViewRegistry3::shared().add(QStringLiteral("CapturePanel3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Recording/CapturePanel3.qml")));
+}
+
+QObject* RecordingViews::capture(QObject* desk, QObject* owner) const {
+    auto* projectDesk = qobject_cast<desk::Desk3*>(desk);
+    if (!projectDesk) return nullptr;
+    return new CapturePanel3(*projectDesk, {}, owner);
+}
+
+}  // namespace quillmar::recording
