@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmar.Frame
+import Quillmar.Studio
 import Quillmar.Recording
 
 // The recording sheet over the project desk `desk`: MIDI keyboard takes, audio takes with meters, the take
@@ -122,6 +123,7 @@ Rectangle {
 
         ScrollView {
             id: scroll
+            objectName: "capture.scroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: sheet.panel && sheet.panel.page !== 2
