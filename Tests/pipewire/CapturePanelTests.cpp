@@ -80,6 +80,8 @@ protected:
     // Records about `seconds` with the current settings and waits for the take.
     void record(double seconds) {
         const std::size_t before = panel->takes().size();
+        // The last take's session lets the input go first.
+        ASSERT_TRUE(spin([&] { return !panel->engaged(); }, 10000ms));
         ASSERT_EQ(panel->blocked(), std::nullopt);
         panel->recordAudio();
         ASSERT_TRUE(spin([&] { return panel->recorder()->recording(); }, 10000ms)) << panel->recorder()->status().toStdString();
@@ -152,6 +154,19 @@ TEST_F(PanelOnTheGraph, MicSeveralInputsAndStereoTakes) {
     EXPECT_EQ(part(5).name, "Take 3 · IN 3–4");
     EXPECT_EQ(written(folder, part(5), "pair.wav").soxi("-c"), "2");
     EXPECT_NO_THROW(panel->draft().checked());
+}
+
+TEST_F(PanelOnTheGraph, AStopWhileConnectingLetsTheNextTakeStart) {
+    Feed feed(30);
+    panel->pickChannel(0);
+    for (int round = 0; round < 3; ++round) {
+        panel->recordAudio();
+        panel->recordAudio();  // still connecting
+        EXPECT_TRUE(panel->engaged() || !panel->recorder()->busy());
+        ASSERT_TRUE(spin([&] { return !panel->engaged(); }, 10000ms));
+    }
+    record(0.5);
+    EXPECT_EQ(panel->recorder()->status().toStdString(), "已保留本次录音");
 }
 
 TEST_F(PanelOnTheGraph, TheProjectEndCutsTheTake) {
