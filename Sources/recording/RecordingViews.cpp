@@ -5,12 +5,14 @@
 #include "desk/Desk3.h"
 #include "frame/ViewRegistry3.h"
 #include "recording/CapturePanel3.h"
+#include "recording/InsertPanel3.h"
 
 namespace quillmar::recording {
 
-void registerViews() {
-    frame::ViewRegistry3::shared().add(QStringLiteral("CapturePanel3"),
-                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Recording/CapturePanel3.qml")));
+void registerRecordingViews() {
+    auto& registry = frame::ViewRegistry3::shared();
+    registry.add(QStringLiteral("InsertPanel3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Recording/InsertPanel3.qml")));
+    registry.add(QStringLiteral("CapturePanel3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Recording/CapturePanel3.qml")));
 }
 
 QObject* RecordingViews::capture(QObject* desk, QObject* owner) const {

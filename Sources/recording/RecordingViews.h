@@ -5,9 +5,8 @@
 
 namespace quillmar::recording {
 
-// Names the recording views in the frame's view registry: "CapturePanel3" for the capture sheet. The
-// program's entry calls it once.
-void registerViews();
+// The views' registration is `registerRecordingViews()` (recording/InsertPanel3.h): "InsertPanel3" and
+// "CapturePanel3" for the capture sheet.
 
 // What the views make of their hosts' objects, for QML.
 class RecordingViews : public QObject {
