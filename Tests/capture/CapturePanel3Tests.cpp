@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/Lang.h"
+#include "frame/StudioLanguage.h"
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
 #include "devices_qt/KeyboardHarness.h"
@@ -73,7 +74,7 @@ platform::AudioGraph fourInputs(std::vector<std::string> labels = {}) {
 class PanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Lang::setEnglish(true);
+        frame::StudioLanguage::shared().setEnglish(true);
         fake->outputs.setGraph(fourInputs());
         previous_ = platform::installAudioSystem(fake);
     }
@@ -199,9 +200,9 @@ TEST_F(PanelTest, BlockedRulesApplyInOrder) {
     ASSERT_EQ(choices.size(), 3);
     EXPECT_EQ(choices[1].toMap()["title"].toString(), "Device offline");
 
-    Lang::setEnglish(false);
+    frame::StudioLanguage::shared().setEnglish(false);
     EXPECT_EQ(open(project({heavy})).blocked(), "工程音频空间不足。");
-    Lang::setEnglish(true);
+    frame::StudioLanguage::shared().setEnglish(true);
 }
 
 TEST_F(PanelTest, ChangeHandlersRunOnlyOnAChange) {

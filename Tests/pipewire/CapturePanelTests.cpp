@@ -5,6 +5,7 @@
 
 #include "Tools.h"
 #include "core/Lang.h"
+#include "frame/StudioLanguage.h"
 #include "devices/Keyboard3.h"
 #include "platform/defaults/Folders.h"
 #include "platform/midi/fake/FakeMIDI3.h"
@@ -61,7 +62,7 @@ class PanelOnTheGraph : public ::testing::Test {
 protected:
     void SetUp() override {
         application();
-        Lang::setEnglish(true);
+        frame::StudioLanguage::shared().setEnglish(true);
         CaptureServices3 services;
         services.midi = std::make_shared<platform::FakeMIDI3>();
         panel = std::make_unique<CapturePanel3>(document::Opus(), Uuid(), 0, "", [](document::Opus) {}, services);
