@@ -72,6 +72,7 @@ public:
     void setClock(document::BeatClock3 clock) { clock_ = std::move(clock); }
     void setAt(double at) { at_ = at; }
     const document::Part3& part() const { return part_; }
+    const document::BeatClock3& clock() const { return clock_; }
     double at() const { return at_; }
 
     // The chosen clip, else the track's first; none on a track without clips.
