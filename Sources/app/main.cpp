@@ -3,6 +3,7 @@
 
 #include "app/BundleInfo.h"
 #include "automation/Commands.h"
+#include "editors/EditorCanvases.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
 #include "stage/Studio.h"
@@ -13,12 +14,14 @@ Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 
 int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
     quillmar::transcription::registerViews();
+    quillmar::editors::registerViews();
     const quillmar::frame::FixedBundle3 bundle({{std::string(quillmar::frame::Launcher::audioOnlyKey),
                                                  quillmar::app::velunAudioOnly}});
     quillmar::frame::Launcher::main(argc, argv, bundle);
