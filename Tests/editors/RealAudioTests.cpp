@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <regex>
 #include <string>
@@ -82,6 +83,81 @@ TEST(WaveformAgainstSox, ZoomedExtremes) {
         EXPECT_GE(drawn.hi, narrow.hi - eps) << f.name;
         EXPECT_GE(drawn.lo, wide.lo - eps) << f.name;
         EXPECT_LE(drawn.lo, narrow.lo + eps) << f.name;
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::editors
+
+#include "document/BeatClock3.h"
+#include "editors/Splice3.h"
+#include "engine/Render3.h"
+#include "engine/RenderProjects.h"
+
+namespace quillmar::editors {
+namespace {
+
+std::vector<float> rawFloats(const std::string& path) {
+    const std::string bytes = quillmar::testing::readAll(path);
+    std::vector<float> out(bytes.size() / sizeof(float));
+    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+    return out;
+}
+
+// Split a noise clip at 1.5 s and cut 2.0 … 2.5 s out of it, render the track dry and compare with the same
+// pieces cut by sox: the boundaries agree to the sample and the rest is below −60 dB.
+TEST(SpliceAgainstSox, SplitAndCutRenderLikeSoxPieces) {
+    TempFolder folder;
+    const std::string noise = folder.file("noise.wav");
+    ASSERT_TRUE(quillmar::testing::runToolOrFail(
+        {"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", noise, "synth", "4", "whitenoise", "vol", "0.25"}));
+    document::Clip3 clip = quillmar::testing::clipOf(Bytes(quillmar::testing::readAll(noise)), 0, 4, "noise");
+    document::Part3 tape = quillmar::testing::track("tape", 4);
+    document::Opus opus = quillmar::testing::project({tape}, 4);  // 8 s at 120 BPM
+    const document::BeatClock3 clock(opus.bars);
+
+    const auto halves = Splice3::remove(clip, 1.5, 1.5, clock);
+    ASSERT_EQ(halves.size(), 2u);
+    const auto right = Splice3::remove(halves[1], 0.5, 1.0, clock);  // 2.0 … 2.5 s of the recording
+    ASSERT_EQ(right.size(), 2u);
+    opus.parts.edit()[0].clips = std::vector<document::Clip3>{halves[0], right[0], right[1]};
+    const engine::Bounce3 mix = engine::Render3::bounce(opus.checked());
+
+    const std::string a = folder.file("a.wav"), b = folder.file("b.wav"), c = folder.file("c.wav");
+    ASSERT_TRUE(quillmar::testing::runToolOrFail({"sox", noise, a, "trim", "0", "1.5", "fade", "t", "0", "1.5", "0.003"}));
+    ASSERT_TRUE(quillmar::testing::runToolOrFail(
+        {"sox", noise, b, "trim", "1.5", "0.5", "fade", "t", "0.003", "0.5", "0.003"}));
+    ASSERT_TRUE(quillmar::testing::runToolOrFail({"sox", noise, c, "trim", "2.5", "1.5", "fade", "t", "0.003"}));
+    const std::string joined = folder.file("joined.raw");
+    ASSERT_TRUE(quillmar::testing::runToolOrFail(
+        {"sox", a, b, c, "-t", "raw", "-e", "floating-point", "-b", "32", joined}));
+    const std::vector<float> want = rawFloats(joined);
+    ASSERT_EQ(want.size(), 44100u * 35 / 10);
+    ASSERT_GE(mix.left.size(), want.size() + 100);
+
+    // The track's level at the centre is whatever the pan law gives; fit it, then compare.
+    double dot = 0, energy = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        dot += static_cast<double>(mix.left[i]) * want[i];
+        energy += static_cast<double>(want[i]) * want[i];
+    }
+    const double g = dot / energy;
+    ASSERT_GT(g, 0.3);
+    double residual = 0;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        const double d = mix.left[i] - g * want[i];
+        residual += d * d;
+    }
+    EXPECT_LT(10 * std::log10(residual / (g * g * energy)), -60);
+    // Nothing sounds after the last piece, and each cut lies on the same sample as sox's.
+    for (std::size_t i = want.size(); i < want.size() + 100; ++i) EXPECT_EQ(mix.left[i], 0.0f) << i;
+    // The two linear ramps may place their last step one sample apart (ours ends at 0, sox's one step
+    // above), so the samples beside a cut agree to within one step of the 3-ms ramp over the noise's peak.
+    const double step = g * 0.25 / (0.003 * 44100);
+    for (std::size_t cut : {44100u * 15 / 10, 44100u * 2}) {
+        EXPECT_NEAR(mix.left[cut], g * want[cut], 1e-4) << cut;
+        EXPECT_NEAR(mix.left[cut - 1], g * want[cut - 1], step) << cut;
+        EXPECT_NEAR(mix.left[cut + 1], g * want[cut + 1], step) << cut;
     }
 }
 
