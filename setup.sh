@@ -39,6 +39,11 @@ PACKAGES=(
   midicsv
   libjavascriptcoregtk-4.1-dev
   abcmidi
+  musescore3
+  libexpat1-dev
+  libxml2-utils
+  chromium
+  poppler-utils
   shared-mime-info
   qt6-base-dev
   qt6-declarative-dev
@@ -65,6 +70,7 @@ PACKAGES=(
   drumkv1-lv2
   lilv-utils
   xvfb
+  xdotool
   libasound2-dev
   alsa-utils
   aubio-tools

@@ -3,25 +3,29 @@
 
 #include "app/BundleInfo.h"
 #include "automation/Commands.h"
-#include "editors/EditorCanvases.h"
+#include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
 #include "stage/Studio.h"
 #include "strings/StringBoardView3.h"
 #include "transcription/TranscriptionViews.h"
+#include "window/WindowShell.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 
 int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
+    quillmar::editors::registerEditorViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
     quillmar::transcription::registerViews();
-    quillmar::editors::registerViews();
+    // The window shell sits above the frame; the frame's windows show the parts handed over here.
+    quillmar::window::installWindowShell();
     const quillmar::frame::FixedBundle3 bundle({{std::string(quillmar::frame::Launcher::audioOnlyKey),
                                                  quillmar::app::velunAudioOnly}});
     quillmar::frame::Launcher::main(argc, argv, bundle);

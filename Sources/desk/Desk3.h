@@ -177,6 +177,9 @@ public:
     const std::optional<Bytes>& cache() const noexcept { return cache_; }
     const std::optional<Uuid>& replacement() const noexcept { return replacement_; }
     bool renderRunning() const noexcept { return render_.has_value(); }
+    // The offline renderer the desk was given (the system's when none was), for views that render a
+    // small project of their own, such as a note audition.
+    const std::shared_ptr<DeskRenderer3>& renderer() const noexcept { return services_.renderer; }
 
     // ---- Accessors ----
 
@@ -240,6 +243,8 @@ public:
     void play(Bytes wav);
     // Names an export and hands it to the window's exporter (`filename`, `output`, `saving`).
     void exportFile(Bytes data, std::string_view kind, std::string_view title, std::string_view suffix);
+    // The pending export's default file name.
+    Q_INVOKABLE QString filenameValue() const { return QString::fromStdString(filename); }
 
     // "html" for "staff", "number", "tab"; "wav" for "stem"; the kind otherwise.
     static std::string exportExtension(std::string_view kind);
@@ -258,6 +263,8 @@ public:
     Q_INVOKABLE void updateStorage();
     // Replaces the open project once the current one is stored as a version; the last request wins.
     void replaceProject(document::Opus document);
+    // The built-in production demo from the desk's services; throws when it cannot be built.
+    document::Opus demo() const { return services_.demo(); }
     // A copy of `piece` under a new document id, when the project is still the one the piece was offered
     // for (`expected` is that `controlRevision`).
     void openPracticeCopy(document::Opus piece, std::optional<Uuid> expected);

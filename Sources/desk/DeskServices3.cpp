@@ -1,5 +1,8 @@
 #include "desk/DeskServices3.h"
 
+#include "desk/OpusDemo.h"
+#include "desk/OpusOpen.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -71,6 +74,8 @@ DeskServices3 DeskServices3::complete() const {
     DeskServices3 done = *this;
     if (!done.renderer) done.renderer = std::make_shared<SystemRenderer>();
     if (!done.makePlayer) done.makePlayer = [] { return std::make_unique<SystemPlayer>(); };
+    if (!done.demo) done.demo = [] { return opus::demo(); };
+    if (!done.open) done.open = [](const Bytes& data, std::string_view ext) { return opus::open(data, ext); };
     if (!done.clock) done.clock = std::make_shared<SystemClock>();
     return done;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "core/BarLoop3.h"
 #include "core/Bytes.h"
@@ -57,6 +58,10 @@ struct DeskServices3 {
     std::shared_ptr<DeskRenderer3> renderer;
     PlayerMaker makePlayer;
     std::shared_ptr<DeskClock3> clock;
+    // The built-in production demo, and a project read from a file's bytes with its extension; both
+    // throw on failure. Until the file formats land, the desk's stand-ins (`opus::demo`, `opus::open`).
+    std::function<document::Opus()> demo;
+    std::function<document::Opus(const Bytes& data, std::string_view ext)> open;
 
     // This set with every missing member taken from `system()`.
     DeskServices3 complete() const;

@@ -77,7 +77,7 @@ void Desk3::restore() {
     if (restored) document = restored->opus;
     if (!document) {
         try {
-            document = opus::demo();
+            document = services_.demo();
         } catch (const std::exception&) {
             document = Opus();
         }
@@ -201,7 +201,7 @@ void Desk3::load(const std::filesystem::path& url) {
         if (kind == "project") {
             std::string ext = url.extension().string();
             if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
-            replaceProject(opus::open(data, ext));
+            replaceProject(services_.open(data, ext));
             return;
         }
         Opus copy = session_.current().score;

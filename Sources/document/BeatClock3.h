@@ -24,6 +24,10 @@ public:
     // The start second of each bar, then the total seconds: one entry more than `bars()`, the first 0.
     const std::vector<double>& times() const noexcept { return times_; }
 
+    // The bar that holds `beat`: the last one starting at or before it, 0 before the start and without
+    // bars, the last bar past the end.
+    std::size_t index(double beat) const { return index(beats_, beat); }
+
     double seconds(double beat) const;
     double beat(double seconds) const;
 

@@ -16,7 +16,6 @@
 #include "desk/Desk3.h"
 #include "frame/Language.h"
 #include "frame/StudioSkin.h"
-#include "frame/ViewRegistry3.h"
 
 namespace quillmar::editors {
 
@@ -556,10 +555,5 @@ void WaveCanvas3::paint(QPainter* painter) {
     }
 }
 
-void registerViews() {
-    auto& registry = frame::ViewRegistry3::shared();
-    registry.add(QStringLiteral("Automation3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Editors/Automation3.qml")));
-    registry.add(QStringLiteral("WaveEdit3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Editors/WaveEdit3.qml")));
-}
 
 }  // namespace quillmar::editors

@@ -197,7 +197,4 @@ private:
     double start_ = 0;
 };
 
-// Registers "Automation3" and "WaveEdit3" in the frame's view registry.
-void registerViews();
-
 }  // namespace quillmar::editors

@@ -7,7 +7,7 @@ namespace quillmar::frame {
 namespace {
 
 // Interface texts shown by many views, stored in Chinese wherever they come from.
-constexpr std::array<LabelPair, 179> fixedLabels{{
+constexpr std::array<LabelPair, 181> fixedLabels{{
     // Project, demo and instrument titles.
     {"烟雨渡 · 江月", "Jiangyue"},
     {"破晓公路", "Daybreak Road"},
@@ -203,6 +203,9 @@ constexpr std::array<LabelPair, 179> fixedLabels{{
     {"乐谱过大，请分轨导出", "The score is too large. Export individual tracks."},
     // Playback messages of the desk's player.
     {"循环区间无效", "Invalid loop range."},
+    // The note editor's own refusals, shown in its alert.
+    {"已达音符上限", "Note limit reached."},
+    {"工程末端没有空间", "No space left at the end of the project."},
 }};
 
 }  // namespace

@@ -46,16 +46,20 @@ void FocusRegistry3::add(Entry entry) {
 }
 
 void FocusRegistry3::publishText(QQuickItem* item, bool editing, Scope scope) {
-    add(Entry{item, FocusKey3::nativeText3, scope, 0, editing, {}, {}});
+    add(Entry{item, FocusKey3::nativeText3, scope, 0, editing, {}, {}, {}});
 }
 
 void FocusRegistry3::publishTarget(QQuickItem* item, FocusKey3 key, std::function<EditTarget3()> target,
                                    Scope scope) {
-    add(Entry{item, key, scope, 0, std::nullopt, std::move(target), {}});
+    add(Entry{item, key, scope, 0, std::nullopt, std::move(target), {}, {}});
 }
 
 void FocusRegistry3::publishAction(QQuickItem* item, FocusKey3 key, std::function<void()> action, Scope scope) {
-    add(Entry{item, key, scope, 0, std::nullopt, {}, std::move(action)});
+    add(Entry{item, key, scope, 0, std::nullopt, {}, std::move(action), {}});
+}
+
+void FocusRegistry3::publishObject(QQuickItem* item, FocusKey3 key, QObject* object, Scope scope) {
+    add(Entry{item, key, scope, 0, std::nullopt, {}, {}, object});
 }
 
 void FocusRegistry3::withdraw(QQuickItem* item, FocusKey3 key) {
@@ -98,6 +102,7 @@ FocusedValues3 FocusRegistry3::values() const {
     v.graph = target(FocusKey3::graphEdits3);
     v.drafts = target(FocusKey3::draftEdits3);
     if (const Entry* e = find(FocusKey3::returnToArrangement3)) v.returnToArrangement = e->action;
+    if (const Entry* e = find(FocusKey3::studioMenu3)) v.studioMenu = e->object;
     return v;
 }
 
@@ -109,6 +114,7 @@ FocusKey3 focusKey(EditFocus3::Key key) {
     case EditFocus3::MusicEdits: return FocusKey3::musicEdits3;
     case EditFocus3::GraphEdits: return FocusKey3::graphEdits3;
     case EditFocus3::DraftEdits: return FocusKey3::draftEdits3;
+    case EditFocus3::StudioMenu: return FocusKey3::studioMenu3;
     }
     return FocusKey3::musicEdits3;
 }
@@ -153,6 +159,13 @@ void EditFocus3::setEditing(bool editing) {
     emit changed();
 }
 
+void EditFocus3::setMenu(QObject* menu) {
+    if (menu == menu_) return;
+    menu_ = menu;
+    publish();
+    emit changed();
+}
+
 void EditFocus3::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange || change == ItemParentHasChanged) publish();
@@ -173,6 +186,9 @@ void EditFocus3::publish() {
     const auto scope = scene_ ? FocusRegistry3::Scope::scene : FocusRegistry3::Scope::item;
     if (key == FocusKey3::nativeText3) {
         registry->publishText(on, editing_, scope);
+    } else if (key == FocusKey3::studioMenu3) {
+        if (!menu_) return;
+        registry->publishObject(on, key, menu_, scope);
     } else {
         if (!source_) return;
         registry->publishTarget(on, key, [source = source_]() -> EditTarget3 {

@@ -18,7 +18,7 @@ namespace quillmar::frame {
 using document::EditTarget3;
 
 // The values a window's menus read from whatever has the focus.
-enum class FocusKey3 { nativeText3, musicEdits3, graphEdits3, draftEdits3, returnToArrangement3 };
+enum class FocusKey3 { nativeText3, musicEdits3, graphEdits3, draftEdits3, returnToArrangement3, studioMenu3 };
 
 // What the focused views of one window offer right now. A target is made when it is read, so a menu
 // built now sees the history as it is now.
@@ -28,6 +28,8 @@ struct FocusedValues3 {
     std::optional<EditTarget3> graph;     // graphEdits3
     std::optional<EditTarget3> drafts;    // draftEdits3
     std::function<void()> returnToArrangement;
+    // studioMenu3: the object behind the studio menu's target; the window shell knows its type.
+    QPointer<QObject> studioMenu;
 };
 
 // Something that offers an Edit menu target (a history), to publish from QML.
@@ -60,6 +62,7 @@ public:
     void publishTarget(QQuickItem* item, FocusKey3 key, std::function<EditTarget3()> target,
                        Scope scope = Scope::item);
     void publishAction(QQuickItem* item, FocusKey3 key, std::function<void()> action, Scope scope = Scope::item);
+    void publishObject(QQuickItem* item, FocusKey3 key, QObject* object, Scope scope = Scope::item);
     void withdraw(QQuickItem* item, FocusKey3 key);
 
     // The values as they stand now (targets made now).
@@ -85,6 +88,7 @@ private:
         std::optional<bool> text;
         std::function<EditTarget3()> target;
         std::function<void()> action;
+        QPointer<QObject> object;
     };
 
     void add(Entry entry);
@@ -105,9 +109,11 @@ class EditFocus3 : public QQuickItem {
     Q_PROPERTY(quillmar::frame::EditSource3* source READ source WRITE setSource NOTIFY changed)
     Q_PROPERTY(bool scene READ scene WRITE setScene NOTIFY changed)
     Q_PROPERTY(bool editing READ editing WRITE setEditing NOTIFY changed)
+    // For StudioMenu: the object published as the studio menu's target.
+    Q_PROPERTY(QObject* menu READ menu WRITE setMenu NOTIFY changed)
 
 public:
-    enum Key { NativeText, MusicEdits, GraphEdits, DraftEdits };
+    enum Key { NativeText, MusicEdits, GraphEdits, DraftEdits, StudioMenu };
     Q_ENUM(Key)
 
     explicit EditFocus3(QQuickItem* parent = nullptr);
@@ -121,6 +127,8 @@ public:
     void setScene(bool scene);
     bool editing() const { return editing_; }
     void setEditing(bool editing);
+    QObject* menu() const { return menu_; }
+    void setMenu(QObject* menu);
 
 signals:
     void changed();
@@ -137,6 +145,7 @@ private:
     QMetaObject::Connection sourceWatch_;
     bool scene_ = false;
     bool editing_ = false;
+    QPointer<QObject> menu_;
     QPointer<QQuickItem> publishedOn_;
     QPointer<FocusRegistry3> publishedIn_;
     FocusKey3 publishedKey_ = FocusKey3::musicEdits3;

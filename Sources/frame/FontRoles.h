@@ -9,17 +9,18 @@
 
 // The interface's font roles. Latin text is set in Noto Sans or Noto Serif and Chinese in Noto Sans CJK SC
 // or Noto Serif CJK SC, by a family list so each character takes the first face that has it. Noto has no
-// rounded design: "rounded" uses the sans faces.
+// rounded design: "rounded" uses the sans faces. The monospaced design sets Latin text in DejaVu Sans Mono
+// (fontconfig counts Noto's CJK mono face as dual-width, not fixed pitch) and Chinese in Noto Sans Mono CJK SC.
 namespace quillmar::frame {
 
-enum class FontWeight { regular, semibold, bold, black };
+enum class FontWeight { regular, medium, semibold, bold, black };
 
 // Latin family first, then the Chinese one, then the sans faces as the last resort.
 QStringList fontFamilies(FontDesign design);
 QFont studioFont(FontDesign design, FontWeight weight, double pixelSize);
 
-std::optional<FontDesign> fontDesign(const QString& name);  // "system" (or "standard"), "rounded", "serif"
-std::optional<FontWeight> fontWeight(const QString& name);  // "regular", "semibold", "bold", "black"
+std::optional<FontDesign> fontDesign(const QString& name);  // "system" (or "standard"), "rounded", "serif", "monospaced"
+std::optional<FontWeight> fontWeight(const QString& name);  // "regular", "medium", "semibold", "bold", "black"
 
 class Fonts : public QObject {
     Q_OBJECT

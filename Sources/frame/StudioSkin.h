@@ -29,7 +29,8 @@ inline constexpr std::string_view skinKey = "quillmar.studio.skin";
 // Classic: `classic` and `celadon`; candy: the four candy skins; light: `rose`, `sky`, `mint`.
 enum class SkinFamily { classic, candy, light };
 enum class ColorScheme { light, dark };
-enum class FontDesign { standard, rounded, serif };
+// `monospaced` is the figures' design of readouts and the piano roll; no skin uses it for headings.
+enum class FontDesign { standard, rounded, serif, monospaced };
 
 // Two packed colours, top first.
 using ColorPair = std::array<std::uint32_t, 2>;
@@ -81,6 +82,10 @@ std::uint32_t wordmarkInk(StudioSkin skin, std::int64_t index);
 
 // The track colours of the classic skin, repeating every 5.
 std::uint32_t trackColor(std::int64_t index);
+
+// The seven hues of the candy skins, one per diatonic step from C to B.
+inline constexpr std::array<std::uint32_t, 7> CandyScale{0xFF90A8, 0xFFB581, 0xFFDB73, 0x9CE498,
+                                                         0x72E0D8, 0x91C6FF, 0xC5A6FF};
 
 inline constexpr std::uint32_t gold = 0xF4C376;
 inline constexpr std::uint32_t ink = 0x110F0E;

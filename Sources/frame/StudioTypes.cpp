@@ -12,7 +12,8 @@
 #include "frame/ReduceMotion3.h"
 #include "frame/Studio.h"
 #include "frame/StudioLanguage.h"
-#include "frame/StudioMenus3.h"
+#include "frame/TextSize3.h"
+#include "frame/WindowShell3.h"
 #include "frame/VelunApp.h"
 #include "frame/ViewRegistry3.h"
 
@@ -35,6 +36,9 @@ void registerStudioTypes() {
     qmlRegisterSingletonType<ViewRegistryView>(uri, 1, 0, "ViewRegistry3", [](QQmlEngine* engine, QJSEngine*) {
         return new ViewRegistryView(engine);
     });
+    qmlRegisterSingletonType<TextSizeView>(uri, 1, 0, "TextSize3", [](QQmlEngine* engine, QJSEngine*) {
+        return new TextSizeView(engine);
+    });
     qmlRegisterType<EditCommands3>(uri, 1, 0, "EditCommands3");
     qmlRegisterType<EditFocus3>(uri, 1, 0, "EditFocus3");
     qmlRegisterType<PreferenceHistory3>(uri, 1, 0, "PreferenceHistory3");
@@ -42,11 +46,9 @@ void registerStudioTypes() {
     qmlRegisterType<HistoryFeedback3>(uri, 1, 0, "HistoryFeedback3");
     qmlRegisterType<PlaybackFeedback3>(uri, 1, 0, "PlaybackFeedback3");
     qmlRegisterType<BlueprintDisplay3>(uri, 1, 0, "BlueprintDisplay3");
-    qmlRegisterType<StudioMenus3>(uri, 1, 0, "StudioMenus3");
     const QString made = QStringLiteral("made by the application");
     qmlRegisterUncreatableType<EditSource3>(uri, 1, 0, "EditSource3", made);
     qmlRegisterUncreatableType<Studio>(uri, 1, 0, "Studio", made);
-    qmlRegisterUncreatableType<StudioPreferences3>(uri, 1, 0, "StudioPreferences3", made);
     qmlRegisterUncreatableType<AudioTermination3>(uri, 1, 0, "AudioTermination3", made);
     qmlRegisterUncreatableType<MacUpdates3>(uri, 1, 0, "MacUpdates3", made);
     qmlRegisterUncreatableType<MacUpdateCommands3>(uri, 1, 0, "MacUpdateCommands3", made);

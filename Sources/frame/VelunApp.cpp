@@ -19,7 +19,7 @@ VelunApp::VelunApp(platform::Defaults& defaults, QObject* parent)
       termination_() {
     registerStudioTypes();
     engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    preferences_ = new StudioPreferences3(studio_, defaults, [this] { openSettings(); }, this);
+    if (const auto& make = windowShell().makePreferences) preferences_ = make(studio_.get(), defaults, this);
     updateCommands_ = new MacUpdateCommands3(&updates_, [this] { openUpdates(); }, StudioLanguage::shared().english(), this);
     connect(&StudioLanguage::shared(), &StudioLanguage::englishChanged, updateCommands_, &MacUpdateCommands3::setEnglish);
     skin_ = new TrackedSetting3(defaults, QString::fromUtf8(skinKey.data(), skinKey.size()), TrackedSetting3::Kind::skin,
@@ -52,25 +52,18 @@ bool VelunApp::start() {
     updatesWindow_ = make("UpdatesWindow.qml", properties);
     settingsWindow_ = make("SettingsWindow.qml", properties);
     if (!studioWindow_ || !updatesWindow_ || !settingsWindow_) return false;
+    WindowRegistry3::shared().add(QStringLiteral("studio"), studioWindow_);
+    WindowRegistry3::shared().add(QStringLiteral("studio.updates"), updatesWindow_);
+    WindowRegistry3::shared().add(QStringLiteral("settings"), settingsWindow_);
     // The update observer runs for the studio window's life and ends with it.
     updates_.observe(studioWindow_);
     studioWindow_->show();
     return true;
 }
 
-void VelunApp::openSettings() {
-    if (!settingsWindow_) return;
-    settingsWindow_->show();
-    settingsWindow_->raise();
-    settingsWindow_->requestActivate();
-}
+void VelunApp::openSettings() { openWindow(QStringLiteral("settings")); }
 
-void VelunApp::openUpdates() {
-    if (!updatesWindow_) return;
-    updatesWindow_->show();
-    updatesWindow_->raise();
-    updatesWindow_->requestActivate();
-}
+void VelunApp::openUpdates() { openWindow(QStringLiteral("studio.updates")); }
 
 bool VelunApp::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close) {

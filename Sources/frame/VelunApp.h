@@ -10,19 +10,24 @@
 #include "frame/AudioTermination3.h"
 #include "frame/MacUpdates3.h"
 #include "frame/Studio.h"
-#include "frame/StudioMenus3.h"
+#include "frame/PreferenceHistory3.h"
+#include "frame/WindowShell3.h"
 
 namespace quillmar::frame {
 
 // The studio application: the stage model, the updater and the quit guard, made before any window, then
-// three windows: "studio" (the window root with its menus), "studio.updates" and the settings window.
+// three windows: "studio" (the window root with its menus, both from the window shell), "studio.updates" and the settings window.
 // The studio window is shown at once; the other two when asked for (the update command, Ctrl+,).
 class VelunApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(quillmar::frame::Studio* studio READ studio CONSTANT)
     Q_PROPERTY(quillmar::frame::MacUpdates3* updates READ updates CONSTANT)
     Q_PROPERTY(quillmar::frame::AudioTermination3* termination READ termination CONSTANT)
-    Q_PROPERTY(quillmar::frame::StudioPreferences3* preferences READ preferences CONSTANT)
+    // The settings window's model, made by the window shell handed over by the program's entry.
+    Q_PROPERTY(QObject* preferences READ preferences CONSTANT)
+    Q_PROPERTY(QUrl rootComponent READ rootComponent CONSTANT)
+    Q_PROPERTY(QUrl menuComponent READ menuComponent CONSTANT)
+    Q_PROPERTY(QUrl preferencesForm READ preferencesForm CONSTANT)
     Q_PROPERTY(quillmar::frame::MacUpdateCommands3* updateCommands READ updateCommands CONSTANT)
     Q_PROPERTY(quillmar::frame::TrackedSetting3* skin READ skin CONSTANT)
 
@@ -39,7 +44,10 @@ public:
     Studio* studio() const { return studio_.get(); }
     MacUpdates3* updates() { return &updates_; }
     AudioTermination3* termination() { return &termination_; }
-    StudioPreferences3* preferences() { return preferences_; }
+    QObject* preferences() { return preferences_; }
+    QUrl rootComponent() const { return windowShell().root; }
+    QUrl menuComponent() const { return windowShell().menu; }
+    QUrl preferencesForm() const { return windowShell().preferencesForm; }
     MacUpdateCommands3* updateCommands() { return updateCommands_; }
     TrackedSetting3* skin() { return skin_; }
     QQmlEngine& engine() { return engine_; }
@@ -50,6 +58,8 @@ public:
 
     Q_INVOKABLE void openSettings();
     Q_INVOKABLE void openUpdates();
+    // Shows or raises the window with that identifier ("settings", "studio.updates", "studio").
+    Q_INVOKABLE bool openWindow(const QString& identifier) { return WindowRegistry3::shared().open(identifier); }
 
 protected:
     // Closing the last visible window asks the quit guard first.
@@ -62,7 +72,7 @@ private:
     std::shared_ptr<Studio> studio_;
     MacUpdates3 updates_;
     AudioTermination3 termination_;
-    StudioPreferences3* preferences_ = nullptr;
+    QObject* preferences_ = nullptr;
     MacUpdateCommands3* updateCommands_ = nullptr;
     TrackedSetting3* skin_ = nullptr;
     QQmlEngine engine_;

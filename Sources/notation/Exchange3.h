@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -82,5 +83,75 @@ inline constexpr std::int64_t midiCap = 25'165'824;
 // Throws `ExchangeError3` (or the document check's error) and never touches any other project.
 document::Opus readMIDI(std::span<const std::uint8_t> data);
 inline document::Opus readMIDI(const Bytes& data) { return readMIDI(data.span()); }
+
+// ---- Measure layout, shared by the MusicXML writer and the notation pages ----
+
+// The part of one note inside one measure, in ticks from the measure's start.
+struct Fragment {
+    std::int64_t start = 0;
+    std::int64_t end = 0;  // always after start
+    document::Tone3 note;
+    bool inTie = false;   // the note began before this measure
+    bool outTie = false;  // the note goes on past this measure
+};
+
+// One chord: fragments sharing start and end, in ascending pitch.
+struct Group {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::vector<Fragment> notes;
+};
+
+using Voice = std::vector<Group>;
+
+// Fragments of one export, all tracks together.
+inline constexpr std::int64_t fragmentBudget = 120'000;
+
+// A track's notes cut at the barlines, one list per measure. Every fragment takes one unit of the
+// shared budget; running out throws "跨小节连音过多，请缩小导出范围".
+std::vector<std::vector<Fragment>> partition(const document::Part3& part, const std::vector<std::int64_t>& starts,
+                                             std::int64_t& budget);
+
+// A measure's fragments as chords spread first-fit over at most 64 voices; never empty.
+std::vector<Voice> voices(const std::vector<Fragment>& fragments);
+
+// The nearest written value (the earlier, longer one on a tie).
+const Value& value(std::int64_t ticks);
+
+// The MusicXML type, dot and triplet text of a duration that is exactly a written value, else empty.
+std::string kind(std::int64_t ticks);
+
+// Whether a track is written in bass clef.
+bool bass(const document::Part3& part);
+
+// Text made safe for XML and HTML content and attribute values, and valid UTF-8 whatever came in.
+std::string escaped(std::string_view text);
+
+// The written note number of each kit pad, and the step letter of each pitch class.
+inline constexpr std::array<std::int64_t, 11> drumDisplay{53, 60, 67, 62, 69, 67, 64, 57, 65, 60, 52};
+inline constexpr std::array<char, 12> steps{'C', 'C', 'D', 'D', 'E', 'F', 'F', 'G', 'G', 'A', 'A', 'B'};
+
+// A real number in its shortest round-trip decimal form, fixed notation, always with a fraction
+// ("100.0", "-1.5", "0.0000001"); independent of the locale.
+std::string real(double value);
+
+// ---- MusicXML ----
+
+// The project as a MusicXML 4.0 partwise score. Validates through `starts`; at most 32,000,000 bytes.
+Bytes xml(const document::Opus& opus);
+
+// One note element; `part` is the part id, used by kit tracks only.
+std::string xmlTone(const Fragment& fragment, std::int64_t voice, bool chord, std::string_view part);
+
+// The largest MusicXML file read or written.
+inline constexpr std::int64_t xmlCap = 32'000'000;
+
+// A new project from an uncompressed partwise MusicXML file. The bytes are untrusted: nothing but them
+// is read (no DTD, no entity), and hard limits bound depth, element count, sizes and notes.
+document::Opus readXML(std::span<const std::uint8_t> data);
+inline document::Opus readXML(const Bytes& data) { return readXML(data.span()); }
+inline document::Opus readXML(std::string_view data) {
+    return readXML(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
+}
 
 }  // namespace quillmar::Exchange3

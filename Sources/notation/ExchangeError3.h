@@ -31,6 +31,20 @@ inline constexpr std::string_view midiLane = "单条 MIDI 控制曲线超过 819
 inline constexpr std::string_view midiNotes = "MIDI 音符过多";
 inline constexpr std::string_view midiNoNotes = "MIDI 没有音符";
 inline constexpr std::string_view midiBars = "MIDI 小节过多";
+inline constexpr std::string_view ties = "跨小节连音过多，请缩小导出范围";
+inline constexpr std::string_view chord = "同一和弦音符过多";
+inline constexpr std::string_view voices = "同一小节重叠声部过多";
+inline constexpr std::string_view scoreTooLarge = "乐谱过大，请分轨导出";
+inline constexpr std::string_view xmlAdmission = "请选择 32 MB 以内、不含实体声明的 UTF-8 MusicXML";
+inline constexpr std::string_view xmlPartwise = "请选择未压缩的分谱式 MusicXML（score-partwise）";
+inline constexpr std::string_view xmlCapacity = "MusicXML 格式错误或超过容量限制";
+inline constexpr std::string_view xmlDuration = "MusicXML 缺少合法时值";
+inline constexpr std::string_view xmlMeter = "不支持此 MusicXML 拍号";
+inline constexpr std::string_view xmlPitch = "MusicXML 音符缺少音高";
+inline constexpr std::string_view xmlPercussion = "混合有调和无调打击乐请先分轨";
+inline constexpr std::string_view xmlVoices = "不同声部的拍号不一致";
+inline constexpr std::string_view pageMode = "请选择五线谱、简谱或吉他六线谱";
+inline constexpr std::string_view pageTooLong = "谱面过长，请分轨或分段导出";
 }  // namespace messages
 
 }  // namespace quillmar::notation

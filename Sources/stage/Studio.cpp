@@ -8,6 +8,7 @@
 #include "core/FailureText.h"
 #include "core/HostTime.h"
 #include "core/Lang.h"
+#include "frame/StudioLanguage.h"
 #include "platform/audio/AudioPlayer.h"
 #include "stage/DemoSongs.h"
 
@@ -41,7 +42,7 @@ Studio::Studio(bool restore, std::optional<std::filesystem::path> stageFolder, p
                Environment environment, QObject* parent)
     : frame::Studio(parent),
       song_(rock()),
-      enMode_(Lang::english()),
+      enMode_(frame::StudioLanguage::shared().english()),
       environment_(std::move(environment)),
       preferences_(&preferences) {
     auto* system = environment_.audio ? environment_.audio : &platform::audioSystem();
@@ -54,6 +55,7 @@ Studio::Studio(bool restore, std::optional<std::filesystem::path> stageFolder, p
     audio_->onOutputChanged = [self = QPointer<Studio>(this)](bool lost) {
         if (self) self->setSilent(lost);
     };
+    connect(&frame::StudioLanguage::shared(), &frame::StudioLanguage::englishChanged, this, &Studio::followLanguage);
     if (!restore) return;
     const auto stored = preferences_->string(lastGenreKey);
     const Genre genre = stored && *stored == "classical" ? Genre::classical : Genre::rock;
@@ -97,8 +99,19 @@ void Studio::setSilent(bool value) { QUILLMAR_ASSIGN(silent_, silentChanged); }
 void Studio::setFull(bool value) { QUILLMAR_ASSIGN(full_, fullChanged); }
 void Studio::setFold(bool value) { QUILLMAR_ASSIGN(fold_, foldChanged); }
 void Studio::setEnMode(bool value) {
+    // The interface's one language switch holds the flag; its change comes back through `followLanguage`.
+    frame::StudioLanguage::shared().setEnglish(value);
+    followLanguage(value);
+}
+
+void Studio::followLanguage(bool value) {
     QUILLMAR_ASSIGN(enMode_, enModeChanged);
     emit stageChanged();
+}
+
+void Studio::openPianoPractice(bool fromLearning) {
+    // Listen-and-play practice comes with ear practice; until then the request ends here.
+    (void)fromLearning;
 }
 void Studio::setRunning(bool value) { QUILLMAR_ASSIGN(running_, runningChanged); }
 void Studio::setRec(bool value) {

@@ -235,6 +235,7 @@ public:
     void setFull(bool value);
     bool fold() const noexcept { return fold_; }
     void setFold(bool value);
+    // Reads and writes the interface's one language switch (StudioLanguage), so the two never disagree.
     bool enMode() const noexcept override { return enMode_; }
     void setEnMode(bool value);
     bool running() const noexcept { return running_; }
@@ -447,6 +448,8 @@ public:
     void applyScript(Song song, bool play);
     // Leaves the stage for the production desk once the performance is safe.
     void returnToStudio();
+    // Starts listen-and-play piano practice on the stage, marked as coming from the learning path or not.
+    void openPianoPractice(bool fromLearning);
     // Puts an opened song on the stage as one undo step (also across genres); throws, changing nothing,
     // when the song cannot be installed.
     void replacePerformance(Song song);
@@ -519,6 +522,7 @@ signals:
     void spanChanged();
 
 private:
+    void followLanguage(bool value);
     double stepSeconds() const { return 15.0 / double(song_.bpm); }
     std::int64_t counterNow() const;
     // The song's loop range, kept inside its bars.

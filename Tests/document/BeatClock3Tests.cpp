@@ -31,6 +31,15 @@ TEST(BeatClock3, EightSteadyBarsMakeRegularTables) {
     EXPECT_EQ(clock.bars().size(), 8u);
 }
 
+TEST(BeatClock3, TheBarIndexIsTheLastBarStartingAtOrBeforeTheBeatClampedToTheBars) {
+    BeatClock3 clock(std::vector<Bar3>{bar(3, 8, 96, 96), bar(4, 4, 96, 96), bar(2, 4, 96, 96)});  // 0, 1.5, 5.5, 7.5
+    struct Case { double beat; std::size_t bar; };
+    for (const Case& c : {Case{-1, 0}, Case{0, 0}, Case{1.4999, 0}, Case{1.5, 1}, Case{5.5, 2}, Case{7.5, 2}, Case{99, 2},
+                          Case{std::numeric_limits<double>::quiet_NaN(), 0}})
+        EXPECT_EQ(clock.index(c.beat), c.bar) << c.beat;
+    EXPECT_EQ(BeatClock3().index(3), 0u);
+}
+
 TEST(BeatClock3, RampFollowsTheLogarithmOfTheTempoRatio) {
     BeatClock3 clock(std::vector<Bar3>{bar(4, 4, 60, 120)});
     EXPECT_NEAR(clock.times().back(), 4 * std::log(2.0), 1e-12);

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "editors/EditorCanvases.h"
+#include "editors/EditorViews3.h"
 #include "frame/StudioTypes.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     quillmar::frame::registerStudioTypes();
     quillmar::transcription::registerViews();
-    quillmar::editors::registerViews();
+    quillmar::editors::registerEditorViews();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

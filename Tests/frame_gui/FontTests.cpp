@@ -65,3 +65,14 @@ TEST(FontRoles, UnknownRoleNamesFallBackToTheSystemRegularFace) {
     EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("Noto Sans"));
     EXPECT_EQ(font.weight(), QFont::Normal);
 }
+
+TEST(FontRoles, TheMonospacedDesignGivesEqualAdvancesToLettersAndFiguresAtTheMediumWeight) {
+    QFont font = studioFont(FontDesign::monospaced, FontWeight::medium, 10);
+    EXPECT_TRUE(QFontInfo(font).fixedPitch());
+    QFontMetricsF metrics(font);
+    const double advance = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (QChar c : QStringLiteral("C#4.iWm3")) EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(c), advance) << c.toLatin1();
+    EXPECT_EQ(drawnFamilies(font, QStringLiteral("拍")).size(), 1);
+    EXPECT_EQ(fontDesign("monospaced"), FontDesign::monospaced);
+    EXPECT_EQ(fontWeight("medium"), FontWeight::medium);
+}

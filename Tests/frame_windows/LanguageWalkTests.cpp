@@ -160,7 +160,7 @@ TEST_F(LanguageWalk, EveryShownTextFollowsTheSwitchInPlace) {
 
     const std::vector<Shown> chinese = shown(windows);
     const std::set<QString> chineseTexts = texts(chinese);
-    for (const char* expected : {"编辑", "撤销", "重做", "设置…", "检查更新…", "演奏台", "软件更新", "可随时手动检查。",
+    for (const char* expected : {"编辑", "撤销", "重做", "设置…", "检查更新…", "全部工具", "软件更新", "可随时手动检查。",
                                  "检查更新", "取消", "设置", "撤销设置", "皮肤", "关闭", "糖果乐团 · 紫", "外观与学习",
                                  "显示当前工具的小提示", "窄混音通道"})
         EXPECT_TRUE(chineseTexts.count(QString::fromUtf8(expected))) << "no Chinese text " << expected;
@@ -185,7 +185,7 @@ TEST_F(LanguageWalk, EveryShownTextFollowsTheSwitchInPlace) {
                                      << (s.holder ? s.holder->metaObject()->className() : "?") << ")";
     }
     const std::set<QString> englishTexts = texts(english);
-    for (const char* expected : {"Edit", "Undo", "Redo", "Settings…", "Check for Updates…", "Performance desk",
+    for (const char* expected : {"Edit", "Undo", "Redo", "Settings…", "Check for Updates…", "All tools",
                                  "Software Update", "You can check at any time.", "Check for Updates", "Cancel",
                                  "Settings", "Undo setting", "Themes", "Close", "Candy Purple",
                                  "Appearance and learning", "Show tips for the current tool", "Slim mixer strips"})

@@ -12,12 +12,18 @@
 #include "frame/SkinScope.h"
 #include "frame/StudioLanguage.h"
 #include "frame/VelunApp.h"
+#include "window/StudioPreferences3.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 
 using namespace quillmar;
 using namespace quillmar::frame;
 
 namespace {
+
+// The settings window's model, made by the window shell.
+window::StudioPreferences3* prefs(VelunApp& app) {
+    return qobject_cast<window::StudioPreferences3*>(app.preferences());
+}
 
 QQuickItem* search(QQuickItem* item, const QString& name) {
     if (item->objectName() == name) return item;
@@ -88,7 +94,7 @@ protected:
         click(window, card);
     }
 
-    std::size_t steps() const { return app->preferences()->history()->commands().ledger.past.size(); }
+    std::size_t steps() const { return prefs(*app)->history()->commands().ledger.past.size(); }
 
     bool before = false;
     std::shared_ptr<platform::MemoryDefaults> defaults;
@@ -108,7 +114,7 @@ TEST_F(SettingsWindow, AChosenSkinIsOneStepTheButtonsUndoAndRedo) {
     EXPECT_EQ(chooser->property("skin").toString(), "candy");
 
     choose("rose");
-    TrackedSetting3* skin = app->preferences()->skin();
+    TrackedSetting3* skin = prefs(*app)->skin();
     EXPECT_EQ(skin->value().toString(), "rose");
     EXPECT_FALSE(popup()->property("visible").toBool());
     EXPECT_EQ(steps(), 1u);
@@ -151,19 +157,19 @@ TEST_F(SettingsWindow, ASwitchIsOneStepAndShowsTheValueAfterCtrlZ) {
     EXPECT_TRUE(slim->property("checked").toBool());
 
     click(window, tips);
-    EXPECT_FALSE(app->preferences()->showTips()->value().toBool());
+    EXPECT_FALSE(prefs(*app)->showTips()->value().toBool());
     click(window, slim);
-    EXPECT_FALSE(app->preferences()->slimMixer()->value().toBool());
+    EXPECT_FALSE(prefs(*app)->slimMixer()->value().toBool());
     EXPECT_EQ(steps(), 2u);
 
     // The Edit menu's focused target in this window is the setting history.
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(app->preferences()->slimMixer()->value().toBool());
+    EXPECT_TRUE(prefs(*app)->slimMixer()->value().toBool());
     EXPECT_TRUE(slim->property("checked").toBool());
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_TRUE(tips->property("checked").toBool());
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(tips->property("checked").toBool());
-    EXPECT_FALSE(app->preferences()->showTips()->value().toBool());
+    EXPECT_FALSE(prefs(*app)->showTips()->value().toBool());
     EXPECT_EQ(steps(), 1u);
 }

@@ -19,12 +19,18 @@
 #include "frame/StudioLanguage.h"
 #include "frame/StudioTypes.h"
 #include "frame/VelunApp.h"
+#include "window/StudioPreferences3.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 
 using namespace quillmar;
 using namespace quillmar::frame;
 
 namespace {
+
+// The settings window's model, made by the window shell.
+window::StudioPreferences3* prefs(VelunApp& app) {
+    return qobject_cast<window::StudioPreferences3*>(app.preferences());
+}
 
 // Puts the switch back whatever a test sets.
 struct EnglishScope {
@@ -104,21 +110,29 @@ TEST_F(StudioWindows, TitlesFollowTheLanguageSwitchWithoutAReload) {
     EnglishScope chinese(false);
     QQuickWindow* updates = app->updatesWindow();
     EXPECT_EQ(updates->title(), "软件更新");
-    auto* placeholder = app->studioWindow()->findChild<QQuickItem*>("root3.placeholder");
-    ASSERT_TRUE(placeholder);
-    EXPECT_EQ(placeholder->property("text").toString(), "演奏台");
+    // The window root shows the studio window; its studio menu joined the bar.
+    ASSERT_TRUE(app->studioWindow()->findChild<QQuickItem*>("studioView3"));
+    auto* menu = app->studioWindow()->findChild<QObject*>("studioMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->property("title").toString(), "制作台");
     auto* edit = app->studioWindow()->findChild<EditCommands3*>("editCommands");
     ASSERT_TRUE(edit);
     EXPECT_EQ(titles(*edit), (std::vector<std::string>{"撤销", "重做"}));
 
     StudioLanguage::shared().setEnglish(true);
     EXPECT_EQ(updates->title(), "Software Update");
-    EXPECT_EQ(placeholder->property("text").toString(), "Performance desk");
+    EXPECT_EQ(menu->property("title").toString(), "Studio");
     EXPECT_EQ(titles(*edit), (std::vector<std::string>{"Undo", "Redo"}));
     EXPECT_EQ(app->updateCommands()->title(), "Check for Updates…");
 
+    // The performance desk comes from the view registry: its placeholder until it registers.
+    app->studio()->setProducing(false);
+    QTest::qWait(50);
+    EXPECT_TRUE(app->studioWindow()->findChild<QQuickItem*>("Rack"));
+    EXPECT_FALSE(app->studioWindow()->findChild<QQuickItem*>("studioView3"));
     app->studio()->setProducing(true);
-    EXPECT_EQ(placeholder->property("text").toString(), "Studio window");
+    QTest::qWait(50);
+    EXPECT_TRUE(app->studioWindow()->findChild<QQuickItem*>("studioView3"));
 }
 
 TEST_F(StudioWindows, FocusingATextFieldSwapsTheMenuAndCtrlZUndoesTheTyping) {
@@ -175,7 +189,7 @@ TEST_F(StudioWindows, SettingsUndoRestoresTheSkinFromTheSettingsWindow) {
     QQuickWindow* settings = app->settingsWindow();
     app->openSettings();
     ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
-    TrackedSetting3* skin = app->preferences()->skin();
+    TrackedSetting3* skin = prefs(*app)->skin();
     EXPECT_EQ(skin->value().toString(), "candy");
     QSignalSpy windowSkin(app->skin(), &TrackedSetting3::valueChanged);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "frame/StudioLanguage.h"
 #include "core/Lang.h"
 #include "desk/Desk3.h"
 #include "document/Opus.h"
@@ -17,9 +18,9 @@ using testing::StageTest;
 
 // The shared interface language for one test, put back afterwards.
 struct English {
-    bool was = Lang::english();
-    explicit English(bool english) { Lang::setEnglish(english); }
-    ~English() { Lang::setEnglish(was); }
+    bool was = frame::StudioLanguage::shared().english();
+    explicit English(bool english) { frame::StudioLanguage::shared().setEnglish(english); }
+    ~English() { frame::StudioLanguage::shared().setEnglish(was); }
 };
 
 Song eightBars() {
@@ -382,19 +383,21 @@ TEST_F(InsertTake, RefusesStaleRequestsAndLeavesTheProject) {
 }
 
 // The take's own refusal follows the stage's language switch, the project's messages the shared one.
-TEST_F(InsertTake, MessagesFollowTheirOwnLanguageSwitch) {
+TEST_F(InsertTake, MessagesFollowTheOneLanguageSwitch) {
     struct Case {
-        bool enMode, english;
+        bool english;
         const char* changed;
         const char* outside;
     };
     const Case cases[] = {
-        {true, false, "Take or project changed. Reopen the insert panel.", "请选择工程内的起点。"},
-        {false, true, "录音或工程已改变，请重新打开。", "Choose a position inside the project."},
+        {true, "Take or project changed. Reopen the insert panel.", "Choose a position inside the project."},
+        {false, "录音或工程已改变，请重新打开。", "请选择工程内的起点。"},
     };
+    const English restore(false);
     for (const auto& c : cases) {
-        const English shared(c.english);
-        studio->setEnMode(c.enMode);
+        // The stage's flag and the shared switch are one: setting either sets both.
+        studio->setEnMode(c.english);
+        EXPECT_EQ(Lang::english(), c.english);
         const auto take = offer();
         const Uuid revision = desk->session().scoreRevision();
         EXPECT_EQ(message([&] { studio->insertTake(Uuid::make(), revision, 0); }), c.changed);

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "frame/StudioLanguage.h"
 #include "core/Files3.h"
 #include "core/Lang.h"
 #include "stage/DemoSongs.h"
@@ -312,9 +313,9 @@ TEST_F(StageFiles, AnUnreadableDraftFallsBackToTheSavedFileAndStaysOnDisk) {
         put(stage() / "rock.quillmar", encode(saved));
         put(stage() / "rock.draft.quillmar", c.draft);
         defaults.set("Quillmar3.LastGenre", "rock");
-        Lang::setEnglish(true);
+        frame::StudioLanguage::shared().setEnglish(true);
         auto studio = make(true);
-        Lang::setEnglish(false);
+        frame::StudioLanguage::shared().setEnglish(false);
         EXPECT_EQ(studio->alert(), "Unreadable draft. Trying the last saved performance.");
         EXPECT_EQ(studio->song(), saved);
         EXPECT_FALSE(studio->dirty());
@@ -722,8 +723,8 @@ TEST_F(StageFiles, ADraftQueuedBeforeASaveIsWrittenBeforeIt) {
 
 TEST_F(StageFiles, SectionNamesUseTheSharedLabelsInEnglish) {
     struct Restore {
-        bool was = Lang::english();
-        ~Restore() { Lang::setEnglish(was); }
+        bool was = frame::StudioLanguage::shared().english();
+        ~Restore() { frame::StudioLanguage::shared().setEnglish(was); }
     } restore;
     auto studio = make();
     Song s = studio->song();
@@ -732,20 +733,16 @@ TEST_F(StageFiles, SectionNamesUseTheSharedLabelsInEnglish) {
     s.markers = {0, 1, 2};
     studio->setSong(s);
     struct Case {
-        bool enMode, english;
+        bool english;
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {true, true, {"Verse", "Bridge", "Intro"}},
-        {true, false, {"主歌", "Bridge", "前奏"}},
-        {false, true, {"主歌", "Bridge", "前奏"}},
+        {true, {"Verse", "Bridge", "Intro"}},
+        {false, {"主歌", "Bridge", "前奏"}},
     };
     for (const auto& c : cases) {
-        studio->setEnMode(c.enMode);
-        Lang::setEnglish(c.english);
-        for (std::size_t i = 0; i < 3; ++i) {
-            EXPECT_EQ(studio->sectionName(i), c.names[i]) << c.enMode << c.english << i;
-        }
+        studio->setEnMode(c.english);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(studio->sectionName(i), c.names[i]) << c.english << i;
     }
 }
 

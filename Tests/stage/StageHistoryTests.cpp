@@ -2,6 +2,7 @@
 
 #include <QSignalSpy>
 
+#include "frame/StudioLanguage.h"
 #include "core/Lang.h"
 #include "stage/Studio.h"
 #include "StageFixture.h"
@@ -13,8 +14,8 @@ using document::StudioAction3;
 
 class StageHistory : public StageTest {
 protected:
-    void SetUp() override { Lang::setEnglish(true); }
-    void TearDown() override { Lang::setEnglish(false); }
+    void SetUp() override { frame::StudioLanguage::shared().setEnglish(true); }
+    void TearDown() override { frame::StudioLanguage::shared().setEnglish(false); }
 
     // One recorded edit: the tempo becomes `bpm`.
     static void edit(Studio& studio, std::int64_t bpm, std::optional<StudioAction3> action = StudioAction3::notes) {
@@ -80,16 +81,14 @@ TEST_F(StageHistory, UndoRestoresSongTrackAndBarAndTheLabelTravels) {
     EXPECT_EQ(studio->historyFeedback().redo(), 1);
 }
 
-TEST_F(StageHistory, TitlesTakeThePrefixFromTheStageAndTheNameFromTheSharedLanguage) {
+TEST_F(StageHistory, TitlesFollowTheOneLanguageSwitch) {
     auto studio = make();
     studio->setEnMode(false);
     EXPECT_EQ(studio->undoTitle(), "撤销");
     edit(*studio, 100);
-    EXPECT_EQ(studio->undoTitle(), "撤销 Note edit");
-    Lang::setEnglish(false);
     EXPECT_EQ(studio->undoTitle(), "撤销 编辑音符");
     studio->setEnMode(true);
-    EXPECT_EQ(studio->undoTitle(), "Undo 编辑音符");
+    EXPECT_EQ(studio->undoTitle(), "Undo Note edit");
     EXPECT_EQ(studio->stageUndoAction(), StudioAction3::notes);
 }
 

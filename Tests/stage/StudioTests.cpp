@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "frame/StudioLanguage.h"
 #include "core/HostTime.h"
 #include "core/Lang.h"
 #include "stage/DemoSongs.h"
@@ -58,12 +59,22 @@ TEST_F(StudioState, StartsWithTheRockDemoAndItsDefaults) {
     EXPECT_EQ(studio->audio().state(), engine::Audio::State::idle);  // the model starts no sound
 }
 
-TEST_F(StudioState, EnglishFollowsTheSharedSwitchAtCreation) {
+TEST_F(StudioState, EnglishIsTheSharedSwitch) {
+    auto& language = frame::StudioLanguage::shared();
     for (bool english : {false, true}) {
-        Lang::setEnglish(english);
-        EXPECT_EQ(make()->enMode(), english);
+        language.setEnglish(english);
+        auto studio = make();
+        EXPECT_EQ(studio->enMode(), english);
+        // Either side changes the other.
+        QSignalSpy heard(studio.get(), &Studio::enModeChanged);
+        language.setEnglish(!english);
+        EXPECT_EQ(studio->enMode(), !english);
+        EXPECT_EQ(heard.count(), 1);
+        studio->setEnMode(english);
+        EXPECT_EQ(language.english(), english);
+        EXPECT_EQ(Lang::english(), english);
     }
-    Lang::setEnglish(false);
+    language.setEnglish(false);
 }
 
 TEST_F(StudioState, RecoveryDraftsNeedRestoreOrAFolder) {

@@ -10,7 +10,10 @@
 #include "platform/defaults/fake/MemoryDefaults.h"
 
 int main(int argc, char** argv) {
-    quillmar::platform::installDefaults(std::make_shared<quillmar::platform::MemoryDefaults>());
+    auto defaults = std::make_shared<quillmar::platform::MemoryDefaults>();
+    // The interface language starts Chinese, whatever the machine's locale; tests that want English say so.
+    defaults->set("english", false);
+    quillmar::platform::installDefaults(defaults);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/StudioLanguage.h"
 #include "core/Bytes.h"
 #include "core/Lang.h"
 #include "core/Uuid.h"
@@ -73,8 +74,11 @@ inline Bytes wav(const std::vector<std::vector<float>>& channels, std::uint32_t 
 
 // The interface language for one test.
 struct Language {
-    explicit Language(bool english) : was(Lang::english()) { Lang::setEnglish(english); }
-    ~Language() { Lang::setEnglish(was); }
+    // The interface's one switch, which the stage's English flag and core/Lang follow.
+    explicit Language(bool english) : was(frame::StudioLanguage::shared().english()) {
+        frame::StudioLanguage::shared().setEnglish(english);
+    }
+    ~Language() { frame::StudioLanguage::shared().setEnglish(was); }
     bool was;
 };
 

@@ -131,7 +131,7 @@ struct FakeDeskServices3 {
     std::shared_ptr<FakePlayers3> players = FakePlayers3::create();
     std::shared_ptr<FakeClock3> clock = std::make_shared<FakeClock3>();
 
-    DeskServices3 services() const { return DeskServices3{renderer, players->maker(), clock}; }
+    DeskServices3 services() const { return DeskServices3{renderer, players->maker(), clock, {}, {}}; }
 };
 
 }  // namespace quillmar::desk::testing

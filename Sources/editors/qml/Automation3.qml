@@ -11,6 +11,8 @@ Rectangle {
     id: editor
     objectName: "Automation3"
     required property QtObject desk
+    // The dock hands every view its window state too; these editors need only the desk.
+    property QtObject view: null
     readonly property bool english: StudioLanguage.english
     readonly property bool compact: width < 680
     readonly property var shapes: ["linear", "smooth", "hold"]

@@ -11,6 +11,8 @@ Item {
     id: editor
     objectName: "WaveEdit3"
     required property QtObject desk
+    // The dock hands every view its window state too; these editors need only the desk.
+    property QtObject view: null
     readonly property bool english: StudioLanguage.english
     function t(zh, en) { return english ? en : zh }
 

@@ -1,9 +1,8 @@
-// The settings window: the skin and the three studio switches, every change one step of the window's
-// setting history, stepped by the two buttons at the top, Ctrl+Z / Ctrl+Shift+Z and the Edit menu's
-// focused target.
+// The settings window: it hosts the window shell's settings form over the application's preferences
+// model, whose history the two buttons of the form, Ctrl+Z / Ctrl+Shift+Z and the Edit menu's focused
+// target step.
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import QtQuick.Window
 import Quillmar.Frame
 import Quillmar.Studio
@@ -11,8 +10,8 @@ import Quillmar.Studio
 ApplicationWindow {
     id: window
     required property VelunApp app
-    readonly property StudioPreferences3 preferences: app.preferences
-    readonly property PreferenceHistory3 history: preferences.history
+    // Untyped: its type belongs to the window shell.
+    readonly property QtObject preferences: app.preferences
     readonly property bool english: StudioLanguage.english
     readonly property color ink: Skin.isLight ? "#202739" : "white"
 
@@ -25,7 +24,7 @@ ApplicationWindow {
     maximumWidth: 464
     maximumHeight: 520
     visible: false
-    Skin.skin: window.preferences.skin.value
+    Skin.skin: window.preferences ? window.preferences.skin.value : window.app.skin.value
     color: Skin.base
     palette.window: Skin.base
     palette.windowText: window.ink
@@ -51,94 +50,13 @@ ApplicationWindow {
         onActivated: window.close()
     }
 
-    component Heading: Text {
-        Layout.topMargin: 8
-        textFormat: Text.PlainText
-        color: window.ink
-        opacity: 0.7
-        font: Fonts.font("system", "semibold", 13)
-    }
-
-    component Setting: Switch {
-        Layout.fillWidth: true
-        // A tracked setting: the switch writes through it and shows what it holds (also after undo).
-        required property TrackedSetting3 setting
-        Accessible.name: text
-        checked: setting.value
-        onToggled: setting.value = checked
-    }
-
-    ColumnLayout {
+    Loader {
+        id: form
+        objectName: "settings.form"
         anchors.fill: parent
-        anchors.margins: 20
-        spacing: 10
-
-        EditFocus3 {
-            key: EditFocus3.MusicEdits
-            source: window.history
-            scene: true
+        Component.onCompleted: {
+            if (window.preferences && window.app.preferencesForm.toString() !== "")
+                setSource(window.app.preferencesForm, { preferences: window.preferences })
         }
-
-        RowLayout {
-            spacing: 8
-            Pad {
-                objectName: "settings.undo"
-                text: window.history.title(false, window.english)
-                enabled: window.history.canUndo
-                opacity: enabled ? 1 : 0.45
-                onClicked: window.history.step(false)
-            }
-            Pad {
-                objectName: "settings.redo"
-                text: window.history.title(true, window.english)
-                enabled: window.history.canRedo
-                opacity: enabled ? 1 : 0.45
-                onClicked: window.history.step(true)
-            }
-        }
-
-        Heading {
-            text: window.english ? "Appearance and learning" : "外观与学习"
-        }
-        RowLayout {
-            Layout.fillWidth: true
-            Text {
-                objectName: "settings.skinTitle"
-                Layout.fillWidth: true
-                text: Skins.title(window.preferences.skin.value, window.english)
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: window.ink
-                font: Fonts.font("system", "regular", 14)
-            }
-            SkinChooser {
-                objectName: "settings.skin"
-                skin: window.preferences.skin.value
-                english: window.english
-                compact: false
-                onChosen: (skin) => { window.preferences.skin.value = skin }
-            }
-        }
-        Setting {
-            objectName: "settings.tips"
-            setting: window.preferences.showTips
-            text: window.english ? "Show tips for the current tool" : "显示当前工具的小提示"
-        }
-
-        Heading {
-            text: window.english ? "Studio layout" : "制作台布局"
-        }
-        Setting {
-            objectName: "settings.tightRows"
-            setting: window.preferences.tightRows
-            text: window.english ? "Compact tracks" : "紧凑音轨"
-        }
-        Setting {
-            objectName: "settings.slimMixer"
-            setting: window.preferences.slimMixer
-            text: window.english ? "Slim mixer strips" : "窄混音通道"
-        }
-
-        Item { Layout.fillHeight: true }
     }
 }

@@ -20,10 +20,17 @@ ApplicationWindow {
     Skin.skin: window.app.skin.value
     color: Skin.base
 
-    StudioMenus3 {
-        id: studioMenus
-        window: window
-        english: window.english
+    // The studio menu comes with the window shell; it joins the bar after the application menu.
+    property Menu studioMenu: null
+    Component.onCompleted: {
+        if (window.app.menuComponent.toString() === "") return
+        const component = Qt.createComponent(window.app.menuComponent)
+        if (component.status !== Component.Ready) {
+            console.warn(component.errorString())
+            return
+        }
+        window.studioMenu = component.createObject(window, { window: window })
+        if (window.studioMenu) window.menuBar.insertMenu(1, window.studioMenu)
     }
 
     EditCommands3 {
@@ -112,9 +119,17 @@ ApplicationWindow {
         onActivated: window.app.termination.requestQuit()
     }
 
-    Root3 {
+    // The window root comes with the window shell (it owns the desk, which sits above the frame).
+    Loader {
+        id: root
+        objectName: "root3"
         anchors.fill: parent
-        studio: window.app.studio
-        audioTermination3: window.app.termination
+        Component.onCompleted: {
+            if (window.app.rootComponent.toString() !== "")
+                setSource(window.app.rootComponent, {
+                    studio: window.app.studio,
+                    audioTermination3: window.app.termination
+                })
+        }
     }
 }

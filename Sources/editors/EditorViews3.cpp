@@ -1,0 +1,18 @@
+#include "editors/EditorViews3.h"
+
+#include <QUrl>
+
+#include "frame/ViewRegistry3.h"
+
+namespace quillmar::editors {
+
+void registerEditorViews() {
+    frame::ViewRegistry3::shared().add(QStringLiteral("NoteEdit3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Editors/NoteEdit3.qml")));
+    frame::ViewRegistry3::shared().add(QStringLiteral("Automation3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Editors/Automation3.qml")));
+    frame::ViewRegistry3::shared().add(QStringLiteral("WaveEdit3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Editors/WaveEdit3.qml")));
+}
+
+}  // namespace quillmar::editors

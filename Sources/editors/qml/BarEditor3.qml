@@ -1,0 +1,236 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmar.Frame
+import Quillmar.Editors
+
+// The bar operations sheet: quantize, repeat or declare a key over a range of bars of the snapshot the
+// sheet opened on; a review proposes the change, and Apply installs it as one edit.
+Dialog {
+    id: dialog
+    objectName: "barEditor"
+    required property QtObject sheet
+    property bool english: false
+    // The sheet sits in the window's overlay, outside the editor's skin scope: it takes the skin by name.
+    property string skin: ""
+
+    Item { id: skinned; visible: false; Skin.skin: dialog.skin }
+    palette.windowText: skinned.Skin.titleInk
+    palette.text: skinned.Skin.titleInk
+
+    function t(zh, en) { return english ? en : zh }
+
+    modal: true
+    width: 440
+    height: 540
+    anchors.centerIn: parent
+    padding: 12
+    closePolicy: Popup.CloseOnEscape
+    visible: true
+    onRejected: sheet.cancel()
+    onClosed: if (sheet) sheet.cancel()
+
+    background: Rectangle { color: skinned.Skin.panel; radius: skinned.Skin.radius; border.color: skinned.Skin.outline }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 12
+
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: dialog.t("小节编辑", "Bar edits")
+            font.bold: true
+            font.pixelSize: 15
+            color: skinned.Skin.titleInk
+        }
+        TabBar {
+            id: modes
+            objectName: "barMode"
+            Layout.fillWidth: true
+            currentIndex: sheet.mode
+            onCurrentIndexChanged: sheet.mode = currentIndex
+            TabButton { text: dialog.t("量化起音", "Quantize") }
+            TabButton { text: dialog.t("重复乐句", "Repeat") }
+            TabButton { text: dialog.t("调号", "Key") }
+        }
+
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            ColumnLayout {
+                width: dialog.availableWidth
+                spacing: 8
+
+                Stepper {
+                    label: dialog.t("起始小节  ", "Start bar  ") + (sheet.first + 1)
+                    onDown: sheet.first = sheet.first - 1
+                    onUp: sheet.first = sheet.first + 1
+                    canDown: sheet.first > 0
+                    canUp: sheet.first < sheet.bars - 1
+                }
+
+                // Quantize and repeat.
+                ColumnLayout {
+                    visible: sheet.mode !== 2
+                    spacing: 8
+                    Stepper {
+                        label: dialog.t("小节数  ", "Bar count  ") + sheet.count
+                        onDown: sheet.requested = sheet.count - 1
+                        onUp: sheet.requested = sheet.count + 1
+                        canDown: sheet.count > 1
+                        canUp: sheet.count < sheet.bars - sheet.first
+                    }
+                    Stepper {
+                        visible: sheet.mode === 1
+                        label: dialog.t("目标小节  ", "Destination bar  ") + (sheet.destination + 1)
+                        onDown: sheet.destination = sheet.destination - 1
+                        onUp: sheet.destination = sheet.destination + 1
+                        canDown: sheet.destination > 0
+                        canUp: sheet.destination < sheet.bars - 1
+                    }
+                    Stepper {
+                        visible: sheet.mode === 1
+                        label: dialog.t("副本数  ", "Copies  ") + sheet.copies
+                        onDown: sheet.copies = sheet.copies - 1
+                        onUp: sheet.copies = sheet.copies + 1
+                        canDown: sheet.copies > 1
+                        canUp: sheet.copies < sheet.bars
+                    }
+                    Caption {
+                        visible: sheet.mode === 1
+                        text: dialog.t("每段须与原段等长，不覆盖已有音符。", "Each copy must fit an equal beat span. Existing notes stay in place.")
+                    }
+                    RowLayout {
+                        visible: sheet.mode === 0
+                        Label { text: dialog.t("网格", "Grid"); color: skinned.Skin.titleInk }
+                        ComboBox {
+                            objectName: "barGrid"
+                            model: { dialog.english; return [0, 1, 2, 3, 4, 5, 6, 7].map(i => sheet.gridLabel(i)) }
+                            currentIndex: [1, 2, 3, 4, 6, 8, 12, 16].indexOf(sheet.grid)
+                            onActivated: i => sheet.grid = sheet.gridSteps(i)
+                        }
+                    }
+                    Caption {
+                        visible: sheet.mode === 0
+                        text: dialog.t("仅移动起音，保留时值、力度和演奏延迟。", "Move note starts only. Keep length, velocity and timing offsets.")
+                    }
+                    Caption {
+                        text: dialog.t("跳过跨选区边界的长音。录音、自动化与效果场景保持原样。",
+                                       "Skip notes that cross the selection edges. Keep audio, automation and effect scenes.")
+                        opacity: 0.7
+                    }
+                    Button {
+                        text: dialog.t("全选乐器轨", "Select all instrument tracks")
+                        onClicked: sheet.selectAll()
+                    }
+                    Repeater {
+                        model: sheet.instruments
+                        CheckBox {
+                            text: { dialog.english; return sheet.trackLabel(modelData) }
+                            checked: sheet.tracks.indexOf(modelData) >= 0
+                            onToggled: sheet.setTrack(modelData, checked)
+                        }
+                    }
+                }
+
+                // Key.
+                ColumnLayout {
+                    visible: sheet.mode === 2
+                    spacing: 8
+                    Switch {
+                        objectName: "declareKey"
+                        text: dialog.t("在本小节声明调号", "Declare a key at this bar")
+                        checked: sheet.declare
+                        onToggled: sheet.declare = checked
+                    }
+                    RowLayout {
+                        visible: sheet.declare
+                        Label { text: dialog.t("调式", "Mode"); color: skinned.Skin.titleInk }
+                        ComboBox {
+                            model: [dialog.t("大调", "Major"), dialog.t("小调", "Minor")]
+                            currentIndex: sheet.minor ? 1 : 0
+                            onActivated: i => sheet.minor = i === 1
+                        }
+                    }
+                    RowLayout {
+                        visible: sheet.declare
+                        Label { text: dialog.t("主音", "Tonic"); color: skinned.Skin.titleInk }
+                        ComboBox {
+                            objectName: "keyTonic"
+                            model: { sheet.minor; const list = []; for (let f = -7; f <= 7; ++f) list.push(sheet.keyEntry(f)); return list }
+                            currentIndex: sheet.fifths + 7
+                            onActivated: i => sheet.fifths = i - 7
+                        }
+                    }
+                    Caption {
+                        text: dialog.t("调号适用于全曲所有声部，直到下一次转调。关闭会沿用前一调号。不会改变音高。",
+                                       "Applies to all parts until the next key change. Turn off to inherit the previous key. Pitches stay unchanged.")
+                        opacity: 0.7
+                    }
+                }
+            }
+        }
+
+        Label {
+            objectName: "barStatus"
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            visible: text !== ""
+            text: sheet.stale ? dialog.t("工程已更新，请重新打开小节编辑。", "The project changed. Reopen Bar edits.") : sheet.warning
+            color: sheet.stale ? skinned.Skin.titleInk : "orange"
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Button { text: dialog.t("取消", "Cancel"); onClicked: sheet.cancel() }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "reviewChanges"
+                text: dialog.t("检查改动", "Review changes")
+                highlighted: true
+                enabled: sheet.canReview
+                onClicked: sheet.review()
+            }
+        }
+    }
+
+    Dialog {
+        id: confirm
+        objectName: "barConfirm"
+        title: dialog.t("确认改动", "Review changes")
+        modal: true
+        anchors.centerIn: parent
+        Label { text: sheet.summary }
+        footer: DialogButtonBox {
+            Button { text: dialog.t("应用", "Apply"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            Button { text: dialog.t("返回", "Back"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+        }
+        onAccepted: sheet.apply()
+        onRejected: sheet.back()
+        onClosed: if (sheet.proposed) sheet.back()
+    }
+
+    Connections {
+        target: dialog.sheet
+        function onChanged() { if (dialog.sheet.proposed && !confirm.visible) confirm.open() }
+    }
+
+    component Stepper: RowLayout {
+        property string label
+        property bool canDown: true
+        property bool canUp: true
+        signal down()
+        signal up()
+        Label { text: parent.label; color: skinned.Skin.titleInk; Layout.fillWidth: true }
+        Button { text: "−"; enabled: parent.canDown; onClicked: parent.down() }
+        Button { text: "+"; enabled: parent.canUp; onClicked: parent.up() }
+    }
+
+    component Caption: Label {
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        font.pixelSize: 11
+        color: skinned.Skin.titleInk
+    }
+}

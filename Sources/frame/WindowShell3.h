@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+#include "platform/defaults/Defaults.h"
+
+namespace quillmar::frame {
+
+class Studio;
+
+// The window shell sits above the frame (it needs the tools, the desk and the stage), so the program's
+// entry hands its parts to the frame here, as it hands over the stage with `setStudioFactory`. The frame
+// holds them untyped and never imports the shell's QML module.
+struct WindowShell3 {
+    // The main window's content, made with the properties `studio` and `audioTermination3`.
+    QUrl root;
+    // The studio menu: a QML Menu made with `window` and `english`, joined to the window's menu bar.
+    QUrl menu;
+    // The settings form, made with `preferences` (a model from `makePreferences`) inside the settings window.
+    QUrl preferencesForm;
+    // The settings window's model over the stage model and the settings.
+    std::function<QObject*(Studio* studio, platform::Defaults& defaults, QObject* parent)> makePreferences;
+};
+
+void setWindowShell(WindowShell3 shell);
+// The parts handed over; all empty when none were (the frame's own tests run that way).
+const WindowShell3& windowShell();
+
+// The application's windows by identifier ("studio", "settings", "studio.updates"): one place that shows
+// or raises any of them.
+class WindowRegistry3 : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    // The process's one registry. Use it from the main thread.
+    static WindowRegistry3& shared();
+
+    void add(const QString& identifier, QQuickWindow* window);
+    QQuickWindow* window(const QString& identifier) const { return windows_.value(identifier); }
+    // Shows, raises and activates the window; false when no window has that identifier.
+    Q_INVOKABLE bool open(const QString& identifier);
+
+private:
+    QHash<QString, QPointer<QQuickWindow>> windows_;
+};
+
+}  // namespace quillmar::frame

@@ -1,0 +1,177 @@
+// The project as a MusicXML 4.0 partwise score, written as text in one pass with a fixed element order.
+#include <string>
+
+#include "core/Catalogue.h"
+#include "notation/Exchange3.h"
+
+namespace quillmar::Exchange3 {
+
+using document::Bar3;
+using document::Opus;
+using document::Part3;
+using notation::ExchangeError3;
+namespace messages = notation::messages;
+
+namespace {
+
+void checkSize(const std::string& out) {
+    if (static_cast<std::int64_t>(out.size()) > xmlCap) throw ExchangeError3(messages::scoreTooLarge);
+}
+
+std::string number(std::int64_t v) { return std::to_string(v); }
+
+void writePitch(std::string& out, std::int64_t pitch, bool display) {
+    const auto pc = static_cast<std::size_t>(pitch % 12);
+    const std::string step(1, steps[pc]);
+    const std::string octave = number(pitch / 12 - 1);
+    if (display) {
+        out += "<unpitched><display-step>" + step + "</display-step><display-octave>" + octave +
+               "</display-octave></unpitched>";
+        return;
+    }
+    out += "<pitch><step>" + step + "</step>";
+    if (pc == 1 || pc == 3 || pc == 6 || pc == 8 || pc == 10) out += "<alter>1</alter>";
+    out += "<octave>" + octave + "</octave></pitch>";
+}
+
+void writeRest(std::string& out, std::int64_t ticks, std::int64_t voice) {
+    out += "<note><rest/><duration>" + number(ticks) + "</duration><voice>" + number(voice) + "</voice>" +
+           kind(ticks) + "</note>";
+}
+
+}  // namespace
+
+std::string xmlTone(const Fragment& fragment, std::int64_t voice, bool chord, std::string_view part) {
+    const auto& note = fragment.note;
+    const bool kit = !part.empty();
+    std::string out = "<note";
+    if (note.style == "pizzicato") out += " pizzicato=\"yes\"";
+    out += " dynamics=\"" + real(static_cast<double>(note.velocity) * 100.0 / 90.0) + "\">";
+    if (chord) out += "<chord/>";
+    if (kit) writePitch(out, drumDisplay[static_cast<std::size_t>(note.pitch)], true);
+    else writePitch(out, note.pitch, false);
+    const std::int64_t length = fragment.end - fragment.start;
+    out += "<duration>" + number(length) + "</duration>";
+    if (fragment.inTie) out += "<tie type=\"stop\"/>";
+    if (fragment.outTie) out += "<tie type=\"start\"/>";
+    if (kit)
+        out += "<instrument id=\"" + std::string(part) + "-I" + number(drums[static_cast<std::size_t>(note.pitch)]) +
+               "\"/>";
+    out += "<voice>" + number(voice) + "</voice>";
+    out += kind(length);
+    std::string marks;
+    if (fragment.inTie) marks += "<tied type=\"stop\"/>";
+    if (fragment.outTie) marks += "<tied type=\"start\"/>";
+    if (note.style == "tremolo") marks += "<ornaments><tremolo type=\"single\">3</tremolo></ornaments>";
+    if (note.bend != 0) marks += "<technical><bend><bend-alter>" + real(note.bend) + "</bend-alter></bend></technical>";
+    if (note.style == "accent" || note.style == "staccato" || note.style == "tenuto")
+        marks += "<articulations><" + note.style + "/></articulations>";
+    if (!marks.empty()) out += "<notations>" + marks + "</notations>";
+    out += "</note>";
+    return out;
+}
+
+Bytes xml(const Opus& opus) {
+    const std::vector<std::int64_t> bounds = starts(opus);
+    const auto& parts = *opus.parts;
+    const auto& bars = *opus.bars;
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"4.0\"><work><work-title>" +
+                      escaped(opus.title) + "</work-title></work><part-list>";
+    std::int64_t pitched = 0;
+    for (std::size_t t = 0; t < parts.size(); ++t) {
+        const Part3& part = parts[t];
+        const std::string id = "P" + number(static_cast<std::int64_t>(t) + 1);
+        const bool kit = part.instrument == 3;
+        std::vector<std::int64_t> keys = kit ? std::vector<std::int64_t>(drums.begin(), drums.end())
+                                             : std::vector<std::int64_t>{0};
+        std::int64_t channel = 10;
+        if (!kit) {
+            const std::int64_t j = pitched++ % 15;
+            channel = j + 1 + (j > 8 ? 1 : 0);
+        }
+        const auto index = static_cast<std::size_t>(part.instrument);
+        const std::string instrumentName = escaped(cn()[index]);
+        out += "<score-part id=\"" + id + "\"><part-name>" + escaped(part.name) + "</part-name>";
+        for (std::int64_t key : keys)
+            out += "<score-instrument id=\"" + id + "-I" + number(key) + "\"><instrument-name>" + instrumentName +
+                   "</instrument-name></score-instrument>";
+        for (std::int64_t key : keys) {
+            out += "<midi-instrument id=\"" + id + "-I" + number(key) + "\"><midi-channel>" + number(channel) +
+                   "</midi-channel><midi-program>" + number(programs()[index] + 1) + "</midi-program>";
+            if (kit) out += "<midi-unpitched>" + number(key + 1) + "</midi-unpitched>";
+            out += "</midi-instrument>";
+        }
+        out += "</score-part>";
+    }
+    out += "</part-list>\n";
+
+    std::int64_t budget = fragmentBudget;
+    for (std::size_t t = 0; t < parts.size(); ++t) {
+        const Part3& part = parts[t];
+        const std::string id = "P" + number(static_cast<std::int64_t>(t) + 1);
+        const bool kit = part.instrument == 3;
+        const std::string clef = kit ? "<sign>percussion</sign>"
+                                     : bass(part) ? "<sign>F</sign><line>4</line>" : "<sign>G</sign><line>2</line>";
+        out += "<part id=\"" + id + "\">\n";
+        const auto measures = partition(part, bounds, budget);
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const Bar3& bar = bars[i];
+            const std::int64_t length = bounds[i + 1] - bounds[i];
+            out += "<measure number=\"" + number(static_cast<std::int64_t>(i) + 1) + "\">";
+            std::string key;
+            if (bar.keySignature)
+                key = "<key><fifths>" + number(bar.keySignature->fifths) + "</fifths><mode>" + bar.keySignature->mode +
+                      "</mode></key>";
+            if (i > 0 && bar.n == bars[i - 1].n && bar.d == bars[i - 1].d) {
+                if (!key.empty()) out += "<attributes><divisions>960</divisions>" + key + "</attributes>";
+            } else {
+                out += "<attributes><divisions>960</divisions>" + key + "<time><beats>" + number(bar.n) +
+                       "</beats><beat-type>" + number(bar.d) + "</beat-type></time>";
+                if (i == 0) out += "<clef>" + clef + "</clef>";
+                out += "</attributes>";
+            }
+            if (t == 0) {
+                if (!bar.label.empty())
+                    out += "<direction><direction-type><rehearsal>" + escaped(bar.label) +
+                           "</rehearsal></direction-type></direction>";
+                for (const auto& [offset, tempo] : tempoMap(bar)) {
+                    if (offset == 0)
+                        out += "<direction placement=\"above\"><direction-type><metronome><beat-unit>quarter</beat-unit>"
+                               "<per-minute>" +
+                               real(tempo) + "</per-minute></metronome></direction-type><sound tempo=\"" + real(tempo) +
+                               "\"/></direction>";
+                    else
+                        out += "<sound tempo=\"" + real(tempo) + "\"><offset>" + number(offset) + "</offset></sound>";
+                }
+            }
+            const auto layout = voices(measures[i]);
+            for (std::size_t v = 0; v < layout.size(); ++v) {
+                const auto voice = static_cast<std::int64_t>(v) + 1;
+                if (v > 0) out += "<backup><duration>" + number(length) + "</duration></backup>";
+                if (layout[v].empty()) {
+                    if (length >= 1)
+                        out += "<note><rest measure=\"yes\"/><duration>" + number(length) + "</duration><voice>" +
+                               number(voice) + "</voice></note>";
+                    continue;
+                }
+                std::int64_t cursor = 0;
+                for (const Group& group : layout[v]) {
+                    if (cursor < group.start) writeRest(out, group.start - cursor, voice);
+                    for (std::size_t k = 0; k < group.notes.size(); ++k) {
+                        out += xmlTone(group.notes[k], voice, k > 0, kit ? std::string_view(id) : std::string_view());
+                        checkSize(out);
+                    }
+                    cursor = group.end;
+                }
+                if (cursor < length) writeRest(out, length - cursor, voice);
+            }
+            out += "</measure>\n";
+        }
+        out += "</part>\n";
+    }
+    out += "</score-partwise>";
+    checkSize(out);
+    return Bytes(std::move(out));
+}
+
+}  // namespace quillmar::Exchange3

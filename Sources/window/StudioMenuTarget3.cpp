@@ -1,0 +1,1 @@
+#include "window/StudioMenuTarget3.h"

@@ -1,0 +1,44 @@
+// A menu built from a list of entries ({title, request, enabled, destructive, separator, menu, entries});
+// choosing an entry hands its request on.
+import QtQuick
+import QtQuick.Controls
+
+Menu {
+    id: menu
+    property var entries: []
+    signal chosen(string request)
+
+    // Built once: a choice cell makes a fresh menu for every opening.
+    Component.onCompleted: build()
+
+    function build() {
+        for (let i = 0; i < entries.length; ++i) {
+            const e = entries[i]
+            if (e.separator) {
+                addItem(separator.createObject(null))
+            } else if (e.menu) {
+                // A menu of this kind inside itself: made from its file, since a type cannot hold itself; owned by
+                // this menu, which must outlive it.
+                const sub = Qt.createComponent(Qt.resolvedUrl("ChoiceMenu3.qml"))
+                                .createObject(menu, { title: e.title, enabled: e.enabled, entries: e.entries })
+                sub.chosen.connect(menu.chosen)
+                addMenu(sub)
+            } else {
+                addItem(item.createObject(null, { text: e.title, enabled: e.enabled, request: e.request,
+                                                  checkable: e.checked !== undefined, checked: e.checked === true }))
+            }
+        }
+    }
+
+    Component {
+        id: item
+        MenuItem {
+            property string request
+            onTriggered: menu.chosen(request)
+        }
+    }
+    Component {
+        id: separator
+        MenuSeparator {}
+    }
+}

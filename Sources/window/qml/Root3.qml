@@ -1,0 +1,66 @@
+// The main window's content: the studio window while the stage produces, the performance desk
+// otherwise (from the view registry), over the window's one desk.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Quillmar.Frame
+import Quillmar.Studio
+import Quillmar.Shell
+
+Item {
+    id: root
+    required property Studio studio
+    property AudioTermination3 audioTermination3: null
+    readonly property WindowRoot3 model: model
+    readonly property var desk: model.desk
+
+    WindowRoot3 {
+        id: model
+        studio: root.studio
+        window: root.Window.window
+    }
+
+    Component.onCompleted: model.appeared()
+    Component.onDestruction: model.disappeared()
+
+    StudioLayers3 {
+        anchors.fill: parent
+        key: model.producing
+        kind: "navigation"
+
+        Arrival3 {
+            width: root.width
+            height: root.height
+            shown: model.producing
+            Loader {
+                anchors.fill: parent
+                active: model.producing
+                sourceComponent: StudioView3 {
+                    root: model
+                }
+            }
+        }
+        Arrival3 {
+            width: root.width
+            height: root.height
+            shown: !model.producing
+            Loader {
+                anchors.fill: parent
+                active: !model.producing
+                sourceComponent: Item {
+                    // While the performance desk shows, the menu bar reads the stage's target.
+                    EditFocus3 {
+                        key: EditFocus3.StudioMenu
+                        menu: model
+                        scene: true
+                    }
+                    RegisteredView3 {
+                        anchors.fill: parent
+                        name: "Rack"
+                        properties: ({ studio: root.studio })
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,102 @@
+// The studio menu of a window's menu bar, drawn anew whenever the focused target, the focused return
+// action or the language changes. Entries the policy refuses are left out.
+import QtQuick
+import QtQuick.Controls
+import Quillmar.Shell
+
+Menu {
+    id: menu
+    required property var window
+    objectName: "studioMenu"
+    title: commands.title
+
+    StudioMenus3 {
+        id: commands
+        window: menu.window
+        onItemsChanged: menu.rebuild()
+    }
+
+    // The three submenus stay alive across rebuilds: taking a submenu's item out of a menu and destroying
+    // it takes the menu down with it.
+    property list<Menu> submenus: [
+        Menu { objectName: "studioMenu.editors" },
+        Menu { objectName: "studioMenu.effects" },
+        Menu { objectName: "studioMenu.advanced" }
+    ]
+
+    function clear(target, from) {
+        for (let i = target.count - 1; i >= from; --i) {
+            if (target.menuAt(i)) {
+                target.takeMenu(i)
+            } else {
+                const old = target.takeItem(i)
+                if (old) old.destroy()
+            }
+        }
+    }
+
+    function rebuild() {
+        clear(menu, 2)
+        if (commands.canReturnToArrangement) {
+            addItem(returnItem.createObject(null))
+            return
+        }
+        const items = commands.items
+        let sub = 0
+        for (let i = 0; i < items.length; ++i) {
+            const it = items[i]
+            if (it.kind === "separator") addItem(separator.createObject(null))
+            else if (it.kind === "tool") addItem(toolItem.createObject(null, { text: it.title, tool: it.tool }))
+            else {
+                const target = menu.submenus[sub++]
+                clear(target, 0)
+                target.title = it.title
+                for (let j = 0; j < it.entries.length; ++j)
+                    target.addItem(toolItem.createObject(null, { text: it.entries[j].title, tool: it.entries[j].tool }))
+                addMenu(target)
+            }
+        }
+    }
+    Component.onCompleted: rebuild()
+
+    MenuItem {
+        objectName: "studioMenu.allTools"
+        text: commands.english ? "All tools…" : "全部工具…"
+        enabled: commands.hasTarget
+        onTriggered: commands.directory()
+    }
+    // Holds the place after "All tools…", so the rebuilt part starts at index 2.
+    MenuSeparator { visible: false; height: 0 }
+
+    Shortcut {
+        sequence: "Ctrl+K"
+        context: Qt.WindowShortcut
+        onActivated: commands.directory()
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+J"
+        context: Qt.WindowShortcut
+        onActivated: commands.canReturnToArrangement ? commands.returnToArrangement() : commands.open("strudel")
+    }
+
+    Component {
+        id: toolItem
+        MenuItem {
+            property string tool
+            objectName: "studioMenu." + tool
+            onTriggered: commands.open(tool)
+        }
+    }
+    Component {
+        id: returnItem
+        MenuItem {
+            objectName: "studioMenu.return"
+            text: commands.english ? "Return to arrangement" : "返回编曲"
+            onTriggered: commands.returnToArrangement()
+        }
+    }
+    Component {
+        id: separator
+        MenuSeparator {}
+    }
+}

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/Lang.h"
+#include "stage/DemoSongs.h"
+#include "stage/SongJson.h"
+#include "support/EventLoop.h"
+#include "window/ShellFixture.h"
+
+using namespace quillmar;
+using namespace quillmar::window;
+using desk::Sheet3;
+
+namespace {
+
+struct EnglishScope {
+    bool before = Lang::english();
+    explicit EnglishScope(bool english) { Lang::setEnglish(english); }
+    ~EnglishScope() { Lang::setEnglish(before); }
+};
+
+class Dispatcher : public window::testing::ShellTest {
+protected:
+    void SetUp() override {
+        studio->setProducing(true);
+        v = view();
+    }
+    std::unique_ptr<StudioView3> v;
+};
+
+}  // namespace
+
+TEST_F(Dispatcher, AddShowsTheEditorOfTheNewTrackAndARefusedAddChangesNothing) {
+    EnglishScope english(true);
+    v->setFolded(true);
+    v->perform(QStringLiteral("add:4"));
+    EXPECT_EQ(tracks(), 2);
+    EXPECT_EQ(desk->tab(), 4);
+    EXPECT_FALSE(v->folded());
+    EXPECT_TRUE(v->editing());
+
+    v->setFolded(true);
+    v->setEditing(false);
+    v->perform(QStringLiteral("add:-1"));
+    EXPECT_EQ(tracks(), 2);
+    EXPECT_EQ(desk->tab(), 4);
+    EXPECT_TRUE(v->folded());
+    EXPECT_FALSE(v->editing());
+    EXPECT_EQ(desk->hint(), "Unknown instrument");
+
+    v->perform(QStringLiteral("add:0"));
+    EXPECT_EQ(desk->tab(), 0);
+}
+
+TEST_F(Dispatcher, MovesAreOneStepEachAndRemoveAsksFirstOnlyWithTwoTracks) {
+    v->perform(QStringLiteral("remove"));
+    EXPECT_FALSE(v->pendingDelete());  // refused with one track
+
+    v->perform(QStringLiteral("add:1"));
+    ASSERT_EQ(tracks(), 2);
+    desk->setFocus(desk->session().current().score.parts->at(1).id);
+    ASSERT_EQ(desk->index(), 1);
+    const Uuid second = desk->session().current().score.parts->at(1).id;
+    const std::size_t before = steps();
+    v->perform(QStringLiteral("up"));
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(desk->session().current().score.parts->at(0).id, second);
+
+    desk->setFocus(second);
+    v->perform(QStringLiteral("down"));
+    EXPECT_EQ(steps(), before + 2);
+    EXPECT_EQ(desk->session().current().score.parts->at(1).id, second);
+
+    v->perform(QStringLiteral("remove"));
+    EXPECT_TRUE(v->pendingDelete());
+    // While the confirmation shows, the window takes no other request.
+    v->perform(QStringLiteral("add:0"));
+    EXPECT_EQ(tracks(), 2);
+    v->confirmRemove();
+    EXPECT_EQ(tracks(), 1);
+    EXPECT_FALSE(v->pendingDelete());
+}
+
+TEST_F(Dispatcher, ChoosingFromTheDirectoryClosesItFirstUnlessTheToolIsRefused) {
+    EnglishScope english(true);
+    v->openDirectory();
+    ASSERT_EQ(desk->sheet(), Sheet3::tools);
+    EXPECT_EQ(v->routing().surface, tools::StudioRouting3::Surface::directory);
+
+    v->chooseTool(QStringLiteral("tool:take"));  // no take recorded
+    EXPECT_EQ(desk->sheet(), Sheet3::tools);
+    EXPECT_EQ(desk->hint(), "Record a performance first");
+
+    v->chooseTool(QStringLiteral("tool:loop"));
+    EXPECT_EQ(desk->sheet(), Sheet3::loop);
+
+    // A sheet other than the directory blocks everything, silently.
+    desk->setHint("before");
+    v->chooseTool(QStringLiteral("tool:notes"));
+    v->perform(QStringLiteral("add:0"));
+    EXPECT_EQ(desk->hint(), "before");
+    EXPECT_EQ(tracks(), 1);
+    EXPECT_FALSE(v->menuTarget());
+
+    desk->setSheet(std::nullopt);
+    v->openDirectory();
+    v->openDirectory();
+    EXPECT_EQ(desk->sheet(), std::nullopt);
+    v->chooseTool(QStringLiteral("tool:mixer"));
+    EXPECT_EQ(desk->tab(), 2);
+}
+
+TEST_F(Dispatcher, ToolsOpenWhereTheirDestinationSays) {
+    v->perform(QStringLiteral("tool:importAudio"));
+    EXPECT_EQ(desk->tab(), 4);
+    EXPECT_EQ(desk->kind, "clip");
+    EXPECT_TRUE(desk->importing());
+    EXPECT_FALSE(v->navigationReady());
+    v->importFinished(QString(), QString());
+    EXPECT_FALSE(desk->importing());
+
+    v->perform(QStringLiteral("tool:open"));
+    EXPECT_EQ(desk->kind, "project");
+    EXPECT_TRUE(v->importsProject());
+    v->importFinished(QStringLiteral("/no/such/file.json"), QString());
+    EXPECT_FALSE(desk->error().empty());
+    const std::string title = desk->session().current().score.title;
+    v->dismissError();
+
+    v->perform(QStringLiteral("tool:strudel"));
+    EXPECT_EQ(desk->sheet(), Sheet3::strudel);
+    EXPECT_TRUE(v->patternButton());
+    EXPECT_EQ(desk->session().current().score.title, title);
+}
+
+TEST_F(Dispatcher, ProjectActionsReplaceTheProjectAndAMissingJadeFailsCleanly) {
+    // The desk saves the open project first and replaces it when the vault has written it.
+    auto settle = [&](const std::string& title) {
+        return quillmar::testing::spin([&] { return desk->session().current().score.title == title; });
+    };
+    v->perform(QStringLiteral("project:canon"));
+    EXPECT_TRUE(settle(document::Opus::from(stage::canon()).title));
+
+    const document::Opus canon = desk->session().current().score;
+    v->perform(QStringLiteral("project:jade"));
+    EXPECT_FALSE(desk->error().empty());
+    EXPECT_EQ(desk->session().current().score.id, canon.id);
+    v->dismissError();
+
+    v->perform(QStringLiteral("project:blank"));
+    EXPECT_TRUE(settle(document::Opus().title));
+    EXPECT_NE(desk->session().current().score.id, canon.id);
+
+    // The program's own Jade is readable and becomes the project.
+    v->setResources(engine::Resources({std::filesystem::path(QUILLMAR_SOURCE) / "Resources"}));
+    v->perform(QStringLiteral("project:jade"));
+    EXPECT_TRUE(settle("玉阶听泉 · D 大调卡农"));
+    EXPECT_EQ(desk->error(), "");
+
+    // A corrupt Jade leaves the project as it is.
+    const auto broken = vaultFolder.path() / "broken";
+    std::filesystem::create_directories(broken);
+    std::ofstream(broken / "Jade.json") << "{ not json";
+    v->setResources(engine::Resources({broken}));
+    const Uuid jade = desk->session().current().score.id;
+    v->perform(QStringLiteral("project:jade"));
+    EXPECT_FALSE(desk->error().empty());
+    EXPECT_EQ(desk->session().current().score.id, jade);
+}
+
+TEST_F(Dispatcher, SaveVersionWithoutAVaultDoesNothing) {
+    auto exercise = desk::Desk3::exercise(document::Opus(), fakes.services());
+    auto bare = std::make_unique<StudioView3>(studio.get(), exercise, windowDefaults);
+    ASSERT_FALSE(exercise->vault());
+    bare->perform(QStringLiteral("tool:save"));
+    EXPECT_EQ(exercise->error(), "");
+    EXPECT_FALSE(exercise->saving());
+}
+
+TEST_F(Dispatcher, RenameTakesTheTextAsTypedAndAnEmptyTextChangesNothing) {
+    v->perform(QStringLiteral("project:rename"));
+    EXPECT_EQ(v->rename(), 1);
+    EXPECT_FALSE(v->navigationReady());
+    const std::size_t before = steps();
+    v->setName(QString());
+    v->commitRename();
+    EXPECT_EQ(steps(), before);
+    v->setName(QStringLiteral(" 夜曲 "));
+    v->commitRename();
+    EXPECT_EQ(desk->session().current().score.title, " 夜曲 ");
+    EXPECT_EQ(steps(), before + 1);
+    v->renameDismissed();
+    EXPECT_EQ(v->rename(), 1);  // reset through a queued call, after the buttons read it
+    quillmar::testing::spin([&] { return v->rename() == 0; });
+    EXPECT_EQ(v->rename(), 0);
+
+    v->perform(QStringLiteral("rename"));
+    EXPECT_EQ(v->rename(), 2);
+    EXPECT_EQ(v->name().toStdString(), desk->session().current().score.parts->at(0).name);
+}
+
+TEST_F(Dispatcher, ExportResultsSetTheHintOrTheErrorAndResetTheOutput) {
+    studio->setEnMode(true);
+    desk->setOutput(desk::ExportFile3{Bytes(std::string("x")), desk::ExportFile3::Format::wav});
+    desk->setSaving(true);
+    v->exportFinished(QStringLiteral("mix.wav"), QString());
+    EXPECT_EQ(desk->hint(), "Exported mix.wav");
+    EXPECT_EQ(desk->output(), desk::ExportFile3{});
+    EXPECT_FALSE(desk->saving());
+
+    studio->setEnMode(false);
+    desk->setOutput(desk::ExportFile3{Bytes(std::string("x")), desk::ExportFile3::Format::wav});
+    v->exportFinished(QString(), QStringLiteral("磁盘已满"));
+    EXPECT_EQ(desk->error(), "磁盘已满");
+    EXPECT_EQ(desk->output(), desk::ExportFile3{});
+}
+
+TEST_F(Dispatcher, TheWindowFieldsReadTheirDefaultsAndFallBackOnTheWrongType) {
+    windowDefaults.set("studio.showTips", std::string("yes"));
+    windowDefaults.set("studio.layout.desktop", std::int64_t{320});
+    windowDefaults.set("quillmar.studio.skin", std::string("plaid"));
+    auto w = view();
+    EXPECT_TRUE(w->showTips());
+    EXPECT_DOUBLE_EQ(w->desktopHeight(), 320);
+    EXPECT_EQ(w->skin(), "candy");
+    w->setZoom(3);
+    w->setFolded(true);
+    auto again = view();
+    EXPECT_EQ(again->zoom(), 3);
+    EXPECT_TRUE(again->folded());
+}
+
+TEST_F(Dispatcher, GoingToTheBackgroundStopsPlaybackAndGoingInactiveDoesNot) {
+    desk->setPlaying(true);
+    v->setPhase(StudioView3::inactive);
+    EXPECT_TRUE(desk->playing());
+    v->setPhase(StudioView3::background);
+    EXPECT_FALSE(desk->playing());
+}

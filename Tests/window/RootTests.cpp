@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "desk/fake/EditGroupSeam.h"
+#include "support/EventLoop.h"
+#include "window/Routing3.h"
+#include "window/ShellFixture.h"
+#include "window/WindowRoot3.h"
+
+using namespace quillmar;
+using namespace quillmar::window;
+using tools::StudioTool3;
+
+namespace {
+
+class Root : public window::testing::ShellTest {
+protected:
+    std::filesystem::path current() const { return vaultFolder.path() / "current.json"; }
+    void edit() { desk->add(1); }
+};
+
+}  // namespace
+
+TEST_F(Root, LeavingTheActivePhaseWritesTheEditedProjectOnceAndNothingWithoutEdits) {
+    WindowRoot3 root(studio.get(), desk);
+    root.setPhase(WindowRoot3::inactive);
+    EXPECT_FALSE(std::filesystem::exists(current()));
+
+    root.setPhase(WindowRoot3::active);
+    edit();
+    root.setPhase(WindowRoot3::background);
+    ASSERT_TRUE(std::filesystem::exists(current()));
+    quillmar::testing::spin([&] { return !desk->edited(); });
+    const auto written = std::filesystem::last_write_time(current());
+    EXPECT_FALSE(desk->edited());
+    // Nothing new to write: a second departure leaves the file alone.
+    root.setPhase(WindowRoot3::active);
+    root.setPhase(WindowRoot3::inactive);
+    EXPECT_EQ(std::filesystem::last_write_time(current()), written);
+}
+
+TEST_F(Root, ThePhaseComesFromTheWindowsState) {
+    EXPECT_EQ(WindowRoot3::phaseOf(true, QWindow::Windowed, true), WindowRoot3::active);
+    EXPECT_EQ(WindowRoot3::phaseOf(true, QWindow::Maximized, false), WindowRoot3::inactive);
+    EXPECT_EQ(WindowRoot3::phaseOf(true, QWindow::Minimized, false), WindowRoot3::background);
+    EXPECT_EQ(WindowRoot3::phaseOf(false, QWindow::Hidden, false), WindowRoot3::background);
+}
+
+TEST_F(Root, TheStageMenuHandsAnEntryOverOnceAndARefusedToolStoresNone) {
+    WindowRoot3 root(studio.get(), desk);
+    root.appeared();
+    EXPECT_EQ(studio->desk(), desk);
+    studio->setProducing(false);
+    auto target = root.stageMenu();
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->policy.surface, tools::StudioRouting3::Surface::performance);
+
+    // The performance desk never opens the instrument library in the studio.
+    target->open(StudioTool3::instruments);
+    EXPECT_FALSE(root.hasEntry());
+    EXPECT_FALSE(studio->producing());
+
+    target->open(StudioTool3::mixer);
+    EXPECT_TRUE(studio->producing());
+    ASSERT_TRUE(root.hasEntry());
+    const auto entry = root.consumeEntry();
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->tool, StudioTool3::mixer);
+    EXPECT_FALSE(root.consumeEntry());
+
+    // A studio window that appears takes the entry and opens it.
+    studio->setProducing(false);
+    root.stageMenu()->directory();
+    StudioView3 view(studio.get(), desk, windowDefaults);
+    root.attach(&view);
+    view.appeared();
+    EXPECT_EQ(desk->sheet(), desk::Sheet3::tools);
+    EXPECT_FALSE(root.hasEntry());
+}
+
+TEST_F(Root, NoStageMenuWhileTheDeskShowsAnErrorOrInTheStudio) {
+    WindowRoot3 root(studio.get(), desk);
+    EXPECT_FALSE(root.stageMenu());  // the studio window is shown
+    studio->setProducing(false);
+    desk->setError("坏了");
+    EXPECT_FALSE(root.stageMenu());
+}
+
+TEST_F(Root, SwitchingScreensStopsTheOtherScreensSound) {
+    WindowRoot3 root(studio.get(), desk);
+    desk->setPlaying(true);
+    studio->setProducing(false);
+    EXPECT_FALSE(desk->playing());
+}
+
+TEST_F(Root, PracticeWaitsForAnOpenEditGroup) {
+    auto snapshot = [&] { return routing(*desk, tools::StudioRouting3::Surface::arrangement, false, true); };
+    EXPECT_TRUE(snapshot().practiceReady);
+    {
+        desk::testing::EditGroupSeam group(*desk);
+        EXPECT_FALSE(snapshot().practiceReady);
+    }
+    desk->setPlaying(true);
+    EXPECT_FALSE(snapshot().practiceReady);
+    desk->setPlaying(false);
+    EXPECT_FALSE(routing(*desk, tools::StudioRouting3::Surface::arrangement, false, false).practiceReady);
+}
