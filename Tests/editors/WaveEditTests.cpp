@@ -335,20 +335,28 @@ TEST(WaveEdit, TextsOfTheView) {
 }
 
 TEST(WaveEdit, OnlyTheLastLoadLands) {
-    // The first read blocks until released and then waits for its stop token, as the real reader does
-    // before each block.
-    std::mutex m;
-    std::condition_variable cv;
-    bool release = false;
-    std::atomic<int> reads{0};
-    std::atomic<bool> sawStop{false};
-    WaveEdit3::Reader read = [&](const Bytes& audio, std::stop_token stop) {
-        const int n = ++reads;
-        if (n == 1) {
-            std::unique_lock lock(m);
-            cv.wait(lock, [&] { return release; });
+    // The first clip's read blocks until released and then meets its stop token, as the real reader does
+    // before each block. Which read starts first is up to the threads, so the clip is told by its audio.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool open = false;
+        void release() {
+            {
+                std::lock_guard lock(m);
+                open = true;
+            }
+            cv.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    auto sawStop = std::make_shared<std::atomic<bool>>(false);
+    WaveEdit3::Reader read = [gate, sawStop](const Bytes& audio, std::stop_token stop) {
+        if (audio.size() == 5) {
+            std::unique_lock lock(gate->m);
+            gate->cv.wait(lock, [&] { return gate->open; });
             if (stop.stop_requested()) {
-                sawStop = true;
+                *sawStop = true;
                 throw Failure::cancelled();
             }
         }
@@ -358,7 +366,12 @@ TEST(WaveEdit, OnlyTheLastLoadLands) {
         p.duration = 100;
         return p;
     };
-    Clip3 first = take(10, 0);
+    // Whatever happens below, the blocked reader is let go before the test ends.
+    struct Release {
+        std::shared_ptr<Gate> gate;
+        ~Release() { gate->release(); }
+    } release{gate};
+    Clip3 first = take(10, 0);  // "audio": 5 bytes
     Clip3 second = take(10, 20);
     second.audio = Bytes(std::string(40, 'x'));
     Host h({first, second}, 10, read);
@@ -366,12 +379,8 @@ TEST(WaveEdit, OnlyTheLastLoadLands) {
     h.editor->choose(second.id);
     ASSERT_TRUE(settleUntil([&] { return h.editor->peaks().has_value(); }));
     EXPECT_FLOAT_EQ(h.editor->peaks()->hi[0], 0.4f);
-    {
-        std::lock_guard lock(m);
-        release = true;
-    }
-    cv.notify_all();
-    EXPECT_TRUE(settleUntil([&] { return sawStop.load(); }));
+    gate->release();
+    EXPECT_TRUE(settleUntil([&] { return sawStop->load(); }));
     settleUntil([] { return false; }, 100);
     EXPECT_FLOAT_EQ(h.editor->peaks()->hi[0], 0.4f);
     EXPECT_EQ(h.editor->message(), "");
