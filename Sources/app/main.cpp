@@ -8,6 +8,7 @@
 #include "frame/Studio.h"
 #include "recording/InsertPanel3.h"
 #include "stage/Studio.h"
+#include "instruments/InstrumentViews3.h"
 #include "strings/StringBoardView3.h"
 #include "transcription/TranscriptionViews.h"
 #include "window/WindowShell.h"
@@ -17,6 +18,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     quillmar::recording::registerRecordingViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
+    quillmar::instrument::registerInstrumentViews();
     quillmar::transcription::registerViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     quillmar::window::installWindowShell();
