@@ -7,6 +7,7 @@
 #include "core/Song.h"
 #include "core/Text.h"
 #include "notation/Exchange3.h"
+#include "patterns/Strudel3.h"
 #include "scripts/ScoreScript.h"
 #include "stage/SongJson.h"
 
@@ -31,10 +32,8 @@ document::Opus open(const Bytes& data, std::string_view ext) {
     const std::string kind = lowered(ext);
     if (kind == "mid" || kind == "midi") return Exchange3::readMIDI(data).checked();
     if (kind == "xml" || kind == "musicxml") return Exchange3::readXML(data).checked();
-    if (kind == "strudel")
-        // The pattern bridge evaluates the file under the script layer's time limit; until it is part
-        // of the program, pattern files are refused here and nothing runs.
-        throw OpusError(tr2("暂不支持打开 Strudel 文件", "Strudel files cannot be opened yet."));
+    // The pattern bridge evaluates the file under the script layer's time limit, into a new project.
+    if (kind == "strudel") return patterns::Strudel3::read(data, std::nullopt, std::nullopt, 0).checked();
     if (kind == "abc") {
         const std::string tune = text::replacingInvalidUtf8(text(data));
         return document::Opus::from(ScoreScript::run(tune, Song(), true)).checked();
