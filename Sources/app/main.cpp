@@ -3,10 +3,14 @@
 
 #include "app/BundleInfo.h"
 #include "automation/Commands.h"
+#include "desk/DeskServices3.h"
 #include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
 #include "recording/InsertPanel3.h"
+#include "scripts/OpusDemo.h"
+#include "scripts/OpusOpen.h"
+#include "scripts/ScriptViews.h"
 #include "stage/Studio.h"
 #include "instruments/InstrumentViews3.h"
 #include "performance/RackModel3.h"
@@ -17,6 +21,7 @@
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
@@ -26,7 +31,10 @@ Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 
 int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
+    // Opening and the demo read stage songs, scores and ABC tunes, whose readers sit above the desk.
+    quillmar::desk::DeskServices3::install(quillmar::scripts::opus::open, [] { return quillmar::scripts::opus::demo(); });
     quillmar::editors::registerEditorViews();
+    quillmar::scripts::registerScriptViews();
     quillmar::recording::registerRecordingViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
