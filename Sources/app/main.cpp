@@ -13,6 +13,7 @@
 #include "scripts/ScriptViews.h"
 #include "stage/Studio.h"
 #include "instruments/InstrumentViews3.h"
+#include "performance/RackModel3.h"
 #include "strings/StringBoardView3.h"
 #include "transcription/TranscriptionViews.h"
 #include "window/WindowShell.h"
@@ -24,6 +25,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 
@@ -37,6 +39,7 @@ int main(int argc, char** argv) {
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
     quillmar::instrument::registerInstrumentViews();
+    quillmar::performance::registerPerformanceViews();
     quillmar::transcription::registerViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     quillmar::window::installWindowShell();

@@ -6,6 +6,9 @@
 
 namespace quillmar::stage {
 
+// Which phrase a lesson plays: the one it set, or the learner's answer.
+enum class PhrasePlayback3 { original, answer };
+
 // An open practice session of the lessons, as the stage sees it: while one is open the transport does not
 // start. The lessons fill in the questions and the scoring.
 struct Practice3 {
@@ -22,6 +25,7 @@ struct Practice3 {
     bool high = false;
     bool showKeys = false;
     std::optional<std::int64_t> illuminated;
+
     // Where played notes go; the lessons set it to check them against the current question.
     std::function<void(std::int64_t pitch, Input input, std::int64_t channel, std::uint64_t at)> onPlay;
 

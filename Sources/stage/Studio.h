@@ -422,6 +422,8 @@ public:
     void releaseAll();
     // Stops the practice timer and held notes; with `exit` the session closes.
     void pausePractice(bool exit);
+    // Plays the lesson's phrase; the lessons give it sound.
+    void hearPhrase(PhrasePlayback3) {}
     // Puts a genre's stored performance on the stage; true when one was installed. Throws when the
     // stored files cannot be read.
     bool restoreStage(Genre genre);

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest/QTest>
+
+#include "frame/StudioLanguage.h"
+#include "frame_gui/Scene.h"
+#include "stage/StageFixture.h"
+
+namespace quillmar::performance {
+namespace {
+
+using quillmar::testing::Scene;
+
+class Desk : public stage::testing::StageTest {
+public:
+    std::unique_ptr<stage::Studio> studio;
+
+    void SetUp() override {
+        studio = make();
+        studio->setProducing(false);
+        advance(*studio, 100'000);
+        studio->select(0, 0);
+    }
+
+    std::unique_ptr<Scene> show(QSize size = {1280, 800}, const QString& skin = QStringLiteral("candy")) {
+        QVariantMap props{{"studio", QVariant::fromValue<QObject*>(studio.get())},
+                          {"skinName", skin},
+                          {"width", size.width()},
+                          {"height", size.height()}};
+        auto scene = std::make_unique<Scene>(QStringLiteral("Desk.qml"), props);
+        scene->settle(200);
+        return scene;
+    }
+
+    void language(bool english) {
+        frame::StudioLanguage::shared().setEnglish(english);
+        studio->setEnMode(english);
+    }
+};
+
+TEST_F(Desk, HostsTheInstrumentStageAndGoesBackToTheStudio) {
+    language(true);
+    auto scene = show();
+    ASSERT_NE(Scene::search(scene->root(), QStringLiteral("Rack")), nullptr);
+    auto* layer = Scene::search(scene->root(), QStringLiteral("stageLayer"));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_GT(layer->height(), 200);
+    auto* back = scene->find<QQuickItem>("stage.studio");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->property("text").toString(), QStringLiteral("Studio"));
+    language(false);
+    scene->settle();
+    EXPECT_EQ(back->property("text").toString(), QStringLiteral("制作台"));
+    QMetaObject::invokeMethod(back, "clicked");
+    scene->settle();
+    EXPECT_TRUE(studio->producing());
+}
+
+TEST_F(Desk, ComputerKeysPlayUnderTheirContactsAndLetGo) {
+    auto scene = show();
+    auto* window = scene->root()->window();
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    scene->settle();
+    QTest::keyPress(window, Qt::Key_A, Qt::NoModifier);
+    scene->settle();
+    ASSERT_TRUE(studio->held().contains(-1));
+    // A repeat sounds nothing more; the key-up lets go.
+    QTest::keyPress(window, Qt::Key_A, Qt::NoModifier);
+    QTest::keyRelease(window, Qt::Key_A, Qt::NoModifier);
+    scene->settle();
+    EXPECT_FALSE(studio->held().contains(-1));
+
+    // Held under Ctrl and released with it: the note still ends.
+    QTest::keyPress(window, Qt::Key_S, Qt::NoModifier);
+    scene->settle();
+    ASSERT_TRUE(studio->held().contains(-2));
+    QTest::keyRelease(window, Qt::Key_S, Qt::ControlModifier);
+    scene->settle();
+    EXPECT_TRUE(studio->held().empty());
+
+    // An open panel lets go at once and takes no new notes.
+    QTest::keyPress(window, Qt::Key_D, Qt::NoModifier);
+    scene->settle();
+    studio->setSheetText(QStringLiteral("loop"));
+    scene->settle();
+    EXPECT_TRUE(studio->held().empty());
+    QTest::keyPress(window, Qt::Key_F, Qt::NoModifier);
+    scene->settle();
+    EXPECT_TRUE(studio->held().empty());
+}
+
+TEST_F(Desk, Screenshots) {
+    const QString dir = QStringLiteral(QUILLMAR_SCREENS);
+    QDir().mkpath(dir);
+    struct Case {
+        QSize size;
+        const char* name;
+    } sizes[] = {{{1280, 800}, "desk"}, {{700, 700}, "desk-narrow"}, {{410, 395}, "desk-minimum"}};
+    for (const auto& c : sizes)
+        for (const char* skin : {"candy", "sky", "classic"})
+            for (bool english : {false, true}) {
+                language(english);
+                auto scene = show(c.size, QString::fromLatin1(skin));
+                const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                         .arg(dir, QString::fromLatin1(c.name), QString::fromLatin1(skin),
+                                              english ? QStringLiteral("en") : QStringLiteral("zh"));
+                EXPECT_TRUE(scene->grab().save(file)) << file.toStdString();
+            }
+}
+
+}  // namespace
+}  // namespace quillmar::performance
