@@ -9,6 +9,8 @@ namespace quillmar::editors {
 void registerEditorViews() {
     frame::ViewRegistry3::shared().add(QStringLiteral("NoteEdit3"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Editors/NoteEdit3.qml")));
+    frame::ViewRegistry3::shared().add(QStringLiteral("LaneBook3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Editors/LaneBook3.qml")));
 }
 
 }  // namespace quillmar::editors
