@@ -6,6 +6,7 @@
 #include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
+#include "panels/PanelViews3.h"
 #include "stage/Studio.h"
 #include "strings/StringBoardView3.h"
 #include "transcription/TranscriptionViews.h"
@@ -14,6 +15,7 @@
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
@@ -21,6 +23,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
     quillmar::editors::registerEditorViews();
+    quillmar::panels::registerPanelViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
     quillmar::transcription::registerViews();

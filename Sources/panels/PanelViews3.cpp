@@ -1,0 +1,14 @@
+#include "panels/PanelViews3.h"
+
+#include <QUrl>
+
+#include "frame/ViewRegistry3.h"
+
+namespace quillmar::panels {
+
+void registerPanelViews() {
+    frame::ViewRegistry3::shared().add(QStringLiteral("Mixer3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/Mixer3.qml")));
+}
+
+}  // namespace quillmar::panels
