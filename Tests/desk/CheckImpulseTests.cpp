@@ -62,3 +62,20 @@ TEST(CheckImpulse, AcceptsShortMonoOrStereoAndRefusesEverythingElse) {
 
 }  // namespace
 }  // namespace quillmar::desk::opus
+
+#include "core/Files3.h"
+#include "engine/Resources.h"
+
+namespace quillmar::desk::opus {
+namespace {
+
+// The room's own impulse response, as setup writes it, passes the same check as an import.
+TEST(CheckImpulse, TheGeneratedHallResponsePasses) {
+    const auto path = engine::Resources::main().find("SpaceIR", "wav");
+    ASSERT_TRUE(path) << "run ./setup.sh";
+    const Bytes bytes = Files3::read(*path, 188'743'680);
+    EXPECT_EQ(checkImpulse(bytes), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quillmar::desk::opus
