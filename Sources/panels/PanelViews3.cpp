@@ -9,6 +9,8 @@ namespace quillmar::panels {
 void registerPanelViews() {
     frame::ViewRegistry3::shared().add(QStringLiteral("Mixer3"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/Mixer3.qml")));
+    frame::ViewRegistry3::shared().add(QStringLiteral("RoomPanel3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/RoomPanel3.qml")));
 }
 
 }  // namespace quillmar::panels
