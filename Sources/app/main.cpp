@@ -7,6 +7,7 @@
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
 #include "panels/PanelViews3.h"
+#include "recording/InsertPanel3.h"
 #include "stage/Studio.h"
 #include "strings/StringBoardView3.h"
 #include "transcription/TranscriptionViews.h"
@@ -16,6 +17,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
     quillmar::editors::registerEditorViews();
     quillmar::panels::registerPanelViews();
+    quillmar::recording::registerRecordingViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
     quillmar::transcription::registerViews();

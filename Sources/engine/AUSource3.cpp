@@ -21,7 +21,7 @@ constexpr std::int64_t bendStep = 441;  // 10 ms
 constexpr std::int64_t drumKit = 3;
 constexpr std::size_t auditionChunk = 2048;
 
-const char* const unsupported = "AU 乐器不支持 MIDI 或 44.1 kHz 浮点输出";
+const char* const unsupported = "LV2 乐器不支持 MIDI 或 44.1 kHz 浮点输出";
 
 // Nearest integer, halves away from zero; out-of-range values are pinned instead of overflowing.
 std::int64_t roundFrame(double x) {
@@ -130,7 +130,7 @@ std::vector<AUSource3::Event> AUSource3::schedule(const document::Part3& part, c
 }
 
 AUSource3::AUSource3(const document::Part3& part, const document::BeatClock3& clock, std::int64_t until) {
-    if (!part.auInstrument) throw OpusError("未选择 AU 乐器");
+    if (!part.auInstrument) throw OpusError("未选择 LV2 乐器");
     au_ = Plugins3::open(*part.auInstrument, true);
     label_ = part.name;
     const platform::PluginInfo& info = au_->info();
@@ -173,7 +173,7 @@ void AUSource3::block(std::uint32_t n) {
         platform::PluginMidi midi;
         midi.offset = static_cast<std::uint32_t>(std::max<std::int64_t>(e.frame - position_, 0));
         midi.data = e.data;
-        if (!au_->midi(midi)) throw OpusError("AU 乐器拒绝 MIDI 消息（-1）");
+        if (!au_->midi(midi)) throw OpusError("LV2 乐器拒绝 MIDI 消息（-1）");
         ++next_;
     }
     std::fill_n(left_.begin(), n, 0.0f);
@@ -183,7 +183,7 @@ void AUSource3::block(std::uint32_t n) {
 }
 
 void AUSource3::run(std::span<float> left, std::span<float> right, std::stop_token stop) {
-    if (left.size() != right.size()) throw OpusError("AU 乐器左右声道长度不一致");
+    if (left.size() != right.size()) throw OpusError("LV2 乐器左右声道长度不一致");
     for (std::size_t start = 0; start < left.size(); start += blockSize) {
         checkCancel(stop);
         auto n = static_cast<std::uint32_t>(std::min<std::size_t>(blockSize, left.size() - start));
@@ -192,14 +192,14 @@ void AUSource3::run(std::span<float> left, std::span<float> right, std::stop_tok
             float l = left_[k];
             float r = stereo_ ? right_[k] : l;
             if (!std::isfinite(l) || !std::isfinite(r) || std::fabs(l) > outputLimit || std::fabs(r) > outputLimit)
-                throw OpusError("AU 乐器输出异常");
+                throw OpusError("LV2 乐器输出异常");
             if (std::fabs(l) > heard || std::fabs(r) > heard) arrived_ = true;
             left[start + k] += l;
             right[start + k] += r;
         }
     }
     if (position_ >= end_ && !arrived_ && hasNoteOn_)
-        throw OpusError("「" + label_ + "」AU 乐器没有声音，请配置音色库或切回内置音源");
+        throw OpusError("「" + label_ + "」LV2 乐器没有声音，请配置音色库或切回内置音源");
 }
 
 std::pair<std::vector<Plugins3::Knob>, std::vector<AUSource3::Preset>> AUSource3::inspect(

@@ -168,6 +168,8 @@ std::string valueText(float value) {
     return negative ? "-" + out : out;
 }
 
+void rescan() { platform::pluginHost().rescan(); }
+
 std::vector<Item> list(bool instrument) {
     std::vector<platform::PluginInfo> found = platform::pluginHost().plugins();
     if (instrument) found.push_back(platform::gmInfo());

@@ -71,6 +71,9 @@ std::string encode(std::string_view uri);
 
 // Installed instruments (`instrument`) or effects, sorted by maker, then name (UTF-8 bytes), stable.
 std::vector<Item> list(bool instrument);
+// Reads the installed plug-ins again, so that later listings find what was installed since; off the main
+// thread (the reading can take a while). Plug-ins already open stay valid.
+void rescan();
 // The configuration up to, not including, its first "?".
 std::string base(std::string_view configuration);
 // `base` of the given string with `values` as its settings (ascending addresses, non-finite dropped).

@@ -123,7 +123,7 @@ constexpr std::array<LabelPair, 181> fixedLabels{{
     {"正在写入录音…", "Saving recording…"},
     {"未收到音频", "No audio received"},
     {"已保留本次录音", "Take saved"},
-    // Plug-in host messages (LV2 plug-ins and the AU instrument source).
+    // Plug-in host messages (LV2 plug-ins and the LV2 instrument source).
     {"LV2 插件参数过长", "LV2 plug-in parameters are too long."},
     {"无效的 LV2 插件标识", "Invalid LV2 plug-in identifier."},
     {"无效的 LV2 插件参数", "Invalid LV2 plug-in parameters."},
@@ -137,11 +137,11 @@ constexpr std::array<LabelPair, 181> fixedLabels{{
     {"此 LV2 插件不支持 44.1 kHz 浮点音频", "This LV2 plug-in does not support 44.1 kHz floating-point audio."},
     {"LV2 插件延迟无效", "Invalid LV2 plug-in latency."},
     {"LV2 插件输出异常", "Invalid LV2 plug-in output."},
-    {"未选择 AU 乐器", "Select an AU instrument."},
-    {"AU 乐器不支持 MIDI 或 44.1 kHz 浮点输出", "This AU instrument does not support MIDI or 44.1 kHz floating-point output."},
-    {"AU 乐器左右声道长度不一致", "The AU returned unequal channel lengths."},
-    {"AU 乐器未返回音频", "The AU instrument returned no audio."},
-    {"AU 乐器输出异常", "Invalid AU instrument output."},
+    {"未选择 LV2 乐器", "Select an LV2 instrument."},
+    {"LV2 乐器不支持 MIDI 或 44.1 kHz 浮点输出", "This LV2 instrument does not support MIDI or 44.1 kHz floating-point output."},
+    {"LV2 乐器左右声道长度不一致", "The LV2 instrument returned unequal channel lengths."},
+    {"LV2 乐器未返回音频", "The LV2 instrument returned no audio."},
+    {"LV2 乐器输出异常", "Invalid LV2 instrument output."},
     // Audio decoding messages.
     {"脉冲响应请限制在 12 秒内", "Use an impulse response no longer than 12 seconds."},
     {"请使用有效的单声道或立体声音频", "Choose valid mono or stereo audio."},

@@ -132,7 +132,7 @@ TEST(AUSource3, WithoutInstrumentOrMidiIsRefused) {
     Part3 none = part({});
     none.auInstrument.reset();
     auto clock = clock120();
-    EXPECT_EQ(message([&] { AUSource3(none, clock, AUSource3::noLimit); }), "未选择 AU 乐器");
+    EXPECT_EQ(message([&] { AUSource3(none, clock, AUSource3::noLimit); }), "未选择 LV2 乐器");
     EXPECT_EQ(message([&] { AUSource3(part({}, 0, "http://example.org/none"), clock, AUSource3::noLimit); }),
               "找不到此 LV2 插件");
     platform::FakePluginHost host;
@@ -141,7 +141,7 @@ TEST(AUSource3, WithoutInstrumentOrMidiIsRefused) {
     host.add(deaf);
     platform::usePluginHost(&host);
     EXPECT_EQ(message([&] { AUSource3(part({}, 0, "urn:fake:deaf"), clock, AUSource3::noLimit); }),
-              "AU 乐器不支持 MIDI 或 44.1 kHz 浮点输出");
+              "LV2 乐器不支持 MIDI 或 44.1 kHz 浮点输出");
     platform::usePluginHost(nullptr);
 }
 
@@ -196,8 +196,8 @@ TEST(AUSource3, SilentOrBrokenInstrumentsFailNamingTheTrack) {
     host.add(broken);
     platform::usePluginHost(&host);
     EXPECT_EQ(message([] { AUSource3::audition("urn:fake:silent"); }),
-              "「AU」AU 乐器没有声音，请配置音色库或切回内置音源");
-    EXPECT_EQ(message([] { AUSource3::audition("urn:fake:broken"); }), "AU 乐器输出异常");
+              "「AU」LV2 乐器没有声音，请配置音色库或切回内置音源");
+    EXPECT_EQ(message([] { AUSource3::audition("urn:fake:broken"); }), "LV2 乐器输出异常");
     // A track with no notes may stay silent.
     EXPECT_EQ(message([] {
                   auto clock = clock120(1);
@@ -206,7 +206,7 @@ TEST(AUSource3, SilentOrBrokenInstrumentsFailNamingTheTrack) {
                   source.run(l, r);
                   source.run(l, shorter);
               }),
-              "AU 乐器左右声道长度不一致");
+              "LV2 乐器左右声道长度不一致");
     platform::usePluginHost(nullptr);
 }
 

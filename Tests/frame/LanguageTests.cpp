@@ -62,7 +62,7 @@ TEST(Labels, FixedTableHas181DistinctKeysInStoredOrder) {
         {84, "正在连接…", "Connecting…"},
         {104, "已保留本次录音", "Take saved"},
         {115, "此 LV2 插件不支持 44.1 kHz 浮点音频", "This LV2 plug-in does not support 44.1 kHz floating-point audio."},
-        {122, "AU 乐器输出异常", "Invalid AU instrument output."},
+        {122, "LV2 乐器输出异常", "Invalid LV2 instrument output."},
         {130, "请检查拍号与速度（20–320 BPM）", "Check the meter and tempo (20–320 BPM)."},
         {134, "最多 96 条独立音轨和 100000 个音符，轨道 ID 不能重复",
          "Use up to 96 tracks with unique IDs and 100,000 notes."},
@@ -124,7 +124,7 @@ TEST(Labels, FindTheMessagesThePluginHostAndPlayersEmit) {
         {"LV2 插件载入超时", "LV2 plug-in load timed out."},
         {"找不到此 LV2 插件", "LV2 plug-in not found."},
         {"请在后台渲染第三方 LV2 插件", "Render third-party LV2 plug-ins in the background."},
-        {"AU 乐器输出异常", "Invalid AU instrument output."},
+        {"LV2 乐器输出异常", "Invalid LV2 instrument output."},
         {"循环区间无效", "Invalid loop range."},
     };
     for (const Case& c : cases) EXPECT_EQ(englishLabel(c.zh), std::optional<std::string_view>(c.en)) << c.zh;
@@ -203,8 +203,8 @@ TEST(DisplayStatus, PrefersTheWholeTextThenReplacesFragmentsInOrder) {
         {"力度 1，力度 2（a）（b）", "Velocity 1，Velocity 2 (a) (b)"},
         {"分轨 · 分轨 · ", "Stem · Stem · "},
         {"LV2 插件渲染失败：-50", "LV2 plug-in render failed：-50"},
-        {"AU 乐器拒绝 MIDI 消息 · MIDI 连接失败", "AU instrument rejected MIDI message · MIDI connection failed"},
-        {"无法连接 AU 输入；声卡无法连接", "Could not connect AU input；Interface connection failed"},
+        {"LV2 乐器拒绝 MIDI 消息 · MIDI 连接失败", "LV2 instrument rejected MIDI message · MIDI connection failed"},
+        {"无法连接 LV2 输入；声卡无法连接", "Could not connect LV2 input；Interface connection failed"},
         {"", ""},
         {"没有对应的文字", "没有对应的文字"},
     };

@@ -123,6 +123,9 @@ public:
     virtual std::vector<PluginInfo> plugins() = 0;
     // The presets of an installed plug-in, in the host's order; empty when it has none or is unknown.
     virtual std::vector<PluginPreset> presets(std::string_view uri) = 0;
+    // Reads the installed plug-ins again, for later listings and openings (plug-ins installed since the
+    // last reading appear). Instances already open are not touched. Run it off the main thread.
+    virtual void rescan() {}
 
     // Opens an installed plug-in: instantiation, `configure` and `start` run on a loading thread while
     // the caller waits at most `loadLimit()`. An instance that comes later is freed by that thread and

@@ -102,7 +102,7 @@ Item {
                 h: 33
                 Accessible.name: StudioLanguage.english ? "Strudel workspace" : "Strudel 工作区"
                 ToolTip.visible: hovered
-                ToolTip.text: screen.en ? "Switch to Strudel ⇧⌘J" : "切换到 Strudel 工作区 ⇧⌘J"
+                ToolTip.text: screen.en ? "Switch to Strudel Ctrl+Shift+J" : "切换到 Strudel 工作区 Ctrl+Shift+J"
                 onClicked: view.perform("tool:strudel")
             }
             Pad {
@@ -114,7 +114,7 @@ Item {
                 Layout.minimumHeight: 44
                 Accessible.name: screen.en ? "All tools" : "全部工具"
                 ToolTip.visible: hovered
-                ToolTip.text: screen.en ? "Search all tools ⌘K" : "搜索全部工具 ⌘K"
+                ToolTip.text: screen.en ? "Search all tools Ctrl+K" : "搜索全部工具 Ctrl+K"
                 onClicked: view.openDirectory()
                 Component.onCompleted: glyphs.prepare()
                 Component.onDestruction: glyphs.cancel()

@@ -56,12 +56,6 @@ constexpr std::uint32_t probeFrames = 64;
 constexpr int maxProbes = 16;
 constexpr int maxWorkRounds = 1024;
 
-// Every lilv call of the process holds this.
-std::mutex& lilvLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 // One URID map for every instance, safe from any thread. Names are kept in a deque so that the pointers
 // handed out by `unmap` stay valid.
 class Urids {
@@ -194,18 +188,41 @@ struct Entry {
     std::vector<PluginPreset> presets;
 };
 
+// One loaded lilv world. Every lilv call on it holds its `lock`. A rescan loads a fresh world and swaps
+// it in; instances keep the world they came from, which goes with the last of them.
 class World {
 public:
-    // Call with `lilvLock()` held.
-    static World& get() {
-        static World world;
+    // The world later listings and openings use; loaded at the first call.
+    static std::shared_ptr<World> current() {
+        std::lock_guard guard(currentLock());
+        auto& world = currentWorld();
+        if (!world) world = std::make_shared<World>();
         return world;
     }
+    // Loads a fresh world on the calling thread (no lock of the old world is taken, so a plug-in hanging
+    // in its loading there holds up nothing) and makes it current once it is whole.
+    static void reload() {
+        auto fresh = std::make_shared<World>();
+        std::lock_guard guard(currentLock());
+        currentWorld() = std::move(fresh);
+    }
 
+    World() { load(); }
+    ~World() {
+        for (Entry& entry : entries)
+            for (LilvNode* node : entry.presetNodes) lilv_node_free(node);
+        lilv_world_free(world);
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    std::mutex lock;
     LilvWorld* world = nullptr;
     std::vector<Entry> entries;  // usable plug-ins in the world's order
+    std::vector<PluginInfo> infos;  // the same, fixed once loaded: read without the lock
     std::map<std::string, std::size_t, std::less<>> byUri;
 
+    // Call with `lock` held.
     const Entry* find(std::string_view uri) {
         auto found = byUri.find(uri);
         if (found == byUri.end()) return nullptr;
@@ -248,7 +265,16 @@ public:
     }
 
 private:
-    World() {
+    static std::mutex& currentLock() {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::shared_ptr<World>& currentWorld() {
+        static std::shared_ptr<World> world;
+        return world;
+    }
+
+    void load() {
         world = lilv_world_new();
         lilv_world_load_all(world);
         Nodes n(world);
@@ -265,6 +291,7 @@ private:
             entry.info.instrument = instrument(plugin, n);
             readPorts(plugin, n, entry);
             byUri.emplace(uri, entries.size());
+            infos.push_back(entry.info);
             entries.push_back(std::move(entry));
         }
     }
@@ -398,8 +425,8 @@ private:
 // One LV2 instance with every port connected before activation.
 class LilvPluginInstance final : public PluginInstance {
 public:
-    // Call with `lilvLock()` held.
-    explicit LilvPluginInstance(const Entry& entry) : entry_(entry) {
+    // Call with the world's lock held.
+    LilvPluginInstance(std::shared_ptr<World> world, const Entry& entry) : world_(std::move(world)), entry_(entry) {
         atomChunk_ = urids().map(LV2_ATOM__Chunk);
         atomSequence_ = urids().map(LV2_ATOM__Sequence);
         midiEvent_ = urids().map(LV2_MIDI__MidiEvent);
@@ -449,7 +476,7 @@ public:
     }
 
     ~LilvPluginInstance() override {
-        std::lock_guard guard(lilvLock());
+        std::lock_guard guard(world_->lock);
         if (active_) lilv_instance_deactivate(instance_);
         lilv_instance_free(instance_);
     }
@@ -471,8 +498,8 @@ public:
 
     bool restorePreset(std::size_t k) override {
         if (k >= entry_.presetNodes.size()) return false;
-        std::lock_guard guard(lilvLock());
-        LilvState* state = lilv_state_new_from_world(World::get().world, urids().mapFeature(),
+        std::lock_guard guard(world_->lock);
+        LilvState* state = lilv_state_new_from_world(world_->world, urids().mapFeature(),
                                                      entry_.presetNodes[k]);
         if (!state) return false;
         lilv_state_restore(state, instance_, &LilvPluginInstance::setPortValue, this, 0, features_.data());
@@ -482,7 +509,7 @@ public:
 
     void start() override {
         {
-            std::lock_guard guard(lilvLock());
+            std::lock_guard guard(world_->lock);
             lilv_instance_activate(instance_);
             active_ = true;
         }
@@ -499,7 +526,7 @@ public:
             if (latency_ == previous || (std::isnan(latency_) && std::isnan(previous))) break;
             previous = latency_;
         }
-        std::lock_guard guard(lilvLock());
+        std::lock_guard guard(world_->lock);
         lilv_instance_deactivate(instance_);
         lilv_instance_activate(instance_);
     }
@@ -704,6 +731,7 @@ private:
         return n;
     }
 
+    std::shared_ptr<World> world_;
     const Entry& entry_;
     LilvInstance* instance_ = nullptr;
     bool active_ = false;
@@ -735,39 +763,26 @@ private:
 
 }  // namespace
 
-namespace {
-
-// The usable plug-ins never change once the world is loaded, so this copy is read without the lock: a
-// plug-in stuck in its instantiation (which holds the lock) then holds up neither the listing nor the
-// next opening, which runs into its time limit instead.
-const std::vector<PluginInfo>& usable() {
-    static const std::vector<PluginInfo> list = [] {
-        std::lock_guard guard(lilvLock());
-        std::vector<PluginInfo> out;
-        for (const Entry& entry : World::get().entries) out.push_back(entry.info);
-        return out;
-    }();
-    return list;
-}
-
-}  // namespace
-
-// Nothing is instantiated through the host before it exists, so the listing is read before any plug-in
-// can hold the lock.
-LilvHost::LilvHost() { usable(); }
+LilvHost::LilvHost() { World::current(); }
 
 LilvHost& LilvHost::shared() {
     static LilvHost host;
     return host;
 }
 
-std::unique_lock<std::mutex> LilvHost::holdWorld() { return std::unique_lock(lilvLock()); }
+std::unique_lock<std::mutex> LilvHost::holdWorld() { return std::unique_lock(World::current()->lock); }
 
-std::vector<PluginInfo> LilvHost::plugins() { return usable(); }
+// A world's listing never changes once it is loaded, so it is read without the world's lock: a plug-in
+// stuck in its instantiation (which holds that lock) then holds up neither the listing nor the next
+// opening, which runs into its time limit instead.
+std::vector<PluginInfo> LilvHost::plugins() { return World::current()->infos; }
+
+void LilvHost::rescan() { World::reload(); }
 
 std::vector<PluginPreset> LilvHost::presets(std::string_view uri) {
-    std::lock_guard guard(lilvLock());
-    const Entry* entry = World::get().find(uri);
+    const auto world = World::current();
+    std::lock_guard guard(world->lock);
+    const Entry* entry = world->find(uri);
     return entry ? entry->presets : std::vector<PluginPreset>{};
 }
 
@@ -776,23 +791,24 @@ namespace {
 // Plug-ins built on Qt's GUI (drumkv1 is one) share a worker QThread among their instances. Freeing the
 // last instance soon after it was made destroys that thread before it has started running, and Qt aborts
 // the process. So one instance of each such plug-in is made at its first opening and kept for the rest
-// of the process, never freed: the last instance then never goes. Call with `lilvLock()` held.
-void keepOneOf(const Entry& entry) {
+// of the process, never freed: the last instance then never goes. Call with the world's lock held.
+void keepOneOf(const std::shared_ptr<World>& world, const Entry& entry) {
     if (!QCoreApplication::instance() || !entry.onQtGui()) return;
-    static std::set<const Entry*> kept;
-    if (kept.contains(&entry)) return;
-    new LilvPluginInstance(entry);  // deliberately never freed
-    kept.insert(&entry);
+    static std::set<std::string> kept;
+    if (kept.contains(entry.info.uri)) return;
+    new LilvPluginInstance(world, entry);  // deliberately never freed
+    kept.insert(entry.info.uri);
 }
 
 }  // namespace
 
 std::unique_ptr<PluginInstance> LilvHost::instantiate(std::string_view uri) {
-    std::lock_guard guard(lilvLock());
-    const Entry* entry = World::get().find(uri);
+    const auto world = World::current();
+    std::lock_guard guard(world->lock);
+    const Entry* entry = world->find(uri);
     if (!entry) throw Failure("找不到此 LV2 插件");
-    keepOneOf(*entry);
-    return std::make_unique<LilvPluginInstance>(*entry);
+    keepOneOf(world, *entry);
+    return std::make_unique<LilvPluginInstance>(world, *entry);
 }
 
 }  // namespace quillmar::platform
