@@ -11,6 +11,8 @@ void registerPanelViews() {
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/Mixer3.qml")));
     frame::ViewRegistry3::shared().add(QStringLiteral("RoomPanel3"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/RoomPanel3.qml")));
+    frame::ViewRegistry3::shared().add(QStringLiteral("MasterPanel3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/MasterPanel3.qml")));
 }
 
 }  // namespace quillmar::panels
