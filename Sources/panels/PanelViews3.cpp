@@ -13,6 +13,8 @@ void registerPanelViews() {
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/RoomPanel3.qml")));
     frame::ViewRegistry3::shared().add(QStringLiteral("MasterPanel3"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/MasterPanel3.qml")));
+    frame::ViewRegistry3::shared().add(QStringLiteral("OutputOptions3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/OutputOptions3.qml")));
 }
 
 }  // namespace quillmar::panels

@@ -67,6 +67,7 @@ Item {
                 Layout.alignment: Qt.AlignTop
                 spacing: 13
                 Readout { text: master.meters; size: 14 }
+                OutputOptions3 { Layout.fillWidth: true; desk: root.desk }
                 RowLayout {
                     spacing: 8
                     Pad { objectName: "master.measure"; text: root.t("测量", "Measure"); symbol: "chart.bar.xaxis"; h: 32; onClicked: master.measure() }
