@@ -67,10 +67,32 @@ Item {
                             onClicked: room.hallIR(column.index)
                         }
                     }
-                    Fader3 { Layout.fillWidth: true; name: root.t("返回量", "Return"); value: column.r.mix; onSend: function(v) { room.setValue(column.index, "mix", v) } }
-                    Fader3 { Layout.fillWidth: true; enabled: !column.r.ir; name: root.t("衰减", "Decay"); value: column.r.decay; onSend: function(v) { room.setValue(column.index, "decay", v) } }
-                    Fader3 { Layout.fillWidth: true; enabled: !column.r.ir; name: root.t("阻尼", "Damping"); value: column.r.damping; onSend: function(v) { room.setValue(column.index, "damping", v) } }
-                    Fader3 { Layout.fillWidth: true; name: root.t("预延迟", "Pre-delay"); value: column.r.predelay; onSend: function(v) { room.setValue(column.index, "predelay", v) } }
+                    Fader3 {
+                        Layout.fillWidth: true
+                        name: root.t("返回量", "Return")
+                        value: column.r.mix
+                        onSend: function(v) { room.setValue(column.index, "mix", v) }
+                    }
+                    Fader3 {
+                        Layout.fillWidth: true
+                        enabled: !column.r.ir
+                        name: root.t("衰减", "Decay")
+                        value: column.r.decay
+                        onSend: function(v) { room.setValue(column.index, "decay", v) }
+                    }
+                    Fader3 {
+                        Layout.fillWidth: true
+                        enabled: !column.r.ir
+                        name: root.t("阻尼", "Damping")
+                        value: column.r.damping
+                        onSend: function(v) { room.setValue(column.index, "damping", v) }
+                    }
+                    Fader3 {
+                        Layout.fillWidth: true
+                        name: root.t("预延迟", "Pre-delay")
+                        value: column.r.predelay
+                        onSend: function(v) { room.setValue(column.index, "predelay", v) }
+                    }
                     // Our response is generated, so only the first sentence of the caption holds.
                     Text {
                         Layout.fillWidth: true
