@@ -9,6 +9,7 @@
 #include "panels/PanelViews3.h"
 #include "recording/InsertPanel3.h"
 #include "stage/Studio.h"
+#include "instruments/InstrumentViews3.h"
 #include "strings/StringBoardView3.h"
 #include "transcription/TranscriptionViews.h"
 #include "window/WindowShell.h"
@@ -19,6 +20,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
     quillmar::recording::registerRecordingViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
+    quillmar::instrument::registerInstrumentViews();
     quillmar::transcription::registerViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     quillmar::window::installWindowShell();

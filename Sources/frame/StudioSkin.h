@@ -83,9 +83,6 @@ std::uint32_t wordmarkInk(StudioSkin skin, std::int64_t index);
 // The track colours of the classic skin, repeating every 5.
 std::uint32_t trackColor(std::int64_t index);
 
-// The seven hues of the candy skins, one per diatonic step from C to B.
-inline constexpr std::array<std::uint32_t, 7> CandyScale{0xFF90A8, 0xFFB581, 0xFFDB73, 0x9CE498,
-                                                         0x72E0D8, 0x91C6FF, 0xC5A6FF};
 
 inline constexpr std::uint32_t gold = 0xF4C376;
 inline constexpr std::uint32_t ink = 0x110F0E;
@@ -113,5 +110,20 @@ struct GradientStop {
 // colour a single stop at the top.
 std::vector<GradientStop> gradient(std::span<const std::uint32_t> colors);
 std::vector<GradientStop> gradient(std::initializer_list<std::uint32_t> colors);
+
+// The scale degrees of the candy skins: solfège names and hues, one per diatonic step from C to B, and
+// the degree of each pitch class (a sharp takes the degree of the note below it). The piano keys, the
+// staff and the note views share it; `CandyScale[i]` is the hue of degree i.
+struct CandyScaleTable {
+    static constexpr std::array<std::string_view, 7> names{"Do", "Re", "Mi", "Fa", "Sol", "La", "Si"};
+    static constexpr std::array<std::uint32_t, 7> hues{0xFF90A8, 0xFFB581, 0xFFDB73, 0x9CE498,
+                                                       0x72E0D8, 0x91C6FF, 0xC5A6FF};
+    static constexpr std::array<int, 12> step{0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+
+    constexpr std::uint32_t operator[](std::size_t degree) const { return hues[degree]; }
+    static constexpr int degree(std::int64_t pitch) { return step[std::size_t(((pitch % 12) + 12) % 12)]; }
+    static constexpr std::uint32_t hue(std::int64_t pitch) { return hues[std::size_t(degree(pitch))]; }
+};
+inline constexpr CandyScaleTable CandyScale{};
 
 }  // namespace quillmar::frame

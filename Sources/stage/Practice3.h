@@ -16,6 +16,12 @@ struct Practice3 {
     bool timingEnabled = false;
     std::optional<double> timing;
     std::optional<double> previous;
+    // What the stage's keyboard shows of the game: its phrase length and register (`high`), whether the
+    // computer-key letters show, and the key the game lights. Neutral until a lesson fills them.
+    std::int64_t length = 0;
+    bool high = false;
+    bool showKeys = false;
+    std::optional<std::int64_t> illuminated;
     // Where played notes go; the lessons set it to check them against the current question.
     std::function<void(std::int64_t pitch, Input input, std::int64_t channel, std::uint64_t at)> onPlay;
 

@@ -191,6 +191,7 @@ void Studio::applyScript(Song song, bool play) {
     const std::int64_t first = song.events.empty() ? 0 : song.events.front().t;
     setSong(std::move(song));
     mic_ = std::move(samples);
+    emit micChanged();
     setPage(0);
     setMode(0);
     select(first, 0);

@@ -136,6 +136,7 @@ void Studio::install(Song song) {
     setSong(std::move(song));
     audio_->mix().setGuitar(song_, false);
     mic_ = std::move(samples);
+    emit micChanged();
     history_ = emptyHistory();
     setDirty(false);
     setTrack(song_.genre == Genre::rock ? 1 : 0);

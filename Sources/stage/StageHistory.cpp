@@ -114,6 +114,7 @@ void Studio::moveHistory(bool forward) {
     setLastTake(restored->takeGeneration == takeGeneration_ ? restored->take : std::nullopt);
     mic_ = std::move(samples);
     setSong(std::move(restored->song));
+    emit micChanged();
     historyFeedback_.moved(forward);
     setDirty(true);
 

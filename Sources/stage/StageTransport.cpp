@@ -252,6 +252,7 @@ void Studio::finishVoiceTake() {
             mic_ = std::make_shared<const std::vector<float>>(std::move(samples));
             recorded_.push_back(take);
             setSong(std::move(changed));
+            emit micChanged();
             taken = true;
         }
     } catch (const std::exception&) {

@@ -55,6 +55,13 @@ Studio::Studio(bool restore, std::optional<std::filesystem::path> stageFolder, p
     audio_->onOutputChanged = [self = QPointer<Studio>(this)](bool lost) {
         if (self) self->setSilent(lost);
     };
+    // Acceptance is derived; its watchers (the MIDI panel) hear every change of what it reads.
+    accepting_ = acceptsPerformanceMIDI();
+    using Signal = void (Studio::*)();
+    for (Signal signal : {&Studio::modeChanged, &Studio::trackChanged, &Studio::sheetChanged, &Studio::alertChanged,
+                        &Studio::openingChanged, &Studio::exportingChanged, &Studio::busyChanged})
+        connect(this, signal, this, &Studio::recheckAcceptance);
+    connect(this, &frame::Studio::producingChanged, this, &Studio::recheckAcceptance);
     connect(&frame::StudioLanguage::shared(), &frame::StudioLanguage::englishChanged, this, &Studio::followLanguage);
     if (!restore) return;
     const auto stored = preferences_->string(lastGenreKey);
@@ -68,6 +75,13 @@ Studio::Studio(bool restore, std::optional<std::filesystem::path> stageFolder, p
     // never read from the files of its genre: kept, it would stand in for that genre's own saved
     // performance and draft when the user switches to it, and a save would then overwrite them.
     workspaces_.clear();
+}
+
+void Studio::recheckAcceptance() {
+    const bool now = acceptsPerformanceMIDI();
+    if (now == accepting_) return;
+    accepting_ = now;
+    emit acceptsPerformanceMIDIChanged();
 }
 
 Studio::~Studio() {

@@ -411,6 +411,7 @@ public:
     void bindPerformanceMIDI(devices::Keyboard3& keyboard);
     // Whether MIDI may play on the stage now.
     bool acceptsPerformanceMIDI() const;
+    void recheckAcceptance();
     // Whether a practice session may start now.
     bool readyForPractice() const;
     // Keys of MIDI notes let go while their channel's pedal was down.
@@ -504,6 +505,10 @@ signals:
     void fretChanged();
     void shapeChanged();
     void heldChanged();
+    // The voice take in `mic()` was replaced; sent after the song of the same change has notified.
+    void micChanged();
+    // `acceptsPerformanceMIDI()` may have changed.
+    void acceptsPerformanceMIDIChanged();
     void practiceChanged();
     void midiPedalsChanged();
     void sheetChanged();
@@ -543,6 +548,7 @@ private:
     std::optional<PerformanceTake3> lastTake_;
     std::vector<Note> recorded_;
     bool producing_ = true;
+    bool accepting_ = false;  // the last published acceptsPerformanceMIDI()
     std::weak_ptr<desk::Desk3> desk_;
     bool agentEnabled_ = false;
     bool showBoard_ = true;

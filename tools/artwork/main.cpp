@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRadialGradient>
 #include <cmath>
 #include <cstdio>
@@ -13,12 +14,14 @@
 #include <numbers>
 
 #include "frame/StudioSkin.h"
+#include "strings/Kit.h"
 
 using namespace quillmar::frame;
 
+
 namespace {
 
-constexpr const char* version = "quillmar_artwork 1";
+constexpr const char* version = "quillmar_artwork 2";
 constexpr int side = 256;
 
 QColor c(std::uint32_t rgb) { return QColor((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255); }
@@ -142,6 +145,148 @@ QImage dock(StudioSkin skin) {
     return image;
 }
 
+// ---- The stage's pictures: band strips above the keys and the drum kit ---------------------------------
+
+// A strip 1200 × 112 drawn for the band above the keys of tracks 0 (piano), 5 (organ), 6 (harp),
+// 7 (guzheng) and 9 (violin); the stage stretches it to the band.
+QImage strip(int motif) {
+    QImage image(1200, 112, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const auto gradient = [&](std::initializer_list<std::uint32_t> colors) {
+        QLinearGradient g(0, 0, 0, 112);
+        double i = 0;
+        for (auto v : colors) g.setColorAt(i++ / double(colors.size() - 1), c(v));
+        p.fillRect(image.rect(), g);
+    };
+    switch (motif) {
+    case 0: {  // a grand piano's fallboard: lacquer, a gold rail and a row of keys in perspective
+        gradient({0x08080A, 0x1C1B20, 0x050506});
+        p.fillRect(QRectF(0, 70, 1200, 4), c(0xC9A45C));
+        for (int i = 0; i < 60; ++i) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(c(0xF3EEE2));
+            p.drawRect(QRectF(i * 20 + 1, 76, 18, 36));
+        }
+        for (int i = 0; i < 60; ++i)
+            if (i % 7 != 2 && i % 7 != 6) p.fillRect(QRectF(i * 20 + 13, 76, 12, 22), c(0x111111));
+        p.setPen(QPen(c(0xC9A45C), 1.5));
+        p.drawLine(QPointF(0, 20), QPointF(1200, 20));
+        break;
+    }
+    case 5: {  // organ pipes in a case
+        gradient({0x2A1A10, 0x4A2E1A, 0x1E130C});
+        for (int i = 0; i < 48; ++i) {
+            const double h = 30 + 70 * std::abs(std::sin(i * 0.26));
+            QLinearGradient metal(i * 25.0, 0, i * 25.0 + 18, 0);
+            metal.setColorAt(0, c(0x8C8A84));
+            metal.setColorAt(0.45, c(0xF1EEE4));
+            metal.setColorAt(1, c(0x6B6861));
+            p.setPen(Qt::NoPen);
+            p.setBrush(metal);
+            p.drawRoundedRect(QRectF(i * 25.0 + 4, 112 - h, 18, h), 3, 3);
+            p.setBrush(c(0x1A1410));
+            p.drawEllipse(QRectF(i * 25.0 + 8, 112 - h * 0.35, 10, 5));
+        }
+        break;
+    }
+    case 6:    // harp strings fanning across a gilded neck
+    case 7: {  // guzheng strings over bridges on a wooden board
+        if (motif == 6) gradient({0x2B1A0C, 0x5C3A17, 0x2A180A});
+        else gradient({0x3B2212, 0x7A4A26, 0x3A2112});
+        const int strings = motif == 6 ? 47 : 21;
+        for (int i = 0; i < strings; ++i) {
+            const double x = 20 + i * (1160.0 / (strings - 1));
+            const std::uint32_t colour = motif == 6 ? (i % 7 == 0 ? 0xC8463C : i % 7 == 3 ? 0x3C6FC8 : 0xEFE4CF)
+                                                    : (i % 5 == 3 ? 0x4FA35A : 0xEFE4CF);
+            p.setPen(QPen(c(colour), 1.6));
+            if (motif == 6) p.drawLine(QPointF(x, 8), QPointF(x + 40 - i * 0.6, 112));
+            else {
+                p.drawLine(QPointF(0, 6 + i * 5), QPointF(1200, 6 + i * 5));
+                p.setPen(Qt::NoPen);
+                p.setBrush(c(0xE8D6B0));
+                const double bx = 300 + 600 * std::abs(std::sin(i * 0.7));
+                p.drawPolygon(QPolygonF({QPointF(bx - 6, 8 + i * 5), QPointF(bx + 6, 8 + i * 5), QPointF(bx, 3 + i * 5)}));
+            }
+        }
+        if (motif == 6) p.fillRect(QRectF(0, 0, 1200, 10), c(0xC9A45C));
+        break;
+    }
+    case 9: {  // a violin's f-holes and strings on spruce
+        gradient({0x5A2A0E, 0xA4561C, 0x4A220B});
+        for (int x = 0; x < 1200; x += 3) {
+            p.setPen(QPen(QColor(0, 0, 0, 18 + (x * 7) % 20), 1));
+            p.drawLine(QPointF(x, 0), QPointF(x + 4, 112));
+        }
+        for (int i = 0; i < 4; ++i) {
+            p.setPen(QPen(c(0xD9D4C8), 1.2 + 0.4 * i));
+            p.drawLine(QPointF(0, 40 + i * 10), QPointF(1200, 40 + i * 10));
+        }
+        p.setPen(QPen(c(0x1B0D05), 5, Qt::SolidLine, Qt::RoundCap));
+        for (double x : {360.0, 840.0}) {
+            QPainterPath f;
+            f.moveTo(x - 30, 20);
+            f.cubicTo(x + 20, 30, x - 20, 80, x + 30, 92);
+            p.drawPath(f);
+        }
+        break;
+    }
+    default:
+        gradient({0x0E0C0A, 0x473322, 0x15100D});
+    }
+    return image;
+}
+
+// The drum kit, 1024 × 512, every drum and cymbal at its pad's place in the kit table (in table order),
+// so the picture and the hit areas agree by construction.
+QImage drumKit() {
+    QImage image(1024, 512, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient back(0, 0, 0, 512);
+    back.setColorAt(0, c(0x1A1624));
+    back.setColorAt(1, c(0x0B0A10));
+    p.fillRect(image.rect(), back);
+    QRadialGradient floor(512, 470, 520);
+    floor.setColorAt(0, QColor(255, 255, 255, 26));
+    floor.setColorAt(1, QColor(255, 255, 255, 0));
+    p.fillRect(image.rect(), floor);
+    for (const auto& pad : quillmar::strings::kit) {
+        const QRectF r(1024 * (pad.x - pad.w / 2), 512 * (pad.y - pad.h / 2), 1024 * pad.w, 512 * pad.h);
+        // Pads 2, 4, 5, 8 and 10 are cymbals and hi-hats; the others are drums.
+        const bool cymbal = pad.pad == 2 || pad.pad == 4 || pad.pad == 5 || pad.pad == 8 || pad.pad == 10;
+        if (cymbal) {
+            QRadialGradient bronze(r.center(), r.width() / 2);
+            bronze.setColorAt(0, c(0xF6D98A));
+            bronze.setColorAt(0.15, c(0x8E6A2A));
+            bronze.setColorAt(0.2, c(0xE7C06A));
+            bronze.setColorAt(1, c(0xA37A31));
+            p.setPen(QPen(c(0x4A3514), 2));
+            p.setBrush(bronze);
+            p.drawEllipse(r.adjusted(0, r.height() * 0.2, 0, -r.height() * 0.2));
+            // The bell shines, so every piece's centre stands out from the dark stage.
+            p.setPen(QPen(c(0x6B4E1E), 1.5));
+            p.setBrush(c(0xFFE9A8));
+            p.drawEllipse(QRectF(r.center().x() - 9, r.center().y() - 5, 18, 10));
+        } else {
+            QLinearGradient shell(r.topLeft(), r.topRight());
+            shell.setColorAt(0, c(0x5E0F1A));
+            shell.setColorAt(0.45, c(0xC42A3B));
+            shell.setColorAt(1, c(0x4A0C14));
+            p.setPen(QPen(c(0x14060A), 2));
+            p.setBrush(shell);
+            p.drawRoundedRect(r, r.width() * 0.12, r.height() * 0.12);
+            QRadialGradient head(r.center(), std::min(r.width(), r.height()) / 2);
+            head.setColorAt(0, c(0xFBF8F0));
+            head.setColorAt(1, c(0xCFC8B8));
+            p.setPen(QPen(c(0xB8BCC4), 3));
+            p.setBrush(head);
+            p.drawEllipse(r.adjusted(r.width() * 0.08, r.height() * 0.08, -r.width() * 0.08, -r.height() * 0.08));
+        }
+    }
+    return image;
+}
+
 bool save(const QImage& image, const QDir& folder, const QString& name) {
     QString path = folder.filePath(name);
     bool ok = name.endsWith(QLatin1String(".jpeg")) ? image.convertToFormat(QImage::Format_RGB32).save(path, "JPEG", 92)
@@ -166,10 +311,9 @@ int main(int argc, char** argv) {
     QDir folder(QString::fromLocal8Bit(argv[2]));
     if (!folder.mkpath(QStringLiteral("."))) return 1;
     bool ok = save(badge(), folder, QStringLiteral("Badge.png"));
-    for (int motif : {0, 1, 2, 3, 5, 6, 7, 9}) {
-        QString name = QString::number(motif) + (motif == 3 ? QStringLiteral(".jpeg") : QStringLiteral(".png"));
-        ok = save(tile(motif), folder, name) && ok;
-    }
+    for (int motif : {1, 2}) ok = save(tile(motif), folder, QString::number(motif) + QStringLiteral(".png")) && ok;
+    for (int motif : {0, 5, 6, 7, 9}) ok = save(strip(motif), folder, QString::number(motif) + QStringLiteral(".png")) && ok;
+    ok = save(drumKit(), folder, QStringLiteral("3.jpeg")) && ok;
     for (StudioSkin skin : allSkins)
         if (auto name = dockImageName(skin)) ok = save(dock(skin), folder, QString::fromUtf8(name->data(), static_cast<qsizetype>(name->size())) + QStringLiteral(".png")) && ok;
     ok = save(dock(StudioSkin::candy), folder, QStringLiteral("AppIcon.png")) && ok;
