@@ -12,6 +12,8 @@ ColumnLayout {
     objectName: "OutputOptions3"
     property QtObject desk
     property QtObject preferences
+    // The host may hand in a first device list; the view lists the devices itself when shown.
+    property var devices: []
     readonly property bool english: StudioLanguage.english
     readonly property color ink: Skin.isLight ? Qt.rgba(32 / 255, 39 / 255, 57 / 255, 1) : "white"
     function t(zh, en) { return english ? en : zh }
