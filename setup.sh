@@ -187,6 +187,58 @@ build_icons() {
 }
 build_icons
 
+# The pattern language: pinned @strudel/core and @strudel/mini (AGPL-3.0-or-later) with esbuild, installed
+# into build/npm/strudel, and our wrapper Resources/scripts/strudel/ bundled into one self-contained script,
+# Resources/generated/scripts/strudel.js, with the packages' licence files beside it. The two names the
+# packages take from a browser or Node (performance.now, process.env.NODE_ENV) are defined at bundling, so
+# the script also loads in the production-script context, which has no shims. Node.js comes from the icons
+# step above.
+build_strudel() {
+  local versions="@strudel/core@1.2.6 @strudel/mini@1.2.6 esbuild@0.28.2"
+  local source=Resources/scripts/strudel
+  local out=Resources/generated/scripts
+  local npmdir=build/npm/strudel
+  local stamp
+  # The stamp covers the packages, our source and this recipe, so a changed flag bundles again.
+  stamp="$versions $( (cat "$source"/*.mjs; declare -f build_strudel) | sha256sum | cut -d' ' -f1)"
+  if [ -f "$out/strudel.js" ] && [ "$(cat "$out/.strudel-stamp" 2>/dev/null)" = "$stamp" ]; then
+    return 0
+  fi
+  if [ "$(cat "$npmdir/.versions" 2>/dev/null)" != "$versions" ]; then
+    rm -rf "$npmdir"
+    mkdir -p "$npmdir"
+    printf '{ "private": true }\n' > "$npmdir/package.json"
+    echo "setup: installing $versions"
+    # shellcheck disable=SC2086
+    npm install --prefix "$npmdir" --no-audit --no-fund --ignore-scripts --save-exact $versions > /dev/null
+    printf '%s\n' "$versions" > "$npmdir/.versions"
+  fi
+  rm -rf "$out".tmp.*
+  local tmp
+  tmp=$(mktemp -d "$out.tmp.XXXXXX")
+  if ! NODE_PATH="$PWD/$npmdir/node_modules" "$npmdir/node_modules/.bin/esbuild" "$source/strudel.mjs" \
+      --bundle --format=iife --platform=neutral --main-fields=module,main \
+      --define:process.env.NODE_ENV='"production"' --define:performance.now=Date.now --legal-comments=inline --log-level=warning \
+      --banner:js="// Quillmar's pattern library with $versions bundled in; @strudel/core and @strudel/mini are AGPL-3.0-or-later (licence files beside this file)." \
+      --outfile="$tmp/strudel.js"; then
+    rm -rf "$tmp"
+    echo "setup: the strudel library could not be bundled" >&2
+    return 1
+  fi
+  cp "$npmdir/node_modules/@strudel/core/LICENSE" "$tmp/strudel-core.LICENSE"
+  cp "$npmdir/node_modules/@strudel/mini/LICENSE" "$tmp/strudel-mini.LICENSE"
+  for package in fraction.js @kabelsalat/web; do
+    local licence
+    licence=$(ls "$npmdir/node_modules/$package"/LICEN[CS]E* 2>/dev/null | head -n 1)
+    if [ -n "$licence" ]; then cp "$licence" "$tmp/$(echo "$package" | tr '/@' '-_').LICENSE"; fi
+  done
+  printf '%s\n' "$stamp" > "$tmp/.strudel-stamp"
+  chmod 755 "$tmp"
+  rm -rf "$out"
+  mv "$tmp" "$out"
+}
+build_strudel
+
 # Our own pictures (the classic badge, the artwork bank, the window icons), drawn by tools/artwork into
 # Resources/generated/artwork; redrawn only when the drawing program's version changed.
 build_artwork() {

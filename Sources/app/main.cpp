@@ -3,11 +3,15 @@
 
 #include "app/BundleInfo.h"
 #include "automation/Commands.h"
+#include "desk/DeskServices3.h"
 #include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
 #include "panels/PanelViews3.h"
 #include "recording/InsertPanel3.h"
+#include "scripts/OpusDemo.h"
+#include "scripts/OpusOpen.h"
+#include "scripts/ScriptViews.h"
 #include "stage/Studio.h"
 #include "instruments/InstrumentViews3.h"
 #include "strings/StringBoardView3.h"
@@ -18,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
@@ -26,8 +31,11 @@ Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 
 int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
+    // Opening and the demo read stage songs, scores and ABC tunes, whose readers sit above the desk.
+    quillmar::desk::DeskServices3::install(quillmar::scripts::opus::open, [] { return quillmar::scripts::opus::demo(); });
     quillmar::editors::registerEditorViews();
     quillmar::panels::registerPanelViews();
+    quillmar::scripts::registerScriptViews();
     quillmar::recording::registerRecordingViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include <utf8proc.h>
 
@@ -242,5 +243,58 @@ std::string fold(std::string_view text) {
     std::free(out);
     return folded;
 }
+
+namespace {
+
+bool whiteSpace(utf8proc_int32_t cp) {
+    if ((cp >= 0x09 && cp <= 0x0D) || cp == 0x85) return true;
+    const auto category = utf8proc_category(cp);
+    return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL || category == UTF8PROC_CATEGORY_ZP;
+}
+
+std::string nfc(std::string_view text) {
+    utf8proc_uint8_t* composed = nullptr;
+    const auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                     static_cast<utf8proc_ssize_t>(text.size()), &composed,
+                                     static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    if (length < 0) return std::string(text);
+    std::string out(reinterpret_cast<const char*>(composed), static_cast<std::size_t>(length));
+    std::free(composed);
+    return out;
+}
+
+}  // namespace
+
+std::string title(std::string_view raw, std::size_t clusters, std::size_t maxBytes) {
+    const std::string text = replacingInvalidUtf8(raw);
+    std::string spaced;
+    std::vector<std::pair<std::size_t, bool>> marks;  // byte offset of each code point, and whether it is white
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    utf8proc_ssize_t at = 0;
+    const auto size = static_cast<utf8proc_ssize_t>(text.size());
+    while (at < size) {
+        utf8proc_int32_t cp = 0;
+        const auto n = utf8proc_iterate(bytes + at, size - at, &cp);
+        if (n <= 0) break;
+        const auto category = utf8proc_category(cp);
+        const bool control = category == UTF8PROC_CATEGORY_CC || category == UTF8PROC_CATEGORY_CF;
+        marks.emplace_back(spaced.size(), control || whiteSpace(cp));
+        if (control) spaced.push_back(' ');
+        else spaced.append(text, static_cast<std::size_t>(at), static_cast<std::size_t>(n));
+        at += n;
+    }
+    std::size_t first = 0;
+    while (first < marks.size() && marks[first].second) ++first;
+    std::size_t last = marks.size();
+    while (last > first && marks[last - 1].second) --last;
+    if (first == last) return {};
+    const std::size_t begin = marks[first].first;
+    const std::size_t end = last < marks.size() ? marks[last].first : spaced.size();
+    const std::string_view kept = graphemePrefix(std::string_view(spaced).substr(begin, end - begin), clusters);
+    if (kept.size() > maxBytes) return {};
+    return std::string(kept);
+}
+
+bool sameText(std::string_view a, std::string_view b) { return a == b || nfc(a) == nfc(b); }
 
 }  // namespace quillmar::text

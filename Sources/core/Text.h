@@ -42,4 +42,13 @@ std::string_view graphemePrefix(std::string_view text, std::size_t clusters, std
 // Invalid UTF-8 gives "".
 std::string fold(std::string_view text);
 
+// A user-given title made tidy: every control or format character (categories Cc and Cf) becomes a
+// space, white space is trimmed from both ends, the first `clusters` grapheme clusters are kept, and a
+// result over `maxBytes` bytes becomes empty. Invalid UTF-8 is replaced first.
+std::string title(std::string_view text, std::size_t clusters, std::size_t maxBytes);
+
+// Whether two texts are the same as Unicode text: equal after canonical composition (NFC), so "é" typed
+// either way matches; letter case matters.
+bool sameText(std::string_view a, std::string_view b);
+
 }  // namespace quillmar::text

@@ -1,8 +1,5 @@
 #include "desk/DeskServices3.h"
 
-#include "desk/OpusDemo.h"
-#include "desk/OpusOpen.h"
-
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -11,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/Failure.h"
 #include "devices/Playback3.h"
 #include "engine/Render3.h"
 
@@ -60,7 +58,22 @@ public:
     }
 };
 
+DeskServices3::Open& installedOpen() {
+    static DeskServices3::Open open;
+    return open;
+}
+
+DeskServices3::Demo& installedDemo() {
+    static DeskServices3::Demo demo;
+    return demo;
+}
+
 }  // namespace
+
+void DeskServices3::install(Open open, Demo demo) {
+    installedOpen() = std::move(open);
+    installedDemo() = std::move(demo);
+}
 
 DeskServices3 DeskServices3::system() {
     DeskServices3 services;
@@ -74,8 +87,10 @@ DeskServices3 DeskServices3::complete() const {
     DeskServices3 done = *this;
     if (!done.renderer) done.renderer = std::make_shared<SystemRenderer>();
     if (!done.makePlayer) done.makePlayer = [] { return std::make_unique<SystemPlayer>(); };
-    if (!done.demo) done.demo = [] { return opus::demo(); };
-    if (!done.open) done.open = [](const Bytes& data, std::string_view ext) { return opus::open(data, ext); };
+    if (!done.demo) done.demo = installedDemo();
+    if (!done.demo) done.demo = []() -> document::Opus { throw OpusError("演示工程资源缺失"); };
+    if (!done.open) done.open = installedOpen();
+    if (!done.open) done.open = [](const Bytes& data, std::string_view) { return document::Opus::read(data); };
     if (!done.clock) done.clock = std::make_shared<SystemClock>();
     return done;
 }

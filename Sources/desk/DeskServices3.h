@@ -58,15 +58,21 @@ struct DeskServices3 {
     std::shared_ptr<DeskRenderer3> renderer;
     PlayerMaker makePlayer;
     std::shared_ptr<DeskClock3> clock;
+    using Demo = std::function<document::Opus()>;
+    using Open = std::function<document::Opus(const Bytes& data, std::string_view ext)>;
+
     // The built-in production demo, and a project read from a file's bytes with its extension; both
-    // throw on failure. Until the file formats land, the desk's stand-ins (`opus::demo`, `opus::open`).
-    std::function<document::Opus()> demo;
-    std::function<document::Opus(const Bytes& data, std::string_view ext)> open;
+    // throw on failure. Their readers sit above the desk, so the program's entry hands them in once
+    // with `install`; without that, only project JSON opens and there is no demo.
+    Demo demo;
+    Open open;
 
     // This set with every missing member taken from `system()`.
     DeskServices3 complete() const;
     // `Render3::bounce`, `devices::Playback3`, the steady clock and Qt timers on the main thread.
     static DeskServices3 system();
+    // The process's opening and demo, taken by every later `complete()`. Call it before any desk exists.
+    static void install(Open open, Demo demo);
 };
 
 }  // namespace quillmar::desk

@@ -10,9 +10,7 @@
 #include "core/Failure.h"
 #include "core/Files3.h"
 #include "core/Lang.h"
-#include "desk/OpusDemo.h"
 #include "desk/OpusLoadAudio.h"
-#include "desk/OpusOpen.h"
 
 namespace quillmar::desk {
 

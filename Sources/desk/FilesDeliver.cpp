@@ -1,19 +1,14 @@
 #include "desk/FilesDeliver.h"
 
-#include <array>
-#include <string>
-
-#include "core/Failure.h"
-#include "core/Lang.h"
+#include "notation/Exchange3.h"
+#include "notation/Notation3.h"
 
 namespace quillmar::desk::files {
 
 Bytes deliver(const document::Opus& opus, std::string_view kind) {
-    static constexpr std::array<std::string_view, 5> notation{"mid", "musicxml", "staff", "number", "tab"};
-    for (std::string_view k : notation)
-        if (k == kind)
-            throw OpusError(tr2("暂不支持导出" + std::string(kind) + "格式",
-                                "Export as " + std::string(kind) + " is not available yet."));
+    if (kind == "mid") return Exchange3::midi(opus);
+    if (kind == "musicxml") return Exchange3::xml(opus);
+    if (kind == "staff" || kind == "number" || kind == "tab") return Notation3::html(opus, kind);
     return opus.data3(document::Opus::cap);
 }
 

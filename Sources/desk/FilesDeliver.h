@@ -7,10 +7,9 @@
 
 namespace quillmar::desk::files {
 
-// The bytes of a non-audio export kind: the project's JSON document for "json" and every kind that is
-// not a notation kind. The notation kinds ("mid", "musicxml", "staff", "number", "tab") are refused with
-// a message until their writers exist. Throws the document writer's errors (the 270 MiB cap, a value that
-// cannot be written).
+// The bytes of a non-audio export kind: "mid" a Standard MIDI File, "musicxml" a MusicXML score, "staff",
+// "number" and "tab" a printable notation page; every other kind (letter case counts, so "MID" too) the
+// project's JSON document within the project cap. Throws the writer's errors.
 Bytes deliver(const document::Opus& opus, std::string_view kind);
 
 }  // namespace quillmar::desk::files

@@ -18,6 +18,8 @@
 #include "core/Lang.h"
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
+#include "notation/Exchange3.h"
+#include "notation/Notation3.h"
 #include "support/Tools.h"
 
 namespace quillmar::desk {
@@ -462,6 +464,21 @@ TEST_F(DeskBounceTest, DeliveredKindsNeedNoRender) {
         EXPECT_EQ(Opus::read(desk.output().data), opus);  // the project's JSON document
         EXPECT_EQ(desk.meters(), "尚未测量");
     }
+    // Notation kinds carry their writer's bytes.
+    const Opus current = desk.session().current().score;
+    const std::pair<const char*, Bytes> notation[] = {
+        {"mid", Exchange3::midi(current)},
+        {"musicxml", Exchange3::xml(current)},
+        {"staff", Notation3::html(current, "staff")},
+        {"tab", Notation3::html(current, "tab")},
+    };
+    for (const auto& [kind, bytes] : notation) {
+        SCOPED_TRACE(kind);
+        desk.setSaving(false);
+        desk.bounce(kind);
+        ASSERT_TRUE(until([&] { return desk.saving(); }));
+        EXPECT_EQ(desk.output().data, bytes);
+    }
     EXPECT_EQ(fakes.renderer->calls(), 0u);
 }
 
@@ -498,11 +515,6 @@ TEST_F(DeskBounceTest, FailuresShowInErrorAndLeaveTheHint) {
         EXPECT_FALSE(desk.saving());
         EXPECT_EQ(desk.meters(), "尚未测量");
     }
-
-    desk.setError("");
-    desk.bounce("mid");  // a notation kind without its writer yet
-    ASSERT_TRUE(until([&] { return !desk.error().empty(); }));
-    EXPECT_FALSE(desk.saving());
 }
 
 TEST_F(DeskBounceTest, ADeskGoneDuringARenderTakesNoResult) {

@@ -10,15 +10,15 @@
 
 #include "core/Failure.h"
 #include "desk/Desk3.h"
+#include "desk/DeskServices3.h"
 #include "desk/FilesDeliver.h"
-#include "desk/OpusDemo.h"
-#include "desk/OpusLoadAudio.h"
-#include "desk/OpusOpen.h"
 #include "desk/DeskPresentation3.h"
 #include "desk/Sheet3.h"
 #include "desk/fake/EditGroupSeam.h"
 #include "desk/fake/FakeDeskServices3.h"
 #include "document/EditTarget3.h"
+#include "notation/Exchange3.h"
+#include "notation/Notation3.h"
 #include "frame/Language.h"
 
 namespace quillmar::desk {
@@ -346,34 +346,25 @@ TEST(ExportFile3Test, FormatsAreNamedByTheirRawValue) {
         EXPECT_EQ(parseExportFormat(wrong), std::nullopt) << wrong;
 }
 
-TEST(DeskStandInsTest, DeliverWritesTheProjectJsonAndRefusesNotationKinds) {
+TEST(DeskDeliverTest, EachKindGivesItsWritersBytes) {
     Opus opus;
     opus.title = "Demo";
-    for (std::string_view kind : {"json", "js", "abc", "anything"})
+    EXPECT_EQ(files::deliver(opus, "mid"), Exchange3::midi(opus));
+    EXPECT_EQ(files::deliver(opus, "musicxml"), Exchange3::xml(opus));
+    for (std::string_view kind : {"staff", "number", "tab"})
+        EXPECT_EQ(files::deliver(opus, kind), Notation3::html(opus, kind)) << kind;
+    // Only the exact names pick a writer: everything else is the project document.
+    for (std::string_view kind : {"json", "js", "abc", "anything", "MID", "MusicXML", "Staff", ""})
         EXPECT_EQ(Opus::read(files::deliver(opus, kind)), opus) << kind;
-    for (std::string_view kind : {"mid", "musicxml", "staff", "number", "tab"}) {
-        try {
-            files::deliver(opus, kind);
-            ADD_FAILURE() << kind << " delivered";
-        } catch (const OpusError& e) {
-            EXPECT_FALSE(e.message().empty()) << kind;
-        }
-    }
 }
 
-TEST(DeskStandInsTest, OpenReadsProjectJsonOnly) {
+TEST(DeskServicesTest, WithoutAnInstalledPairOnlyProjectJsonOpensAndThereIsNoDemo) {
     Opus opus;
     opus.title = "Opened";
-    const Bytes data = opus.data3();
-    EXPECT_EQ(opus::open(data, "json"), opus);
-    EXPECT_EQ(opus::open(data, "JSON"), opus);
-    EXPECT_THROW(opus::open(data, "mid"), OpusError);
-    EXPECT_THROW(opus::open(Bytes(std::string("{\"version\":3")), "json"), Failure);
-    EXPECT_THROW(opus::demo(), OpusError);
-
-    Opus before = opus;
-    EXPECT_THROW(opus::loadAudio(opus, data, "a.wav", "clip", 0, 0, 60, 127), OpusError);
-    EXPECT_EQ(opus, before);
+    const DeskServices3 services = DeskServices3{}.complete();
+    EXPECT_EQ(services.open(opus.data3(), "json"), opus);
+    EXPECT_THROW(services.open(Bytes(std::string("{\"version\":3")), "json"), Failure);
+    EXPECT_THROW(services.demo(), OpusError);
 }
 
 }  // namespace

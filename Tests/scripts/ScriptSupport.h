@@ -15,12 +15,19 @@ namespace quillmar::testing {
 
 inline std::filesystem::path shippedScripts() { return std::filesystem::path(QUILLMAR_SOURCE) / "Resources" / "scripts"; }
 
+inline std::filesystem::path generatedScripts() {
+    return std::filesystem::path(QUILLMAR_SOURCE) / "Resources" / "generated" / "scripts";
+}
+
 // A folder with copies of the shipped libraries that a test may break; `settings` looks there.
 class LibraryFolder {
 public:
     LibraryFolder() : resources_({folder_.path()}) {
         for (const auto& entry : std::filesystem::directory_iterator(shippedScripts()))
-            std::filesystem::copy_file(entry.path(), folder_.path() / entry.path().filename());
+            if (entry.is_regular_file() && entry.path().extension() == ".js")
+                std::filesystem::copy_file(entry.path(), folder_.path() / entry.path().filename());
+        // The pattern library is bundled at setup.
+        std::filesystem::copy_file(generatedScripts() / "strudel.js", folder_.path() / "strudel.js");
         settings.libraries = &resources_;
     }
     void remove(const std::string& name) { std::filesystem::remove(folder_.path() / (name + ".js")); }

@@ -1,0 +1,333 @@
+#include "patterns/StrudelDrafts3.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <set>
+
+#include "core/AtomicFile.h"
+#include "core/BinaryPlist.h"
+#include "core/Failure.h"
+#include "core/Files3.h"
+#include "core/Lang.h"
+#include "core/Text.h"
+#include "patterns/Strudel3.h"
+#include "platform/defaults/Folders.h"
+
+namespace quillmar::patterns {
+
+namespace {
+
+Uuid strictUuid(const json::In& in) {
+    // Canonical form only: every path is built from the parsed value, never from the stored text.
+    const auto parsed = Uuid::parse(in.view());
+    if (!parsed) in.fail("is not a UUID");
+    return *parsed;
+}
+
+json::Value itemJson(const StrudelDrafts3::Item& item) {
+    json::Value v = json::Value::object();
+    v.set("id", item.id.text());
+    v.set("name", item.name);
+    v.set("bar", item.bar);
+    v.set("cycles", item.cycles);
+    if (item.sourceID) v.set("sourceID", item.sourceID->text());
+    if (item.origin) {
+        json::Value origin = json::Value::object();
+        origin.set("binding", item.origin->binding.toJson());
+        origin.set("sourceHash", item.origin->sourceHash);
+        v.set("origin", std::move(origin));
+    }
+    v.set("position", item.position.toJson());
+    return v;
+}
+
+StrudelDrafts3::Item itemFrom(const json::In& in) {
+    StrudelDrafts3::Item item;
+    item.id = strictUuid(in["id"]);
+    item.name = in["name"].text();
+    item.bar = in["bar"].integer();
+    item.cycles = in["cycles"].integer();
+    if (auto source = in.present("sourceID")) item.sourceID = strictUuid(*source);
+    if (auto origin = in.present("origin")) {
+        StrudelDrafts3::Origin o;
+        const json::In binding = (*origin)["binding"];
+        o.binding.bar = binding["bar"].integer();
+        o.binding.cycles = binding["cycles"].integer();
+        binding["partIDs"].each([&](const json::In& id) { o.binding.partIDs.push_back(strictUuid(id)); });
+        o.binding.startBeat = binding["startBeat"].number();
+        o.sourceHash = (*origin)["sourceHash"].text();
+        item.origin = std::move(o);
+    }
+    item.position = StrudelPosition3::fromJson(in["position"]);
+    return item;
+}
+
+}  // namespace
+
+const std::string& StrudelDrafts3::example() {
+    static const std::string text =
+        "stack(\n  note(\"d4 ~ [f#4 a4] <e4 g4>\").s(\"piano\"),\n  s(\"bd [hh hh] sd hh\")\n)";
+    return text;
+}
+
+std::string StrudelDrafts3::Index::encode() const {
+    json::Value root = json::Value::object();
+    json::Value list = json::Value::array(items.size());
+    for (const Item& item : items) list.push(itemJson(item));
+    root.set("items", std::move(list));
+    root.set("selected", selected.text());
+    return plist::encode(root);
+}
+
+StrudelDrafts3::Index StrudelDrafts3::Index::decode(std::string_view data) {
+    const json::Value root = plist::decode(data);
+    const json::In in(root);
+    Index index;
+    in["items"].each([&](const json::In& item) { index.items.push_back(itemFrom(item)); });
+    index.selected = strictUuid(in["selected"]);
+    return index;
+}
+
+StrudelDrafts3::FileOps StrudelDrafts3::FileOps::real() {
+    FileOps ops;
+    ops.makeFolder = [](const std::filesystem::path& folder) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) throw Failure(error.message());
+        // Leftovers of a save that was killed halfway go before this run's first write.
+        AtomicFile::sweepOnce(folder);
+    };
+    ops.writeNew = [](const std::filesystem::path& path, std::string_view data) { AtomicFile::writeNew(path, data); };
+    ops.write = [](const std::filesystem::path& path, std::string_view data) { AtomicFile::write(path, data); };
+    ops.remove = [](const std::filesystem::path& path) {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    };
+    return ops;
+}
+
+StrudelDrafts3::StrudelDrafts3(std::filesystem::path directory, QObject* parent)
+    : QObject(parent), directory_(std::move(directory)) {
+    timer_.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the pause after the last key is a promise to the user.
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(autosaveMilliseconds);
+    connect(&timer_, &QTimer::timeout, this, &StrudelDrafts3::flush);
+    // Linux has no phase change at quit that the owner would see; the last edits are saved here.
+    if (auto* app = QCoreApplication::instance()) connect(app, &QCoreApplication::aboutToQuit, this, &StrudelDrafts3::flush);
+}
+
+std::string StrudelDrafts3::normalizedName(std::string_view name) { return text::title(name, 48, 512); }
+
+std::string StrudelDrafts3::uniqueName(const std::string& base, const std::vector<std::string>& taken) {
+    auto free = [&](const std::string& name) {
+        return std::none_of(taken.begin(), taken.end(), [&](const std::string& t) { return text::sameText(t, name); });
+    };
+    if (free(base)) return base;
+    const std::string stem(text::graphemePrefix(base, 45));
+    for (std::size_t n = 2;; ++n) {
+        std::string candidate = stem + " " + std::to_string(n);
+        if (free(candidate)) return candidate;
+    }
+}
+
+std::filesystem::path StrudelDrafts3::defaultDirectory() { return platform::Folders::data(folderName); }
+
+std::filesystem::path StrudelDrafts3::folder() const { return directory_ / projectID_->text(); }
+
+void StrudelDrafts3::say(const char* en, const char* zh) { error_ = Lang::english() ? en : zh; }
+
+std::optional<std::size_t> StrudelDrafts3::current() const {
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].id == selected_) return i;
+    return std::nullopt;
+}
+
+std::string StrudelDrafts3::name() const {
+    const auto at = current();
+    return at ? items_[*at].name : std::string();
+}
+
+std::optional<std::string> StrudelDrafts3::body(const Item& item) const {
+    if (!item.sourceID || !projectID_) return std::nullopt;
+    try {
+        Bytes data = Strudel3::bytes(folder() / (item.sourceID->text() + ".strudel"));
+        if (!text::validUtf8(data.view())) return std::nullopt;
+        return data.string();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void StrudelDrafts3::restore(const Item& item, std::string text) {
+    restoring_ = true;
+    selected_ = item.id;
+    text_ = std::move(text);
+    bar_ = std::clamp<std::int64_t>(item.bar, 0, lastBar_);
+    cycles_ = std::clamp<std::int64_t>(item.cycles, 1, 64);
+    position_ = item.position;
+    restoring_ = false;
+    emit changed();
+}
+
+void StrudelDrafts3::load(const document::Opus& project, std::int64_t bar) {
+    flush();
+    lastBar_ = project.bars->empty() ? 0 : static_cast<std::int64_t>(project.bars->size()) - 1;
+    if (projectID_ && *projectID_ == project.id) {
+        if (bar_ > lastBar_) {
+            restoring_ = true;
+            bar_ = lastBar_;
+            restoring_ = false;
+            schedule();
+            emit changed();
+        }
+        return;
+    }
+    projectID_ = project.id;
+    storageBlocked_ = dirty_ = codeChanged_ = needsExport_ = false;
+    error_.clear();
+    timer_.stop();
+
+    const auto index = folder() / "index.plist";
+    if (Files3::exists(index)) {
+        try {
+            const Bytes data = Strudel3::bytes(index);
+            if (data.size() > maximumIndex) throw Failure::invalid();
+            Index read = Index::decode(data.view());
+            if (read.items.empty() || read.items.size() > maximumDrafts) throw Failure::invalid();
+            std::set<Uuid> ids, sources;
+            for (const Item& item : read.items) {
+                if (!ids.insert(item.id).second) throw Failure::invalid();
+                if (!item.sourceID || !sources.insert(*item.sourceID).second) throw Failure::invalid();
+            }
+            const auto chosen = std::find_if(read.items.begin(), read.items.end(),
+                                             [&](const Item& item) { return item.id == read.selected; });
+            if (chosen == read.items.end()) throw Failure::invalid();
+            auto text = body(*chosen);
+            if (!text) throw Failure::invalid();
+            items_ = read.items;
+            restore(*chosen, std::move(*text));
+            return;
+        } catch (const std::exception&) {
+            storageBlocked_ = true;
+            needsExport_ = true;
+            say("Local drafts could not be read. Saving is paused. Export a copy.",
+                "本机草稿无法读取。已暂停保存，请导出副本。");
+        }
+    }
+
+    Item item;
+    item.id = Uuid::make();
+    std::string text;
+    if (project.strudelOriginal && text::validUtf8(project.strudelOriginal->view())) {
+        text = project.strudelOriginal->string();
+        item.name = Lang::english() ? "Imported source copy" : "导入原文副本";
+    } else {
+        text = example();
+        item.name = Lang::english() ? "Example · Piano and drums" : "示例 · 钢琴与鼓";
+    }
+    if (project.strudelBinding) {
+        item.bar = project.strudelBinding->bar;
+        item.cycles = project.strudelBinding->cycles;
+    } else {
+        item.bar = bar;
+        item.cycles = Strudel3::cycleMarker(text).value_or(1);
+    }
+    if (project.strudelBinding && project.strudelOriginal)
+        item.origin = Origin{*project.strudelBinding, Files3::hash(*project.strudelOriginal)};
+    items_ = {item};
+    restore(item, std::move(text));
+    codeChanged_ = true;
+}
+
+void StrudelDrafts3::setText(std::string text) {
+    if (restoring_) {
+        text_ = std::move(text);
+        return;
+    }
+    if (text.size() > Strudel3::limit) {
+        codeChanged_ = true;
+        schedule();
+        say("A draft can contain up to 256 KiB. The previous text was kept.", "每份草稿最多 256 KiB。已保留原稿。");
+        emit changed();
+        return;
+    }
+    text_ = std::move(text);
+    codeChanged_ = true;
+    schedule();
+    emit changed();
+}
+
+void StrudelDrafts3::setBar(std::int64_t bar) {
+    if (bar == bar_) return;
+    bar_ = bar;
+    schedule();
+    emit changed();
+}
+
+void StrudelDrafts3::setCycles(std::int64_t cycles) {
+    if (cycles == cycles_) return;
+    cycles_ = cycles;
+    schedule();
+    emit changed();
+}
+
+void StrudelDrafts3::setPosition(const StrudelPosition3& position) {
+    const bool moved = !(position == position_);
+    position_ = position;
+    if (moved) schedule();
+}
+
+void StrudelDrafts3::schedule() {
+    if (restoring_ || !projectID_) return;
+    dirty_ = true;
+    timer_.start();
+}
+
+void StrudelDrafts3::flush() {
+    timer_.stop();
+    const auto at = current();
+    if (!dirty_ || storageBlocked_ || !at) return;
+    std::vector<Item> list = items_;
+    Item& item = list[*at];
+    item.bar = std::clamp<std::int64_t>(bar_, 0, lastBar_);
+    item.cycles = std::clamp<std::int64_t>(cycles_, 1, 64);
+    item.position = position_;
+    const std::optional<Uuid> previous = item.sourceID;
+    const bool wroteText = codeChanged_;
+    if (!publish(std::move(list), selected_, codeChanged_ ? std::optional<std::string>(text_) : std::nullopt)) return;
+    if (wroteText && previous) ops_.remove(folder() / (previous->text() + ".strudel"));
+    codeChanged_ = false;
+    dirty_ = false;
+}
+
+bool StrudelDrafts3::publish(std::vector<Item> list, const Uuid& selected, const std::optional<std::string>& writing) {
+    const auto chosen =
+        std::find_if(list.begin(), list.end(), [&](const Item& item) { return item.id == selected; });
+    if (chosen == list.end() || !projectID_) return false;
+    std::optional<Uuid> fresh;
+    if (writing) fresh = Uuid::make();
+    try {
+        ops_.makeFolder(folder());
+        if (writing) {
+            ops_.writeNew(folder() / (fresh->text() + ".strudel"), *writing);
+            chosen->sourceID = fresh;
+        }
+        const std::string index = Index{list, selected}.encode();
+        ops_.write(folder() / "index.plist", index);
+    } catch (const std::exception&) {
+        if (fresh) ops_.remove(folder() / (fresh->text() + ".strudel"));
+        needsExport_ = true;
+        say("Draft not saved. Export a copy first.", "草稿未保存，请先导出。");
+        emit changed();
+        return false;
+    }
+    items_ = std::move(list);
+    if (needsExport_) error_.clear();
+    needsExport_ = false;
+    emit changed();
+    return true;
+}
+
+}  // namespace quillmar::patterns

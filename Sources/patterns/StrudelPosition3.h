@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/Json.h"
+
+namespace quillmar::patterns {
+
+// Where a draft's editor stood: caret location and selection length in UTF-16 units, and the vertical
+// scroll offset.
+struct StrudelPosition3 {
+    std::int64_t location = 0;
+    std::int64_t length = 0;
+    double scrollY = 0;
+
+    // Keys "location", "length", "scrollY", all required.
+    json::Value toJson() const;
+    static StrudelPosition3 fromJson(const json::In& in);
+    friend bool operator==(const StrudelPosition3&, const StrudelPosition3&) = default;
+};
+
+}  // namespace quillmar::patterns
