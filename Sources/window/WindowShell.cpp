@@ -2,10 +2,12 @@
 
 #include <QQmlEngine>
 
+#include "frame/ViewRegistry3.h"
 #include "frame/WindowShell3.h"
 #include "stage/Studio.h"
 #include "window/StudioMenus3.h"
 #include "window/StudioPreferences3.h"
+#include "window/StudioRegions3.h"
 #include "window/StudioView3.h"
 #include "window/ToolDirectoryModel3.h"
 #include "window/ToolRows3.h"
@@ -26,6 +28,7 @@ void registerWindowTypes() {
     qmlRegisterType<DirectoryGlyphs3>(uri, 1, 0, "DirectoryGlyphs3");
     qmlRegisterType<StudioMenus3>(uri, 1, 0, "StudioMenus3");
     qmlRegisterType<StudioPreferences3>(uri, 1, 0, "StudioPreferences3");
+    qmlRegisterType<StudioRegions3>(uri, 1, 0, "StudioRegions3");
 }
 
 void installWindowShell() {
@@ -38,6 +41,10 @@ void installWindowShell() {
         return new StudioPreferences3(qobject_cast<stage::Studio*>(studio), defaults, parent);
     };
     frame::setWindowShell(std::move(shell));
+    // The two arrangements are this library's own regions, looked up by name like every other view.
+    auto& views = frame::ViewRegistry3::shared();
+    views.add(QStringLiteral("standard"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Window/Standard3.qml")));
+    views.add(QStringLiteral("landscape"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Window/Landscape3.qml")));
 }
 
 }  // namespace quillmar::window

@@ -205,6 +205,25 @@ TEST(XmlTools, MuseScoreDemoScoresImport) {
     }
 }
 
+// MuseScore's own Standard MIDI Files of its demo scores open here with every pitched note mido reads,
+// at its beat, and the whole of each file within the reader's limits.
+TEST(XmlTools, MuseScoreDemoMidiFilesOpenWithEveryNote) {
+    const std::string folder = demos();
+    ASSERT_FALSE(folder.empty()) << "musescore3-common's demos";
+    MuseScore muse;
+    for (const char* file : {"Fugue_1.mscx", "Dynamic_Strings.mscx", "Brassed_Up.mscx", "Reunion.mscz",
+                             "Unclaimed_Gift.mscx"}) {
+        SCOPED_TRACE(file);
+        const std::string mid = muse.folder.file(std::string(file) + ".mid");
+        muse.convert(folder + "/" + file, mid);
+        document::Opus o;
+        ASSERT_NO_THROW(o = Exchange3::readMIDI(Bytes(readAll(mid))));
+        const auto theirs = midiOnsets(mid);
+        EXPECT_GT(theirs.size(), 100u);
+        EXPECT_EQ(ourOnsets(o), theirs);
+    }
+}
+
 // A kit written by csvmidi on channel 10, which MuseScore writes as unpitched notes with their keys.
 TEST(XmlTools, MuseScoreKitImportsAsTheDrumTrack) {
     MuseScore muse;

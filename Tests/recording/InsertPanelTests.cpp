@@ -221,10 +221,12 @@ TEST(InsertPanel, TestResultsOfFakesAndTheTestTimeOut) {
     EXPECT_TRUE(p->status().starts_with("渲染失败 · ")) << p->status();
     EXPECT_NE(p->status().find("LV2 乐器没有声音"), std::string::npos) << p->status();
 
-    // A test that never answers: the instrument's load is held only at its next opening.
+    // A test that never answers: the slow plug-in's render is held at its opening, so the time limit
+    // always comes first however loaded the machine is.
     p->setInstrument(false);
     ASSERT_TRUE(p.settled());
-    p.choose(gainID);
+    p.choose(slowID);
+    fake.fakes.hold = true;
     p->testLimit = 0ms;
     p->test();
     EXPECT_TRUE(p->testing());
@@ -232,6 +234,7 @@ TEST(InsertPanel, TestResultsOfFakesAndTheTestTimeOut) {
     ASSERT_TRUE(waitFor([&] { return !p->testing(); }));
     EXPECT_EQ(p->status(), "插件未及时响应");
     EXPECT_TRUE(p->canApply());
+    fake.fakes.hold = false;
 }
 
 TEST(InsertPanel, ParameterEditsAreClampedAndNonFiniteOnesIgnored) {

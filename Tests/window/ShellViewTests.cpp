@@ -14,6 +14,11 @@
 #include <vector>
 
 #include "desk/Desk3.h"
+#include "document/Opus.h"
+#include "frame/MotionTable3.h"
+#include "frame/StudioSkin.h"
+#include "stage/DemoSongs.h"
+#include "window/StudioLayoutModel.h"
 #include "frame/StudioLanguage.h"
 #include "frame/TextSize3.h"
 #include "frame/VelunApp.h"
@@ -252,4 +257,163 @@ TEST_F(ShellViews, Screenshots) {
         }
     }
     desk->setSheet(std::nullopt);
+}
+
+namespace {
+
+// Three instrument tracks with notes, one audio track and a key signature.
+document::Opus fixtureProject() {
+    document::Opus score = document::Opus::from(stage::canon());
+    auto& parts = score.parts.edit();
+    if (parts.size() > 3) parts.resize(3);
+    while (parts.size() < 3) parts.push_back(parts.front().duplicate());
+    parts[0].instrument = 0;
+    parts[1].instrument = 1;
+    parts[2].instrument = 2;
+    document::Part3 voice = parts.front().duplicate();
+    voice.name = "人声";
+    voice.instrument = 4;
+    voice.notes.set({});
+    parts.push_back(voice);
+    score.bars.edit().front().keySignature = document::KeySignature3{2, "major"};
+    return score;
+}
+
+// One colour over the whole grab, or nothing at all.
+bool plain(const QImage& image) {
+    if (image.isNull() || image.width() == 0) return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            if (image.pixel(x, y) != first) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST_F(ShellViews, TheStudioInEverySkinBothLanguagesAndBothArrangements) {
+    MotionTable3::shared()->setReduced(true);
+    desk->install(fixtureProject());
+    desk->setSheet(std::nullopt);
+    struct Size { const char* name; int w, h; };
+    for (const Size size : {Size{"standard", 1380, 900}, Size{"landscape", 800, 500}}) {
+        window->resize(size.w, size.h);
+        settle(300);
+        QQuickItem* screen = find("studioView3");
+        ASSERT_TRUE(screen);
+        const auto expected = window::StudioLayoutModel::arrangement(screen->width(), screen->height());
+        EXPECT_EQ(expected == window::StudioLayoutModel::Arrangement::landscape, std::string(size.name) == "landscape")
+            << screen->width() << "x" << screen->height();
+        for (bool english : {false, true}) {
+            StudioLanguage::shared().setEnglish(english);
+            for (StudioSkin skin : allSkins) {
+                const QString raw = QString::fromLatin1(rawValue(skin).data(), static_cast<int>(rawValue(skin).size()));
+                view->setSkin(raw);
+                settle(120);
+                QQuickItem* arrangement = find(std::string(size.name) == "landscape" ? "studio.landscape" : "studio.standard");
+                ASSERT_TRUE(arrangement) << size.name;
+                EXPECT_TRUE(arrangement->isVisible());
+                const QImage image = window->grabWindow();
+                EXPECT_FALSE(plain(image)) << raw.toStdString();
+                QDir().mkpath(QStringLiteral(QUILLMAR_SCREENS));
+                image.save(QStringLiteral(QUILLMAR_SCREENS "/studio-") + raw + (english ? "-en-" : "-zh-") +
+                           QString::fromLatin1(size.name) + ".png");
+            }
+        }
+    }
+    MotionTable3::shared()->setReduced(false);
+}
+
+TEST_F(ShellViews, EveryThresholdLaysOutWithoutAWarning) {
+    MotionTable3::shared()->setReduced(true);
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{410, 395}, {459, 600}, {460, 600}, {559, 700}, {560, 700},
+                                                         {894, 800}, {895, 800}, {1069, 800}, {1070, 800},
+                                                         {1500, 640}, {1500, 732}, {2380, 1000}, {631, 500},
+                                                         {632, 500}, {747, 500}, {824, 500}, {5000, 3000}}) {
+        window->resize(w, h);
+        settle(120);
+        QQuickItem* screen = find("studioView3");
+        ASSERT_TRUE(screen);
+        const bool landscape = window::StudioLayoutModel::arrangement(screen->width(), screen->height()) ==
+                               window::StudioLayoutModel::Arrangement::landscape;
+        QQuickItem* arrangement = find(landscape ? "studio.landscape" : "studio.standard");
+        ASSERT_TRUE(arrangement) << w << "x" << h;
+        // Nothing below the window's bottom edge in the standard stack.
+        if (!landscape && h >= 545) {
+            for (const char* name : {"studio.editorArea", "studio.dock"}) {
+                QQuickItem* item = find(name);
+                if (!item || !item->isVisible()) continue;
+                const QPointF bottom = item->mapToItem(screen, QPointF(0, item->height()));
+                EXPECT_LE(bottom.y(), screen->height() + 0.5) << name << " at " << w << "x" << h;
+                EXPECT_GE(item->height(), 0) << name;
+            }
+        }
+    }
+    MotionTable3::shared()->setReduced(false);
+}
+
+TEST_F(ShellViews, SpacePlaysAndStopsButNotWhileTypingIntoAField) {
+    window->resize(1380, 900);
+    desk->setSheet(std::nullopt);
+    desk->stop();
+    settle();
+    ASSERT_TRUE(find("studio.play"));
+    find("studioView3")->forceActiveFocus();
+    bool started = false;
+    QObject::connect(&desk->presentation(), &desk::DeskPresentation3::renderingChanged, window,
+                     [&] { started = started || desk->presentation().rendering(); });
+    QObject::connect(desk, &desk::Desk3::playingChanged, window, [&] { started = started || desk->playing(); });
+    QTest::keyClick(window, Qt::Key_Space);
+    for (int i = 0; i < 60 && !started; ++i) settle(50);
+    EXPECT_TRUE(started) << desk->error() << " / " << desk->hint();
+    if (desk->playing() || desk->presentation().rendering()) QTest::keyClick(window, Qt::Key_Space);
+    for (int i = 0; i < 60 && (desk->playing() || desk->presentation().rendering()); ++i) settle(50);
+    EXPECT_FALSE(desk->playing() || desk->presentation().rendering());
+
+    // With the directory's search field focused, Space types.
+    view->openDirectory();
+    settle(400);
+    QQuickItem* field = find("tools.search");
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    settle();
+    QTest::keyClick(window, Qt::Key_Space);
+    settle(300);
+    EXPECT_FALSE(desk->playing() || desk->presentation().rendering());
+    desk->setSheet(std::nullopt);
+    settle();
+}
+
+TEST_F(ShellViews, DockTabsFoldAndTheLayoutMenuFollowTheStateTable) {
+    window->resize(1380, 900);
+    settle();
+    desk->setTab(0);
+    view->setFolded(false);
+    view->setMaximized(false);
+    settle();
+    QQuickItem* tab1 = find("studio.tab.1");
+    ASSERT_TRUE(tab1);
+    click(window, tab1);
+    EXPECT_EQ(desk->tab(), 1);
+    EXPECT_FALSE(view->folded());
+    click(window, tab1);  // the selected tab folds
+    EXPECT_TRUE(view->folded());
+    click(window, tab1);
+    EXPECT_FALSE(view->folded());
+    QQuickItem* fold = find("studio.dock");
+    ASSERT_TRUE(fold);
+    click(window, fold);
+    EXPECT_TRUE(view->folded());
+    EXPECT_FALSE(find("studio.editorArea")->isVisible());
+    click(window, fold);
+    EXPECT_FALSE(view->folded());
+    // Maximize hides the lanes; the handle is then disabled.
+    view->setMaximized(true);
+    settle();
+    EXPECT_FALSE(find("studio.lanes")->isVisible());
+    EXPECT_FALSE(find("studio.handle")->isEnabled());
+    view->setMaximized(false);
+    settle();
+    EXPECT_TRUE(find("studio.lanes")->isVisible());
+    desk->setTab(0);
 }

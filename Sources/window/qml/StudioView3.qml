@@ -87,40 +87,6 @@ Item {
             properties: ({ view: view, desk: screen.desk, studio: screen.root.studio })
         }
 
-        // The header's pair: the pattern workspace and the tool directory.
-        RowLayout {
-            id: directoryButtons
-            anchors.top: parent.top
-            anchors.right: parent.right
-            anchors.margins: 12
-            spacing: 4
-            Pad {
-                objectName: "studio.strudel"
-                visible: view.patternButton
-                text: "Strudel"
-                symbol: "chevron.left.forwardslash.chevron.right"
-                h: 33
-                Accessible.name: StudioLanguage.english ? "Strudel workspace" : "Strudel 工作区"
-                ToolTip.visible: hovered
-                ToolTip.text: screen.en ? "Switch to Strudel Ctrl+Shift+J" : "切换到 Strudel 工作区 Ctrl+Shift+J"
-                onClicked: view.perform("tool:strudel")
-            }
-            Pad {
-                objectName: "studio.tools"
-                text: view.patternButton ? "" : (screen.en ? "All tools" : "全部工具")
-                symbol: "square.grid.2x2"
-                h: 33
-                Layout.minimumWidth: 44
-                Layout.minimumHeight: 44
-                Accessible.name: screen.en ? "All tools" : "全部工具"
-                ToolTip.visible: hovered
-                ToolTip.text: screen.en ? "Search all tools Ctrl+K" : "搜索全部工具 Ctrl+K"
-                onClicked: view.openDirectory()
-                Component.onCompleted: glyphs.prepare()
-                Component.onDestruction: glyphs.cancel()
-                DirectoryGlyphs3 { id: glyphs }
-            }
-        }
     }
 
     // While a workspace covers the desk.

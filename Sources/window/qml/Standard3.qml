@@ -1,0 +1,130 @@
+// The standard arrangement: header, toolbar, first-piece invitation, lane overview, editor dock, editor
+// area and footer, sized by the layout model for this window.
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmar.Frame
+import Quillmar.Studio
+import Quillmar.Shell
+
+Item {
+    id: standard
+    required property var view
+    required property var desk
+    property var studio: null
+    objectName: "studio.standard"
+    readonly property bool en: studio ? studio.enMode : StudioLanguage.english
+    readonly property var s: regions.revision >= 0 ? regions.standard(width, height) : ({})
+
+    StudioRegions3 {
+        id: regions
+        view: standard.view
+        accessibilityText: TextSize3.accessibility
+    }
+    // The window follows the skin.
+    Component.onCompleted: regions.applyChrome(standard)
+    Connections {
+        target: standard.view
+        function onSkinChanged() { regions.applyChrome(standard) }
+    }
+    // Plays or stops; does nothing while a text field has the focus.
+    Shortcut {
+        sequence: "Space"
+        onActivated: regions.space(standard)
+    }
+
+    ColumnLayout {
+        id: stack
+        anchors.fill: parent
+        anchors.leftMargin: 6
+        anchors.rightMargin: 6
+        anchors.topMargin: 4
+        anchors.bottomMargin: 4
+        spacing: 4
+
+        Header3 {
+            Layout.fillWidth: true
+            view: standard.view
+            desk: standard.desk
+            regions: regions
+            small: standard.s.small === true
+            showBrand: standard.s.showBrand === true
+            compact: standard.s.compact === true
+            centered: standard.s.centered === true
+            toolbarWidth: standard.s.headerToolbarWidth || 0
+        }
+        Toolbar3 {
+            visible: standard.s.toolbarRow === true
+            Layout.fillWidth: true
+            barWidth: standard.s.toolbarWidth || 0
+            view: standard.view
+            desk: standard.desk
+            regions: regions
+        }
+        Invitation3 {
+            visible: standard.s.invitation === true
+            Layout.fillWidth: true
+            view: standard.view
+            desk: standard.desk
+            studio: standard.studio
+        }
+        RegisteredView3 {
+            objectName: "studio.lanes"
+            visible: standard.s.laneOverview === true
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 78
+            name: "LaneBook3"
+            properties: ({ desk: standard.desk, view: standard.view, landscape: false,
+                           compactRows: standard.view.compactRows })
+        }
+        Dock3 {
+            Layout.fillWidth: true
+            view: standard.view
+            desk: standard.desk
+            regions: regions
+            windowWidth: standard.width
+            windowHeight: standard.height
+            paired: standard.s.pairedLayout === true
+            selected: standard.s.selected || 0
+            statusBelow: standard.s.statusBelow === true
+            editorHeight: standard.s.editorHeight || 0
+        }
+        Item {
+            id: area
+            objectName: "studio.editorArea"
+            visible: standard.s.editorArea === true
+            Layout.fillWidth: true
+            Layout.fillHeight: standard.s.maximizedOpen === true
+            Layout.preferredHeight: standard.s.maximizedOpen ? -1 : (standard.s.liveHeight || 0)
+            Layout.minimumHeight: standard.s.maximizedOpen ? 0 : (standard.s.liveHeight || 0)
+            Layout.maximumHeight: standard.s.maximizedOpen ? 100000 : (standard.s.liveHeight || 0)
+            Row {
+                anchors.centerIn: parent
+                spacing: 10
+                EditorPanel3 {
+                    view: standard.view
+                    desk: standard.desk
+                    index: standard.s.selected || 0
+                    width: standard.s.pairedLayout ? standard.s.pairedWidth : area.width
+                    height: Math.max(area.height - 10, 0)
+                }
+                EditorPanel3 {
+                    visible: standard.s.pairedLayout === true
+                    view: standard.view
+                    desk: standard.desk
+                    index: 2
+                    width: visible ? Math.max(area.width - standard.s.pairedWidth - 10, 0) : 0
+                    height: Math.max(area.height - 10, 0)
+                }
+            }
+        }
+        Footer3 {
+            visible: standard.s.footerBelow === true
+            Layout.fillWidth: true
+            view: standard.view
+            desk: standard.desk
+            regions: regions
+        }
+    }
+}
