@@ -137,7 +137,7 @@ void Recorder3::answered(const std::shared_ptr<Session3>& session, bool granted,
     }
     setStatus(connecting);
     QTimer::singleShot(timing_.watchdog, Qt::PreciseTimer, this, [this, session] {
-        if (session_ == session && !recording_) stop(timedOut);
+        if (session_ == session && !recording_) end(timedOut, false);
     });
     QPointer<Recorder3> guard(this);
     QObject* context = QCoreApplication::instance();
@@ -189,7 +189,13 @@ void Recorder3::tick() {
     }
 }
 
-void Recorder3::stop(const QString& message) {
+void Recorder3::settle() {
+    if (!releasing_ && !writing_) setBusy(false);
+}
+
+void Recorder3::stop(const QString& message) { end(message, true); }
+
+void Recorder3::end(const QString& message, bool awaitRelease) {
     if (!busy_ || !session_) return;
     timer_.stop();
     Completion completion = std::move(completion_);
@@ -199,16 +205,32 @@ void Recorder3::stop(const QString& message) {
     session->end();
     setRecording(false);
 
+    // The session releases the capture lease on its own queue, after a start still connecting there has
+    // returned. The recorder stays busy until then, so that a take begun at once cannot find the lease
+    // still held.
+    QPointer<Recorder3> guard(this);
+    QObject* context = QCoreApplication::instance();
+    if (awaitRelease) releasing_ = session;
+    if (awaitRelease) session->queue().async([guard, context, released = std::weak_ptr<Session3>(session)] {
+        QMetaObject::invokeMethod(
+            context,
+            [guard, released] {
+                if (!guard || !guard->releasing_ || guard->releasing_ != released.lock()) return;
+                guard->releasing_.reset();
+                guard->settle();
+            },
+            Qt::QueuedConnection);
+    });
+
     if (!tape_) {
-        setBusy(false);
         setStatus(message.isEmpty() ? cancelledText : message);
+        settle();
         return;
     }
     auto tape = std::move(tape_);
     tape_.reset();
     setStatus(writing);
-    QPointer<Recorder3> guard(this);
-    QObject* context = QCoreApplication::instance();
+    writing_ = true;
     background_->async([guard, context, tape, message, completion = std::move(completion)]() mutable {
         auto files = tape->close();
         auto state = tape->status();
@@ -219,7 +241,8 @@ void Recorder3::stop(const QString& message) {
             [guard, message, completion = std::move(completion), files = std::move(files), state = std::move(state),
              peaks = std::move(peaks)]() mutable {
                 if (!guard) return;
-                guard->setBusy(false);
+                guard->writing_ = false;
+                guard->settle();
                 guard->setElapsed(state.seconds);
                 guard->setLevels(state.levels);
                 guard->setPeaks(peaks);

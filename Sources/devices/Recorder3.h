@@ -127,6 +127,11 @@ private:
     void started(const std::shared_ptr<Session3>& session, std::shared_ptr<Tape3> tape);
     void failed(const std::shared_ptr<Session3>& session, const QString& message);
     void tick();
+    // Ends the take. With `awaitRelease` the recorder stays busy until the session has let the input go;
+    // a session given up by the watchdog may never return from its start, so it is not waited for.
+    void end(const QString& message, bool awaitRelease);
+    // Clears `busy` once the last take's files are written and its session has let the input go.
+    void settle();
 
     void setStatus(const QString& text);
     void setBusy(bool value);
@@ -150,6 +155,9 @@ private:
 
     std::shared_ptr<Session3> session_;
     std::shared_ptr<Tape3> tape_;
+    // The ended session until its teardown has run, and whether the last take's files are being written.
+    std::shared_ptr<Session3> releasing_;
+    bool writing_ = false;
     QTimer timer_;
     Completion completion_;
     std::chrono::steady_clock::time_point lastChange_;

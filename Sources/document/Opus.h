@@ -262,4 +262,10 @@ private:
     explicit Opus(Blank) {}
 };
 
+// The most embedded audio one project may carry: 180 MiB.
+constexpr std::int64_t embeddedAudioLimit = 188'743'680;
+// The bytes of embedded audio in a project: impulse responses, and every track's sample, zone audio and
+// clip audio.
+std::int64_t embeddedAudio(const Opus& score);
+
 }  // namespace quillmar::document

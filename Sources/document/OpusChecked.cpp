@@ -24,7 +24,6 @@ constexpr std::size_t maxZones = 128;
 constexpr std::size_t maxCurvePoints = 8'192;
 constexpr std::size_t maxProjectPoints = 250'000;
 constexpr std::size_t maxPluginBytes = 65'536;  // exclusive
-constexpr std::uint64_t maxEmbeddedAudio = 188'743'680;
 constexpr double maxSeconds = 900;
 constexpr std::int64_t voiceTrack = 4;
 
@@ -211,7 +210,6 @@ Opus Opus::checked() const {
         if (!ok) refuse("混响场景无效");
     }
 
-    std::uint64_t audio = impulses[0].size() + impulses[1].size();
     std::size_t points = 0;
     IdSet ids;
     const auto& low = quillmar::low();
@@ -284,16 +282,12 @@ Opus Opus::checked() const {
             if (!ok) refuse("音频片段或采样分层无效");
         }
 
-        if (part.sample) audio += part.sample->size();
-
         for (const Zone3& zone : zones) {
-            audio += zone.audio.size();
             if (!within(zone.root, 0, 127) || !within(zone.maxVelocity, 1, 127) || zone.audio.empty())
                 refuse("采样根音或力度层无效");
         }
 
         for (const Clip3& clip : clips) {
-            audio += clip.audio.size();
             bool ok = !clip.audio.empty() && clip.start >= 0 && clip.start < length && clip.duration > 0 &&
                       clip.duration <= maxSeconds && within(clip.offset, 0, maxSeconds) &&
                       within(clip.fadeIn, 0, maxSeconds) && within(clip.fadeOut, 0, maxSeconds) &&
@@ -320,8 +314,19 @@ Opus Opus::checked() const {
         }
     }
 
-    if (audio > maxEmbeddedAudio) refuse("内嵌音频合计上限 180 MiB");
+    if (embeddedAudio(*this) > embeddedAudioLimit) refuse("内嵌音频合计上限 180 MiB");
     return *this;
+}
+
+std::int64_t embeddedAudio(const Opus& score) {
+    std::uint64_t sum = 0;
+    for (const Bytes& impulse : score.impulses) sum += impulse.size();
+    for (const Part3& part : *score.parts) {
+        if (part.sample) sum += part.sample->size();
+        for (const Zone3& zone : *part.zones) sum += zone.audio.size();
+        for (const Clip3& clip : *part.clips) sum += clip.audio.size();
+    }
+    return static_cast<std::int64_t>(sum);
 }
 
 }  // namespace quillmar::document

@@ -19,7 +19,6 @@ constexpr std::int64_t pianoTrack = 0;
 constexpr std::int64_t guitarTrack = 1;
 constexpr std::int64_t voiceTrack = 4;
 constexpr std::size_t maxVoiceClips = 64;
-constexpr std::uint64_t embeddedAudioLimit = 188'743'680;
 
 std::uint32_t le32(std::string_view b, std::size_t at) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
@@ -234,7 +233,7 @@ Opus Opus::from(const Song& song) {
             // Every clip carrying the whole take can pass the embedded-audio limit although the take
             // itself fits many times over; a PCM take then gives each clip only its own span.
             const std::uint64_t carried = static_cast<std::uint64_t>(clips.size()) * song.voice->size();
-            if (carried > embeddedAudioLimit) {
+            if (carried > static_cast<std::uint64_t>(embeddedAudioLimit)) {
                 if (auto wav = pcmWav(song.voice->view())) {
                     for (Clip3& clip : clips) {
                         clip.audio = slice(*wav, clip.offset, clip.duration);

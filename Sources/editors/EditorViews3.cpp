@@ -9,6 +9,10 @@ namespace quillmar::editors {
 void registerEditorViews() {
     frame::ViewRegistry3::shared().add(QStringLiteral("NoteEdit3"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Editors/NoteEdit3.qml")));
+    frame::ViewRegistry3::shared().add(QStringLiteral("Automation3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Editors/Automation3.qml")));
+    frame::ViewRegistry3::shared().add(QStringLiteral("WaveEdit3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Editors/WaveEdit3.qml")));
 }
 
 // Not called by the program yet: the window's arrangement hosts "LaneBook3" with a `properties` binding

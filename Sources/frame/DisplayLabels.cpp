@@ -7,7 +7,7 @@ namespace quillmar::frame {
 namespace {
 
 // Interface texts shown by many views, stored in Chinese wherever they come from.
-constexpr std::array<LabelPair, 181> fixedLabels{{
+constexpr std::array<LabelPair, 183> fixedLabels{{
     // Project, demo and instrument titles.
     {"烟雨渡 · 江月", "Jiangyue"},
     {"破晓公路", "Daybreak Road"},
@@ -206,6 +206,9 @@ constexpr std::array<LabelPair, 181> fixedLabels{{
     // The note editor's own refusals, shown in its alert.
     {"已达音符上限", "Note limit reached."},
     {"工程末端没有空间", "No space left at the end of the project."},
+    // Audition failures.
+    {"音频输出未就绪", "Audio output not ready."},
+    {"请重新选择试听区间", "Choose the preview range again."},
 }};
 
 }  // namespace

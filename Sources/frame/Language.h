@@ -22,7 +22,7 @@ struct LabelPair {
     std::string_view en;
 };
 
-// The fixed labels in stored order: 179 pairs with distinct Chinese keys.
+// The fixed labels in stored order: 183 pairs with distinct Chinese keys.
 std::span<const LabelPair> displayLabels();
 
 using LabelTable = std::map<std::string, std::string, std::less<>>;

@@ -13,6 +13,9 @@
 namespace quillmar::panels {
 
 struct Dial3 {
+    // The pan text alone, as the automation lanes show it.
+    static std::string number(double pan) { return number(pan, -1, 1, true); }
+
     // The dial's value text: pan "C"/"L25"/"R100", bipolar "+0.0"/"-3.5", otherwise a percentage.
     static std::string number(double v, double lower, double upper, bool isPan) {
         (void)upper;

@@ -536,9 +536,5 @@ QVariantList InsertPanel3::gmEntries() const {
     return list;
 }
 
-void registerRecordingViews() {
-    frame::ViewRegistry3::shared().add(QStringLiteral("InsertPanel3"),
-                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Recording/InsertPanel3.qml")));
-}
 
 }  // namespace quillmar::recording

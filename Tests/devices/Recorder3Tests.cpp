@@ -278,11 +278,31 @@ TEST_F(RecorderTest, AStartFailureShowsItsMessage) {
     EXPECT_FALSE(recorder->recording());
 }
 
+TEST_F(RecorderTest, AStopWhileConnectingStaysBusyUntilTheLeaseIsFree) {
+    hang = true;
+    begin({0}, false);
+    ASSERT_TRUE(spin([&] { return hanging != nullptr && recorder->status() == connecting; }, 2000ms));
+    recorder->stop();
+    EXPECT_EQ(recorder->status(), cancelled);
+    spin({}, 100ms);
+    EXPECT_TRUE(recorder->busy()) << "the start still holds the session's queue";
+    hanging->release.set_value();
+    ASSERT_TRUE(idleAgain());
+    hanging.reset();
+
+    // A take begun at once finds the lease free.
+    hang = false;
+    begin({0}, false);
+    ASSERT_TRUE(recording()) << recorder->status().toStdString();
+    recorder->stop();
+    ASSERT_TRUE(idleAgain());
+}
+
 TEST_F(RecorderTest, AStopBeforeTheAnswerCancelsAndTheAnswerIsDropped) {
     begin({0}, false);
     recorder->stop();
-    EXPECT_FALSE(recorder->busy());
     EXPECT_EQ(recorder->status(), cancelled);
+    ASSERT_TRUE(idleAgain()) << "idle once the session let the input go";
     spin({}, 400ms);  // past the watchdog too
     EXPECT_EQ(recorder->status(), cancelled);
     EXPECT_FALSE(recorder->recording());

@@ -31,16 +31,16 @@ struct LanguageScope {
 
 }  // namespace
 
-TEST(Labels, FixedTableHas181DistinctKeysInStoredOrder) {
+TEST(Labels, FixedTableHas183DistinctKeysInStoredOrder) {
     auto fixed = displayLabels();
-    ASSERT_EQ(fixed.size(), 181u);
+    ASSERT_EQ(fixed.size(), 183u);
     std::set<std::string_view> keys;
     for (const LabelPair& pair : fixed) {
         EXPECT_FALSE(pair.zh.empty());
         EXPECT_FALSE(pair.en.empty()) << pair.zh;
         keys.insert(pair.zh);
     }
-    EXPECT_EQ(keys.size(), 181u);
+    EXPECT_EQ(keys.size(), 183u);
 
     // Spot checks across the groups, including the texts with punctuation that is easy to mistype.
     struct Case {

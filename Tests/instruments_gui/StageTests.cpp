@@ -17,6 +17,7 @@
 #include "instruments/Drums3.h"
 #include "instruments/Neck3.h"
 #include "instruments/StageFrame3.h"
+#include "instruments/StringControls3.h"
 #include "instruments/ToneDials3.h"
 #include "instruments/VoiceStage3.h"
 #include "stage/SongEdits.h"
@@ -448,6 +449,116 @@ TEST_F(Stage, TheVoiceStripWaitsForATakeAndRedrawsOnItsOwnSignal) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST(ChordShapes, TheTableInMenuOrderAndItsConversion) {
+    QStringList names;
+    for (const auto& [name, text] : shapes()) names << QString::fromStdString(name);
+    EXPECT_EQ(names, QStringList({"A", "A7", "Am", "B", "Bm", "C", "C7", "D", "D7", "Dm", "E", "E7", "Em", "F", "G",
+                                  "G7"}));
+    const std::pair<const char*, std::vector<int>> cases[] = {
+        {"x32010", {0, 1, 0, 2, 3, -1}},
+        {"133211", {1, 1, 2, 3, 3, 1}},
+        {"xx0232", {2, 3, 2, 0, -1, -1}},
+        {"", {}},
+        {"9-a", {-1, -1, 9}},
+    };
+    for (const auto& [text, shape] : cases) EXPECT_EQ(shapeFromText(text), shape) << text;
+    for (const auto& [name, text] : shapes()) EXPECT_EQ(text.size(), 6u) << name;
+}
+
+TEST_F(Stage, StringControlsWriteTheStageAtOnce) {
+    frame::StudioLanguage::shared().setEnglish(false);
+    open(1);
+    StringControls3 controls;
+    controls.setStage(studio.get());
+    const QString undoBefore = studio->undoTitleText();
+    // The initial shape is the C chord.
+    EXPECT_EQ(studio->shape(), shapeFromText(shapes().at("C")));
+    EXPECT_TRUE(controls.strumShown());
+    EXPECT_FALSE(controls.chordShown());
+    EXPECT_EQ(controls.strumTitle(), QStringLiteral("扫弦"));
+    EXPECT_FALSE(controls.strum());
+    EXPECT_EQ(controls.fretTitle(), QStringLiteral("起始品 1"));
+
+    controls.toggleStrum();
+    EXPECT_TRUE(studio->strum());
+    EXPECT_TRUE(controls.chordShown());
+    EXPECT_EQ(controls.strumTitle(), QStringLiteral("指板"));
+    frame::StudioLanguage::shared().setEnglish(true);
+    EXPECT_EQ(controls.strumTitle(), QStringLiteral("Frets"));
+    EXPECT_EQ(controls.chordTitle(), QStringLiteral("Chord"));
+
+    controls.chooseChord(QStringLiteral("F"));
+    EXPECT_EQ(studio->shape(), (std::vector<int>{1, 1, 2, 3, 3, 1}));
+    controls.setString(5, -1);
+    EXPECT_EQ(studio->shape(), (std::vector<int>{1, 1, 2, 3, 3, -1}));
+    EXPECT_EQ(controls.editorLabels(), QStringList({"1", "1", "2", "3", "3", "×"}));
+    controls.chooseChord(QStringLiteral("D"));
+    EXPECT_EQ(studio->shape(), (std::vector<int>{2, 3, 2, 0, -1, -1}));
+    // Unknown chords and out-of-range editor choices change nothing.
+    controls.chooseChord(QStringLiteral("H"));
+    controls.setString(6, 3);
+    controls.setString(0, 25);
+    EXPECT_EQ(studio->shape(), (std::vector<int>{2, 3, 2, 0, -1, -1}));
+
+    controls.chooseFret(24);
+    EXPECT_EQ(studio->fret(), 23);
+    EXPECT_EQ(controls.fretTitle(), QStringLiteral("Fret 24"));
+    controls.chooseFret(0);
+    EXPECT_EQ(studio->fret(), 23);
+    // None of them is an undo step (the title read in the language it was read in first).
+    frame::StudioLanguage::shared().setEnglish(false);
+    EXPECT_EQ(studio->undoTitleText(), undoBefore);
+
+    // Any negative entry reads "×"; a shape shorter than six reads as muted strings and is filled on a write.
+    studio->setShape({-7, 4});
+    EXPECT_EQ(controls.editorLabels(), QStringList({"×", "4", "×", "×", "×", "×"}));
+    controls.setString(3, 2);
+    EXPECT_EQ(studio->shape(), (std::vector<int>{-7, 4, -1, 2, -1, -1}));
+
+    // The bass has only the fret menu; other tracks none.
+    open(2);
+    controls.setStage(nullptr);
+    controls.setStage(studio.get());
+    EXPECT_FALSE(controls.strumShown());
+    EXPECT_FALSE(controls.chordShown());
+    EXPECT_TRUE(controls.fretShown());
+    open(0);
+    controls.setStage(nullptr);
+    controls.setStage(studio.get());
+    EXPECT_FALSE(controls.fretShown());
+    frame::StudioLanguage::shared().setEnglish(false);
+}
+
+TEST_F(Stage, TheToolbarShowsTheStringControlsByTrackAndMode) {
+    struct Case {
+        std::int64_t track;
+        bool strum;
+        bool compact;
+        std::vector<const char*> present, absent;
+    };
+    const Case cases[] = {
+        {1, false, false, {"strumSwitch", "fretMenu"}, {"chordMenu", "chordString0"}},
+        {1, true, false, {"strumSwitch", "chordMenu", "chordString0", "chordString5", "fretMenu"}, {}},
+        {1, true, true, {"strumSwitch", "chordMenu", "fretMenu"}, {"chordString0"}},
+        {2, false, false, {"fretMenu"}, {"strumSwitch", "chordMenu"}},
+        {0, false, false, {}, {"stringControls", "fretMenu", "strumSwitch"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.track << " strum " << c.strum << " compact " << c.compact);
+        open(c.track);
+        studio->setStrum(c.strum);
+        auto scene = show({1200, 440}, QStringLiteral("classic"), {{"compactStage", c.compact}});
+        for (const char* name : c.present) {
+            auto* item = Scene::search(scene->root(), QString::fromLatin1(name));
+            EXPECT_TRUE(item && item->isVisible()) << name;
+        }
+        for (const char* name : c.absent) {
+            auto* item = Scene::search(scene->root(), QString::fromLatin1(name));
+            EXPECT_TRUE(!item || !item->isVisible()) << name;
+        }
+    }
+}
+
 TEST_F(Stage, Screenshots) {
     QDir().mkpath(QStringLiteral(QUILLMAR_SCREENS));
     struct Shot {
@@ -458,7 +569,7 @@ TEST_F(Stage, Screenshots) {
         QSize size;
     };
     const Shot shots[] = {{"piano", 0, false, false, {1200, 440}}, {"piano-two-rows", 0, false, true, {1000, 460}},
-                          {"guitar", 1, false, {}, {1200, 440}},     {"bass", 2, false, {}, {1200, 440}},
+                          {"guitar", 1, false, {}, {1200, 440}},     {"guitar-strum", 1, false, {}, {1200, 440}},     {"bass", 2, false, {}, {1200, 440}},
                           {"drums", 3, false, {}, {1200, 440}},      {"harp", 6, true, {}, {1200, 480}},
                           {"voice", 4, false, {}, {1000, 400}},      {"cello", 11, false, {}, {1200, 460}}};
     for (const char* skin : {"classic", "candy", "candyPink", "sky"}) {
@@ -470,6 +581,7 @@ TEST_F(Stage, Screenshots) {
                 studio->setStrings(shot.strings);
                 studio->setSplit(shot.split);
                 if (shot.track == 0) studio->hit(7, 64, 0.5);
+                studio->setStrum(std::string_view(shot.name) == "guitar-strum");
                 auto scene = show(shot.size, QString::fromLatin1(skin));
                 const QString file = QStringLiteral(QUILLMAR_SCREENS "/stage-%1-%2-%3.png")
                                          .arg(QString::fromLatin1(shot.name), QString::fromLatin1(skin),

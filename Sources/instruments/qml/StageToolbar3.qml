@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Quillmar.Frame
 import Quillmar.Instruments
 
-// The stage's toolbar: the MIDI keyboard button with its panel, and the instrument's nameplate.
+// The stage's toolbar: the MIDI keyboard button with its panel, the guitar and bass controls, and the
+// instrument's nameplate.
 Item {
     id: root
     property QtObject model
@@ -32,6 +33,14 @@ Item {
             Accessible.name: root.stage && root.stage.enMode ? "MIDI keyboard" : "MIDI 键盘"
             Accessible.description: midi.label
             onClicked: midi.open()
+        }
+        StageStringControls3 {
+            objectName: "stringControls"
+            stage: root.stage
+            visible: root.model && (root.model.track === 1 || root.model.track === 2)
+            // The wide layout shows the per-string editors beside the chord menu.
+            compact: root.model ? root.model.compactStage : true
+            anchors.verticalCenter: parent.verticalCenter
         }
         Text {
             objectName: "nameplate"

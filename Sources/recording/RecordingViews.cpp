@@ -1,0 +1,24 @@
+#include "recording/RecordingViews.h"
+
+#include <QUrl>
+
+#include "desk/Desk3.h"
+#include "frame/ViewRegistry3.h"
+#include "recording/CapturePanel3.h"
+#include "recording/InsertPanel3.h"
+
+namespace quillmar::recording {
+
+void registerRecordingViews() {
+    auto& registry = frame::ViewRegistry3::shared();
+    registry.add(QStringLiteral("InsertPanel3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Recording/InsertPanel3.qml")));
+    registry.add(QStringLiteral("CapturePanel3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Recording/CapturePanel3.qml")));
+}
+
+QObject* RecordingViews::capture(QObject* desk, QObject* owner) const {
+    auto* projectDesk = qobject_cast<desk::Desk3*>(desk);
+    if (!projectDesk) return nullptr;
+    return new CapturePanel3(*projectDesk, {}, owner);
+}
+
+}  // namespace quillmar::recording

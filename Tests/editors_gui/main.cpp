@@ -1,0 +1,29 @@
+#include <QGuiApplication>
+#include <QtQml/QQmlExtensionPlugin>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "editors/EditorViews3.h"
+#include "frame/StudioTypes.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/defaults/fake/MemoryDefaults.h"
+#include "transcription/TranscriptionViews.h"
+
+Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
+
+// Drawn without a display and by the software renderer, so every machine draws the same.
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    qputenv("QSG_RHI_BACKEND", "");
+    quillmar::platform::installDefaults(std::make_shared<quillmar::platform::MemoryDefaults>());
+    QGuiApplication app(argc, argv);
+    quillmar::frame::registerStudioTypes();
+    quillmar::transcription::registerViews();
+    quillmar::editors::registerEditorViews();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

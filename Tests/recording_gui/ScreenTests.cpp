@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QQuickItem>
+
+#include <set>
+
+#include "core/Lang.h"
+#include "desk/Desk3.h"
+#include "desk/fake/FakeDeskServices3.h"
+#include "devices_qt/KeyboardHarness.h"
+#include "frame/StudioLanguage.h"
+#include "frame_gui/Scene.h"
+#include "platform/audio/fake/FakeInput.h"
+#include "platform/defaults/Folders.h"
+#include "recording/CapturePanel3.h"
+#include "support/EventLoop.h"
+
+namespace quillmar::recording {
+namespace {
+
+using namespace std::chrono_literals;
+using quillmar::testing::Scene;
+
+const QString skins[] = {QStringLiteral("classic"), QStringLiteral("candy"), QStringLiteral("rose")};
+
+struct English {
+    explicit English(bool on) : was(Lang::english()) { frame::StudioLanguage::shared().setEnglish(on); }
+    ~English() { frame::StudioLanguage::shared().setEnglish(was); }
+    bool was;
+};
+
+int colours(const QImage& image) {
+    std::set<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3) seen.insert(image.pixel(x, y));
+    return static_cast<int>(seen.size());
+}
+
+void save(const QImage& image, const QString& name) {
+    QDir folder(QStringLiteral(QUILLMAR_SCREENS));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    const QString file = folder.filePath(name + QStringLiteral(".png"));
+    EXPECT_TRUE(image.save(file)) << file.toStdString();
+}
+
+platform::AudioGraph fourInputs() {
+    platform::AudioGraph g;
+    platform::AudioNodeInfo n;
+    n.id = 50;
+    n.name = "desk-in";
+    n.description = "Studio interface";
+    n.mediaClass = "Audio/Source";
+    n.positions = {"AUX0", "AUX1", "AUX2", "AUX3"};
+    n.rate = 48000;
+    g.nodes.push_back(n);
+    g.defaultSource = "desk-in";
+    return g;
+}
+
+document::Opus project() {
+    document::Opus score;
+    auto parts = *score.parts;
+    parts.front().name = "Piano";
+    document::Part3 bass;
+    bass.id = Uuid::make();
+    bass.name = "Bass";
+    bass.instrument = 1;
+    parts.push_back(bass);
+    score.parts = parts;
+    return score;
+}
+
+// Scrolls the sheet's column to its end, where the meters and the take list are.
+void scrollToEnd(Scene& scene) {
+    scene.settle(200);
+    auto* scroll = scene.find("capture.scroll");
+    ASSERT_NE(scroll, nullptr);
+    auto* flick = scroll->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flick, nullptr);
+    flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toDouble() - flick->height()));
+    scene.settle(200);
+}
+
+class CaptureScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake->outputs.setGraph(fourInputs());
+        previous_ = platform::installAudioSystem(fake);
+    }
+    void TearDown() override {
+        quillmar::testing::settle();
+        platform::installAudioSystem(previous_);
+    }
+
+    CaptureServices3 services() {
+        CaptureServices3 s;
+        s.midi = midi;
+        s.clock = clock;
+        s.sessions = [this] { return std::make_shared<devices::Session3>(*fake, folder.path()); };
+        s.timing = devices::Recorder3::Timing{.watchdog = 3000ms, .tick = 20ms, .stall = 3000ms};
+        return s;
+    }
+
+    // Feeds the oldest capture stream 10 ms blocks at the given levels until the recorder has metered them.
+    void feed(CapturePanel3& panel, Scene& scene, std::vector<float> levels) {
+        for (int i = 0; i < 60; ++i) {
+            std::vector<std::vector<float>> planes;
+            for (float level : levels) {
+                std::vector<float> plane(480);
+                for (std::size_t f = 0; f < plane.size(); ++f)
+                    plane[f] = level * static_cast<float>(std::sin(2 * M_PI * 440 * static_cast<double>(f) / 48000));
+                planes.push_back(std::move(plane));
+            }
+            fake->deliverToOldest(planes);
+            scene.settle(10);
+        }
+        ASSERT_FALSE(panel.recorder()->levels().isEmpty());
+    }
+
+    std::shared_ptr<platform::FakeCaptureAudio> fake = std::make_shared<platform::FakeCaptureAudio>();
+    std::shared_ptr<platform::FakeMIDI3> midi = std::make_shared<platform::FakeMIDI3>();
+    std::shared_ptr<quillmar::testing::ManualClock> clock = std::make_shared<quillmar::testing::ManualClock>();
+    platform::TemporaryFolder folder{"quillmar-capture-screens"};
+    desk::testing::FakeDeskServices3 fakes;
+
+private:
+    std::shared_ptr<platform::AudioSystem> previous_;
+};
+
+TEST_F(CaptureScreens, BothPagesTakesAndTheDiscardDialog) {
+    midi->setSources({{0x1400, "Keystation 49", true, 42}});
+    for (bool english : {false, true}) {
+        English language(english);
+        const QString lang = english ? QStringLiteral("en-") : QStringLiteral("zh-");
+        for (const QString& skin : skins) {
+            desk::Desk3 desk(project(), fakes.services());
+            desk.seek(4);
+            CapturePanel3 panel(desk, services());
+            panel.keyboard()->setMonitor(false);
+            Scene scene(QStringLiteral("CaptureSheet.qml"),
+                        {{QStringLiteral("skin"), skin}, {QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)}});
+            quillmar::testing::settle();
+            ASSERT_TRUE(quillmar::testing::spin([&] { return !panel.recorder()->inputs().empty(); }));
+
+            // The MIDI page, connected to the fake keyboard.
+            panel.setSource(0x1400);
+            panel.connectMidi();
+            quillmar::testing::settle();
+            scene.settle(200);
+            EXPECT_TRUE(panel.keyboard()->connected());
+            auto* start = scene.find("capture.start");
+            ASSERT_NE(start, nullptr);
+            EXPECT_EQ(start->property("text").toString().toStdString(),
+                      english ? "Bar 2  ·  Beat 1.00  ·  17.5 s available" : "从第 2 小节  ·  第 1.00 拍开始  ·  可录 17.5 秒");
+            QImage image = scene.grab();
+            EXPECT_GT(colours(image), 20);
+            save(image, QStringLiteral("capture-midi-") + lang + skin);
+
+            // The Audio page while a four-input take runs, one input left silent.
+            panel.setPage(1);
+            panel.setSetup(devices::CaptureSource3::multiple);
+            panel.setChannels({0, 1, 2, 3});
+            panel.recordAudio();
+            ASSERT_TRUE(quillmar::testing::spin([&] { return panel.recorder()->recording(); }));
+            feed(panel, scene, {0.4f, 0.2f, 0.7f, 0.0f});
+            scrollToEnd(scene);
+            image = scene.grab();
+            save(image, QStringLiteral("capture-audio-meters-") + lang + skin);
+
+            panel.recordAudio();
+            ASSERT_TRUE(quillmar::testing::spin([&] { return panel.takes().size() == 1 && !panel.engaged(); }, 5000ms));
+            panel.setSetup(devices::CaptureSource3::mic);
+            panel.setChannels({2});
+            panel.recordAudio();
+            ASSERT_TRUE(quillmar::testing::spin([&] { return panel.recorder()->recording(); }));
+            feed(panel, scene, {0.4f, 0.2f, 0.7f, 0.0f});
+            panel.recordAudio();
+            ASSERT_TRUE(quillmar::testing::spin([&] { return panel.takes().size() == 2 && !panel.engaged(); }, 5000ms));
+            scrollToEnd(scene);
+            save(scene.grab(), QStringLiteral("capture-takes-") + lang + skin);
+
+            panel.cancel();
+            scene.settle(200);
+            EXPECT_TRUE(panel.leave());
+            save(scene.grab(), QStringLiteral("capture-discard-") + lang + skin);
+            panel.setLeave(false);
+            panel.disappear();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::recording
