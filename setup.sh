@@ -266,3 +266,32 @@ build_artwork() {
   mv "$tmp" "$out"
 }
 build_artwork
+
+# The hall impulse response of the room panel (SpaceIR.wav), written by tools/spaceir into
+# Resources/generated; rewritten only when the generator's version changed.
+build_spaceir() {
+  local generated=Resources/generated
+  local tool=build/tools/spaceir/quillmar_spaceir
+  if [ ! -f build/CMakeCache.txt ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+  fi
+  cmake --build build --target quillmar_spaceir > /dev/null
+  local stamp
+  stamp=$("$tool" --version)
+  if [ -f "$generated/SpaceIR.wav" ] && [ "$(cat "$generated/.spaceir-stamp" 2>/dev/null)" = "$stamp" ]; then
+    return 0
+  fi
+  mkdir -p "$generated"
+  rm -rf "$generated"/.spaceir.*
+  local tmp
+  tmp=$(mktemp -d "$generated/.spaceir.XXXXXX")
+  if ! "$tool" --out "$tmp"; then
+    rm -rf "$tmp"
+    echo "setup: the impulse response could not be written" >&2
+    return 1
+  fi
+  mv -f "$tmp/SpaceIR.wav" "$generated/SpaceIR.wav"
+  rm -rf "$tmp"
+  printf '%s\n' "$stamp" > "$generated/.spaceir-stamp"
+}
+build_spaceir

@@ -7,6 +7,7 @@
 #include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
+#include "panels/PanelViews3.h"
 #include "recording/InsertPanel3.h"
 #include "scripts/OpusDemo.h"
 #include "scripts/OpusOpen.h"
@@ -21,6 +22,7 @@
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
     // Opening and the demo read stage songs, scores and ABC tunes, whose readers sit above the desk.
     quillmar::desk::DeskServices3::install(quillmar::scripts::opus::open, [] { return quillmar::scripts::opus::demo(); });
     quillmar::editors::registerEditorViews();
+    quillmar::panels::registerPanelViews();
     quillmar::scripts::registerScriptViews();
     quillmar::recording::registerRecordingViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);

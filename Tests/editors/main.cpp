@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     quillmar::frame::registerStudioTypes();
     quillmar::editors::registerEditorViews();
+    quillmar::editors::registerLaneViews();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include "Fixture.h"
+#include "editors/LaneBookState3.h"
+#include "editors/LaneInk3.h"
+
+namespace quillmar::editors {
+namespace {
+
+using namespace testing;
+
+// Four tracks over eight bars: a piano, a soloed drum, a muted one and an audio track with a clip.
+document::Opus arrangement() {
+    document::Opus opus = project(0, {tone(60, 0, 1), tone(72, 2, 0.5), tone(64, 9, 2), tone(67, 20, 4)},
+                                  std::vector<document::Bar3>(8));
+    auto bars = *opus.bars;
+    bars[0].label = "Intro";
+    bars[4].label = "Chorus";
+    bars[4].bpm = 120;
+    bars[4].endBPM = 140;
+    opus.bars.set(bars);
+    auto parts = *opus.parts;
+    for (int i = 1; i < 4; ++i) {
+        document::Part3 p = parts.front();
+        p.id = Uuid::make();
+        p.instrument = i == 3 ? 4 : 5 + i;
+        p.name = i == 3 ? "Vocal" : cn()[static_cast<std::size_t>(p.instrument)];
+        std::vector<document::Tone3> notes;
+        for (int k = 0; k < 24; ++k) notes.push_back(tone(40 + (k * 7) % 30, k * 1.25, 0.75, 60 + k));
+        p.notes.set(i == 3 ? std::vector<document::Tone3>{} : notes);
+        p.solo = i == 1;
+        p.mute = i == 2;
+        parts.push_back(p);
+    }
+    opus.parts.set(parts);
+    return opus;
+}
+
+struct Shown {
+    QQuickView view;
+    LaneBookState3* state = nullptr;
+
+    Shown(desk::Desk3& desk, const char* skin, int width = 980) {
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view.setResizeMode(QQuickView::SizeViewToRootObject);
+        view.setInitialProperties({{QStringLiteral("skin"), QString::fromLatin1(skin)},
+                                   {QStringLiteral("viewWidth"), width},
+                                   {QStringLiteral("desk"), QVariant::fromValue<QObject*>(&desk)}});
+        view.setSource(QUrl::fromLocalFile(QStringLiteral(QUILLMAR_EDITORS_QML "/LaneBookSheet.qml")));
+        for (const auto& error : view.errors()) ADD_FAILURE() << error.toString().toStdString();
+        view.show();
+        QTest::qWait(300);
+        auto* host = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"));
+        if (!host) return;
+        auto* item = host->property("item").value<QQuickItem*>();
+        if (!item) return;
+        state = item->property("state").value<LaneBookState3*>();
+    }
+};
+
+TEST(LaneBookView, HeadersMuteAndSoloAsOneStepEachAndLanesRepaintOnlyOnTheirKey) {
+    frame::StudioLanguage::shared().setEnglish(false);
+    desk::testing::FakeDeskServices3 fakes;
+    desk::Desk3 desk(arrangement(), fakes.services());
+    Shown shown(desk, "classic");
+    ASSERT_NE(shown.state, nullptr);
+    auto* state = shown.state;
+    EXPECT_EQ(state->rows().size(), 4);
+    EXPECT_EQ(state->barCount(), 8);
+
+    const auto undos = [&] { return desk.session().commands().ledger.past.size(); };
+    const auto before = undos();
+    state->toggleMute(0);
+    EXPECT_TRUE(desk.session().current().score.parts->front().mute);
+    EXPECT_EQ(undos(), before + 1);
+    state->toggleMute(0);
+    EXPECT_FALSE(desk.session().current().score.parts->front().mute);
+    EXPECT_EQ(undos(), before + 2);
+    state->toggleSolo(2);
+    EXPECT_TRUE((*desk.session().current().score.parts)[2].solo);
+    EXPECT_EQ(undos(), before + 3);
+    // A track index that is gone changes nothing.
+    state->toggleMute(9);
+    EXPECT_EQ(undos(), before + 3);
+
+    // Selecting and seeking within the page repaint nothing and rebuild no rows on a seek.
+    QTest::qWait(200);
+    const auto draws = LaneInk3::draws();
+    const auto builds = state->builds();
+    desk.seek(1.5);
+    QTest::qWait(100);
+    EXPECT_EQ(state->builds(), builds);
+    state->select(1);
+    QTest::qWait(200);
+    EXPECT_EQ(desk.index(), 1);
+    EXPECT_EQ(undos(), before + 3);
+    EXPECT_EQ(LaneInk3::draws(), draws);
+    // One edit repaints every lane once.
+    state->toggleMute(3);
+    QTest::qWait(200);
+    EXPECT_EQ(LaneInk3::draws(), draws + 4);
+
+    // Jumping: a bad bar does nothing; a good one seeks to its start.
+    EXPECT_FALSE(state->jump(QStringLiteral("abc")));
+    EXPECT_TRUE(state->jump(QStringLiteral("\u30007\u3000")));
+    EXPECT_EQ(desk.cursor(), 24.0);
+    EXPECT_EQ(state->bar(), 6);
+}
+
+TEST(LaneBookView, Screens) {
+    QDir folder(QStringLiteral(QUILLMAR_SCREENS));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    for (const char* skin : {"classic", "candy", "sky"}) {
+        for (bool english : {false, true}) {
+            frame::StudioLanguage::shared().setEnglish(english);
+            desk::testing::FakeDeskServices3 fakes;
+            desk::Desk3 desk(arrangement(), fakes.services());
+            desk.seek(6);
+            for (int width : {980, 520}) {
+                Shown shown(desk, skin, width);
+                ASSERT_NE(shown.state, nullptr);
+                const QString name = QStringLiteral("panels-lanes%1-%2-%3.png")
+                                         .arg(width < 600 ? QStringLiteral("-narrow") : QString(),
+                                              QString::fromLatin1(skin),
+                                              english ? QStringLiteral("en") : QStringLiteral("zh"));
+                EXPECT_TRUE(shown.view.grabWindow().save(folder.filePath(name)));
+            }
+        }
+    }
+    frame::StudioLanguage::shared().setEnglish(false);
+}
+
+}  // namespace
+}  // namespace quillmar::editors
