@@ -175,9 +175,26 @@ for _ in range(20):
 time.sleep(0.3)
 still_serving("hang up before the reply")
 
-# Four connections hold every slot; a fifth is closed at once without a reply.
-held = [connect() for _ in range(4)]
-time.sleep(0.3)
+# Four connections hold every slot; a fifth is closed at once without a reply. A slot can still be
+# finishing an earlier client's request, which closes one of the four instead: then they all go, the
+# slots drain, and the four try again.
+def closed_by_server(s):
+    ready, _, _ = select.select([s], [], [], 0)
+    if not ready:
+        return False
+    try:
+        return s.recv(1, socket.MSG_PEEK) == b""
+    except OSError:
+        return True
+
+for attempt in range(10):
+    held = [connect() for _ in range(4)]
+    time.sleep(0.3)
+    if not any(closed_by_server(s) for s in held):
+        break
+    for s in held:
+        s.close()
+    time.sleep(2.5)
 fifth = connect()
 start = time.monotonic()
 reply = read_reply(fifth, 5)
