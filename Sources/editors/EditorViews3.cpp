@@ -13,11 +13,9 @@ void registerEditorViews() {
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Editors/Automation3.qml")));
     frame::ViewRegistry3::shared().add(QStringLiteral("WaveEdit3"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Editors/WaveEdit3.qml")));
+    registerLaneViews();
 }
 
-// Not called by the program yet: the window's arrangement hosts "LaneBook3" with a `properties` binding
-// that throws while its view is unset, so the Loader gets `undefined` and a strict start aborts. Tests
-// and, once that binding is guarded, registerEditorViews() add it.
 void registerLaneViews() {
     frame::ViewRegistry3::shared().add(QStringLiteral("LaneBook3"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Editors/LaneBook3.qml")));

@@ -174,7 +174,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             name: "LaneBook3"
-            properties: ({ desk: landscape.desk, view: landscape.view, landscape: true, compactRows: false })
+            properties: ({ desk: landscape.desk || null, landscape: true, compactRows: false })
         }
         Footer3 {
             Layout.fillWidth: true

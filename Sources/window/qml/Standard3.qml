@@ -69,14 +69,28 @@ Item {
             studio: standard.studio
         }
         RegisteredView3 {
+            id: lanes
             objectName: "studio.lanes"
             visible: standard.s.laneOverview === true
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumHeight: 78
             name: "LaneBook3"
-            properties: ({ desk: standard.desk, view: standard.view, landscape: false,
-                           compactRows: standard.view.compactRows })
+            // The view's scene values may arrive after the lanes are made, so the row size follows below.
+            properties: ({ desk: standard.desk || null, landscape: false,
+                           compactRows: !!(standard.view && standard.view.compactRows) })
+            Binding {
+                target: lanes.item
+                property: "compactRows"
+                value: !!(standard.view && standard.view.compactRows)
+                when: lanes.registered && lanes.item !== null
+            }
+            Binding {
+                target: lanes.item
+                property: "desk"
+                value: standard.desk || null
+                when: lanes.registered && lanes.item !== null
+            }
         }
         Dock3 {
             Layout.fillWidth: true
