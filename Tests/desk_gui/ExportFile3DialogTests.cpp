@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 
 #include <memory>
 
+#include "core/Lang.h"
 #include "desk/ExportFile3.h"
+#include "frame/StudioLanguage.h"
 #include "support/Tools.h"
 
 namespace quillmar::desk {
@@ -25,6 +31,7 @@ public:
             import Quillmar.Desk
             Window {
                 width: 640; height: 480
+                visible: true
                 property alias dialog: dialog
                 ExportFile3Dialog { id: dialog; defaultFilename: "Song.mid" }
             })",
@@ -124,6 +131,38 @@ TEST(ExportFile3Dialog, ReplacingAFileAsksFirst) {
     QMetaObject::invokeMethod(question, "accept");
     ASSERT_EQ(completion.size(), 1);
     EXPECT_EQ(testing::readAll(folder.file("old.mid")), song.data.string());
+}
+
+// The replace question as a person sees it, in both languages, saved beside the other views' screens.
+TEST(ExportFile3Dialog, TheReplaceQuestionInBothLanguages) {
+    const bool was = Lang::english();
+    for (bool english : {false, true}) {
+        frame::StudioLanguage::shared().setEnglish(english);
+        DialogScene scene;
+        ASSERT_NE(scene.dialog, nullptr);
+        testing::TempFolder folder;
+        testing::writeAll(folder.file("Song.mid"), "old");
+        scene.present(song, folder.path(), "Song.mid");
+        scene.accept();
+        QObject* question = scene.child("exportFile3.replace");
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(question->property("visible").toBool());
+        EXPECT_EQ(scene.child("exportFile3.replace.text")->property("text").toString().toStdString(),
+                  english ? "“Song.mid” already exists. Do you want to replace it?" : "“Song.mid” 已存在。要替换它吗？");
+        QTest::qWait(300);  // the popup's opening transition
+        auto* window = qobject_cast<QQuickWindow*>(scene.root.get());
+        ASSERT_NE(window, nullptr);
+        const QImage image = window->grabWindow();
+        QDir screens(QStringLiteral(QUILLMAR_SCREENS));
+        ASSERT_TRUE(screens.mkpath(QStringLiteral(".")));
+        const QString file = screens.filePath(english ? QStringLiteral("export-replace-en.png")
+                                                      : QStringLiteral("export-replace-zh.png"));
+        EXPECT_TRUE(image.save(file)) << file.toStdString();
+        QMetaObject::invokeMethod(question, "reject");
+        scene.dialog->setProperty("isPresented", false);
+        EXPECT_EQ(testing::readAll(folder.file("Song.mid")), "old");
+    }
+    frame::StudioLanguage::shared().setEnglish(was);
 }
 
 }  // namespace
