@@ -17,9 +17,10 @@ Item {
 
     readonly property real pianoHeight: Math.max(panelHeight - 83, 124)
 
-    // Every hosted view takes the desk; the note editor also its piano height, kept in step below.
+    // Every hosted view takes the desk. The note editor's piano height is bound below once it is made:
+    // on a tab change the name changes before these properties do, and another view has no piano height.
     function properties() {
-        return panel.index === 0 ? { desk: panel.desk, pianoHeight: panel.pianoHeight } : { desk: panel.desk }
+        return { desk: panel.desk }
     }
 
     Rectangle {
@@ -44,11 +45,10 @@ Item {
             height: panel.height - 10
             name: panel.viewName
             properties: panel.properties()
-            Binding {
-                target: host.item
-                property: "pianoHeight"
-                value: panel.pianoHeight
-                when: panel.index === 0 && host.registered && host.item !== null
+            // Bound once the view is made, and only on a view that has a piano.
+            onItemChanged: {
+                if (host.item && host.item.pianoHeight !== undefined)
+                    host.item.pianoHeight = Qt.binding(function() { return panel.pianoHeight })
             }
         }
     }
