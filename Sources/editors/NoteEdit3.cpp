@@ -674,7 +674,7 @@ QString NoteEdit3::alertText() const {
     return QString::fromStdString(english_ ? frame::label(info_, true) : info_);
 }
 
-// ---- Inspector ----
+// ---- Note details ----
 
 Tone3 NoteEdit3::pitchStep(Tone3 t, int d, std::int64_t low, std::int64_t high) {
     t.pitch = std::min(high, std::max(low, t.pitch + d));
@@ -803,10 +803,10 @@ QStringList NoteEdit3::styleKeys() const {
     return keys;
 }
 
-QString NoteEdit3::inspectorScale() const {
+QString NoteEdit3::detailsScale() const {
     auto note = active();
     if (!note) return {};
-    auto text = reference_.inspector(note->start, english_);
+    auto text = reference_.details(note->start, english_);
     return text ? QString::fromStdString(*text) : QString();
 }
 

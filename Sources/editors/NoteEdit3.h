@@ -241,7 +241,7 @@ public:
     Q_INVOKABLE void appear();
     Q_INVOKABLE void disappear() { stop(); }
 
-    // ---- Inspector (each edit of the chosen note is one commit) ----
+    // ---- Note details (each edit of the chosen note is one commit) ----
 
     Q_INVOKABLE void deleteActive();
     Q_INVOKABLE void auditionActive();
@@ -258,9 +258,9 @@ public:
     Q_INVOKABLE QStringList styleKeys() const;
     Q_INVOKABLE QString pitchLabel(int pitch) const { return QString::fromStdString(label(pitch)); }
     // The scale at the chosen note's start, or empty.
-    Q_INVOKABLE QString inspectorScale() const;
+    Q_INVOKABLE QString detailsScale() const;
 
-    // The inspector's formulas, on a note as shown; T the project length, g the grid.
+    // The note details' formulas, on a note as shown; T the project length, g the grid.
     static document::Tone3 pitchStep(document::Tone3 t, int d, std::int64_t low, std::int64_t high);
     static document::Tone3 startStep(document::Tone3 t, int d, double T, std::int64_t g);
     static document::Tone3 durationStep(document::Tone3 t, int d, double T, std::int64_t g);

@@ -86,7 +86,7 @@ ScaleGuide3::Page::Page(std::vector<Span> spans_, std::optional<Span> offscreen_
                        : "    ◆ 主音   • 音阶内   ·   可输入任意音高";
 }
 
-std::optional<std::string> ScaleGuide3::Page::inspector(double beat, bool english) const {
+std::optional<std::string> ScaleGuide3::Page::details(double beat, bool english) const {
     for (const Span& span : spans)
         if (span.contains(beat)) return entry(span.scale, english);
     if (offscreen && offscreen->contains(beat))

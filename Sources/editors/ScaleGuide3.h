@@ -83,7 +83,7 @@ struct ScaleGuide3 {
 
         // The scale at `beat`: its span's name and title (or the no-key text), or the offscreen span's
         // prefixed "Bar N · ", or nothing.
-        std::optional<std::string> inspector(double beat, bool english) const;
+        std::optional<std::string> details(double beat, bool english) const;
         friend bool operator==(const Page&, const Page&) = default;
     };
 

@@ -129,12 +129,12 @@ TEST(NoteEditView, TheRegisteredViewShowsTheEditorOverItsDesk) {
             const QString lang = english ? QStringLiteral("en") : QStringLiteral("zh");
             EXPECT_TRUE(view.grabWindow().save(folder.filePath(QStringLiteral("note-view-%1-%2.png").arg(QString::fromLatin1(skin), lang))));
 
-            // The inspector of a chosen note, with the scale guide on.
+            // The details of a chosen note, with the scale guide on.
             state->setScaleGuide(ScaleGuide3::follow());
             state->commit(a, false);
             QTest::qWait(400);
             EXPECT_TRUE(view.grabWindow().save(
-                folder.filePath(QStringLiteral("note-inspector-%1-%2.png").arg(QString::fromLatin1(skin), lang))));
+                folder.filePath(QStringLiteral("note-details-%1-%2.png").arg(QString::fromLatin1(skin), lang))));
 
             // The bar operations sheet over it.
             QMetaObject::invokeMethod(state, "openBarEdits");

@@ -114,10 +114,10 @@ TEST(ScaleGuide3, AChosenNoteOffscreenAddsTheSpanOfItsBar) {
     const auto page = request(ScaleGuide3::follow(), 0, 4).resolve(clock, 33.0);
     ASSERT_TRUE(page.offscreen);
     EXPECT_EQ(page.offscreen->bar, 8);
-    EXPECT_EQ(page.inspector(33.0, true), "Bar 9 · D Major");
-    EXPECT_EQ(page.inspector(33.0, false), "第 9 小节 · D 大调");
-    EXPECT_EQ(page.inspector(1.0, true), "No key signature");
-    EXPECT_EQ(page.inspector(20.0, true), std::nullopt);
+    EXPECT_EQ(page.details(33.0, true), "Bar 9 · D Major");
+    EXPECT_EQ(page.details(33.0, false), "第 9 小节 · D 大调");
+    EXPECT_EQ(page.details(1.0, true), "No key signature");
+    EXPECT_EQ(page.details(20.0, true), std::nullopt);
     EXPECT_FALSE(request(ScaleGuide3::follow(), 32, 36).resolve(clock, 33.0).offscreen);
 }
 

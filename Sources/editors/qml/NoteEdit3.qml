@@ -5,7 +5,7 @@ import Quillmar.Studio
 import Quillmar.Editors
 
 // The note editor of the focused track, as the dock (or a lesson screen) shows it: the toolbar, the
-// piano roll, and below it the scale caption or hint, or the chosen note's inspector. The host hands in
+// piano roll, and below it the scale caption or hint, or the chosen note's details. The host hands in
 // its desk (the studio's, or a lesson's exercise desk) and the canvas height.
 Item {
     id: root
@@ -79,8 +79,8 @@ Item {
 
         Flickable {
             width: parent.width
-            height: editor.active.id !== undefined ? inspector.implicitHeight : 32
-            contentWidth: editor.active.id !== undefined ? inspector.implicitWidth : caption.implicitWidth
+            height: editor.active.id !== undefined ? details.implicitHeight : 32
+            contentWidth: editor.active.id !== undefined ? details.implicitWidth : caption.implicitWidth
             flickableDirection: Flickable.HorizontalFlick
             clip: true
             Text {
@@ -95,8 +95,8 @@ Item {
                                       : root.t("点空格写音 · 横拖定长 · 拖音符移调 · 拖右端改时值 · 点左侧琴键试听",
                                                "Tap to add · Drag to set length or move · Drag the right edge to resize · Tap a key to preview")
             }
-            NoteInspector3 {
-                id: inspector
+            NoteDetails3 {
+                id: details
                 visible: editor.active.id !== undefined
                 editor: editor
                 english: root.english

@@ -1,7 +1,7 @@
 import QtQuick
 import Quillmar.Frame
 
-// A stepper of the inspector: minus, the title, plus; each press is one commit.
+// A stepper of the note details: minus, the title, plus; each press is one commit.
 Row {
     id: pair
     property string title

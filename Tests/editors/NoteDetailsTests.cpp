@@ -10,7 +10,7 @@ using testing::Editing;
 using testing::project;
 using testing::tone;
 
-TEST(NoteInspector, FormulasClampStepAndRound) {
+TEST(NoteDetails, FormulasClampStepAndRound) {
     struct Case {
         const char* what;
         Tone3 (*edit)(Tone3);
@@ -51,7 +51,7 @@ TEST(NoteInspector, FormulasClampStepAndRound) {
     EXPECT_FALSE(NoteEdit3::copied(tone(60, 31, 1), 32));
 }
 
-TEST(NoteInspector, EveryEditOfTheChosenNoteIsOneUndoStep) {
+TEST(NoteDetails, EveryEditOfTheChosenNoteIsOneUndoStep) {
     Tone3 note = tone(60, 1.13, 0.3);
     Editing e(project(0, {note}));
     e.tap(e.x(1.2), e.y(60));
@@ -80,7 +80,7 @@ TEST(NoteInspector, EveryEditOfTheChosenNoteIsOneUndoStep) {
 
     e.editor->copyActive();
     ASSERT_EQ(e.notes().size(), 2u);
-    EXPECT_EQ(e.editor->chosen(), e.notes()[1].id);  // the inspector moves to the copy
+    EXPECT_EQ(e.editor->chosen(), e.notes()[1].id);  // the details move to the copy
     EXPECT_EQ(e.undos(), 7u);
 
     e.editor->deleteActive();
@@ -89,7 +89,7 @@ TEST(NoteInspector, EveryEditOfTheChosenNoteIsOneUndoStep) {
     EXPECT_EQ(e.undos(), 8u);
 }
 
-TEST(NoteInspector, CopyAtTheEndShowsTheMessageAndTheAlertTranslatesIt) {
+TEST(NoteDetails, CopyAtTheEndShowsTheMessageAndTheAlertTranslatesIt) {
     Tone3 last = tone(60, 31, 1);
     Editing e(project(0, {last}));
     e.editor->setPage(28);

@@ -21,7 +21,7 @@ Row {
         objectName: "noteScale"
         anchors.verticalCenter: parent.verticalCenter
         visible: text !== ""
-        text: { row.note; editor.caption; row.english; return editor.inspectorScale() }
+        text: { row.note; editor.caption; row.english; return editor.detailsScale() }
         color: Skin.accent
         font: Fonts.font("system", "regular", 12)
     }
