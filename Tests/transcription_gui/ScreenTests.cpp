@@ -14,6 +14,7 @@
 #include "stage/StageFixture.h"
 #include "transcription/AudioScorePanel3.h"
 #include "transcription/Support.h"
+#include "support/Screens.h"
 
 namespace quillmar::transcription {
 namespace {
@@ -23,25 +24,9 @@ using testing::note;
 
 const QString skins[] = {QStringLiteral("classic"), QStringLiteral("sky")};  // dark, light
 
-struct English {
-    explicit English(bool on) : was(Lang::english()) { frame::StudioLanguage::shared().setEnglish(on); }
-    ~English() { frame::StudioLanguage::shared().setEnglish(was); }
-    bool was;
-};
-
-int colours(const QImage& image) {
-    std::set<QRgb> seen;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) seen.insert(image.pixel(x, y));
-    return static_cast<int>(seen.size());
-}
-
-void save(const QImage& image, const QString& name) {
-    QDir folder(QStringLiteral(QUILLMAR_SCREENS));
-    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
-    const QString file = folder.filePath(name + QStringLiteral(".png"));
-    EXPECT_TRUE(image.save(file)) << file.toStdString();
-}
+using quillmar::testing::colours;
+using quillmar::testing::English;
+using quillmar::testing::save;
 
 
 TEST(TranscriptionScreens, ReviewPanel) {
