@@ -6,6 +6,7 @@
 #include "core/Catalogue.h"
 #include "core/Lang.h"
 #include "tools/StudioRouting3.h"
+#include "tools/StudioTool3.h"
 
 namespace quillmar::window {
 
@@ -69,6 +70,56 @@ std::vector<Option3> wavTails3(double duration, bool english) {
     std::vector<Option3> out{{english ? "Off" : "关闭", "0", true}};
     for (int n = 1; n <= 12; ++n)
         out.push_back({std::to_string(n) + (english ? " s" : " 秒"), std::to_string(n), duration + n <= 900});
+    return out;
+}
+
+std::vector<Option3> projectMenu3(const ProjectMenu3& state) {
+    // Both languages read the one switch, so the items that follow the language setting and those that
+    // follow the stage's flag never differ.
+    const bool en = state.english;
+    const auto pick = [en](const char* zh, const char* english) { return std::string(en ? english : zh); };
+    const Option3 divider{"", ""};
+    std::vector<Option3> out;
+    if (state.compact) {
+        Option3 title{state.title, ""};
+        title.heading = true;
+        out.push_back(std::move(title));
+        out.push_back(divider);
+    }
+    if (state.compareRigs) out.push_back({pick("效果器对比", "Compare rigs"), "tool:compare"});
+    Option3 learn{pick("学习中心", "Learning center"), "tool:learn"};
+    learn.symbol = "book";
+    out.push_back(std::move(learn));
+    out.push_back(divider);
+    out.push_back({pick("新建空白工程", "New blank project"), "project:blank"});
+    out.push_back({pick("打开工程 · JSON / MIDI / MusicXML / ABC", "Open project · JSON / MIDI / MusicXML / ABC"),
+                   "tool:open"});
+    Option3 demos{pick("示范作品", "Demos"), ""};
+    demos.submenu = true;
+    demos.entries = demos3();
+    out.push_back(std::move(demos));
+    out.push_back(divider);
+    out.push_back({pick("插入演奏到新轨", "Insert take on new tracks"), "tool:take", state.hasTake});
+    out.push_back({pick("从演奏台复制当前作品", "Copy current song from the performance desk"), "project:copyStage"});
+    out.push_back(divider);
+    out.push_back({pick("保存当前版本", "Save current version"), "tool:save"});
+    out.push_back({pick("版本库和比较", "Versions and comparison"), "tool:versions"});
+    out.push_back({pick("工程改名", "Rename project"), "project:rename"});
+    out.push_back(divider);
+    Option3 settings{pick("设置", "Settings"), "tool:settings"};
+    settings.symbol = "gearshape";
+    out.push_back(std::move(settings));
+    Option3 advanced{pick("进阶工具", "Advanced"), ""};
+    advanced.submenu = true;
+    for (tools::StudioTool3 tool : {tools::StudioTool3::strudel, tools::StudioTool3::script, tools::StudioTool3::arrange}) {
+        Option3 item{std::string(tools::title(tool, en)), "tool:" + std::string(tools::raw(tool))};
+        item.symbol = std::string(tools::copy(tool).icon);
+        advanced.entries.push_back(std::move(item));
+    }
+    advanced.entries.push_back({state.agentEnabled ? pick("关闭本机 Agent 控制", "Disable local agent")
+                                                   : pick("开启本机 Agent 控制", "Enable local agent"),
+                                std::string(agentRequest3)});
+    out.push_back(std::move(advanced));
     return out;
 }
 

@@ -15,7 +15,10 @@
 #include "quillmar/Version.h"
 #include "stage/Studio.h"
 #include "tools/StudioTool3.h"
+#include "window/AgentControl3.h"
+#include "window/OptionLists3.h"
 #include "window/StudioView3.h"
+#include "window/ToolDirectoryModel3.h"
 
 namespace quillmar::window {
 
@@ -329,6 +332,26 @@ bool StudioRegions3::space(QQuickItem* item) {
     if (desk.playing() || desk.presentation().rendering()) desk.stop();
     else desk.bounce("play");
     return true;
+}
+
+QVariantList StudioRegions3::projectMenu(bool compact) const {
+    ProjectMenu3 state;
+    state.compact = compact;
+    state.title = title().toStdString();
+    state.compareRigs = StudioLayoutModel::comparesRigs(focusedInstrument() < 0 ? std::nullopt
+                                                                                 : std::optional<int>(focusedInstrument()));
+    state.english = frame::StudioLanguage::shared().english();
+    if (view_ && view_->studio()) {
+        state.hasTake = view_->studio()->lastTake().has_value();
+        state.agentEnabled = view_->studio()->agentEnabled();
+    }
+    return menuEntries3(projectMenu3(state));
+}
+
+void StudioRegions3::toggleAgent() {
+    if (!view_ || !view_->studio()) return;
+    const std::string failure = toggleAgent3(*view_->studio(), view_->studio()->enMode());
+    if (!failure.empty() && view_->desk()) view_->desk()->setError(failure);
 }
 
 }  // namespace quillmar::window

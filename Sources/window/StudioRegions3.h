@@ -79,6 +79,12 @@ public:
     // Gives `item`'s window the look of the view's skin (colour, scheme, label, icon).
     Q_INVOKABLE void applyChrome(QQuickItem* item) const;
 
+    // The project menu's entries for `ChoiceMenu3`; the agent switch's request is "agent".
+    Q_INVOKABLE QVariantList projectMenu(bool compact) const;
+    // The agent switch: stops or starts local agent control; a failed start leaves the flag off and puts
+    // its text into the desk's error line.
+    Q_INVOKABLE void toggleAgent();
+
 signals:
     void changed();
 

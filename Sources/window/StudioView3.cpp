@@ -599,6 +599,23 @@ void StudioView3::writeModalSheet(const QString& value) {
     desk_->setSheet(modalWrite(sheet(), written));
 }
 
+void StudioView3::closeSheet() {
+    if (desk_ && desk_->sheet()) desk_->setSheet(std::nullopt);
+}
+
+QVariantMap StudioView3::sheetStart() const {
+    if (!desk_) return {};
+    return {{"desk", QVariant::fromValue<QObject*>(desk_.get())},
+            {"studio", QVariant::fromValue<QObject*>(studio_.data())},
+            {"view", QVariant::fromValue<QObject*>(const_cast<StudioView3*>(this))},
+            {"revision", desk_->scoreRevisionText()},
+            {"cursor", desk_->session().current().at},
+            {"bar", desk_->bar()},
+            {"index", desk_->index()},
+            {"byBar", false},
+            {"failure", QString()}};
+}
+
 void StudioView3::confirmRemove() {
     setPendingDelete(false);
     if (desk_) desk_->drop();

@@ -189,6 +189,12 @@ public:
     Q_INVOKABLE bool landscape(double width, double height) const;
     Q_INVOKABLE void scrimTapped();
     Q_INVOKABLE void writeModalSheet(const QString& sheet);
+    // The window's own closing buttons ("Close" of an empty take sheet, "Done" of the settings): the
+    // presented sheet goes to none; with none already, nothing happens.
+    Q_INVOKABLE void closeSheet();
+    // What the modal sheet's panel starts from, taken when it is made: the desk, the stage, the score
+    // revision, the cursor (beats), the current bar and the focused track's index.
+    Q_INVOKABLE QVariantMap sheetStart() const;
     Q_INVOKABLE void confirmRemove();
     Q_INVOKABLE void importFinished(const QString& path, const QString& failure);
     Q_INVOKABLE void exportFinished(const QString& fileName, const QString& failure);

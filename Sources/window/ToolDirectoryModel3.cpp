@@ -19,16 +19,20 @@ constexpr std::string_view tipsKey = "studio.showTips";
 
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-QVariantMap entry(const Option3& o) {
-    return {{"title", QString::fromStdString(o.title)},
-            {"request", QString::fromStdString(o.request)},
-            {"enabled", o.enabled},
-            {"destructive", o.destructive},
-            {"separator", o.request.empty()}};
-}
+QVariantList entries(const std::vector<Option3>& options);
 
 QVariantMap submenu(const QString& title, QVariantList entries, bool enabled = true) {
     return {{"title", title}, {"menu", true}, {"entries", entries}, {"enabled", enabled}, {"separator", false}};
+}
+
+QVariantMap entry(const Option3& o) {
+    if (o.submenu) return submenu(QString::fromStdString(o.title), entries(o.entries), o.enabled);
+    return {{"title", QString::fromStdString(o.title)},
+            {"request", QString::fromStdString(o.request)},
+            {"enabled", o.enabled && !o.heading},
+            {"destructive", o.destructive},
+            {"symbol", QString::fromStdString(o.symbol)},
+            {"separator", o.request.empty() && !o.heading}};
 }
 
 QVariantList entries(const std::vector<Option3>& options) {
@@ -38,6 +42,8 @@ QVariantList entries(const std::vector<Option3>& options) {
 }
 
 }  // namespace
+
+QVariantList menuEntries3(const std::vector<Option3>& options) { return entries(options); }
 
 ToolDirectoryModel3::ToolDirectoryModel3(QObject* parent) : QObject(parent) {
     connect(&frame::StudioLanguage::shared(), &frame::StudioLanguage::englishChanged, this, &ToolDirectoryModel3::changed);

@@ -7,8 +7,12 @@
 
 #include "desk/Desk3.h"
 #include "tools/StudioRouting3.h"
+#include "window/OptionLists3.h"
 
 namespace quillmar::window {
+
+// Option lists as the entries `ChoiceMenu3` builds its items from.
+QVariantList menuEntries3(const std::vector<Option3>& options);
 
 // The tool directory without its view: the directory surface's policy, the sections of the trimmed
 // query, the tip of the current editor, each cell's kind and refusal, and the menus of the three

@@ -2,10 +2,13 @@
 
 #include <fstream>
 
+#include "core/Failure.h"
 #include "core/Lang.h"
 #include "stage/DemoSongs.h"
 #include "stage/SongJson.h"
 #include "support/EventLoop.h"
+#include "window/AgentControl3.h"
+#include "window/StudioRegions3.h"
 #include "window/ShellFixture.h"
 
 using namespace quillmar;
@@ -237,4 +240,37 @@ TEST_F(Dispatcher, GoingToTheBackgroundStopsPlaybackAndGoingInactiveDoesNot) {
     EXPECT_TRUE(desk->playing());
     v->setPhase(StudioView3::background);
     EXPECT_FALSE(desk->playing());
+}
+
+TEST_F(Dispatcher, TheAgentSwitchTurnsLiveControlOnOnlyWhenItStarts) {
+    AgentControl3& control = agentControl3();
+    const AgentControl3 real = control;
+    int starts = 0, stops = 0;
+    bool refuse = true;
+    control.start = [&](stage::Studio& s) {
+        EXPECT_EQ(&s, studio.get());
+        ++starts;
+        if (refuse) throw Failure("套接字文件夹不是私有的");
+    };
+    control.stop = [&] { ++stops; };
+    StudioRegions3 regions;
+    regions.setViewObject(v.get());
+
+    regions.toggleAgent();
+    EXPECT_EQ(starts, 1);
+    EXPECT_FALSE(studio->agentEnabled());
+    EXPECT_EQ(desk->error(), "套接字文件夹不是私有的");
+
+    desk->setError({});
+    refuse = false;
+    regions.toggleAgent();
+    EXPECT_TRUE(studio->agentEnabled());
+    EXPECT_EQ(desk->error(), "");
+    EXPECT_EQ(stops, 0);
+
+    regions.toggleAgent();
+    EXPECT_FALSE(studio->agentEnabled());
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(starts, 2);
+    control = real;
 }

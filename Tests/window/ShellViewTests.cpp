@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "desk/Desk3.h"
@@ -104,6 +105,13 @@ protected:
 
     QQuickItem* find(const char* name, QQuickWindow* in = nullptr) const {
         return search((in ? in : window)->contentItem(), QString::fromLatin1(name));
+    }
+    // The one modal sheet is a dialog, found among the window's objects rather than its items.
+    bool modalShown() const {
+        QQuickItem* screen = find("studioView3");
+        QObject* modal = screen ? screen->findChild<QObject*>(QStringLiteral("studio.modal")) : nullptr;
+        EXPECT_TRUE(modal);
+        return modal && modal->property("visible").toBool();
     }
     std::vector<std::string> cells() const {
         std::vector<QQuickItem*> found;
@@ -416,4 +424,108 @@ TEST_F(ShellViews, DockTabsFoldAndTheLayoutMenuFollowTheStateTable) {
     settle();
     EXPECT_TRUE(find("studio.lanes")->isVisible());
     desk->setTab(0);
+}
+
+TEST_F(ShellViews, CardsAreFreshAtEveryOpeningAndNeverOpenTheModalSheet) {
+    const auto sheetShown = [&] { return modalShown(); };
+    // Each card kind within its largest size, and none of them presents the modal sheet.
+    for (auto [sheet, width, height] : {std::tuple{desk::Sheet3::versions, 700.0, 540.0},
+                                        std::tuple{desk::Sheet3::script, 930.0, 680.0},
+                                        std::tuple{desk::Sheet3::learn, 820.0, 640.0},
+                                        std::tuple{desk::Sheet3::tools, 1040.0, 840.0}}) {
+        SCOPED_TRACE(std::string(desk::raw(sheet)));
+        desk->setSheet(sheet);
+        settle(300);
+        QQuickItem* card = find("studio.card");
+        ASSERT_TRUE(card);
+        EXPECT_LE(card->width(), width);
+        EXPECT_LE(card->height(), height);
+        EXPECT_GT(card->width(), 0);
+        EXPECT_FALSE(sheetShown());
+        desk->setSheet(std::nullopt);
+        settle();
+        EXPECT_FALSE(find("studio.card"));
+    }
+
+    // What was typed into the directory is gone when it opens again.
+    view->openDirectory();
+    settle(300);
+    QQuickItem* field = find("tools.search");
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    type(window, "mid");
+    settle();
+    EXPECT_EQ(field->property("text").toString(), "mid");
+    view->openDirectory();
+    settle();
+    view->openDirectory();
+    settle(300);
+    field = find("tools.search");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), "");
+    desk->setSheet(std::nullopt);
+    settle();
+}
+
+TEST_F(ShellViews, TheTakeSheetWithoutATakeAndTheSettingsSheetCloseThroughTheirButtons) {
+    const std::size_t steps = desk->session().commands().ledger.past.size();
+    desk->setSheet(desk::Sheet3::take);
+    settle(300);
+    QQuickItem* close = find("studio.take.close");
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->property("text").toString(), "Close");
+    click(window, close);
+    EXPECT_FALSE(desk->sheet().has_value());
+    EXPECT_EQ(desk->session().commands().ledger.past.size(), steps);
+
+    desk->setSheet(desk::Sheet3::preferences);
+    settle(300);
+    QQuickItem* done = find("settings.done");
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->property("text").toString(), "Done");
+    click(window, done);
+    EXPECT_FALSE(desk->sheet().has_value());
+
+    // With nothing presented, the window's closing buttons change nothing.
+    view->closeSheet();
+    EXPECT_FALSE(desk->sheet().has_value());
+
+    // A sheet another library has not registered yet opens empty under its name, and Escape closes it.
+    desk->setSheet(desk::Sheet3::capture);
+    settle(300);
+    EXPECT_TRUE(modalShown());
+    EXPECT_TRUE(find("CapturePanel3"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle(300);
+    EXPECT_FALSE(desk->sheet().has_value());
+}
+
+TEST_F(ShellViews, TheProjectMenuListsItsItemsAndCtrlSSavesAVersion) {
+    window->resize(1380, 900);
+    settle();
+    QQuickItem* project = find("studio.project");
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->property("symbol").toString(), "folder");
+    click(window, project);
+    settle(300);
+    QQuickItem* save = nullptr;
+    std::vector<QQuickItem*> items;
+    searchAll(window->contentItem(), QString(), items);
+    for (QQuickItem* i : items)
+        if (i->property("request").toString() == "tool:save") save = i;
+    ASSERT_TRUE(save);
+    EXPECT_EQ(save->property("text").toString(), "Save current version");
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle();
+
+    const std::size_t before = desk->versions().size();
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    settle(600);
+    EXPECT_EQ(desk->versions().size(), before + 1);
+
+    view->studio()->setAgentEnabled(true);
+    settle();
+    EXPECT_EQ(project->property("symbol").toString(), "terminal");
+    EXPECT_TRUE(project->property("on").toBool());
+    view->studio()->setAgentEnabled(false);
 }

@@ -226,3 +226,75 @@ TEST(ToolSymbols, EveryCatalogueIconIsARowOfTheSymbolTable) {
     for (tools::StudioTool3 t : tools::allTools)
         EXPECT_TRUE(names.count(std::string(tools::copy(t).icon))) << tools::copy(t).icon;
 }
+
+namespace {
+
+std::vector<std::string> titles(const std::vector<Option3>& menu) {
+    std::vector<std::string> out;
+    for (const Option3& o : menu) out.push_back(o.submenu ? o.title + " >" : o.request.empty() && !o.heading ? "--" : o.title);
+    return out;
+}
+
+const Option3& find(const std::vector<Option3>& menu, std::string_view request) {
+    for (const Option3& o : menu) {
+        if (o.request == request) return o;
+        for (const Option3& e : o.entries)
+            if (e.request == request) return e;
+    }
+    static const Option3 none{"<none>", "<none>"};
+    return none;
+}
+
+}  // namespace
+
+TEST(ProjectMenu, SeventeenItemsInOrderInBothLanguages) {
+    ProjectMenu3 full;
+    full.english = true;
+    EXPECT_EQ(titles(projectMenu3(full)),
+              (std::vector<std::string>{"Learning center", "--", "New blank project",
+                                        "Open project · JSON / MIDI / MusicXML / ABC", "Demos >", "--",
+                                        "Insert take on new tracks", "Copy current song from the performance desk", "--",
+                                        "Save current version", "Versions and comparison", "Rename project", "--",
+                                        "Settings", "Advanced >"}));
+    ProjectMenu3 compact{true, "玉阶听泉 · D 大调卡农", true, true, false, false};
+    const auto zh = projectMenu3(compact);
+    EXPECT_EQ(titles(zh),
+              (std::vector<std::string>{"玉阶听泉 · D 大调卡农", "--", "效果器对比", "学习中心", "--", "新建空白工程",
+                                        "打开工程 · JSON / MIDI / MusicXML / ABC", "示范作品 >", "--", "插入演奏到新轨",
+                                        "从演奏台复制当前作品", "--", "保存当前版本", "版本库和比较", "工程改名", "--", "设置",
+                                        "进阶工具 >"}));
+    EXPECT_TRUE(zh[0].heading);
+    EXPECT_EQ(find(zh, "tool:learn").symbol, "book");
+    EXPECT_EQ(find(zh, "tool:settings").symbol, "gearshape");
+    // Every item but the agent switch is a request the dispatcher reads.
+    for (const char* request : {"tool:compare", "tool:learn", "project:blank", "tool:open", "project:jiangyue", "tool:take",
+                                "project:copyStage", "tool:save", "tool:versions", "project:rename", "tool:settings",
+                                "tool:strudel", "tool:script", "tool:arrange"}) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(find(zh, request).request, request);
+        EXPECT_TRUE(tools::StudioRequest3::parse(request).has_value());
+    }
+}
+
+TEST(ProjectMenu, TakeAgentAndAdvancedTools) {
+    ProjectMenu3 state;
+    state.english = true;
+    EXPECT_FALSE(find(projectMenu3(state), "tool:take").enabled);
+    EXPECT_EQ(find(projectMenu3(state), "agent").title, "Enable local agent");
+    state.hasTake = true;
+    state.agentEnabled = true;
+    EXPECT_TRUE(find(projectMenu3(state), "tool:take").enabled);
+    EXPECT_EQ(find(projectMenu3(state), "agent").title, "Disable local agent");
+    state.english = false;
+    EXPECT_EQ(find(projectMenu3(state), "agent").title, "关闭本机 Agent 控制");
+    state.agentEnabled = false;
+    EXPECT_EQ(find(projectMenu3(state), "agent").title, "开启本机 Agent 控制");
+
+    const auto menu = projectMenu3(state);
+    const Option3& advanced = menu.back();
+    ASSERT_EQ(advanced.entries.size(), 4u);
+    EXPECT_EQ(advanced.entries[0].title, tools::title(tools::StudioTool3::strudel, false));
+    EXPECT_EQ(advanced.entries[0].symbol, tools::copy(tools::StudioTool3::strudel).icon);
+    EXPECT_EQ(advanced.entries[2].request, "tool:arrange");
+    EXPECT_EQ(advanced.entries[3].request, agentRequest3);
+}

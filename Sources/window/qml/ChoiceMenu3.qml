@@ -1,7 +1,8 @@
-// A menu built from a list of entries ({title, request, enabled, destructive, separator, menu, entries});
+// A menu built from a list of entries ({title, request, enabled, destructive, separator, symbol, menu, entries});
 // choosing an entry hands its request on.
 import QtQuick
 import QtQuick.Controls
+import Quillmar.Frame
 
 Menu {
     id: menu
@@ -25,6 +26,7 @@ Menu {
                 addMenu(sub)
             } else {
                 addItem(item.createObject(null, { text: e.title, enabled: e.enabled, request: e.request,
+                                                  symbol: e.symbol || "",
                                                   checkable: e.checked !== undefined, checked: e.checked === true }))
             }
         }
@@ -34,6 +36,8 @@ Menu {
         id: item
         MenuItem {
             property string request
+            property string symbol
+            icon.source: symbol === "" ? "" : Symbols.source(symbol, palette.text, "transparent")
             onTriggered: menu.chosen(request)
         }
     }

@@ -27,8 +27,6 @@ Item {
 
     function tr(zh, en) { return header.en ? en : zh }
 
-    ToolDirectoryModel3 { id: lists; desk: header.desk }
-
     SkinCabinet {
         anchors.fill: parent
         classical: true
@@ -135,20 +133,15 @@ Item {
                 visible: !header.small
                 view: header.view
             }
-            Pad {
-                objectName: "studio.project"
-                text: header.compact ? "" : header.tr("工程", "Project")
-                symbol: "folder"
-                h: 33
-                onClicked: projectMenu.createObject(this).popup(this, 0, height)
+            ProjectMenu3 {
+                view: header.view
+                regions: header.regions
+                compact: header.compact
             }
-            Pad {
-                objectName: "studio.export"
+            ExportMenu3 {
                 visible: !header.compact
-                text: header.tr("导出", "Export")
-                symbol: "square.and.arrow.up"
-                h: 33
-                onClicked: exportMenu.createObject(this).popup(this, 0, height)
+                view: header.view
+                desk: header.desk
             }
             Pad {
                 objectName: "studio.instruments"
@@ -188,22 +181,5 @@ Item {
         view: header.view
         desk: header.desk
         regions: header.regions
-    }
-
-    Component {
-        id: projectMenu
-        ChoiceMenu3 {
-            entries: lists.menu("projects")
-            onChosen: request => header.view.perform(request)
-            onClosed: destroy()
-        }
-    }
-    Component {
-        id: exportMenu
-        ChoiceMenu3 {
-            entries: lists.menu("export")
-            onChosen: request => lists.choose(request)
-            onClosed: destroy()
-        }
     }
 }

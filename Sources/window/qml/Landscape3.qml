@@ -37,7 +37,6 @@ Item {
         sequence: "Space"
         onActivated: regions.space(landscape)
     }
-    ToolDirectoryModel3 { id: lists; desk: landscape.desk }
 
     // A change of the desk tab from any source shows the editor; so does closing the recording panel on the
     // audio tab.
@@ -110,20 +109,16 @@ Item {
                 }
                 Item { Layout.fillWidth: true }
                 DirectoryButton3 { compact: true; view: landscape.view }
-                Pad {
-                    objectName: "studio.project"
-                    symbol: "folder"
-                    h: 33
-                    Accessible.name: landscape.tr("工程", "Project")
-                    onClicked: projectMenu.createObject(this).popup(this, 0, height)
+                ProjectMenu3 {
+                    compact: true
+                    view: landscape.view
+                    regions: regions
                 }
-                Pad {
-                    objectName: "studio.export"
+                ExportMenu3 {
                     visible: landscape.l.exports === true
-                    symbol: "square.and.arrow.up"
-                    h: 33
-                    Accessible.name: landscape.tr("导出", "Export")
-                    onClicked: exportMenu.createObject(this).popup(this, 0, height)
+                    compact: true
+                    view: landscape.view
+                    desk: landscape.desk
                 }
                 Pad {
                     objectName: "studio.instruments"
@@ -214,22 +209,6 @@ Item {
                     landscape.view.editing = true
                 } else if (request.startsWith("track:")) regions.focusTrack(Number(request.slice(6)))
             }
-            onClosed: destroy()
-        }
-    }
-    Component {
-        id: projectMenu
-        ChoiceMenu3 {
-            entries: lists.menu("projects")
-            onChosen: request => landscape.view.perform(request)
-            onClosed: destroy()
-        }
-    }
-    Component {
-        id: exportMenu
-        ChoiceMenu3 {
-            entries: lists.menu("export")
-            onChosen: request => lists.choose(request)
             onClosed: destroy()
         }
     }

@@ -20,6 +20,11 @@ Item {
     readonly property bool en: root.studio ? root.studio.enMode : StudioLanguage.english
     readonly property var cardViews: ({ script: "Script3", versions: "Versions3", loop: "LoopEditor3",
                                         learn: "learningPath" })
+    // Each card kind's largest size (a height of 0 is free) and whether the card lays the panel colour behind it.
+    readonly property var cardLimits: ({ script: { width: 930, height: 680 }, versions: { width: 700, height: 540 },
+                                         loop: { width: 425, height: 0 }, learn: { width: 820, height: 640 },
+                                         tools: { width: 1040, height: 840 } })
+    function cardBackground(kind) { return kind === "versions" || kind === "loop" }
     readonly property var modalViews: ({ capture: "CapturePanel3", take: "TakeInsert3", insert: "InsertPanel3",
                                          assistant: "IdeaDesk3", rigCompare: "RigCompare3" })
 
@@ -116,36 +121,10 @@ Item {
                     onClicked: view.scrimTapped()
                 }
             }
-            Rectangle {
-                id: card
-                objectName: "studio.card"
-                anchors.centerIn: parent
-                width: Math.min(parent.width - 24, view.card === "tools" ? 1040 : 760)
-                height: Math.min(parent.height - 24, view.card === "tools" ? 840 : 640)
-                radius: 17
-                color: Skin.panel
-                clip: true
-                border.width: 1
-                border.color: Qt.rgba(Skin.muted.r, Skin.muted.g, Skin.muted.b, 0.3)
-                Accessible.role: Accessible.Dialog
-                transform: Translate { id: cardShift }
-
-                Loader {
-                    anchors.fill: parent
-                    anchors.margins: 8
-                    active: view.card === "tools"
-                    sourceComponent: ToolDirectory3 {
-                        desk: screen.desk
-                        view: screen.view
-                    }
-                }
-                RegisteredView3 {
-                    anchors.fill: parent
-                    anchors.margins: 8
-                    visible: view.card !== "" && view.card !== "tools"
-                    name: screen.cardViews[view.card] || screen.noView
-                    properties: ({ view: view, desk: screen.desk })
-                }
+            // A new panel, with its own state, each time a card opens: the model is rebuilt on every change.
+            Repeater {
+                model: view.card === "" ? [] : [view.card]
+                delegate: cardFrame
             }
         }
 
@@ -162,37 +141,184 @@ Item {
         }
     }
 
+    // The card frame: the panel at most as large as its kind allows, clipped to a 17-pt rounded
+    // rectangle with a faint border, 8 pt of padding, and the card reveal.
+    Component {
+        id: cardFrame
+        Item {
+            id: frame
+            required property string modelData
+            readonly property var limit: screen.cardLimits[modelData] || { width: 0, height: 0 }
+            readonly property Item panel: modelData === "tools" ? tools.item : foreign.item
+            readonly property real freeHeight: panel && panel.implicitHeight > 0 ? panel.implicitHeight + 16 : 360
+
+            objectName: "studio.card"
+            x: (screen.width - width) / 2
+            y: (screen.height - height) / 2
+            width: Math.max(Math.min(limit.width, screen.width - 24), 0)
+            height: Math.max(Math.min(limit.height > 0 ? limit.height : freeHeight, screen.height - 24), 0)
+            Accessible.role: Accessible.Dialog
+            // Taps inside the card never reach the scrim.
+            MouseArea { anchors.fill: parent }
+
+            Reveal3 { id: reveal; x: 0; y: 14; card: true }
+            transform: reveal.shift
+            opacity: 0
+            scale: 0.982
+            states: State {
+                name: "shown"
+                PropertyChanges { target: frame; opacity: 1; scale: 1 }
+                PropertyChanges { target: reveal.shift; x: 0; y: 0 }
+            }
+            transitions: reveal.enter
+            Component.onCompleted: { reveal.shift.y = 14; state = "shown" }
+
+            Rectangle {
+                id: clipShape
+                anchors.fill: parent
+                radius: 17
+                color: screen.cardBackground(frame.modelData) ? Skin.panel : "transparent"
+                clip: true
+
+                Loader {
+                    id: tools
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    active: frame.modelData === "tools"
+                    sourceComponent: ToolDirectory3 {
+                        desk: screen.desk
+                        view: screen.view
+                    }
+                }
+                RegisteredView3 {
+                    id: foreign
+                    anchors.fill: parent
+                    anchors.margins: 8
+                    visible: frame.modelData !== "tools"
+                    name: frame.modelData === "tools" ? screen.noView : (screen.cardViews[frame.modelData] || screen.noView)
+                    properties: frame.modelData === "loop" ? ({ view: view, desk: screen.desk, first: 0, count: 1 })
+                                                           : ({ view: view, desk: screen.desk })
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 17
+                color: "transparent"
+                border.width: 1
+                border.color: Qt.rgba(Skin.muted.r, Skin.muted.g, Skin.muted.b, 0.3)
+            }
+        }
+    }
+
     // ---- The one modal sheet ---------------------------------------------------------------------------
-    Popup {
+    // Each panel sizes itself; the dialog only bounds it by the window. Escape, like every dismissal,
+    // writes none back through the sheet binding.
+    Dialog {
         id: modal
         objectName: "studio.modal"
+        readonly property string kind: view.modalSheet
+        readonly property bool emptyTake: kind === "take" && !view.hasTake
+        readonly property Item panel: body.item
         parent: Overlay.overlay
         modal: true
         anchors.centerIn: parent
-        width: Math.min(screen.width - 40, view.modalSheet === "preferences" ? 464 : 720)
-        height: Math.min(screen.height - 40, view.modalSheet === "preferences" ? 560 : 620)
-        visible: view.modalSheet !== ""
+        padding: emptyTake ? 12 : 0
+        topPadding: padding
+        width: Math.min(screen.width - 40, Math.max(panel && panel.implicitWidth > 0 ? panel.implicitWidth : 0,
+                                                     kind === "preferences" ? 464 : 360) + 2 * padding)
+        height: Math.min(screen.height - 40, Math.max(panel && panel.implicitHeight > 0 ? panel.implicitHeight : 0,
+                                                      kind === "preferences" ? 520 : emptyTake ? 0 : 240)
+                                             + (kind === "preferences" ? 44 : 0) + 2 * padding)
+        visible: kind !== ""
         closePolicy: Popup.CloseOnEscape
         onClosed: view.writeModalSheet("")
         background: Rectangle { color: Skin.base; radius: 14 }
 
-        Loader {
-            anchors.fill: parent
-            active: view.modalSheet === "preferences"
-            sourceComponent: Item {
-                // The sheet's own history, apart from the settings window's.
-                StudioPreferences3 { id: sheetPreferences; studio: screen.root.studio }
-                StudioPreferencesForm3 {
-                    anchors.fill: parent
-                    preferences: sheetPreferences
-                }
+        header: Item {
+            visible: modal.kind === "preferences"
+            implicitHeight: visible ? 44 : 0
+            Label {
+                anchors.centerIn: parent
+                text: screen.en ? "Settings" : "设置"
+                color: Skin.titleInk
+                font: Fonts.font(screen.design, "semibold", 15)
+            }
+            Button {
+                objectName: "settings.done"
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                text: screen.en ? "Done" : "完成"
+                onClicked: view.closeSheet()
             }
         }
-        RegisteredView3 {
+
+        Loader {
+            id: body
             anchors.fill: parent
-            visible: view.modalSheet !== "" && view.modalSheet !== "preferences"
-            name: screen.modalViews[view.modalSheet] || screen.noView
-            properties: ({ desk: screen.desk, view: view })
+            // Made afresh at every opening, from the state of that moment.
+            active: modal.kind !== ""
+            sourceComponent: modal.kind === "preferences" ? preferencesSheet
+                             : modal.emptyTake ? closeOnly
+                             : foreignSheet
+        }
+    }
+    Component {
+        id: preferencesSheet
+        Item {
+            // The sheet's own history, apart from the settings window's.
+            StudioPreferences3 { id: sheetPreferences; studio: screen.root.studio }
+            StudioPreferencesForm3 {
+                anchors.fill: parent
+                preferences: sheetPreferences
+            }
+        }
+    }
+    Component {
+        id: closeOnly
+        Item {
+            implicitWidth: closeButton.implicitWidth
+            implicitHeight: closeButton.implicitHeight
+            Button {
+                id: closeButton
+                objectName: "studio.take.close"
+                anchors.centerIn: parent
+                text: screen.en ? "Close" : "关闭"
+                onClicked: view.closeSheet()
+            }
+        }
+    }
+    Component {
+        id: foreignSheet
+        Item {
+            id: host
+            readonly property string name: screen.modalViews[modal.kind] || ""
+            // Only what each panel takes, so a registered panel never meets a property it lacks.
+            readonly property var start: {
+                const all = view.sheetStart()
+                const keys = { take: ["studio", "desk", "view", "revision", "cursor", "bar", "byBar", "failure"],
+                               insert: ["desk", "view", "index"], assistant: ["studio", "desk", "view"] }[modal.kind]
+                             || ["desk", "view"]
+                const out = {}
+                for (const k of keys) out[k] = all[k]
+                return out
+            }
+            implicitWidth: shown.implicitWidth
+            implicitHeight: shown.implicitHeight
+            // A panel nobody registered yet shows nothing, under its name.
+            Loader {
+                id: shown
+                anchors.fill: parent
+                sourceComponent: ViewRegistry3.names.indexOf(host.name) >= 0 ? registered : absent
+            }
+            Component {
+                id: registered
+                RegisteredView3 { name: host.name; properties: host.start }
+            }
+            Component {
+                id: absent
+                Item { objectName: host.name }
+            }
         }
     }
 
