@@ -71,6 +71,7 @@ PACKAGES=(
   lilv-utils
   xvfb
   xdotool
+  x11-utils
   libasound2-dev
   alsa-utils
   aubio-tools

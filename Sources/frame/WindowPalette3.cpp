@@ -35,6 +35,8 @@ public:
         window_.setProperty("chromeInk", ink);
         window_.setProperty("chromeLabelSize", size);
     }
+    QColor labelInk() const override { return window_.property("chromeInk").value<QColor>(); }
+    void setLabelInk(const QColor& ink) override { window_.setProperty("chromeInk", ink); }
 
 private:
     QQuickWindow& window_;
@@ -71,7 +73,13 @@ public:
     void setIcon(StudioSkin skin) override {
         processState().icon = skin;
         const QImage image = dockImage(skin);
-        if (!image.isNull()) QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
+        if (image.isNull()) return;
+        const QIcon icon(QPixmap::fromImage(image));
+        QGuiApplication::setWindowIcon(icon);
+        // Windows that are already shown keep the icon they were made with (xcb reads the application's
+        // icon only when it creates a window), so they get the new one too.
+        for (QWindow* window : QGuiApplication::topLevelWindows())
+            if (window->handle()) window->setIcon(icon);
     }
 };
 
@@ -106,6 +114,10 @@ int WindowPalette3::apply(StudioSkin skin, WindowSurface3& window, ProcessLook3&
         font.setPixelSize(13);
         window.setLabel(QString::fromLatin1(label), qcolor(s.titleInk),
                         labelSize(QFontMetricsF(font).horizontalAdvance(QString::fromLatin1(label))));
+        ++writes;
+    } else if (window.labelled() && window.labelInk() != qcolor(s.titleInk)) {
+        // The label stays; its ink follows the skin.
+        window.setLabelInk(qcolor(s.titleInk));
         ++writes;
     }
     // Skins without a picture of their own share the program's icon, so switching among them sets nothing.

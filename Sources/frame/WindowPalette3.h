@@ -23,6 +23,8 @@ public:
     virtual bool labelled() const = 0;
     virtual QString label() const = 0;
     virtual void setLabel(const QString& text, const QColor& ink, const QSizeF& size) = 0;
+    virtual QColor labelInk() const = 0;
+    virtual void setLabelInk(const QColor& ink) = 0;
 };
 
 // What belongs to the whole process: light or dark, and the window icon.

@@ -225,7 +225,21 @@ QString StudioRegions3::progressText(const QVariant& progress) const {
 }
 
 QString StudioRegions3::barText() const {
-    return text(StudioLayoutModel::barText(view_ && view_->desk() ? view_->desk()->bar() : 1));
+    return text(StudioLayoutModel::barText(view_ && view_->desk() ? view_->desk()->bar() + 1 : 1));
+}
+
+QString StudioRegions3::elapsedText() const {
+    if (!view_ || !view_->desk()) return text(StudioLayoutModel::clockText(0));
+    const auto& snapshot = view_->desk()->session().current();
+    return text(StudioLayoutModel::clockText(document::BeatClock3(snapshot.score.bars).seconds(snapshot.at)));
+}
+
+QString StudioRegions3::meterText() const {
+    if (!view_ || !view_->desk()) return {};
+    const auto& bars = *view_->desk()->session().current().score.bars;
+    if (bars.empty()) return {};
+    const auto& bar = bars[std::min(static_cast<std::size_t>(std::max(view_->desk()->bar(), 0)), bars.size() - 1)];
+    return QString::number(bar.n) + "/" + QString::number(bar.d);
 }
 
 int StudioRegions3::focusedInstrument() const {

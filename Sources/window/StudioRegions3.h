@@ -48,6 +48,9 @@ public:
     Q_INVOKABLE QString clockText(double seconds) const;
     Q_INVOKABLE QString progressText(const QVariant& progress) const;
     Q_INVOKABLE QString barText() const;
+    // The cursor's time ("%02d:%02d") and its bar's metre ("6/8").
+    Q_INVOKABLE QString elapsedText() const;
+    Q_INVOKABLE QString meterText() const;
     Q_INVOKABLE QString focusedName() const;
     Q_INVOKABLE QString hintText() const;
     Q_INVOKABLE QString metersText() const;

@@ -529,3 +529,36 @@ TEST_F(ShellViews, TheProjectMenuListsItsItemsAndCtrlSSavesAVersion) {
     EXPECT_TRUE(project->property("on").toBool());
     view->studio()->setAgentEnabled(false);
 }
+
+TEST_F(ShellViews, TheReadoutShowsBarTimeAndMetreAndTheProgressWhileRendering) {
+    window->resize(1380, 900);
+    document::Opus score;
+    auto& bars = score.bars.edit();
+    bars.assign(300, document::Bar3{});
+    for (std::size_t i = 0; i < bars.size(); ++i) bars[i].n = 6, bars[i].d = 8;  // 3 beats a bar
+    bars[11].n = 12;  // 6 beats
+    desk->install(score);
+    settle();
+    ASSERT_EQ(desk->error(), "");
+    const auto cell = [&](const char* name) { return find(name)->property("value").toString().toStdString(); };
+
+    EXPECT_EQ(cell("studio.readout.bar"), "001");
+    EXPECT_EQ(cell("studio.readout.meter"), "6/8");
+    EXPECT_EQ(cell("studio.readout.time"), "00:00");
+    desk->seek(33.5);  // inside bar 12
+    settle();
+    EXPECT_EQ(cell("studio.readout.bar"), "012");
+    EXPECT_EQ(cell("studio.readout.meter"), "12/8");
+    desk->seek(1e9);
+    settle();
+    EXPECT_EQ(cell("studio.readout.bar"), "300");
+
+    desk->presentation().setProgress(0.999);
+    settle();
+    EXPECT_EQ(cell("studio.readout.time"), "99%");
+    EXPECT_EQ(find("studio.play")->property("symbol").toString(), "stop.fill");
+    desk->presentation().setProgress(std::nullopt);
+    settle();
+    EXPECT_EQ(find("studio.play")->property("symbol").toString(), "play.fill");
+    EXPECT_TRUE(find("studio.readout")->isVisible());
+}

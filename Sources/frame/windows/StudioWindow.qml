@@ -1,4 +1,6 @@
 // The main window "studio". Each window carries its own menu bar (most Linux desktops have no global one).
+// The window draws its own title bar in the skin, above the menu bar; the desktop still moves and
+// resizes it.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -12,6 +14,12 @@ ApplicationWindow {
 
     objectName: "studio"
     title: "Velun Studio"
+    flags: Qt.Window | Qt.FramelessWindowHint
+    // Written by the window palette for the title bar below.
+    property bool chromeOwnBar: true
+    property string chromeLabel
+    property color chromeInk: Skin.titleInk
+    property size chromeLabelSize
     width: 1380
     height: 900
     minimumWidth: 410
@@ -30,7 +38,7 @@ ApplicationWindow {
             return
         }
         window.studioMenu = component.createObject(window, { window: window })
-        if (window.studioMenu) window.menuBar.insertMenu(1, window.studioMenu)
+        if (window.studioMenu) menus.insertMenu(1, window.studioMenu)
     }
 
     EditCommands3 {
@@ -53,51 +61,68 @@ ApplicationWindow {
         MenuSeparator {}
     }
 
-    menuBar: MenuBar {
-        Menu {
-            title: "Velun Studio"
-            MenuItem {
-                text: window.english ? "Settings…" : "设置…"
-                onTriggered: window.app.openSettings()
-            }
-            MenuItem {
-                text: window.app.updateCommands.title
-                onTriggered: window.app.updateCommands.open()
-            }
-            MenuSeparator {}
-            MenuItem {
-                text: window.english ? "Quit Velun Studio" : "退出 Velun Studio"
-                onTriggered: window.app.termination.requestQuit()
-            }
+    menuBar: Column {
+        StudioTitleBar3 {
+            target: window
+            english: window.english
+            width: parent.width
         }
-        Menu {
-            id: editMenu
-            objectName: "editMenu"
-            title: window.english ? "Edit" : "编辑"
-            onAboutToShow: editCommands.refresh()
+        MenuBar {
+            id: menus
+            width: parent.width
+            Menu {
+                title: "Velun Studio"
+                MenuItem {
+                    text: window.english ? "Settings…" : "设置…"
+                    onTriggered: window.app.openSettings()
+                }
+                MenuItem {
+                    text: window.app.updateCommands.title
+                    onTriggered: window.app.updateCommands.open()
+                }
+                MenuSeparator {}
+                MenuItem {
+                    text: window.english ? "Quit Velun Studio" : "退出 Velun Studio"
+                    onTriggered: window.app.termination.requestQuit()
+                }
+            }
+            Menu {
+                id: editMenu
+                objectName: "editMenu"
+                title: window.english ? "Edit" : "编辑"
+                onAboutToShow: editCommands.refresh()
 
-            function rebuild() {
-                while (count > 0) {
-                    const old = takeItem(0)
-                    if (old) old.destroy()
-                }
-                const items = editCommands.items
-                let group = 0
-                for (let i = 0; i < items.length; ++i) {
-                    const it = items[i]
-                    if (it.group !== group) {
-                        addItem(editSeparator.createObject(null))
-                        group = it.group
+                function rebuild() {
+                    while (count > 0) {
+                        const old = takeItem(0)
+                        if (old) old.destroy()
                     }
-                    addItem(editItem.createObject(null, {
-                        entry: i,
-                        text: it.title,
-                        enabled: it.enabled
-                    }))
+                    const items = editCommands.items
+                    let group = 0
+                    for (let i = 0; i < items.length; ++i) {
+                        const it = items[i]
+                        if (it.group !== group) {
+                            addItem(editSeparator.createObject(null))
+                            group = it.group
+                        }
+                        addItem(editItem.createObject(null, {
+                            entry: i,
+                            text: it.title,
+                            enabled: it.enabled
+                        }))
+                    }
                 }
+                Component.onCompleted: rebuild()
             }
-            Component.onCompleted: rebuild()
         }
+    }
+
+    // Above everything, over the title bar too.
+    WindowEdges3 {
+        parent: window.contentItem.parent
+        anchors.fill: parent
+        z: 1000000
+        target: window
     }
 
     // The menu's shortcuts. A focused text field takes Ctrl+Z itself (shortcut override), so typing never

@@ -166,12 +166,12 @@ Item {
             opacity: 0
             scale: 0.982
             states: State {
-                name: "shown"
+                name: "Shown"
                 PropertyChanges { target: frame; opacity: 1; scale: 1 }
                 PropertyChanges { target: reveal.shift; x: 0; y: 0 }
             }
             transitions: reveal.enter
-            Component.onCompleted: { reveal.shift.y = 14; state = "shown" }
+            Component.onCompleted: { reveal.shift.y = 14; state = "Shown" }
 
             Rectangle {
                 id: clipShape
@@ -373,10 +373,11 @@ Item {
         modal: true
         visible: screen.desk ? screen.desk.error !== "" : false
         title: screen.en ? "Check your project" : "请检查工程"
-        Label {
+        // A fixed width, so a long message wraps instead of widening the alert.
+        width: Math.min(screen.width - 40, 460)
+        contentItem: Label {
             text: screen.desk ? StudioLanguage.status(screen.desk.error, StudioLanguage.english) : ""
             wrapMode: Text.Wrap
-            width: Math.min(screen.width - 80, 420)
         }
         footer: DialogButtonBox {
             Button {
