@@ -23,6 +23,7 @@
 #include "frame/StudioLanguage.h"
 #include "frame/TextSize3.h"
 #include "frame/VelunApp.h"
+#include "frame/ViewRegistry3.h"
 #include "frame/fake/FakeTextScaleSource3.h"
 #include "platform/defaults/Defaults.h"
 #include "window/StudioPreferences3.h"
@@ -561,4 +562,20 @@ TEST_F(ShellViews, TheReadoutShowsBarTimeAndMetreAndTheProgressWhileRendering) {
     settle();
     EXPECT_EQ(find("studio.play")->property("symbol").toString(), "play.fill");
     EXPECT_TRUE(find("studio.readout")->isVisible());
+}
+
+TEST_F(ShellViews, ARegisteredSheetGetsOnlyWhatItTakesAndClosesItself) {
+    ViewRegistry3::shared().add(QStringLiteral("RigCompare3"),
+                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakeSheetPanel.qml")));
+    desk->setSheet(desk::Sheet3::rigCompare);
+    settle(300);
+    ASSERT_TRUE(modalShown());
+    QQuickItem* panel = find("fakeSheetPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->property("desk").value<QObject*>(), desk);
+    QMetaObject::invokeMethod(panel, "dismissed");
+    settle(300);
+    EXPECT_FALSE(desk->sheet().has_value());
+    EXPECT_FALSE(modalShown());
+    ViewRegistry3::shared().remove(QStringLiteral("RigCompare3"));
 }

@@ -30,6 +30,13 @@ Menu {
                                                   checkable: e.checked !== undefined, checked: e.checked === true }))
             }
         }
+        // The menu keeps its ideal size: as wide as its widest entry.
+        let widest = 0
+        for (let k = 0; k < count; ++k) {
+            const it = itemAt(k)
+            if (it) widest = Math.max(widest, it.implicitWidth)
+        }
+        width = Math.max(implicitWidth, widest + leftPadding + rightPadding)
     }
 
     Component {

@@ -296,9 +296,12 @@ Item {
             // Only what each panel takes, so a registered panel never meets a property it lacks.
             readonly property var start: {
                 const all = view.sheetStart()
-                const keys = { take: ["studio", "desk", "view", "revision", "cursor", "bar", "byBar", "failure"],
-                               insert: ["desk", "view", "index"], assistant: ["studio", "desk", "view"] }[modal.kind]
-                             || ["desk", "view"]
+                const keys = { capture: ["desk"],
+                               take: ["studio", "desk", "revision", "cursor", "bar", "byBar", "failure"],
+                               // The insert panel finds the focused track itself and closes through the view.
+                               insert: ["desk", "view"],
+                               assistant: ["studio", "desk"],
+                               rigCompare: ["desk"] }[modal.kind] || []
                 const out = {}
                 for (const k of keys) out[k] = all[k]
                 return out
@@ -313,7 +316,17 @@ Item {
             }
             Component {
                 id: registered
-                RegisteredView3 { name: host.name; properties: host.start }
+                RegisteredView3 {
+                    id: panel
+                    name: host.name
+                    properties: host.start
+                    // A panel that closes itself says so; that dismissal is written back like Escape.
+                    Connections {
+                        target: panel.item
+                        ignoreUnknownSignals: true
+                        function onDismissed() { view.writeModalSheet("") }
+                    }
+                }
             }
             Component {
                 id: absent
