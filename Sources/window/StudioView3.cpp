@@ -616,6 +616,39 @@ QVariantMap StudioView3::sheetStart() const {
             {"failure", QString()}};
 }
 
+QString StudioView3::focusIdentity() const {
+    return desk_ ? QString::fromStdString(desk_->session().current().focus.text()) : QString();
+}
+
+QVariantMap StudioView3::learningStart() const {
+    if (!desk_) return {};
+    const auto& snapshot = desk_->session().current();
+    int instrument = -1;
+    for (const auto& part : *snapshot.score.parts)
+        if (part.id == snapshot.focus) instrument = static_cast<int>(part.instrument);
+    return {{"device", desk_->deviceValue()},
+            {"relatedTab", desk_->tab()},
+            {"relatedInstrument", instrument},
+            {"firstDuet", firstDuet_}};
+}
+
+void StudioView3::openLearningPiece(const QString& json) {
+    if (!desk_ || sheet() != desk::Sheet3::learn || !studio_ || !studio_->producing()) return;
+    try {
+        openLearningPiece(document::Opus::read(json.toStdString()));
+    } catch (const std::exception& error) {
+        desk_->setError(describeFailure(error, false));
+    }
+}
+
+void StudioView3::openLearningPiece(document::Opus piece) {
+    if (!desk_ || sheet() != desk::Sheet3::learn || !studio_ || !studio_->producing()) return;
+    // Closing the card clears the learning base, so it is taken first.
+    const std::optional<Uuid> base = learningBase_.isEmpty() ? std::nullopt : Uuid::parse(learningBase_.toStdString());
+    desk_->setSheet(std::nullopt);
+    desk_->openPracticeCopy(std::move(piece), base);
+}
+
 void StudioView3::confirmRemove() {
     setPendingDelete(false);
     if (desk_) desk_->drop();

@@ -195,6 +195,15 @@ public:
     // What the modal sheet's panel starts from, taken when it is made: the desk, the stage, the score
     // revision, the cursor (beats), the current bar and the focused track's index.
     Q_INVOKABLE QVariantMap sheetStart() const;
+    // The focused track's id: the identity of the track editors, which start afresh when it changes.
+    Q_INVOKABLE QString focusIdentity() const;
+    // The learning path's start: the output device's unique id (what the players select by), the related
+    // lesson's tab and instrument, and the first-duet flag.
+    Q_INVOKABLE QVariantMap learningStart() const;
+    // Opens a practice piece (a project document in JSON) chosen in the learning path as the project: only
+    // while the learning card shows and the stage produces; the card closes first.
+    Q_INVOKABLE void openLearningPiece(const QString& json);
+    void openLearningPiece(document::Opus piece);
     Q_INVOKABLE void confirmRemove();
     Q_INVOKABLE void importFinished(const QString& path, const QString& failure);
     Q_INVOKABLE void exportFinished(const QString& fileName, const QString& failure);

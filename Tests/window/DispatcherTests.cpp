@@ -274,3 +274,48 @@ TEST_F(Dispatcher, TheAgentSwitchTurnsLiveControlOnOnlyWhenItStarts) {
     EXPECT_EQ(starts, 2);
     control = real;
 }
+
+TEST_F(Dispatcher, ALearningPieceOpensOnlyFromTheLearningCardWhileProducing) {
+    document::Opus piece = document::Opus::from(stage::canon());
+    piece.title = "练习曲";
+    // Another sheet, or none: nothing happens.
+    v->openLearningPiece(piece);
+    EXPECT_NE(desk->session().current().score.title, "练习曲");
+    desk->setSheet(Sheet3::versions);
+    v->openLearningPiece(piece);
+    EXPECT_NE(desk->session().current().score.title, "练习曲");
+
+    desk->setSheet(Sheet3::learn);
+    studio->setProducing(false);
+    v->openLearningPiece(piece);
+    EXPECT_EQ(desk->sheet(), Sheet3::learn);
+    EXPECT_NE(desk->session().current().score.title, "练习曲");
+
+    studio->setProducing(true);
+    desk->setSheet(std::nullopt);
+    desk->setSheet(Sheet3::learn);  // the card takes the project's revision as it opens
+    ASSERT_FALSE(v->learningBase().isEmpty());
+    v->openLearningPiece(piece);
+    EXPECT_FALSE(desk->sheet().has_value());
+    // The desk saves the open project first and then opens the piece.
+    EXPECT_TRUE(quillmar::testing::spin([&] { return desk->session().current().score.title == "练习曲"; }));
+    EXPECT_EQ(desk->error(), "");
+    EXPECT_EQ(desk->error(), "");
+
+    // A piece that is no project document gives the error line and keeps the project.
+    desk->setSheet(Sheet3::learn);
+    v->openLearningPiece(QStringLiteral("{not json"));
+    EXPECT_NE(desk->error(), "");
+    EXPECT_EQ(desk->session().current().score.title, "练习曲");
+}
+
+TEST_F(Dispatcher, TheLearningPathStartsFromTheDevicesUniqueId) {
+    desk->setDeviceValue(QStringLiteral("alsa_output.usb-Focusrite.analog-stereo"));
+    desk->setTab(4);
+    const QVariantMap start = v->learningStart();
+    EXPECT_EQ(start["device"].toString(), "alsa_output.usb-Focusrite.analog-stereo");
+    EXPECT_EQ(start["relatedTab"].toInt(), 4);
+    EXPECT_EQ(start["relatedInstrument"].toInt(),
+              static_cast<int>(desk->session().current().score.parts->front().instrument));
+    EXPECT_FALSE(start["firstDuet"].toBool());
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -578,4 +579,31 @@ TEST_F(ShellViews, ARegisteredSheetGetsOnlyWhatItTakesAndClosesItself) {
     EXPECT_FALSE(desk->sheet().has_value());
     EXPECT_FALSE(modalShown());
     ViewRegistry3::shared().remove(QStringLiteral("RigCompare3"));
+}
+
+TEST_F(ShellViews, TrackEditorsStartAfreshWhenAnotherTrackIsFocusedOnly) {
+    ViewRegistry3::shared().add(QStringLiteral("NoteEdit3"),
+                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakeTrackEditor.qml")));
+    window->resize(1380, 900);
+    desk->install(fixtureProject());
+    desk->setTab(0);
+    settle(300);
+    QQuickItem* first = find("fakeTrackEditor");
+    ASSERT_TRUE(first);
+    EXPECT_GE(first->property("pianoHeight").toDouble(), 124);
+    QPointer<QQuickItem> guard(first);
+
+    desk->seek(4);  // a session change that keeps the focus
+    settle();
+    EXPECT_EQ(find("fakeTrackEditor"), first);
+
+    const auto& parts = *desk->session().current().score.parts;
+    desk->setFocus(parts[1].id);
+    settle(300);
+    QQuickItem* second = find("fakeTrackEditor");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(guard.isNull() || second != first);
+    EXPECT_GE(second->property("pianoHeight").toDouble(), 124);
+    ViewRegistry3::shared().remove(QStringLiteral("NoteEdit3"));
+    settle();
 }

@@ -16,6 +16,13 @@ Item {
     readonly property string viewName: index >= 0 && index < names.length ? names[index] : "MasterPanel3"
 
     readonly property real pianoHeight: Math.max(panelHeight - 83, 124)
+    // The track editors (notes, automation, audio) take the focused track as identity: focusing another
+    // track makes them afresh, with their start values.
+    readonly property bool trackEditor: index === 0 || index === 1 || index === 4
+    // Read again on every session change (the revision), so a new focus is seen.
+    readonly property string identity: desk && trackEditor && desk.controlRevision !== undefined ? view.focusIdentity() : ""
+    property string madeFor
+    onIdentityChanged: if (host.item && madeFor !== "" && identity !== "" && identity !== madeFor) host.reload()
 
     // Every hosted view takes the desk. The note editor's piano height is bound below once it is made:
     // on a tab change the name changes before these properties do, and another view has no piano height.
@@ -45,10 +52,23 @@ Item {
             height: panel.height - 10
             name: panel.viewName
             properties: panel.properties()
-            // Bound once the view is made, and only on a view that has a piano.
+            // The host's start values, given once the view is made and only to a view that has them: on a tab
+            // change the name changes before these properties do.
             onItemChanged: {
-                if (host.item && host.item.pianoHeight !== undefined)
-                    host.item.pianoHeight = Qt.binding(function() { return panel.pianoHeight })
+                const item = host.item
+                if (!item) return
+                panel.madeFor = panel.identity
+                if (item.pianoHeight !== undefined)
+                    item.pianoHeight = Qt.binding(function() { return panel.pianoHeight })
+                // The mixer's slim strips follow the layout switch.
+                if (panel.viewName === "Mixer3" && item.narrow !== undefined)
+                    item.narrow = Qt.binding(function() { return panel.view.slimMixer })
+                // The tone panel: rows 26 high, 4 apart, and its instruments button opens the instruments tool.
+                if (panel.viewName === "TonePanel3") {
+                    if (item.row !== undefined) item.row = 26
+                    if (item.gap !== undefined) item.gap = 4
+                    if (item.perform !== undefined) item.perform = function() { panel.view.perform("tool:instruments") }
+                }
             }
         }
     }

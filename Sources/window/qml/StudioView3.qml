@@ -19,12 +19,26 @@ Item {
     readonly property var desk: view.desk
     readonly property bool en: root.studio ? root.studio.enMode : StudioLanguage.english
     readonly property var cardViews: ({ script: "Script3", versions: "Versions3", loop: "LoopEditor3",
-                                        learn: "learningPath" })
+                                        learn: "LearningPath3" })
     // Each card kind's largest size (a height of 0 is free) and whether the card lays the panel colour behind it.
     readonly property var cardLimits: ({ script: { width: 930, height: 680 }, versions: { width: 700, height: 540 },
                                          loop: { width: 425, height: 0 }, learn: { width: 820, height: 640 },
                                          tools: { width: 1040, height: 840 } })
     function cardBackground(kind) { return kind === "versions" || kind === "loop" }
+    // What each card's panel starts from. The learning path also gets the output device's unique id, its
+    // related lesson's tab and instrument and the first-duet flag; it closes, opens ear practice and opens
+    // a piece through the view (`closeSheet`, `earPracticeFromLearning`, `openLearningPiece`).
+    function cardStart(kind) {
+        const start = { view: view, desk: screen.desk }
+        if (kind === "loop") {
+            start.first = 0
+            start.count = 1
+        } else if (kind === "learn") {
+            const learning = view.learningStart()
+            for (const k in learning) start[k] = learning[k]
+        }
+        return start
+    }
     readonly property var modalViews: ({ capture: "CapturePanel3", take: "TakeInsert3", insert: "InsertPanel3",
                                          assistant: "IdeaDesk3", rigCompare: "RigCompare3" })
 
@@ -196,8 +210,7 @@ Item {
                     anchors.margins: 8
                     visible: frame.modelData !== "tools"
                     name: frame.modelData === "tools" ? screen.noView : (screen.cardViews[frame.modelData] || screen.noView)
-                    properties: frame.modelData === "loop" ? ({ view: view, desk: screen.desk, first: 0, count: 1 })
-                                                           : ({ view: view, desk: screen.desk })
+                    properties: screen.cardStart(frame.modelData)
                 }
             }
             Rectangle {
