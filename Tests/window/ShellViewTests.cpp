@@ -412,9 +412,14 @@ TEST_F(ShellViews, DockTabsFoldAndTheLayoutMenuFollowTheStateTable) {
     EXPECT_FALSE(view->folded());
     QQuickItem* fold = find("studio.dock");
     ASSERT_TRUE(fold);
+    QQuickItem* area = find("studio.editorArea");
+    const double open = area->height();
     click(window, fold);
     EXPECT_TRUE(view->folded());
-    EXPECT_FALSE(find("studio.editorArea")->isVisible());
+    // The area folds along the dismissal curve: part way, then gone.
+    EXPECT_LT(area->height(), open);
+    settle(900);
+    EXPECT_FALSE(area->isVisible());
     click(window, fold);
     EXPECT_FALSE(view->folded());
     // Maximize hides the lanes; the handle is then disabled.

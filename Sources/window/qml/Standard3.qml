@@ -22,11 +22,39 @@ Item {
         accessibilityText: TextSize3.accessibility
     }
     // The window follows the skin.
-    Component.onCompleted: regions.applyChrome(standard)
     Connections {
         target: standard.view
         function onSkinChanged() { regions.applyChrome(standard) }
     }
+    // Folding and unfolding move the editor area's height along the frame's curves (dismissal when it
+    // folds, panel when it opens); every other change of its height, a window resize or a handle drag,
+    // follows at once. Under reduced motion nothing moves.
+    readonly property real areaTarget: s.editorArea === true && s.maximizedOpen !== true ? (s.liveHeight || 0) : 0
+    property real areaHeight: 0
+    property bool lastFolded: false
+    onAreaTargetChanged: place()
+    function place() {
+        const folded = !!(standard.view && standard.view.folded)
+        const fold = folded !== standard.lastFolded
+        standard.lastFolded = folded
+        if (fold && !Motion3.reduced) {
+            areaMotion.stop()
+            areaMotion.kind = folded ? "dismissal" : "panel"
+            areaMotion.from = standard.areaHeight
+            areaMotion.to = standard.areaTarget
+            areaMotion.start()
+        } else if (!areaMotion.running || !fold) {
+            areaMotion.stop()
+            standard.areaHeight = standard.areaTarget
+        }
+    }
+    Motion3Number { id: areaMotion; target: standard; property: "areaHeight" }
+    Component.onCompleted: {
+        standard.lastFolded = !!(standard.view && standard.view.folded)
+        standard.areaHeight = standard.areaTarget
+        regions.applyChrome(standard)
+    }
+
     // Plays or stops; does nothing while a text field has the focus.
     Shortcut {
         sequence: "Space"
@@ -76,6 +104,14 @@ Item {
             Layout.fillHeight: true
             Layout.minimumHeight: 78
             name: "LaneBook3"
+            // Back from a maximized editor, the lanes come in from 6 above.
+            transform: Translate { id: lanesShift }
+            onVisibleChanged: if (visible && !Motion3.reduced) lanesIn.restart()
+            ParallelAnimation {
+                id: lanesIn
+                Motion3Number { target: lanes; property: "opacity"; from: 0; to: 1; kind: "panel" }
+                Motion3Number { target: lanesShift; property: "y"; from: -6; to: 0; kind: "panel" }
+            }
             // The view's scene values may arrive after the lanes are made, so the row size follows below.
             properties: ({ desk: standard.desk || null, landscape: false,
                            compactRows: !!(standard.view && standard.view.compactRows) })
@@ -107,21 +143,27 @@ Item {
         Item {
             id: area
             objectName: "studio.editorArea"
-            visible: standard.s.editorArea === true
+            visible: standard.s.editorArea === true || areaMotion.running
+            clip: areaMotion.running
             Layout.fillWidth: true
             Layout.fillHeight: standard.s.maximizedOpen === true
-            Layout.preferredHeight: standard.s.maximizedOpen ? -1 : (standard.s.liveHeight || 0)
-            Layout.minimumHeight: standard.s.maximizedOpen ? 0 : (standard.s.liveHeight || 0)
-            Layout.maximumHeight: standard.s.maximizedOpen ? 100000 : (standard.s.liveHeight || 0)
+            Layout.preferredHeight: standard.s.maximizedOpen ? -1 : standard.areaHeight
+            Layout.minimumHeight: standard.s.maximizedOpen ? 0 : standard.areaHeight
+            Layout.maximumHeight: standard.s.maximizedOpen ? 100000 : standard.areaHeight
+            // While it folds or opens the panels keep their full height under the clip, so they are not laid
+            // out again on every frame.
+            readonly property real panelHeight: Math.max((areaMotion.running ? Math.max(areaMotion.from, areaMotion.to)
+                                                                             : area.height) - 10, 0)
             Row {
-                anchors.centerIn: parent
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 5
                 spacing: 10
                 EditorPanel3 {
                     view: standard.view
                     desk: standard.desk
                     index: standard.s.selected || 0
                     width: standard.s.pairedLayout ? standard.s.pairedWidth : area.width
-                    height: Math.max(area.height - 10, 0)
+                    height: area.panelHeight
                 }
                 EditorPanel3 {
                     visible: standard.s.pairedLayout === true
@@ -129,7 +171,7 @@ Item {
                     desk: standard.desk
                     index: 2
                     width: visible ? Math.max(area.width - standard.s.pairedWidth - 10, 0) : 0
-                    height: Math.max(area.height - 10, 0)
+                    height: area.panelHeight
                 }
             }
         }
