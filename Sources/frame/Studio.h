@@ -18,7 +18,9 @@ namespace quillmar::frame {
 // The app-wide stage model as the frame uses it: whether the studio window is shown, the stage history
 // the Edit menu steps, the keyboard register and the stage's playback feedback. The stage model
 // implements it; until it lands `makeStudio` gives a minimal one.
-class Studio : public QObject, public document::EditTarget3::Stage {
+// Shared: the stage's Edit-menu target holds it weakly, so a window hands its target on from the
+// pointer the application keeps.
+class Studio : public QObject, public document::EditTarget3::Stage, public std::enable_shared_from_this<Studio> {
     Q_OBJECT
     Q_PROPERTY(bool producing READ producing WRITE setProducing NOTIFY producingChanged)
     Q_PROPERTY(int oct READ oct NOTIFY octChanged)

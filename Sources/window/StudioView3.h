@@ -13,6 +13,7 @@
 
 #include "desk/Desk3.h"
 #include "engine/Resources.h"
+#include "patterns/StrudelDrafts3.h"
 #include "frame/FocusRegistry3.h"
 #include "platform/defaults/Defaults.h"
 #include "stage/Studio.h"
@@ -137,8 +138,9 @@ public:
     void setPaired(bool on);
     bool editing() const { return editing_; }
     void setEditing(bool on);
-    // The pattern drafts come with the pattern workspace; none until then.
-    QObject* patterns() const { return nullptr; }
+    // The window's pattern drafts, one store for its whole life.
+    QObject* patterns() const { return patterns_.get(); }
+    patterns::StrudelDrafts3* drafts() const { return patterns_.get(); }
     QString patternProject() const { return patternProject_; }
     QSizeF coveredSize() const;
     bool showTips() const { return showTips_; }
@@ -150,6 +152,9 @@ public:
     bool firstDuet() const { return firstDuet_; }
     void setFirstDuet(bool on);
     QString learningBase() const { return learningBase_; }
+
+    // The pattern workspace's leave action: the drafts are written, then the workspace closes.
+    Q_INVOKABLE void leavePatterns();
 
     // Derived.
     bool navigationReady() const;
@@ -254,6 +259,7 @@ private:
     std::function<void()> openSettings_;
     std::optional<engine::Resources> resources_;
     ScoreCommands3 scoreCommands_;
+    std::unique_ptr<patterns::StrudelDrafts3> patterns_;
     QList<QMetaObject::Connection> deskWatch_;
     QList<QMetaObject::Connection> studioWatch_;
 

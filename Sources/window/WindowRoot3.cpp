@@ -24,6 +24,20 @@ WindowRoot3::WindowRoot3(stage::Studio* studio, std::shared_ptr<desk::Desk3> des
 
 WindowRoot3::~WindowRoot3() = default;
 
+void StageCommands3::setStudio(stage::Studio* studio) {
+    if (studio == studio_) return;
+    disconnect(watch_);
+    studio_ = studio;
+    if (studio_) watch_ = connect(studio_, &frame::Studio::stageChanged, this, &EditSource3::editTargetChanged);
+    emit editTargetChanged();
+}
+
+document::EditTarget3 StageCommands3::editTarget() {
+    if (!studio_) return {};
+    const std::shared_ptr<frame::Studio> shared = studio_->weak_from_this().lock();
+    return shared ? document::EditTarget3::stage(shared) : document::EditTarget3{};
+}
+
 QObject* WindowRoot3::studioObject() const { return studio_.data(); }
 
 void WindowRoot3::setStudioObject(QObject* studio) {
@@ -37,6 +51,7 @@ void WindowRoot3::setStudioObject(QObject* studio) {
         connect(studio_, &frame::Studio::stageChanged, this, &MenuTargetSource3::menuTargetChanged,
                 Qt::UniqueConnection);
     }
+    stageCommands_.setStudio(studio_);
     if (!desk_) makeDesk();
     emit studioChanged();
     emit producingChanged();

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "desk/Desk3.h"
+#include "frame/FocusRegistry3.h"
 #include "stage/Studio.h"
 #include "tools/StudioRouting3.h"
 #include "window/StudioMenuTarget3.h"
@@ -15,6 +16,21 @@
 namespace quillmar::window {
 
 class StudioView3;
+
+// The stage's target for the Edit menu while the performance desk shows; nothing when the stage is not
+// held by a shared pointer (the target keeps it only weakly) or is gone.
+class StageCommands3 : public frame::EditSource3 {
+    Q_OBJECT
+
+public:
+    using frame::EditSource3::EditSource3;
+    void setStudio(stage::Studio* studio);
+    document::EditTarget3 editTarget() override;
+
+private:
+    QPointer<stage::Studio> studio_;
+    QMetaObject::Connection watch_;
+};
 
 // The main window's root: it owns the window's desk over the autosave vault, keeps the entry the
 // performance desk leaves for the studio window, saves when the window leaves the foreground, stops the
@@ -30,6 +46,8 @@ class WindowRoot3 : public MenuTargetSource3 {
     Q_PROPERTY(int phase READ phase NOTIFY phaseChanged)
     Q_PROPERTY(bool producing READ producing NOTIFY producingChanged)
     Q_PROPERTY(bool hasEntry READ hasEntry NOTIFY entryChanged)
+    // The performance desk's Edit-menu target: the stage's history.
+    Q_PROPERTY(quillmar::frame::EditSource3* stageCommands READ stageCommands CONSTANT)
 
 public:
     enum Phase { active = 0, inactive = 1, background = 2 };
@@ -44,6 +62,7 @@ public:
     QObject* studioObject() const;
     void setStudioObject(QObject* studio);
     stage::Studio* studio() const { return studio_; }
+    frame::EditSource3* stageCommands() { return &stageCommands_; }
     QObject* deskObject() const { return desk_.get(); }
     const std::shared_ptr<desk::Desk3>& desk() const { return desk_; }
     QQuickWindow* window() const { return window_; }
@@ -89,6 +108,7 @@ private:
     void leaveFor(tools::StudioEntry3 entry);
 
     QPointer<stage::Studio> studio_;
+    StageCommands3 stageCommands_;
     std::shared_ptr<desk::Desk3> desk_;
     QPointer<QQuickWindow> window_;
     QList<QMetaObject::Connection> windowWatch_;

@@ -7,6 +7,7 @@
 #include "stage/DemoSongs.h"
 #include "stage/SongJson.h"
 #include "support/EventLoop.h"
+#include "patterns/StrudelDrafts3.h"
 #include "window/AgentControl3.h"
 #include "window/StudioRegions3.h"
 #include "window/ShellFixture.h"
@@ -318,4 +319,31 @@ TEST_F(Dispatcher, TheLearningPathStartsFromTheDevicesUniqueId) {
     EXPECT_EQ(start["relatedInstrument"].toInt(),
               static_cast<int>(desk->session().current().score.parts->front().instrument));
     EXPECT_FALSE(start["firstDuet"].toBool());
+}
+
+TEST_F(Dispatcher, ThePatternWorkspaceOpensTheWindowsDraftsAndLeavingWritesThem) {
+    ASSERT_TRUE(v->drafts());
+    EXPECT_EQ(v->patterns(), v->drafts());
+    desk->seek(8);  // the third bar of the blank project
+    v->perform(QStringLiteral("tool:strudel"));
+    ASSERT_EQ(desk->sheet(), Sheet3::strudel);
+    patterns::StrudelDrafts3& drafts = *v->drafts();
+    EXPECT_GE(drafts.items().size(), 1u);
+    EXPECT_EQ(drafts.bar(), desk->bar());
+    drafts.setText("s(\"bd sd\")");
+    EXPECT_TRUE(drafts.dirty());
+
+    v->leavePatterns();
+    EXPECT_FALSE(desk->sheet().has_value());
+    EXPECT_FALSE(drafts.dirty());
+    const auto body = drafts.body(drafts.items()[*drafts.current()]);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(*body, "s(\"bd sd\")");
+
+    // Closed any other way, the drafts are written as well.
+    v->perform(QStringLiteral("tool:strudel"));
+    ASSERT_EQ(desk->sheet(), Sheet3::strudel);
+    drafts.setText("note(\"c e g\")");
+    desk->setSheet(std::nullopt);
+    EXPECT_FALSE(drafts.dirty());
 }

@@ -104,3 +104,36 @@ TEST_F(Root, PracticeWaitsForAnOpenEditGroup) {
     desk->setPlaying(false);
     EXPECT_FALSE(routing(*desk, tools::StudioRouting3::Surface::arrangement, false, false).practiceReady);
 }
+
+TEST_F(Root, ThePerformanceDeskOffersTheStagesHistoryToTheEditMenu) {
+    // The application keeps its stage in a shared pointer; the target holds it weakly.
+    std::shared_ptr<stage::Studio> shared(make().release());
+    WindowRoot3 root(shared.get(), desk);
+    frame::EditSource3* source = root.stageCommands();
+    ASSERT_TRUE(source);
+    shared->setProducing(false);
+    EXPECT_FALSE(source->editTarget().canUndo);
+
+    int changes = 0;
+    QObject::connect(source, &frame::EditSource3::editTargetChanged, [&] { ++changes; });
+    const std::int64_t bpm = shared->song().bpm;
+    shared->snapshot(document::StudioAction3::notes);
+    Song song = shared->song();
+    song.bpm = bpm + 7;
+    shared->setSong(song);
+    EXPECT_GT(changes, 0);
+
+    document::EditTarget3 target = source->editTarget();
+    ASSERT_TRUE(target.canUndo);
+    target.step(false);
+    EXPECT_EQ(shared->song().bpm, bpm);
+
+    // While the studio window shows, the stage offers nothing.
+    shared->setProducing(true);
+    EXPECT_FALSE(source->editTarget().canRedo);
+
+    // A stage no shared pointer holds offers nothing either.
+    WindowRoot3 bare(studio.get(), desk);
+    studio->setProducing(false);
+    EXPECT_FALSE(bare.stageCommands()->editTarget().step);
+}

@@ -54,6 +54,11 @@ Item {
                         menu: model
                         scene: true
                     }
+                    EditFocus3 {
+                        key: EditFocus3.MusicEdits
+                        source: model.stageCommands
+                        scene: true
+                    }
                     RegisteredView3 {
                         anchors.fill: parent
                         name: "Rack"

@@ -148,9 +148,26 @@ Item {
             visible: view.card === "" && view.coversDesk
             color: Skin.base
             RegisteredView3 {
+                id: workspace
+                readonly property bool patterns: !(screen.desk && screen.desk.sheet === "rig")
                 anchors.fill: parent
-                name: screen.desk && screen.desk.sheet === "rig" ? "RigSheet3" : "StrudelPanel3"
-                properties: ({ desk: screen.desk, view: view })
+                name: patterns ? "StrudelPanel3" : "RigSheet3"
+                properties: ({ desk: screen.desk })
+                // The pattern workspace works on the window's drafts; both workspaces leave through the window,
+                // which writes the drafts before the pattern workspace closes.
+                onItemChanged: {
+                    const item = workspace.item
+                    if (!item) return
+                    if (workspace.patterns && item.workspace !== undefined) item.workspace = view.patterns
+                    if (item.view !== undefined) item.view = view
+                }
+                Connections {
+                    target: workspace.item
+                    ignoreUnknownSignals: true
+                    function onLeave() { workspace.patterns ? view.leavePatterns() : view.closeSheet() }
+                    function onClose() { workspace.patterns ? view.leavePatterns() : view.closeSheet() }
+                    function onDismissed() { workspace.patterns ? view.leavePatterns() : view.closeSheet() }
+                }
             }
         }
     }
