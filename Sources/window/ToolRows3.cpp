@@ -84,6 +84,23 @@ void DirectoryScrollLink3::setContent(const QRectF& content) {
     emit contentChanged();
 }
 
+bool DirectoryScrollLink3::shows(double viewHeight) const { return railShowsBar(content_.height(), viewHeight); }
+
+double DirectoryScrollLink3::proportion(double viewHeight) const { return knobProportion(content_.height(), viewHeight); }
+
+double DirectoryScrollLink3::value(double viewHeight) const {
+    return knobValue(content_.height(), viewHeight, content_.y());
+}
+
+double DirectoryScrollLink3::page(double viewHeight, bool down) const {
+    return pageTarget(-content_.y(), content_.height(), viewHeight, down);
+}
+
+double DirectoryScrollLink3::position(double viewHeight, double value) const {
+    const double maximum = std::max(content_.height() - viewHeight, 0.0);
+    return std::clamp(maximum * value, 0.0, maximum);
+}
+
 bool railShowsBar(double contentHeight, double viewHeight) { return contentHeight - viewHeight > 0.5; }
 
 double knobProportion(double contentHeight, double viewHeight) {

@@ -57,6 +57,14 @@ public:
     QRectF content() const { return content_; }
     void setContent(const QRectF& content);
 
+    // The bar over the current content for a list this tall: whether it shows, the knob's share of the
+    // slot and its position, and where a page step or a knob position moves the list's top.
+    Q_INVOKABLE bool shows(double viewHeight) const;
+    Q_INVOKABLE double proportion(double viewHeight) const;
+    Q_INVOKABLE double value(double viewHeight) const;
+    Q_INVOKABLE double page(double viewHeight, bool down) const;
+    Q_INVOKABLE double position(double viewHeight, double value) const;
+
 signals:
     void contentChanged();
 

@@ -612,3 +612,35 @@ TEST_F(ShellViews, TrackEditorsStartAfreshWhenAnotherTrackIsFocusedOnly) {
     ViewRegistry3::shared().remove(QStringLiteral("NoteEdit3"));
     settle();
 }
+
+TEST_F(ShellViews, TheDirectoryBarPagesThroughTheListAndNeverPastItsEnds) {
+    window->resize(700, 560);
+    settle();
+    view->openDirectory();
+    settle(400);
+    QQuickItem* bar = find("tools.scrollbar");
+    QQuickItem* knob = find("tools.scrollbar.knob");
+    QQuickItem* list = find("tools.scroll");
+    ASSERT_TRUE(bar && knob && list);
+    ASSERT_TRUE(bar->isVisible());
+    const double page = 0.9 * list->height();
+    const double end = list->property("contentHeight").toDouble() - list->height();
+    ASSERT_GT(end, page);
+    EXPECT_DOUBLE_EQ(knob->y(), 1);  // at the top the knob sits at the start
+
+    // Below the knob: one page down, then on to the end and no further.
+    const auto slotClick = [&](double y) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, bar->mapToScene(QPointF(bar->width() / 2, y)).toPoint());
+        settle(100);
+    };
+    slotClick(bar->height() - 2);
+    EXPECT_NEAR(list->property("contentY").toDouble(), page, 0.5);
+    for (int i = 0; i < 10; ++i) slotClick(bar->height() - 2);
+    EXPECT_NEAR(list->property("contentY").toDouble(), end, 0.5);
+    EXPECT_NEAR(knob->y() + knob->height(), bar->height() - 1, 0.5);  // at the end the knob sits at the end
+    // Above it: back up, never before the start.
+    for (int i = 0; i < 10; ++i) slotClick(2);
+    EXPECT_NEAR(list->property("contentY").toDouble(), 0, 0.5);
+    desk->setSheet(std::nullopt);
+    settle();
+}

@@ -180,7 +180,6 @@ FocusScope {
                 contentHeight: column.implicitHeight + 8
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: bar
 
                 Column {
                     id: column
@@ -259,28 +258,68 @@ FocusScope {
                 }
             }
 
-            ScrollBar {
+            // The list's own bar in the accent colour, always shown while the list does not fit. The list
+            // reports its content frame to the link; the knob and the page steps come from the link.
+            DirectoryScrollLink3 {
+                id: link
+                content: Qt.rect(0, -list.contentY, list.width, list.contentHeight)
+            }
+            Item {
                 id: bar
                 objectName: "tools.scrollbar"
+                // Read again whenever the link's content frame changes.
+                readonly property rect content: link.content
+                readonly property real proportion: content.height < 0 ? 0 : link.proportion(list.height)
+                readonly property real value: content.height < 0 ? 0 : link.value(list.height)
+                readonly property real knobLength: Math.max(height * proportion, 24)
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
                 width: 16
-                policy: ScrollBar.AlwaysOn
-                visible: list.contentHeight - list.height > 0.5
+                visible: content.height >= 0 && link.shows(list.height)
+                Accessible.role: Accessible.ScrollBar
                 Accessible.name: directory.english ? "Tool list" : "工具列表"
-                stepSize: list.height > 0 && list.contentHeight > list.height
-                          ? Math.min(1, 0.9 * list.height / (list.contentHeight - list.height)) : 0.1
-                background: Rectangle {
+
+                function moveTo(top) { list.contentY = top }
+
+                Rectangle {
+                    id: slot
                     x: 3
                     width: bar.width - 6
+                    height: bar.height
                     radius: 5
                     color: Qt.rgba(Skin.accent.r, Skin.accent.g, Skin.accent.b, 0.13)
                 }
-                contentItem: Rectangle {
-                    implicitWidth: 10
+                // A click on the slot moves a page towards it, never past either end.
+                MouseArea {
+                    anchors.fill: parent
+                    onPressed: mouse => {
+                        if (mouse.y < knob.y) bar.moveTo(link.page(list.height, false))
+                        else if (mouse.y > knob.y + knob.height) bar.moveTo(link.page(list.height, true))
+                    }
+                }
+                Rectangle {
+                    id: knob
+                    objectName: "tools.scrollbar.knob"
+                    x: 3
+                    width: bar.width - 6
+                    y: 1 + bar.value * Math.max(bar.height - bar.knobLength, 0)
+                    height: Math.max(bar.knobLength - 2, 0)
                     radius: 5
                     color: Qt.rgba(Skin.accent.r, Skin.accent.g, Skin.accent.b, 0.86)
+                    // Dragging the knob sets the value, and the list follows it.
+                    DragHandler {
+                        target: null
+                        yAxis.enabled: true
+                        xAxis.enabled: false
+                        property real startValue: 0
+                        onActiveChanged: if (active) startValue = bar.value
+                        onTranslationChanged: {
+                            const travel = Math.max(bar.height - bar.knobLength, 1)
+                            const v = Math.min(Math.max(startValue + translation.y / travel, 0), 1)
+                            bar.moveTo(link.position(list.height, v))
+                        }
+                    }
                 }
             }
         }
