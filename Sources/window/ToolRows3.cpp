@@ -1,10 +1,13 @@
 #include "window/ToolRows3.h"
 
-#include <QTimer>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 #include "frame/Symbols.h"
 #include "tools/StudioTool3.h"
@@ -123,33 +126,47 @@ namespace {
 std::atomic<bool> glyphsReady{false};
 }
 
-DirectoryGlyphs3::DirectoryGlyphs3(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
-    timer_->setInterval(24);
-    timer_->setSingleShot(true);
-    connect(timer_, &QTimer::timeout, this, &DirectoryGlyphs3::next);
-}
+DirectoryGlyphs3::DirectoryGlyphs3(QObject* parent) : QObject(parent) {}
 
-DirectoryGlyphs3::~DirectoryGlyphs3() = default;
+DirectoryGlyphs3::~DirectoryGlyphs3() { cancel(); }
 
 bool DirectoryGlyphs3::ready() { return glyphsReady.load(); }
 
+void DirectoryGlyphs3::resetForTesting() { glyphsReady.store(false); }
+
 void DirectoryGlyphs3::prepare() {
     if (glyphsReady.load()) return;
-    at_ = 0;
-    timer_->start();
+    cancel();
+    const unsigned run = ++run_;
+    worker_ = std::jthread([this, run](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        for (int i = 0; i < tools::toolCount; ++i) {
+            std::unique_lock lock(mutex);
+            // Woken early only by a stop request.
+            wake.wait_for(lock, stop, std::chrono::milliseconds(24), [&stop] { return stop.stop_requested(); });
+            if (stop.stop_requested()) return;
+            QMetaObject::invokeMethod(this, [this, i, run] { draw(i, run); }, Qt::QueuedConnection);
+        }
+    });
 }
 
-void DirectoryGlyphs3::cancel() { timer_->stop(); }
-
-void DirectoryGlyphs3::next() {
-    // The timer waits off the drawing; each symbol is drawn once on the main thread and thrown away.
-    const tools::StudioTool3 tool = tools::allTools[static_cast<std::size_t>(at_)];
-    const std::string_view icon = tools::copy(tool).icon;
-    (void)frame::drawSymbol(QString::fromUtf8(icon.data(), static_cast<qsizetype>(icon.size())), QSize(22, 22), Qt::white);
-    if (++at_ < tools::toolCount) {
-        timer_->start();
-        return;
+void DirectoryGlyphs3::cancel() {
+    if (worker_.joinable()) {
+        worker_.request_stop();
+        worker_.join();
     }
+    ++run_;  // draws already posted are dropped
+}
+
+void DirectoryGlyphs3::draw(int index, unsigned run) {
+    if (run != run_ || glyphsReady.load()) return;
+    const tools::StudioTool3 tool = tools::allTools[static_cast<std::size_t>(index)];
+    const std::string_view icon = tools::copy(tool).icon;
+    // Drawn once and thrown away: the renderer keeps what it parsed.
+    (void)frame::drawSymbol(QString::fromUtf8(icon.data(), static_cast<qsizetype>(icon.size())), QSize(22, 22), Qt::white);
+    ++drawn_;
+    if (index + 1 < tools::toolCount) return;
     glyphsReady.store(true);
     emit readyChanged();
 }

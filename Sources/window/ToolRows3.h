@@ -3,6 +3,7 @@
 #include <QQuickItem>
 
 #include <functional>
+#include <thread>
 #include <optional>
 #include <vector>
 
@@ -81,7 +82,8 @@ double knobValue(double contentHeight, double viewHeight, double contentY);
 // never past either end.
 double pageTarget(double top, double documentHeight, double viewHeight, bool down);
 
-// Loads the 28 tool symbols once per run, 24 ms apart, so the directory opens without a stall.
+// Loads the 28 tool symbols once per run, 24 ms apart, so the directory opens without a stall. The
+// pauses are waited on a worker thread; each symbol is drawn on the main thread.
 class DirectoryGlyphs3 : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
@@ -91,18 +93,23 @@ public:
     ~DirectoryGlyphs3() override;
     // The process-wide flag: false until one warm-up has gone through every tool.
     static bool ready();
-    // Starts (or restarts) the warm-up; safe to call any number of times.
+    // Starts (or starts over) the warm-up; safe to call any number of times, and does nothing once ready.
     Q_INVOKABLE void prepare();
-    // Stops a warm-up in progress; `ready` stays false and the next call starts from the first tool.
+    // Stops a warm-up in progress at once; `ready` stays false and the next call starts from the first tool.
     Q_INVOKABLE void cancel();
+    // How many symbols this object has drawn, for tests.
+    int drawn() const noexcept { return drawn_; }
+    // Forgets the process-wide flag, for tests.
+    static void resetForTesting();
 
 signals:
     void readyChanged();
 
 private:
-    void next();
-    class QTimer* timer_;
-    int at_ = 0;
+    void draw(int index, unsigned run);
+    std::jthread worker_;
+    unsigned run_ = 0;  // main thread only: a draw of an earlier run is dropped
+    int drawn_ = 0;
 };
 
 }  // namespace quillmar::window

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTest>
 #include <QString>
 
 #include <cmath>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "window/OptionLists3.h"
 #include "window/Presentation3.h"
 #include "window/StudioMenuTarget3.h"
+#include "support/EventLoop.h"
 #include "window/ToolRows3.h"
 
 using namespace quillmar;
@@ -297,4 +300,36 @@ TEST(ProjectMenu, TakeAgentAndAdvancedTools) {
     EXPECT_EQ(advanced.entries[0].symbol, tools::copy(tools::StudioTool3::strudel).icon);
     EXPECT_EQ(advanced.entries[2].request, "tool:arrange");
     EXPECT_EQ(advanced.entries[3].request, agentRequest3);
+}
+
+TEST(DirectoryGlyphs, ACancelledWarmUpLeavesReadyFalseAndACompleteOneEndsEveryLaterCall) {
+    DirectoryGlyphs3::resetForTesting();
+    {
+        DirectoryGlyphs3 glyphs;
+        glyphs.prepare();
+        QTest::qWait(60);
+        glyphs.cancel();
+        const int drawn = glyphs.drawn();
+        EXPECT_LT(drawn, tools::toolCount);
+        QTest::qWait(100);  // nothing already posted is drawn after the cancel
+        EXPECT_EQ(glyphs.drawn(), drawn);
+        EXPECT_FALSE(DirectoryGlyphs3::ready());
+    }
+    DirectoryGlyphs3 glyphs;
+    // The pauses are waited away from the main thread, which stays free meanwhile.
+    glyphs.prepare();
+    EXPECT_EQ(glyphs.drawn(), 0);
+    EXPECT_TRUE(quillmar::testing::spin([&] { return DirectoryGlyphs3::ready(); }, std::chrono::milliseconds(5000)));
+    EXPECT_EQ(glyphs.drawn(), tools::toolCount);
+    glyphs.prepare();
+    QTest::qWait(60);
+    EXPECT_EQ(glyphs.drawn(), tools::toolCount);
+    // Destroyed in the middle of a warm-up: the worker stops with it.
+    DirectoryGlyphs3::resetForTesting();
+    auto early = std::make_unique<DirectoryGlyphs3>();
+    early->prepare();
+    QTest::qWait(30);
+    early.reset();
+    QTest::qWait(60);
+    DirectoryGlyphs3::resetForTesting();
 }
