@@ -10,6 +10,7 @@
 #include "tools/StudioTool3.h"
 #include "window/OptionLists3.h"
 #include "window/Routing3.h"
+#include "window/WAVTailPicker3.h"
 
 namespace quillmar::window {
 
@@ -165,7 +166,8 @@ bool ToolDirectoryModel3::choose(const QString& request) {
     if (!request.startsWith(QLatin1String("wavTail:"))) return false;
     bool ok = false;
     const int seconds = request.mid(8).toInt(&ok);
-    if (ok && desk_) desk_->setWavTail(seconds);
+    // The export list keeps no history; a tail the project no longer allows changes nothing.
+    if (ok && desk_) WAVTailPicker3::choose(*desk_, seconds, nullptr);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "window/StudioView3.h"
 #include "window/ToolDirectoryModel3.h"
 #include "window/ToolRows3.h"
+#include "window/WAVTailPicker3.h"
 #include "window/WindowRoot3.h"
 
 namespace quillmar::window {
@@ -29,6 +30,7 @@ void registerWindowTypes() {
     qmlRegisterType<StudioMenus3>(uri, 1, 0, "StudioMenus3");
     qmlRegisterType<StudioPreferences3>(uri, 1, 0, "StudioPreferences3");
     qmlRegisterType<StudioRegions3>(uri, 1, 0, "StudioRegions3");
+    qmlRegisterType<WAVTailPicker3>(uri, 1, 0, "WAVTailPicker3");
 }
 
 void installWindowShell() {

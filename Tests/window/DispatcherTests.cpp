@@ -8,7 +8,11 @@
 #include "stage/SongJson.h"
 #include "support/EventLoop.h"
 #include "patterns/StrudelDrafts3.h"
+#include "frame/PreferenceHistory3.h"
+#include "frame/StudioLanguage.h"
 #include "window/AgentControl3.h"
+#include "window/ToolDirectoryModel3.h"
+#include "window/WAVTailPicker3.h"
 #include "window/StudioRegions3.h"
 #include "window/ShellFixture.h"
 
@@ -346,4 +350,61 @@ TEST_F(Dispatcher, ThePatternWorkspaceOpensTheWindowsDraftsAndLeavingWritesThem)
     drafts.setText("note(\"c e g\")");
     desk->setSheet(std::nullopt);
     EXPECT_FALSE(drafts.dirty());
+}
+
+TEST_F(Dispatcher, TheWavTailIsAnUndoableStepOnlyWithAHistory) {
+    WAVTailPicker3 picker;
+    picker.setDeskObject(desk.get());
+    // Without a history the desk takes the choice, and nothing can be undone.
+    picker.choose(3);
+    EXPECT_EQ(desk->wavTail(), 3);
+
+    frame::PreferenceHistory3 history;
+    picker.setPreferences(&history);
+    picker.choose(5);
+    EXPECT_EQ(desk->wavTail(), 5);
+    EXPECT_TRUE(history.canUndo());
+    picker.choose(5);  // the same value records nothing
+    EXPECT_EQ(history.commands().ledger.past.size(), 1u);
+    history.step(false);
+    EXPECT_EQ(desk->wavTail(), 3);
+    history.step(true);
+    EXPECT_EQ(desk->wavTail(), 5);
+
+    // Outside the choices, or past 15 minutes: nothing changes.
+    for (int seconds : {-1, 13, 99}) picker.choose(seconds);
+    EXPECT_EQ(desk->wavTail(), 5);
+    EXPECT_EQ(history.commands().ledger.past.size(), 1u);
+
+    // A project of 14:50 offers 1 … 10 s; 11 and 12 are disabled and cannot be chosen.
+    document::Opus project = desk->session().current().score;
+    auto& bars = project.bars.edit();
+    document::Bar3 bar;
+    bar.bpm = bar.endBPM = 60;  // 4 s a bar
+    bars.assign(223, bar);
+    bars.back().n = 2;  // 222 × 4 s + 2 s
+    desk->install(project);
+    ASSERT_EQ(desk->error(), "");
+    ASSERT_NEAR(desk->session().current().score.duration(), 890, 1e-6);
+    const bool english = frame::StudioLanguage::shared().english();
+    frame::StudioLanguage::shared().setEnglish(false);
+    const QVariantList choices = picker.choices();
+    EXPECT_EQ(picker.label(), "WAV 尾音");
+    frame::StudioLanguage::shared().setEnglish(true);
+    EXPECT_EQ(picker.choices()[12].toMap()["title"].toString(), "12 s");
+    frame::StudioLanguage::shared().setEnglish(english);
+    ASSERT_EQ(choices.size(), 13);
+    EXPECT_EQ(choices[0].toMap()["title"].toString(), "关闭");
+    EXPECT_EQ(choices[10].toMap()["title"].toString(), "10 秒");
+    EXPECT_TRUE(choices[10].toMap()["enabled"].toBool());
+    EXPECT_FALSE(choices[11].toMap()["enabled"].toBool());
+    picker.choose(11);
+    EXPECT_EQ(desk->wavTail(), 5);
+    picker.choose(10);
+    EXPECT_EQ(desk->wavTail(), 10);
+    // The export list's choice goes through the same rule.
+    ToolDirectoryModel3 lists;
+    lists.setDeskObject(desk.get());
+    EXPECT_TRUE(lists.choose(QStringLiteral("wavTail:12")));
+    EXPECT_EQ(desk->wavTail(), 10);
 }
