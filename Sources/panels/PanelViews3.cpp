@@ -15,6 +15,8 @@ void registerPanelViews() {
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/MasterPanel3.qml")));
     frame::ViewRegistry3::shared().add(QStringLiteral("TempoPanel3"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/TempoPanel3.qml")));
+    frame::ViewRegistry3::shared().add(QStringLiteral("TonePanel3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/TonePanel3.qml")));
     frame::ViewRegistry3::shared().add(QStringLiteral("OutputOptions3"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/OutputOptions3.qml")));
 }
