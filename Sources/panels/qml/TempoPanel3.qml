@@ -26,10 +26,10 @@ Item {
         property string title
         property real value
         property bool end: false
-        spacing: 8
+        spacing: 5
         Text { text: tempoRow.title; font.pixelSize: 13; color: root.ink }
         Slider {
-            Layout.preferredWidth: 96
+            Layout.preferredWidth: 72
             from: 20; to: 320; stepSize: 0.5
             value: isFinite(tempoRow.value) ? tempoRow.value : 20
             onMoved: tempoRow.end ? tempo.endBPM = value : tempo.bpm = value
