@@ -285,7 +285,7 @@ TEST(CandyStaff, TheLabel) {
     EXPECT_EQ(CandyStaff3::label(QStringLiteral("钢琴"), 61), QStringLiteral("C♯4"));
     EXPECT_EQ(CandyStaff3::labelFill(61), QColor(0xFF, 0x90, 0xA8));
     EXPECT_EQ(CandyStaff3::label(QStringLiteral("钢琴"), -1), QStringLiteral("钢琴"));
-    EXPECT_EQ(CandyStaff3::labelFill(-1), QColor(0xFF, 0xF5, 0xDE));
+    EXPECT_EQ(CandyStaff3::labelFill(-1), QColor(0xFF, 0xF9, 0xEA));
     QImage image(200, 56, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
