@@ -57,6 +57,7 @@ Rectangle {
 
         ColumnLayout {
             Layout.fillWidth: true
+            Layout.preferredWidth: 10
             spacing: 3
             Text {
                 Layout.fillWidth: true
@@ -78,7 +79,9 @@ Rectangle {
                     font: Fonts.font("system", "bold", 12)
                 }
                 Text {
+                    // A small preferred width lets the text take exactly the room left, shrinking into it.
                     Layout.fillWidth: true
+                    Layout.preferredWidth: 10
                     text: row.detail
                     color: Qt.rgba(1, 1, 1, 0.6)
                     elide: Text.ElideRight

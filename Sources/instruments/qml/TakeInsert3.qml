@@ -121,19 +121,22 @@ Rectangle {
                         color: root.ink
                         font: Fonts.font("system", "regular", 15)
                     }
-                    TabBar {
+                    // The segmented picker.
+                    Row {
                         objectName: "take.mode"
-                        currentIndex: insert.byBar ? 1 : 0
-                        TabButton {
+                        spacing: 2
+                        Pad {
                             objectName: "take.cursor"
                             text: root.t("当前光标", "Cursor")
-                            width: implicitWidth
+                            h: 29
+                            on: !insert.byBar
                             onClicked: insert.byBar = false
                         }
-                        TabButton {
+                        Pad {
                             objectName: "take.barStart"
                             text: root.t("指定小节", "Bar start")
-                            width: implicitWidth
+                            h: 29
+                            on: insert.byBar
                             onClicked: insert.byBar = true
                         }
                     }

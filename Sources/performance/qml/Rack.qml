@@ -174,6 +174,25 @@ Item {
         }
     }
 
+    // Until the stage's panel host lands, the library word shows its registered view over the desk.
+    Rectangle {
+        objectName: "stagePanelScrim"
+        anchors.fill: parent
+        visible: stagePanel.visible
+        color: Qt.rgba(0, 0, 0, 0.45)
+        MouseArea { anchors.fill: parent }
+    }
+    RegisteredView3 {
+        id: stagePanel
+        objectName: "stagePanel"
+        anchors.centerIn: parent
+        width: Math.min(620, root.width - 24)
+        height: Math.min(660, root.height - 24)
+        visible: root.studio !== null && root.studio.sheet === "library"
+        name: visible ? "InstrumentLibrary" : "none"
+        properties: ({ s: root.studio })
+    }
+
     Component.onCompleted: {
         if (root.height < 500 && root.width > root.height && root.studio) root.studio.full = true
         desk.forceActiveFocus()
