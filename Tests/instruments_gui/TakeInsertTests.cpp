@@ -2,10 +2,15 @@
 
 #include <QSignalSpy>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "desk/Desk3.h"
 #include "document/Opus.h"
+#include "engine/Render3.h"
+#include "platform/defaults/Folders.h"
+#include "support/Tools.h"
 #include "instruments/TakeInsert3.h"
 #include "stage/StageFixture.h"
 #include "support/Screens.h"
@@ -211,6 +216,36 @@ TEST_F(TakeSheet, WithoutATakeThereIsNothingToAdd) {
     EXPECT_FALSE(sheet.hasTake());
     EXPECT_TRUE(sheet.stale());
     EXPECT_FALSE(sheet.add());
+}
+
+// The real renderer and aubio: a one-note piano take at bar 3 of a 4/4 project at 120 BPM sounds at 4 s.
+TEST_F(TakeSheet, AnInsertedNoteSoundsWhereTheSheetSaid) {
+    Opus project;
+    for (auto& bar : project.bars.edit()) bar.bpm = bar.endBPM = 120;
+    project.parts.edit().front().notes = std::vector<document::Tone3>{};
+    auto onBar = desk::Desk3::exercise(project);
+    studio->setDesk(onBar);
+    PerformanceTake3 take = takeOf(1, false);
+    take.parts[0].notes.edit()[0].velocity = 110;
+    studio->setLastTake(take);
+    TakeInsert3 sheet(*studio, *onBar);
+    sheet.setByBar(true);
+    sheet.setBar(2);
+    ASSERT_DOUBLE_EQ(sheet.start(), 8);
+    ASSERT_TRUE(sheet.add()) << sheet.failure();
+
+    const auto mix = engine::Render3::bounce(onBar->session().current().score);
+    platform::TemporaryFolder folder{"take-onset"};
+    const auto wav = (folder.path() / "mix.wav").string();
+    const Bytes bytes = mix.wav(44100, 16);
+    std::ofstream(wav, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const auto run = quillmar::testing::runTool({"aubioonset", "-H", "64", "-i", wav});
+    ASSERT_EQ(run.status, 0) << run.output();
+    std::istringstream lines(run.out);
+    std::vector<double> onsets;
+    for (double t; lines >> t;) onsets.push_back(t);
+    ASSERT_FALSE(onsets.empty());
+    EXPECT_NEAR(onsets.front(), 4.0, 0.010) << ::testing::PrintToString(onsets);
 }
 
 }  // namespace
