@@ -1,4 +1,5 @@
 #include "instruments/InstrumentViews3.h"
+#include "instruments/InstrumentLibrary.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -519,6 +520,7 @@ void KitCanvas3::paint(QPainter* painter) {
 void registerInstrumentViews() {
     frame::ViewRegistry3::shared().add(QStringLiteral("Instrument"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Instruments/Instrument.qml")));
+    registerLibraryViews();
 }
 
 }  // namespace quillmar::instrument
