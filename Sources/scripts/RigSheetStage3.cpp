@@ -32,10 +32,7 @@ void RigSheetStage3::setDesk(desk::Desk3* desk) {
 }
 
 stage::Studio& RigSheetStage3::local() {
-    if (!local_) {
-        local_ = std::make_unique<stage::Studio>(false, std::nullopt, *preferences_, environment_);
-        emit localChanged();
-    }
+    if (!local_) local_ = std::make_unique<stage::Studio>(false, std::nullopt, *preferences_, environment_);
     return *local_;
 }
 

@@ -26,7 +26,7 @@ class RigSheetStage3 : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* desk READ deskObject WRITE setDeskObject NOTIFY deskChanged)
-    Q_PROPERTY(QObject* local READ localObject NOTIFY localChanged)
+    Q_PROPERTY(QObject* local READ localObject CONSTANT)
 
 public:
     explicit RigSheetStage3(QObject* parent = nullptr);
@@ -47,7 +47,6 @@ public:
 
 signals:
     void deskChanged();
-    void localChanged();
 
 private:
     void follow();

@@ -18,7 +18,7 @@ Item {
 
     FocusedTrack3 {
         id: track
-        desk: blueprint.desk
+        desk: blueprint.desk || null
     }
 
     ColumnLayout {

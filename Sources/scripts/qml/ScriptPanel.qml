@@ -133,14 +133,16 @@ Item {
             color: Skin.isClassic ? Qt.rgba(18 / 255, 18 / 255, 17 / 255, 1) : Skin.panel
             border.width: 1
             border.color: Qt.alpha(Skin.outline, 0.55)
-            Repeater {
-                model: [panel.model.abc]
-                CodeEditor {
+            Loader {
+                id: editorLoader
+                x: 5
+                y: 5
+                width: parent.width - 10
+                height: parent.height - 10
+                readonly property bool language: panel.model.abc
+                onLanguageChanged: { active = false; active = true }
+                sourceComponent: CodeEditor {
                     objectName: "scriptPanel.editor"
-                    x: 5
-                    y: 5
-                    width: parent.width - 10
-                    height: parent.height - 10
                     text: panel.model.text
                     onEdited: (value) => { panel.model.text = value }
                 }
@@ -289,7 +291,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        width: Math.min(380, panel.width - 40)
+        width: 380
         closePolicy: Popup.CloseOnEscape
         title: panel.tr("替换编辑器中的草稿？", "Replace the editor draft?")
         contentItem: Label {
