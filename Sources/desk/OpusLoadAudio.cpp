@@ -5,6 +5,7 @@
 
 #include "core/Failure.h"
 #include "core/Uuid.h"
+#include "desk/OpusCheckImpulse.h"
 #include "document/BeatClock3.h"
 #include "platform/media/Media.h"
 
@@ -13,7 +14,6 @@ namespace quillmar::desk::opus {
 namespace {
 
 constexpr double longestSeconds = 900;
-constexpr double longestImpulse = 12;
 constexpr std::size_t mostBars = 512;
 constexpr double slack = 0.0001;
 
@@ -49,7 +49,8 @@ void loadAudio(document::Opus& opus, const Bytes& data, std::string_view name, s
     const double duration = durationOf(data);
 
     if (kind == "A" || kind == "B") {
-        if (duration > longestImpulse) throw OpusError("IR 最长 12 秒");
+        // The impulse-response rules are the one check every impulse passes, imported or shipped.
+        if (const auto refusal = checkImpulse(data)) throw OpusError(*refusal);
         const std::size_t slot = kind == "A" ? 0 : 1;
         if (opus.impulses.size() <= slot) opus.impulses.resize(slot + 1);
         opus.impulses[slot] = data;
