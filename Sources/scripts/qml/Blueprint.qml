@@ -32,7 +32,7 @@ Item {
             Text {
                 objectName: "blueprint.track"
                 Layout.fillWidth: true
-                text: track.name
+                text: blueprint.en ? StudioLanguage.label(track.name, true) : track.name
                 color: Skin.titleInk
                 font: Fonts.font("default", "bold", 17)
                 elide: Text.ElideRight
