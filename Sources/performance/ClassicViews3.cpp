@@ -58,6 +58,7 @@ ClassicFace3::ClassicFace3(QObject* parent) : QObject(parent) {
 }
 
 QObject* ClassicFace3::studioObject() const { return studio_; }
+stage::Studio* ClassicFace3::studio() const { return studio_; }
 
 void ClassicFace3::setStudioObject(QObject* object) {
     auto* studio = qobject_cast<stage::Studio*>(object);

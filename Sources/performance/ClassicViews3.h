@@ -39,7 +39,7 @@ public:
     int tick() const { return tick_; }
     QObject* studioObject() const;
     void setStudioObject(QObject* studio);
-    stage::Studio* studio() const { return studio_; }
+    stage::Studio* studio() const;
 
 signals:
     void studioChanged();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -9,6 +10,7 @@
 #include <fstream>
 
 #include "core/Catalogue.h"
+#include "core/Files3.h"
 #include "frame/StudioLanguage.h"
 #include "frame/ViewRegistry3.h"
 #include "frame_gui/Scene.h"
@@ -39,6 +41,7 @@ public:
         studio->setProducing(false);
         advance(*studio, 100'000);
         studio->select(0, 0);
+        language(false);
     }
 
     void put(Song song) {
@@ -493,9 +496,11 @@ TEST_F(Classic, DuplicateAndClearCell) {
     full.chords = std::vector<std::string>(128, "");
     for (std::size_t i = 0; i < stage::maxEvents; ++i) full.events.push_back(note(0, 21 + std::int64_t(i % 80), 8, 32));
     put(full);
-    studio->select(0, 1);
     language(true);
     studio->start(false, false, false);
+    studio->select(0, 1);
+    ASSERT_EQ(studio->song().events.size(), stage::maxEvents);
+    ASSERT_TRUE(studio->running());
     const auto count = steps();
     line.clearCell();
     EXPECT_FALSE(studio->running());

@@ -80,10 +80,17 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
 
-            Component.onCompleted: {
+            // The first placing waits for the pane's real size.
+            property bool placed: false
+            function place() {
+                if (placed || height <= 0 || bars.width <= 0) return
+                placed = true
                 contentY = Math.max(0, Math.min(roll.centreY() - height / 2, contentHeight - height))
                 bars.positionViewAtIndex(roll.bar, ListView.Beginning)
             }
+            onHeightChanged: place()
+            onWidthChanged: place()
+            Component.onCompleted: place()
             Connections {
                 target: root.studio
                 function onBarChanged() { bars.positionViewAtIndex(roll.bar, ListView.Beginning) }

@@ -292,20 +292,20 @@ Item {
                                 model: line.chunkCount
                                 Loader {
                                     required property int index
-                                    readonly property real left: index * 6 * line.w
-                                    readonly property real span: Math.min(6, line.barCount - index * 6) * line.w
-                                    x: left
-                                    width: span
+                                    readonly property real chunkLeft: index * 6 * line.w
+                                    readonly property real chunkSpan: Math.min(6, line.barCount - index * 6) * line.w
+                                    x: chunkLeft
+                                    width: chunkSpan
                                     height: line.h
                                     // Only chunks in view are made.
-                                    active: left + span > scroller.contentX && left < scroller.contentX + scroller.width
+                                    active: chunkLeft + chunkSpan > scroller.contentX && chunkLeft < scroller.contentX + scroller.width
                                     sourceComponent: ClassicLaneChunk3 {
                                         objectName: "chunk." + lane.track + "." + index
                                         timeline: root.timeline
                                         track: lane.track
                                         chunk: index
                                         skin: Skin.skin
-                                        width: span
+                                        width: chunkSpan
                                         height: line.h
                                     }
                                 }
