@@ -574,7 +574,7 @@ TEST_F(Classic, Screenshots) {
         const char* sheet;
         int track;
         bool small;
-    } shots[] = {{"roll-piano", "Roll", "", 0, false},     {"roll-drums", "Roll", "", 3, false},
+    } shots[] = {{"roll-piano", "Roll", "", 2, false},     {"roll-drums", "Roll", "", 3, false},
                  {"panel-loop", "Panel", "loop", 0, false}, {"panel-bars", "Panel", "bars", 0, false},
                  {"panel-bpm", "Panel", "bpm", 0, false},   {"panel-note", "Panel", "note", 0, false},
                  {"panel-load", "Panel", "demo", 0, false}, {"timeline", "Timeline", "", 1, false},

@@ -46,11 +46,13 @@ Item {
                 objectName: "timeline.heads"
                 Layout.preferredWidth: line.headWidth
                 Layout.alignment: Qt.AlignTop
+                // Level with the scroll area's top padding, so each head meets its lane.
+                topPadding: 2
                 spacing: 0
 
                 Item {
                     width: line.headWidth
-                    height: 28
+                    height: 26
                     RowLayout {
                         visible: line.paging
                         anchors.fill: parent
