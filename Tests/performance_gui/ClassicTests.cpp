@@ -574,7 +574,7 @@ TEST_F(Classic, Screenshots) {
         const char* sheet;
         int track;
         bool small;
-    } shots[] = {{"roll-piano", "Roll", "", 2, false},     {"roll-drums", "Roll", "", 3, false},
+    } shots[] = {{"roll-piano", "Roll", "", 0, false},     {"roll-drums", "Roll", "", 3, false},
                  {"panel-loop", "Panel", "loop", 0, false}, {"panel-bars", "Panel", "bars", 0, false},
                  {"panel-bpm", "Panel", "bpm", 0, false},   {"panel-note", "Panel", "note", 0, false},
                  {"panel-load", "Panel", "demo", 0, false}, {"timeline", "Timeline", "", 1, false},
@@ -584,7 +584,8 @@ TEST_F(Classic, Screenshots) {
             for (const auto& shot : shots) {
                 language(english);
                 put(s);
-                studio->select(shot.track, 1);
+                // Bar 5 is where the piano comes in.
+                studio->select(shot.track, shot.track == 0 ? 4 : 1);
                 if (std::string(shot.sheet) == "note") {
                     studio->setEdit(s.events.front());
                     studio->select(s.events.front().t, 0);
