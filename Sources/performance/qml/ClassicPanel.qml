@@ -59,7 +59,7 @@ Item {
         active: vm.face === "full"
         sourceComponent: RegisteredView3 {
             name: root.fullPanels[root.sheet] || ""
-            properties: ({ studio: root.studio, s: root.studio })
+            properties: ({ studio: root.studio })
         }
     }
 
@@ -98,7 +98,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: vm.face === "tone" ? 280 : 0
             name: vm.face === "tone" ? "Dials" : ""
-            properties: ({ studio: root.studio, s: root.studio })
+            properties: ({ studio: root.studio })
         }
 
         // Note details.
