@@ -43,6 +43,8 @@ Item {
     }
     readonly property bool editing: vm.face !== "full" && vm.face !== "none"
     onEditingChanged: reload()
+    // A warning lasts until the panel closes.
+    onSheetChanged: if (sheet === "") vm.warning = ""
     Component.onCompleted: reload()
 
     Rectangle {
