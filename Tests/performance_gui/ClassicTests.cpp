@@ -100,6 +100,48 @@ TEST_F(Classic, ViewsAreRegisteredByTheDesksNames) {
     EXPECT_EQ(Scene::search(scene->root(), QStringLiteral("ClassicPanel")), nullptr);
 }
 
+TEST_F(Classic, TheEditorReloadsItsNumbersEachTimeItShows) {
+    Song eight = song();
+    eight.chords = std::vector<std::string>(8, "C");
+    eight.lo = 1;
+    eight.hi = 2;
+    put(eight);
+    studio->setSheet("bars");
+    auto scene = show(QStringLiteral("Panel"));
+    auto* panel = scene->find<QQuickItem>("ClassicPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->property("amount").toInt(), 8);
+    EXPECT_EQ(panel->property("from").toInt(), 2);
+    EXPECT_EQ(panel->property("to").toInt(), 3);
+    panel->setProperty("amount", 3);
+
+    // Through a full panel and back: the numbers come from the song again.
+    studio->setSheet("library");
+    scene->settle();
+    Song six = eight;
+    six.chords.resize(6);
+    studio->setSong(six);
+    studio->setSheet("bars");
+    scene->settle();
+    EXPECT_EQ(panel->property("amount").toInt(), 6);
+
+    // Insert and delete are disabled at the song's limits.
+    struct Case {
+        std::size_t bars;
+        bool insert, remove;
+    } cases[] = {{128, false, true}, {127, true, true}, {1, true, false}};
+    for (const auto& c : cases) {
+        Song s = eight;
+        s.chords.resize(c.bars);
+        s.lo = 0;
+        s.hi = 0;
+        studio->setSong(s);
+        scene->settle();
+        EXPECT_EQ(scene->find<QQuickItem>("bars.insert")->isEnabled(), c.insert) << c.bars;
+        EXPECT_EQ(scene->find<QQuickItem>("bars.delete")->isEnabled(), c.remove) << c.bars;
+    }
+}
+
 TEST_F(Classic, LoopConfirmWritesTheRangeAndSelectsItsFirstBar) {
     put(song());
     ClassicPanel3 panel;
@@ -453,6 +495,29 @@ TEST_F(Classic, TimelinePaging) {
     language(true);
     EXPECT_EQ(line.pageText(), QStringLiteral("Section · Loop"));
     language(false);
+}
+
+TEST_F(Classic, TimelinePagesThroughItsHeadButtons) {
+    Song s = song();
+    stage::toggle(s, 9);
+    stage::toggle(s, 13);
+    put(s);
+    auto scene = show(QStringLiteral("Timeline"), QStringLiteral("sky"), {{"rows", 5}});
+    auto* down = scene->find<QQuickItem>("timeline.pageDown");
+    auto* text = scene->find<QQuickItem>("timeline.pageText");
+    ASSERT_NE(down, nullptr);
+    ASSERT_NE(text, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        QMetaObject::invokeMethod(down, "clicked");
+        scene->settle();
+    }
+    EXPECT_EQ(studio->page(), 2);
+    EXPECT_EQ(text->property("text").toString(), QStringLiteral("3 / 7"));
+    // The first visible head is the third track; the catalogue track shows "music.note".
+    EXPECT_EQ(Scene::search(scene->root(), QStringLiteral("head.0")), nullptr);
+    ASSERT_NE(Scene::search(scene->root(), QStringLiteral("head.2")), nullptr);
+    EXPECT_EQ(scene->find<QQuickItem>("head.icon.13")->property("name").toString(), QStringLiteral("music.note"));
+    quillmar::testing::save(scene->grab(), QStringLiteral("classic-timeline-paging-sky"));
 }
 
 TEST_F(Classic, SplitAndMergeNeverShowAMarkerWithoutAName) {
