@@ -1,4 +1,5 @@
 #include "instruments/InstrumentViews3.h"
+#include "instruments/InstrumentLibrary.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -11,6 +12,7 @@
 #include <cmath>
 
 #include "core/Catalogue.h"
+#include "core/GuitarRig.h"
 #include "frame/PerformanceKeys.h"
 #include "frame/Symbols.h"
 #include "frame/ViewRegistry3.h"
@@ -66,16 +68,13 @@ stage::Studio* InstrumentModel3::studio() const { return qobject_cast<stage::Stu
 
 void InstrumentModel3::setStage(QObject* stage) {
     if (stage_ == stage) return;
-    for (auto& link : links_) disconnect(link);
     links_.clear();
     stage_ = stage;
     if (auto* s = studio()) {
-        using Signal = void (stage::Studio::*)();
-        for (Signal signal : std::initializer_list<Signal>{&stage::Studio::trackChanged, &stage::Studio::practiceChanged,
-                            &stage::Studio::splitChanged, &stage::Studio::stringsChanged,
-                            &stage::Studio::magnifyChanged, &stage::Studio::octChanged,
-                            &stage::Studio::enModeChanged, &stage::Studio::songChanged})
-            links_.push_back(connect(s, signal, this, &InstrumentModel3::refresh));
+        links_.follow(s, {&stage::Studio::trackChanged, &stage::Studio::practiceChanged, &stage::Studio::splitChanged,
+                          &stage::Studio::stringsChanged, &stage::Studio::magnifyChanged, &stage::Studio::octChanged,
+                          &stage::Studio::enModeChanged,
+                          &stage::Studio::songChanged}, this, &InstrumentModel3::refresh);
     }
     refresh();
     emit inputsChanged();
@@ -149,7 +148,7 @@ QVariantList InstrumentModel3::boardPitches() const {
 QString InstrumentModel3::nameplate() const {
     const auto t = in_.track;
     if (t == 1) {
-        if (auto* s = studio()) return QString::fromUtf8(raw(s->song().rig.source)).toUpper();
+        if (auto* s = studio()) return QString::fromUtf8(title(s->song().rig.source, in_.english)).toUpper();
     }
     if (t == 2) return QStringLiteral("ELECTRIC BASS");
     if (t == 3) return QStringLiteral("STUDIO KIT");
@@ -176,10 +175,9 @@ KeyboardCanvas3::KeyboardCanvas3(QQuickItem* parent) : QQuickPaintedItem(parent)
 void KeyboardCanvas3::setModel(QObject* model) {
     auto* m = qobject_cast<InstrumentModel3*>(model);
     if (model_ == m) return;
-    for (auto& link : links_) disconnect(link);
     links_.clear();
     model_ = m;
-    if (m) links_.push_back(connect(m, &InstrumentModel3::changed, this, &KeyboardCanvas3::relayout));
+    if (m) links_.add(connect(m, &InstrumentModel3::changed, this, &KeyboardCanvas3::relayout));
     relayout();
     emit modelChanged();
     emit heldChanged();
@@ -518,6 +516,7 @@ void KitCanvas3::paint(QPainter* painter) {
 void registerInstrumentViews() {
     frame::ViewRegistry3::shared().add(QStringLiteral("Instrument"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Instruments/Instrument.qml")));
+    registerLibraryViews();
 }
 
 }  // namespace quillmar::instrument
