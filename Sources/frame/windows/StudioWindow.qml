@@ -23,7 +23,9 @@ ApplicationWindow {
     width: 1380
     height: 900
     minimumWidth: 410
-    minimumHeight: 395 + (menuBar ? menuBar.implicitHeight : 0)
+    // From the bars' own heights: the column holding them is sized only after the window exists, and a
+    // late change of the minimum is a size hint some platforms cannot take.
+    minimumHeight: 395 + titleBar.implicitHeight + menus.implicitHeight
     // The stored skin, inherited by every view of the window.
     Skin.skin: window.app.skin.value
     color: Skin.base
@@ -63,6 +65,7 @@ ApplicationWindow {
 
     menuBar: Column {
         StudioTitleBar3 {
+            id: titleBar
             target: window
             english: window.english
             width: parent.width
