@@ -136,6 +136,15 @@ TEST(StrudelTake3, InstallRefusesStaleTakesAndOneUndoRemovesTheWrite) {
 
     desk->history(false);
     EXPECT_EQ(desk->session().current().score.parts, before.parts);
+
+    // A project the desk refuses: its error, and nothing changes.
+    StrudelTake3 broken = StrudelTake3::build(example, desk->session().current().score, desk->session().scoreRevision(), 0, 1, false);
+    broken.project.parts.edit().back().notes.edit().front().pitch = 500;
+    const Opus kept = desk->session().current().score;
+    const std::string refused = failureOf([&] { broken.install(*desk, example, 0, 1); });
+    EXPECT_NE(refused, stale);
+    EXPECT_EQ(refused, desk->error());
+    EXPECT_EQ(desk->session().current().score, kept);
     EXPECT_FALSE(desk->session().current().score.strudelBinding);
     EXPECT_FALSE(desk->session().current().score.strudelOriginal);
 }
