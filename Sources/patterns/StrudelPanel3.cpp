@@ -12,6 +12,9 @@
 #include "desk/Desk3.h"
 #include "devices/Preview3.h"
 #include "frame/Language.h"
+#include "platform/defaults/Defaults.h"
+
+#include <QVariantMap>
 
 namespace quillmar::patterns {
 
@@ -324,6 +327,7 @@ void StrudelPanel3::setSelection(int mode) {
 }
 
 void StrudelPanel3::play(Bytes wav, double seconds, float level) {
+    if (!services_.player) return;
     auto player = services_.player();
     player_ = player;
     const std::weak_ptr<StrudelPlayer3> weak = player;
@@ -485,6 +489,141 @@ int StrudelPanel3::lastBar() const {
 
 QString StrudelPanel3::projectTitle() const {
     return QString::fromStdString(frame::label(desk_.session().current().score.title, Lang::english()));
+}
+
+std::string StrudelPanel3::applyHelp() const {
+    const bool en = Lang::english();
+    if (busy_) return en ? "Rendering…" : "正在渲染…";
+    const StrudelTake3* take = current();
+    if (!take) return en ? "Listen or preview before writing to the project." : "先试听或预览，再写入工程。";
+    if (take->project == desk_.session().current().score) return en ? "Linked tracks are up to date." : "关联轨已是最新。";
+    if (update_) return en ? "Update linked tracks" : "更新关联轨";
+    return en ? "Add tracks" : "写入新轨";
+}
+
+std::string StrudelPanel3::listeningTip() const {
+    const bool en = Lang::english();
+    const std::string& text = code();
+    if (text.find("bd") != std::string::npos)
+        return en ? "Replace a bd hit with ~ to leave a rest. Press Ctrl+Return to preview without writing tracks."
+                  : "把鼓点里的 bd 换成 ~，听听空出一拍后的节奏。按 Ctrl+Return 预览，不会写入工程。";
+    if (text.find(".velocity(") != std::string::npos)
+        return en ? "Lower one part’s velocity. Listen to the mix and notice which instrument you can hear more clearly."
+                  : "把一个声部的 velocity 调低一点。试听合奏，听听哪件乐器变得更清楚。";
+    return en ? "Try replacing one note with ~ to leave a rest. Preview, then listen to the phrase."
+              : "试试把一个音换成 ~，给旋律留一点空隙。先预览，再点试听。";
+}
+
+bool StrudelPanel3::tips() const {
+    const auto value = platform::defaults().object("studio.showTips");
+    if (!value) return true;
+    if (const bool* on = std::get_if<bool>(&*value)) return *on;
+    return true;
+}
+
+std::string StrudelPanel3::cycleLabel(std::int64_t n, bool english) {
+    if (!english) return std::to_string(n) + " 周期";
+    return n == 1 ? "1 cycle" : std::to_string(n) + " cycles";
+}
+
+QString StrudelPanel3::cycleText(int n) { return QString::fromStdString(cycleLabel(n, Lang::english())); }
+
+std::optional<double> StrudelPanel3::sidebar(double w, double h) {
+    const bool offered = h < 375 ? w >= 548 : (w >= 1010 && w >= 1.95 * h);
+    if (!offered) return std::nullopt;
+    return std::clamp(0.37 * w, 266.0, 384.0);
+}
+
+std::string StrudelPanel3::positionSummary() const {
+    const bool en = Lang::english();
+    const std::string bar = std::to_string(drafts_->bar() + 1);
+    return (en ? "Bar " + bar : "第 " + bar + " 小节") + " · " + cycleLabel(drafts_->cycles(), en);
+}
+
+std::string StrudelPanel3::sizeText() const { return "  UTF-8  ·  " + std::to_string(code().size()) + " B"; }
+
+bool StrudelPanel3::linked() const { return desk_.session().current().score.strudelBinding.has_value(); }
+
+std::string StrudelPanel3::destinationCaption() const {
+    const auto& binding = desk_.session().current().score.strudelBinding;
+    if (!binding) return {};
+    const std::string b = std::to_string(binding->bar + 1), c = std::to_string(binding->cycles);
+    return Lang::english() ? "Linked at bar " + b + " for " + c + " cycles. If the notes changed, choose new tracks."
+                           : "关联第 " + b + " 小节起，" + c + " 周期。音符有手改时可改选新轨。";
+}
+
+QVariantList StrudelPanel3::tracks() const {
+    const auto& score = desk_.session().current().score;
+    QVariantList out;
+    for (const auto& part : *score.parts) {
+        QVariantMap row;
+        row.insert("name", QString::fromStdString(frame::label(part.name, Lang::english())));
+        row.insert("notes", static_cast<int>(part.notes->size()));
+        const bool bound = score.strudelBinding &&
+                           std::find(score.strudelBinding->partIDs.begin(), score.strudelBinding->partIDs.end(), part.id) !=
+                               score.strudelBinding->partIDs.end();
+        row.insert("linked", bound);
+        out.push_back(row);
+    }
+    return out;
+}
+
+bool StrudelPanel3::hasSource() const { return desk_.session().current().score.strudelOriginal.has_value(); }
+
+void StrudelPanel3::setSaving(bool saving) {
+    if (saving == saving_) return;
+    saving_ = saving;
+    emit changed();
+}
+
+void StrudelPanel3::save(Bytes data, std::string name) {
+    const bool wav = name.size() >= 4 && name.compare(name.size() - 4, 4, ".wav") == 0;
+    filename_ = std::move(name);
+    output_ = desk::ExportFile3{std::move(data), wav ? desk::ExportFile3::Format::previewWAV : desk::ExportFile3::Format::data};
+    saving_ = true;
+    emit changed();
+}
+
+void StrudelPanel3::exportItem(int which) {
+    const auto& score = desk_.session().current().score;
+    switch (which) {
+    case 0: save(Bytes(code()), "draft.strudel"); break;
+    case 1:
+        if (score.strudelOriginal) save(*score.strudelOriginal, "original.strudel");
+        break;
+    case 2:
+        try {
+            save(Strudel3::exportText(score, false), "notes.strudel");
+        } catch (const std::exception& failure) {
+            status_ = describeFailure(failure, Lang::english());
+            emit changed();
+        }
+        break;
+    case 3:
+        if (const StrudelTake3* take = current()) save(take->audio, "pattern.wav");
+        break;
+    default: break;
+    }
+}
+
+bool StrudelPanel3::creationAllowed() const { return !drafts_->storageBlocked() && drafts_->items().size() <= 7; }
+
+void StrudelPanel3::newDraft() {
+    if (!creationAllowed()) return;
+    drafts_->insert("", Lang::english() ? "Untitled" : "未命名", desk_.bar(), 1);
+}
+
+void StrudelPanel3::exampleDraft() {
+    if (!creationAllowed()) return;
+    drafts_->insert(StrudelDrafts3::example(), Lang::english() ? "Example · Piano and drums" : "示例 · 钢琴与鼓");
+}
+
+void StrudelPanel3::copyNotes() {
+    if (creationAllowed()) drafts_->copy(desk_.session().current().score, false);
+}
+
+void StrudelPanel3::copySource() {
+    if (creationAllowed() && hasSource()) drafts_->copy(desk_.session().current().score, true);
 }
 
 }  // namespace quillmar::patterns

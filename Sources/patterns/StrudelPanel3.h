@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <atomic>
 #include <exception>
@@ -17,6 +18,7 @@
 
 #include "core/Bytes.h"
 #include "core/Uuid.h"
+#include "desk/ExportFile3.h"
 #include "frame/FocusRegistry3.h"
 #include "patterns/StrudelDrafts3.h"
 #include "patterns/StrudelTake3.h"
@@ -86,6 +88,7 @@ class StrudelPanel3 : public QObject {
     Q_PROPERTY(int selection READ selection WRITE setSelection NOTIFY changed)
     Q_PROPERTY(bool playing READ playing NOTIFY changed)
     Q_PROPERTY(bool hasTake READ hasTake NOTIFY changed)
+    Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY changed)
     Q_PROPERTY(bool canListen READ canListen NOTIFY changed)
     Q_PROPERTY(bool canWrite READ canWrite NOTIFY changed)
     Q_PROPERTY(QString previewLabel READ previewLabel NOTIFY changed)
@@ -94,6 +97,20 @@ class StrudelPanel3 : public QObject {
     Q_PROPERTY(bool showOutput READ showOutput WRITE setShowOutput NOTIFY changed)
     Q_PROPERTY(int lastBar READ lastBar NOTIFY changed)
     Q_PROPERTY(QString projectTitle READ projectTitle NOTIFY changed)
+    Q_PROPERTY(QString applyHelp READ qapplyHelp NOTIFY changed)
+    Q_PROPERTY(QString listeningTip READ qlisteningTip NOTIFY changed)
+    Q_PROPERTY(bool tips READ tips CONSTANT)
+    Q_PROPERTY(QString positionSummary READ qpositionSummary NOTIFY changed)
+    Q_PROPERTY(QString sizeText READ qsizeText NOTIFY changed)
+    Q_PROPERTY(bool linked READ linked NOTIFY changed)
+    Q_PROPERTY(QString destinationCaption READ qdestinationCaption NOTIFY changed)
+    // One map per track of the open project: "name", "notes", "linked".
+    Q_PROPERTY(QVariantList tracks READ tracks NOTIFY changed)
+    Q_PROPERTY(bool hasSource READ hasSource NOTIFY changed)
+    Q_PROPERTY(bool canExportWav READ canExportWav NOTIFY changed)
+    Q_PROPERTY(quillmar::desk::ExportFile3 output READ output NOTIFY changed)
+    Q_PROPERTY(QString filename READ qfilename NOTIFY changed)
+    Q_PROPERTY(bool saving READ saving WRITE setSaving NOTIFY changed)
 
 public:
     // The workbench: over the window's store; `leave` closes the workspace after a write.
@@ -121,6 +138,7 @@ public:
     const std::string& status() const noexcept { return status_; }
     bool playing() const noexcept { return static_cast<bool>(player_); }
     bool hasTake() const noexcept { return take_.has_value(); }
+    bool hasCurrent() const { return current() != nullptr; }
     bool showOutput() const noexcept { return showOutput_; }
     void setShowOutput(bool show);
     int selection() const noexcept { return static_cast<int>(mode_); }
@@ -132,6 +150,41 @@ public:
     std::string trackNames() const;
     bool canListen() const;
     bool canWrite() const;
+    // The help of the write button.
+    std::string applyHelp() const;
+    std::string listeningTip() const;
+    bool tips() const;
+    std::string positionSummary() const;
+    std::string sizeText() const;
+    bool linked() const;
+    std::string destinationCaption() const;
+    QVariantList tracks() const;
+    bool hasSource() const;
+    bool canExportWav() const { return current() != nullptr; }
+
+    // Exports: staged here, written by the one save dialog.
+    const desk::ExportFile3& output() const noexcept { return output_; }
+    const std::string& filename() const noexcept { return filename_; }
+    bool saving() const noexcept { return saving_; }
+    void setSaving(bool saving);
+    // A name ending in ".wav" is offered as WAV audio, anything else as a data file.
+    void save(Bytes data, std::string name);
+    // 0 the editor draft, 1 the last imported source, 2 the project's notes, 3 the pattern WAV.
+    Q_INVOKABLE void exportItem(int which);
+
+    // The draft menu's creation group.
+    Q_INVOKABLE void newDraft();
+    Q_INVOKABLE void exampleDraft();
+    Q_INVOKABLE void copyNotes();
+    Q_INVOKABLE void copySource();
+    bool creationAllowed() const;
+
+    static std::string cycleLabel(std::int64_t n, bool english);
+    // The exercise's side column for a space of w × h points, or none.
+    static std::optional<double> sidebar(double w, double h);
+    Q_INVOKABLE static QString cycleText(int n);
+    Q_INVOKABLE static double sidebarWidth(double w, double h) { return sidebar(w, h).value_or(0); }
+
     // The faces of the action row.
     QString previewLabel() const;
     QString listenLabel() const;
@@ -176,6 +229,12 @@ private:
     QString qtrackNames() const { return QString::fromStdString(trackNames()); }
     int lastBar() const;
     QString projectTitle() const;
+    QString qapplyHelp() const { return QString::fromStdString(applyHelp()); }
+    QString qlisteningTip() const { return QString::fromStdString(listeningTip()); }
+    QString qpositionSummary() const { return QString::fromStdString(positionSummary()); }
+    QString qsizeText() const { return QString::fromStdString(sizeText()); }
+    QString qdestinationCaption() const { return QString::fromStdString(destinationCaption()); }
+    QString qfilename() const { return QString::fromStdString(filename_); }
 
     desk::Desk3& desk_;
     StrudelPanelServices3 services_;
@@ -194,6 +253,9 @@ private:
     StrudelTake3::Mode mode_ = StrudelTake3::Mode::newTracks;
     std::shared_ptr<StrudelPlayer3> player_;
     Uuid token_ = Uuid::make();
+    desk::ExportFile3 output_;
+    std::string filename_;
+    bool saving_ = false;
 
     // The running work and the cancelled ones still winding down; joined when the panel goes.
     struct Work {
