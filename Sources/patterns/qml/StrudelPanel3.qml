@@ -131,7 +131,7 @@ Rectangle {
                 id: area
                 objectName: "strudel.editor"
                 text: root.panel ? root.panel.code : ""
-                font.family: "Noto Sans Mono"
+                font.family: "monospace"
                 font.pointSize: 14
                 color: root.ink
                 wrapMode: TextEdit.Wrap
@@ -301,7 +301,7 @@ Rectangle {
             Label {
                 objectName: "strudel.count"
                 text: root.panel ? root.panel.drafts.count + "/8" : ""
-                font.family: "Noto Sans Mono"
+                font.family: "monospace"
                 color: Skin.accent
             }
         }
@@ -339,7 +339,7 @@ Rectangle {
                     Symbol { anchors.centerIn: parent; name: modelData.linked ? "link" : "music.note"; color: Skin.accent; size: 13 }
                 }
                 Label { text: modelData.name; color: root.ink; maximumLineCount: 2; wrapMode: Text.Wrap; Layout.fillWidth: true }
-                Label { text: String(modelData.notes); color: Skin.muted; font.family: "Noto Sans Mono" }
+                Label { text: String(modelData.notes); color: Skin.muted; font.family: "monospace" }
             }
         }
     }
@@ -597,29 +597,38 @@ Rectangle {
         ColumnLayout {
             spacing: 8
             CommandBar { Layout.fillWidth: true }
-            RowLayout {
+            Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                spacing: 12
+                readonly property bool leftShown: root.dockBrowser && !root.collapseLeft
+                readonly property bool rightShown: root.dockInspector && !root.collapseRight
                 ScrollView {
-                    visible: root.dockBrowser && !root.collapseLeft
-                    Layout.preferredWidth: root.leftWidth
-                    Layout.fillHeight: true
+                    id: leftColumn
+                    visible: parent.leftShown
+                    anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+                    width: root.leftWidth
                     contentWidth: availableWidth
                     ProjectBrowser { width: root.leftWidth - 4 }
                 }
                 ColumnLayout {
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
+                    anchors {
+                        left: parent.leftShown ? leftColumn.right : parent.left
+                        leftMargin: parent.leftShown ? 12 : 0
+                        right: parent.rightShown ? rightColumn.left : parent.right
+                        rightMargin: parent.rightShown ? 12 : 0
+                        top: parent.top
+                        bottom: parent.bottom
+                    }
                     spacing: 6
                     FileTabs { Layout.fillWidth: true }
                     Editor { Layout.fillWidth: true; Layout.fillHeight: true }
                     OutputBar { Layout.fillWidth: true }
                 }
                 ScrollView {
-                    visible: root.dockInspector && !root.collapseRight
-                    Layout.preferredWidth: root.rightWidth
-                    Layout.fillHeight: true
+                    id: rightColumn
+                    visible: parent.rightShown
+                    anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+                    width: root.rightWidth
                     contentWidth: availableWidth
                     PatternDetails { width: root.rightWidth - 4 }
                 }
@@ -639,23 +648,27 @@ Rectangle {
                 columns: parent.side ? 2 : 1
                 columnSpacing: 12
                 rowSpacing: 8
-                Editor { Layout.fillWidth: true; Layout.fillHeight: true }
+                Editor { Layout.fillWidth: true; Layout.fillHeight: true; Layout.minimumHeight: 40 }
                 ColumnLayout {
                     spacing: 6
                     Layout.preferredWidth: parent.columns === 2 ? root.sideWidth : -1
                     Layout.fillWidth: parent.columns === 1
                     Layout.fillHeight: parent.columns === 2
-                    ScrollView {
+                    Item {
                         Layout.fillWidth: true
                         Layout.fillHeight: root.sideWidth > 0
                         Layout.preferredHeight: root.sideWidth > 0 ? -1 : (root.height < 326 ? 76 : 65)
-                        contentWidth: availableWidth
-                        ColumnLayout {
-                            width: parent.width
-                            spacing: 10
-                            Settings { visible: root.sideWidth > 0 || root.height < 326; Layout.fillWidth: true }
-                            Rectangle { visible: root.sideWidth > 0 || root.height < 326; Layout.fillWidth: true; height: 1; color: Skin.outline }
-                            Feedback { Layout.fillWidth: true }
+                        clip: true
+                        ScrollView {
+                            anchors.fill: parent
+                            contentWidth: availableWidth
+                            ColumnLayout {
+                                width: parent.width
+                                spacing: 10
+                                Settings { visible: root.sideWidth > 0 || root.height < 326; Layout.fillWidth: true }
+                                Rectangle { visible: root.sideWidth > 0 || root.height < 326; Layout.fillWidth: true; height: 1; color: Skin.outline }
+                                Feedback { Layout.fillWidth: true }
+                            }
                         }
                     }
                     AuditionPicker {
