@@ -60,7 +60,7 @@ TEST(StrudelViews, WorkbenchScreensAndIdentifiers) {
                              {QStringLiteral("w"), size.width()}, {QStringLiteral("h"), size.height()}});
                 scene.settle(150);
                 for (const char* id : {"strudel.back", "strudel.browser", "strudel.preview", "strudel.listen", "strudel.apply",
-                                       "strudel.inspector", "strudel.files", "strudel.drafts.undo", "strudel.drafts.redo",
+                                       "strudel.details", "strudel.files", "strudel.drafts.undo", "strudel.drafts.redo",
                                        "strudel.editor", "strudel.status", "strudel.output", "strudel.tabs"})
                     EXPECT_NE(Scene::search(scene.root(), QString::fromLatin1(id)), nullptr) << id;
                 if (size.width() >= 1230) {

@@ -27,7 +27,7 @@ Rectangle {
     readonly property bool narrow: width < 470
     readonly property bool small: width < 720 || height < 425
     readonly property bool dockBrowser: width >= 1230 && height >= 490
-    readonly property bool dockInspector: width >= 930 && height >= 445
+    readonly property bool dockDetails: width >= 930 && height >= 445
     readonly property real pad: width < 360 ? 6 : 12
     readonly property real leftWidth: Math.min(Math.max(0.16 * width, 190), 244)
     readonly property real rightWidth: Math.min(Math.max(0.235 * width, 268), 344)
@@ -36,10 +36,10 @@ Rectangle {
     property bool collapseLeft: false
     property bool collapseRight: false
     property bool browser: false
-    property bool inspector: false
+    property bool details: false
     property bool renaming: false
     property bool deleting: false
-    readonly property bool quiet: !browser && !inspector && !renaming && !deleting && !(panel && panel.saving)
+    readonly property bool quiet: !browser && !details && !renaming && !deleting && !(panel && panel.saving)
                                   && !(panel && panel.drafts.error !== "")
 
     implicitWidth: 1300
@@ -51,7 +51,7 @@ Rectangle {
         target: root.panel
         function onLeaveRequested() { root.dismissed() }
     }
-    Keys.onEscapePressed: { browser = false; inspector = false }
+    Keys.onEscapePressed: { browser = false; details = false }
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
         enabled: root.panel !== null
@@ -456,10 +456,10 @@ Rectangle {
             onClicked: root.panel.write()
         }
         IconButton {
-            objectName: "strudel.inspector"
+            objectName: "strudel.details"
             symbol: "sidebar.right"
             label: root.t("片段设置与导出", "Pattern settings and export")
-            onClicked: root.dockInspector ? root.collapseRight = !root.collapseRight : root.inspector = true
+            onClicked: root.dockDetails ? root.collapseRight = !root.collapseRight : root.details = true
         }
     }
 
@@ -601,7 +601,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 readonly property bool leftShown: root.dockBrowser && !root.collapseLeft
-                readonly property bool rightShown: root.dockInspector && !root.collapseRight
+                readonly property bool rightShown: root.dockDetails && !root.collapseRight
                 ScrollView {
                     id: leftColumn
                     visible: parent.leftShown
@@ -723,10 +723,10 @@ Rectangle {
         ProjectBrowser { width: parent.width }
     }
     Drawer3 {
-        objectName: "strudel.inspectorDrawer"
+        objectName: "strudel.detailsDrawer"
         title: root.t("片段设置与导出", "Pattern settings and export")
-        visible: root.inspector
-        onClosed: root.inspector = false
+        visible: root.details
+        onClosed: root.details = false
         PatternDetails { width: parent.width }
     }
 
