@@ -124,27 +124,65 @@ Rectangle {
         border.color: Skin.outline
         border.width: 1
         property bool syncing: false
-        ScrollView {
+        Flickable {
+            id: flick
             anchors.fill: parent
             anchors.margins: 1
-            TextArea {
+            clip: true
+            contentWidth: width
+            contentHeight: area.implicitHeight
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            TextEdit {
                 id: area
                 objectName: "strudel.editor"
-                text: root.panel ? root.panel.code : ""
+                width: flick.width
                 font.family: "monospace"
                 font.pointSize: 14
                 color: root.ink
+                selectionColor: Skin.selected
+                selectedTextColor: root.ink
                 wrapMode: TextEdit.Wrap
                 leftPadding: 9
                 rightPadding: 9
                 topPadding: 7
                 bottomPadding: 7
-                background: null
+                selectByMouse: true
+                persistentSelection: true
                 inputMethodHints: Qt.ImhNoPredictiveText
                 Accessible.name: root.t("Strudel 源码", "Strudel source")
-                // Only typing writes back: the text shown is never a change by itself.
-                onTextChanged: if (activeFocus && root.panel && !inputMethodComposing && text !== root.panel.code) root.panel.code = text
+                onCursorRectangleChanged: {
+                    if (cursorRectangle.y < flick.contentY) flick.contentY = cursorRectangle.y
+                    else if (cursorRectangle.y + cursorRectangle.height > flick.contentY + flick.height)
+                        flick.contentY = cursorRectangle.y + cursorRectangle.height - flick.height
+                }
+                onSelectionStartChanged: control.select(control.textOffset(selectionStart),
+                                                        control.textOffset(selectionEnd) - control.textOffset(selectionStart))
+                onCursorPositionChanged: control.select(control.textOffset(selectionStart),
+                                                        control.textOffset(selectionEnd) - control.textOffset(selectionStart))
             }
+        }
+        // The bound text stays authoritative: the control shows it and carries each edit back exactly.
+        StrudelControl3 {
+            id: control
+            document: area.textDocument
+            text: root.panel ? root.panel.code : ""
+            composing: area.inputMethodComposing
+            light: Skin.isLight
+            accent: Skin.accent
+            muted: Skin.muted
+            stringColor: Skin.track(2)
+            operatorColor: Skin.track(1)
+            onTextChanged: if (root.panel && root.panel.code !== text) root.panel.code = text
+        }
+        Label {
+            objectName: "strudel.hint"
+            visible: root.height >= 222 || root.workbench
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 6 }
+            horizontalAlignment: Text.AlignRight
+            font.pointSize: 9
+            color: Skin.muted
+            text: control.hint + "   " + root.t("行 ", "Ln ") + control.line + " · " + root.t("列 ", "Col ") + control.column
         }
     }
 
