@@ -32,6 +32,12 @@ QObject* PatternViews::exercise(QObject* desk, const QString& text, QObject* own
 
 QObject* PatternViews::drafts(QObject* owner) const { return new StrudelDrafts3(StrudelDrafts3::defaultDirectory(), owner); }
 
+void PatternViews::load(QObject* drafts, QObject* desk) const {
+    auto* store = qobject_cast<StrudelDrafts3*>(drafts);
+    auto* projectDesk = qobject_cast<desk::Desk3*>(desk);
+    if (store && projectDesk) store->load(projectDesk->session().current().score, projectDesk->bar());
+}
+
 StrudelReturn3::StrudelReturn3(QQuickItem* parent) : QQuickItem(parent) {}
 
 StrudelReturn3::~StrudelReturn3() {

@@ -28,6 +28,8 @@ public:
     Q_INVOKABLE QObject* exercise(QObject* desk, const QString& text, QObject* owner) const;
     // The window's draft store over the drafts folder in the user's data folder, owned by `owner`.
     Q_INVOKABLE QObject* drafts(QObject* owner) const;
+    // Opens the desk's project in the store at the desk's bar, as the window does when it shows the workspace.
+    Q_INVOKABLE void load(QObject* drafts, QObject* desk) const;
 };
 
 // Publishes the workbench's return-to-arrangement action as a scene value of its window while `active`.

@@ -14,10 +14,15 @@ Rectangle {
     id: root
     objectName: "StrudelPanel3"
     property QtObject desk: null
-    property QtObject drafts: null
+    // The studio window mounts the view with its `view`; the window's draft store is `view.patterns`.
+    property var view: null
+    // Until the window owns a store, the workbench makes one of its own over the same folder.
+    readonly property QtObject ownDrafts: view && !view.patterns && desk ? PatternViews.drafts(root) : null
+    property QtObject drafts: view ? (view.patterns ? view.patterns : ownDrafts) : null
     property string text: ""
     property QtObject panel: desk ? (drafts ? PatternViews.workbench(desk, drafts, root)
                                            : PatternViews.exercise(desk, text, root)) : null
+    Component.onCompleted: if (ownDrafts) PatternViews.load(ownDrafts, desk)
     readonly property bool workbench: panel ? !panel.exercise : false
     readonly property bool english: StudioLanguage.english
     function t(zh, en) { return english ? en : zh }
@@ -49,7 +54,11 @@ Rectangle {
 
     Connections {
         target: root.panel
-        function onLeaveRequested() { root.dismissed() }
+        function onLeaveRequested() {
+            root.dismissed()
+            // In the studio window the workspace is the desk's sheet: closing it returns to the arrangement.
+            if (root.view && root.desk) root.desk.sheet = ""
+        }
     }
     Keys.onEscapePressed: { browser = false; details = false }
     Shortcut {
