@@ -59,17 +59,18 @@ StrudelPanelServices3 StrudelPanelServices3::real() {
 }
 
 StrudelDraftCommands3::StrudelDraftCommands3(StrudelDrafts3& drafts, QObject* parent)
-    : frame::EditSource3(parent), drafts_(drafts) {
-    connect(&drafts_, &StrudelDrafts3::changed, this, &StrudelDraftCommands3::editTargetChanged);
+    : frame::EditSource3(parent), drafts_(&drafts) {
+    connect(&drafts, &StrudelDrafts3::changed, this, &StrudelDraftCommands3::editTargetChanged);
 }
 
 frame::EditTarget3 StrudelDraftCommands3::editTarget() {
     frame::EditTarget3 target;
-    target.undoTitle = drafts_.undoLabel();
-    target.redoTitle = drafts_.redoLabel();
-    target.canUndo = available_ && drafts_.canUndo();
-    target.canRedo = available_ && drafts_.canRedo();
-    target.step = [store = QPointer<StrudelDrafts3>(&drafts_)](bool forward) {
+    if (!drafts_) return target;
+    target.undoTitle = drafts_->undoLabel();
+    target.redoTitle = drafts_->redoLabel();
+    target.canUndo = available_ && drafts_->canUndo();
+    target.canRedo = available_ && drafts_->canRedo();
+    target.step = [store = drafts_](bool forward) {
         if (store) store->step(forward);
     };
     return target;
@@ -84,7 +85,7 @@ void StrudelDraftCommands3::setAvailable(bool available) {
 StrudelPanel3::StrudelPanel3(desk::Desk3& desk, StrudelDrafts3& drafts, StrudelPanelServices3 services, QObject* parent)
     : QObject(parent), desk_(desk), services_(std::move(services)), drafts_(&drafts) {
     commands_ = std::make_unique<StrudelDraftCommands3>(*drafts_);
-    connect(drafts_, &StrudelDrafts3::changed, this, &StrudelPanel3::storeChanged);
+    connect(drafts_.data(), &StrudelDrafts3::changed, this, &StrudelPanel3::storeChanged);
     connect(&desk_, &desk::Desk3::sessionChanged, this, &StrudelPanel3::sessionChanged);
     connect(&desk_, &desk::Desk3::stopAudition, this, [this] { stopPlayer(); emit changed(); });
     seenText_ = drafts_->text();
@@ -103,7 +104,7 @@ StrudelPanel3::StrudelPanel3(desk::Desk3& desk, std::string code, std::filesyste
     drafts_ = ownStore_.get();
     drafts_->load(desk_.session().current().score, desk_.bar());
     commands_ = std::make_unique<StrudelDraftCommands3>(*drafts_);
-    connect(drafts_, &StrudelDrafts3::changed, this, &StrudelPanel3::storeChanged);
+    connect(drafts_.data(), &StrudelDrafts3::changed, this, &StrudelPanel3::storeChanged);
     connect(&desk_, &desk::Desk3::sessionChanged, this, &StrudelPanel3::sessionChanged);
     connect(&desk_, &desk::Desk3::stopAudition, this, [this] { stopPlayer(); emit changed(); });
     seenBar_ = drafts_->bar();
@@ -116,7 +117,7 @@ StrudelPanel3::~StrudelPanel3() {
     stopPlayer();
     if (render_) render_->thread.request_stop();
     for (Work& work : retired_) work.thread.request_stop();
-    drafts_->flush();
+    if (drafts_) drafts_->flush();
 }
 
 const std::string& StrudelPanel3::code() const { return exercise_ ? exerciseCode_ : drafts_->text(); }

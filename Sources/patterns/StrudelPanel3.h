@@ -65,7 +65,7 @@ public:
     void setAvailable(bool available);
 
 private:
-    StrudelDrafts3& drafts_;
+    QPointer<StrudelDrafts3> drafts_;
     bool available_ = true;
 };
 
@@ -221,7 +221,7 @@ private:
 
     QString qcode() const { return QString::fromStdString(code()); }
     void setQCode(const QString& text) { setCode(text.toStdString()); }
-    StrudelDrafts3* draftsObject() { return drafts_; }
+    StrudelDrafts3* draftsObject() { return drafts_.data(); }
     frame::EditSource3* draftCommandsObject() { return commands_.get(); }
     QString qstatus() const { return QString::fromStdString(status_); }
     QString qmessage() const { return QString::fromStdString(message()); }
@@ -239,7 +239,8 @@ private:
     desk::Desk3& desk_;
     StrudelPanelServices3 services_;
     std::unique_ptr<StrudelDrafts3> ownStore_;
-    StrudelDrafts3* drafts_ = nullptr;
+    // The store may go first when the panel and a store of the view share an owner.
+    QPointer<StrudelDrafts3> drafts_;
     std::unique_ptr<StrudelDraftCommands3> commands_;
     bool exercise_ = false;
     std::string exerciseCode_;

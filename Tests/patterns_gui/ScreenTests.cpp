@@ -5,6 +5,7 @@
 
 #include "core/Lang.h"
 #include "desk/Desk3.h"
+#include "frame/FocusRegistry3.h"
 #include "frame/ViewRegistry3.h"
 #include "frame_gui/Scene.h"
 #include "patterns/Strudel3.h"
@@ -100,6 +101,38 @@ TEST(StrudelViews, ExerciseScreensAfterAPreview) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace quillmar::patterns
+
+namespace quillmar::patterns {
+namespace {
+
+TEST(StrudelViews, TheWindowMountPublishesReturnAndLeavesTheSheet) {
+    English language(true);
+    quillmar::testing::TempFolder data;
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path().string()));
+    desk::Desk3 desk(linkedProject());
+    desk.setSheet(desk::Sheet3::strudel);
+    Scene scene(QStringLiteral("Mount.qml"), {{QStringLiteral("desk"), QVariant::fromValue<QObject*>(&desk)}});
+    scene.settle(150);
+    auto* workspace = Scene::search(scene.root(), QStringLiteral("StrudelPanel3"));
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_TRUE(workspace->property("workbench").toBool());
+    // The window's own store is not there yet: the workbench loaded one over the desk's project.
+    auto* panel = qobject_cast<StrudelPanel3*>(workspace->property("panel").value<QObject*>());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->drafts().name(), "Imported source copy");
+
+    auto* registry = frame::FocusRegistry3::of(&scene.view());
+    const auto values = registry->values();
+    ASSERT_TRUE(values.returnToArrangement);
+    ASSERT_TRUE(values.drafts);
+    EXPECT_EQ(values.drafts->undoTitle, "Undo draft action");
+    values.returnToArrangement();
+    scene.settle(50);
+    EXPECT_FALSE(desk.sheet().has_value());
 }
 
 }  // namespace
