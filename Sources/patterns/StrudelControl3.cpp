@@ -136,16 +136,12 @@ int StrudelControl3::textOffset(int position) const {
 
 void StrudelControl3::contentsChanged(int position, int removed, int added) {
     if (updating_ || !doc_) return;
-    const QString raw = doc_->toRawText();
-    // Colouring reports its own "changes" of unchanged text.
-    if (raw == shown_) return;
+    const qsizetype size = doc_->characterCount() - 1;  // without the document's closing block mark
+    // The reported stretch, when it fits the text shown; else the smallest differing stretch of the raw
+    // text (a document may report more than it changed).
     qsizetype start = position, oldEnd = position + removed, newEnd = position + added;
-    const bool consistent = start >= 0 && oldEnd <= shown_.size() && newEnd <= raw.size() &&
-                            raw.size() - shown_.size() == added - removed &&
-                            QStringView(raw).left(start) == QStringView(shown_).left(start) &&
-                            QStringView(raw).mid(newEnd) == QStringView(shown_).mid(oldEnd);
-    if (!consistent) {
-        // The smallest differing stretch: common prefix and suffix.
+    if (start < 0 || oldEnd > shown_.size() || newEnd > size || size - shown_.size() != added - removed) {
+        const QString raw = doc_->toRawText();
         start = 0;
         while (start < raw.size() && start < shown_.size() && raw[start] == shown_[start]) ++start;
         qsizetype tail = 0;
@@ -155,12 +151,15 @@ void StrudelControl3::contentsChanged(int position, int removed, int added) {
         oldEnd = shown_.size() - tail;
         newEnd = raw.size() - tail;
     }
-    QString inserted = raw.mid(start, newEnd - start);
+    QString inserted(newEnd - start, Qt::Uninitialized);
+    for (qsizetype i = start; i < newEnd; ++i) inserted[i - start] = doc_->characterAt(static_cast<int>(i));
+    // Colouring reports "changes" of text that stayed as it was.
+    if (oldEnd - start == newEnd - start && QStringView(shown_).mid(start, oldEnd - start) == inserted) return;
+    shown_.replace(start, oldEnd - start, inserted);
     // A typed line break is a paragraph break in the document and a line feed in the text.
     inserted.replace(QChar(paragraph), QChar(u'\n'));
     const int from = offsets_[static_cast<std::size_t>(start)], to = offsets_[static_cast<std::size_t>(oldEnd)];
-    text_ = text_.left(from) + inserted + text_.mid(to);
-    shown_ = raw;
+    text_.replace(from, to - from, inserted);
     rebuildMap();
     lines_ = StrudelLines3(text_);
     emit textChanged();

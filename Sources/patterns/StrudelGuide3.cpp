@@ -31,6 +31,63 @@ const QRegularExpression& StrudelGuide3::token() {
     return expression;
 }
 
+std::vector<StrudelGuide3::Range> StrudelGuide3::tokens(QStringView text) {
+    std::vector<Range> out;
+    const qsizetype n = text.size();
+    auto at = [&](qsizetype i) { return i < n ? text[i].unicode() : char16_t(0); };
+    auto letter = [](char16_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    auto ascii = [](char16_t c) { return c >= '0' && c <= '9'; };
+    // One code point: a surrogate pair counts once, as the expression sees it.
+    auto width = [&](qsizetype i) {
+        return text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate() ? 2 : 1;
+    };
+    auto codePoint = [&](qsizetype i) {
+        return width(i) == 2 ? QChar::surrogateToUcs4(text[i], text[i + 1]) : char32_t(text[i].unicode());
+    };
+    // \d and \s with Unicode properties: decimal digits and white space of every script.
+    auto digit = [&](qsizetype i) { return i < n && QChar::isDigit(codePoint(i)); };
+    auto digits = [&](qsizetype i) {
+        while (digit(i)) i += width(i);
+        return i;
+    };
+    qsizetype i = 0;
+    while (i < n) {
+        if (QChar::isSpace(codePoint(i))) {
+            i += width(i);
+            continue;
+        }
+        const char16_t c = text[i].unicode();
+        qsizetype end = i + width(i);
+        if (c == '/' && at(i + 1) == '/') {
+            end = i + 2;
+            while (end < n && at(end) != '\r' && at(end) != '\n') ++end;
+        } else if (c == '"' || c == '\'') {
+            end = i + 1;
+            while (end < n && at(end) != c && at(end) != '\r' && at(end) != '\n') ++end;
+            if (end < n && at(end) == c) ++end;
+        } else if (letter(c)) {
+            end = i + 1;
+            while (end < n && (letter(at(end)) || ascii(at(end)))) ++end;
+        } else if (digit(i) || (c == '.' && digit(i + 1))) {
+            if (c == '.') {
+                end = digits(i + 1);
+            } else {
+                end = digits(i);
+                if (at(end) == '.') end = digits(end + 1);
+            }
+            // An exponent only when digits follow it.
+            if (at(end) == 'e' || at(end) == 'E') {
+                qsizetype e = end + 1;
+                if (at(e) == '+' || at(e) == '-') ++e;
+                if (digit(e)) end = digits(e);
+            }
+        }
+        out.push_back({i, end - i});
+        i = end;
+    }
+    return out;
+}
+
 const QRegularExpression& StrudelGuide3::punctuation() {
     static const QRegularExpression expression(QStringLiteral(R"([\[\]<>~,@*{}%!]|(?<=\s)_)"),
                                                QRegularExpression::UseUnicodePropertiesOption);
@@ -78,12 +135,11 @@ StrudelGuide3 StrudelGuide3::guide(const QString& text, Range selection) {
     QString previous, head;
     QSet<QString> used;
     static const QSet<QString> heads{"note", "s", "sound", "stack"};
-    auto match = token().globalMatch(QStringView(text).left(start));
-    while (match.hasNext()) {
-        const auto m = match.next();
-        const QStringView t = m.capturedView();
+    const QStringView before = QStringView(text).left(start);
+    for (const Range& range : tokens(before)) {
+        const QStringView t = before.mid(range.location, range.length);
         if (t.startsWith(u"//")) {
-            inComment = m.capturedEnd() == start;
+            inComment = range.location + range.length == start;
             continue;
         }
         if (t.startsWith(u'"') || t.startsWith(u'\'')) inString = t.size() == 1 || t.front() != t.back();

@@ -34,6 +34,9 @@ struct StrudelGuide3 {
     static StrudelGuide3 guide(const QString& text, Range selection);
 
     static const QRegularExpression& token();
+    // The matches `token()` finds in `text`, as (start, length), by a scanner of the same six
+    // alternatives that runs many times faster than the expression: the guide runs it on every key.
+    static std::vector<Range> tokens(QStringView text);
     static const QRegularExpression& punctuation();
     static const QStringList& voices();
     static const QStringList& kits();

@@ -120,3 +120,49 @@ TEST(StrudelGuide3, BoundsGiveTheDefault) {
 }
 
 }  // namespace
+
+namespace {
+
+// The guide's fast scanner finds exactly the tokens of the documented expression.
+TEST(StrudelGuide3, TheScannerAgreesWithTheTokenExpression) {
+    const std::vector<QString> texts = {
+        "note(\"c4 e4\").s('piano') // end\nstack(1.5e3, .5, 2., 1e, 1e+, 3E-2x)",
+        "\"open string\nnext 'line\r\n// only\r\n",
+        QString::fromUtf8("٣٤.٥ and ０１ digits\u00a0nbsp\u2028ls\u2029ps \U0001F600 emoji x\U0001F600y"),
+        "__x9 9x _ .  . . .1.2.3 1..2 /* / // ",
+        "",
+        "   \t\n  ",
+    };
+    QString random;
+    const QString alphabet = QString::fromUtf8("ab_9.\"'/ \n\re+-E~[]<>(),٣\u00a0\u2028");
+    unsigned seed = 7;
+    for (int i = 0; i < 4000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        random += alphabet[static_cast<qsizetype>((seed >> 16) % static_cast<unsigned>(alphabet.size()))];
+    }
+    std::vector<QString> all = texts;
+    all.push_back(random);
+    for (const QString& text : all) {
+        std::vector<StrudelGuide3::Range> expected;
+        auto it = StrudelGuide3::token().globalMatch(text);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            expected.push_back({m.capturedStart(), m.capturedLength()});
+        }
+        const auto got = StrudelGuide3::tokens(text);
+        std::size_t first = 0;
+        while (first < got.size() && first < expected.size() && got[first] == expected[first]) ++first;
+        EXPECT_EQ(got.size(), expected.size()) << text.left(80).toStdString();
+        if (first < std::min(got.size(), expected.size()))
+            ADD_FAILURE() << "token " << first << " at " << expected[first].location << ": expected length "
+                          << expected[first].length << ", scanned " << got[first].location << "+" << got[first].length
+                          << " in " << text.mid(expected[first].location, 12).toStdString();
+    }
+    // Text with lone surrogates is not valid UTF-16: the expression finds nothing in it at all, while the
+    // scanner goes on and takes each lone surrogate as a character of its own, so the guide keeps working.
+    const QString broken = QString("a") + QChar(0xD800) + "b" + QChar(0xDC00) + "c";
+    EXPECT_FALSE(StrudelGuide3::token().globalMatch(broken).hasNext());
+    EXPECT_EQ(StrudelGuide3::tokens(broken).size(), 5u);
+}
+
+}  // namespace
