@@ -87,3 +87,29 @@ TEST(StrudelLines3, FindWrapsAndMatchesCanonicalForms) {
 }
 
 }  // namespace
+
+#include "patterns/StrudelPosition3.h"
+
+namespace {
+
+TEST(StrudelPosition3, RangesNeverSplitACharacter) {
+    using quillmar::patterns::StrudelPosition3;
+    // "a", an emoji (two units), "e" + U+0301, "b".
+    const QString text = QString::fromUtf8("a\U0001F600e\u0301b");
+    struct Case {
+        std::int64_t location, length;
+        qsizetype at, span;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 0, 0},   {-5, 2, 0, 3},  {2, 0, 1, 0},   // inside the surrogate pair: back to its start
+        {1, 1, 1, 2},   {4, 0, 3, 0},   // inside the combining sequence
+        {3, 1, 3, 2},   {1, 99, 1, 5},  {99, 3, 6, 0},  // beyond the text
+    };
+    for (const Case& c : cases) {
+        const auto [at, span] = StrudelPosition3{c.location, c.length, 0}.range(text);
+        EXPECT_EQ(at, c.at) << c.location << "+" << c.length;
+        EXPECT_EQ(span, c.span) << c.location << "+" << c.length;
+    }
+}
+
+}  // namespace
