@@ -1,6 +1,7 @@
 #include "patterns/StrudelControl3.h"
 
 #include <QRegularExpression>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <clocale>
@@ -176,6 +177,7 @@ void StrudelControl3::setComposing(bool composing) {
 
 void StrudelControl3::select(int location, int length) {
     caret_ = location;
+    selectionLength_ = length;
     if (!composing_) {
         guide_ = StrudelGuide3::guide(text_, {location, length});
         emit guideChanged();
@@ -188,6 +190,45 @@ void StrudelControl3::select(int location, int length) {
         column_ = column;
         emit caretChanged();
     }
+}
+
+QStringList StrudelControl3::choices() const {
+    QStringList out;
+    for (const auto& option : guide_.choices) out << option.label;
+    return out;
+}
+
+bool StrudelControl3::apply(const QString& label) {
+    if (!doc_ || composing_) return false;
+    // The guide is made again for the selection as it is now: a stale chip inserts nothing.
+    const StrudelGuide3 now = StrudelGuide3::guide(text_, {caret_, selectionLength_});
+    const auto option = std::find_if(now.choices.begin(), now.choices.end(),
+                                     [&](const StrudelGuide3::Option& o) { return o.label == label; });
+    if (option == now.choices.end()) return false;
+    QTextCursor cursor(doc_);
+    cursor.setPosition(documentPosition(static_cast<int>(now.range.location)));
+    cursor.setPosition(documentPosition(static_cast<int>(now.range.location + now.range.length)), QTextCursor::KeepAnchor);
+    cursor.insertText(option->insert);
+    select(static_cast<int>(now.range.location + option->insert.size()), 0);
+    return true;
+}
+
+QVariantMap StrudelControl3::locate(const QString& query, bool byLine, bool backwards) const {
+    QVariantMap out;
+    if (composing_) return out;
+    if (byLine) {
+        const auto start = lineStart(query, lines_);
+        if (!start) return out;
+        out.insert("location", documentPosition(static_cast<int>(*start)));
+        out.insert("length", 0);
+        return out;
+    }
+    const auto match = findText(text_, query, {caret_, selectionLength_}, backwards);
+    if (!match) return out;
+    const int from = documentPosition(static_cast<int>(match->location));
+    out.insert("location", from);
+    out.insert("length", documentPosition(static_cast<int>(match->location + match->length)) - from);
+    return out;
 }
 
 void StrudelControl3::setLight(bool light) {

@@ -6,6 +6,8 @@
 #include <QQuickTextDocument>
 #include <QSyntaxHighlighter>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
 #include <QTextCharFormat>
 #include <QtQml/qqmlregistration.h>
 
@@ -59,6 +61,8 @@ class StrudelControl3 : public QObject {
     Q_PROPERTY(QString hint READ hint NOTIFY guideChanged)
     Q_PROPERTY(int line READ line NOTIFY caretChanged)
     Q_PROPERTY(int column READ column NOTIFY caretChanged)
+    // The guide's choices for the caret, as their labels.
+    Q_PROPERTY(QStringList choices READ choices NOTIFY guideChanged)
 
 public:
     explicit StrudelControl3(QObject* parent = nullptr);
@@ -92,6 +96,13 @@ public:
     Q_INVOKABLE int textOffset(int position) const;
     QString hint() const { return guide_.hint; }
     const StrudelGuide3& guide() const noexcept { return guide_; }
+    QStringList choices() const;
+    // Inserts the guide's choice `label` at the guide's range, as typing would (one step of the document's
+    // undo). Refused (false) when the guide no longer offers it for the current selection.
+    Q_INVOKABLE bool apply(const QString& label);
+    // Find (`byLine` false) or go to line: the document selection to show as {location, length}, or an
+    // empty map when nothing matches ("No match").
+    Q_INVOKABLE QVariantMap locate(const QString& query, bool byLine, bool backwards) const;
     int line() const noexcept { return line_; }
     int column() const noexcept { return column_; }
 
@@ -123,6 +134,7 @@ private:
     StrudelGuide3 guide_;
     int line_ = 1, column_ = 1;
     int caret_ = 0;
+    int selectionLength_ = 0;
 };
 
 }  // namespace quillmar::patterns

@@ -140,3 +140,32 @@ TEST(StrudelControl3, CaretLineColumnAndComposition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StrudelControl3, ChoicesInsertAsTypingAndStaleOnesAreRefused) {
+    gui();
+    QTextDocument doc;
+    StrudelControl3 control;
+    control.setText("no(\"c4\")\r\n");
+    control.attach(&doc);
+    control.select(2, 0);
+    ASSERT_EQ(control.choices(), QStringList{"note"});
+    EXPECT_FALSE(control.apply("stack"));  // not offered here
+    EXPECT_TRUE(control.apply("note"));    // the parenthesis is kept
+    EXPECT_EQ(control.text(), "note(\"c4\")\r\n");
+    doc.undo();
+    EXPECT_EQ(control.text(), "no(\"c4\")\r\n");
+
+    // Go to line and find give document selections; a miss gives nothing.
+    control.setText("a\r\nb\r\nbd");
+    EXPECT_EQ(control.locate("+3", true, false).value("location").toInt(), 4);  // CR LF is one break
+    EXPECT_TRUE(control.locate("4", true, false).isEmpty());
+    control.select(0, 0);
+    const QVariantMap found = control.locate("BD", false, false);
+    EXPECT_EQ(found.value("location").toInt(), 4);
+    EXPECT_EQ(found.value("length").toInt(), 2);
+    EXPECT_TRUE(control.locate("zz", false, false).isEmpty());
+}
+
+}  // namespace

@@ -126,49 +126,110 @@ Rectangle {
 
     // ---- The editor ----
 
-    component Editor: Rectangle {
+    component Editor: ColumnLayout {
         id: editor
-        color: Skin.isLight ? "white" : Qt.rgba(0, 0, 0, 0.25)
-        radius: 9
-        border.color: Skin.outline
-        border.width: 1
-        property bool syncing: false
-        Flickable {
-            id: flick
-            anchors.fill: parent
-            anchors.margins: 1
-            clip: true
-            contentWidth: width
-            contentHeight: area.implicitHeight
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
-            TextEdit {
-                id: area
-                objectName: "strudel.editor"
-                width: flick.width
+        spacing: 4
+        property bool finding: true
+        property bool noMatch: false
+        function go(backwards) {
+            const found = control.locate(query.text, !editor.finding, backwards)
+            editor.noMatch = found.location === undefined
+            if (editor.noMatch) return
+            area.select(found.location, found.location + found.length)
+            area.forceActiveFocus()
+        }
+        Shortcut { sequence: "Ctrl+L"; onActivated: { editor.finding = false; query.forceActiveFocus(); query.selectAll() } }
+        Shortcut { sequence: "Ctrl+F"; onActivated: { editor.finding = true; query.forceActiveFocus(); query.selectAll() } }
+        Shortcut { sequence: "Ctrl+G"; onActivated: editor.go(false) }
+        Shortcut { sequence: "Shift+Ctrl+G"; onActivated: editor.go(true) }
+
+        // The navigation bar.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            Label {
+                text: root.t("行 ", "Ln ") + control.line + " · " + root.t("列 ", "Col ") + control.column
                 font.family: "monospace"
-                font.pointSize: 14
-                color: root.ink
-                selectionColor: Skin.selected
-                selectedTextColor: root.ink
-                wrapMode: TextEdit.Wrap
-                leftPadding: 9
-                rightPadding: 9
-                topPadding: 7
-                bottomPadding: 7
-                selectByMouse: true
-                persistentSelection: true
-                inputMethodHints: Qt.ImhNoPredictiveText
-                Accessible.name: root.t("Strudel 源码", "Strudel source")
-                onCursorRectangleChanged: {
-                    if (cursorRectangle.y < flick.contentY) flick.contentY = cursorRectangle.y
-                    else if (cursorRectangle.y + cursorRectangle.height > flick.contentY + flick.height)
-                        flick.contentY = cursorRectangle.y + cursorRectangle.height - flick.height
+                font.pointSize: 10
+                color: Skin.muted
+            }
+            Item { Layout.fillWidth: true }
+            Label {
+                visible: editor.noMatch
+                text: root.t("没有匹配项", "No match")
+                font.pointSize: 10
+                color: Skin.muted
+            }
+            TextField {
+                id: query
+                objectName: "strudel.query"
+                Layout.preferredWidth: 180
+                placeholderText: editor.finding ? root.t("查找", "Find") : root.t("行号", "Line")
+                onTextChanged: editor.noMatch = false
+                onAccepted: editor.go(false)
+                Keys.onEscapePressed: { text = ""; area.forceActiveFocus() }
+            }
+            Button {
+                objectName: "strudel.find"
+                text: root.t("查找", "Find")
+                highlighted: editor.finding
+                onClicked: { editor.finding = true; editor.go(false) }
+            }
+            Button {
+                objectName: "strudel.line"
+                text: root.t("跳行", "Go to line")
+                highlighted: !editor.finding
+                onClicked: { editor.finding = false; editor.go(false) }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 40
+            color: Skin.isLight ? "white" : Qt.rgba(0, 0, 0, 0.25)
+            radius: 9
+            border.color: Skin.outline
+            border.width: 1
+            Flickable {
+                id: flick
+                anchors.fill: parent
+                anchors.margins: 1
+                clip: true
+                contentWidth: width
+                contentHeight: area.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                TextEdit {
+                    id: area
+                    objectName: "strudel.editor"
+                    width: flick.width
+                    font.family: "monospace"
+                    font.pointSize: 14
+                    color: root.ink
+                    selectionColor: Skin.selected
+                    selectedTextColor: root.ink
+                    wrapMode: TextEdit.Wrap
+                    leftPadding: 9
+                    rightPadding: 9
+                    topPadding: 7
+                    bottomPadding: 7
+                    selectByMouse: true
+                    persistentSelection: true
+                    inputMethodHints: Qt.ImhNoPredictiveText
+                    Accessible.name: root.t("Strudel 源码", "Strudel source")
+                    function report() {
+                        const from = control.textOffset(selectionStart)
+                        control.select(from, control.textOffset(selectionEnd) - from)
+                    }
+                    onCursorRectangleChanged: {
+                        if (cursorRectangle.y < flick.contentY) flick.contentY = cursorRectangle.y
+                        else if (cursorRectangle.y + cursorRectangle.height > flick.contentY + flick.height)
+                            flick.contentY = cursorRectangle.y + cursorRectangle.height - flick.height
+                    }
+                    onSelectionStartChanged: report()
+                    onCursorPositionChanged: report()
                 }
-                onSelectionStartChanged: control.select(control.textOffset(selectionStart),
-                                                        control.textOffset(selectionEnd) - control.textOffset(selectionStart))
-                onCursorPositionChanged: control.select(control.textOffset(selectionStart),
-                                                        control.textOffset(selectionEnd) - control.textOffset(selectionStart))
             }
         }
         // The bound text stays authoritative: the control shows it and carries each edit back exactly.
@@ -184,14 +245,42 @@ Rectangle {
             operatorColor: Skin.track(1)
             onTextChanged: if (root.panel && root.panel.code !== text) root.panel.code = text
         }
-        Label {
-            objectName: "strudel.hint"
-            visible: root.height >= 222 || root.workbench
-            anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 6 }
-            horizontalAlignment: Text.AlignRight
-            font.pointSize: 9
-            color: Skin.muted
-            text: control.hint + "   " + root.t("行 ", "Ln ") + control.line + " · " + root.t("列 ", "Col ") + control.column
+
+        // The hint strip: one line of help and the insertable choices.
+        RowLayout {
+            visible: root.height >= 222
+            Layout.fillWidth: true
+            spacing: 6
+            Label {
+                objectName: "strudel.hint"
+                text: control.hint
+                font.pointSize: 10
+                color: Skin.muted
+            }
+            ListView {
+                Layout.fillWidth: true
+                implicitHeight: 26
+                orientation: ListView.Horizontal
+                spacing: 4
+                clip: true
+                model: control.choices
+                delegate: StudioPress3 {
+                    required property string modelData
+                    objectName: "strudel.completion." + modelData
+                    implicitHeight: 24
+                    onClicked: { control.apply(modelData); area.forceActiveFocus() }
+                    background: Rectangle { radius: 6; color: Skin.panel; border.color: Skin.outline }
+                    contentItem: Label {
+                        leftPadding: 8
+                        rightPadding: 8
+                        verticalAlignment: Text.AlignVCenter
+                        text: modelData
+                        font.family: "monospace"
+                        font.pointSize: 10
+                        color: root.ink
+                    }
+                }
+            }
         }
     }
 
