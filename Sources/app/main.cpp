@@ -9,6 +9,7 @@
 #include "frame/Studio.h"
 #include "panels/PanelViews3.h"
 #include "patterns/PatternViews.h"
+#include "patterns/StrudelDrafts3.h"
 #include "recording/InsertPanel3.h"
 #include "scripts/OpusDemo.h"
 #include "scripts/OpusOpen.h"
@@ -19,6 +20,7 @@
 #include "performance/RackModel3.h"
 #include "strings/StringBoardView3.h"
 #include "transcription/TranscriptionViews.h"
+#include "window/PatternDrafts3.h"
 #include "window/WindowShell.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
@@ -50,6 +52,20 @@ int main(int argc, char** argv) {
     quillmar::performance::registerClassicViews();
     quillmar::transcription::registerViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
+    // The studio window's pattern drafts come from the pattern library, which the window does not link.
+    quillmar::window::setPatternDraftsFactory([] {
+        auto store = std::make_shared<quillmar::patterns::StrudelDrafts3>(
+            quillmar::patterns::StrudelDrafts3::defaultDirectory());
+        const std::weak_ptr<quillmar::patterns::StrudelDrafts3> weak = store;
+        return quillmar::window::PatternDrafts3{
+            store,
+            [weak](const quillmar::document::Opus& project, std::int64_t bar) {
+                if (auto s = weak.lock()) s->load(project, bar);
+            },
+            [weak] {
+                if (auto s = weak.lock()) s->flush();
+            }};
+    });
     quillmar::window::installWindowShell();
     const quillmar::frame::FixedBundle3 bundle({{std::string(quillmar::frame::Launcher::audioOnlyKey),
                                                  quillmar::app::velunAudioOnly}});

@@ -71,7 +71,7 @@ StudioView3::StudioView3(QObject* parent) : StudioView3(nullptr, nullptr, platfo
 StudioView3::StudioView3(stage::Studio* studio, std::shared_ptr<desk::Desk3> desk, platform::Defaults& defaults,
                          QObject* parent)
     : MenuTargetSource3(parent), studio_(studio), defaults_(&defaults), scoreCommands_(this),
-      patterns_(std::make_unique<patterns::StrudelDrafts3>(patterns::StrudelDrafts3::defaultDirectory())) {
+      patterns_(makePatternDrafts()) {
     scoreCommands_.make = [this] {
         QPointer<StudioView3> self(this);
         return document::EditTarget3::score(desk_, [self] { return self && self->navigationReady() && !self->sheet(); },
@@ -423,7 +423,7 @@ void StudioView3::openTool(StudioTool3 tool) {
             return;
         case D::patternWorkspace: {
             // The drafts open on this project at the current bar, so the workspace starts on them.
-            patterns_->load(desk_->session().current().score, desk_->bar());
+            patterns_.load(desk_->session().current().score, desk_->bar());
             const QString id = q(desk_->session().current().score.id.text());
             if (id != patternProject_) {
                 patternProject_ = id;
@@ -555,7 +555,7 @@ void StudioView3::appeared() {
 }
 
 void StudioView3::disappeared() {
-    patterns_->flush();
+    patterns_.flush();
     if (!desk_) return;
     desk_->stop();
     const bool producing = studio_ && studio_->producing();
@@ -572,7 +572,7 @@ bool StudioView3::landscape(double width, double height) const {
 void StudioView3::onSheetChanged() {
     const auto now = sheet();
     // However the workspace closed, its drafts are written.
-    if (lastSheet_ == desk::Sheet3::strudel && now != desk::Sheet3::strudel) patterns_->flush();
+    if (lastSheet_ == desk::Sheet3::strudel && now != desk::Sheet3::strudel) patterns_.flush();
     SheetState3 state{folded_, dismissedIntro_, firstDuet_,
                       learningBase_.isEmpty() ? std::nullopt : std::optional<std::string>(learningBase_.toStdString()),
                       coveredSize_};
@@ -605,7 +605,7 @@ void StudioView3::writeModalSheet(const QString& value) {
 }
 
 void StudioView3::leavePatterns() {
-    patterns_->flush();
+    patterns_.flush();
     if (desk_ && desk_->sheet() == desk::Sheet3::strudel) desk_->setSheet(std::nullopt);
 }
 

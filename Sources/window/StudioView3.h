@@ -13,11 +13,11 @@
 
 #include "desk/Desk3.h"
 #include "engine/Resources.h"
-#include "patterns/StrudelDrafts3.h"
 #include "frame/FocusRegistry3.h"
 #include "platform/defaults/Defaults.h"
 #include "stage/Studio.h"
 #include "tools/StudioRouting3.h"
+#include "window/PatternDrafts3.h"
 #include "window/Presentation3.h"
 #include "window/StudioMenuTarget3.h"
 
@@ -139,8 +139,7 @@ public:
     bool editing() const { return editing_; }
     void setEditing(bool on);
     // The window's pattern drafts, one store for its whole life.
-    QObject* patterns() const { return patterns_.get(); }
-    patterns::StrudelDrafts3* drafts() const { return patterns_.get(); }
+    QObject* patterns() const { return patterns_.store.get(); }
     QString patternProject() const { return patternProject_; }
     QSizeF coveredSize() const;
     bool showTips() const { return showTips_; }
@@ -259,7 +258,7 @@ private:
     std::function<void()> openSettings_;
     std::optional<engine::Resources> resources_;
     ScoreCommands3 scoreCommands_;
-    std::unique_ptr<patterns::StrudelDrafts3> patterns_;
+    PatternDrafts3 patterns_;
     QList<QMetaObject::Connection> deskWatch_;
     QList<QMetaObject::Connection> studioWatch_;
 

@@ -11,6 +11,7 @@
 #include "frame/PreferenceHistory3.h"
 #include "frame/StudioLanguage.h"
 #include "window/AgentControl3.h"
+#include "window/PatternDrafts3.h"
 #include "window/ToolDirectoryModel3.h"
 #include "window/WAVTailPicker3.h"
 #include "window/StudioRegions3.h"
@@ -326,12 +327,21 @@ TEST_F(Dispatcher, TheLearningPathStartsFromTheDevicesUniqueId) {
 }
 
 TEST_F(Dispatcher, ThePatternWorkspaceOpensTheWindowsDraftsAndLeavingWritesThem) {
-    ASSERT_TRUE(v->drafts());
-    EXPECT_EQ(v->patterns(), v->drafts());
+    // The program's entry installs the store; without one the window has none.
+    EXPECT_FALSE(v->patterns());
+    setPatternDraftsFactory([] {
+        auto store = std::make_shared<patterns::StrudelDrafts3>(patterns::StrudelDrafts3::defaultDirectory());
+        return PatternDrafts3{store, [s = store.get()](const document::Opus& p, std::int64_t bar) { s->load(p, bar); },
+                              [s = store.get()] { s->flush(); }};
+    });
+    v = view();
+    setPatternDraftsFactory({});
+    auto* store = qobject_cast<patterns::StrudelDrafts3*>(v->patterns());
+    ASSERT_TRUE(store);
     desk->seek(8);  // the third bar of the blank project
     v->perform(QStringLiteral("tool:strudel"));
     ASSERT_EQ(desk->sheet(), Sheet3::strudel);
-    patterns::StrudelDrafts3& drafts = *v->drafts();
+    patterns::StrudelDrafts3& drafts = *store;
     EXPECT_GE(drafts.items().size(), 1u);
     EXPECT_EQ(drafts.bar(), desk->bar());
     drafts.setText("s(\"bd sd\")");

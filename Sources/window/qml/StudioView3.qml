@@ -152,14 +152,14 @@ Item {
                 readonly property bool patterns: !(screen.desk && screen.desk.sheet === "rig")
                 anchors.fill: parent
                 name: patterns ? "StrudelPanel3" : "RigSheet3"
-                properties: ({ desk: screen.desk })
+                properties: patterns ? ({ desk: screen.desk, view: view }) : ({ desk: screen.desk })
                 // The pattern workspace works on the window's drafts; both workspaces leave through the window,
                 // which writes the drafts before the pattern workspace closes.
                 onItemChanged: {
                     const item = workspace.item
                     if (!item) return
                     if (workspace.patterns && item.workspace !== undefined) item.workspace = view.patterns
-                    if (item.view !== undefined) item.view = view
+                    if (item.view !== undefined && item.view !== view) item.view = view
                 }
                 Connections {
                     target: workspace.item
