@@ -3,6 +3,7 @@
 
 #include "app/BundleInfo.h"
 #include "automation/Commands.h"
+#include "automation/LiveControl.h"
 #include "desk/DeskServices3.h"
 #include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
@@ -20,6 +21,7 @@
 #include "performance/RackModel3.h"
 #include "strings/StringBoardView3.h"
 #include "transcription/TranscriptionViews.h"
+#include "window/AgentControl3.h"
 #include "window/PatternDrafts3.h"
 #include "window/WindowShell.h"
 
@@ -66,6 +68,10 @@ int main(int argc, char** argv) {
                 if (auto s = weak.lock()) s->flush();
             }};
     });
+    // The project menu's agent switch drives the process's live-control server.
+    quillmar::window::agentControl3() = {
+        [](quillmar::stage::Studio& studio) { quillmar::automation::LiveControl::shared().start(studio, false); },
+        [] { quillmar::automation::LiveControl::shared().stop(); }};
     quillmar::window::installWindowShell();
     const quillmar::frame::FixedBundle3 bundle({{std::string(quillmar::frame::Launcher::audioOnlyKey),
                                                  quillmar::app::velunAudioOnly}});

@@ -2,17 +2,14 @@
 
 #include <exception>
 
-#include "automation/LiveControl.h"
 #include "core/FailureText.h"
+#include "core/Lang.h"
 #include "stage/Studio.h"
 
 namespace quillmar::window {
 
 AgentControl3& agentControl3() {
-    static AgentControl3 control{
-        [](stage::Studio& studio) { automation::LiveControl::shared().start(studio, false); },
-        [] { automation::LiveControl::shared().stop(); },
-    };
+    static AgentControl3 control;
     return control;
 }
 
@@ -23,8 +20,10 @@ std::string toggleAgent3(stage::Studio& studio, bool english) {
         studio.setAgentEnabled(false);
         return {};
     }
+    // A program without live control (tests, tools) cannot turn it on.
+    if (!control.start) return english ? "Local agent control is not available." : "本机 Agent 控制不可用。";
     try {
-        if (control.start) control.start(studio);
+        control.start(studio);
     } catch (const std::exception& error) {
         return describeFailure(error, english);
     }

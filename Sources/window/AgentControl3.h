@@ -9,8 +9,9 @@ class Studio;
 
 namespace quillmar::window {
 
-// The local agent listener the project menu turns on and off: the process's live-control server unless
-// a test installs its own pair. `start` throws when the listener cannot start.
+// The local agent listener the project menu turns on and off. Live control sits in its own library, so the
+// program's entry installs the pair over the process's live-control server; tests install their own.
+// `start` throws when the listener cannot start.
 struct AgentControl3 {
     std::function<void(stage::Studio&)> start;
     std::function<void()> stop;

@@ -278,6 +278,13 @@ TEST_F(Dispatcher, TheAgentSwitchTurnsLiveControlOnOnlyWhenItStarts) {
     EXPECT_FALSE(studio->agentEnabled());
     EXPECT_EQ(stops, 1);
     EXPECT_EQ(starts, 2);
+
+    // A program without live control cannot turn it on, and says so.
+    control = {};
+    desk->setError({});
+    regions.toggleAgent();
+    EXPECT_FALSE(studio->agentEnabled());
+    EXPECT_NE(desk->error(), "");
     control = real;
 }
 
