@@ -8,6 +8,7 @@
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
 #include "panels/PanelViews3.h"
+#include "phrase/PhraseViews.h"
 #include "recording/InsertPanel3.h"
 #include "scripts/OpusDemo.h"
 #include "scripts/OpusOpen.h"
@@ -25,6 +26,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_PhrasePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     quillmar::panels::registerPanelViews();
     quillmar::scripts::registerScriptViews();
     quillmar::recording::registerRecordingViews();
+    quillmar::phrase::registerPhraseViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
     quillmar::instrument::registerInstrumentViews();
