@@ -86,7 +86,6 @@ Rectangle {
                     text: root.panel ? root.words(root.panel.status) : ""
                     font.bold: true
                     font.pixelSize: 16
-                    font.features: { "tnum": 1 }
                     color: root.panel && root.panel.counting ? Skin.accent : root.ink
                 }
                 Item { Layout.fillWidth: true }
@@ -95,7 +94,6 @@ Rectangle {
                     text: root.panel ? root.words(root.panel.noteCount) : ""
                     font.bold: true
                     font.pixelSize: 16
-                    font.features: { "tnum": 1 }
                     color: root.ink
                 }
             }
@@ -143,7 +141,8 @@ Rectangle {
             spacing: 10
             Item { Layout.fillHeight: true }
             Label {
-                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
                 text: root.panel ? root.panel.reviewName : ""
                 font.bold: true
                 font.pixelSize: 16
@@ -261,6 +260,7 @@ Rectangle {
                         symbol: "minus"
                         h: 44
                         enabled: root.panel && root.panel.octaveDownEnabled
+                        opacity: enabled ? 1 : 0.45
                         Accessible.name: root.t("降低八度", "Octave down")
                         onClicked: root.panel.octaveDown()
                     }
@@ -276,6 +276,7 @@ Rectangle {
                         symbol: "plus"
                         h: 44
                         enabled: root.panel && root.panel.octaveUpEnabled
+                        opacity: enabled ? 1 : 0.45
                         Accessible.name: root.t("升高八度", "Octave up")
                         onClicked: root.panel.octaveUp()
                     }
@@ -328,6 +329,7 @@ Rectangle {
                 visible: root.session && !root.session.active && root.session.take === undefined
                          && root.panel.recordOffered
                 enabled: root.panel && root.panel.recordEnabled
+                opacity: enabled ? 1 : 0.45
                 text: root.t("开始跟录", "Record")
                 symbol: "record.circle"
                 on: true
@@ -338,6 +340,7 @@ Rectangle {
                 objectName: "phrase.insert"
                 visible: root.session && !root.session.active && root.session.take !== undefined
                 enabled: root.panel && root.panel.insertEnabled
+                opacity: enabled ? 1 : 0.45
                 text: root.t("插入新轨", "Insert track")
                 symbol: "plus"
                 on: true
