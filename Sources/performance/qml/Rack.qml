@@ -15,6 +15,8 @@ Item {
     // The window's scene phase: "active", "inactive" or "background", handed over by the window root.
     property string scenePhase: "active"
     readonly property alias model: rack
+    // The registry name of no view: the panel host unloads what it showed.
+    readonly property string noPanel: "none"
     readonly property bool english: studio ? studio.enMode : false
     readonly property color ink: Skin.skin === "classic" ? "#FFEFD5"
                                  : (Skin.skin === "rose" || Skin.skin === "sky" || Skin.skin === "mint")
@@ -172,6 +174,25 @@ Item {
                 }
             }
         }
+    }
+
+    // Until the stage's panel host lands, the library word shows its registered view over the desk.
+    Rectangle {
+        objectName: "stagePanelScrim"
+        anchors.fill: parent
+        visible: stagePanel.visible
+        color: Qt.rgba(0, 0, 0, 0.45)
+        MouseArea { anchors.fill: parent }
+    }
+    RegisteredView3 {
+        id: stagePanel
+        objectName: "stagePanel"
+        anchors.centerIn: parent
+        width: Math.min(620, root.width - 24)
+        height: Math.min(660, root.height - 24)
+        visible: root.studio !== null && root.studio.sheet === "library"
+        name: visible ? "InstrumentLibrary" : root.noPanel
+        properties: ({ s: root.studio })
     }
 
     Component.onCompleted: {
