@@ -38,17 +38,17 @@ PhraseBuffer burst(std::size_t frames = 4410) {
 // Records a sink's monitor through the program's own capture stream, keeping each block's first-frame time.
 class MonitorTap {
 public:
-    explicit MonitorTap(const std::string& sink) : samples_(48000 * 6) {
+    explicit MonitorTap(const std::string& sink) : samples_(48000 * 20), times_(20000) {
         stream_ = platform::audioSystem().input(
             {.name = "quillmar-test-phrase-tap", .captureSink = true},
             [this](platform::AudioBlock& b) {
                 if (b.count == 0 || !b.planes[0].data || b.time == 0) return;
-                const std::size_t at = written_.load();
-                if (at + b.frames > samples_.size()) return;
-                if (at == 0) first_ = b.time - 0;
-                // Blocks follow each other without gaps, so the first block's time dates every sample.
-                if (at == 0) start_.store(b.time);
+                const std::size_t at = written_.load(), block = blocks_.load();
+                if (at + b.frames > samples_.size() || block >= times_.size()) return;
+                // Each block is dated by its own first frame: a lost cycle must not shift the later ones.
+                times_[block] = {at, b.time};
                 std::copy(b.planes[0].data, b.planes[0].data + b.frames, samples_.begin() + std::ptrdiff_t(at));
+                blocks_.store(block + 1);
                 written_.store(at + b.frames);
             },
             {});
@@ -57,14 +57,17 @@ public:
         EXPECT_TRUE(eventually([&] { return written_.load() > 4800; }, 5000ms));
     }
 
-    // Host times of the onsets: a sample above 0.3 after at least 10 ms below it.
-    std::vector<std::int64_t> onsets(double rate) {
+    // Host times of the onsets: a sample above `level` after at least `gap` seconds below it.
+    std::vector<std::int64_t> onsets(double rate, float level = 0.3f, double gap = 0.01) {
         stream_->stop();
         std::vector<std::int64_t> out;
-        std::size_t quiet = 100000;
+        std::size_t quiet = 100000000, block = 0;
+        const std::size_t blocks = blocks_.load();
         for (std::size_t i = 0; i < written_.load(); ++i) {
-            if (std::abs(samples_[i]) > 0.3f) {
-                if (quiet > std::size_t(rate / 100)) out.push_back(start_.load() + std::llround(double(i) * 1e9 / rate));
+            while (block + 1 < blocks && times_[block + 1].first <= i) ++block;
+            if (std::abs(samples_[i]) > level) {
+                if (quiet > std::size_t(rate * gap))
+                    out.push_back(times_[block].second + std::llround(double(i - times_[block].first) * 1e9 / rate));
                 quiet = 0;
             } else {
                 ++quiet;
@@ -73,12 +76,17 @@ public:
         return out;
     }
     double rate() const { return stream_->format() ? stream_->format()->rate : 48000; }
+    float loudest() const {
+        float m = 0;
+        for (std::size_t i = 0; i < written_.load(); ++i) m = std::max(m, std::abs(samples_[i]));
+        return m;
+    }
 
 private:
     std::vector<float> samples_;
+    std::vector<std::pair<std::size_t, std::int64_t>> times_;
     std::atomic<std::size_t> written_{0};
-    std::atomic<std::int64_t> start_{0};
-    std::int64_t first_ = 0;
+    std::atomic<std::size_t> blocks_{0};
     std::unique_ptr<platform::InputStream> stream_;
 };
 
@@ -90,9 +98,10 @@ std::unique_ptr<platform::OutputStream> output(engine::Mixer& mix, const std::st
     return stream;
 }
 
-// Forces the graph's quantum while it lives. With the default quantum (1,024 frames) the monitor's
-// capture and the output's presentation estimate differ by exactly one quantum, which a 3 ms check cannot
-// tell from a fault; at 64 frames that uncertainty is 1.3 ms.
+// Forces the graph's quantum while it lives. With the fixture's default quantum (1,024 frames) the
+// monitor's capture and the output's presentation estimate differ by exactly one quantum (21.3 ms), which a
+// 3 ms check cannot tell from a fault; at 256 frames they agree within the check, and 64 frames underrun
+// over a ten-second pass on a loaded machine.
 class ForcedQuantum {
 public:
     explicit ForcedQuantum(int frames) { set(frames); }
@@ -106,7 +115,7 @@ private:
 };
 
 TEST(PhrasePlayback, ScheduledBuffersSoundAtTheirHostTimes) {
-    ForcedQuantum quantum(64);
+    ForcedQuantum quantum(256);
     TestNode sink("quillmar-test-phrase-sink");
     MonitorTap tap(sink.name());
     engine::Mixer a, b;
@@ -206,6 +215,95 @@ TEST(PhrasePlayback, ThePlayerCountsInOnTheSinkAndStaysSilentWhenStopped) {
     std::exception_ptr refused;
     unknown->play(backing, "quillmar-no-such-sink", false, [&](auto, auto e) { refused = e; }, [&] { ++calls; });
     ASSERT_TRUE(quillmar::testing::spin([&] { return refused != nullptr; }, std::chrono::milliseconds(5000)));
+}
+
+}  // namespace
+}  // namespace quillmar::phrase
+
+#include "desk/Desk3.h"
+#include "desk/fake/FakeDeskServices3.h"
+#include "phrase/PhraseInsert3.h"
+#include "phrase/PhraseSession3.h"
+
+namespace quillmar::phrase {
+namespace {
+
+TEST(PhrasePlayback, TouchesAtTheHeardBeatsLandOnWholeBeatsAndTheHeardTakeIsInserted) {
+    ForcedQuantum quantum(256);  // see ForcedQuantum: the capture is the reference
+    TestNode sink("quillmar-test-phrase-e2e");
+    document::Opus o;
+    document::Bar3 bar;
+    bar.bpm = bar.endBPM = 120;
+    o.bars.set(std::vector<document::Bar3>(6, bar));
+    document::Part3 drums;
+    drums.id = Uuid::make();
+    drums.name = "Drums";
+    drums.instrument = 3;
+    for (int b = 0; b < 24; ++b) {
+        document::Tone3 t;
+        t.id = Uuid::make();
+        t.pitch = 2;  // closed hi-hat: short and sharp
+        t.start = b;
+        t.duration = 0.25;
+        t.velocity = 127;
+        drums.notes.edit().push_back(t);
+    }
+    o.parts.edit().push_back(drums);
+    desk::testing::FakeDeskServices3 fakes;
+    desk::Desk3 desk(o.checked(), fakes.services());
+    desk.setDevice(sink.name());
+
+    MonitorTap tap(sink.name());
+    PhraseSession3 session;
+    const PhraseSelection3 selection(desk);
+    session.start(selection, desk, 0, false);
+    ASSERT_TRUE(quillmar::testing::spin([&] { return session.recording() != nullptr || !session.active(); }, 20000ms))
+        << session.message();
+    ASSERT_TRUE(session.recording()) << session.message();
+    const auto recording = session.recording();
+    ASSERT_TRUE(quillmar::testing::spin([&] { return session.take().has_value() || !session.active(); }, 20000ms));
+    ASSERT_FALSE(session.active());
+    EXPECT_EQ(session.message(), "没有录到音符。预备拍后再弹奏。");  // nothing was touched during the pass
+
+    // The hits as heard, after the count-in; touches at those times become the take of a recording made
+    // over the same start.
+    std::vector<std::int64_t> heard;
+    const float loudest = tap.loudest();
+    for (std::int64_t at : tap.onsets(tap.rate(), loudest * 0.2f, 0.2))
+        if (at >= std::int64_t(recording->origin()) - 20'000'000 && at < std::int64_t(recording->end())) heard.push_back(at);
+    ASSERT_GE(heard.size(), 8u) << "loudest " << loudest;
+    const auto count = std::uint64_t(std::llround(double(recording->timing().countFrames()) / 44100 * 1e9));
+    PhraseRecording3 replay(selection, 0, recording->origin() - count, {});
+    int id = 0;
+    for (std::int64_t at : heard) {
+        replay.touch(++id, 60, std::uint64_t(at));
+        replay.touch(id, std::nullopt, std::uint64_t(at) + 100'000'000);
+    }
+    const PhraseTake3 take = replay.finish(replay.end());
+    // The monitor capture and the output disagree by one graph quantum in some runs (see ForcedQuantum),
+    // so the absolute check allows 3 ms plus that quantum; every hit must sit at the same offset within
+    // 1 ms, which is what keeps a take on the backing's clock.
+    const double beat = 0.5, cycle = 256.0 / 48000;
+    double low = 1, high = -1;
+    for (const auto& note : *take.part.notes) {
+        const double off = (note.start - std::round(note.start)) * beat;
+        EXPECT_LE(std::abs(off), 0.003 + cycle) << note.start;
+        low = std::min(low, off);
+        high = std::max(high, off);
+    }
+    EXPECT_LE(high - low, 0.001);
+    std::cout << "hits land " << low * 1000 << " to " << high * 1000 << " ms from whole beats\n";
+
+    // A full listen enables the insertion, which adds one undoable track.
+    session.setTake(take);
+    session.start(selection, desk, 0, true);
+    ASSERT_TRUE(quillmar::testing::spin([&] { return !session.active(); }, 20000ms));
+    ASSERT_EQ(session.auditioned(), std::optional<Uuid>(take.id)) << session.message();
+    const auto tracks = desk.session().current().score.parts->size();
+    insertPhrase(desk, take, session.auditioned());
+    EXPECT_EQ(desk.session().current().score.parts->size(), tracks + 1);
+    desk.history(false);
+    EXPECT_EQ(desk.session().current().score.parts->size(), tracks);
 }
 
 }  // namespace
