@@ -15,6 +15,7 @@
 #include "scripts/ScriptViews.h"
 #include "stage/Studio.h"
 #include "instruments/InstrumentViews3.h"
+#include "performance/ClassicViews3.h"
 #include "performance/RackModel3.h"
 #include "strings/StringBoardView3.h"
 #include "transcription/TranscriptionViews.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     quillmar::strings::registerStringViews();
     quillmar::instrument::registerInstrumentViews();
     quillmar::performance::registerPerformanceViews();
+    quillmar::performance::registerClassicViews();
     quillmar::transcription::registerViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     quillmar::window::installWindowShell();
