@@ -9,6 +9,7 @@
 #include "frame/Studio.h"
 #include "panels/PanelViews3.h"
 #include "phrase/PhraseViews.h"
+#include "patterns/PatternViews.h"
 #include "recording/InsertPanel3.h"
 #include "scripts/OpusDemo.h"
 #include "scripts/OpusOpen.h"
@@ -28,6 +29,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PhrasePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_PatternsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     quillmar::scripts::registerScriptViews();
     quillmar::recording::registerRecordingViews();
     quillmar::phrase::registerPhraseViews();
+    quillmar::patterns::registerPatternViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
     quillmar::instrument::registerInstrumentViews();
