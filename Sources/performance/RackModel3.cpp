@@ -85,6 +85,7 @@ void RackModel3::setStudio(QObject* studio) {
             connect(s, signal, this, &RackModel3::levelChanged);
         connect(s, &stage::Studio::songChanged, this, &RackModel3::namesChanged);
         connect(s, &stage::Studio::enModeChanged, this, &RackModel3::namesChanged);
+        connect(s, &stage::Studio::trackChanged, this, &RackModel3::namesChanged);
         connect(s, &stage::Studio::trackChanged, this, [this] {
             emit layoutChanged();
             emit computerOctaveChanged();

@@ -14,6 +14,7 @@
 #include "performance/RackKeys3.h"
 #include "performance/RackLayout3.h"
 #include "performance/RackRules3.h"
+#include "stage/Studio.h"
 
 namespace quillmar::frame {
 class TrackedSetting3;
@@ -79,6 +80,7 @@ class RackModel3 : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY namesChanged)
     Q_PROPERTY(bool loop READ loop NOTIFY transportChanged)
     Q_PROPERTY(QVariantList tracks READ tracks NOTIFY namesChanged)
+    Q_PROPERTY(QString trackLabel READ trackLabel NOTIFY namesChanged)
     Q_PROPERTY(QStringList trackNames READ trackNames NOTIFY namesChanged)
     Q_PROPERTY(QVariantList stems READ stems NOTIFY namesChanged)
     Q_PROPERTY(double t READ t NOTIFY layoutChanged)
@@ -152,6 +154,8 @@ public:
     bool meterShown() const { return performance::meterShown(t()); }
     // The song's tracks in display order, named in the stage's language.
     QStringList trackNames() const;
+    // The selected track's name.
+    QString trackLabel() const { return trackName(studio_ ? studio_->track() : 0); }
     QString title() const;
     bool loop() const;
     QVariantList tracks() const;

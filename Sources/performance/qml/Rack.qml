@@ -22,8 +22,8 @@ Control {
     readonly property string skin: rack.skin
     readonly property bool lightScheme: skin === "rose" || skin === "sky" || skin === "mint"
     readonly property color ink: skin === "classic" ? "#FFEFD5" : lightScheme ? "#202739" : "white"
-    readonly property string sheet: studio ? studio.sheet : ""
-    readonly property bool blueprint: sheet === "blueprint"
+    readonly property string sheetWord: studio ? studio.sheet : ""
+    readonly property bool blueprint: sheetWord === "blueprint"
     readonly property bool practising: rack.practising
     readonly property bool busy: studio ? studio.busy : false
     property bool focused: false
@@ -342,7 +342,7 @@ Control {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
-        visible: root.sheet !== "" && !root.blueprint
+        visible: root.sheetWord !== "" && !root.blueprint
         width: Math.min(root.width - 40, 720)
         height: Math.min(root.height - 40, 620)
         palette.window: Skin.panel

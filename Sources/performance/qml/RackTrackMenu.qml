@@ -16,7 +16,7 @@ StudioPress3 {
     implicitHeight: 32
     contentItem: Label {
         id: name
-        text: (trackMenu.rack.trackNames, trackMenu.rack.trackName(trackMenu.track)) + " ▾"
+        text: trackMenu.rack.trackLabel + " ▾"
         color: Skin.track(trackMenu.track)
         font.bold: true
         elide: Text.ElideRight
