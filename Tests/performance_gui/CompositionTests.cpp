@@ -265,3 +265,50 @@ TEST_F(DeskFrame, Screenshots) {
 
 }  // namespace
 }  // namespace quillmar::performance
+
+namespace quillmar::performance {
+namespace {
+
+// Every control of the compact strip is reachable exactly once, in the strip or in its menu.
+TEST_F(DeskFrame, TheCompactStripOffersEachControlOnce) {
+    const QStringList all{"stage.studio",    "stage.showTracks", "stage.track",     "stage.library",
+                          "stage.language",  "stage.skin",       "stage.rewind",    "stage.play",
+                          "stage.record",    "stage.loop",       "stage.metronome", "stage.undo",
+                          "stage.redo",      "stage.rock",       "stage.classical", "stage.allNotesOff"};
+    for (int width : {619, 620, 799, 800, 869, 870, 899, 900, 959, 960}) {
+        studio->setFull(true);
+        auto scene = show({width, 450});
+        auto* strip = scene->find<QQuickItem>("compactStrip");
+        ASSERT_TRUE(strip && strip->isVisible()) << width;
+        auto* rack = Scene::search(scene->root(), QStringLiteral("Rack"));
+        for (const auto& name : all) {
+            int inStrip = 0;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+                if (item->objectName() == name && item->isVisible()) ++inStrip;
+                for (auto* child : item->childItems()) walk(child);
+            };
+            walk(rack);
+            int inMenu = 0;
+            for (auto* object : strip->findChildren<QObject*>(name)) {
+                const auto offered = object->property("offered");  // absent on the items every width offers
+                if (object->inherits("QQuickMenuItem") && (!offered.isValid() || offered.toBool())) ++inMenu;
+                if (object->inherits("QQuickMenu") && object->property("enabled").toBool()) ++inMenu;
+            }
+            EXPECT_EQ(inStrip + inMenu, 1) << name.toStdString() << " at " << width << ": strip " << inStrip
+                                           << ", menu " << inMenu;
+        }
+        auto* clock = scene->find<QQuickItem>("stage.clock");
+        bool clockShown = false;
+        std::function<void(QQuickItem*)> clocks = [&](QQuickItem* item) {
+            if (item->objectName() == "stage.clock" && item->isVisible()) clockShown = true;
+            for (auto* child : item->childItems()) clocks(child);
+        };
+        clocks(strip);
+        EXPECT_EQ(clockShown, width >= 620) << width;
+        (void)clock;
+    }
+    studio->setFull(false);
+}
+
+}  // namespace
+}  // namespace quillmar::performance

@@ -7,6 +7,7 @@ import Quillmar.Studio
 
 RowLayout {
     id: strip
+    objectName: "compactStrip"
     required property QtObject rack
     required property QtObject studio
     property int rows: 5
@@ -100,15 +101,17 @@ RowLayout {
             MenuSeparator {}
             MenuItem {
                 objectName: "stage.rewind"
-                visible: strip.offered.indexOf("stage.rewind") >= 0
-                height: visible ? implicitHeight : 0
+                readonly property bool offered: strip.offered.indexOf("stage.rewind") >= 0
+                visible: offered
+                height: offered ? implicitHeight : 0
                 text: strip.en ? "Rewind" : "回到开头"
                 onTriggered: strip.rack.rewind()
             }
             MenuItem {
                 objectName: "stage.loop"
-                visible: strip.offered.indexOf("stage.loop") >= 0
-                height: visible ? implicitHeight : 0
+                readonly property bool offered: strip.offered.indexOf("stage.loop") >= 0
+                visible: offered
+                height: offered ? implicitHeight : 0
                 checkable: true
                 checked: strip.rack.loop
                 text: strip.en ? "Loop" : "循环"
@@ -116,8 +119,9 @@ RowLayout {
             }
             MenuItem {
                 objectName: "stage.metronome"
-                visible: strip.offered.indexOf("stage.metronome") >= 0
-                height: visible ? implicitHeight : 0
+                readonly property bool offered: strip.offered.indexOf("stage.metronome") >= 0
+                visible: offered
+                height: offered ? implicitHeight : 0
                 checkable: true
                 checked: strip.studio ? strip.studio.metro : false
                 text: strip.en ? "Metronome" : "节拍器"
@@ -127,8 +131,9 @@ RowLayout {
             MenuItem { objectName: "stage.classical"; text: strip.en ? "Classical" : "古典"; onTriggered: strip.rack.switchGenre(false) }
             MenuItem {
                 objectName: "stage.language"
-                visible: strip.offered.indexOf("stage.language") >= 0
-                height: visible ? implicitHeight : 0
+                readonly property bool offered: strip.offered.indexOf("stage.language") >= 0
+                visible: offered
+                height: offered ? implicitHeight : 0
                 text: strip.en ? "ZH" : "EN"
                 onTriggered: strip.rack.toggleLanguage()
             }
