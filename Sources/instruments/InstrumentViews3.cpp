@@ -1,4 +1,5 @@
 #include "instruments/InstrumentViews3.h"
+#include "instruments/InstrumentLibrary.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -11,6 +12,7 @@
 #include <cmath>
 
 #include "core/Catalogue.h"
+#include "core/GuitarRig.h"
 #include "frame/PerformanceKeys.h"
 #include "frame/Symbols.h"
 #include "frame/ViewRegistry3.h"
@@ -149,7 +151,7 @@ QVariantList InstrumentModel3::boardPitches() const {
 QString InstrumentModel3::nameplate() const {
     const auto t = in_.track;
     if (t == 1) {
-        if (auto* s = studio()) return QString::fromUtf8(raw(s->song().rig.source)).toUpper();
+        if (auto* s = studio()) return QString::fromUtf8(title(s->song().rig.source, in_.english)).toUpper();
     }
     if (t == 2) return QStringLiteral("ELECTRIC BASS");
     if (t == 3) return QStringLiteral("STUDIO KIT");
@@ -518,6 +520,7 @@ void KitCanvas3::paint(QPainter* painter) {
 void registerInstrumentViews() {
     frame::ViewRegistry3::shared().add(QStringLiteral("Instrument"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Instruments/Instrument.qml")));
+    registerLibraryViews();
 }
 
 }  // namespace quillmar::instrument

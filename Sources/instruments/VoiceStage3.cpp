@@ -1,5 +1,7 @@
 #include "instruments/VoiceStage3.h"
 
+#include "frame/CandyBuddy.h"
+
 #include <QPainter>
 #include <QFontMetricsF>
 #include <QPainterPath>
@@ -88,7 +90,7 @@ QString CandyStaff3::label(const QString& title, int note) {
 }
 
 QColor CandyStaff3::labelFill(int note) {
-    const auto hue = note >= 0 ? frame::CandyScale.hue(note) : 0xFFF5DEu;
+    const auto hue = note >= 0 ? frame::CandyScale.hue(note) : 0xFFF9EAu;
     return QColor(int(hue >> 16 & 0xFF), int(hue >> 8 & 0xFF), int(hue & 0xFF));
 }
 
@@ -96,54 +98,85 @@ void CandyStaff3::paint(QPainter* painter) { draw(*painter, width(), height(), t
 
 void CandyStaff3::draw(QPainter& p, double w, double h, const QString& title, int note, frame::StudioSkin skin) {
     if (!(w > 1 && h > 1)) return;
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const auto ribbon = frame::style(skin).ribbon;
     const auto c = [](std::uint32_t v, double a = 1) {
         QColor q(int(v >> 16 & 0xFF), int(v >> 8 & 0xFF), int(v & 0xFF));
         q.setAlphaF(float(a));
         return q;
     };
-    QLinearGradient back(0, 0, w, 0);
-    back.setColorAt(0, c(ribbon[0], 0.85));
-    back.setColorAt(1, c(ribbon[1], 0.85));
-    QPainterPath frameShape;
-    frameShape.addRoundedRect(QRectF(0, 0, w, h), 10, 10);
-    p.fillPath(frameShape, back);
-    // Five wavy lines, with a free middle for the label.
-    const double top = h * 0.22;
-    const double gap = h * 0.56 / 4;
-    p.setPen(QPen(c(0x26204A, 0.35), 1.2));
-    for (int line = 0; line < 5; ++line) {
-        QPainterPath wave;
-        const double y = top + gap * line;
-        for (double x = 0; x <= w; x += 6) {
-            const double yy = y + std::sin(x / 38.0 + line * 0.4) * h * 0.04;
-            if (x == 0) wave.moveTo(x, yy);
-            else wave.lineTo(x, yy);
+    // The sweet skins each tint the banner; the plain candy skin and every other skin take the purple.
+    std::uint32_t top = 0x615299, bottom = 0x443D7A;
+    if (skin == frame::StudioSkin::candyPink) top = 0xAD4B7D, bottom = 0x81375F;
+    else if (skin == frame::StudioSkin::candyBlue) top = 0x386FAA, bottom = 0x265088;
+    else if (skin == frame::StudioSkin::candyGreen) top = 0x298369, bottom = 0x1B604E;
+    QLinearGradient back(0, 0, 0, h);
+    back.setColorAt(0, c(top));
+    back.setColorAt(1, c(bottom));
+    p.fillRect(QRectF(0, 0, w, h), back);
+
+    const double f = std::min(0.15 * w, 0.94 * h);
+    const double period = std::max(6 * h, 180.0);
+    const auto wave = [&](double x) { return h * (0.54 + 0.11 * std::sin(2 * M_PI * x / period)); };
+
+    p.setPen(QPen(c(0xFFFFFF, 0.24), 1));
+    p.setBrush(Qt::NoBrush);
+    for (int k = -2; k <= 2; ++k) {
+        QPainterPath line;
+        for (double x = 0; x <= w + 4; x += 4) {
+            const double y = 0.1 * h * k + wave(x);
+            if (x == 0) line.moveTo(x, y);
+            else line.lineTo(x, y);
         }
-        p.drawPath(wave);
+        p.drawPath(line);
     }
-    // Scattered notes in the scale's hues, away from the middle.
-    for (int i = 0; i < 14; ++i) {
-        const double x = w * (0.04 + 0.92 * i / 13.0);
-        if (std::abs(x - w / 2) < w * 0.16) continue;
-        const double y = top + gap * ((i * 3) % 5) + std::sin(x / 38.0) * h * 0.04;
-        p.setPen(Qt::NoPen);
-        p.setBrush(c(frame::CandyScale.hues[std::size_t(i % 7)]));
-        p.drawEllipse(QPointF(x, y), gap * 0.55, gap * 0.42);
+
+    // Decorative notes walk up the scale, leaving the middle free for the label.
+    static constexpr int classes[] = {0, 2, 4, 5, 7, 9, 11};
+    static constexpr int offsets[] = {1, 2, 0, -1, 1, 0, -2};
+    const double spacing = std::max(0.95 * h, 40.0);
+    const auto count = static_cast<int>(std::floor(w / spacing));
+    const double o = std::min(0.15 * h, 10.0);
+    p.setPen(Qt::NoPen);
+    for (int j = 0; j < count; ++j) {
+        const double x = spacing * (j + 0.5);
+        if (std::abs(x - w / 2) < std::min(f + 62, 0.45 * w)) continue;
+        const double y = wave(x) + 0.1 * h * offsets[j % 7];
+        p.setBrush(labelFill(classes[j % 7]));
+        p.drawEllipse(QRectF(x - 0.7 * o, y - 0.5 * o, 1.4 * o, o));
+        p.drawRect(QRectF(x + 0.45 * o, y - 2.2 * o, 0.25 * o, 2.2 * o));
     }
+
+    // Mascot, label, mascot, centred and no wider than 0.88 of the banner.
     const QString text = label(title, note);
-    QFont f;
-    f.setPixelSize(std::max(1, int(h * 0.36)));
-    f.setWeight(QFont::Black);
-    p.setFont(f);
-    const double tw = QFontMetricsF(f).horizontalAdvance(text) + h * 0.6;
-    const QRectF pill(w / 2 - tw / 2, h * 0.18, tw, h * 0.64);
+    QFont font(QStringLiteral("Noto Sans"));
+    font.setPixelSize(std::max(1, int(std::min(0.36 * h, 19.0))));
+    font.setWeight(QFont::ExtraBold);
+    const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
+    double labelWidth = std::max(textWidth + 30, std::min(0.45 * w, 108.0));
+    labelWidth = std::min(labelWidth, std::max(0.0, 0.88 * w - 2 * f - 8));
+    const double labelHeight = 0.58 * h;
+    const double total = 2 * f + 8 + labelWidth;
+    const double left = (w - total) / 2;
+    const auto buddy = [&](double x, int kind, double degrees) {
+        p.save();
+        p.translate(x + f / 2, h / 2);
+        p.rotate(degrees);
+        p.translate(-f / 2, -f / 2);
+        frame::drawCandyBuddy(p, f, f, kind);
+        p.restore();
+    };
+    buddy(left, 1, -9);
+    const QRectF pill(left + f + 4, (h - labelHeight) / 2, labelWidth, labelHeight);
     QPainterPath capsule;
     capsule.addRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     p.fillPath(capsule, labelFill(note));
-    p.setPen(QColor(38, 32, 68));
-    p.drawText(pill, Qt::AlignCenter, text);
+    p.setFont(font);
+    p.setPen(c(0x392944));
+    p.drawText(pill.adjusted(15, 0, -15, 0), Qt::AlignCenter,
+               QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, pill.width() - 30)));
+    buddy(left + f + 4 + labelWidth + 4, 2, 9);
+    p.restore();
 }
 
 }  // namespace quillmar::instrument

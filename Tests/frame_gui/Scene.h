@@ -48,6 +48,15 @@ public:
         return nullptr;
     }
 
+    // The first visible item of that name: a view may hold hidden twins of a control for other layouts.
+    static QQuickItem* searchVisible(QQuickItem* item, const QString& name) {
+        if (!item->isVisible()) return nullptr;
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = searchVisible(child, name)) return found;
+        return nullptr;
+    }
+
     // Lets bindings, images and animations reach their ends.
     void settle(int ms = 60) {
         QTest::qWait(ms);

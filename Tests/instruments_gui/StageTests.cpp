@@ -285,7 +285,7 @@ TEST(CandyStaff, TheLabel) {
     EXPECT_EQ(CandyStaff3::label(QStringLiteral("钢琴"), 61), QStringLiteral("C♯4"));
     EXPECT_EQ(CandyStaff3::labelFill(61), QColor(0xFF, 0x90, 0xA8));
     EXPECT_EQ(CandyStaff3::label(QStringLiteral("钢琴"), -1), QStringLiteral("钢琴"));
-    EXPECT_EQ(CandyStaff3::labelFill(-1), QColor(0xFF, 0xF5, 0xDE));
+    EXPECT_EQ(CandyStaff3::labelFill(-1), QColor(0xFF, 0xF9, 0xEA));
     QImage image(200, 56, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -535,10 +535,12 @@ TEST_F(Stage, TheToolbarShowsTheStringControlsByTrackAndMode) {
         bool strum;
         bool compact;
         std::vector<const char*> present, absent;
+        int width = 1200;
     };
+    // Strumming makes the guitar's toolbar compact below a 1030-point surface, so the wide case is wider.
     const Case cases[] = {
         {1, false, false, {"strumSwitch", "fretMenu"}, {"chordMenu", "chordString0"}},
-        {1, true, false, {"strumSwitch", "chordMenu", "chordString0", "chordString5", "fretMenu"}, {}},
+        {1, true, false, {"strumSwitch", "chordMenu", "chordString0", "chordString5", "fretMenu"}, {}, 1500},
         {1, true, true, {"strumSwitch", "chordMenu", "fretMenu"}, {"chordString0"}},
         {2, false, false, {"fretMenu"}, {"strumSwitch", "chordMenu"}},
         {0, false, false, {}, {"stringControls", "fretMenu", "strumSwitch"}},
@@ -547,15 +549,11 @@ TEST_F(Stage, TheToolbarShowsTheStringControlsByTrackAndMode) {
         SCOPED_TRACE(::testing::Message() << c.track << " strum " << c.strum << " compact " << c.compact);
         open(c.track);
         studio->setStrum(c.strum);
-        auto scene = show({1200, 440}, QStringLiteral("classic"), {{"compactStage", c.compact}});
-        for (const char* name : c.present) {
-            auto* item = Scene::search(scene->root(), QString::fromLatin1(name));
-            EXPECT_TRUE(item && item->isVisible()) << name;
-        }
-        for (const char* name : c.absent) {
-            auto* item = Scene::search(scene->root(), QString::fromLatin1(name));
-            EXPECT_TRUE(!item || !item->isVisible()) << name;
-        }
+        auto scene = show({c.width, 440}, QStringLiteral("classic"), {{"compactStage", c.compact}});
+        for (const char* name : c.present)
+            EXPECT_TRUE(Scene::searchVisible(scene->root(), QString::fromLatin1(name))) << name;
+        for (const char* name : c.absent)
+            EXPECT_FALSE(Scene::searchVisible(scene->root(), QString::fromLatin1(name))) << name;
     }
 }
 

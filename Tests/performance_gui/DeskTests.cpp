@@ -59,6 +59,25 @@ TEST_F(Desk, HostsTheInstrumentStageAndGoesBackToTheStudio) {
     EXPECT_TRUE(studio->producing());
 }
 
+TEST_F(Desk, TheLibraryWordShowsTheInstrumentLibrary) {
+    language(false);
+    auto scene = show();
+    EXPECT_EQ(Scene::search(scene->root(), QStringLiteral("InstrumentLibrary")), nullptr);
+    studio->setSheet("library");
+    scene->settle(200);
+    auto* library = Scene::search(scene->root(), QStringLiteral("InstrumentLibrary"));
+    ASSERT_NE(library, nullptr);
+    EXPECT_TRUE(library->isVisible());
+    EXPECT_TRUE(scene->grab().save(QStringLiteral(QUILLMAR_SCREENS "/desk-library-candy-zh.png")));
+    // Its close button empties the word and the panel goes.
+    auto* close = scene->find<QQuickItem>("library.close");
+    ASSERT_NE(close, nullptr);
+    QMetaObject::invokeMethod(close, "clicked");
+    scene->settle(200);
+    EXPECT_EQ(studio->sheet(), "");
+    EXPECT_EQ(Scene::search(scene->root(), QStringLiteral("InstrumentLibrary")), nullptr);
+}
+
 TEST_F(Desk, ComputerKeysPlayUnderTheirContactsAndLetGo) {
     auto scene = show();
     auto* window = scene->root()->window();

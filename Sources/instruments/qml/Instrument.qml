@@ -14,14 +14,27 @@ Item {
     property bool floatingPedals: false
     property bool compactStage: false
     // View state: the piano options and the floating pedals' switch start closed each time.
-    property bool options: false
-    property bool pedals: false
+    property alias options: controls.options
+    property alias pedals: controls.pedals
+    readonly property alias controls: controls
     readonly property alias model: frameModel
 
     TrackedSetting3 { id: keyHints; key: "quillmar.piano.keyHints"; fallback: false }
     TrackedSetting3 { id: doubleLarge; key: "quillmar.piano.doubleLarge"; fallback: true }
     TrackedSetting3 { id: singleLarge; key: "quillmar.piano.singleLarge"; fallback: false }
     TrackedSetting3 { id: pinDials; key: "quillmar.piano.pinDials"; fallback: false }
+
+    StageControls3 {
+        id: controls
+        stage: root.stage
+        width: frameModel.surfaceWidth
+        twoRows: frameModel.twoRows
+        compactStage: root.compactStage
+        floatingPedals: root.floatingPedals
+        computerOctave: root.computerOctave
+        // The octave belongs to the desk: written here, the host's binding carries it back.
+        onComputerOctaveRequested: (octave) => root.computerOctave = octave
+    }
 
     InstrumentModel3 {
         id: frameModel
@@ -60,6 +73,7 @@ Item {
             width: frameModel.surfaceWidth
             model: frameModel
             stage: root.stage
+            controls: controls
             height: root.focusedKeys ? 0 : implicitHeight
             clip: true
             enabled: !root.focusedKeys

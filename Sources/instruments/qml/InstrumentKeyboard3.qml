@@ -58,19 +58,9 @@ Item {
                         function onLayoutChanged() { play.useKeys(keys.pitches, root.model ? root.model.twoRows : false) }
                     }
                 }
-                Repeater {
-                    model: keys.accessibleKeys
-                    delegate: Item {
-                        required property var modelData
-                        required property int index
-                        x: modelData.x
-                        y: modelData.y
-                        width: modelData.width
-                        height: modelData.height
-                        Accessible.role: Accessible.Button
-                        Accessible.name: modelData.hint.length > 0 ? modelData.name + " · " + modelData.hint : modelData.name
-                        Accessible.onPressAction: { keys.press(index, true); keys.press(index, false) }
-                    }
+                AccessiblePiano3 {
+                    anchors.fill: parent
+                    canvas: keys
                 }
             }
         }

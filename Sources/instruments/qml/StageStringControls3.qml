@@ -9,13 +9,15 @@ Row {
     id: row
     property QtObject stage
     property bool compact: true
+    // Only the six per-string editors, as the compact toolbar's panel shows them.
+    property bool editorsOnly: false
     spacing: 4
 
     StringControls3 { id: controls; stage: row.stage }
 
     Pad {
         objectName: "strumSwitch"
-        visible: controls.strumShown
+        visible: controls.strumShown && !row.editorsOnly
         text: controls.strumTitle
         on: controls.strum
         h: 25
@@ -24,7 +26,7 @@ Row {
     Pad {
         id: chordFace
         objectName: "chordMenu"
-        visible: controls.chordShown
+        visible: controls.chordShown && !row.editorsOnly
         text: controls.chordTitle
         symbol: "chevron.down"
         h: 25
@@ -38,7 +40,7 @@ Row {
         }
     }
     Repeater {
-        model: controls.chordShown && !row.compact ? 6 : 0
+        model: controls.chordShown && (!row.compact || row.editorsOnly) ? 6 : 0
         StudioPress3 {
             id: editor
             required property int index
@@ -72,7 +74,7 @@ Row {
     Pad {
         id: fretFace
         objectName: "fretMenu"
-        visible: controls.fretShown
+        visible: controls.fretShown && !row.editorsOnly
         text: controls.fretTitle
         h: 25
         onClicked: fretMenu.popup(fretFace, 0, fretFace.height)

@@ -18,6 +18,8 @@ Control {
     // The window's scene phase as the window root maps it: 0 active, 1 inactive, 2 background.
     property int scenePhase: 0
     readonly property alias model: rack
+    // The registry name of no view: the panel host unloads what it showed.
+    readonly property string noPanel: "none"
     readonly property bool english: studio ? studio.enMode : false
     readonly property string skin: rack.skin
     readonly property bool lightScheme: skin === "rose" || skin === "sky" || skin === "mint"
@@ -347,10 +349,14 @@ Control {
         height: Math.min(root.height - 40, 620)
         palette.window: Skin.panel
         onClosed: if (root.studio && !root.blueprint) root.studio.sheet = ""
+        // Until the stage's panel host is registered, the library word shows the library itself.
+        readonly property bool hosted: ViewRegistry3.names.indexOf("Panel") >= 0
         RegisteredView3 {
+            objectName: "stagePanel"
             anchors.fill: parent
-            name: "Panel"
-            properties: ({ stage: root.studio })
+            name: !panelSheet.visible ? root.noPanel
+                  : panelSheet.hosted || root.sheetWord !== "library" ? "Panel" : "InstrumentLibrary"
+            properties: name === "InstrumentLibrary" ? ({ s: root.studio }) : ({ stage: root.studio })
         }
     }
 

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Tools.h"
+#include "core/Song.h"
+#include "instruments/InstrumentLibrary.h"
+#include "platform/defaults/Folders.h"
+#include "platform/defaults/fake/MemoryDefaults.h"
+#include "stage/Studio.h"
+
+namespace quillmar::instrument {
+namespace {
+
+using namespace std::chrono_literals;
+using pipewiretest::application;
+using pipewiretest::Background;
+using pipewiretest::spin;
+using pipewiretest::statValue;
+using quillmar::testing::runTool;
+
+// The library's preview button on the piano, heard on the test sink's monitor: the stage's figure of
+// three notes a quarter second apart, about a second of sound in all.
+TEST(LibraryPreview, ThePianoPlaysItsTriadOnTheLiveOutput) {
+    application();
+    platform::TemporaryFolder folder{"quillmar-library-preview"};
+    platform::MemoryDefaults defaults;
+    stage::StageEnvironment env;
+    env.ownershipFolder = folder.path() / "ownership";
+    std::filesystem::create_directories(env.ownershipFolder);
+    stage::Studio studio(false, folder.path() / "stage", defaults, env);
+    Song song;
+    song.bpm = 120;
+    song.chords = {"C", "C"};
+    song.reverb.enabled = false;
+    song.reverbAutomation = false;
+    studio.setSong(song);
+    studio.setSheet("library");
+    studio.audio().start();
+    ASSERT_TRUE(spin([&] { return studio.audio().state() == engine::Audio::State::online; }, 3000ms));
+
+    InstrumentLibrary library(studio);
+    const auto wav = (folder.path() / "heard.wav").string();
+    {
+        Background monitor({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
+                            "--rate", "48000", "--channels", "2", wav});
+        spin({}, 500ms);  // the recorder links
+        library.preview({0, std::nullopt});
+        spin({}, 2000ms);
+        monitor.stop(SIGINT);
+    }
+    EXPECT_TRUE(studio.alert().empty()) << studio.alert();
+    EXPECT_FALSE(studio.silent());
+    EXPECT_EQ(library.auditioned(), "0");
+
+    const auto run = runTool({"aubioonset", "-H", "64", "-i", wav});
+    ASSERT_EQ(run.status, 0) << run.output();
+    std::istringstream lines(run.out);
+    std::vector<double> at;
+    for (double t; lines >> t;) at.push_back(t);
+    ASSERT_EQ(at.size(), 3u) << ::testing::PrintToString(at);
+    EXPECT_NEAR(at[1] - at[0], 0.25, 0.005) << ::testing::PrintToString(at);
+    EXPECT_NEAR(at[2] - at[1], 0.25, 0.005) << ::testing::PrintToString(at);
+
+    // The sound from its first rise above 0.5 % to its last: two steps and one note's length, 0.94 s,
+    // plus the release.
+    const auto sounding = runTool({"sox", wav, "-n", "silence", "1", "0.005", "0.5%", "reverse", "silence", "1",
+                                   "0.005", "0.5%", "reverse", "stat"});
+    ASSERT_EQ(sounding.status, 0) << sounding.output();
+    const double length = statValue(sounding.output(), "Length (seconds)").value_or(0);
+    EXPECT_GT(length, 0.8) << sounding.output();
+    EXPECT_LT(length, 1.6) << sounding.output();
+
+    library.disappear();
+    studio.audio().shutdown();
+}
+
+}  // namespace
+}  // namespace quillmar::instrument
