@@ -337,26 +337,50 @@ Control {
         }
     }
 
-    // The stage panel sheet: every word but "blueprint".
-    Popup {
+    // The stage panel sheet: every word but "blueprint", over a scrim; a press on the scrim or Escape
+    // dismisses it, which empties the word.
+    Item {
         id: panelSheet
         objectName: "stage.sheet"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
+        anchors.fill: parent
         visible: root.sheetWord !== "" && !root.blueprint
-        width: Math.min(root.width - 40, 720)
-        height: Math.min(root.height - 40, 620)
-        palette.window: Skin.panel
-        onClosed: if (root.studio && !root.blueprint) root.studio.sheet = ""
         // Until the stage's panel host is registered, the library word shows the library itself.
         readonly property bool hosted: ViewRegistry3.names.indexOf("Panel") >= 0
-        RegisteredView3 {
-            objectName: "stagePanel"
+        readonly property bool library: !hosted && root.sheetWord === "library"
+        function close() {
+            if (root.studio && !root.blueprint) root.studio.sheet = ""
+        }
+        Keys.onEscapePressed: close()
+        onVisibleChanged: if (visible) forceActiveFocus()
+
+        Rectangle {
             anchors.fill: parent
-            name: !panelSheet.visible ? root.noPanel
-                  : panelSheet.hosted || root.sheetWord !== "library" ? "Panel" : "InstrumentLibrary"
-            properties: name === "InstrumentLibrary" ? ({ s: root.studio }) : ({ stage: root.studio })
+            color: Qt.rgba(0, 0, 0, 0.45)
+            MouseArea { anchors.fill: parent; onClicked: panelSheet.close() }
+        }
+        Rectangle {
+            id: card
+            anchors.centerIn: parent
+            width: Math.min(root.width - 24, 620)
+            height: Math.min(root.height - 24, 660)
+            radius: Skin.radius
+            color: Skin.panel
+            clip: true
+            MouseArea { anchors.fill: parent }
+            RegisteredView3 {
+                objectName: "stagePanel"
+                anchors.fill: parent
+                visible: !panelSheet.library
+                name: panelSheet.visible && !panelSheet.library ? "Panel" : root.noPanel
+                properties: ({ stage: root.studio })
+            }
+            RegisteredView3 {
+                objectName: "stageLibrary"
+                anchors.fill: parent
+                visible: panelSheet.library
+                name: panelSheet.visible && panelSheet.library ? "InstrumentLibrary" : root.noPanel
+                properties: ({ s: root.studio })
+            }
         }
     }
 
