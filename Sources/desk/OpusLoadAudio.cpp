@@ -5,6 +5,7 @@
 
 #include "core/Failure.h"
 #include "core/Uuid.h"
+#include "desk/OpusCheckImpulse.h"
 #include "document/BeatClock3.h"
 #include "platform/media/Media.h"
 
@@ -13,7 +14,6 @@ namespace quillmar::desk::opus {
 namespace {
 
 constexpr double longestSeconds = 900;
-constexpr double longestImpulse = 12;
 constexpr std::size_t mostBars = 512;
 constexpr double slack = 0.0001;
 
@@ -46,15 +46,15 @@ void loadAudio(document::Opus& opus, const Bytes& data, std::string_view name, s
                std::int64_t index, double at, std::int64_t root, std::int64_t velocity) {
     if (data.empty() || data.size() > maxAudioBytes) throw Failure::invalid();
     if (index < 0 || index >= static_cast<std::int64_t>(opus.parts->size())) throw Failure::invalid();
-    const double duration = durationOf(data);
-
     if (kind == "A" || kind == "B") {
-        if (duration > longestImpulse) throw OpusError("IR 最长 12 秒");
+        // The impulse rules live in one place, shared with the program's own hall response.
+        if (const auto refusal = checkImpulse(data)) throw OpusError(*refusal);
         const std::size_t slot = kind == "A" ? 0 : 1;
         if (opus.impulses.size() <= slot) opus.impulses.resize(slot + 1);
         opus.impulses[slot] = data;
         return;
     }
+    const double duration = durationOf(data);
 
     auto& part = opus.parts.edit()[static_cast<std::size_t>(index)];
     if (kind == "zone") {

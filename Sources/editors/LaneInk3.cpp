@@ -31,6 +31,32 @@ double laneNoteOpacity(frame::StudioSkin skin) {
     return frame::isCandy(skin) ? 0.53 : 0.46;
 }
 
+std::optional<LaneDraw3> LaneDraw3::of(const document::Opus& project, int track, int pageStart, int barsPerPage,
+                                       QSizeF size, frame::StudioSkin skin, bool english) {
+    const auto& parts = *project.parts;
+    if (track < 0 || static_cast<std::size_t>(track) >= parts.size()) return std::nullopt;
+    LaneDraw3 d;
+    d.clock = document::BeatClock3(project.bars);
+    const auto& beats = d.clock.beats();
+    const auto count = static_cast<std::int64_t>(beats.size()) - 1;
+    auto at = [&](std::int64_t i) { return beats[static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, count))]; };
+    d.pageStart = pageStart;
+    d.barsPerPage = barsPerPage;
+    d.startBeat = at(pageStart);
+    d.spanBeats = at(pageStart + barsPerPage) - d.startBeat;
+    d.height = size.height();
+    d.pointsPerBeat = size.width() / std::max(d.spanBeats, 0.001);
+    d.baseOpacity = laneNoteOpacity(skin);
+    d.track = parts[static_cast<std::size_t>(track)];
+    d.candy = frame::isCandy(skin);
+    d.light = frame::isLight(skin);
+    d.english = english;
+    d.color = QColor::fromRgb(frame::track(skin, d.track.instrument));
+    d.ink = laneInk(skin);
+    d.accent = QColor::fromRgb(frame::style(skin).accent);
+    return d;
+}
+
 void LaneDraw3::draw(QPainter& painter, const LaneDraw3& d) {
     painter.setRenderHint(QPainter::Antialiasing);
     const auto& beats = d.clock.beats();
@@ -149,29 +175,7 @@ void LaneInk3::changed() {
 
 std::optional<LaneDraw3> LaneInk3::data() const {
     if (!desk_) return std::nullopt;
-    const auto& current = desk_->session().current();
-    const auto& parts = *current.score.parts;
-    if (track_ < 0 || static_cast<std::size_t>(track_) >= parts.size()) return std::nullopt;
-    LaneDraw3 d;
-    d.clock = document::BeatClock3(current.score.bars);
-    const auto& beats = d.clock.beats();
-    const auto count = static_cast<std::int64_t>(beats.size()) - 1;
-    auto at = [&](std::int64_t i) { return beats[static_cast<std::size_t>(std::clamp<std::int64_t>(i, 0, count))]; };
-    d.pageStart = pageStart_;
-    d.barsPerPage = barsPerPage_;
-    d.startBeat = at(pageStart_);
-    d.spanBeats = at(pageStart_ + barsPerPage_) - d.startBeat;
-    d.height = height();
-    d.pointsPerBeat = width() / std::max(d.spanBeats, 0.001);
-    d.baseOpacity = laneNoteOpacity(skin_);
-    d.track = parts[static_cast<std::size_t>(track_)];
-    d.candy = frame::isCandy(skin_);
-    d.light = frame::isLight(skin_);
-    d.english = english_;
-    d.color = QColor::fromRgb(frame::track(skin_, d.track.instrument));
-    d.ink = laneInk(skin_);
-    d.accent = QColor::fromRgb(frame::style(skin_).accent);
-    return d;
+    return LaneDraw3::of(desk_->session().current().score, track_, pageStart_, barsPerPage_, size(), skin_, english_);
 }
 
 void LaneInk3::paint(QPainter* painter) {

@@ -10,6 +10,8 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 #include "desk/Desk3.h"
 #include "document/BeatClock3.h"
 #include "document/Opus.h"
@@ -35,6 +37,9 @@ struct LaneDraw3 {
     QColor ink;
     QColor accent;
 
+    // What one track's lane of `size` draws over the page; none for a track index outside the project.
+    static std::optional<LaneDraw3> of(const document::Opus& project, int track, int pageStart, int barsPerPage,
+                                       QSizeF size, frame::StudioSkin skin, bool english);
     static void draw(QPainter& painter, const LaneDraw3& data);
 };
 

@@ -66,12 +66,11 @@ PadBoard3::PadBoard3(QQuickItem* parent) : QQuickItem(parent) {}
 
 void PadBoard3::setStage(QObject* stage) {
     if (stage_ == stage) return;
-    for (auto& link : links_) disconnect(link);
     links_.clear();
     stage_ = stage;
     if (auto* s = qobject_cast<stage::Studio*>(stage)) {
-        links_.push_back(connect(s, &stage::Studio::heldChanged, this, &PadBoard3::padsChanged));
-        links_.push_back(connect(s, &stage::Studio::enModeChanged, this, &PadBoard3::padsChanged));
+        links_.add(connect(s, &stage::Studio::heldChanged, this, &PadBoard3::padsChanged));
+        links_.add(connect(s, &stage::Studio::enModeChanged, this, &PadBoard3::padsChanged));
     }
     emit padsChanged();
 }

@@ -9,6 +9,8 @@
 
 #include "strings/Zone.h"
 
+#include "frame/Links3.h"
+
 namespace quillmar::instrument {
 
 // How the drum stage shares W × H between the kit picture and the pad board.
@@ -62,7 +64,7 @@ private:
     void rebuild();
 
     QPointer<QObject> stage_;
-    std::vector<QMetaObject::Connection> links_;
+    frame::Links3 links_;
     QPointer<QObject> surface_;
     std::vector<strings::Zone> zones_;
 };

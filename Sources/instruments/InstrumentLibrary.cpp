@@ -215,7 +215,7 @@ InstrumentLibrary::InstrumentLibrary(stage::Studio& studio, QObject* parent) : I
 }
 
 InstrumentLibrary::~InstrumentLibrary() {
-    for (auto& c : links_) disconnect(c);
+    links_.clear();
 }
 
 QObject* InstrumentLibrary::studioObject() const { return studio_.data(); }
@@ -231,14 +231,11 @@ void InstrumentLibrary::setStudioObject(QObject* studio) {
 }
 
 void InstrumentLibrary::link() {
-    for (auto& c : links_) disconnect(c);
     links_.clear();
     if (!studio_) return;
     auto* s = studio_.data();
-    for (auto signal : {&stage::Studio::songChanged, &stage::Studio::trackChanged, &stage::Studio::enModeChanged,
-                        &stage::Studio::silentChanged, &stage::Studio::micChanged}) {
-        links_.push_back(connect(s, signal, this, &InstrumentLibrary::refresh));
-    }
+    links_.follow(s, {&stage::Studio::songChanged, &stage::Studio::trackChanged, &stage::Studio::enModeChanged,
+                      &stage::Studio::silentChanged, &stage::Studio::micChanged}, this, &InstrumentLibrary::refresh);
 }
 
 void InstrumentLibrary::setSearch(std::string text) {

@@ -17,6 +17,8 @@
 #include "core/Catalogue.h"
 #include "core/Song.h"
 
+#include "frame/Links3.h"
+
 namespace quillmar::stage {
 class Studio;
 }
@@ -223,7 +225,7 @@ private:
     void refresh();
 
     QPointer<stage::Studio> studio_;
-    std::vector<QMetaObject::Connection> links_;
+    frame::Links3 links_;
     std::string search_;
     std::string filter_;
     std::optional<std::int64_t> removal_;

@@ -68,16 +68,13 @@ stage::Studio* InstrumentModel3::studio() const { return qobject_cast<stage::Stu
 
 void InstrumentModel3::setStage(QObject* stage) {
     if (stage_ == stage) return;
-    for (auto& link : links_) disconnect(link);
     links_.clear();
     stage_ = stage;
     if (auto* s = studio()) {
-        using Signal = void (stage::Studio::*)();
-        for (Signal signal : std::initializer_list<Signal>{&stage::Studio::trackChanged, &stage::Studio::practiceChanged,
-                            &stage::Studio::splitChanged, &stage::Studio::stringsChanged,
-                            &stage::Studio::magnifyChanged, &stage::Studio::octChanged,
-                            &stage::Studio::enModeChanged, &stage::Studio::songChanged})
-            links_.push_back(connect(s, signal, this, &InstrumentModel3::refresh));
+        links_.follow(s, {&stage::Studio::trackChanged, &stage::Studio::practiceChanged, &stage::Studio::splitChanged,
+                          &stage::Studio::stringsChanged, &stage::Studio::magnifyChanged, &stage::Studio::octChanged,
+                          &stage::Studio::enModeChanged,
+                          &stage::Studio::songChanged}, this, &InstrumentModel3::refresh);
     }
     refresh();
     emit inputsChanged();
@@ -178,10 +175,9 @@ KeyboardCanvas3::KeyboardCanvas3(QQuickItem* parent) : QQuickPaintedItem(parent)
 void KeyboardCanvas3::setModel(QObject* model) {
     auto* m = qobject_cast<InstrumentModel3*>(model);
     if (model_ == m) return;
-    for (auto& link : links_) disconnect(link);
     links_.clear();
     model_ = m;
-    if (m) links_.push_back(connect(m, &InstrumentModel3::changed, this, &KeyboardCanvas3::relayout));
+    if (m) links_.add(connect(m, &InstrumentModel3::changed, this, &KeyboardCanvas3::relayout));
     relayout();
     emit modelChanged();
     emit heldChanged();

@@ -9,6 +9,8 @@
 #include "frame/StudioSkin.h"
 #include "instruments/StageFrame3.h"
 
+#include "frame/Links3.h"
+
 namespace quillmar::stage {
 class Studio;
 }
@@ -98,7 +100,7 @@ private:
     void refresh();
 
     QPointer<QObject> stage_;
-    std::vector<QMetaObject::Connection> links_;
+    frame::Links3 links_;
     StageInputs3 in_;
     StageFrame3 frame_;
     double width_ = 0;
@@ -166,7 +168,7 @@ private:
     std::vector<std::int64_t> pressed() const;
 
     QPointer<InstrumentModel3> model_;
-    std::vector<QMetaObject::Connection> links_;
+    frame::Links3 links_;
     double areaWidth_ = 0;
     double areaHeight_ = 0;
     frame::StudioSkin skin_ = frame::defaultSkin;

@@ -101,16 +101,12 @@ NeckCanvas3::NeckCanvas3(QQuickItem* parent) : QQuickPaintedItem(parent) {}
 
 void NeckCanvas3::setStage(QObject* stage) {
     if (stage_ == stage) return;
-    for (auto& link : links_) disconnect(link);
     links_.clear();
     stage_ = stage;
     if (auto* s = qobject_cast<stage::Studio*>(stage)) {
-        using Signal = void (stage::Studio::*)();
-        for (Signal signal : std::initializer_list<Signal>{&stage::Studio::trackChanged, &stage::Studio::fretChanged,
-                                                            &stage::Studio::strumChanged, &stage::Studio::shapeChanged,
-                                                            &stage::Studio::songChanged})
-            links_.push_back(connect(s, signal, this, &NeckCanvas3::rebuild));
-        links_.push_back(connect(s, &stage::Studio::heldChanged, this, [this] {
+        links_.follow(s, {&stage::Studio::trackChanged, &stage::Studio::fretChanged, &stage::Studio::strumChanged,
+                          &stage::Studio::shapeChanged, &stage::Studio::songChanged}, this, &NeckCanvas3::rebuild);
+        links_.add(connect(s, &stage::Studio::heldChanged, this, [this] {
             if (labels_) update();
         }));
     }

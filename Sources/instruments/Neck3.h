@@ -13,6 +13,8 @@
 #include "strings/StringWire3.h"
 #include "strings/Zone.h"
 
+#include "frame/Links3.h"
+
 namespace quillmar::instrument {
 
 // The number of fret cells a neck `width` wide shows from fret `start`: at most 12 below 960 points, at
@@ -74,7 +76,7 @@ private:
     void rebuild();
 
     QPointer<QObject> stage_;
-    std::vector<QMetaObject::Connection> links_;
+    frame::Links3 links_;
     frame::StudioSkin skin_ = frame::defaultSkin;
     NeckLayout3 layout_;
     QPointer<QObject> surface_;

@@ -50,19 +50,18 @@ stage::Studio* PerformanceMIDI::studio() const { return qobject_cast<stage::Stud
 
 void PerformanceMIDI::setStage(QObject* stage) {
     if (stage_ == stage) return;
-    for (auto& link : links_) disconnect(link);
     links_.clear();
     stage_ = stage;
     if (auto* s = studio()) {
         hadPractice_ = s->practice() != nullptr;
-        links_.push_back(connect(s, &stage::Studio::acceptsPerformanceMIDIChanged, this, [this] {
+        links_.add(connect(s, &stage::Studio::acceptsPerformanceMIDIChanged, this, [this] {
             auto* s = studio();
             if (s && !s->acceptsPerformanceMIDI() && engaged()) {
                 keyboard_->panic();
                 s->releaseMIDI();
             }
         }));
-        links_.push_back(connect(s, &stage::Studio::practiceChanged, this, [this] {
+        links_.add(connect(s, &stage::Studio::practiceChanged, this, [this] {
             auto* s = studio();
             const bool now = s && s->practice();
             if (now == hadPractice_) return;
@@ -72,10 +71,10 @@ void PerformanceMIDI::setStage(QObject* stage) {
                 s->releaseMIDI();
             }
         }));
-        for (auto signal : {&stage::Studio::midiPedalsChanged, &stage::Studio::runningChanged, &stage::Studio::heldChanged})
-            links_.push_back(connect(s, signal, this, &PerformanceMIDI::stateChanged));
+        links_.follow(s, {&stage::Studio::midiPedalsChanged, &stage::Studio::runningChanged,
+                          &stage::Studio::heldChanged}, this, &PerformanceMIDI::stateChanged);
         if (auto desk = s->desk())
-            links_.push_back(connect(desk.get(), &desk::Desk3::deviceChanged, this, &PerformanceMIDI::stateChanged));
+            links_.add(connect(desk.get(), &desk::Desk3::deviceChanged, this, &PerformanceMIDI::stateChanged));
     }
     emit stageChanged();
     emit stateChanged();

@@ -13,6 +13,8 @@
 #include "devices/Keyboard3.h"
 #include "devices/StageMIDIChoice3.h"
 
+#include "frame/Links3.h"
+
 namespace quillmar::stage {
 class Studio;
 }
@@ -108,7 +110,7 @@ private:
 
     std::unique_ptr<devices::Keyboard3> keyboard_;
     QPointer<QObject> stage_;
-    std::vector<QMetaObject::Connection> links_;
+    frame::Links3 links_;
     bool active_ = true;
     bool showing_ = false;
     bool hadPractice_ = false;

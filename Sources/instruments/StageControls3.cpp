@@ -138,20 +138,16 @@ stage::Studio* StageControls3::studio() const { return qobject_cast<stage::Studi
 
 void StageControls3::setStage(QObject* stage) {
     if (stage_ == stage) return;
-    for (auto& link : links_) disconnect(link);
     links_.clear();
     stage_ = stage;
     if (auto* s = studio()) {
-        using Signal = void (stage::Studio::*)();
-        for (Signal signal :
-             {&stage::Studio::trackChanged, &stage::Studio::enModeChanged, &stage::Studio::songChanged,
-              &stage::Studio::practiceChanged, &stage::Studio::recChanged, &stage::Studio::runningChanged,
-              &stage::Studio::splitChanged, &stage::Studio::velocityChanged,
-              &stage::Studio::sustainChanged, &stage::Studio::magnifyChanged, &stage::Studio::stringsChanged,
-              &stage::Studio::strumChanged, &stage::Studio::fullChanged, &stage::Studio::showBoardChanged,
-              &stage::Studio::modeChanged})
-            links_.push_back(connect(s, signal, this, &StageControls3::changed));
-        links_.push_back(connect(s, &stage::Studio::octChanged, this, &StageControls3::changed));
+        links_.follow(s, {&stage::Studio::trackChanged, &stage::Studio::enModeChanged, &stage::Studio::songChanged,
+                          &stage::Studio::practiceChanged, &stage::Studio::recChanged, &stage::Studio::runningChanged,
+                          &stage::Studio::splitChanged, &stage::Studio::velocityChanged,
+                          &stage::Studio::sustainChanged, &stage::Studio::magnifyChanged,
+                          &stage::Studio::stringsChanged, &stage::Studio::strumChanged, &stage::Studio::fullChanged,
+                          &stage::Studio::showBoardChanged, &stage::Studio::modeChanged,
+                          &stage::Studio::octChanged}, this, &StageControls3::changed);
     }
     emit changed();
 }

@@ -11,6 +11,8 @@
 
 #include "frame/PreferenceHistory3.h"
 
+#include "frame/Links3.h"
+
 namespace quillmar::stage {
 class Studio;
 }
@@ -277,7 +279,7 @@ private:
     void requestOctave(std::int64_t octave);
 
     QPointer<QObject> stage_;
-    std::vector<QMetaObject::Connection> links_;
+    frame::Links3 links_;
     double width_ = 1;
     bool twoRows_ = false;
     bool compactStage_ = false;

@@ -37,14 +37,12 @@ stage::Studio* StringControls3::studio() const { return qobject_cast<stage::Stud
 
 void StringControls3::setStage(QObject* stage) {
     if (stage_ == stage) return;
-    for (auto& link : links_) disconnect(link);
     links_.clear();
     stage_ = stage;
     if (auto* s = studio()) {
-        using Signal = void (stage::Studio::*)();
-        for (Signal signal : {&stage::Studio::trackChanged, &stage::Studio::enModeChanged, &stage::Studio::strumChanged,
-                              &stage::Studio::shapeChanged, &stage::Studio::fretChanged})
-            links_.push_back(connect(s, signal, this, &StringControls3::changed));
+        links_.follow(s, {&stage::Studio::trackChanged, &stage::Studio::enModeChanged, &stage::Studio::strumChanged,
+                          &stage::Studio::shapeChanged,
+                          &stage::Studio::fretChanged}, this, &StringControls3::changed);
     }
     emit changed();
 }

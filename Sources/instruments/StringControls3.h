@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/Links3.h"
+
 namespace quillmar::stage {
 class Studio;
 }
@@ -74,7 +76,7 @@ private:
     stage::Studio* studio() const;
 
     QPointer<QObject> stage_;
-    std::vector<QMetaObject::Connection> links_;
+    frame::Links3 links_;
 };
 
 } // namespace quillmar::instrument

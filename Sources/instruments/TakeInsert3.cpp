@@ -37,7 +37,7 @@ TakeInsert3::TakeInsert3(stage::Studio& studio, desk::Desk3& desk, QObject* pare
 }
 
 TakeInsert3::~TakeInsert3() {
-    for (auto& c : links_) disconnect(c);
+    links_.clear();
 }
 
 void TakeInsert3::componentComplete() {
@@ -69,13 +69,12 @@ void TakeInsert3::setDeskObject(QObject* desk) {
 }
 
 void TakeInsert3::link() {
-    for (auto& c : links_) disconnect(c);
     links_.clear();
     if (studio_) {
-        for (auto signal : {&stage::Studio::lastTakeChanged, &stage::Studio::enModeChanged})
-            links_.push_back(connect(studio_.data(), signal, this, &TakeInsert3::changed));
+        links_.follow(studio_.data(), {&stage::Studio::lastTakeChanged,
+                                       &stage::Studio::enModeChanged}, this, &TakeInsert3::changed);
     }
-    if (desk_) links_.push_back(connect(desk_.data(), &desk::Desk3::sessionChanged, this, &TakeInsert3::changed));
+    if (desk_) links_.add(connect(desk_.data(), &desk::Desk3::sessionChanged, this, &TakeInsert3::changed));
 }
 
 void TakeInsert3::open() {

@@ -14,6 +14,8 @@
 #include "core/Uuid.h"
 #include "stage/PerformanceTake3.h"
 
+#include "frame/Links3.h"
+
 namespace quillmar::desk {
 class Desk3;
 }
@@ -109,7 +111,7 @@ private:
 
     QPointer<stage::Studio> studio_;
     QPointer<desk::Desk3> desk_;
-    std::vector<QMetaObject::Connection> links_;
+    frame::Links3 links_;
     bool opened_ = false;
     bool complete_ = false;
     std::optional<stage::PerformanceTake3> take_;

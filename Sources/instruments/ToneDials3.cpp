@@ -19,13 +19,11 @@ stage::Studio* ToneDials3::studio() const { return qobject_cast<stage::Studio*>(
 
 void ToneDials3::setStage(QObject* stage) {
     if (stage_ == stage) return;
-    for (auto& link : links_) disconnect(link);
     links_.clear();
     stage_ = stage;
     if (auto* s = studio()) {
-        using Signal = void (stage::Studio::*)();
-        for (Signal signal : {&stage::Studio::songChanged, &stage::Studio::trackChanged, &stage::Studio::enModeChanged})
-            links_.push_back(connect(s, signal, this, &ToneDials3::changed));
+        links_.follow(s, {&stage::Studio::songChanged, &stage::Studio::trackChanged,
+                          &stage::Studio::enModeChanged}, this, &ToneDials3::changed);
     }
     emit changed();
 }

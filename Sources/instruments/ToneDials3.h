@@ -8,6 +8,8 @@
 
 #include "frame/StudioSkin.h"
 
+#include "frame/Links3.h"
+
 namespace quillmar::stage {
 class Studio;
 }
@@ -53,7 +55,7 @@ private:
     void write(const std::array<double, 4>& values);
 
     QPointer<QObject> stage_;
-    std::vector<QMetaObject::Connection> links_;
+    frame::Links3 links_;
     std::optional<double> base_;
 };
 

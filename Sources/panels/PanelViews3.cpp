@@ -13,9 +13,12 @@ void registerPanelViews() {
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/RoomPanel3.qml")));
     frame::ViewRegistry3::shared().add(QStringLiteral("MasterPanel3"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/MasterPanel3.qml")));
-    // "OutputOptions3" is not registered yet: the settings form hosts that name with a `properties`
-    // binding that throws while its preferences are unset, so the host hands the Loader `undefined`
-    // and a strict start (fatal warnings) aborts. The master panel embeds the view directly meanwhile.
+    frame::ViewRegistry3::shared().add(QStringLiteral("TempoPanel3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/TempoPanel3.qml")));
+    frame::ViewRegistry3::shared().add(QStringLiteral("TonePanel3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/TonePanel3.qml")));
+    frame::ViewRegistry3::shared().add(QStringLiteral("OutputOptions3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/OutputOptions3.qml")));
 }
 
 }  // namespace quillmar::panels

@@ -102,6 +102,8 @@ TEST(OpusLoadAudio, RefusalsGiveTheirMessageAndChangeNothing) {
         {"0 frames", silentHeader, "clip", 0, range},
         {"900.01 s", longest, "clip", 0, range},
         {"12.01 s IR", ir, "B", 0, "IR 最长 12 秒"},
+        {"three-channel IR", three, "A", 0, range},
+        {"empty-sample IR", silentHeader, "B", 0, range},
         {"garbage", Bytes(std::string(4096, 'x')), "clip", 0, ""},
         {"truncated MP3", truncated, "A", 0, ""},
     };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPainter>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -111,6 +112,60 @@ TEST(LaneBookView, HeadersMuteAndSoloAsOneStepEachAndLanesRepaintOnlyOnTheirKey)
     EXPECT_TRUE(state->jump(QStringLiteral("\u30007\u3000")));
     EXPECT_EQ(desk.cursor(), 24.0);
     EXPECT_EQ(state->bar(), 6);
+}
+
+// 96 tracks, 512 bars and 100,000 notes: the desk takes the project, the overview lists every row,
+// offers no zoom beyond 64, and every lane of a full page draws only what lies on it.
+TEST(LaneBookView, AProjectAtItsLimitsListsEveryTrackAndDrawsEveryLane) {
+    document::Opus opus;
+    opus.bars.set(std::vector<document::Bar3>(512, document::Bar3{4, 4, 160, 160, {}, {}}));
+    std::vector<document::Part3> parts;
+    const std::size_t tracks = 96;
+    const std::size_t total = 100'000;
+    for (std::size_t t = 0; t < tracks; ++t) {
+        document::Part3 p = opus.parts->front();
+        p.id = Uuid::make();
+        p.name = "T" + std::to_string(t);
+        std::vector<document::Tone3> notes;
+        const std::size_t count = total / tracks + (t < total % tracks ? 1 : 0);
+        for (std::size_t k = 0; k < count; ++k)
+            notes.push_back(tone(36 + static_cast<std::int64_t>((k * 5 + t) % 48), static_cast<double>(k) * 2047.0 / count, 0.5));
+        p.notes.set(std::move(notes));
+        parts.push_back(std::move(p));
+    }
+    opus.parts.set(std::move(parts));
+    desk::testing::FakeDeskServices3 fakes;
+    desk::Desk3 desk(std::move(opus), fakes.services());
+    const auto& score = desk.session().current().score;
+    ASSERT_EQ(score.parts->size(), tracks);
+    std::size_t notes = 0;
+    for (const auto& p : *score.parts) notes += p.notes->size();
+    ASSERT_EQ(notes, total);
+
+    LaneBookState3 state;
+    state.setDeskObject(&desk);
+    state.setWidth(980);
+    state.setZoom(64);
+    EXPECT_EQ(state.rows().size(), static_cast<int>(tracks));
+    EXPECT_EQ(state.barCount(), 512);
+    EXPECT_FALSE(state.canZoomIn());
+    EXPECT_TRUE(state.canZoomOut());
+    desk.seek(511 * 4 + 1);
+    EXPECT_EQ(state.barsPerPage(), 8);
+    EXPECT_EQ(state.pageStart(), 512 - 8);
+
+    // Every lane of the last page draws, and a track index outside the project gives nothing to draw.
+    QImage picture(800, 39, QImage::Format_ARGB32_Premultiplied);
+    for (int t = 0; t < static_cast<int>(tracks); ++t) {
+        const auto d = LaneDraw3::of(score, t, state.pageStart(), state.barsPerPage(), QSizeF(800, 39),
+                                     frame::StudioSkin::classic, false);
+        ASSERT_TRUE(d);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        LaneDraw3::draw(painter, *d);
+    }
+    EXPECT_FALSE(LaneDraw3::of(score, static_cast<int>(tracks), 0, 24, QSizeF(800, 39), frame::StudioSkin::classic, false));
+    EXPECT_FALSE(LaneDraw3::of(score, -1, 0, 24, QSizeF(800, 39), frame::StudioSkin::classic, false));
 }
 
 TEST(LaneBookView, Screens) {

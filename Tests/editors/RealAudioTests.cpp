@@ -163,3 +163,95 @@ TEST(SpliceAgainstSox, SplitAndCutRenderLikeSoxPieces) {
 
 }  // namespace
 }  // namespace quillmar::editors
+
+#include <QTest>
+
+#include "core/FailureText.h"
+#include "desk/Desk3.h"
+
+namespace quillmar::editors {
+namespace {
+
+// What the real reader's refusal of these bytes reads as, or "" when it reads them.
+std::string readerSays(const Bytes& bytes) {
+    try {
+        (void)engine::Peaks3::read(bytes.span());
+    } catch (const std::exception& e) {
+        return describeFailure(e, false);
+    }
+    return {};
+}
+
+// Bad recordings through the real reader: its own message, no waveform, and the tools still work on the
+// clip; the preview then ends in the alert with the engine's message.
+TEST(WaveEditBadAudio, TheReadersMessageShowsAndEveryToolStillWorks) {
+    TempFolder folder;
+    const auto made = [&](const std::string& name, std::vector<std::string> options, std::string synth) {
+        const std::string file = folder.file(name);
+        std::vector<std::string> make{"sox", "-n"};
+        make.insert(make.end(), options.begin(), options.end());
+        make.insert(make.end(), {file, "synth", synth, "sine", "440"});
+        EXPECT_TRUE(quillmar::testing::runToolOrFail(make)) << name;
+        return Bytes(quillmar::testing::readAll(file));
+    };
+    const Bytes good = made("good.wav", {"-r", "44100", "-c", "1", "-b", "16"}, "2");
+    std::vector<float> wave(44100, 0.25f);
+    wave[1000] = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        Bytes audio;
+    };
+    const std::vector<Case> cases{
+        {"garbage", Bytes(std::string(4096, 'x'))},
+        {"truncated", Bytes(std::string(good.view().substr(0, good.size() / 2)))},
+        {"three channels", made("three.wav", {"-r", "8000", "-c", "3", "-b", "16"}, "1")},
+        {"over 900 s", made("long.wav", {"-r", "1000", "-c", "1", "-b", "8"}, "901")},
+        {"NaN samples", quillmar::testing::floatWavBytes(44100, {wave})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string expected = readerSays(c.audio);
+        ASSERT_NE(expected, "") << "the reader accepted it";
+        document::Clip3 clip;
+        clip.id = Uuid::make();
+        clip.name = "Take";
+        clip.audio = c.audio;
+        clip.duration = 1;
+        document::Opus opus;
+        document::Part3 voice;
+        voice.id = Uuid::make();
+        voice.name = "Voice";
+        voice.instrument = 4;
+        voice.clips.set({clip});
+        opus.parts.edit().push_back(voice);
+        auto desk = desk::Desk3::exercise(opus.checked());
+        desk->setFocus(voice.id);
+        const auto part = [&] { return (*desk->session().current().score.parts).back(); };
+        WaveEdit3 editor(*desk, part(), document::BeatClock3(desk->session().current().score.bars), 0,
+                         [&](const document::Part3& p) { desk->apply(p); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.message() != "正在读取波形…"; }, 10'000));
+        EXPECT_EQ(editor.message(), expected);
+        EXPECT_FALSE(editor.peaks().has_value());
+        EXPECT_EQ(editor.info(true), "0.000 – 1.000 s  ·  Selection 1.000 s");
+
+        // The tools work on the clip as stored.
+        editor.select(0.25, 0.5);
+        editor.split();
+        EXPECT_EQ(part().clips->size(), 2u);
+        EXPECT_EQ(editor.errorText(), "");
+        editor.setPart(part());
+        editor.toggleMute();
+        EXPECT_FALSE(part().clips->front().enabled);
+
+        editor.preview();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.playing(); }, 10'000));
+        EXPECT_NE(editor.errorText(), "");
+    }
+
+    // Past the size limit the reader refuses before decoding anything.
+    const Bytes huge(std::string(engine::Peaks3::maxBytes + 1, '\0'));
+    EXPECT_EQ(readerSays(huge), "录音大小超限");
+}
+
+}  // namespace
+}  // namespace quillmar::editors

@@ -65,3 +65,36 @@ TEST(ViewRegistry, ARegisteredViewIsMadeWithItsRequiredPropertiesAndReplacesTheP
     ViewRegistry3::shared().remove("LateProbe");
     EXPECT_FALSE(ViewRegistry3::shared().has("LateProbe"));
 }
+
+TEST(ViewRegistry, AHostWhosePropertiesAreNotYetAnObjectWaitsForThemInsteadOfMakingTheViewBare) {
+    registerStudioTypes();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("Needy.qml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("import QtQuick\nItem { objectName: \"needy\"; required property string word }\n");
+    file.close();
+    ViewRegistry3::shared().add("NeedyProbe", QUrl::fromLocalFile(path));
+
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Quillmar.Frame\n"
+                      "RegisteredView3 { name: \"NeedyProbe\"; properties: undefined }",
+                      QUrl::fromLocalFile("/quillmar-test/waiting.qml"));
+    std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(component.create()));
+    ASSERT_TRUE(item) << component.errorString().toStdString();
+    EXPECT_EQ(item->property("item").value<QQuickItem*>(), nullptr);
+    EXPECT_TRUE(item->property("waiting").toBool());
+
+    QVariantMap given{{"word", "late"}};
+    item->setProperty("properties", given);
+    auto* shown = item->property("item").value<QQuickItem*>();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->property("word").toString(), "late");
+    // Once made, a later change of the properties does not make the view again.
+    item->setProperty("properties", QVariantMap{{"word", "other"}});
+    EXPECT_EQ(item->property("item").value<QQuickItem*>(), shown);
+    ViewRegistry3::shared().remove("NeedyProbe");
+}

@@ -6,10 +6,13 @@
 #include <QQuickView>
 #include <QTest>
 
+#include <functional>
+
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
 #include "frame/StudioLanguage.h"
 #include "panels/Mixer3.h"
+#include "support/Screens.h"
 
 namespace quillmar::panels {
 namespace {
@@ -181,6 +184,52 @@ TEST(MixerView, EveryActionIsOneStepOnARealDeskAndOnlyRevisionFocusLayoutOrLangu
     EXPECT_EQ(mixer->builds(), ++builds);
     mixer->setVolume(id(0), 0.5);
     EXPECT_EQ(mixer->builds(), ++builds);
+}
+
+TEST(MixerView, TheNarrowStripsDetailsPopoverHoldsTheWideControlsAndStaysOpenAcrossACommit) {
+    frame::StudioLanguage::shared().setEnglish(true);
+    desk::testing::FakeDeskServices3 fakes;
+    desk::Desk3 desk(threeTracks(), fakes.services());
+    Shown shown(desk, "sky", true, 420);
+    ASSERT_NE(shown.state, nullptr);
+    auto* item = shown.view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"))->property("item").value<QQuickItem*>();
+    ASSERT_NE(item, nullptr);
+    // The strips are the list's delegates: visual children, not QObject children.
+    std::function<QObject*(QObject*, const QString&)> search = [&](QObject* at, const QString& name) -> QObject* {
+        if (at->objectName() == name) return at;
+        for (QObject* child : at->children())
+            if (QObject* found = search(child, name)) return found;
+        if (auto* quick = qobject_cast<QQuickItem*>(at))
+            for (QQuickItem* child : quick->childItems())
+                if (child->parent() != at)
+                    if (QObject* found = search(child, name)) return found;
+        return nullptr;
+    };
+    const auto find = [&](const QString& name) { return search(item, name); };
+    QObject* details = find(QStringLiteral("mixer.details.1"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->property("text").toString(), QStringLiteral("Details"));
+    QMetaObject::invokeMethod(details, "clicked");
+    QTest::qWait(150);
+    QObject* popover = find(QStringLiteral("mixer.popover.1"));
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->property("visible").toBool());
+    EXPECT_EQ(popover->property("width").toDouble(), 170);
+    // The wide strip's controls are in it: the send dials and the sidechain block.
+    EXPECT_NE(find(QStringLiteral("mixer.popover.pan.1")), nullptr);
+    quillmar::testing::save(shown.view.grabWindow(), QStringLiteral("panels-mixer-narrow-details-sky-en"));
+
+    // A commit rebuilds the strips; the popover of that track opens again.
+    const auto& parts = *desk.session().current().score.parts;
+    shown.state->setPan(QString::fromStdString(parts[1].id.text()), -0.4);
+    QTest::qWait(150);
+    popover = find(QStringLiteral("mixer.popover.1"));
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->property("visible").toBool());
+    QMetaObject::invokeMethod(popover, "close");
+    QTest::qWait(50);
+    EXPECT_EQ(item->property("expanded").toString(), QString());
+    frame::StudioLanguage::shared().setEnglish(false);
 }
 
 TEST(MixerView, Screens) {

@@ -33,13 +33,12 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 5
-            Pad {
+            StudioMenuStyle3 {
                 objectName: "automation.lane"
                 text: plot.laneName
+                color: Skin.accent
                 symbol: "chevron.down"
-                on: true
-                h: 30
-                onClicked: laneMenu.popup()
+                menu: laneMenu
                 Menu {
                     id: laneMenu
                     Repeater {
@@ -70,13 +69,12 @@ Rectangle {
                 color: Skin.isLight ? Skin.muted : Qt.rgba(1, 1, 1, 0.64)
                 font.pixelSize: 11
             }
-            Pad {
+            StudioMenuStyle3 {
                 objectName: "automation.zoom"
                 text: plot.zoomName
                 symbol: "scope"
-                on: plot.zoom !== 0
-                h: 30
-                onClicked: zoomMenu.popup()
+                color: plot.zoom !== 0 ? Skin.accent : (Skin.isLight ? "#202739" : "white")
+                menu: zoomMenu
                 Menu {
                     id: zoomMenu
                     Repeater {
@@ -99,6 +97,10 @@ Rectangle {
             radius: 6
             color: Skin.base
             clip: true
+            // A new lane fades in, as every selection change does.
+            readonly property int shownLane: plot.lane
+            onShownLaneChanged: if (!Motion3.reduced) laneChange.restart()
+            Motion3Number { id: laneChange; target: plot; property: "opacity"; from: 0.4; to: 1; kind: "selection" }
             AutomationCanvas3 {
                 id: plot
                 objectName: "automation.plot"
@@ -144,12 +146,11 @@ Rectangle {
                     onClicked: plot.setShape(modelData)
                 }
             }
-            Pad {
+            StudioMenuStyle3 {
                 visible: editor.compact
                 text: plot.shapeTitle(editor.shapes.indexOf(plot.shape) >= 0 ? plot.shape : "linear")
                 symbol: "chevron.down"
-                h: 30
-                onClicked: shapeMenu.popup()
+                menu: shapeMenu
                 Menu {
                     id: shapeMenu
                     Repeater {
@@ -163,12 +164,11 @@ Rectangle {
                 }
             }
             Item { Layout.fillWidth: true }
-            Pad {
+            StudioMenuStyle3 {
                 objectName: "automation.presets"
                 text: editor.t("预设", "Presets")
                 symbol: "chevron.down"
-                h: 30
-                onClicked: presetMenu.popup()
+                menu: presetMenu
                 Menu {
                     id: presetMenu
                     MenuItem {

@@ -93,6 +93,10 @@ Item {
             }
         }
 
+        // Another clip's waveform fades in, as every selection change does.
+        readonly property int shownClip: wave.currentIndex
+        onShownClipChanged: if (!Motion3.reduced) clipChange.restart()
+        Motion3Number { id: clipChange; target: wave; property: "opacity"; from: 0.4; to: 1; kind: "selection" }
         WaveCanvas3 {
             id: wave
             objectName: "clip.waveform"

@@ -15,14 +15,22 @@ Item {
     implicitWidth: loader.item ? loader.item.implicitWidth : 0
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
 
+    // A host's `properties` binding can still be unevaluated when this item completes (it then reads
+    // undefined); the view waits for the first real object instead of being made without its inputs.
+    property bool waiting: false
+
     function reload() {
-        if (host.registered)
+        host.waiting = host.registered && (host.properties === undefined || host.properties === null)
+        if (host.waiting)
+            loader.sourceComponent = null
+        else if (host.registered)
             loader.setSource(ViewRegistry3.url(host.name), host.properties)
         else
             loader.sourceComponent = placeholder
     }
 
     Component.onCompleted: reload()
+    onPropertiesChanged: if (host.waiting) reload()
     onNameChanged: reload()
     onRegisteredChanged: reload()
 

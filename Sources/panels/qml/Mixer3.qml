@@ -23,7 +23,126 @@ Item {
     function t(zh, en) { return english ? en : zh }
 
     property alias state: mixer
+    // The track whose narrow strip shows its details popover, or "".
+    property string expanded: ""
     implicitHeight: narrow ? 214 : 268
+
+    component Controls: RowLayout {
+        id: controls
+        property var s
+        property color trackColor: Skin.track(s ? s.instrument : 0)
+        property bool slim: false
+        property string prefix: "mixer"
+        spacing: 4
+        Volume3 {
+            objectName: controls.prefix + ".volume." + controls.s.index
+            rules: mixer; english: root.english
+            value: controls.s.volume; automated: controls.s.volumeAutomated
+            onUpdate: function(v) { mixer.setVolume(controls.s.id, v) }
+        }
+        Column {
+            spacing: controls.slim ? 7 : 2
+            Dial3 {
+                objectName: controls.prefix + ".pan." + controls.s.index
+                rules: mixer; english: root.english
+                title: root.t("声像", "Pan"); amount: controls.s.pan; lower: -1; upper: 1
+                tint: controls.trackColor; isPan: true; automated: controls.s.panAutomated
+                onUpdate: function(v) { mixer.setPan(controls.s.id, v) }
+            }
+            Dial3 {
+                visible: !controls.slim
+                rules: mixer; english: root.english
+                title: "A"; amount: controls.s.sendA; tint: root.seaA; automated: controls.s.sendAAutomated
+                onUpdate: function(v) { mixer.setSend(controls.s.id, false, v) }
+            }
+            Dial3 {
+                visible: !controls.slim
+                rules: mixer; english: root.english
+                title: "B"; amount: controls.s.sendB; tint: root.skyB; automated: controls.s.sendBAutomated
+                onUpdate: function(v) { mixer.setSend(controls.s.id, true, v) }
+            }
+            MixerFlag3 {
+                visible: controls.slim
+                title: "M"; on: controls.s.mute; ink: root.ink; tint: root.seaA
+                Accessible.name: root.t("静音", "Mute")
+                onClicked: mixer.toggleMute(controls.s.id)
+            }
+            MixerFlag3 {
+                visible: controls.slim
+                title: "S"; on: controls.s.solo; ink: root.ink; tint: Skin.accent
+                Accessible.name: root.t("独奏", "Solo")
+                onClicked: mixer.toggleSolo(controls.s.id)
+            }
+        }
+        Column {
+            visible: !controls.slim
+            spacing: 2
+            Repeater {
+                model: [[root.t("高", "Hi"), "highDB"], [root.t("中", "Mid"), "midDB"], [root.t("低", "Lo"), "lowDB"]]
+                Dial3 {
+                    required property var modelData
+                    required property int index
+                    rules: mixer; english: root.english
+                    title: modelData[0]; amount: controls.s[modelData[1]]; lower: -18; upper: 18
+                    onUpdate: function(v) { mixer.setBand(controls.s.id, index, v) }
+                }
+            }
+        }
+    }
+
+    component Sidechain: Column {
+        id: sidechain
+        property var s
+        property real w: mixer.stripWidth - 14
+        width: w
+        spacing: 3
+        StudioPress3 {
+            width: parent.width
+            height: 22
+            ToolTip.text: root.t("选择触发闪避的来源轨道", "Select a sidechain source")
+            background: Rectangle { radius: 4; color: root.light ? Qt.rgba(root.ink.r, root.ink.g, root.ink.b, 0.06) : Qt.rgba(0, 0, 0, 0.4) }
+            contentItem: RowLayout {
+                spacing: 4
+                Text { Layout.leftMargin: 6; text: root.t("侧链", "Sidechain"); font.pixelSize: 10; font.weight: Font.Medium; color: Skin.muted }
+                Text { Layout.fillWidth: true; text: sidechain.s.keyName; elide: Text.ElideRight; font.pixelSize: 10; font.weight: Font.Medium; color: sidechain.s.keyed ? root.seaA : Skin.muted }
+                Symbol { Layout.rightMargin: 6; name: "chevron.down"; size: 9; color: Skin.muted }
+            }
+            onClicked: keyMenu.popup()
+            Menu {
+                id: keyMenu
+                MenuItem { text: root.t("关闭侧链", "Disable sidechain"); onTriggered: mixer.chooseKey(sidechain.s.id, "") }
+                Repeater {
+                    model: sidechain.s.keys
+                    MenuItem {
+                        required property var modelData
+                        text: (modelData.checked ? "✓ " : "") + modelData.name
+                        onTriggered: mixer.chooseKey(sidechain.s.id, modelData.id)
+                    }
+                }
+            }
+        }
+        Row {
+            height: 20
+            spacing: 3
+            enabled: sidechain.s.keyed
+            opacity: enabled ? 1 : 0.45
+            Text {
+                width: 31
+                anchors.verticalCenter: parent.verticalCenter
+                text: Math.round((depth.pressed ? depth.value : sidechain.s.ducking) * 100) + "%"
+                font.pixelSize: 10; font.family: "DejaVu Sans Mono"; color: root.ink
+            }
+            Slider {
+                id: depth
+                width: sidechain.w - 34
+                anchors.verticalCenter: parent.verticalCenter
+                from: 0; to: 1
+                value: sidechain.s.ducking
+                Accessible.name: root.t("侧链深度", "Ducking depth")
+                onPressedChanged: if (!pressed && value !== sidechain.s.ducking) mixer.setDucking(sidechain.s.id, value)
+            }
+        }
+    }
 
     MixerState3 {
         id: mixer
@@ -143,111 +262,34 @@ Item {
                         onClicked: mixer.toggleSolo(strip.s.id)
                     }
                 }
-                RowLayout {
-                    spacing: 4
-                    Volume3 {
-                        objectName: "mixer.volume." + strip.s.index
-                        rules: mixer; english: root.english
-                        value: strip.s.volume; automated: strip.s.volumeAutomated
-                        onUpdate: function(v) { mixer.setVolume(strip.s.id, v) }
-                    }
-                    Column {
-                        spacing: root.narrow ? 7 : 2
-                        Dial3 {
-                            objectName: "mixer.pan." + strip.s.index
-                            rules: mixer; english: root.english
-                            title: root.t("声像", "Pan"); amount: strip.s.pan; lower: -1; upper: 1
-                            tint: strip.trackColor; isPan: true; automated: strip.s.panAutomated
-                            onUpdate: function(v) { mixer.setPan(strip.s.id, v) }
-                        }
-                        Dial3 {
-                            visible: !root.narrow
-                            rules: mixer; english: root.english
-                            title: "A"; amount: strip.s.sendA; tint: root.seaA; automated: strip.s.sendAAutomated
-                            onUpdate: function(v) { mixer.setSend(strip.s.id, false, v) }
-                        }
-                        Dial3 {
-                            visible: !root.narrow
-                            rules: mixer; english: root.english
-                            title: "B"; amount: strip.s.sendB; tint: root.skyB; automated: strip.s.sendBAutomated
-                            onUpdate: function(v) { mixer.setSend(strip.s.id, true, v) }
-                        }
-                        MixerFlag3 {
-                            visible: root.narrow
-                            title: "M"; on: strip.s.mute; ink: root.ink; tint: root.seaA
-                            Accessible.name: root.t("静音", "Mute")
-                            onClicked: mixer.toggleMute(strip.s.id)
-                        }
-                        MixerFlag3 {
-                            visible: root.narrow
-                            title: "S"; on: strip.s.solo; ink: root.ink; tint: Skin.accent
-                            Accessible.name: root.t("独奏", "Solo")
-                            onClicked: mixer.toggleSolo(strip.s.id)
-                        }
-                    }
-                    Column {
-                        visible: !root.narrow
-                        spacing: 2
-                        Repeater {
-                            model: [[root.t("高", "Hi"), "highDB"], [root.t("中", "Mid"), "midDB"], [root.t("低", "Lo"), "lowDB"]]
-                            Dial3 {
-                                required property var modelData
-                                required property int index
-                                rules: mixer; english: root.english
-                                title: modelData[0]; amount: strip.s[modelData[1]]; lower: -18; upper: 18
-                                onUpdate: function(v) { mixer.setBand(strip.s.id, index, v) }
-                            }
-                        }
-                    }
-                }
-                Column {
-                    visible: !root.narrow
-                    spacing: 3
+                Controls { s: strip.s; slim: root.narrow }
+                Sidechain { visible: !root.narrow; Layout.fillWidth: true; s: strip.s }
+                Pad {
+                    id: details
+                    visible: root.narrow
+                    objectName: "mixer.details." + strip.s.index
                     Layout.fillWidth: true
-                    StudioPress3 {
-                        width: parent.width
-                        height: 22
-                        ToolTip.text: root.t("选择触发闪避的来源轨道", "Select a sidechain source")
-                        background: Rectangle { radius: 4; color: root.light ? Qt.rgba(root.ink.r, root.ink.g, root.ink.b, 0.06) : Qt.rgba(0, 0, 0, 0.4) }
-                        contentItem: RowLayout {
-                            spacing: 4
-                            Text { Layout.leftMargin: 6; text: root.t("侧链", "Sidechain"); font.pixelSize: 10; font.weight: Font.Medium; color: Skin.muted }
-                            Text { Layout.fillWidth: true; text: strip.s.keyName; elide: Text.ElideRight; font.pixelSize: 10; font.weight: Font.Medium; color: strip.s.keyed ? root.seaA : Skin.muted }
-                            Symbol { Layout.rightMargin: 6; name: "chevron.down"; size: 9; color: Skin.muted }
-                        }
-                        onClicked: keyMenu.popup()
-                        Menu {
-                            id: keyMenu
-                            MenuItem { text: root.t("关闭侧链", "Disable sidechain"); onTriggered: mixer.chooseKey(strip.s.id, "") }
-                            Repeater {
-                                model: strip.s.keys
-                                MenuItem {
-                                    required property var modelData
-                                    text: (modelData.checked ? "✓ " : "") + modelData.name
-                                    onTriggered: mixer.chooseKey(strip.s.id, modelData.id)
-                                }
-                            }
-                        }
-                    }
-                    Row {
-                        height: 20
-                        spacing: 3
-                        enabled: strip.s.keyed
-                        opacity: enabled ? 1 : 0.45
-                        Text {
-                            width: 31
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: Math.round((depth.pressed ? depth.value : strip.s.ducking) * 100) + "%"
-                            font.pixelSize: 10; font.family: "DejaVu Sans Mono"; color: root.ink
-                        }
-                        Slider {
-                            id: depth
-                            width: mixer.stripWidth - 14 - 34
-                            anchors.verticalCenter: parent.verticalCenter
-                            from: 0; to: 1
-                            value: strip.s.ducking
-                            Accessible.name: root.t("侧链深度", "Ducking depth")
-                            onPressedChanged: if (!pressed && value !== strip.s.ducking) mixer.setDucking(strip.s.id, value)
+                    text: root.t("详情", "Details")
+                    symbol: "slider.horizontal.3"
+                    h: 24
+                    onClicked: root.expanded = strip.s.id
+                    Popup {
+                        id: popover
+                        objectName: "mixer.popover." + strip.s.index
+                        // The strips are made anew after each commit; the open popover is kept by track.
+                        visible: root.narrow && root.expanded === strip.s.id
+                        // Below the button, pushed back inside the window where it does not fit.
+                        y: details.height + 4
+                        margins: 4
+                        width: 170
+                        padding: 8
+                        onClosed: if (root.expanded === strip.s.id) root.expanded = ""
+                        background: Rectangle { color: Skin.panel; radius: 10; border.color: Qt.rgba(Skin.outline.r, Skin.outline.g, Skin.outline.b, 0.6) }
+                        contentItem: Column {
+                            spacing: 6
+                            Text { text: strip.s.name; elide: Text.ElideRight; width: 154; font.pixelSize: 15; font.bold: true; color: Skin.accent }
+                            Controls { s: strip.s; slim: false; prefix: "mixer.popover" }
+                            Sidechain { s: strip.s; w: 154 }
                         }
                     }
                 }

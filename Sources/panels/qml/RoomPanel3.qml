@@ -128,9 +128,9 @@ Item {
                     RowLayout {
                         required property var modelData
                         Layout.fillWidth: true
-                        Button { flat: true; text: modelData.label; onClicked: room.pressCue(modelData.beat) }
+                        Button { flat: true; palette.windowText: root.ink; text: modelData.label; onClicked: room.pressCue(modelData.beat) }
                         Item { Layout.fillWidth: true }
-                        Button { flat: true; text: root.t("移除", "Remove"); onClicked: room.removeCue(modelData.beat) }
+                        Button { flat: true; palette.windowText: Skin.accent; text: root.t("移除", "Remove"); onClicked: room.removeCue(modelData.beat) }
                     }
                 }
             }
