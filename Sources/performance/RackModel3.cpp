@@ -95,6 +95,9 @@ void RackModel3::setStudio(QObject* studio) {
     emit studioChanged();
     emit layoutChanged();
     emit computerOctaveChanged();
+    emit transportChanged();
+    emit levelChanged();
+    emit namesChanged();
 }
 
 void RackModel3::setWidth(double value) {

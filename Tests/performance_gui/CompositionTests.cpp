@@ -209,8 +209,17 @@ TEST_F(DeskFrame, TheTrackMenuSelectsAndScrollsTheLanes) {
     auto* rack = model(*scene);
     ASSERT_NE(rack, nullptr);
     EXPECT_EQ(rack->trackNames(), (QStringList{"Piano", "Guitar", "Bass", "Drums", "Voice"}));
+    // The menu's label is drawn in the stage's language from the start, and follows it.
+    auto label = [&] {
+        auto* menu = scene->find<QQuickItem>("stage.track");
+        auto* text = menu ? menu->property("contentItem").value<QQuickItem*>() : nullptr;
+        return text ? text->property("text").toString() : QString();
+    };
+    EXPECT_EQ(label(), QStringLiteral("Piano ▾"));
     language(false);
     EXPECT_EQ(rack->trackNames(), (QStringList{"钢琴", "吉他", "贝斯", "鼓组", "人声"}));
+    scene->settle();
+    EXPECT_EQ(label(), QStringLiteral("钢琴 ▾"));
     studio->setPage(2);
     rack->chooseTrack(4, 5);
     EXPECT_EQ(studio->track(), 4);
