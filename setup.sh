@@ -202,10 +202,13 @@ build_strudel() {
   local stamp
   # The stamp covers the packages, our source and this recipe, so a changed flag bundles again.
   stamp="$versions $( (cat "$source"/*.mjs; declare -f build_strudel) | sha256sum | cut -d' ' -f1)"
-  if [ -f "$out/strudel.js" ] && [ "$(cat "$out/.strudel-stamp" 2>/dev/null)" = "$stamp" ]; then
+  # The packages stay installed even when the bundle is current: the tests compare our bundle with them.
+  local installed=no
+  if [ "$(cat "$npmdir/.versions" 2>/dev/null)" = "$versions" ]; then installed=yes; fi
+  if [ -f "$out/strudel.js" ] && [ "$(cat "$out/.strudel-stamp" 2>/dev/null)" = "$stamp" ] && [ $installed = yes ]; then
     return 0
   fi
-  if [ "$(cat "$npmdir/.versions" 2>/dev/null)" != "$versions" ]; then
+  if [ $installed = no ]; then
     rm -rf "$npmdir"
     mkdir -p "$npmdir"
     printf '{ "private": true }\n' > "$npmdir/package.json"

@@ -14,6 +14,7 @@
 #include "scripts/ScriptViews.h"
 #include "stage/Studio.h"
 #include "instruments/InstrumentViews3.h"
+#include "performance/ClassicViews3.h"
 #include "performance/RackModel3.h"
 #include "strings/StringBoardView3.h"
 #include "transcription/TranscriptionViews.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     quillmar::strings::registerStringViews();
     quillmar::instrument::registerInstrumentViews();
     quillmar::performance::registerPerformanceViews();
+    quillmar::performance::registerClassicViews();
     quillmar::transcription::registerViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     quillmar::window::installWindowShell();

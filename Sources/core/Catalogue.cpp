@@ -212,6 +212,16 @@ std::string pitch(std::int64_t n) {
     return out;
 }
 
+std::string labelNote(std::int64_t track, std::int64_t n) {
+    static constexpr std::array<std::string_view, 11> drums{"Kick", "Snare", "Hi-hat", "Tom",  "Crash", "Open",
+                                                            "High", "Floor", "Ride",   "Rim",  "Pedal"};
+    if (track == 3) {
+        if (n >= 0 && n < std::int64_t(drums.size())) return std::string(drums[std::size_t(n)]);
+        return std::to_string(n);
+    }
+    return pitch(n);
+}
+
 bool black(std::int64_t n) {
     if (n < 0) return false;
     switch (n % 12) {

@@ -45,6 +45,10 @@ const std::vector<std::int64_t>& high();
 // "C4" for 60, "C♯4" for 61 (U+266F, never "#"), "C-1" for 0. Defined for n >= 0.
 std::string pitch(std::int64_t n);
 
+// The name of `pitch` on stage track `track`: the drum piece ("Kick" … "Pedal", English in both
+// languages) on the drum track 3, where an index outside 0 … 10 shows its number; `pitch(n)` elsewhere.
+std::string labelNote(std::int64_t track, std::int64_t pitch);
+
 // True for the black keys of a piano keyboard; false for negative n.
 bool black(std::int64_t n);
 

@@ -7,6 +7,7 @@
 
 #include "core/Failure.h"
 #include "core/Files3.h"
+#include "desk/OpusCheckImpulse.h"
 #include "engine/Library3.h"
 #include "stage/SongJson.h"
 
@@ -97,7 +98,11 @@ document::Opus demo(const engine::Resources& resources) {
 
     opus.title = "烟雨渡 · 江月";
     opus.halls[1] = Hall{true, 0.31, 0.38, 0.46, 0.18, false};
-    if (const auto impulse = resources.find("SpaceIR", "wav")) opus.impulses[1] = Files3::read(*impulse);
+    if (const auto impulse = resources.find("SpaceIR", "wav")) {
+        Bytes bytes = Files3::read(*impulse);
+        // A shipped impulse passes the same check as an imported one; a refused file keeps the song's own.
+        if (!desk::opus::checkImpulse(bytes)) opus.impulses[1] = std::move(bytes);
+    }
     planTempo(opus.bars.edit());
 
     const double length = opus.length();

@@ -33,7 +33,8 @@ document::Opus open(const Bytes& data, std::string_view ext) {
     if (kind == "mid" || kind == "midi") return Exchange3::readMIDI(data).checked();
     if (kind == "xml" || kind == "musicxml") return Exchange3::readXML(data).checked();
     // The pattern bridge evaluates the file under the script layer's time limit, into a new project.
-    if (kind == "strudel") return patterns::Strudel3::read(data, std::nullopt, std::nullopt, 0).checked();
+    // A pattern source comes back as the pattern bridge made it.
+    if (kind == "strudel") return patterns::Strudel3::read(data, std::nullopt, std::nullopt, 0);
     if (kind == "abc") {
         const std::string tune = text::replacingInvalidUtf8(text(data));
         return document::Opus::from(ScoreScript::run(tune, Song(), true)).checked();

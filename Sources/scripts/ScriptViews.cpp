@@ -1,16 +1,27 @@
 #include "scripts/ScriptViews.h"
 
+#include <QString>
 #include <QUrl>
 
 #include "frame/ViewRegistry3.h"
 
 namespace quillmar::scripts {
 
+namespace {
+
+QUrl view(const char* file) {
+    return QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Scripts/") + QString::fromLatin1(file) + QStringLiteral(".qml"));
+}
+
+}  // namespace
+
 void registerScriptViews() {
-    frame::ViewRegistry3::shared().add(QStringLiteral("Script3"),
-                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Scripts/Script3.qml")));
-    frame::ViewRegistry3::shared().add(QStringLiteral("Versions3"),
-                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Scripts/Versions3.qml")));
+    auto& registry = frame::ViewRegistry3::shared();
+    registry.add(QStringLiteral("Script3"), view("Script3"));
+    registry.add(QStringLiteral("Versions3"), view("Versions3"));
+    registry.add(QStringLiteral("RigSheet3"), view("RigSheet3"));
+    registry.add(QStringLiteral("ScriptPanel"), view("ScriptPanel"));
+    if (!registry.has(QStringLiteral("Blueprint"))) registry.add(QStringLiteral("Blueprint"), view("Blueprint"));
 }
 
 }  // namespace quillmar::scripts

@@ -20,6 +20,7 @@
 #include "notation/Exchange3.h"
 #include "notation/Notation3.h"
 #include "frame/Language.h"
+#include "support/Tools.h"
 
 namespace quillmar::desk {
 namespace {
@@ -356,6 +357,10 @@ TEST(DeskDeliverTest, EachKindGivesItsWritersBytes) {
     // Only the exact names pick a writer: everything else is the project document.
     for (std::string_view kind : {"json", "js", "abc", "anything", "MID", "MusicXML", "Staff", ""})
         EXPECT_EQ(Opus::read(files::deliver(opus, kind)), opus) << kind;
+    // Another program reads the "MID" delivery as JSON: jq finds the title.
+    quillmar::testing::TempFolder folder;
+    quillmar::testing::writeAll(folder.file("delivered.json"), files::deliver(opus, "MID").view());
+    EXPECT_EQ(quillmar::testing::mustRun({"jq", "-r", ".title", folder.file("delivered.json")}), "Demo\n");
 }
 
 TEST(DeskServicesTest, WithoutAnInstalledPairOnlyProjectJsonOpensAndThereIsNoDemo) {

@@ -8,6 +8,7 @@
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "frame/StudioTypes.h"
 #include "instruments/InstrumentViews3.h"
+#include "performance/ClassicViews3.h"
 #include "performance/RackModel3.h"
 #include "strings/StringBoardView3.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     quillmar::strings::registerStringViews();
     quillmar::instrument::registerInstrumentViews();
     quillmar::performance::registerPerformanceViews();
+    quillmar::performance::registerClassicViews();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -135,9 +135,11 @@ TEST_F(CaptureScreens, BothPagesTakesAndTheDiscardDialog) {
             quillmar::testing::settle();
             scene.settle(200);
             EXPECT_TRUE(panel.keyboard()->connected());
-            auto* start = scene.find("capture.start");
-            ASSERT_NE(start, nullptr);
-            EXPECT_EQ(start->property("text").toString().toStdString(),
+            auto* header = scene.find("capture.header");
+            ASSERT_NE(header, nullptr);
+            EXPECT_EQ(header->property("icon").toString(), QStringLiteral("record.circle"));
+            EXPECT_EQ(header->property("title").toString(), english ? QStringLiteral("Recording") : QStringLiteral("录音室"));
+            EXPECT_EQ(header->property("detail").toString().toStdString(),
                       english ? "Bar 2  ·  Beat 1.00  ·  17.5 s available" : "从第 2 小节  ·  第 1.00 拍开始  ·  可录 17.5 秒");
             QImage image = scene.grab();
             EXPECT_GT(colours(image), 20);
@@ -174,6 +176,29 @@ TEST_F(CaptureScreens, BothPagesTakesAndTheDiscardDialog) {
             panel.disappear();
         }
     }
+}
+
+// The shell's phase reaches the panel through the window's view: the background stops the keyboard, and
+// coming back does not reconnect it.
+TEST_F(CaptureScreens, TheWindowsPhaseReachesThePanel) {
+    midi->setSources({{0x1400, "Keystation 49", true, 42}});
+    desk::Desk3 desk(project(), fakes.services());
+    CapturePanel3 panel(desk, services());
+    Scene scene(QStringLiteral("CaptureSheet.qml"), {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)}});
+    quillmar::testing::settle();
+    panel.setSource(0x1400);
+    panel.connectMidi();
+    quillmar::testing::settle();
+    ASSERT_TRUE(panel.keyboard()->connected());
+    scene.root()->setProperty("phase", 1);
+    quillmar::testing::settle();
+    EXPECT_TRUE(panel.keyboard()->connected());
+    scene.root()->setProperty("phase", 2);
+    quillmar::testing::settle();
+    EXPECT_FALSE(panel.keyboard()->connected());
+    scene.root()->setProperty("phase", 0);
+    quillmar::testing::settle();
+    EXPECT_FALSE(panel.keyboard()->connected());
 }
 
 }  // namespace

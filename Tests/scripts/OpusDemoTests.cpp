@@ -8,6 +8,8 @@
 #include "core/Song.h"
 #include "document/Opus.h"
 #include "engine/Library3.h"
+#include "core/Files3.h"
+#include "desk/OpusCheckImpulse.h"
 #include "engine/Resources.h"
 #include "scripts/OpusDemo.h"
 #include "stage/SongJson.h"
@@ -52,6 +54,11 @@ TEST(OpusDemo, TheShippedSongMakesTheDemo) {
     EXPECT_EQ(opus.parts->front().instrument, 7);
     EXPECT_EQ(opus.master.gainDB, 3);
     EXPECT_EQ(opus.halls.at(1), (Hall{true, 0.31, 0.38, 0.46, 0.18, false}));
+    // Slot B holds the shipped impulse response, which passes the import check.
+    const auto spaceIR = engine::Resources::main().find("SpaceIR", "wav");
+    ASSERT_TRUE(spaceIR);
+    EXPECT_EQ(opus.impulses.at(1), Files3::read(*spaceIR));
+    EXPECT_EQ(desk::opus::checkImpulse(opus.impulses.at(1)), std::nullopt);
     bool erhu = false, breathing = false, bends = false;
     for (const auto& part : *opus.parts) {
         if (part.instrument == 7) {

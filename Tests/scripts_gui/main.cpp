@@ -12,6 +12,7 @@
 #include "scripts/ScriptViews.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 
 int main(int argc, char** argv) {

@@ -12,6 +12,8 @@ Rectangle {
     objectName: "CapturePanel3"
     property QtObject desk: null
     property QtObject panel: desk ? RecordingViews.capture(desk, sheet) : null
+    // The window's view, whose `phase` (0 active, 1 inactive, 2 background) is the shell's scene phase.
+    property var view: null
     readonly property bool english: StudioLanguage.english
     function t(zh, en) { return english ? en : zh }
     // Asked to close: the host removes the sheet.
@@ -30,6 +32,12 @@ Rectangle {
     Connections {
         target: sheet.panel
         function onDismissRequested() { sheet.dismissed() }
+    }
+    // Only changes of the phase act; the first show is not one.
+    Connections {
+        target: sheet.view
+        ignoreUnknownSignals: true
+        function onPhaseChanged() { if (sheet.panel && sheet.view) sheet.panel.setPhase(sheet.view.phase) }
     }
     Keys.onEscapePressed: if (panel) panel.requestDismiss()
     focus: true
@@ -102,15 +110,13 @@ Rectangle {
         }
 
         // The header and its start line.
-        RowLayout {
+        PanelHeader3 {
+            objectName: "capture.header"
             Layout.fillWidth: true
             visible: sheet.panel && sheet.panel.page !== 2
-            Symbol { name: "record.circle"; color: Skin.accent; size: 20 }
-            ColumnLayout {
-                spacing: 2
-                Label { text: sheet.t("录音室", "Recording"); font.bold: true; font.pixelSize: 20; color: Skin.titleInk }
-                Caption { objectName: "capture.start"; text: sheet.panel ? sheet.panel.startLine : "" }
-            }
+            icon: "record.circle"
+            title: sheet.t("录音室", "Recording")
+            detail: sheet.panel ? sheet.panel.startLine : ""
         }
 
         Label {

@@ -7,6 +7,12 @@ Item {
     id: root
     property string skin: "classic"
     required property QtObject panel
+    // The shell's scene phase as the window's view carries it.
+    property int phase: 0
+    QtObject {
+        id: shellView
+        property int phase: root.phase
+    }
     Skin.skin: skin
     width: 550
     height: 640
@@ -14,5 +20,6 @@ Item {
         objectName: "sheet"
         anchors.fill: parent
         panel: root.panel
+        view: shellView
     }
 }

@@ -1,0 +1,52 @@
+// The least rig editor: the track's name and a way out, until the full blueprint editor takes this name.
+import QtQuick
+import QtQuick.Layouts
+import Quillmar.Frame
+import Quillmar.Studio
+import Quillmar.Scripts
+
+Item {
+    id: blueprint
+    property var s: null
+    property var desk: null
+    property var close: null
+    readonly property bool en: StudioLanguage.english
+
+    objectName: "Blueprint"
+    implicitWidth: 520
+    implicitHeight: 320
+
+    FocusedTrack3 {
+        id: track
+        desk: blueprint.desk || null
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 12
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Symbol { name: "guitars"; color: Skin.accent; size: 17 }
+            Text {
+                objectName: "blueprint.track"
+                Layout.fillWidth: true
+                text: blueprint.en ? StudioLanguage.label(track.name, true) : track.name
+                color: Skin.titleInk
+                font: Fonts.font("default", "bold", 17)
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+            Pad {
+                objectName: "blueprint.close"
+                symbol: "xmark"
+                h: 30
+                Accessible.name: blueprint.en ? "Close" : "关闭"
+                enabled: blueprint.close !== null
+                onClicked: blueprint.close()
+            }
+        }
+        Item { Layout.fillHeight: true }
+    }
+}
