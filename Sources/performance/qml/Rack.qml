@@ -263,8 +263,8 @@ Control {
                                     ? ({ stage: root.studio, computerOctave: rack.computerOctave,
                                          focusedKeys: rack.focusEnabled, floatingPedals: rack.shortFocus,
                                          compactStage: rack.compactStage })
-                                    : mode === 1 ? ({ stage: root.studio, zoom: 1.0 })
-                                                 : ({ stage: root.studio, target: 0 })
+                                    : mode === 1 ? ({ studio: root.studio, zoom: 1.0 })
+                                                 : ({ studio: root.studio })
                                 TapHandler { onTapped: desk.forceActiveFocus() }
                                 Binding {
                                     target: stageLayer.item
@@ -372,7 +372,7 @@ Control {
                 anchors.fill: parent
                 visible: !panelSheet.library
                 name: panelSheet.visible && !panelSheet.library ? "Panel" : root.noPanel
-                properties: ({ stage: root.studio })
+                properties: ({ studio: root.studio })
             }
             RegisteredView3 {
                 objectName: "stageLibrary"

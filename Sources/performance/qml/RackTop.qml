@@ -194,7 +194,7 @@ ColumnLayout {
                 name: "Timeline"
                 implicitWidth: topBar.t - 22
                 implicitHeight: topBar.rack.lanesHeight
-                properties: ({ stage: topBar.studio, small: topBar.narrow, rows: topBar.rack.rows, width: topBar.t - 22 })
+                properties: ({ studio: topBar.studio, small: topBar.narrow, rows: topBar.rack.rows })
             }
         }
     }
