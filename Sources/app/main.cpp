@@ -8,6 +8,7 @@
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
 #include "panels/PanelViews3.h"
+#include "patterns/PatternViews.h"
 #include "recording/InsertPanel3.h"
 #include "scripts/OpusDemo.h"
 #include "scripts/OpusOpen.h"
@@ -26,6 +27,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_PatternsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
     quillmar::panels::registerPanelViews();
     quillmar::scripts::registerScriptViews();
     quillmar::recording::registerRecordingViews();
+    quillmar::patterns::registerPatternViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
     quillmar::instrument::registerInstrumentViews();

@@ -1,6 +1,7 @@
 #include "patterns/StrudelDrafts3.h"
 
 #include <QCoreApplication>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <set>
@@ -10,7 +11,9 @@
 #include "core/Failure.h"
 #include "core/Files3.h"
 #include "core/Lang.h"
+#include "core/FailureText.h"
 #include "core/Text.h"
+#include "document/BeatClock3.h"
 #include "patterns/Strudel3.h"
 #include "platform/defaults/Folders.h"
 
@@ -185,6 +188,7 @@ void StrudelDrafts3::load(const document::Opus& project, std::int64_t bar) {
         return;
     }
     projectID_ = project.id;
+    history_ = CommandLedger3<Edit>(historyLimit);
     storageBlocked_ = dirty_ = codeChanged_ = needsExport_ = false;
     error_.clear();
     timer_.stop();
@@ -246,6 +250,8 @@ void StrudelDrafts3::setText(std::string text) {
         text_ = std::move(text);
         return;
     }
+    // Typing ends the chance to redo draft-list edits.
+    history_.future.clear();
     if (text.size() > Strudel3::limit) {
         codeChanged_ = true;
         schedule();
@@ -260,15 +266,19 @@ void StrudelDrafts3::setText(std::string text) {
 }
 
 void StrudelDrafts3::setBar(std::int64_t bar) {
-    if (bar == bar_) return;
+    const std::int64_t previous = bar_;
     bar_ = bar;
+    if (restoring_ || bar == previous) return;
+    if (projectID_) record(BarEdit{selected_, previous});
     schedule();
     emit changed();
 }
 
 void StrudelDrafts3::setCycles(std::int64_t cycles) {
-    if (cycles == cycles_) return;
+    const std::int64_t previous = cycles_;
     cycles_ = cycles;
+    if (restoring_ || cycles == previous) return;
+    if (projectID_) record(CyclesEdit{selected_, previous});
     schedule();
     emit changed();
 }
@@ -328,6 +338,300 @@ bool StrudelDrafts3::publish(std::vector<Item> list, const Uuid& selected, const
     needsExport_ = false;
     emit changed();
     return true;
+}
+
+void StrudelDrafts3::unreadable() {
+    say("Unable to read the requested draft. Your current text is intact.", "这份草稿无法读取。请保留当前内容。");
+    emit changed();
+}
+
+std::optional<std::string> StrudelDrafts3::source(const Item& item) {
+    if (item.id == selected_) return text_;
+    auto text = body(item);
+    if (!text) unreadable();
+    return text;
+}
+
+std::optional<StrudelDrafts3::Edit> StrudelDrafts3::apply(const Edit& edit) {
+    if (!projectID_ || storageBlocked_) return std::nullopt;
+    // No edit goes on top of unsaved text.
+    if (codeChanged_) dirty_ = true;
+    flush();
+    if (dirty_) return std::nullopt;
+
+    std::vector<Item> list = items_;
+    auto find = [&](const Uuid& id) {
+        return std::find_if(list.begin(), list.end(), [&](const Item& item) { return item.id == id; });
+    };
+    Uuid select;
+    std::optional<std::string> writing;
+    std::optional<Uuid> deleting;
+    Edit undo;
+    if (const auto* e = std::get_if<InsertEdit>(&edit)) {
+        if (list.size() >= maximumDrafts || e->index > list.size() || find(e->item.id) != list.end()) return std::nullopt;
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(e->index), e->item);
+        select = e->item.id;
+        writing = e->text;
+        undo = RemoveEdit{e->item.id, selected_};
+    } else if (const auto* e = std::get_if<RemoveEdit>(&edit)) {
+        const auto at = find(e->id);
+        if (list.size() < 2 || at == list.end()) return std::nullopt;
+        auto text = source(*at);
+        if (!text) return std::nullopt;
+        deleting = at->sourceID;
+        undo = InsertEdit{*at, std::move(*text), static_cast<std::size_t>(at - list.begin())};
+        list.erase(at);
+        select = e->activate;
+    } else if (const auto* e = std::get_if<RenameEdit>(&edit)) {
+        const auto at = find(e->id);
+        if (at == list.end()) return std::nullopt;
+        undo = RenameEdit{e->id, at->name};
+        at->name = e->name;
+        select = e->id;
+    } else if (const auto* e = std::get_if<BarEdit>(&edit)) {
+        const auto at = find(e->id);
+        if (at == list.end()) return std::nullopt;
+        undo = BarEdit{e->id, at->bar};
+        at->bar = std::clamp<std::int64_t>(e->bar, 0, lastBar_);
+        select = e->id;
+    } else if (const auto* e = std::get_if<CyclesEdit>(&edit)) {
+        const auto at = find(e->id);
+        if (at == list.end()) return std::nullopt;
+        undo = CyclesEdit{e->id, at->cycles};
+        at->cycles = e->cycles;
+        select = e->id;
+    }
+
+    const auto chosen = find(select);
+    if (chosen == list.end()) return std::nullopt;
+    std::optional<std::string> text = writing;
+    if (!text) {
+        text = source(*chosen);
+        if (!text) return std::nullopt;
+    }
+    if (!publish(std::move(list), select, writing)) return std::nullopt;
+    const auto now = std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.id == select; });
+    restore(*now, std::move(*text));
+    if (deleting) ops_.remove(folder() / (deleting->text() + ".strudel"));
+    error_.clear();
+    emit changed();
+    return undo;
+}
+
+void StrudelDrafts3::record(Edit edit) {
+    if (!projectID_ || storageBlocked_) return;
+    history_.record(std::move(edit));
+    emit changed();
+}
+
+void StrudelDrafts3::step(bool forward) {
+    const Edit* edit = history_.peek(forward);
+    if (!edit) return;
+    auto undo = apply(Edit(*edit));
+    if (!undo) return;
+    history_.advance(forward, std::move(*undo));
+    emit changed();
+}
+
+std::string StrudelDrafts3::actionLabel(const Edit* edit, bool redo) const {
+    const bool english = Lang::english();
+    if (!edit) {
+        if (redo) return english ? "Redo draft action" : "重做草稿操作";
+        return english ? "Undo draft action" : "撤销草稿操作";
+    }
+    const char* action = "";
+    std::optional<Uuid> id;
+    std::string name;
+    if (const auto* e = std::get_if<InsertEdit>(edit)) {
+        action = redo ? (english ? "add draft" : "新增草稿") : (english ? "delete draft" : "删除草稿");
+        name = e->item.name;
+    } else if (const auto* e = std::get_if<RemoveEdit>(edit)) {
+        action = redo ? (english ? "delete draft" : "删除草稿") : (english ? "add draft" : "新增草稿");
+        id = e->id;
+    } else if (const auto* e = std::get_if<RenameEdit>(edit)) {
+        action = english ? "rename draft" : "草稿改名";
+        id = e->id;
+    } else if (const auto* e = std::get_if<BarEdit>(edit)) {
+        action = english ? "start bar" : "起始小节";
+        id = e->id;
+    } else if (const auto* e = std::get_if<CyclesEdit>(edit)) {
+        action = english ? "cycle count" : "周期数";
+        id = e->id;
+    }
+    if (id)
+        for (const Item& item : items_)
+            if (item.id == *id) name = item.name;
+    const char* prefix = redo ? (english ? "Redo " : "重做") : (english ? "Undo " : "撤销");
+    return std::string(prefix) + action + " · " + name;
+}
+
+std::string StrudelDrafts3::undoLabel() const { return actionLabel(history_.peek(false), false); }
+std::string StrudelDrafts3::redoLabel() const { return actionLabel(history_.peek(true), true); }
+
+void StrudelDrafts3::insert(const std::string& text, const std::string& name, std::optional<std::int64_t> bar,
+                            std::optional<std::int64_t> cycles, std::optional<Origin> origin) {
+    if (!projectID_ || storageBlocked_) return;
+    if (text.size() > Strudel3::limit) {
+        say("A draft can contain up to 256 KiB. The previous text was kept.", "每份草稿最多 256 KiB。已保留原稿。");
+        emit changed();
+        return;
+    }
+    if (items_.size() >= maximumDrafts) {
+        say("Eight drafts per project. Export and remove one first.", "每个工程最多 8 份草稿。请先导出并删除一份。");
+        emit changed();
+        return;
+    }
+    std::string base = normalizedName(name);
+    if (base.empty()) base = Lang::english() ? "New draft" : "新草稿";
+    std::vector<std::string> taken;
+    for (const Item& item : items_) taken.push_back(item.name);
+    Item item;
+    item.id = Uuid::make();
+    item.name = uniqueName(base, taken);
+    item.bar = bar.value_or(bar_);
+    item.cycles = cycles ? *cycles : Strudel3::cycleMarker(text).value_or(1);
+    item.origin = std::move(origin);
+    if (auto undo = apply(InsertEdit{std::move(item), text, items_.size()})) record(std::move(*undo));
+}
+
+void StrudelDrafts3::insertExample() { insert(example(), Lang::english() ? "Example" : "示例"); }
+
+void StrudelDrafts3::open(const std::filesystem::path& file) {
+    // Linux grants access to a file the user chose through the file system itself; nothing to ask for.
+    Bytes data;
+    try {
+        data = Strudel3::bytes(file);
+    } catch (const std::exception& failure) {
+        error_ = describeFailure(failure, Lang::english());
+        emit changed();
+        return;
+    }
+    if (!text::validUtf8(data.view())) {
+        say("Choose a UTF-8 text file.", "请选择 UTF-8 文本文件。");
+        emit changed();
+        return;
+    }
+    insert(data.string(), file.filename().string());
+}
+
+void StrudelDrafts3::copy(const document::Opus& project, bool original) {
+    if (!projectID_ || *projectID_ != project.id) {
+        say("Project changed. Reopen the editor.", "工程已切换，请重新打开编辑器。");
+        emit changed();
+        return;
+    }
+    Bytes data;
+    try {
+        data = Strudel3::exportText(project, original);
+    } catch (const std::exception& failure) {
+        error_ = describeFailure(failure, Lang::english());
+        emit changed();
+        return;
+    }
+    if (!text::validUtf8(data.view())) {
+        error_ = "UTF-8 required";
+        emit changed();
+        return;
+    }
+    if (!original) {
+        insert(data.string(), Lang::english() ? "Project notes copy" : "工程音符副本", 0);
+        return;
+    }
+    std::optional<std::int64_t> bar, cycles;
+    std::optional<Origin> origin;
+    if (project.strudelBinding) {
+        bar = project.strudelBinding->bar;
+        cycles = project.strudelBinding->cycles;
+        if (project.strudelOriginal) origin = Origin{*project.strudelBinding, Files3::hash(*project.strudelOriginal)};
+    }
+    insert(data.string(), Lang::english() ? "Imported source copy" : "导入原文副本", bar, cycles, std::move(origin));
+}
+
+void StrudelDrafts3::rename(const std::string& name) {
+    const auto at = current();
+    if (!at || storageBlocked_) return;
+    const std::string title = normalizedName(name);
+    const bool taken = std::any_of(items_.begin(), items_.end(), [&](const Item& item) {
+        return item.id != selected_ && text::sameText(item.name, title);
+    });
+    if (title.empty() || taken) {
+        say("Enter a unique, nonempty name.", "请使用不同的非空名称。");
+        emit changed();
+        return;
+    }
+    error_.clear();
+    if (items_[*at].name == title) {
+        emit changed();
+        return;
+    }
+    if (auto undo = apply(RenameEdit{selected_, title})) record(std::move(*undo));
+}
+
+void StrudelDrafts3::remove() {
+    const auto at = current();
+    if (storageBlocked_ || items_.size() < 2 || !at) return;
+    const Uuid activate = *at == 0 ? items_[1].id : items_[*at - 1].id;
+    if (auto undo = apply(RemoveEdit{selected_, activate})) record(std::move(*undo));
+}
+
+void StrudelDrafts3::select(const Uuid& id) {
+    if (id == selected_) return;
+    const auto chosen = std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.id == id; });
+    if (chosen == items_.end()) return;
+    auto text = source(*chosen);
+    if (!text) return;
+    flush();
+    if (dirty_) return;
+    error_.clear();
+    const Item item = *chosen;
+    restore(item, std::move(*text));
+    // The index records the new selection at once.
+    dirty_ = true;
+    flush();
+}
+
+void StrudelDrafts3::selectId(const QString& id) {
+    if (const auto parsed = Uuid::parse(id.toStdString())) select(*parsed);
+}
+
+bool StrudelDrafts3::prefersUpdate(const document::Opus& project) const {
+    const auto at = current();
+    if (!projectID_ || *projectID_ != project.id || storageBlocked_ || !at || !items_[*at].origin) return false;
+    const Origin& origin = *items_[*at].origin;
+    if (origin.binding.bar != bar_ || origin.binding.cycles != cycles_) return false;
+    if (bar_ < 0 || bar_ >= static_cast<std::int64_t>(project.bars->size())) return false;
+    const document::BeatClock3 clock(project.bars);
+    if (origin.binding.startBeat != clock.beats()[static_cast<std::size_t>(bar_)]) return false;
+    if (!project.strudelBinding || !project.strudelOriginal) return false;
+    if (!(origin.binding == *project.strudelBinding) || origin.sourceHash != Files3::hash(*project.strudelOriginal))
+        return false;
+    return std::all_of(origin.binding.partIDs.begin(), origin.binding.partIDs.end(), [&](const Uuid& id) {
+        return std::any_of(project.parts->begin(), project.parts->end(), [&](const document::Part3& part) { return part.id == id; });
+    });
+}
+
+void StrudelDrafts3::rememberCommit(const document::Opus& project) {
+    const auto at = current();
+    if (!projectID_ || *projectID_ != project.id || storageBlocked_ || !at) return;
+    if (!project.strudelBinding || !project.strudelOriginal) return;
+    if (bar_ != project.strudelBinding->bar || cycles_ != project.strudelBinding->cycles ||
+        project.strudelOriginal->view() != std::string_view(text_))
+        return;
+    items_[*at].origin = Origin{*project.strudelBinding, Files3::hash(*project.strudelOriginal)};
+    schedule();
+    emit changed();
+}
+
+QVariantList StrudelDrafts3::qdrafts() const {
+    QVariantList out;
+    for (const Item& item : items_) {
+        QVariantMap map;
+        map.insert("id", QString::fromStdString(item.id.text()));
+        map.insert("name", QString::fromStdString(item.name));
+        map.insert("selected", item.id == selected_);
+        out.push_back(map);
+    }
+    return out;
 }
 
 }  // namespace quillmar::patterns

@@ -9,8 +9,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include <QVariantList>
+
+#include "core/CommandLedger3.h"
 #include "core/Uuid.h"
 #include "document/Opus.h"
 #include "patterns/StrudelPosition3.h"
@@ -33,6 +37,12 @@ class StrudelDrafts3 : public QObject {
     Q_PROPERTY(bool needsExport READ needsExport NOTIFY changed)
     Q_PROPERTY(bool storageBlocked READ storageBlocked NOTIFY changed)
     Q_PROPERTY(QString error READ qerror NOTIFY changed)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY changed)
+    Q_PROPERTY(QString undoLabel READ qundoLabel NOTIFY changed)
+    Q_PROPERTY(QString redoLabel READ qredoLabel NOTIFY changed)
+    // One map per draft in list order: "id", "name", "selected".
+    Q_PROPERTY(QVariantList drafts READ qdrafts NOTIFY changed)
 
 public:
     static constexpr std::string_view folderName = "Quillmar-Strudel-Drafts-v1";
@@ -63,6 +73,36 @@ public:
         // Throws for anything but a well-formed index (UUIDs in canonical form only).
         static Index decode(std::string_view data);
     };
+
+    // One undoable change of the draft list, stored as the change that undoes the user's action.
+    struct InsertEdit {
+        Item item;
+        std::string text;
+        std::size_t index = 0;
+        friend bool operator==(const InsertEdit&, const InsertEdit&) = default;
+    };
+    struct RemoveEdit {
+        Uuid id;
+        Uuid activate;
+        friend bool operator==(const RemoveEdit&, const RemoveEdit&) = default;
+    };
+    struct RenameEdit {
+        Uuid id;
+        std::string name;
+        friend bool operator==(const RenameEdit&, const RenameEdit&) = default;
+    };
+    struct BarEdit {
+        Uuid id;
+        std::int64_t bar = 0;
+        friend bool operator==(const BarEdit&, const BarEdit&) = default;
+    };
+    struct CyclesEdit {
+        Uuid id;
+        std::int64_t cycles = 1;
+        friend bool operator==(const CyclesEdit&, const CyclesEdit&) = default;
+    };
+    using Edit = std::variant<InsertEdit, RemoveEdit, RenameEdit, BarEdit, CyclesEdit>;
+    static constexpr std::int64_t historyLimit = 40;
 
     // The file operations of a save; tests replace them to fail or to record the order.
     struct FileOps {
@@ -112,6 +152,39 @@ public:
     std::optional<std::size_t> current() const;
     std::optional<std::string> body(const Item& item) const;
 
+    // ---- Draft list edits (undoable through the store's own history) ----
+
+    // Adds a draft at the end and selects it; the name goes through the name rules and is made unique.
+    void insert(const std::string& text, const std::string& name, std::optional<std::int64_t> bar = std::nullopt,
+                std::optional<std::int64_t> cycles = std::nullopt, std::optional<Origin> origin = std::nullopt);
+    // Adds a draft from a pattern file chosen by the user.
+    void open(const std::filesystem::path& file);
+    // Adds a draft from the project: its stored pattern source with `original`, else its notes as text.
+    void copy(const document::Opus& project, bool original);
+    void rename(const std::string& name);
+    void remove();
+    // Not an undo step.
+    void select(const Uuid& id);
+    // Undo (false) or redo (true) one step.
+    Q_INVOKABLE void step(bool forward);
+    bool canUndo() const { return projectID_ && !storageBlocked_ && !history_.past.empty(); }
+    bool canRedo() const { return projectID_ && !storageBlocked_ && !history_.future.empty(); }
+    std::string undoLabel() const;
+    std::string redoLabel() const;
+    const CommandLedger3<Edit>& history() const noexcept { return history_; }
+
+    // Whether writing the selected draft into `project` should update the tracks it is linked to.
+    bool prefersUpdate(const document::Opus& project) const;
+    // Records the link after the selected draft was written into `project` as its pattern.
+    void rememberCommit(const document::Opus& project);
+
+    Q_INVOKABLE void insertText(const QString& text, const QString& name) { insert(text.toStdString(), name.toStdString()); }
+    Q_INVOKABLE void insertExample();
+    Q_INVOKABLE void renameTo(const QString& name) { rename(name.toStdString()); }
+    Q_INVOKABLE void removeSelected() { remove(); }
+    Q_INVOKABLE void selectId(const QString& id);
+    Q_INVOKABLE void openPath(const QString& path) { open(path.toStdString()); }
+
 signals:
     void changed();
 
@@ -119,6 +192,11 @@ private:
     std::filesystem::path folder() const;
     void restore(const Item& item, std::string text);
     bool publish(std::vector<Item> list, const Uuid& selected, const std::optional<std::string>& writing);
+    std::optional<std::string> source(const Item& item);
+    std::optional<Edit> apply(const Edit& edit);
+    void record(Edit edit);
+    std::string actionLabel(const Edit* edit, bool redo) const;
+    void unreadable();
     void say(const char* en, const char* zh);
 
     QString qtext() const { return QString::fromStdString(text_); }
@@ -131,6 +209,9 @@ private:
     QString qselected() const { return QString::fromStdString(selected_.text()); }
     int qcount() const { return static_cast<int>(items_.size()); }
     QString qerror() const { return QString::fromStdString(error_); }
+    QString qundoLabel() const { return QString::fromStdString(undoLabel()); }
+    QString qredoLabel() const { return QString::fromStdString(redoLabel()); }
+    QVariantList qdrafts() const;
 
     std::filesystem::path directory_;
     FileOps ops_ = FileOps::real();
@@ -148,6 +229,7 @@ private:
     std::int64_t bar_ = 0;
     std::int64_t cycles_ = 1;
     StrudelPosition3 position_;
+    CommandLedger3<Edit> history_{historyLimit};
     QTimer timer_;
 };
 

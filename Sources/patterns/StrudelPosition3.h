@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 #include "core/Json.h"
@@ -16,6 +18,9 @@ struct StrudelPosition3 {
     // Keys "location", "length", "scrollY", all required.
     json::Value toJson() const;
     static StrudelPosition3 fromJson(const json::In& in);
+    // A selection (location, length) valid for `text`: clamped to it, never splitting a surrogate pair or
+    // a combining sequence; a non-empty selection widened to whole characters as users see them.
+    std::pair<qsizetype, qsizetype> range(const QString& text) const;
     friend bool operator==(const StrudelPosition3&, const StrudelPosition3&) = default;
 };
 

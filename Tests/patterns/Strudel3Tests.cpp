@@ -177,14 +177,19 @@ TEST(Strudel3, LoopingTextEndsAndTheNextEvaluationWorks) {
     cancel.join();
     EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(2));
 
-    EXPECT_EQ(Strudel3::read(Bytes(example), 1, std::nullopt, 0).parts->size(), 2u);
+    EXPECT_EQ(Strudel3::read(Bytes(example), 1, std::nullopt, 0).parts->size(), 4u);
 }
 
 TEST(Strudel3, NewProjectAndExistingProject) {
     // The script sees startBar even for a new project, whose binding is at bar 0.
     const Opus fresh = Strudel3::read(Bytes(example), 8, std::nullopt, 2);
     EXPECT_EQ(fresh.title, "Strudel");
-    EXPECT_EQ(fresh.parts->size(), 2u);
+    // One track per sound in order of first appearance: piano, then the three drum sounds.
+    ASSERT_EQ(fresh.parts->size(), 4u);
+    std::vector<std::string> names;
+    for (const auto& part : *fresh.parts) names.push_back(part.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"piano", "bd", "hh", "sd"}));
+    EXPECT_EQ((*fresh.parts)[1].instrument, (*fresh.parts)[3].instrument);
     EXPECT_EQ(fresh.strudelBinding->bar, 0);
     EXPECT_EQ(fresh.strudelBinding->startBeat, 0);
     EXPECT_EQ((*fresh.parts)[0].notes->front().start, 8);  // bar 2 of the blank 4/4 bars
@@ -197,7 +202,7 @@ TEST(Strudel3, NewProjectAndExistingProject) {
     const Opus once = Strudel3::read(Bytes(example), 2, project, 1);
     EXPECT_EQ(*once.bars, *project.bars);
     const Opus twice = Strudel3::read(Bytes(std::string("note(\"c4\")")), 1, once, 1);
-    EXPECT_EQ(twice.parts->size(), project.parts->size() + 3);
+    EXPECT_EQ(twice.parts->size(), project.parts->size() + 5);
     EXPECT_EQ(twice.strudelBinding->partIDs.size(), 1u);
     EXPECT_EQ(twice.strudelBinding->partIDs[0], twice.parts->back().id);
 }

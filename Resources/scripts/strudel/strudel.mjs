@@ -138,21 +138,23 @@ function append(text, count, startBar, newScore) {
   if (haps.length > maximumNotes) throw new Error('The pattern plays more than ' + maximumNotes + ' notes');
   haps.sort(function (a, b) { return a.whole.begin.valueOf() - b.whole.begin.valueOf(); });
 
+  // One track per sound, in order of first appearance: each drum sound and each voice gets a track of
+  // its own, so a user can mix and edit "bd" apart from "hh" after the write.
   const tracks = [];
-  const byInstrument = new Map();
+  const bySound = new Map();
   for (const hap of haps) {
     const value = typeof hap.value === 'object' && hap.value !== null ? hap.value : { note: hap.value };
     const sound = value.s === undefined ? 'piano' : value.s;
     const instrument = soundInstrument(sound);
     const drum = kits.indexOf(sound) >= 0;
-    let track = byInstrument.get(instrument);
+    let track = bySound.get(sound);
     if (!track) {
       track = JSON.parse(JSON.stringify(defaultPart));
       track.id = freshId();
       track.instrument = instrument;
-      track.name = drum ? 'drums' : sound;
+      track.name = sound;
       track.notes = [];
-      byInstrument.set(instrument, track);
+      bySound.set(sound, track);
       tracks.push(track);
     }
     const clip = value.clip === undefined ? 1 : counted(value.clip, 'clip', 0.000001, 1, false);

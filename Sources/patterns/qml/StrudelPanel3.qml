@@ -1,0 +1,917 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmar.Frame
+import Quillmar.Studio
+import Quillmar.Desk
+import Quillmar.Patterns
+
+// The pattern workspace. With `drafts` (the window's store) it is the workbench: command bar, draft tabs,
+// editor, project browser, pattern settings and the output bar; `dismissed` asks the host to close it.
+// Without a store it is a lesson's exercise on `text`: the editor, the settings and the action row.
+// A host may hand a ready `panel` (a StrudelPanel3) instead of the desk.
+Rectangle {
+    id: root
+    objectName: "StrudelPanel3"
+    property QtObject desk: null
+    // The studio window mounts the view with its `view`; the window's draft store is `view.patterns`.
+    property var view: null
+    // Until the window owns a store, the workbench makes one of its own over the same folder.
+    readonly property QtObject ownDrafts: view && !view.patterns && desk ? PatternViews.drafts(root) : null
+    property QtObject drafts: view ? (view.patterns ? view.patterns : ownDrafts) : null
+    property string text: ""
+    property QtObject panel: desk ? (drafts ? PatternViews.workbench(desk, drafts, root)
+                                           : PatternViews.exercise(desk, text, root)) : null
+    Component.onCompleted: if (ownDrafts) PatternViews.load(ownDrafts, desk)
+    readonly property bool workbench: panel ? !panel.exercise : false
+    readonly property bool english: StudioLanguage.english
+    function t(zh, en) { return english ? en : zh }
+    signal dismissed()
+
+    // The size classes.
+    readonly property bool narrow: width < 470
+    readonly property bool small: width < 720 || height < 425
+    readonly property bool dockBrowser: width >= 1230 && height >= 490
+    readonly property bool dockDetails: width >= 930 && height >= 445
+    readonly property real pad: width < 360 ? 6 : 12
+    readonly property real leftWidth: Math.min(Math.max(0.16 * width, 190), 244)
+    readonly property real rightWidth: Math.min(Math.max(0.235 * width, 268), 344)
+    readonly property real sideWidth: panel ? panel.sidebarWidth(width, height) : 0
+
+    property bool collapseLeft: false
+    property bool collapseRight: false
+    property bool browser: false
+    property bool details: false
+    property bool renaming: false
+    property bool deleting: false
+    readonly property bool quiet: !browser && !details && !renaming && !deleting && !(panel && panel.saving)
+                                  && !(panel && panel.drafts.error !== "")
+
+    implicitWidth: 1300
+    implicitHeight: 840
+    color: Skin.base
+    readonly property color ink: Skin.isLight ? Qt.rgba(32 / 255, 39 / 255, 57 / 255, 1) : "white"
+
+    Connections {
+        target: root.panel
+        function onLeaveRequested() {
+            root.dismissed()
+            // In the studio window the workspace is the desk's sheet: closing it returns to the arrangement.
+            if (root.view && root.desk) root.desk.sheet = ""
+        }
+    }
+    Keys.onEscapePressed: { browser = false; details = false }
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: root.panel !== null
+        onActivated: root.panel.busy ? root.panel.cancelRender() : root.panel.preview(false)
+    }
+
+    // The Edit menu's draft items and the return action, while the workbench shows nothing over itself.
+    EditFocus3 {
+        key: EditFocus3.DraftEdits
+        source: root.workbench && root.quiet ? root.panel.draftCommands : null
+        scene: true
+    }
+    StrudelReturn3 {
+        panel: root.panel
+        active: root.workbench && root.quiet
+        width: 1
+        height: 1
+    }
+
+    // ---- Shared pieces ----
+
+    component IconButton: StudioPress3 {
+        id: icon
+        property string symbol
+        property string label
+        implicitWidth: 36
+        implicitHeight: 36
+        Accessible.name: label
+        ToolTip.text: label
+        ToolTip.visible: hovered && label !== ""
+        contentItem: Item {
+            Symbol { anchors.centerIn: parent; name: icon.symbol; color: Skin.accent; size: 17 }
+        }
+    }
+
+    component FaceButton: StudioPress3 {
+        id: face
+        property string symbol
+        property string label
+        property bool on: false
+        property string help: label
+        implicitHeight: 34
+        implicitWidth: faceItem.implicitWidth > 0 ? faceItem.implicitWidth : 40
+        Accessible.name: label
+        ToolTip.text: help
+        ToolTip.visible: hovered && help !== ""
+        contentItem: PanelButtonFace {
+            id: faceItem
+            text: face.text
+            symbol: face.symbol
+            on: face.on
+            h: 34
+        }
+    }
+
+    component Heading: RowLayout {
+        property string symbol
+        property string label
+        spacing: 6
+        Symbol { name: parent.symbol; color: Skin.accent; size: 15 }
+        Label { text: parent.label; font.bold: true; color: Skin.accent; Layout.fillWidth: true; elide: Text.ElideRight }
+    }
+
+    // ---- The editor ----
+
+    component Editor: ColumnLayout {
+        id: editor
+        spacing: 4
+        property bool finding: true
+        property bool noMatch: false
+        function go(backwards) {
+            const found = control.locate(query.text, !editor.finding, backwards)
+            editor.noMatch = found.location === undefined
+            if (editor.noMatch) return
+            area.select(found.location, found.location + found.length)
+            area.forceActiveFocus()
+        }
+        Shortcut { sequence: "Ctrl+L"; onActivated: { editor.finding = false; query.forceActiveFocus(); query.selectAll() } }
+        Shortcut { sequence: "Ctrl+F"; onActivated: { editor.finding = true; query.forceActiveFocus(); query.selectAll() } }
+        Shortcut { sequence: "Ctrl+G"; onActivated: editor.go(false) }
+        Shortcut { sequence: "Shift+Ctrl+G"; onActivated: editor.go(true) }
+
+        // The navigation bar.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            Label {
+                text: root.t("行 ", "Ln ") + control.line + " · " + root.t("列 ", "Col ") + control.column
+                font.family: "monospace"
+                font.pointSize: 10
+                color: Skin.muted
+            }
+            Item { Layout.fillWidth: true }
+            Label {
+                visible: editor.noMatch
+                text: root.t("没有匹配项", "No match")
+                font.pointSize: 10
+                color: Skin.muted
+            }
+            TextField {
+                id: query
+                objectName: "strudel.query"
+                Layout.preferredWidth: 180
+                placeholderText: editor.finding ? root.t("查找", "Find") : root.t("行号", "Line")
+                onTextChanged: editor.noMatch = false
+                onAccepted: editor.go(false)
+                Keys.onEscapePressed: { text = ""; area.forceActiveFocus() }
+            }
+            Button {
+                objectName: "strudel.find"
+                text: root.t("查找", "Find")
+                highlighted: editor.finding
+                onClicked: { editor.finding = true; editor.go(false) }
+            }
+            Button {
+                objectName: "strudel.line"
+                text: root.t("跳行", "Go to line")
+                highlighted: !editor.finding
+                onClicked: { editor.finding = false; editor.go(false) }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumHeight: 40
+            color: Skin.isLight ? "white" : Qt.rgba(0, 0, 0, 0.25)
+            radius: 9
+            border.color: Skin.outline
+            border.width: 1
+            Flickable {
+                id: flick
+                anchors.fill: parent
+                anchors.margins: 1
+                clip: true
+                contentWidth: width
+                contentHeight: area.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                TextEdit {
+                    id: area
+                    objectName: "strudel.editor"
+                    width: flick.width
+                    font.family: "monospace"
+                    font.pointSize: 14
+                    color: root.ink
+                    selectionColor: Skin.selected
+                    selectedTextColor: root.ink
+                    wrapMode: TextEdit.Wrap
+                    leftPadding: 9
+                    rightPadding: 9
+                    topPadding: 7
+                    bottomPadding: 7
+                    selectByMouse: true
+                    persistentSelection: true
+                    inputMethodHints: Qt.ImhNoPredictiveText
+                    Accessible.name: root.t("Strudel 源码", "Strudel source")
+                    function report() {
+                        const from = control.textOffset(selectionStart)
+                        control.select(from, control.textOffset(selectionEnd) - from)
+                    }
+                    onCursorRectangleChanged: {
+                        if (cursorRectangle.y < flick.contentY) flick.contentY = cursorRectangle.y
+                        else if (cursorRectangle.y + cursorRectangle.height > flick.contentY + flick.height)
+                            flick.contentY = cursorRectangle.y + cursorRectangle.height - flick.height
+                    }
+                    onSelectionStartChanged: report()
+                    onCursorPositionChanged: report()
+                }
+            }
+        }
+        // The bound text stays authoritative: the control shows it and carries each edit back exactly.
+        StrudelControl3 {
+            id: control
+            document: area.textDocument
+            text: root.panel ? root.panel.code : ""
+            composing: area.inputMethodComposing
+            light: Skin.isLight
+            accent: Skin.accent
+            muted: Skin.muted
+            stringColor: Skin.track(2)
+            operatorColor: Skin.track(1)
+            onTextChanged: if (root.panel && root.panel.code !== text) root.panel.code = text
+        }
+
+        // The hint strip: one line of help and the insertable choices.
+        RowLayout {
+            visible: root.height >= 222
+            Layout.fillWidth: true
+            spacing: 6
+            Label {
+                objectName: "strudel.hint"
+                text: control.hint
+                font.pointSize: 10
+                color: Skin.muted
+            }
+            ListView {
+                Layout.fillWidth: true
+                implicitHeight: 26
+                orientation: ListView.Horizontal
+                spacing: 4
+                clip: true
+                model: control.choices
+                delegate: StudioPress3 {
+                    required property string modelData
+                    objectName: "strudel.completion." + modelData
+                    implicitHeight: 24
+                    onClicked: { control.apply(modelData); area.forceActiveFocus() }
+                    background: Rectangle { radius: 6; color: Skin.panel; border.color: Skin.outline }
+                    contentItem: Label {
+                        leftPadding: 8
+                        rightPadding: 8
+                        verticalAlignment: Text.AlignVCenter
+                        text: modelData
+                        font.family: "monospace"
+                        font.pointSize: 10
+                        color: root.ink
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- The settings block ----
+
+    component Settings: ColumnLayout {
+        spacing: 7
+        RowLayout {
+            Layout.fillWidth: true
+            Button {
+                objectName: "strudel.open"
+                text: root.t("打开文件", "Open file")
+                icon.name: "folder"
+                onClicked: importer.open()
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                id: exportButton
+                objectName: "strudel.export"
+                text: root.t("导出", "Export")
+                onClicked: exportMenu.open()
+                Menu {
+                    id: exportMenu
+                    y: exportButton.height
+                    MenuItem { text: root.t("当前草稿", "Editor draft"); onTriggered: root.panel.exportItem(0) }
+                    MenuItem { text: root.t("上次导入原文", "Last imported source"); enabled: root.panel && root.panel.hasSource; onTriggered: root.panel.exportItem(1) }
+                    MenuItem { text: root.t("当前工程音符（不含混音）", "Project notes only"); onTriggered: root.panel.exportItem(2) }
+                    MenuItem { text: root.t("片段试听 WAV", "Pattern WAV"); enabled: root.panel && root.panel.canExportWav; onTriggered: root.panel.exportItem(3) }
+                }
+            }
+        }
+        GridLayout {
+            id: steppers
+            Layout.fillWidth: true
+            // One row when both fit, else a column spaced 4.
+            columns: width >= barBox.implicitWidth + cycleBox.implicitWidth + 10 ? 2 : 1
+            rowSpacing: 4
+            columnSpacing: 10
+            RowLayout {
+                id: barBox
+                Label { text: root.panel ? root.t("起始 ", "Bar ") + (root.panel.drafts.bar + 1) : ""; color: root.ink }
+                SpinBox {
+                    objectName: "strudel.bar"
+                    from: 0
+                    to: root.panel ? root.panel.lastBar : 0
+                    value: root.panel ? root.panel.drafts.bar : 0
+                    textFromValue: (v) => String(v + 1)
+                    valueFromText: (s) => Number(s) - 1
+                    onValueModified: root.panel.drafts.bar = value
+                }
+            }
+            RowLayout {
+                id: cycleBox
+                Layout.alignment: Qt.AlignRight
+                Label { text: root.panel ? root.panel.cycleText(root.panel.drafts.cycles) : ""; color: root.ink }
+                SpinBox {
+                    objectName: "strudel.cycles"
+                    from: 1
+                    to: 64
+                    value: root.panel ? root.panel.drafts.cycles : 1
+                    onValueModified: root.panel.drafts.cycles = value
+                }
+            }
+        }
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            font.pointSize: 10
+            color: Skin.muted
+            text: root.t("兼容子集 · 每周期 4 个四分拍，跟随工程速度。", "Subset · 4 quarter notes per cycle at project tempo.")
+        }
+    }
+
+    // ---- Feedback and actions ----
+
+    component Feedback: ColumnLayout {
+        spacing: 3
+        TextEdit {
+            Layout.fillWidth: true
+            readOnly: true
+            selectByMouse: true
+            wrapMode: Text.Wrap
+            font.pointSize: 10
+            color: root.ink
+            text: root.panel ? root.panel.message : ""
+        }
+        Label {
+            visible: root.panel && root.panel.hasTake
+            Layout.fillWidth: true
+            font.bold: true
+            font.pointSize: 10
+            color: root.ink
+            text: root.panel ? root.panel.summary : ""
+        }
+        Label {
+            visible: root.panel && root.panel.hasTake
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            font.pointSize: 10
+            color: Skin.muted
+            text: root.panel ? root.panel.trackNames : ""
+        }
+    }
+
+    component AuditionPicker: RowLayout {
+        id: picker
+        spacing: 0
+        objectName: "strudel.mode"
+        property var labels: [root.t("原稿", "Original"), root.t("片段", "Pattern"), root.t("合奏", "Mix")]
+        enabled: root.panel && root.panel.hasCurrent && !root.panel.busy
+        Repeater {
+            model: 3
+            delegate: Button {
+                required property int index
+                Layout.fillWidth: true
+                checkable: true
+                checked: root.panel && root.panel.selection === index
+                text: picker.labels[index]
+                onClicked: root.panel.selection = index
+            }
+        }
+    }
+
+    component Actions: RowLayout {
+        spacing: 8
+        Button {
+            objectName: "strudel.preview.action"
+            text: root.panel ? root.panel.previewLabel : ""
+            onClicked: root.panel.busy ? root.panel.cancelRender() : root.panel.preview(false)
+        }
+        Button {
+            objectName: "strudel.listen"
+            text: root.panel ? root.panel.listenLabel : ""
+            enabled: root.panel && (root.panel.playing || root.panel.canListen)
+            onClicked: root.panel.listen()
+        }
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "strudel.apply"
+            highlighted: true
+            text: root.panel ? root.panel.writeLabel : ""
+            enabled: root.panel && root.panel.canWrite
+            onClicked: root.panel.write()
+        }
+    }
+
+    // ---- The workbench ----
+
+    component ProjectBrowser: ColumnLayout {
+        spacing: 10
+        RowLayout {
+            Layout.fillWidth: true
+            Heading { symbol: "folder"; label: root.t("本机草稿", "Local drafts"); Layout.fillWidth: true }
+            Label {
+                objectName: "strudel.count"
+                text: root.panel ? root.panel.drafts.count + "/8" : ""
+                font.family: "monospace"
+                color: Skin.accent
+            }
+        }
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            font.pointSize: 10
+            color: Skin.muted
+            text: root.t("未提交的草稿只保存在这台设备。", "Uncommitted drafts stay on this device.")
+        }
+        Repeater {
+            model: root.panel ? root.panel.drafts.drafts : []
+            delegate: StudioPress3 {
+                required property var modelData
+                Layout.fillWidth: true
+                implicitHeight: 44
+                onClicked: { root.panel.drafts.selectId(modelData.id); root.browser = false }
+                contentItem: RowLayout {
+                    spacing: 8
+                    Symbol { name: modelData.selected ? "checkmark.circle.fill" : "doc.text"; color: Skin.accent; size: 15 }
+                    Label { text: modelData.name; color: root.ink; elide: Text.ElideRight; Layout.fillWidth: true }
+                }
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Skin.outline }
+        Heading { symbol: "music.note.list"; label: root.t("工程音轨", "Project tracks"); Layout.fillWidth: true }
+        Repeater {
+            model: root.panel ? root.panel.tracks : []
+            delegate: RowLayout {
+                required property var modelData
+                Layout.fillWidth: true
+                Item {
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    Symbol { anchors.centerIn: parent; name: modelData.linked ? "link" : "music.note"; color: Skin.accent; size: 13 }
+                }
+                Label { text: modelData.name; color: root.ink; maximumLineCount: 2; wrapMode: Text.Wrap; Layout.fillWidth: true }
+                Label { text: String(modelData.notes); color: Skin.muted; font.family: "monospace" }
+            }
+        }
+    }
+
+    component PatternDetails: ColumnLayout {
+        spacing: 14
+        Heading { symbol: "slider.horizontal.3"; label: root.t("片段设置", "Pattern details"); Layout.fillWidth: true }
+        Settings { Layout.fillWidth: true }
+        ColumnLayout {
+            visible: root.panel && root.panel.linked
+            Layout.fillWidth: true
+            RowLayout {
+                objectName: "strudel.destination"
+                Layout.fillWidth: true
+                spacing: 0
+                Button {
+                    Layout.fillWidth: true
+                    checkable: true
+                    checked: root.panel && root.panel.update
+                    text: root.t("更新关联轨", "Update linked")
+                    onClicked: root.panel.update = true
+                }
+                Button {
+                    Layout.fillWidth: true
+                    checkable: true
+                    checked: root.panel && !root.panel.update
+                    text: root.t("新轨", "New tracks")
+                    onClicked: root.panel.update = false
+                }
+            }
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                font.pointSize: 10
+                color: Skin.muted
+                text: root.panel ? root.panel.destinationCaption : ""
+            }
+        }
+        Rectangle { Layout.fillWidth: true; height: 1; color: Skin.outline }
+        Heading { symbol: "headphones"; label: root.t("试听内容", "Audition"); Layout.fillWidth: true }
+        AuditionPicker { Layout.fillWidth: true }
+        Feedback { Layout.fillWidth: true }
+        ColumnLayout {
+            visible: root.panel && root.panel.tips
+            Layout.fillWidth: true
+            Rectangle { Layout.fillWidth: true; height: 1; color: Skin.outline }
+            Heading { symbol: "lightbulb"; label: root.t("试一试", "Try this"); Layout.fillWidth: true }
+            Label {
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                color: Skin.muted
+                text: root.panel ? root.panel.listeningTip : ""
+            }
+        }
+    }
+
+    component CommandBar: RowLayout {
+        spacing: 8
+        FaceButton {
+            objectName: "strudel.back"
+            symbol: "chevron.left"
+            text: root.narrow ? "" : root.t("编排", "Arrange")
+            label: root.t("编排", "Arrange")
+            help: label + " Shift+Ctrl+J"
+            onClicked: root.panel.returnToArrangement()
+        }
+        IconButton {
+            objectName: "strudel.browser"
+            symbol: "sidebar.left"
+            label: root.t("工程与草稿", "Project and drafts")
+            onClicked: root.dockBrowser ? root.collapseLeft = !root.collapseLeft : root.browser = true
+        }
+        Row {
+            visible: !root.small
+            spacing: 8
+            Label { text: "Strudel"; font.bold: true; font.pointSize: 15; color: Skin.accent }
+            Label {
+                text: root.panel ? root.panel.projectTitle : ""
+                font.pointSize: 15
+                color: Skin.titleInk
+                elide: Text.ElideMiddle
+                width: Math.min(implicitWidth, 260)
+            }
+        }
+        Item { Layout.fillWidth: true }
+        FaceButton {
+            objectName: "strudel.preview"
+            symbol: root.panel && root.panel.busy ? "xmark" : "waveform"
+            label: root.panel && root.panel.busy ? root.t("取消", "Cancel") : root.t("预览", "Preview")
+            text: root.narrow ? "" : label
+            help: root.panel && root.panel.busy ? root.t("取消 Ctrl+Return", "Cancel Ctrl+Return")
+                                                : root.t("静默预览 Ctrl+Return", "Preview silently Ctrl+Return")
+            onClicked: root.panel.busy ? root.panel.cancelRender() : root.panel.preview(false)
+        }
+        FaceButton {
+            objectName: "strudel.listen"
+            symbol: root.panel && root.panel.playing ? "stop.fill" : "play.fill"
+            label: root.panel ? root.panel.listenLabel : ""
+            text: root.small ? "" : label
+            on: true
+            enabled: root.panel && (root.panel.playing || !(root.panel.busy || !root.panel.canListen && root.panel.hasTake))
+            opacity: enabled ? 1 : 0.5
+            onClicked: root.panel.hasTake ? root.panel.listen() : root.panel.preview(true)
+        }
+        FaceButton {
+            objectName: "strudel.apply"
+            symbol: "checkmark"
+            label: root.panel && root.panel.update ? root.t("更新关联轨", "Update linked tracks") : root.t("写入新轨", "Add tracks")
+            text: root.narrow ? "" : (root.panel && root.panel.update ? root.t("更新关联轨", "Update linked") : label)
+            help: root.panel ? root.panel.applyHelp : ""
+            enabled: root.panel && root.panel.canWrite
+            on: enabled
+            opacity: enabled ? 1 : 0.55
+            onClicked: root.panel.write()
+        }
+        IconButton {
+            objectName: "strudel.details"
+            symbol: "sidebar.right"
+            label: root.t("片段设置与导出", "Pattern settings and export")
+            onClicked: root.dockDetails ? root.collapseRight = !root.collapseRight : root.details = true
+        }
+    }
+
+    component FileTabs: RowLayout {
+        spacing: 4
+        ListView {
+            id: tabs
+            objectName: "strudel.tabs"
+            Layout.fillWidth: true
+            implicitHeight: 34
+            orientation: ListView.Horizontal
+            spacing: 4
+            clip: true
+            model: root.panel ? root.panel.drafts.drafts : []
+            currentIndex: {
+                const list = root.panel ? root.panel.drafts.drafts : []
+                for (let i = 0; i < list.length; ++i) if (list[i].selected) return i
+                return -1
+            }
+            onCurrentIndexChanged: positionViewAtIndex(currentIndex, ListView.Contain)
+            Component.onCompleted: positionViewAtIndex(currentIndex, ListView.Contain)
+            delegate: StudioPress3 {
+                required property var modelData
+                objectName: "strudel.tab." + modelData.id
+                implicitHeight: 34
+                Accessible.selected: modelData.selected
+                onClicked: root.panel.drafts.selectId(modelData.id)
+                background: Rectangle { radius: 7; color: modelData.selected ? Skin.selected : Skin.panel }
+                contentItem: Row {
+                    leftPadding: 12
+                    rightPadding: 12
+                    spacing: 6
+                    Symbol { anchors.verticalCenter: parent.verticalCenter; name: "doc.text"; color: root.ink; size: 13 }
+                    Label { anchors.verticalCenter: parent.verticalCenter; text: modelData.name; color: root.ink }
+                }
+            }
+        }
+        IconButton {
+            objectName: "strudel.drafts.undo"
+            symbol: "arrow.uturn.backward"
+            label: root.panel ? root.panel.drafts.undoLabel : ""
+            enabled: root.panel && root.panel.drafts.canUndo
+            opacity: enabled ? 1 : 0.45
+            onClicked: root.panel.drafts.step(false)
+        }
+        IconButton {
+            objectName: "strudel.drafts.redo"
+            symbol: "arrow.uturn.forward"
+            label: root.panel ? root.panel.drafts.redoLabel : ""
+            enabled: root.panel && root.panel.drafts.canRedo
+            opacity: enabled ? 1 : 0.45
+            onClicked: root.panel.drafts.step(true)
+        }
+        DraftMenu {}
+    }
+
+    component DraftMenu: IconButton {
+        id: menuButton
+        objectName: "strudel.files"
+        symbol: "doc.badge.plus"
+        label: root.t("草稿操作", "Draft actions")
+        ToolTip.text: root.t("新建、导入或导出草稿", "New, import or export draft")
+        onClicked: draftMenu.open()
+        Menu {
+            id: draftMenu
+            y: menuButton.height
+            readonly property bool creating: root.panel && !root.panel.drafts.storageBlocked && root.panel.drafts.count <= 7
+            MenuItem { text: root.panel ? root.panel.drafts.undoLabel : ""; enabled: root.panel && root.panel.drafts.canUndo; onTriggered: root.panel.drafts.step(false) }
+            MenuItem { text: root.panel ? root.panel.drafts.redoLabel : ""; enabled: root.panel && root.panel.drafts.canRedo; onTriggered: root.panel.drafts.step(true) }
+            MenuSeparator {}
+            MenuItem { text: root.t("新建草稿", "New draft"); enabled: draftMenu.creating; onTriggered: root.panel.newDraft() }
+            MenuItem { text: root.t("打开文件…", "Open file…"); enabled: draftMenu.creating; onTriggered: importer.open() }
+            MenuItem { text: root.t("钢琴与鼓示例", "Piano and drums example"); enabled: draftMenu.creating; onTriggered: root.panel.exampleDraft() }
+            MenuItem { text: root.t("从当前音符生成副本", "Copy from project notes"); enabled: draftMenu.creating; onTriggered: root.panel.copyNotes() }
+            MenuItem { text: root.t("复制已提交的原文", "Copy committed source"); enabled: draftMenu.creating && root.panel.hasSource; onTriggered: root.panel.copySource() }
+            MenuSeparator {}
+            MenuItem { text: root.t("改名…", "Rename…"); onTriggered: { renameField.text = root.panel.drafts.name; root.renaming = true } }
+            MenuItem { text: root.t("导出当前草稿", "Export draft"); onTriggered: root.panel.exportItem(0) }
+            MenuItem {
+                text: root.t("删除草稿…", "Delete draft…")
+                enabled: root.panel && !root.panel.drafts.storageBlocked && root.panel.drafts.count >= 2
+                onTriggered: root.deleting = true
+            }
+        }
+    }
+
+    component OutputBar: ColumnLayout {
+        spacing: 2
+        StudioPress3 {
+            objectName: "strudel.output"
+            Layout.fillWidth: true
+            implicitHeight: 24
+            onClicked: root.panel.showOutput = !root.panel.showOutput
+            contentItem: RowLayout {
+                spacing: 6
+                Symbol {
+                    name: "chevron.right"
+                    color: Skin.accent
+                    size: 11
+                    rotation: root.panel && root.panel.showOutput ? 90 : 0
+                }
+                Label { text: root.t("输出", "Output"); font.bold: true; font.pointSize: 10; color: Skin.accent }
+                BusyIndicator { visible: root.panel && root.panel.busy; running: visible; implicitWidth: 16; implicitHeight: 16 }
+                Item { Layout.fillWidth: true }
+                Label { text: root.panel ? root.panel.positionSummary : ""; font.pointSize: 10; color: Skin.accent }
+                Label { visible: !root.small; text: root.panel ? root.panel.sizeText : ""; font.pointSize: 10; color: Skin.accent }
+            }
+        }
+        ScrollView {
+            visible: root.panel && root.panel.showOutput
+            Layout.fillWidth: true
+            implicitHeight: root.small ? 35 : 45
+            TextEdit {
+                objectName: "strudel.status"
+                width: parent.width
+                readOnly: true
+                selectByMouse: true
+                wrapMode: Text.Wrap
+                color: root.ink
+                text: root.panel ? root.panel.message : ""
+            }
+        }
+    }
+
+    // ---- Layouts ----
+
+    Loader {
+        anchors.fill: parent
+        anchors.margins: root.pad
+        sourceComponent: root.panel ? (root.workbench ? bench : exercise) : null
+    }
+
+    Component {
+        id: bench
+        ColumnLayout {
+            spacing: 8
+            CommandBar { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                readonly property bool leftShown: root.dockBrowser && !root.collapseLeft
+                readonly property bool rightShown: root.dockDetails && !root.collapseRight
+                ScrollView {
+                    id: leftColumn
+                    visible: parent.leftShown
+                    anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+                    width: root.leftWidth
+                    contentWidth: availableWidth
+                    ProjectBrowser { width: root.leftWidth - 4 }
+                }
+                ColumnLayout {
+                    anchors {
+                        left: parent.leftShown ? leftColumn.right : parent.left
+                        leftMargin: parent.leftShown ? 12 : 0
+                        right: parent.rightShown ? rightColumn.left : parent.right
+                        rightMargin: parent.rightShown ? 12 : 0
+                        top: parent.top
+                        bottom: parent.bottom
+                    }
+                    spacing: 6
+                    FileTabs { Layout.fillWidth: true }
+                    Editor { Layout.fillWidth: true; Layout.fillHeight: true }
+                    OutputBar { Layout.fillWidth: true }
+                }
+                ScrollView {
+                    id: rightColumn
+                    visible: parent.rightShown
+                    anchors { right: parent.right; top: parent.top; bottom: parent.bottom }
+                    width: root.rightWidth
+                    contentWidth: availableWidth
+                    PatternDetails { width: root.rightWidth - 4 }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: exercise
+        ColumnLayout {
+            spacing: 8
+            readonly property bool side: root.sideWidth > 0
+            Settings { visible: !parent.side && root.height >= 326; Layout.fillWidth: true }
+            GridLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                columns: parent.side ? 2 : 1
+                columnSpacing: 12
+                rowSpacing: 8
+                Editor { Layout.fillWidth: true; Layout.fillHeight: true; Layout.minimumHeight: 40 }
+                ColumnLayout {
+                    spacing: 6
+                    Layout.preferredWidth: parent.columns === 2 ? root.sideWidth : -1
+                    Layout.fillWidth: parent.columns === 1
+                    Layout.fillHeight: parent.columns === 2
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: root.sideWidth > 0
+                        Layout.preferredHeight: root.sideWidth > 0 ? -1 : (root.height < 326 ? 76 : 65)
+                        clip: true
+                        ScrollView {
+                            anchors.fill: parent
+                            contentWidth: availableWidth
+                            ColumnLayout {
+                                width: parent.width
+                                spacing: 10
+                                Settings { visible: root.sideWidth > 0 || root.height < 326; Layout.fillWidth: true }
+                                Rectangle { visible: root.sideWidth > 0 || root.height < 326; Layout.fillWidth: true; height: 1; color: Skin.outline }
+                                Feedback { Layout.fillWidth: true }
+                            }
+                        }
+                    }
+                    AuditionPicker {
+                        visible: root.panel && root.panel.hasTake
+                        labels: [root.t("原稿", "Original"), root.t("新轨", "New tracks"), root.t("合奏", "Mix")]
+                        Layout.fillWidth: true
+                    }
+                    Actions { Layout.fillWidth: true }
+                }
+            }
+        }
+    }
+
+    // ---- Drawers, prompts and dialogs ----
+
+    component Drawer3: Popup {
+        id: drawer
+        property string title
+        default property alias content: body.data
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(410, root.width - 24)
+        height: Math.min(650, root.height - 24)
+        padding: 12
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.45) }
+        background: Rectangle { radius: 15; color: Skin.panel }
+        contentItem: ColumnLayout {
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.minimumHeight: 44
+                Label { text: drawer.title; font.bold: true; color: root.ink; Layout.fillWidth: true }
+                Button {
+                    objectName: "strudel.drawer.done"
+                    text: root.t("完成", "Done")
+                    onClicked: drawer.close()
+                }
+            }
+            ScrollView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentWidth: availableWidth
+                Item { id: body; width: parent.width; implicitHeight: childrenRect.height }
+            }
+        }
+    }
+
+    Drawer3 {
+        objectName: "strudel.browserDrawer"
+        title: root.t("工程与草稿", "Project and drafts")
+        visible: root.browser
+        onClosed: root.browser = false
+        ProjectBrowser { width: parent.width }
+    }
+    Drawer3 {
+        objectName: "strudel.detailsDrawer"
+        title: root.t("片段设置与导出", "Pattern settings and export")
+        visible: root.details
+        onClosed: root.details = false
+        PatternDetails { width: parent.width }
+    }
+
+    Dialog {
+        id: renameDialog
+        objectName: "strudel.rename"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        visible: root.renaming
+        title: root.t("草稿改名", "Rename draft")
+        standardButtons: Dialog.Ok | Dialog.Cancel
+        TextField { id: renameField; width: 260 }
+        onAccepted: { root.panel.drafts.renameTo(renameField.text); root.renaming = false }
+        onRejected: root.renaming = false
+    }
+    Dialog {
+        objectName: "strudel.delete"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        visible: root.deleting
+        title: root.t("删除草稿？", "Delete draft?")
+        standardButtons: Dialog.Ok | Dialog.Cancel
+        onAccepted: { root.panel.drafts.removeSelected(); root.deleting = false }
+        onRejected: root.deleting = false
+    }
+
+    FileDialogLoader { id: importer }
+    component FileDialogLoader: Item {
+        signal chosen(url file)
+        function open() { loader.active = true; loader.item.open() }
+        Loader {
+            id: loader
+            active: false
+            sourceComponent: Component {
+                PatternFileDialog {
+                    onChosen: (file) => {
+                        const path = decodeURIComponent(file.toString().replace(/^file:\/\//, ""))
+                        root.panel.importFile(path)
+                    }
+                }
+            }
+        }
+    }
+
+    ExportFile3Dialog {
+        id: exporter
+        item: root.panel ? root.panel.output : undefined
+        defaultFilename: root.panel ? root.panel.filename : ""
+        isPresented: root.panel ? root.panel.saving : false
+        onIsPresentedChanged: if (!isPresented && root.panel) root.panel.saving = false
+    }
+}

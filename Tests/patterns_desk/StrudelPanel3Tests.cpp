@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/Failure.h"
+#include "core/Lang.h"
+#include "desk/Desk3.h"
+#include "patterns/StrudelDrafts3.h"
+#include "patterns/StrudelPanel3.h"
+#include "support/Tools.h"
+
+namespace {
+
+using quillmar::Bytes;
+using quillmar::Failure;
+using quillmar::Uuid;
+using quillmar::desk::Desk3;
+using quillmar::document::Opus;
+using quillmar::patterns::StrudelDrafts3;
+using quillmar::patterns::StrudelPanel3;
+using quillmar::patterns::StrudelPanelServices3;
+using quillmar::patterns::StrudelPlayer3;
+using quillmar::patterns::StrudelTake3;
+using quillmar::testing::TempFolder;
+using Mode = StrudelTake3::Mode;
+
+// Work that waits until the test opens its gate (or the work is cancelled).
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> calls{0};
+    std::atomic<int> stopped{0};
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+    void wait(std::stop_token stop) {
+        ++calls;
+        std::unique_lock lock(mutex);
+        std::stop_callback wake(stop, [&] { opened.notify_all(); });
+        opened.wait(lock, [&] { return open || stop.stop_requested(); });
+        if (stop.stop_requested()) {
+            ++stopped;
+            throw Failure::cancelled();
+        }
+    }
+};
+
+struct FakePlayer : StrudelPlayer3 {
+    struct Run {
+        double length;
+        float level;
+        std::string device;
+    };
+    std::vector<Run>* runs;
+    std::optional<std::string> refuse;
+    bool stopped = false;
+    std::function<void()> end;
+    void run(Bytes, double length, float level, std::string device, std::function<void()> finished, Ready ready) override {
+        runs->push_back({length, level, device});
+        end = finished;
+        ready(refuse);
+    }
+    void stop() override { stopped = true; }
+};
+
+quillmar::ideas::Audition3::Clip clip(float gain, std::optional<std::string> blocked = std::nullopt) {
+    quillmar::ideas::Audition3::Clip c;
+    c.wav = Bytes(std::string("wav"));
+    c.gain = gain;
+    c.seconds = 2;
+    c.blocked = std::move(blocked);
+    return c;
+}
+
+struct Bench {
+    TempFolder root;
+    std::shared_ptr<Desk3> desk = Desk3::exercise(Opus().checked());
+    StrudelDrafts3 drafts{root.path()};
+    Gate gate;
+    std::vector<FakePlayer::Run> runs;
+    std::vector<std::shared_ptr<FakePlayer>> players;
+    std::optional<std::string> refuse;
+    std::optional<std::string> blockedMix;
+    std::atomic<int> compares{0};
+    std::unique_ptr<StrudelPanel3> panel;
+
+    explicit Bench(bool gated = true) {
+        quillmar::Lang::setEnglish(true);
+        drafts.load(desk->session().current().score, 0);
+        StrudelPanelServices3 s;
+        s.build = [this, gated](const std::string& text, const Opus& project, const Uuid& revision, std::int64_t bar,
+                                std::int64_t cycles, bool replacing, std::stop_token stop) {
+            if (gated) gate.wait(stop);
+            StrudelTake3 take;
+            take.original = project;
+            take.project = project;
+            if (!replacing) {
+                quillmar::document::Part3 part;
+                part.id = Uuid::make();
+                part.name = "pattern";
+                take.project.parts.edit().push_back(part);
+            }
+            take.project.strudelOriginal = Bytes(text);
+            take.revision = revision;
+            take.bar = bar;
+            take.cycles = cycles;
+            take.audio = Bytes(std::string("take"));
+            take.duration = 1.5;
+            return take;
+        };
+        s.compare = [this](const StrudelTake3&, std::stop_token stop) {
+            ++compares;
+            gate.wait(stop);
+            return StrudelTake3::Comparison{clip(1), clip(0.5F, blockedMix)};
+        };
+        s.player = [this] {
+            auto p = std::make_shared<FakePlayer>();
+            p->runs = &runs;
+            p->refuse = refuse;
+            players.push_back(p);
+            return p;
+        };
+        s.playerGrace = 0.05;
+        panel = std::make_unique<StrudelPanel3>(*desk, drafts, s);
+    }
+    bool settled() {
+        return QTest::qWaitFor([&] { return !panel->busy(); }, 5000);
+    }
+};
+
+TEST(StrudelPanel3, TwoQuickPreviewsKeepOnlyTheSecond) {
+    Bench b;
+    b.panel->preview();
+    EXPECT_TRUE(b.panel->busy());
+    EXPECT_EQ(b.panel->status(), "Checking and rendering…");
+    EXPECT_EQ(b.panel->previewLabel().toStdString(), "Cancel");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.gate.calls == 1; }, 2000));
+    b.drafts.setText("note(\"c4\")");  // the second preview is of another text
+    b.panel->preview();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.gate.calls == 2 && b.gate.stopped == 1; }, 2000));
+    b.gate.release();
+    ASSERT_TRUE(b.settled());
+    QTest::qWait(50);
+    ASSERT_TRUE(b.panel->current());
+    EXPECT_EQ(b.panel->current()->project.strudelOriginal->string(), "note(\"c4\")");
+    EXPECT_EQ(b.panel->status(), "");
+    EXPECT_EQ(b.panel->message(), "New tracks only. One undo removes the import.");
+    EXPECT_EQ(b.panel->summary(), "Tracks added 1 · Notes 0 · 1.50 s");
+}
+
+TEST(StrudelPanel3, CancelAndEditingDropTheWork) {
+    Bench b;
+    b.panel->preview();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.gate.calls == 1; }, 2000));
+    b.panel->cancelRender();
+    EXPECT_FALSE(b.panel->busy());
+    EXPECT_EQ(b.panel->status(), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.gate.stopped == 1; }, 2000));
+
+    // Editing during a render invalidates it; a result built for the old text never appears.
+    b.panel->preview();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.gate.calls == 2; }, 2000));
+    b.panel->setCode(b.panel->code() + " ");
+    EXPECT_FALSE(b.panel->busy());
+    b.gate.release();
+    QTest::qWait(100);
+    EXPECT_FALSE(b.panel->hasTake());
+}
+
+TEST(StrudelPanel3, ListeningModesComparisonAndBlockedClips) {
+    Bench b;
+    b.gate.release();
+    b.panel->preview();
+    ASSERT_TRUE(b.settled());
+    ASSERT_TRUE(b.panel->current());
+    b.desk->setDevice("device-7");
+
+    // New tracks play the take at 0.7 without rendering.
+    b.panel->listen();
+    ASSERT_EQ(b.runs.size(), 1u);
+    EXPECT_EQ(b.runs[0].level, 0.7F);
+    EXPECT_EQ(b.runs[0].length, 1.5);
+    EXPECT_EQ(b.runs[0].device, "device-7");
+    EXPECT_EQ(b.panel->listenLabel().toStdString(), "Stop");
+    // A mode change while playing stops the player.
+    b.panel->setSelection(static_cast<int>(Mode::mix));
+    EXPECT_FALSE(b.panel->playing());
+    EXPECT_TRUE(b.players[0]->stopped);
+    EXPECT_EQ(b.panel->message(), "Listen renders the original and mix with project routing.");
+
+    // The mix renders the comparison once, then plays at its gain; a second Listen stops.
+    b.panel->listen();
+    EXPECT_EQ(b.panel->status(), "Rendering original and mix…");
+    b.panel->setSelection(static_cast<int>(Mode::original));  // refused while busy
+    EXPECT_EQ(b.panel->mode(), Mode::mix);
+    ASSERT_TRUE(b.settled());
+    ASSERT_EQ(b.runs.size(), 2u);
+    EXPECT_EQ(b.runs[1].level, 0.5F);
+    b.panel->listen();
+    EXPECT_FALSE(b.panel->playing());
+    b.panel->setSelection(static_cast<int>(Mode::original));
+    b.panel->listen();
+    EXPECT_EQ(b.compares, 1);
+    EXPECT_EQ(b.runs.back().level, 1.0F);
+    EXPECT_EQ(b.panel->message(), "Original and mix use the same range and matched levels.");
+
+    // A player that never ends times out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.panel->playing(); }, 5000));
+    EXPECT_EQ(b.panel->status(), "Audio timed out. Check your output device.");
+}
+
+TEST(StrudelPanel3, ABlockedMixCannotBeHeard) {
+    Bench b;
+    b.blockedMix = "This take sounds identical to the original. Try another phrase or direction.";
+    b.gate.release();
+    b.panel->preview();
+    ASSERT_TRUE(b.settled());
+    b.panel->setSelection(static_cast<int>(Mode::mix));
+    b.panel->listen();
+    ASSERT_TRUE(b.settled());
+    EXPECT_TRUE(b.runs.empty());
+    EXPECT_FALSE(b.panel->canListen());
+    EXPECT_EQ(b.panel->message(), *b.blockedMix);
+    b.panel->setSelection(static_cast<int>(Mode::original));
+    EXPECT_TRUE(b.panel->canListen());
+}
+
+TEST(StrudelPanel3, APlayerThatCannotStartShowsItsMessage) {
+    Bench b;
+    b.refuse = "所选设备不可用，请在母带面板重新选择";
+    b.gate.release();
+    b.panel->preview(true);
+    ASSERT_TRUE(b.settled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.runs.empty(); }, 2000));
+    EXPECT_FALSE(b.panel->playing());
+    EXPECT_NE(b.panel->status(), "");
+}
+
+TEST(StrudelPanel3, AProjectChangeDuringAComparisonDropsIt) {
+    Bench b;
+    b.gate.release();
+    b.panel->preview();
+    ASSERT_TRUE(b.settled());
+    b.gate.open = false;
+    b.panel->setSelection(static_cast<int>(Mode::mix));
+    b.panel->listen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.compares == 1; }, 2000));
+    Opus changed = b.desk->session().current().score;
+    changed.title = "Changed";
+    b.desk->install(changed);
+    EXPECT_FALSE(b.panel->busy());
+    EXPECT_FALSE(b.panel->hasTake());
+    b.gate.release();
+    QTest::qWait(100);
+    EXPECT_FALSE(b.panel->comparison());
+    EXPECT_TRUE(b.runs.empty());
+}
+
+TEST(StrudelPanel3, WritingAndTheWriteButton) {
+    Bench b;
+    b.gate.release();
+    QSignalSpy leave(b.panel.get(), &StrudelPanel3::leaveRequested);
+    // Update mode with a take that keeps the track count, over a project without a link: the desk
+    // installs an unchanged project, so the write button stays off.
+    b.panel->setUpdate(true);
+    b.panel->preview();
+    ASSERT_TRUE(b.settled());
+    ASSERT_TRUE(b.panel->current());
+    EXPECT_EQ(b.panel->writeLabel().toStdString(), "Update tracks");
+    EXPECT_EQ(b.panel->message(), "Only linked notes in this region will change. Undo once to restore them.");
+    EXPECT_EQ(b.panel->summary(), "Updated tracks 0 · 1.50 s");
+
+    b.panel->setUpdate(false);
+    b.panel->preview();
+    ASSERT_TRUE(b.settled());
+    ASSERT_TRUE(b.panel->canWrite());
+    EXPECT_EQ(b.panel->writeLabel().toStdString(), "Add tracks");
+    b.panel->write();
+    EXPECT_EQ(leave.count(), 1) << b.desk->error() << "|" << b.panel->status();
+    EXPECT_EQ(b.desk->session().current().score.parts->size(), 2u);
+    // The write changed the project, which dropped the take: nothing more to write.
+    EXPECT_FALSE(b.panel->hasTake());
+    EXPECT_FALSE(b.panel->canWrite());
+    b.panel->write();
+    EXPECT_EQ(leave.count(), 1);
+    EXPECT_EQ(b.desk->session().current().score.parts->size(), 2u);
+}
+
+}  // namespace
