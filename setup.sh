@@ -71,6 +71,7 @@ PACKAGES=(
   lilv-utils
   xvfb
   xdotool
+  qt6-qpa-plugins
   libasound2-dev
   alsa-utils
   aubio-tools
