@@ -72,6 +72,7 @@ PACKAGES=(
   xvfb
   xdotool
   x11-utils
+  qt6-qpa-plugins
   libasound2-dev
   alsa-utils
   aubio-tools

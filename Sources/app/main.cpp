@@ -9,6 +9,7 @@
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
 #include "panels/PanelViews3.h"
+#include "phrase/PhraseViews.h"
 #include "patterns/PatternViews.h"
 #include "patterns/StrudelDrafts3.h"
 #include "recording/InsertPanel3.h"
@@ -31,6 +32,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_PhrasePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PatternsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
     quillmar::panels::registerPanelViews();
     quillmar::scripts::registerScriptViews();
     quillmar::recording::registerRecordingViews();
+    quillmar::phrase::registerPhraseViews();
     quillmar::patterns::registerPatternViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();

@@ -176,14 +176,7 @@ int Desk3::index() const {
 
 int Desk3::bar() const {
     const document::BeatClock3 clock(session_.current().score.bars);
-    const std::vector<double>& starts = clock.beats();  // one entry more than there are bars
-    if (starts.size() < 2) return 0;
-    const double at = session_.current().at;
-    const auto bars = starts.begin() + static_cast<std::ptrdiff_t>(starts.size() - 1);
-    // The last bar that starts at or before the cursor; before the start and past the end clamp.
-    const auto after = std::upper_bound(starts.begin(), bars, at);
-    if (after == starts.begin()) return 0;
-    return static_cast<int>(after - starts.begin()) - 1;
+    return static_cast<int>(clock.index(session_.current().at));
 }
 
 bool Desk3::modal() const { return presentation_.sheet().has_value() || importing_ || saving_; }

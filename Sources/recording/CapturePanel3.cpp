@@ -1,5 +1,7 @@
 #include "recording/CapturePanel3.h"
 
+#include "phrase/PhrasePanel3.h"
+
 #include <QVariantMap>
 
 #include <algorithm>
@@ -120,6 +122,7 @@ CapturePanel3::CapturePanel3(desk::Desk3& desk, CaptureServices3 services, QObje
                     std::move(services), parent) {
     desk_ = &desk;
     opened_ = desk.session().current();
+    phraseSelection_ = phrase::PhraseSelection3(desk);
 }
 
 CapturePanel3::~CapturePanel3() {
@@ -352,6 +355,23 @@ void CapturePanel3::setPhase(int phase) {
         keyboard_->disconnect();
         recorder_->stop({});
     }
+}
+
+void CapturePanel3::setPhraseBusy(bool busy) {
+    if (phraseBusy_ == busy) return;
+    phraseBusy_ = busy;
+    emit changedState();
+}
+
+QObject* CapturePanel3::phrase() {
+    if (!desk_ || !phraseSelection_) return nullptr;
+    if (!phrase_) {
+        auto* panel = new phrase::PhrasePanel3(*desk_, *phraseSelection_, {}, this);
+        connect(panel, &phrase::PhrasePanel3::busyChanged, this, [this, panel] { setPhraseBusy(panel->busy()); });
+        connect(panel, &phrase::PhrasePanel3::dismissRequested, this, &CapturePanel3::dismissRequested);
+        phrase_ = panel;
+    }
+    return phrase_;
 }
 
 bool CapturePanel3::canDismiss() const { return !engaged() && !changed_ && !phraseBusy_; }

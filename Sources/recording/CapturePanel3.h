@@ -22,6 +22,7 @@
 #include "devices/Recorder3.h"
 #include "document/Opus.h"
 #include "document/ProjectSession3.h"
+#include "phrase/PhraseSelection3.h"
 
 namespace quillmar::recording {
 
@@ -72,6 +73,8 @@ class CapturePanel3 : public QObject {
     Q_PROPERTY(bool midiActive READ midiActive NOTIFY changedState)
     Q_PROPERTY(bool canDismiss READ canDismiss NOTIFY changedState)
     Q_PROPERTY(bool phraseOffered READ phraseOffered NOTIFY changedState)
+    // The "4-bar take" page holds a take being prepared, recorded, heard or reviewed.
+    Q_PROPERTY(bool phraseBusy READ phraseBusy WRITE setPhraseBusy NOTIFY changedState)
     Q_PROPERTY(int inputCount READ inputCount NOTIFY changedState)
     Q_PROPERTY(QString blocked READ blockedText NOTIFY changedState)
     Q_PROPERTY(bool mayRecordAudio READ mayRecordAudio NOTIFY changedState)
@@ -209,6 +212,11 @@ public:
     bool english() const;
     bool canDismiss() const;
     bool phraseOffered() const { return desk_ != nullptr && !changed_; }
+    bool phraseBusy() const noexcept { return phraseBusy_; }
+    void setPhraseBusy(bool busy);
+    // The phrase recorder of the "4-bar take" page, over the desk and the selection taken when this panel
+    // opened; made on first use and owned here. Null without a desk.
+    Q_INVOKABLE QObject* phrase();
     bool mayRecordAudio() const;
     bool mayRecordMidi() const;
     bool voiceFocused() const { return track().instrument == voice; }
@@ -273,6 +281,8 @@ private:
     bool routing_ = false;
     int page_ = 0;
     bool phraseBusy_ = false;
+    std::optional<phrase::PhraseSelection3> phraseSelection_;
+    QPointer<QObject> phrase_;
     QPointer<desk::Desk3> desk_;
     // The desk's snapshot when the panel opened: Add refuses once the project, focus or playhead moved.
     std::optional<document::ProjectSession3::Snapshot> opened_;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace quillmar::stage {
 
@@ -13,6 +14,14 @@ enum class PhrasePlayback3 { original, answer };
 // start. The lessons fill in the questions and the scoring.
 struct Practice3 {
     enum class Input { midi, surface, keyboard, accessible };
+
+    // The answer and tempo last written to a MIDI file; a rest is none.
+    struct ExportedEnding {
+        std::vector<std::optional<std::int64_t>> notes;
+        double bpm = 80;
+
+        friend bool operator==(const ExportedEnding&, const ExportedEnding&) = default;
+    };
 
     std::optional<double> playback;   // seconds into the lesson's own playback; absent while none runs
     std::uint64_t inputStart = 0;     // host time (ns) before which input is ignored
@@ -25,6 +34,11 @@ struct Practice3 {
     bool high = false;
     bool showKeys = false;
     std::optional<std::int64_t> illuminated;
+    // Slow tempo: 60 BPM instead of 80.
+    bool slow = false;
+    // The learner's ending, one entry per phrase note (none for a rest); none while still listening.
+    std::optional<std::vector<std::optional<std::int64_t>>> answer;
+    std::optional<ExportedEnding> exported;
 
     // Where played notes go; the lessons set it to check them against the current question.
     std::function<void(std::int64_t pitch, Input input, std::int64_t channel, std::uint64_t at)> onPlay;

@@ -344,6 +344,8 @@ public:
     const std::vector<Note>& queue() const noexcept { return queue_; }
     bool timerActive() const noexcept;
     std::int64_t micBar() const noexcept { return micBar_; }
+    // The bar where the current recording's take starts; before it the count-in runs.
+    std::int64_t queueStart() const noexcept { return queueStart_; }
     const std::optional<Uuid>& voiceRequest() const noexcept { return voiceRequest_; }
     // Input option of the performance desk, the piano roll and the transcription view.
     bool inputMode() const noexcept { return inputMode_; }

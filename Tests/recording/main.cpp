@@ -14,6 +14,7 @@
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_PhrasePlugin)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

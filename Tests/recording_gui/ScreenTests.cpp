@@ -14,6 +14,7 @@
 #include "frame_gui/Scene.h"
 #include "platform/audio/fake/FakeInput.h"
 #include "platform/defaults/Folders.h"
+#include "phrase/PhrasePanel3.h"
 #include "recording/CapturePanel3.h"
 #include "support/EventLoop.h"
 #include "support/Screens.h"
@@ -199,6 +200,43 @@ TEST_F(CaptureScreens, TheWindowsPhaseReachesThePanel) {
     scene.root()->setProperty("phase", 0);
     quillmar::testing::settle();
     EXPECT_FALSE(panel.keyboard()->connected());
+}
+
+}  // namespace
+}  // namespace quillmar::recording
+
+namespace quillmar::recording {
+namespace {
+
+// The "4-bar take" page hosts the phrase recorder over the panel's desk and the selection it took.
+TEST_F(CaptureScreens, TheFourBarPageHostsThePhraseRecorder) {
+    for (bool english : {false, true}) {
+        English language(english);
+        desk::Desk3 desk(project(), fakes.services());
+        CapturePanel3 panel(desk, services());
+        Scene scene(QStringLiteral("CaptureSheet.qml"),
+                    {{QStringLiteral("skin"), QStringLiteral("classic")},
+                     {QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)}});
+        quillmar::testing::settle();
+        ASSERT_TRUE(panel.phraseOffered());
+        panel.setPage(2);
+        scene.settle(300);
+        auto* phrase = qobject_cast<phrase::PhrasePanel3*>(panel.phrase());
+        ASSERT_NE(phrase, nullptr);
+        EXPECT_EQ(phrase->selection().revision, desk.session().scoreRevision());
+        EXPECT_EQ(phrase->view(), QStringLiteral("setup"));
+        auto* record = scene.find("phrase.record");
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->isVisible());
+        save(scene.grab(), QStringLiteral("capture-phrase-") + (english ? QStringLiteral("en") : QStringLiteral("zh")));
+
+        // A take in review keeps the sheet open and the pages fixed.
+        phrase->setBusy(true);
+        EXPECT_TRUE(panel.phraseBusy());
+        EXPECT_FALSE(panel.canDismiss());
+        phrase->setBusy(false);
+        EXPECT_TRUE(panel.canDismiss());
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_PhrasePlugin)
 
 // Drawn without a display and by the software renderer, so every machine draws the same.
 int main(int argc, char** argv) {

@@ -86,6 +86,14 @@ struct StreamRequest {
 
 inline constexpr std::size_t maxChannels = 64;
 
+// Audio played once over what a stream's callback renders: one plane per channel (extra channels of the
+// stream get none), at the stream's rate, every plane as long as the first.
+struct ScheduledAudio {
+    std::vector<std::vector<float>> planes;
+
+    std::uint64_t frames() const noexcept { return planes.empty() ? 0 : planes.front().size(); }
+};
+
 // A playback stream of the sound server. Created unconnected; `start` connects it. No callback runs
 // after `stop` or the destructor returns. Not thread-safe: one owner thread drives it.
 class OutputStream {
@@ -115,6 +123,18 @@ public:
     virtual std::optional<std::uint32_t> reachedNode(std::chrono::milliseconds wait) = 0;
 
     virtual const StreamRequest& request() const = 0;
+
+    // Plays `audio` over the callback's output so that its frame 0 is heard at `startNs` (host time,
+    // CLOCK_MONOTONIC nanoseconds) and frame i at startNs + i / rate, by the server's report of the
+    // output delay. A stream whose first cycle is already past `startNs` skips the frames whose time has
+    // gone (`skippedFrames`), so the sound stays on the clock. `onPlayed` runs once, on the stream's own
+    // thread (never the real-time one), when the last frame has been presented and the host clock has
+    // passed startNs + frames / rate; or at once when the stream fails, stops streaming or loses its
+    // device. A new call replaces what was scheduled before, whose `onPlayed` then runs as interrupted.
+    virtual void schedule(std::shared_ptr<const ScheduledAudio> audio, std::uint64_t startNs,
+                          std::function<void()> onPlayed) = 0;
+    // Frames of the scheduled audio left out because its first cycle started late.
+    virtual std::uint64_t skippedFrames() const = 0;
 };
 
 // ---- The sound server -----------------------------------------------------------------------------

@@ -12,6 +12,8 @@ namespace quillmar::platform {
 
 struct InputRequest {
     std::string name = "Quillmar Capture";  // node.name and media.name of the stream
+    // Records the monitor of the target sink (stream.capture.sink) instead of a source.
+    bool captureSink = false;
 };
 
 // What the device delivers, as negotiated: the stream asks for 32-bit float planar and nothing else, so

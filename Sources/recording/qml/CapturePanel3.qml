@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Quillmar.Frame
 import Quillmar.Studio
 import Quillmar.Recording
+import Quillmar.Phrase
 
 // The recording sheet over the project desk `desk`: MIDI keyboard takes, audio takes with meters, the take
 // list and the single "Add to project". A host may hand a ready `panel` (a CapturePanel3) instead.
@@ -89,7 +90,7 @@ Rectangle {
         // The page picker.
         RowLayout {
             Layout.fillWidth: true
-            enabled: sheet.panel && !sheet.panel.engaged
+            enabled: sheet.panel && !sheet.panel.engaged && !sheet.panel.phraseBusy
             Label { text: sheet.t("录制类型", "Source"); color: sheet.secondary }
             Repeater {
                 model: [
@@ -119,12 +120,17 @@ Rectangle {
             detail: sheet.panel ? sheet.panel.startLine : ""
         }
 
-        Label {
-            visible: sheet.panel && sheet.panel.page === 2
+        // The "4-bar take" page: the phrase recorder over this panel's desk and selection.
+        Loader {
+            objectName: "capture.phrase"
+            active: sheet.panel && sheet.panel.page === 2 && sheet.panel.phraseOffered
+            visible: active
             Layout.fillWidth: true
-            wrapMode: Text.WordWrap
-            color: sheet.secondary
-            text: sheet.t("四小节跟录尚未接入。", "The 4-bar take is not available yet.")
+            Layout.fillHeight: true
+            sourceComponent: PhrasePanel3 {
+                panel: sheet.panel.phrase()
+                color: "transparent"
+            }
         }
 
         ScrollView {

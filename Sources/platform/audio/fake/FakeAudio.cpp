@@ -2,10 +2,41 @@
 
 #include <algorithm>
 
+#include "core/HostTime.h"
+
 namespace quillmar::platform {
 
 FakeOutputStream::FakeOutputStream(FakeAudio& owner, StreamRequest request, AudioCallback render, std::uint32_t node)
-    : owner_(&owner), request_(std::move(request)), render_(std::move(render)), node_(node) {}
+    : owner_(&owner), request_(std::move(request)), render_(std::move(render)), node_(node),
+      scheduled_(request_.rate) {}
+
+void FakeOutputStream::stop() {
+    running_ = false;
+    scheduled_.clear();
+}
+
+void FakeOutputStream::vanish() {
+    running_ = false;
+    scheduled_.interrupt();
+}
+
+void FakeOutputStream::schedule(std::shared_ptr<const ScheduledAudio> audio, std::uint64_t startNs,
+                                std::function<void()> onPlayed) {
+    scheduled_.schedule(std::move(audio), startNs, std::move(onPlayed));
+}
+
+std::vector<std::vector<float>> FakeOutputStream::pullAt(std::uint32_t frames, std::size_t planes,
+                                                         std::size_t capacity, std::int64_t presentNs,
+                                                         std::int64_t nowNs) {
+    std::vector<std::vector<float>> memory(planes, std::vector<float>(capacity / sizeof(float), 0.0f));
+    std::vector<AudioPlane> list(planes);
+    for (std::size_t i = 0; i < planes; ++i) list[i] = {memory[i].data(), capacity, 0};
+    AudioBlock block{frames, list.data(), planes};
+    if (render_) render_(block);
+    if (scheduled_.mix(block, presentNs, nowNs)) scheduled_.deliver();
+    for (std::size_t i = 0; i < planes; ++i) memory[i].resize(std::min(list[i].size, list[i].capacity) / sizeof(float));
+    return memory;
+}
 
 FakeOutputStream::~FakeOutputStream() {
     if (owner_) owner_->forget(this);
@@ -48,6 +79,8 @@ std::vector<std::vector<float>> FakeOutputStream::pullRaw(std::uint32_t frames, 
     for (std::size_t i = 0; i < planes; ++i) list[i] = {memory[i].data(), capacity, 0};
     AudioBlock block{frames, list.data(), planes};
     if (render_) render_(block);
+    const auto now = std::int64_t(hostTime());
+    if (scheduled_.mix(block, now, now)) scheduled_.deliver();
     sizes.clear();
     for (const auto& p : list) sizes.push_back(std::min(p.size, p.capacity));
     return memory;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/audio/Audio.h"
+#include "platform/audio/Scheduled.h"
 
 namespace quillmar::platform {
 
@@ -19,11 +20,20 @@ public:
     void setTarget(std::string nodeName) override { target_ = std::move(nodeName); }
     const std::string& target() const override { return target_; }
     bool start(std::chrono::milliseconds wait) override;
-    void stop() override { running_ = false; }
+    void stop() override;
     bool running() const override { return running_; }
     std::optional<std::uint32_t> node() const override;
     std::optional<std::uint32_t> reachedNode(std::chrono::milliseconds wait) override;
     const StreamRequest& request() const override { return request_; }
+    void schedule(std::shared_ptr<const ScheduledAudio> audio, std::uint64_t startNs,
+                  std::function<void()> onPlayed) override;
+    std::uint64_t skippedFrames() const override { return scheduled_.skipped(); }
+
+    // The block's first frame is heard at `presentNs` (host time) and the host clock reads `nowNs`: mixes
+    // the scheduled audio after the callback, and runs its `onPlayed` on this thread when it ended.
+    // `pull` and `pullRaw` use the host clock for both.
+    std::vector<std::vector<float>> pullAt(std::uint32_t frames, std::size_t planes, std::size_t capacity,
+                                           std::int64_t presentNs, std::int64_t nowNs);
 
     // Calls the callback as the server would: `planes` planes of `capacity` bytes each, every sample set
     // to `prefill` first (recycled buffers hold old audio). Returns the planes, cut to the sizes the
@@ -35,7 +45,7 @@ public:
                                             float prefill, std::vector<std::size_t>& sizes);
 
     // The device vanishes: the stream stops running (its callback is no longer pulled).
-    void vanish() { running_ = false; }
+    void vanish();
     // Where the stream's link leads, overriding what the fake graph says.
     void setReached(std::optional<std::uint32_t> node) { reached_ = node; overrideReached_ = true; }
     int starts() const { return starts_; }
@@ -53,6 +63,7 @@ private:
     int starts_ = 0;
     bool overrideReached_ = false;
     std::optional<std::uint32_t> reached_;
+    ScheduledPlayback scheduled_{44100};
 };
 
 // An audio layer over a graph the test writes. Streams start when the fake is available and the target

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "core/Failure.h"
+#include "core/HostTime.h"
+#include "platform/audio/Scheduled.h"
 #include "platform/audio/linux/PipeWireGraph.h"
 #include "platform/audio/linux/PipeWireStream.h"
 
@@ -24,10 +26,13 @@ using namespace std::chrono_literals;
 class PipeWireOutputStream final : public OutputStream {
 public:
     PipeWireOutputStream(StreamRequest request, AudioCallback render, std::chrono::milliseconds limit)
-        : request_(std::move(request)), render_(std::move(render)), limit_(limit) {
+        : request_(std::move(request)), render_(std::move(render)), limit_(limit), scheduled_(request_.rate) {
         events_.version = PW_VERSION_STREAM_EVENTS;
         events_.state_changed = onStateChanged;
         events_.process = onProcess;
+        registryEvents_.version = PW_VERSION_REGISTRY_EVENTS;
+        registryEvents_.global = onGlobal;
+        registryEvents_.global_remove = onGlobalRemove;
     }
 
     ~PipeWireOutputStream() override {
@@ -63,6 +68,17 @@ public:
             state_.store(PW_STREAM_STATE_ERROR);
             return false;
         }
+        stopping_.store(false);
+        // The device's leaving is seen on the registry of the stream's own connection.
+        if (!target_.empty()) {
+            if (pw_core* core = pw_stream_get_core(stream_)) {
+                registry_ = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
+                if (registry_) {
+                    spa_zero(registryListener_);
+                    pw_registry_add_listener(registry_, &registryListener_, &registryEvents_, this);
+                }
+            }
+        }
 
         spa_audio_info_raw info{};
         info.rate = std::uint32_t(std::lround(request_.rate));
@@ -82,13 +98,29 @@ public:
 
     void stop() override {
         if (!stream_) return;
+        stopping_.store(true);
         pw_thread_loop_lock(loop_);
+        if (registry_) {
+            spa_hook_remove(&registryListener_);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
+            registry_ = nullptr;
+        }
         pw_stream_destroy(stream_);
         stream_ = nullptr;
         pw_thread_loop_unlock(loop_);
         state_.store(PW_STREAM_STATE_UNCONNECTED);
         node_.store(SPA_ID_INVALID);
+        targetId_.store(SPA_ID_INVALID);
+        // The callback no longer runs: what was scheduled is dropped without a word.
+        scheduled_.clear();
     }
+
+    void schedule(std::shared_ptr<const ScheduledAudio> audio, std::uint64_t startNs,
+                  std::function<void()> onPlayed) override {
+        scheduled_.schedule(std::move(audio), startNs, std::move(onPlayed));
+    }
+
+    std::uint64_t skippedFrames() const override { return scheduled_.skipped(); }
 
     bool running() const override { return stream_ && state_.load() == PW_STREAM_STATE_STREAMING; }
 
@@ -113,6 +145,42 @@ private:
         auto* self = static_cast<PipeWireOutputStream*>(data);
         self->state_.store(state);
         if (self->stream_) self->node_.store(pw_stream_get_node_id(self->stream_));
+        // Leaving STREAMING (the device went, the server failed) ends scheduled audio at once; the
+        // owner's own stop does not.
+        if (old == PW_STREAM_STATE_STREAMING && state != PW_STREAM_STATE_STREAMING && !self->stopping_.load())
+            self->scheduled_.interrupt();
+    }
+
+    static void onGlobal(void* data, std::uint32_t id, std::uint32_t, const char* type, std::uint32_t,
+                         const spa_dict* props) {
+        auto* self = static_cast<PipeWireOutputStream*>(data);
+        if (!type || std::strcmp(type, PW_TYPE_INTERFACE_Node) != 0 || !props) return;
+        const char* name = spa_dict_lookup(props, PW_KEY_NODE_NAME);
+        if (name && self->target_ == name) self->targetId_.store(id);
+    }
+
+    static void onGlobalRemove(void* data, std::uint32_t id) {
+        auto* self = static_cast<PipeWireOutputStream*>(data);
+        if (self->stopping_.load()) return;
+        if (id != SPA_ID_INVALID && id == self->targetId_.load()) self->scheduled_.interrupt();
+    }
+
+    // On the loop thread, woken by the real-time side.
+    static int onEnded(spa_loop*, bool, std::uint32_t, const void*, std::size_t, void* data) {
+        static_cast<PipeWireOutputStream*>(data)->scheduled_.deliver();
+        return 0;
+    }
+
+    // When the block's first frame is heard: the cycle's time, plus the device's delay, plus what is
+    // already queued ahead of it in the stream and the converter.
+    std::int64_t presentation(std::int64_t now) const noexcept {
+        pw_time t{};
+        if (pw_stream_get_time_n(stream_, &t, sizeof(t)) < 0) return now;
+        const std::int64_t base = t.now > 0 ? t.now : now;
+        double ahead = 0;
+        if (t.rate.denom > 0 && t.delay > 0) ahead += double(t.delay) * double(t.rate.num) / double(t.rate.denom);
+        ahead += double(t.queued + t.buffered) / request_.rate;
+        return base + std::int64_t(std::llround(ahead * 1e9));
     }
 
     static void onProcess(void* data) {
@@ -139,6 +207,11 @@ private:
                 for (std::size_t i = 0; i < count; ++i) planes[i].size = 0;
             }
         }
+        const std::int64_t now = std::int64_t(hostTime());
+        if (self->scheduled_.mix(block, self->presentation(now), now))
+            pw_loop_invoke(pw_thread_loop_get_loop(self->loop_), onEnded, 0, nullptr, 0, false, self);
+        // In frames, so that the stream's `queued` time counts frames.
+        b->size = block.frames;
         for (std::size_t i = 0; i < count; ++i) {
             spa_chunk* chunk = buf->datas[i].chunk;
             chunk->offset = 0;
@@ -157,6 +230,12 @@ private:
     pw_stream* stream_ = nullptr;
     std::atomic<int> state_{PW_STREAM_STATE_UNCONNECTED};
     std::atomic<std::uint32_t> node_{SPA_ID_INVALID};
+    std::atomic<std::uint32_t> targetId_{SPA_ID_INVALID};
+    std::atomic<bool> stopping_{false};
+    pw_registry_events registryEvents_{};
+    pw_registry* registry_ = nullptr;
+    spa_hook registryListener_{};
+    ScheduledPlayback scheduled_;
 };
 
 }  // namespace

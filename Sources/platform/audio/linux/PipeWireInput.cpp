@@ -92,7 +92,7 @@ public:
         rate_.store(0);
 
         pw_thread_loop_lock(loop_);
-        stream_ = pipewire::newStream(loop_, {"Capture", "Production", request_.name, target_}, &events_, this);
+        stream_ = pipewire::newStream(loop_, {"Capture", "Production", request_.name, target_, 0, 0, request_.captureSink}, &events_, this);
         if (!stream_) {
             pw_thread_loop_unlock(loop_);
             state_.store(PW_STREAM_STATE_ERROR);

@@ -36,6 +36,7 @@ pw_stream* newStream(pw_thread_loop* loop, const StreamProperties& p, const pw_s
     pw_properties_set(props, PW_KEY_MEDIA_NAME, p.name.c_str());
     if (p.latency > 0)
         pw_properties_setf(props, PW_KEY_NODE_LATENCY, "%u/%u", unsigned(p.latency), unsigned(std::lround(p.rate)));
+    if (p.captureSink) pw_properties_set(props, PW_KEY_STREAM_CAPTURE_SINK, "true");
     if (!p.target.empty()) {
         pw_properties_set(props, PW_KEY_TARGET_OBJECT, p.target.c_str());
         pw_properties_set(props, PW_KEY_NODE_DONT_RECONNECT, "true");

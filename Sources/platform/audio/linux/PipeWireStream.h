@@ -23,6 +23,7 @@ struct StreamProperties {
     std::string target;        // a node name to stay on, or empty for the default device
     std::uint32_t latency = 0; // frames at `rate`; 0 leaves the quantum to the server
     double rate = 0;
+    bool captureSink = false;  // capture: record a sink's monitor
 };
 
 // A new stream on `loop` (whose lock the caller holds), with its own connection; nothing when the server

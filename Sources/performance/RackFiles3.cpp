@@ -1,0 +1,49 @@
+#include "performance/RackFiles3.h"
+
+#include "core/Failure.h"
+#include "core/FailureText.h"
+#include "core/Files3.h"
+#include "stage/SongJson.h"
+#include "stage/Studio.h"
+
+namespace quillmar::performance {
+
+Bytes readImport(const std::filesystem::path& path) {
+    try {
+        return Files3::read(path, stage::maxSongBytes);
+    } catch (const FileTooLarge&) {
+        throw Failure::invalid();
+    }
+}
+
+bool importInto(stage::Studio& studio, const std::filesystem::path& path) {
+    try {
+        Bytes bytes = readImport(path);
+        if (studio.inputMode()) {
+            studio.setInput(std::move(bytes));
+            studio.setAnalysis({});
+        } else {
+            studio.replacePerformance(stage::read(bytes.view()));
+        }
+        return true;
+    } catch (const std::exception& error) {
+        studio.setAlert(describeFailure(error, studio.enMode()));
+        return false;
+    }
+}
+
+void exportedFrom(stage::Studio& studio, desk::ExportFile3::Format format, const std::optional<std::string>& error) {
+    if (error) {
+        studio.setAlert(*error);
+        return;
+    }
+    const auto& game = studio.practice();
+    if (format != desk::ExportFile3::Format::mid || !game) return;
+    if (game->answer)
+        game->exported = stage::Practice3::ExportedEnding{*game->answer, game->slow ? 60.0 : 80.0};
+    else
+        game->exported.reset();
+    emit studio.practiceChanged();
+}
+
+}  // namespace quillmar::performance

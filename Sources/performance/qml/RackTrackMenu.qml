@@ -1,0 +1,42 @@
+// The track menu: names the selected track in its colour and lists every track of the song.
+import QtQuick
+import QtQuick.Controls
+import Quillmar.Frame
+import Quillmar.Studio
+
+StudioPress3 {
+    id: trackMenu
+    required property QtObject rack
+    required property QtObject studio
+    property int rows: 5
+    readonly property int track: studio ? studio.track : 0
+    objectName: "stage.track"
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: name.text
+    implicitHeight: 32
+    contentItem: Label {
+        id: name
+        text: trackMenu.rack.trackLabel + " ▾"
+        color: Skin.track(trackMenu.track)
+        font.bold: true
+        elide: Text.ElideRight
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: Math.round(font.pixelSize * 0.75)
+        verticalAlignment: Text.AlignVCenter
+    }
+    onClicked: list.popup(trackMenu, 0, trackMenu.height)
+    Menu {
+        id: list
+        objectName: "stage.trackMenu"
+        Instantiator {
+            model: trackMenu.rack.tracks
+            delegate: MenuItem {
+                objectName: "stage.track." + modelData
+                text: trackMenu.rack.trackNames[index]
+                onTriggered: trackMenu.rack.chooseTrack(modelData, trackMenu.rows)
+            }
+            onObjectAdded: (index, object) => list.insertItem(index, object)
+            onObjectRemoved: (index, object) => list.removeItem(object)
+        }
+    }
+}
