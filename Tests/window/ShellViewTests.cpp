@@ -1,3 +1,4 @@
+#include <functional>
 // The shell's views as a person uses them, offscreen: the tool directory, the studio menu, the settings
 // form in both of its hosts. A QML warning fails the test.
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@
 #include "platform/defaults/Defaults.h"
 #include "window/StudioPreferences3.h"
 #include "window/StudioView3.h"
+#include "window/WindowRoot3.h"
+#include "frame/Studio.h"
 
 using namespace quillmar;
 using namespace quillmar::frame;
@@ -643,4 +646,31 @@ TEST_F(ShellViews, TheDirectoryBarPagesThroughTheListAndNeverPastItsEnds) {
     EXPECT_NEAR(list->property("contentY").toDouble(), 0, 0.5);
     desk->setSheet(std::nullopt);
     settle();
+}
+
+TEST_F(ShellViews, ThePerformanceDeskFollowsTheWindowsPhase) {
+    ViewRegistry3::shared().add(QStringLiteral("Rack"),
+                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakeRack.qml")));
+    // The window's root content keeps its model as `model`.
+    window::WindowRoot3* root = nullptr;
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!root) root = item->property("model").value<window::WindowRoot3*>();
+        for (QQuickItem* child : item->childItems()) visit(child);
+    };
+    visit(window->contentItem());
+    ASSERT_TRUE(root);
+    auto* studio = qobject_cast<frame::Studio*>(root->studioObject());
+    ASSERT_TRUE(studio);
+    studio->setProducing(false);
+    settle(400);
+    QQuickItem* rack = find("fakeRack");
+    ASSERT_TRUE(rack);
+    EXPECT_EQ(rack->property("scenePhase").toInt(), 0);
+    root->setPhase(window::WindowRoot3::background);
+    EXPECT_EQ(rack->property("scenePhase").toInt(), 2);
+    root->setPhase(window::WindowRoot3::inactive);
+    EXPECT_EQ(rack->property("scenePhase").toInt(), 1);
+    studio->setProducing(true);
+    settle(400);
+    ViewRegistry3::shared().remove(QStringLiteral("Rack"));
 }

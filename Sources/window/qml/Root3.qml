@@ -60,9 +60,18 @@ Item {
                         scene: true
                     }
                     RegisteredView3 {
+                        id: rack
                         anchors.fill: parent
                         name: "Rack"
                         properties: ({ studio: root.studio })
+                        // Leaving the window releases the stage's held notes and keys; the desk reads
+                        // the window's phase (0 active, 1 inactive, 2 background).
+                        Binding {
+                            target: rack.item
+                            when: rack.item !== null && rack.item.scenePhase !== undefined
+                            property: "scenePhase"
+                            value: model.phase
+                        }
                     }
                 }
             }
