@@ -5,6 +5,7 @@
 #include <QTextDocument>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <locale.h>
 
@@ -90,6 +91,13 @@ void StrudelControl3::attach(QTextDocument* document) {
     applyPalette();
     connect(doc_, &QTextDocument::contentsChange, this, &StrudelControl3::contentsChanged);
     show();
+}
+
+QVariantMap StrudelControl3::validRange(double location, double length) const {
+    const StrudelPosition3 saved{static_cast<std::int64_t>(std::isfinite(location) ? location : 0),
+                                 static_cast<std::int64_t>(std::isfinite(length) ? length : 0), 0};
+    const auto [from, count] = saved.range(text_);
+    return {{"location", static_cast<int>(from)}, {"length", static_cast<int>(count)}};
 }
 
 void StrudelControl3::setText(const QString& text) {

@@ -15,6 +15,7 @@
 
 #include "patterns/StrudelGuide3.h"
 #include "patterns/StrudelLines3.h"
+#include "patterns/StrudelPosition3.h"
 
 namespace quillmar::patterns {
 
@@ -63,6 +64,7 @@ class StrudelControl3 : public QObject {
     Q_PROPERTY(int column READ column NOTIFY caretChanged)
     // The guide's choices for the caret, as their labels.
     Q_PROPERTY(QStringList choices READ choices NOTIFY guideChanged)
+    Q_PROPERTY(int lineCount READ lineCount NOTIFY textChanged)
 
 public:
     explicit StrudelControl3(QObject* parent = nullptr);
@@ -89,11 +91,19 @@ public:
     void setOperatorColor(const QColor& c);
 
     const StrudelLines3& lines() const noexcept { return lines_; }
+    int lineCount() const noexcept { return static_cast<int>(lines_.starts.size()); }
+    // For the line-number gutter: the 0-based line holding a bound-text offset, and a line's start offset.
+    Q_INVOKABLE int lineOf(int offset) const { return static_cast<int>(lines_.line(offset)); }
+    Q_INVOKABLE int lineStartOffset(int index) const {
+        return index >= 0 && index < lineCount() ? static_cast<int>(lines_.starts[static_cast<std::size_t>(index)]) : 0;
+    }
     // The caret moved or the selection changed (UTF-16 offsets of the bound text).
     Q_INVOKABLE void select(int location, int length);
     // The document position of a bound-text offset, and back.
     Q_INVOKABLE int documentPosition(int offset) const;
     Q_INVOKABLE int textOffset(int position) const;
+    // A saved selection made valid for the current text (clamped, whole characters): {location, length}.
+    Q_INVOKABLE QVariantMap validRange(double location, double length) const;
     QString hint() const { return guide_.hint; }
     const StrudelGuide3& guide() const noexcept { return guide_; }
     QStringList choices() const;

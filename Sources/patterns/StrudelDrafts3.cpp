@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "core/AtomicFile.h"
@@ -287,6 +288,27 @@ void StrudelDrafts3::setPosition(const StrudelPosition3& position) {
     const bool moved = !(position == position_);
     position_ = position;
     if (moved) schedule();
+}
+
+QVariantMap StrudelDrafts3::qposition() const {
+    return {{"location", static_cast<double>(position_.location)},
+            {"length", static_cast<double>(position_.length)},
+            {"scrollY", position_.scrollY}};
+}
+
+void StrudelDrafts3::savePosition(const QString& draft, double location, double length, double scrollY) {
+    if (draft != qselected() || !std::isfinite(scrollY) || location < 0 || length < 0) return;
+    const StrudelPosition3 next{static_cast<std::int64_t>(location), static_cast<std::int64_t>(length),
+                                std::max(scrollY, 0.0)};
+    if (next == position_) return;
+    setPosition(next);
+    emit changed();
+}
+
+void StrudelDrafts3::clearError() {
+    if (error_.empty()) return;
+    error_.clear();
+    emit changed();
 }
 
 void StrudelDrafts3::schedule() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <QVariantList>
+#include <QVariantMap>
 
 #include "core/CommandLedger3.h"
 #include "core/Uuid.h"
@@ -37,6 +38,8 @@ class StrudelDrafts3 : public QObject {
     Q_PROPERTY(bool needsExport READ needsExport NOTIFY changed)
     Q_PROPERTY(bool storageBlocked READ storageBlocked NOTIFY changed)
     Q_PROPERTY(QString error READ qerror NOTIFY changed)
+    // The selected draft's saved caret, selection and scroll: {location, length, scrollY}.
+    Q_PROPERTY(QVariantMap position READ qposition NOTIFY changed)
     Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY changed)
     Q_PROPERTY(QString undoLabel READ qundoLabel NOTIFY changed)
@@ -184,6 +187,10 @@ public:
     Q_INVOKABLE void removeSelected() { remove(); }
     Q_INVOKABLE void selectId(const QString& id);
     Q_INVOKABLE void openPath(const QString& path) { open(path.toStdString()); }
+    // An editor's position for the draft it was built for; dropped when another draft is selected by then.
+    Q_INVOKABLE void savePosition(const QString& draft, double location, double length, double scrollY);
+    // The user has seen the error.
+    Q_INVOKABLE void clearError();
 
 signals:
     void changed();
@@ -209,6 +216,7 @@ private:
     QString qselected() const { return QString::fromStdString(selected_.text()); }
     int qcount() const { return static_cast<int>(items_.size()); }
     QString qerror() const { return QString::fromStdString(error_); }
+    QVariantMap qposition() const;
     QString qundoLabel() const { return QString::fromStdString(undoLabel()); }
     QString qredoLabel() const { return QString::fromStdString(redoLabel()); }
     QVariantList qdrafts() const;

@@ -377,8 +377,25 @@ void StrudelPanel3::write() {
 }
 
 void StrudelPanel3::returnToArrangement() {
+    invalidate();
     drafts_->flush();
+    // A draft that could not be saved is not left behind silently: the user exports it or leaves knowingly.
+    if (drafts_->needsExport()) {
+        setUnsaved(true);
+        return;
+    }
     emit leaveRequested();
+}
+
+void StrudelPanel3::leaveAnyway() {
+    setUnsaved(false);
+    emit leaveRequested();
+}
+
+void StrudelPanel3::setUnsaved(bool unsaved) {
+    if (unsaved == unsaved_) return;
+    unsaved_ = unsaved;
+    emit changed();
 }
 
 void StrudelPanel3::importFile(const QString& path) {
@@ -453,19 +470,18 @@ std::string StrudelPanel3::trackNames() const {
     return out;
 }
 
-bool StrudelPanel3::canListen() const {
-    const StrudelTake3* take = current();
-    if (busy_ || !take) return false;
+StrudelToolbar3 StrudelPanel3::toolbar() const {
+    StrudelToolbar3 bar;
+    if (const StrudelTake3* take = current())
+        bar.preview = take->project == desk_.session().current().score ? StrudelToolbar3::Preview::unchanged
+                                                                      : StrudelToolbar3::Preview::changed;
+    bar.busy = busy_;
+    bar.playing = player_ != nullptr;
     if (comparison_ && mode_ != StrudelTake3::Mode::newTracks) {
         const auto& clip = mode_ == StrudelTake3::Mode::original ? comparison_->original : comparison_->mix;
-        if (clip.blocked) return false;
+        bar.blocked = clip.blocked.has_value();
     }
-    return true;
-}
-
-bool StrudelPanel3::canWrite() const {
-    const StrudelTake3* take = current();
-    return !busy_ && take && !(take->project == desk_.session().current().score);
+    return bar;
 }
 
 QString StrudelPanel3::previewLabel() const {
@@ -480,7 +496,7 @@ QString StrudelPanel3::listenLabel() const {
 
 QString StrudelPanel3::writeLabel() const {
     const bool en = Lang::english();
-    return QString::fromUtf8(update_ ? (en ? "Update tracks" : "更新关联轨") : (en ? "Add tracks" : "写入新轨"));
+    return QString::fromUtf8(update_ ? (en ? "Update linked tracks" : "更新关联轨") : (en ? "Add tracks" : "写入新轨"));
 }
 
 int StrudelPanel3::lastBar() const {
@@ -493,13 +509,7 @@ QString StrudelPanel3::projectTitle() const {
 }
 
 std::string StrudelPanel3::applyHelp() const {
-    const bool en = Lang::english();
-    if (busy_) return en ? "Rendering…" : "正在渲染…";
-    const StrudelTake3* take = current();
-    if (!take) return en ? "Listen or preview before writing to the project." : "先试听或预览，再写入工程。";
-    if (take->project == desk_.session().current().score) return en ? "Linked tracks are up to date." : "关联轨已是最新。";
-    if (update_) return en ? "Update linked tracks" : "更新关联轨";
-    return en ? "Add tracks" : "写入新轨";
+    return toolbar().applyHelp(writeLabel().toStdString(), Lang::english());
 }
 
 std::string StrudelPanel3::listeningTip() const {

@@ -22,6 +22,7 @@
 #include "frame/FocusRegistry3.h"
 #include "patterns/StrudelDrafts3.h"
 #include "patterns/StrudelTake3.h"
+#include "patterns/StrudelToolbar3.h"
 
 namespace quillmar::desk {
 class Desk3;
@@ -111,6 +112,8 @@ class StrudelPanel3 : public QObject {
     Q_PROPERTY(quillmar::desk::ExportFile3 output READ output NOTIFY changed)
     Q_PROPERTY(QString filename READ qfilename NOTIFY changed)
     Q_PROPERTY(bool saving READ saving WRITE setSaving NOTIFY changed)
+    // The "Local draft is unsaved" question is up: the last save failed and the user asked to leave.
+    Q_PROPERTY(bool unsaved READ unsaved WRITE setUnsaved NOTIFY changed)
 
 public:
     // The workbench: over the window's store; `leave` closes the workspace after a write.
@@ -148,8 +151,9 @@ public:
     std::string message() const;
     std::string summary() const;
     std::string trackNames() const;
-    bool canListen() const;
-    bool canWrite() const;
+    StrudelToolbar3 toolbar() const;
+    bool canListen() const { return toolbar().canListen(); }
+    bool canWrite() const { return toolbar().canWrite(); }
     // The help of the write button.
     std::string applyHelp() const;
     std::string listeningTip() const;
@@ -166,6 +170,8 @@ public:
     const desk::ExportFile3& output() const noexcept { return output_; }
     const std::string& filename() const noexcept { return filename_; }
     bool saving() const noexcept { return saving_; }
+    bool unsaved() const noexcept { return unsaved_; }
+    void setUnsaved(bool unsaved);
     void setSaving(bool saving);
     // A name ending in ".wav" is offered as WAV audio, anything else as a data file.
     void save(Bytes data, std::string name);
@@ -199,6 +205,8 @@ public:
     Q_INVOKABLE void invalidate();
     // Flushes the store and asks the host to show the arrangement.
     Q_INVOKABLE void returnToArrangement();
+    // From the unsaved question: leave without another save attempt.
+    Q_INVOKABLE void leaveAnyway();
     // Imports a pattern file: into the store on the workbench, into the text in the exercise.
     Q_INVOKABLE void importFile(const QString& path);
     void play(Bytes wav, double seconds, float level);
@@ -257,6 +265,7 @@ private:
     desk::ExportFile3 output_;
     std::string filename_;
     bool saving_ = false;
+    bool unsaved_ = false;
 
     // The running work and the cancelled ones still winding down; joined when the panel goes.
     struct Work {

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
@@ -274,7 +275,7 @@ TEST(StrudelPanel3, WritingAndTheWriteButton) {
     b.panel->preview();
     ASSERT_TRUE(b.settled());
     ASSERT_TRUE(b.panel->current());
-    EXPECT_EQ(b.panel->writeLabel().toStdString(), "Update tracks");
+    EXPECT_EQ(b.panel->writeLabel().toStdString(), "Update linked tracks");
     EXPECT_EQ(b.panel->message(), "Only linked notes in this region will change. Undo once to restore them.");
     EXPECT_EQ(b.panel->summary(), "Updated tracks 0 · 1.50 s");
 
@@ -295,3 +296,40 @@ TEST(StrudelPanel3, WritingAndTheWriteButton) {
 }
 
 }  // namespace
+
+TEST(StrudelPanel3, LeavingWithAnUnsavedDraftAsksFirst) {
+    Bench b;
+    QSignalSpy leave(b.panel.get(), &StrudelPanel3::leaveRequested);
+    auto ops = StrudelDrafts3::FileOps::real();
+    ops.write = [](const std::filesystem::path&, std::string_view) { throw Failure("disk full"); };
+    b.drafts.setFileOps(ops);
+    b.panel->setCode("note(\"e4\")");
+
+    b.panel->returnToArrangement();
+    EXPECT_TRUE(b.drafts.needsExport());
+    EXPECT_TRUE(b.panel->unsaved());
+    EXPECT_EQ(leave.count(), 0);
+    // The question is up: the draft's Edit-menu items are gone until it closes.
+    b.panel->leaveAnyway();
+    EXPECT_FALSE(b.panel->unsaved());
+    EXPECT_EQ(leave.count(), 1);
+
+    // Once saving works again, returning leaves at once.
+    b.drafts.setFileOps(StrudelDrafts3::FileOps::real());
+    b.panel->returnToArrangement();
+    EXPECT_FALSE(b.panel->unsaved());
+    EXPECT_EQ(leave.count(), 2);
+}
+
+TEST(StrudelPanel3, ASavedPositionBelongsToItsDraft) {
+    Bench b;
+    const QString first = QString::fromStdString(b.drafts.selected().text());
+    b.drafts.savePosition(first, 12, 3, 240);
+    EXPECT_EQ(b.drafts.position(), (quillmar::patterns::StrudelPosition3{12, 3, 240}));
+    // A write from an editor built for another draft, or with a nonsense scroll, changes nothing.
+    b.drafts.savePosition("another", 1, 1, 1);
+    b.drafts.savePosition(first, 1, 1, std::nan(""));
+    b.drafts.savePosition(first, -1, 0, 0);
+    EXPECT_EQ(b.drafts.position(), (quillmar::patterns::StrudelPosition3{12, 3, 240}));
+    EXPECT_EQ(b.drafts.property("position").toMap().value("scrollY").toDouble(), 240);
+}

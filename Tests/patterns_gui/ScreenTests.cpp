@@ -3,6 +3,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include "core/Failure.h"
 #include "core/Lang.h"
 #include "desk/Desk3.h"
 #include "frame/FocusRegistry3.h"
@@ -73,6 +74,106 @@ TEST(StrudelViews, WorkbenchScreensAndIdentifiers) {
                 EXPECT_GT(colours(image), 20);
                 save(image, QStringLiteral("strudel-workbench-%1x%2-").arg(size.width()).arg(size.height()) + lang + skin);
             }
+        }
+    }
+}
+
+// A long draft reopened at its saved place: the selection comes back with the text, the scroll one turn
+// later, and the saved position then reads the same again.
+TEST(StrudelViews, AReopenedDraftComesBackAtItsSavedPlace) {
+    English language(true);
+    quillmar::testing::TempFolder root;
+    desk::Desk3 desk(linkedProject());
+    StrudelDrafts3 drafts(root.path());
+    drafts.load(desk.session().current().score, 0);
+    std::string text;
+    for (int i = 0; i < 80; ++i) text += "note(\"c4\") // line " + std::to_string(i + 1) + "\n";
+    drafts.insert(text, "Long");
+    drafts.setPosition({12, 3, 240});
+    StrudelPanel3 panel(desk, drafts, instant());
+    Scene scene(QStringLiteral("Workspace.qml"),
+                {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)},
+                 {QStringLiteral("w"), 1300}, {QStringLiteral("h"), 840}});
+    scene.settle(150);
+    auto* area = scene.find<QQuickItem>("strudel.editor");
+    auto* flick = scene.find<QQuickItem>("strudel.scroll");
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(flick, nullptr);
+    EXPECT_EQ(area->property("selectionStart").toInt(), 12);
+    EXPECT_EQ(area->property("selectionEnd").toInt(), 15);
+    EXPECT_DOUBLE_EQ(flick->property("contentY").toDouble(), 240);
+    EXPECT_EQ(drafts.position(), (StrudelPosition3{12, 3, 240}));
+
+    // The gutter numbers the visible lines from the one scrolled to the top, not from line 1.
+    auto* gutter = scene.find<QQuickItem>("strudel.gutter");
+    ASSERT_NE(gutter, nullptr);
+    EXPECT_TRUE(gutter->isVisible());
+    int numbers = 0, lowest = 1000;
+    for (QQuickItem* child : gutter->childItems()) {
+        const QString n = child->property("text").toString();
+        if (n.isEmpty()) continue;
+        ++numbers;
+        lowest = std::min(lowest, n.toInt());
+    }
+    EXPECT_GT(numbers, 10);
+    EXPECT_GT(lowest, 1);
+    save(scene.grab(), QStringLiteral("strudel-restored-1300x840-en-classic"));
+
+    // Scrolling to the end is what is saved next.
+    flick->setProperty("contentY", 0);
+    scene.settle(50);
+    EXPECT_EQ(drafts.position().scrollY, 0);
+}
+
+// A failed save: leaving asks first, and the store's error waits until the question is gone.
+TEST(StrudelViews, TheUnsavedQuestionAndTheStoreAlert) {
+    for (bool english : {false, true}) {
+        English language(english);
+        const QString lang = english ? QStringLiteral("en-") : QStringLiteral("zh-");
+        for (const QString& skin : {QStringLiteral("classic"), QStringLiteral("sky")}) {
+            quillmar::testing::TempFolder root;
+            desk::Desk3 desk(linkedProject());
+            StrudelDrafts3 drafts(root.path());
+            drafts.load(desk.session().current().score, 0);
+            auto ops = StrudelDrafts3::FileOps::real();
+            ops.write = [](const std::filesystem::path&, std::string_view) { throw Failure("disk full"); };
+            drafts.setFileOps(ops);
+            StrudelPanel3 panel(desk, drafts, instant());
+            Scene scene(QStringLiteral("Workspace.qml"),
+                        {{QStringLiteral("skin"), skin}, {QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)},
+                         {QStringLiteral("w"), 900}, {QStringLiteral("h"), 600}});
+            scene.settle(100);
+            panel.setCode("note(\"e4\")");
+            panel.returnToArrangement();
+            scene.settle(150);
+            ASSERT_TRUE(panel.unsaved());
+            auto* workspace = scene.find<QQuickItem>("workspace");
+            ASSERT_NE(workspace, nullptr);
+            EXPECT_FALSE(workspace->property("quiet").toBool());
+            auto* question = workspace->findChild<QObject*>(QStringLiteral("strudel.unsaved"));
+            auto* alert = workspace->findChild<QObject*>(QStringLiteral("strudel.storeError"));
+            ASSERT_NE(question, nullptr);
+            ASSERT_NE(alert, nullptr);
+            EXPECT_TRUE(question->property("visible").toBool());
+            EXPECT_EQ(question->property("title").toString(), english ? "Local draft is unsaved" : "本机草稿尚未保存");
+            EXPECT_FALSE(alert->property("visible").toBool());
+            // The caret's line number is drawn in the skin's current-line colour.
+            auto* gutter = scene.find<QQuickItem>("strudel.gutter");
+            ASSERT_NE(gutter, nullptr);
+            QColor first;
+            for (QQuickItem* child : gutter->childItems())
+                if (child->property("text").toString() == "1") first = child->property("color").value<QColor>();
+            EXPECT_EQ(first, skin == "classic" ? QColor(244, 195, 118) : QColor(32, 98, 162));
+            save(scene.grab(), QStringLiteral("strudel-unsaved-900x600-") + lang + skin);
+
+            panel.setUnsaved(false);
+            scene.settle(150);
+            EXPECT_TRUE(alert->property("visible").toBool());
+            EXPECT_EQ(alert->property("title").toString(), english ? "Local draft" : "本机草稿");
+            save(scene.grab(), QStringLiteral("strudel-store-error-900x600-") + lang + skin);
+            QMetaObject::invokeMethod(alert, "reject");
+            scene.settle(150);
+            EXPECT_EQ(drafts.error(), "");
         }
     }
 }

@@ -24,6 +24,8 @@ Rectangle {
                                            : PatternViews.exercise(desk, text, root)) : null
     Component.onCompleted: if (ownDrafts) PatternViews.load(ownDrafts, desk)
     readonly property bool workbench: panel ? !panel.exercise : false
+    // The store the workbench edits, also when a host hands a ready panel.
+    readonly property QtObject store: workbench ? panel.drafts : null
     readonly property bool english: StudioLanguage.english
     function t(zh, en) { return english ? en : zh }
     signal dismissed()
@@ -45,6 +47,7 @@ Rectangle {
     property bool renaming: false
     property bool deleting: false
     readonly property bool quiet: !browser && !details && !renaming && !deleting && !(panel && panel.saving)
+                                  && !(panel && panel.unsaved)
                                   && !(panel && panel.drafts.error !== "")
 
     implicitWidth: 1300
@@ -131,6 +134,66 @@ Rectangle {
         spacing: 4
         property bool finding: true
         property bool noMatch: false
+        // The workbench's editor stands for a draft with a saved position; a lesson's exercise has none.
+        readonly property bool positioned: root.workbench
+        readonly property var lineColours: ({
+            classic: Qt.rgba(244 / 255, 195 / 255, 118 / 255, 1), celadon: Qt.rgba(147 / 255, 234 / 255, 207 / 255, 1),
+            candy: Qt.rgba(255 / 255, 221 / 255, 128 / 255, 1), candyPink: Qt.rgba(255 / 255, 226 / 255, 131 / 255, 1),
+            candyBlue: Qt.rgba(255 / 255, 226 / 255, 140 / 255, 1), candyGreen: Qt.rgba(255 / 255, 228 / 255, 128 / 255, 1),
+            rose: Qt.rgba(171 / 255, 46 / 255, 100 / 255, 1), sky: Qt.rgba(32 / 255, 98 / 255, 162 / 255, 1),
+            mint: Qt.rgba(17 / 255, 108 / 255, 80 / 255, 1) })
+        // One mark per visible line start: its number and its top in the viewport. Several changes in one
+        // turn of the event loop make one refresh.
+        property var marks: []
+        function refreshMarks() { if (!markTimer.running) markTimer.start() }
+        Timer {
+            id: markTimer
+            interval: 0
+            onTriggered: { editor.marks = editor.visibleMarks(); editor.record() }
+        }
+        // The draft's saved caret, selection and scroll: the selection comes back with the draft's text, the
+        // scroll one turn later, once the text is laid out. Until then nothing is written back, so a
+        // half-restored editor never overwrites the saved position.
+        property string draft: ""
+        property bool restoring: false
+        readonly property string selectedDraft: root.store && editor.positioned ? root.store.selected : ""
+        onSelectedDraftChanged: restore()
+        Component.onCompleted: restore()
+        function restore() {
+            if (!editor.positioned || !root.store) return
+            editor.draft = editor.selectedDraft
+            editor.restoring = true
+            Qt.callLater(editor.restoreSelection)
+        }
+        function restoreSelection() {
+            const saved = root.store.position
+            const range = control.validRange(saved.location, saved.length)
+            area.select(control.documentPosition(range.location), control.documentPosition(range.location + range.length))
+            Qt.callLater(editor.restoreScroll, saved.scrollY)
+        }
+        function restoreScroll(y) {
+            flick.contentY = Math.min(Math.max(y, 0), Math.max(flick.contentHeight - flick.height, 0))
+            editor.restoring = false
+            editor.refreshMarks()
+        }
+        function record() {
+            if (!editor.positioned || editor.restoring || !root.store || area.inputMethodComposing) return
+            const from = control.textOffset(area.selectionStart)
+            root.store.savePosition(editor.draft, from, control.textOffset(area.selectionEnd) - from, flick.contentY)
+        }
+        function visibleMarks() {
+            const out = []
+            if (!editor.positioned || !area) return out
+            const top = flick.contentY
+            let i = control.lineOf(control.textOffset(area.positionAt(0, Math.max(top - area.topPadding, 0))))
+            for (; i < control.lineCount; ++i) {
+                const y = area.positionToRectangle(control.documentPosition(control.lineStartOffset(i))).y - top
+                if (y > flick.height) break
+                out.push({ number: i + 1, y: y })
+            }
+            return out
+        }
+        onWidthChanged: refreshMarks()
         function go(backwards) {
             const found = control.locate(query.text, !editor.finding, backwards)
             editor.noMatch = found.location === undefined
@@ -145,6 +208,7 @@ Rectangle {
 
         // The navigation bar.
         RowLayout {
+            visible: editor.positioned
             Layout.fillWidth: true
             spacing: 6
             Label {
@@ -184,17 +248,46 @@ Rectangle {
         }
 
         Rectangle {
+            id: frame
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.minimumHeight: 40
-            color: Skin.isLight ? "white" : Qt.rgba(0, 0, 0, 0.25)
-            radius: 9
-            border.color: Skin.outline
-            border.width: 1
+            Layout.minimumHeight: editor.positioned ? 24 : 64
+            color: Skin.base
+            radius: 10
+            clip: true
+            // The line numbers of the visible lines; the caret's line stands out in the skin's own colour.
+            Rectangle {
+                id: gutter
+                objectName: "strudel.gutter"
+                visible: editor.positioned && editor.width >= 365
+                width: visible ? 48 : 0
+                anchors { left: parent.left; top: parent.top; bottom: parent.bottom; margins: 1 }
+                color: Qt.rgba(Skin.panel.r, Skin.panel.g, Skin.panel.b, 0.5 * Skin.panel.a)
+                clip: true
+                Accessible.ignored: true
+                readonly property color current: editor.lineColours[Skin.skin] || Skin.accent
+                readonly property color other: Qt.rgba(Skin.muted.r, Skin.muted.g, Skin.muted.b, 0.74 * Skin.muted.a)
+                Repeater {
+                    model: gutter.visible ? editor.marks : []
+                    Text {
+                        required property var modelData
+                        anchors.right: parent.right
+                        anchors.rightMargin: 6
+                        y: modelData.y + 1
+                        text: modelData.number
+                        font.family: "monospace"
+                        font.pixelSize: 11
+                        color: modelData.number === control.line ? gutter.current : gutter.other
+                    }
+                }
+            }
             Flickable {
                 id: flick
-                anchors.fill: parent
+                objectName: "strudel.scroll"
+                anchors { left: gutter.right; right: parent.right; top: parent.top; bottom: parent.bottom }
                 anchors.margins: 1
+                onContentYChanged: editor.refreshMarks()
+                onHeightChanged: editor.refreshMarks()
                 clip: true
                 contentWidth: width
                 contentHeight: area.implicitHeight
@@ -227,9 +320,17 @@ Rectangle {
                         else if (cursorRectangle.y + cursorRectangle.height > flick.contentY + flick.height)
                             flick.contentY = cursorRectangle.y + cursorRectangle.height - flick.height
                     }
-                    onSelectionStartChanged: report()
-                    onCursorPositionChanged: report()
+                    onSelectionStartChanged: { report(); editor.refreshMarks() }
+                    onCursorPositionChanged: { report(); editor.refreshMarks() }
                 }
+            }
+            Rectangle {
+                anchors.fill: parent
+                color: "transparent"
+                radius: 10
+                border.width: 1
+                border.color: Qt.rgba(Skin.outline.r, Skin.outline.g, Skin.outline.b, 0.55 * Skin.outline.a)
+                Accessible.ignored: true
             }
         }
         // The bound text stays authoritative: the control shows it and carries each edit back exactly.
@@ -243,12 +344,15 @@ Rectangle {
             muted: Skin.muted
             stringColor: Skin.track(2)
             operatorColor: Skin.track(1)
-            onTextChanged: if (root.panel && root.panel.code !== text) root.panel.code = text
+            onTextChanged: {
+                if (root.panel && root.panel.code !== text) root.panel.code = text
+                editor.refreshMarks()
+            }
         }
 
         // The hint strip: one line of help and the insertable choices.
         RowLayout {
-            visible: root.height >= 222
+            visible: !editor.positioned || editor.height >= 222
             Layout.fillWidth: true
             spacing: 6
             Label {
@@ -414,7 +518,7 @@ Rectangle {
         Button {
             objectName: "strudel.listen"
             text: root.panel ? root.panel.listenLabel : ""
-            enabled: root.panel && (root.panel.playing || root.panel.canListen)
+            enabled: root.panel && root.panel.canListen
             onClicked: root.panel.listen()
         }
         Item { Layout.fillWidth: true }
@@ -576,14 +680,14 @@ Rectangle {
             label: root.panel ? root.panel.listenLabel : ""
             text: root.small ? "" : label
             on: true
-            enabled: root.panel && (root.panel.playing || !(root.panel.busy || !root.panel.canListen && root.panel.hasTake))
+            enabled: root.panel && root.panel.canListen
             opacity: enabled ? 1 : 0.5
             onClicked: root.panel.hasTake ? root.panel.listen() : root.panel.preview(true)
         }
         FaceButton {
             objectName: "strudel.apply"
             symbol: "checkmark"
-            label: root.panel && root.panel.update ? root.t("更新关联轨", "Update linked tracks") : root.t("写入新轨", "Add tracks")
+            label: root.panel ? root.panel.writeLabel : ""
             text: root.narrow ? "" : (root.panel && root.panel.update ? root.t("更新关联轨", "Update linked") : label)
             help: root.panel ? root.panel.applyHelp : ""
             enabled: root.panel && root.panel.canWrite
@@ -872,9 +976,12 @@ Rectangle {
         modal: true
         anchors.centerIn: Overlay.overlay
         visible: root.renaming
-        title: root.t("草稿改名", "Rename draft")
-        standardButtons: Dialog.Ok | Dialog.Cancel
-        TextField { id: renameField; width: 260 }
+        title: root.t("草稿名称", "Draft name")
+        footer: DialogButtonBox {
+            Button { text: root.t("取消", "Cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button { text: root.t("确定", "OK"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        TextField { id: renameField; width: 260; placeholderText: root.t("名称", "Name") }
         onAccepted: { root.panel.drafts.renameTo(renameField.text); root.renaming = false }
         onRejected: root.renaming = false
     }
@@ -883,10 +990,77 @@ Rectangle {
         modal: true
         anchors.centerIn: Overlay.overlay
         visible: root.deleting
-        title: root.t("删除草稿？", "Delete draft?")
-        standardButtons: Dialog.Ok | Dialog.Cancel
-        onAccepted: { root.panel.drafts.removeSelected(); root.deleting = false }
+        title: root.t("删除本机草稿？", "Delete this local draft?")
+        footer: DialogButtonBox {
+            Button { text: root.t("取消", "Cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            Button {
+                objectName: "strudel.delete.confirm"
+                text: root.t("删除草稿", "Delete draft")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: { root.panel.drafts.removeSelected(); root.deleting = false }
+            }
+        }
         onRejected: root.deleting = false
+    }
+    // Leaving while the draft could not be saved: export it first, or leave knowingly.
+    Dialog {
+        id: unsavedQuestion
+        width: Math.min(444, root.width - 24)
+        objectName: "strudel.unsaved"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        visible: root.panel ? root.panel.unsaved : false
+        closePolicy: Popup.CloseOnEscape
+        title: root.t("本机草稿尚未保存", "Local draft is unsaved")
+        Label {
+            width: Math.min(396, root.width - 48)
+            wrapMode: Text.Wrap
+            text: root.t("请先导出副本。切换工程或退出应用可能丢失更改。",
+                         "Export a copy first. Switching projects or quitting could lose your changes.")
+        }
+        footer: DialogButtonBox {
+            Button {
+                objectName: "strudel.unsaved.export"
+                text: root.t("导出草稿", "Export draft")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+            Button {
+                objectName: "strudel.unsaved.leave"
+                text: root.t("仍然离开", "Leave anyway")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: root.panel.leaveAnyway()
+            }
+        }
+        onAccepted: { root.panel.unsaved = false; root.panel.exportItem(0) }
+        onRejected: if (root.panel) root.panel.unsaved = false
+    }
+    // Every store error is shown once the unsaved question is gone; closing it in any way clears it.
+    Dialog {
+        id: storeAlert
+        width: Math.min(444, root.width - 24)
+        objectName: "strudel.storeError"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        closePolicy: Popup.CloseOnEscape
+        // Hiding it for the unsaved question is not an answer: only the user's dismissal clears the error.
+        readonly property bool wanted: root.store !== null && root.store.error !== "" && !(root.panel && root.panel.unsaved)
+        onWantedChanged: Qt.callLater(sync)
+        Component.onCompleted: sync()
+        function sync() {
+            if (wanted && !visible) open()
+            else if (!wanted && visible) close()
+        }
+        title: root.t("本机草稿", "Local draft")
+        Label {
+            width: Math.min(396, root.width - 48)
+            wrapMode: Text.Wrap
+            text: root.store ? root.store.error : ""
+        }
+        footer: DialogButtonBox {
+            Button { text: root.t("好", "OK"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+        }
+        onAccepted: if (root.store) root.store.clearError()
+        onRejected: if (root.store) root.store.clearError()
     }
 
     FileDialogLoader { id: importer }
