@@ -66,11 +66,13 @@ Item {
                         properties: ({ studio: root.studio })
                         // Leaving the window releases the stage's held notes and keys; the desk reads
                         // the window's phase (0 active, 1 inactive, 2 background).
-                        Binding {
-                            target: rack.item
-                            when: rack.item !== null && rack.item.scenePhase !== undefined
-                            property: "scenePhase"
-                            value: model.phase
+                        function passPhase() {
+                            if (rack.item && "scenePhase" in rack.item) rack.item.scenePhase = model.phase
+                        }
+                        onItemChanged: passPhase()
+                        Connections {
+                            target: model
+                            function onPhaseChanged() { rack.passPhase() }
                         }
                     }
                 }
