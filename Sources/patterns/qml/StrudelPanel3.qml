@@ -55,6 +55,14 @@ Rectangle {
     color: Skin.base
     readonly property color ink: Skin.isLight ? Qt.rgba(32 / 255, 39 / 255, 57 / 255, 1) : "white"
 
+    // Gives a small window room for the workbench while it is shown, and gives it back afterwards.
+    StrudelWindow3 {
+        width: 1
+        height: 1
+        visible: root.workbench
+        Accessible.ignored: true
+    }
+
     Connections {
         target: root.panel
         function onLeaveRequested() {
