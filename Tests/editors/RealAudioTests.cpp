@@ -110,7 +110,7 @@ TEST(SpliceAgainstSox, SplitAndCutRenderLikeSoxPieces) {
     TempFolder folder;
     const std::string noise = folder.file("noise.wav");
     ASSERT_TRUE(quillmar::testing::runToolOrFail(
-        {"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", noise, "synth", "4", "whitenoise", "vol", "0.25"}));
+        {"sox", "-R", "-n", "-r", "44100", "-c", "1", "-b", "16", noise, "synth", "4", "whitenoise", "vol", "0.25"}));
     document::Clip3 clip = quillmar::testing::clipOf(Bytes(quillmar::testing::readAll(noise)), 0, 4, "noise");
     document::Part3 tape = quillmar::testing::track("tape", 4);
     document::Opus opus = quillmar::testing::project({tape}, 4);  // 8 s at 120 BPM
@@ -152,8 +152,11 @@ TEST(SpliceAgainstSox, SplitAndCutRenderLikeSoxPieces) {
     // Nothing sounds after the last piece, and each cut lies on the same sample as sox's.
     for (std::size_t i = want.size(); i < want.size() + 100; ++i) EXPECT_EQ(mix.left[i], 0.0f) << i;
     // The two linear ramps may place their last step one sample apart (ours ends at 0, sox's one step
-    // above), so the samples beside a cut agree to within one step of the 3-ms ramp over the noise's peak.
-    const double step = g * 0.25 / (0.003 * 44100);
+    // above), so the samples beside a cut agree to within a step of the 3-ms ramp over the noise's peak.
+    // Sox rounds its ramp to whole samples and dithers its 16-bit pieces, so its last step can come out a
+    // little larger than the exact one: half a step of room covers that without hiding a misplaced cut,
+    // which would be off by the full noise level.
+    const double step = 1.5 * g * 0.25 / (0.003 * 44100);
     for (std::size_t cut : {44100u * 15 / 10, 44100u * 2}) {
         EXPECT_NEAR(mix.left[cut], g * want[cut], 1e-4) << cut;
         EXPECT_NEAR(mix.left[cut - 1], g * want[cut - 1], step) << cut;
