@@ -26,6 +26,7 @@ PhraseSession3::PhraseSession3(MakePlayer makePlayer, std::shared_ptr<devices::K
 
 PhraseSession3::~PhraseSession3() {
     if (render_) render_->request_stop();
+    if (worker_.joinable()) worker_.join();
     if (player_) player_->stop();
 }
 
@@ -73,10 +74,13 @@ void PhraseSession3::start(const PhraseSelection3& selection, const desk::Desk3&
         reused = backing_->buffer;
 
     std::stop_source stop;
+    // A render still running belongs to an operation that was replaced: stop it and wait for it.
+    if (render_) render_->request_stop();
+    if (worker_.joinable()) worker_.join();
     render_ = stop;
     QPointer<PhraseSession3> self(this);
     Renderer renderer = renderer_;
-    std::thread([self, token, reused, score, timing, preview, renderer, stop = stop.get_token()] {
+    worker_ = std::thread([self, token, reused, score, timing, preview, renderer, stop = stop.get_token()] {
         PhraseBuffer buffer = reused;
         std::exception_ptr error;
         if (!buffer) {
@@ -94,7 +98,7 @@ void PhraseSession3::start(const PhraseSelection3& selection, const desk::Desk3&
                 if (self) self->rendered(token, buffer, error);
             },
             Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void PhraseSession3::rendered(const Uuid& token, PhraseBuffer buffer, std::exception_ptr error) {

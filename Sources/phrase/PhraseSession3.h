@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <stop_token>
+#include <thread>
 
 #include "core/Uuid.h"
 #include "devices/Keyboard3.h"
@@ -133,6 +134,9 @@ private:
 
     std::shared_ptr<PhraseTransport3> player_;
     std::optional<std::stop_source> render_;
+    // The backing render; joined before another starts and when the session goes, so no render outlives
+    // the session or the program.
+    std::thread worker_;
     std::optional<Backing> backing_;
     std::optional<std::uint64_t> expectedEnd_;
     std::optional<Uuid> timeout_;
