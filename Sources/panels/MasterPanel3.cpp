@@ -34,12 +34,11 @@ MasterState3::MasterState3(QObject* parent) : QObject(parent) {}
 void MasterState3::setDeskObject(QObject* object) {
     auto* desk = qobject_cast<desk::Desk3*>(object);
     if (desk == desk_) return;
-    for (auto& c : watch_) disconnect(c);
     watch_.clear();
     desk_ = desk;
     if (desk) {
-        watch_.push_back(connect(desk, &desk::Desk3::sessionChanged, this, &MasterState3::changed));
-        watch_.push_back(connect(desk, &desk::Desk3::metersChanged, this, &MasterState3::changed));
+        watch_.add(connect(desk, &desk::Desk3::sessionChanged, this, &MasterState3::changed));
+        watch_.add(connect(desk, &desk::Desk3::metersChanged, this, &MasterState3::changed));
     }
     emit changed();
 }

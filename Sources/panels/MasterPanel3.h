@@ -13,6 +13,8 @@
 #include "core/Master3.h"
 #include "desk/Desk3.h"
 
+#include "frame/Links3.h"
+
 namespace quillmar::panels {
 
 struct MasterField3 {
@@ -57,7 +59,7 @@ signals:
 
 private:
     QPointer<desk::Desk3> desk_;
-    std::vector<QMetaObject::Connection> watch_;
+    frame::Links3 watch_;
     bool english_ = false;
 };
 

@@ -23,13 +23,12 @@ OutputOptions3::OutputOptions3(QObject* parent) : QObject(parent) {}
 void OutputOptions3::setDeskObject(QObject* object) {
     auto* desk = qobject_cast<desk::Desk3*>(object);
     if (desk == desk_) return;
-    for (auto& c : watch_) disconnect(c);
     watch_.clear();
     desk_ = desk;
     if (desk) {
-        watch_.push_back(connect(desk, &desk::Desk3::deviceChanged, this, &OutputOptions3::changed));
-        watch_.push_back(connect(desk, &desk::Desk3::rateChanged, this, &OutputOptions3::changed));
-        watch_.push_back(connect(desk, &desk::Desk3::bitsChanged, this, &OutputOptions3::changed));
+        watch_.add(connect(desk, &desk::Desk3::deviceChanged, this, &OutputOptions3::changed));
+        watch_.add(connect(desk, &desk::Desk3::rateChanged, this, &OutputOptions3::changed));
+        watch_.add(connect(desk, &desk::Desk3::bitsChanged, this, &OutputOptions3::changed));
     }
     emit changed();
 }

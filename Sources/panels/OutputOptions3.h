@@ -15,6 +15,8 @@
 #include "devices/AudioPort3.h"
 #include "frame/PreferenceHistory3.h"
 
+#include "frame/Links3.h"
+
 namespace quillmar::panels {
 
 struct OutputEntry3 {
@@ -70,7 +72,7 @@ private:
 
     QPointer<desk::Desk3> desk_;
     QPointer<frame::PreferenceHistory3> preferences_;
-    std::vector<QMetaObject::Connection> watch_;
+    frame::Links3 watch_;
     bool english_ = false;
     std::vector<devices::AudioPort3> ports_;
 };

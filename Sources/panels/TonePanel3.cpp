@@ -81,13 +81,12 @@ TonePanel3::TonePanel3(desk::Desk3* d, QObject* parent) : QObject(parent) { setD
 void TonePanel3::setDeskObject(QObject* object) {
     auto* desk = qobject_cast<desk::Desk3*>(object);
     if (desk == desk_) return;
-    for (const auto& c : watch_) disconnect(c);
     watch_.clear();
     desk_ = desk;
     if (desk) {
-        watch_.push_back(connect(desk, &desk::Desk3::sessionChanged, this, &TonePanel3::changed));
-        watch_.push_back(connect(desk, &desk::Desk3::assetRootChanged, this, &TonePanel3::changed));
-        watch_.push_back(connect(desk, &desk::Desk3::assetVelocityChanged, this, &TonePanel3::changed));
+        watch_.add(connect(desk, &desk::Desk3::sessionChanged, this, &TonePanel3::changed));
+        watch_.add(connect(desk, &desk::Desk3::assetRootChanged, this, &TonePanel3::changed));
+        watch_.add(connect(desk, &desk::Desk3::assetVelocityChanged, this, &TonePanel3::changed));
     }
     emit changed();
 }

@@ -16,6 +16,8 @@
 #include "desk/Desk3.h"
 #include "document/Opus.h"
 
+#include "frame/Links3.h"
+
 namespace quillmar::panels {
 
 struct Tone3Rules {
@@ -105,7 +107,7 @@ private:
     void commit(Edit&& change);
 
     QPointer<desk::Desk3> desk_;
-    std::vector<QMetaObject::Connection> watch_;
+    frame::Links3 watch_;
     bool english_ = false;
 };
 
