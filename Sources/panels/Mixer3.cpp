@@ -55,9 +55,9 @@ MixerState3::MixerState3(QObject* parent) : QObject(parent) {}
 void MixerState3::setDeskObject(QObject* object) {
     auto* desk = qobject_cast<desk::Desk3*>(object);
     if (desk == desk_) return;
-    if (watch_) disconnect(watch_);
+    watch_.clear();
     desk_ = desk;
-    if (desk) watch_ = connect(desk, &desk::Desk3::sessionChanged, this, &MixerState3::pull);
+    if (desk) watch_.add(connect(desk, &desk::Desk3::sessionChanged, this, &MixerState3::pull));
     pull();
     emit changed();
 }

@@ -15,6 +15,8 @@
 #include "desk/Desk3.h"
 #include "document/Opus.h"
 
+#include "frame/Links3.h"
+
 namespace quillmar::panels {
 
 struct Strip3 {
@@ -88,7 +90,7 @@ private:
     void edit(const QString& id, Edit&& change);
 
     QPointer<desk::Desk3> desk_;
-    QMetaObject::Connection watch_;
+    frame::Links3 watch_;
     bool narrow_ = false;
     bool english_ = false;
     int focus_ = 0;

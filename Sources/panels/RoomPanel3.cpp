@@ -58,9 +58,9 @@ RoomState3::RoomState3(QObject* parent) : QObject(parent) {}
 void RoomState3::setDeskObject(QObject* object) {
     auto* desk = qobject_cast<desk::Desk3*>(object);
     if (desk == desk_) return;
-    if (watch_) disconnect(watch_);
+    watch_.clear();
     desk_ = desk;
-    if (desk) watch_ = connect(desk, &desk::Desk3::sessionChanged, this, &RoomState3::changed);
+    if (desk) watch_.add(connect(desk, &desk::Desk3::sessionChanged, this, &RoomState3::changed));
     emit changed();
 }
 

@@ -14,6 +14,8 @@
 #include "desk/Desk3.h"
 #include "document/Opus.h"
 
+#include "frame/Links3.h"
+
 namespace quillmar::panels {
 
 struct Room3 {
@@ -69,7 +71,7 @@ private:
     void install(Edit&& change);
 
     QPointer<desk::Desk3> desk_;
-    QMetaObject::Connection watch_;
+    frame::Links3 watch_;
     bool english_ = false;
 };
 

@@ -101,9 +101,9 @@ TempoPanel3::TempoPanel3(desk::Desk3* d, QObject* parent) : QObject(parent) { se
 void TempoPanel3::setDeskObject(QObject* object) {
     auto* desk = qobject_cast<desk::Desk3*>(object);
     if (desk == desk_) return;
-    if (watch_) disconnect(watch_);
+    watch_.clear();
     desk_ = desk;
-    if (desk) watch_ = connect(desk, &desk::Desk3::sessionChanged, this, &TempoPanel3::watch);
+    if (desk) watch_.add(connect(desk, &desk::Desk3::sessionChanged, this, &TempoPanel3::watch));
     reload();
     emit changed();
 }

@@ -18,6 +18,8 @@
 #include "document/BeatClock3.h"
 #include "document/Opus.h"
 
+#include "frame/Links3.h"
+
 namespace quillmar::panels {
 
 struct Tempo3 {
@@ -125,7 +127,7 @@ private:
     const document::Opus* project() const;
 
     QPointer<desk::Desk3> desk_;
-    QMetaObject::Connection watch_;
+    frame::Links3 watch_;
     bool english_ = false;
     Tempo3::Scope scope_ = Tempo3::Scope::bar;
     document::Bar3 draft_;
