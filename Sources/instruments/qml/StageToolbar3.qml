@@ -24,20 +24,15 @@ Item {
         active: root.active
     }
 
-    Flickable {
+    Strip {
         id: strip
         anchors.fill: parent
-        contentWidth: bar.width + 4
-        contentHeight: height
-        flickableDirection: Flickable.HorizontalFlick
-        interactive: contentWidth > width
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
 
         Row {
             id: bar
-            x: 2
-            anchors.verticalCenter: parent.verticalCenter
+            // Centred in the strip's padded band: the row is as tall as its tallest control, which may
+            // be less than the toolbar's height.
+            y: Math.max(0, (strip.height - 4 - height) / 2)
             spacing: root.controls.spacing
 
             // Slot 1: the MIDI keyboard.
