@@ -407,6 +407,55 @@ TEST_F(HostedToolbar, TheArrowsWriteTheHostsOctave) {
     EXPECT_NE(before, 6);
 }
 
+// Each menu opens under its own face when the face is pressed, in every skin.
+TEST_F(HostedToolbar, MenusOpenUnderTheirFaces) {
+    QDir().mkpath(QStringLiteral(QUILLMAR_SCREENS));
+    struct Case {
+        const char* name;
+        std::int64_t track;
+        const char* face;
+        std::size_t entries;
+    };
+    const Case cases[] = {{"voice", 0, "voiceMenu", 0}, {"fret", 1, "fretMenu", 24}};
+    for (const char* skin : {"classic", "sky"})
+        for (bool english : {false, true})
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + " " + skin + (english ? " en" : " zh"));
+                frame::StudioLanguage::shared().setEnglish(english);
+                open(c.track);
+                studio->setEnMode(english);
+                auto scene = show({1700, 1000}, {{"skinName", QString::fromLatin1(skin)}});
+                auto* face = Scene::searchVisible(scene->root(), QString::fromLatin1(c.face));
+                ASSERT_NE(face, nullptr);
+                auto* menu = face->property("menu").value<QObject*>();
+                ASSERT_NE(menu, nullptr);
+                EXPECT_FALSE(menu->property("visible").toBool());
+                QMetaObject::invokeMethod(face, "clicked");
+                scene->settle(300);
+                ASSERT_TRUE(menu->property("visible").toBool());
+                const std::size_t entries = c.entries ? c.entries : controls.voiceTitles().size();
+                EXPECT_EQ(menu->property("count").toInt(), static_cast<int>(entries));
+                // The entries read against the menu's own fill, whatever ink the panel around sets.
+                auto* fill = menu->property("background").value<QQuickItem*>();
+                QQuickItem* first = nullptr;
+                QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+                auto* label = first ? first->property("contentItem").value<QQuickItem*>() : nullptr;
+                ASSERT_TRUE(fill && label);
+                EXPECT_GT(quillmar::testing::distance(label->property("color").value<QColor>(),
+                                                      fill->property("color").value<QColor>()),
+                          120);
+                // Right under the face, at its leading edge.
+                EXPECT_NEAR(menu->property("x").toReal(), 0, 1);
+                EXPECT_NEAR(menu->property("y").toReal(), face->height(), 1);
+                const QString file = QStringLiteral(QUILLMAR_SCREENS "/stage-menu-%1-%2-%3.png")
+                                         .arg(QString::fromLatin1(c.name), QString::fromLatin1(skin),
+                                              english ? QStringLiteral("en") : QStringLiteral("zh"));
+                EXPECT_TRUE(scene->grab().save(file));
+                QMetaObject::invokeMethod(menu, "close");
+            }
+    frame::StudioLanguage::shared().setEnglish(false);
+}
+
 TEST_F(HostedToolbar, Screenshots) {
     QDir().mkpath(QStringLiteral(QUILLMAR_SCREENS));
     struct Shot {

@@ -131,5 +131,56 @@ TEST_F(Desk, Screenshots) {
             }
 }
 
+// The desk's menus open under their faces when the faces are pressed, in a dark and a light skin.
+TEST_F(Desk, MenusOpenUnderTheirFaces) {
+    const QString dir = QStringLiteral(QUILLMAR_SCREENS);
+    QDir().mkpath(dir);
+    struct Case {
+        QSize size;
+        bool full;
+        const char* face;
+        const char* shot;
+    } cases[] = {{{1280, 800}, false, "stage.project", "project"},
+                 {{1280, 800}, false, "stage.export", "export"},
+                 {{1280, 800}, false, "stage.track", "track"},
+                 {{960, 600}, true, "stage.more", "more"}};
+    for (const char* skin : {"candy", "sky"})
+        for (bool english : {false, true})
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(c.face) + " " + skin + (english ? " en" : " zh"));
+                language(english);
+                studio->setFull(c.full);
+                auto scene = show(c.size, QString::fromLatin1(skin));
+                auto* face = Scene::searchVisible(scene->root(), QString::fromLatin1(c.face));
+                ASSERT_NE(face, nullptr);
+                auto* menu = face->property("menu").value<QObject*>();
+                ASSERT_NE(menu, nullptr);
+                QMetaObject::invokeMethod(face, "clicked");
+                scene->settle(300);
+                ASSERT_TRUE(menu->property("visible").toBool());
+                EXPECT_GT(menu->property("count").toInt(), 0);
+                // The entries read against the menu's own fill, whatever ink the panel around sets.
+                auto* fill = menu->property("background").value<QQuickItem*>();
+                QQuickItem* first = nullptr;
+                QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+                auto* label = first ? first->property("contentItem").value<QQuickItem*>() : nullptr;
+                ASSERT_TRUE(fill && label);
+                EXPECT_GT(quillmar::testing::distance(label->property("color").value<QColor>(),
+                                                      fill->property("color").value<QColor>()),
+                          120);
+                // Under the face; moved sideways only as far as the window's edge asks.
+                EXPECT_NEAR(menu->property("y").toReal(), face->height(), 1);
+                const qreal left = face->mapToScene({menu->property("x").toReal(), 0}).x();
+                EXPECT_GE(left, 0);
+                EXPECT_LE(left + menu->property("width").toReal(), c.size.width());
+                const QString file = QStringLiteral("%1/desk-menu-%2-%3-%4.png")
+                                         .arg(dir, QString::fromLatin1(c.shot), QString::fromLatin1(skin),
+                                              english ? QStringLiteral("en") : QStringLiteral("zh"));
+                EXPECT_TRUE(scene->grab().save(file)) << file.toStdString();
+                QMetaObject::invokeMethod(menu, "close");
+            }
+    studio->setFull(false);
+}
+
 }  // namespace
 }  // namespace quillmar::performance

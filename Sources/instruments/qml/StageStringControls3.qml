@@ -23,14 +23,15 @@ Row {
         h: 25
         onClicked: controls.toggleStrum()
     }
-    Pad {
+    StudioMenuStyle3 {
         id: chordFace
         objectName: "chordMenu"
         visible: controls.chordShown && !row.editorsOnly
         text: controls.chordTitle
         symbol: "chevron.down"
-        h: 25
-        onClicked: chordMenu.popup(chordFace, 0, chordFace.height)
+        padding: 0
+        menu: chordMenu
+        contentItem: Face { text: chordFace.text; symbol: chordFace.symbol; h: 25 }
         Menu {
             id: chordMenu
             Repeater {
@@ -41,24 +42,24 @@ Row {
     }
     Repeater {
         model: controls.chordShown && (!row.compact || row.editorsOnly) ? 6 : 0
-        StudioPress3 {
+        StudioMenuStyle3 {
             id: editor
             required property int index
             objectName: "chordString" + index
+            text: controls.editorLabels[editor.index]
+            padding: 0
+            menu: stringMenu
             implicitHeight: 25
             implicitWidth: Math.max(22, label.implicitWidth + 12)
-            Accessible.role: Accessible.Button
-            Accessible.name: label.text
             contentItem: Text {
                 id: label
-                text: controls.editorLabels[editor.index]
+                text: editor.text
                 color: row.Skin.accent
                 font.pixelSize: 13
                 font.weight: Font.Bold
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
-            onClicked: stringMenu.popup(editor, 0, editor.height)
             Menu {
                 id: stringMenu
                 Repeater {
@@ -71,13 +72,14 @@ Row {
             }
         }
     }
-    Pad {
+    StudioMenuStyle3 {
         id: fretFace
         objectName: "fretMenu"
         visible: controls.fretShown && !row.editorsOnly
         text: controls.fretTitle
-        h: 25
-        onClicked: fretMenu.popup(fretFace, 0, fretFace.height)
+        padding: 0
+        menu: fretMenu
+        contentItem: Face { text: fretFace.text; h: 25 }
         Menu {
             id: fretMenu
             Repeater {

@@ -4,18 +4,23 @@ import Quillmar.Frame
 import Quillmar.Instruments
 
 // The piano voice menu: its face names the song's voice; the current voice carries a check mark.
-Pad {
+StudioMenuStyle3 {
     id: face
     required property StageControls3 controls
     property real buttonHeight: controls.buttonHeight
     objectName: "voiceMenu"
     text: controls.voiceTitle
     symbol: "pianokeys"
-    on: true
-    h: buttonHeight
+    padding: 0
+    menu: menu
+    contentItem: Face {
+        text: face.text
+        symbol: face.symbol
+        on: true
+        h: face.buttonHeight
+    }
     ToolTip.visible: hovered
     ToolTip.text: (controls.english ? "Choose piano sound" : "切换钢琴音色")
-    onClicked: menu.popup(face, 0, face.height)
     Menu {
         id: menu
         Repeater {

@@ -73,14 +73,14 @@ RowLayout {
         showClock: strip.plan.clock
         size: 44
     }
-    StudioPress3 {
+    StudioMenuStyle3 {
         id: more
         objectName: "stage.more"
         visible: !strip.focusedKeys
-        Accessible.role: Accessible.ButtonMenu
         Accessible.name: strip.en ? "More performance controls" : "更多演奏控制"
+        padding: 0
+        menu: menu
         contentItem: Face { symbol: "ellipsis.circle"; h: 44 }
-        onClicked: menu.popup(more, 0, more.height)
         Menu {
             id: menu
             objectName: "stage.moreMenu"

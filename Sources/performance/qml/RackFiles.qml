@@ -16,23 +16,24 @@ RowLayout {
 
     RackLibrary { rack: files.rack; studio: files.studio }
 
-    StudioPress3 {
+    StudioMenuStyle3 {
         id: projectButton
         objectName: "stage.project"
-        Accessible.role: Accessible.ButtonMenu
-        Accessible.name: files.en ? "Project" : "工程"
+        text: files.en ? "Project" : "工程"
+        padding: 0
+        menu: project
         contentItem: Face {
-            text: files.en ? "Project" : "工程"
+            text: projectButton.text
             symbol: files.agent ? "terminal" : "folder"
             on: files.agent
             h: 35
         }
-        onClicked: project.popup(projectButton, 0, projectButton.height)
         Menu {
             id: project
             objectName: "stage.projectMenu"
             MenuItem { text: files.en ? "Production desk" : "返回制作台"; onTriggered: files.rack.backToStudio() }
-            MenuItem { text: files.en ? "Mix reverb · Room & sends" : "编曲混响 · 空间与发送"; onTriggered: files.rack.open("reverb") }
+            // A menu takes a lone "&" for a shortcut mark: doubled, it shows.
+            MenuItem { text: files.en ? "Mix reverb · Room && sends" : "编曲混响 · 空间与发送"; onTriggered: files.rack.open("reverb") }
             MenuItem { text: files.en ? "Guitar blueprint" : "吉他效果器蓝图"; onTriggered: files.rack.open("blueprint") }
             MenuItem { text: files.en ? "Guitar scenes" : "效果器时间编排"; onTriggered: files.rack.open("scenes") }
             Menu {
@@ -70,13 +71,13 @@ RowLayout {
         onClicked: files.rack.save()
     }
 
-    StudioPress3 {
+    StudioMenuStyle3 {
         id: exportButton
         objectName: "stage.export"
-        Accessible.role: Accessible.ButtonMenu
-        Accessible.name: files.en ? "Export" : "导出"
-        contentItem: Face { text: files.en ? "Export" : "导出"; symbol: "square.and.arrow.up"; h: 35 }
-        onClicked: exports.popup(exportButton, 0, exportButton.height)
+        text: files.en ? "Export" : "导出"
+        padding: 0
+        menu: exports
+        contentItem: Face { text: exportButton.text; symbol: "square.and.arrow.up"; h: 35 }
         Menu {
             id: exports
             objectName: "stage.exportMenu"

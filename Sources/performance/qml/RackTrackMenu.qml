@@ -4,19 +4,20 @@ import QtQuick.Controls
 import Quillmar.Frame
 import Quillmar.Studio
 
-StudioPress3 {
+StudioMenuStyle3 {
     id: trackMenu
     required property QtObject rack
     required property QtObject studio
     property int rows: 5
     readonly property int track: studio ? studio.track : 0
     objectName: "stage.track"
-    Accessible.role: Accessible.ButtonMenu
-    Accessible.name: name.text
+    text: trackMenu.rack.trackLabel + " ▾"
+    padding: 0
+    menu: list
     implicitHeight: 32
     contentItem: Label {
         id: name
-        text: trackMenu.rack.trackLabel + " ▾"
+        text: trackMenu.text
         color: Skin.track(trackMenu.track)
         font.bold: true
         elide: Text.ElideRight
@@ -24,7 +25,6 @@ StudioPress3 {
         minimumPixelSize: Math.round(font.pixelSize * 0.75)
         verticalAlignment: Text.AlignVCenter
     }
-    onClicked: list.popup(trackMenu, 0, trackMenu.height)
     Menu {
         id: list
         objectName: "stage.trackMenu"
