@@ -9,6 +9,9 @@
 #include <QStyleHints>
 #include <QWindow>
 
+#include <cstdint>
+#include <utility>
+
 #include "frame/Symbols.h"
 
 namespace quillmar::frame {
@@ -58,16 +61,7 @@ public:
     void setLight(bool light) override {
         processState().light = light;
         // Qt 6.4 has no colour-scheme setter: the application palette carries light or dark.
-        QPalette palette;
-        if (!light) {
-            palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
-            palette.setColor(QPalette::WindowText, Qt::white);
-            palette.setColor(QPalette::Base, QColor(0x18, 0x18, 0x1C));
-            palette.setColor(QPalette::Text, Qt::white);
-            palette.setColor(QPalette::Button, QColor(0x2A, 0x2A, 0x30));
-            palette.setColor(QPalette::ButtonText, Qt::white);
-        }
-        QGuiApplication::setPalette(palette);
+        QGuiApplication::setPalette(WindowPalette3::controls(light));
     }
     std::optional<StudioSkin> icon() const override { return processState().icon; }
     void setIcon(StudioSkin skin) override {
@@ -95,6 +89,51 @@ private:
 };
 
 }  // namespace
+
+QPalette WindowPalette3::controls(bool light) {
+    // Every role, so no control pairs one scheme's ink with a fill left over from the other (the open
+    // panel drew white names on the light role), and none taken from whatever palette is current.
+    struct Scheme {
+        std::uint32_t window, windowText, base, alternateBase, text, button, buttonText, brightText, light,
+            midlight, mid, dark, shadow, highlight, highlightedText, placeholderText, toolTipBase, toolTipText,
+            link, linkVisited, faded;
+    };
+    // The stock light colours but for the highlight: lists draw their current row as a faint tint of it
+    // under the highlighted ink, which the stock white made unreadable.
+    constexpr Scheme lightScheme{0xEFEFEF, 0x000000, 0xFFFFFF, 0xF7F7F7, 0x000000, 0xEFEFEF, 0x000000,
+                                 0xFFFFFF, 0xFFFFFF, 0xCACACA, 0xB8B8B8, 0x9F9F9F, 0x767676, 0x9CC7F0,
+                                 0x101418, 0x7F7F7F, 0xFFFFDC, 0x000000, 0x0000FF, 0xFF00FF, 0xBEBEBE};
+    constexpr Scheme darkScheme{0x202024, 0xFFFFFF, 0x18181C, 0x222228, 0xFFFFFF, 0x2A2A30, 0xFFFFFF,
+                                0xFF6B6B, 0x34343C, 0x2E2E35, 0x55555E, 0x121215, 0x000000, 0x3D6FB5,
+                                0xFFFFFF, 0x8A8A94, 0x2A2A30, 0xFFFFFF, 0x7FB2FF, 0xB89CFF, 0x7A7A82};
+    const Scheme& c = light ? lightScheme : darkScheme;
+    QPalette palette;
+    const std::pair<QPalette::ColorRole, std::uint32_t> roles[] = {
+        {QPalette::Window, c.window},
+        {QPalette::WindowText, c.windowText},
+        {QPalette::Base, c.base},
+        {QPalette::AlternateBase, c.alternateBase},
+        {QPalette::Text, c.text},
+        {QPalette::Button, c.button},
+        {QPalette::ButtonText, c.buttonText},
+        {QPalette::BrightText, c.brightText},
+        {QPalette::Light, c.light},
+        {QPalette::Midlight, c.midlight},
+        {QPalette::Mid, c.mid},
+        {QPalette::Dark, c.dark},
+        {QPalette::Shadow, c.shadow},
+        {QPalette::Highlight, c.highlight},
+        {QPalette::HighlightedText, c.highlightedText},
+        {QPalette::PlaceholderText, c.placeholderText},
+        {QPalette::ToolTipBase, c.toolTipBase},
+        {QPalette::ToolTipText, c.toolTipText},
+        {QPalette::Link, c.link},
+        {QPalette::LinkVisited, c.linkVisited}};
+    for (const auto& [role, value] : roles) palette.setColor(role, qcolor(value));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, qcolor(c.faded));
+    return palette;
+}
 
 int WindowPalette3::apply(StudioSkin skin, WindowSurface3& window, ProcessLook3& process) {
     const SkinStyle& s = style(skin);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 #include <QSizeF>
 #include <QString>
 
@@ -43,6 +44,9 @@ struct WindowPalette3 {
     static int apply(StudioSkin skin, WindowSurface3& window, ProcessLook3& process);
     // The label's box: its text width + 16 by 24, the text 8 points from the leading edge.
     static QSizeF labelSize(double textWidth) { return {textWidth + 16, 24}; }
+
+    // The application's palette for the controls Qt draws itself (the open panel, plain menus, fields).
+    static QPalette controls(bool light);
 
     // Over a real window and the application (palette and QGuiApplication::setWindowIcon).
     static int apply(StudioSkin skin, QQuickWindow& window);

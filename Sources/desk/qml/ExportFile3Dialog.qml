@@ -5,6 +5,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
+import Quillmar.Frame
 import Quillmar.Desk
 import Quillmar.Studio
 
@@ -56,7 +57,7 @@ Item {
         else dialog.completion("", error)
     }
 
-    FileDialog {
+    StudioFileDialog3 {
         id: panel
         objectName: "exportFile3.panel"
         fileMode: FileDialog.SaveFile

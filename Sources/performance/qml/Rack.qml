@@ -404,7 +404,7 @@ Control {
         }
     }
 
-    FileDialog {
+    StudioFileDialog3 {
         id: importer
         objectName: "stage.importer"
         fileMode: FileDialog.OpenFile

@@ -270,7 +270,7 @@ Item {
         }
     }
 
-    FileDialog {
+    StudioFileDialog3 {
         id: opener
         objectName: "scriptPanel.opener"
         title: panel.tr("打开", "Open")

@@ -366,7 +366,7 @@ Item {
     }
 
     // ---- Files -----------------------------------------------------------------------------------------
-    FileDialog {
+    StudioFileDialog3 {
         id: importer
         objectName: "studio.importer"
         title: screen.en ? "Open" : "打开"

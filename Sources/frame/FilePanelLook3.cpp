@@ -1,0 +1,83 @@
+#include "frame/FilePanelLook3.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
+
+#include "frame/WindowPalette3.h"
+
+namespace quillmar::frame {
+
+namespace {
+
+// The roles a panel's controls read, by their names on its palette object.
+constexpr std::pair<QPalette::ColorRole, const char*> roles[] = {
+    {QPalette::Window, "window"},
+    {QPalette::WindowText, "windowText"},
+    {QPalette::Base, "base"},
+    {QPalette::AlternateBase, "alternateBase"},
+    {QPalette::Text, "text"},
+    {QPalette::Button, "button"},
+    {QPalette::ButtonText, "buttonText"},
+    {QPalette::BrightText, "brightText"},
+    {QPalette::Light, "light"},
+    {QPalette::Midlight, "midlight"},
+    {QPalette::Mid, "mid"},
+    {QPalette::Dark, "dark"},
+    {QPalette::Shadow, "shadow"},
+    {QPalette::Highlight, "highlight"},
+    {QPalette::HighlightedText, "highlightedText"},
+    {QPalette::PlaceholderText, "placeholderText"},
+    {QPalette::ToolTipBase, "toolTipBase"},
+    {QPalette::ToolTipText, "toolTipText"},
+    {QPalette::Link, "link"},
+    {QPalette::LinkVisited, "linkVisited"}};
+
+}  // namespace
+
+namespace {
+
+bool holds(const QQuickItem* item, const char* type) {
+    for (QQuickItem* child : item->childItems())
+        if (child->inherits(type) || holds(child, type)) return true;
+    return false;
+}
+
+// The drawn panels of a window: popups that hold a path bar.
+void panels(QQuickItem* item, std::vector<QQuickItem*>& out) {
+    for (QQuickItem* child : item->childItems()) {
+        if (child->inherits("QQuickPopupItem") && holds(child, "QQuickFolderBreadcrumbBar")) out.push_back(child);
+        else panels(child, out);
+    }
+}
+
+}  // namespace
+
+bool FilePanelLook3::dress(QObject* dialog) const {
+    if (!dialog) return false;
+    // Qt keeps the drawn panel to itself; it sits in the dialog's window, a native panel does not.
+    auto* window = qobject_cast<QQuickWindow*>(dialog->property("parentWindow").value<QWindow*>());
+    if (!window) return false;
+    std::vector<QQuickItem*> found;
+    panels(window->contentItem(), found);
+    // Set role by role, so the colours are the panel's own and win over every control's stock ones.
+    const QPalette palette = WindowPalette3::controls(true);
+    for (QQuickItem* panel : found) {
+        auto* own = panel->property("palette").value<QObject*>();
+        if (!own) continue;
+        for (auto [name, group] : {std::pair{"active", QPalette::Active}, std::pair{"inactive", QPalette::Inactive},
+                                   std::pair{"disabled", QPalette::Disabled}}) {
+            QObject* target = own->property(name).value<QObject*>();
+            if (!target) continue;
+            for (const auto& [role, key] : roles) target->setProperty(key, palette.color(group, role));
+        }
+    }
+    return !found.empty();
+}
+
+}  // namespace quillmar::frame

@@ -1,0 +1,75 @@
+// The program's open panel in the skins: every file name reads against its row, the current one too.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include "Scene.h"
+#include "frame/StudioSkin.h"
+#include "frame/WindowPalette3.h"
+
+using namespace quillmar::frame;
+using quillmar::testing::Scene;
+
+namespace {
+
+void collect(QQuickItem* item, const char* type, std::vector<QQuickItem*>& out) {
+    if (item->inherits(type)) out.push_back(item);
+    for (QQuickItem* child : item->childItems()) collect(child, type, out);
+}
+
+QQuickItem* labelled(QQuickItem* item, const QString& text) {
+    if (item->property("text").toString() == text && item->property("color").isValid()) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = labelled(child, text)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(FilePanel, NamesReadInEverySkin) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList names{"canon.json", "dawn.json", "jade.json"};
+    for (const QString& name : names) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    QDir().mkpath(QStringLiteral(QUILLMAR_SCREENS));
+    // Light and dark in turn, so the application's palette changes under open windows as well.
+    for (const char* skin : {"sky", "candy", "classic", "rose", "candyGreen", "mint"}) {
+        SCOPED_TRACE(skin);
+        Scene scene(QStringLiteral("FileDialogSheet.qml"),
+                    {{"skinName", QString::fromLatin1(skin)}, {"folder", QUrl::fromLocalFile(folder.path())}});
+        WindowPalette3::apply(*parseSkin(skin), *scene.root()->window());
+        auto* dialog = scene.root()->property("dialog").value<QObject*>();
+        ASSERT_NE(dialog, nullptr);
+        QMetaObject::invokeMethod(dialog, "open");
+        scene.settle(400);
+        ASSERT_TRUE(dialog->property("visible").toBool());
+        std::vector<QQuickItem*> rows;
+        collect(scene.root()->window()->contentItem(), "QQuickFileDialogDelegate", rows);
+        int named = 0;
+        for (QQuickItem* row : rows) {
+            const QString name = row->property("fileName").toString();
+            if (!names.contains(name)) continue;
+            ++named;
+            QQuickItem* label = labelled(row, name);
+            ASSERT_NE(label, nullptr) << name.toStdString();
+            // The current row draws its own fill; the others show the list's.
+            auto* fill = row->property("background").value<QQuickItem*>();
+            auto* palette = row->property("palette").value<QObject*>();
+            ASSERT_TRUE(fill && palette);
+            const QColor under = fill->isVisible() ? fill->property("color").value<QColor>()
+                                                   : palette->property("light").value<QColor>();
+            EXPECT_GT(quillmar::testing::distance(label->property("color").value<QColor>(), under), 120)
+                << name.toStdString() << (row->property("highlighted").toBool() ? " (current)" : "") << " ink "
+                << label->property("color").value<QColor>().name().toStdString() << " on " << under.name().toStdString()
+                << " ht " << palette->property("highlightedText").value<QColor>().name().toStdString();
+        }
+        EXPECT_EQ(named, names.size());
+        EXPECT_TRUE(scene.grab().save(QStringLiteral(QUILLMAR_SCREENS "/file-panel-%1.png").arg(QString::fromLatin1(skin))));
+    }
+}
