@@ -12,6 +12,7 @@ import Quillmar.Patterns
 // `edited` hands every change the user makes back to it.
 Item {
     id: editor
+    objectName: "StrudelEditor3"
 
     property string text: ""
     // The draft store whose selected draft's caret, selection and scroll the editor follows.
@@ -215,8 +216,9 @@ Item {
                         visible: editor.failed
                         implicitWidth: 18
                         implicitHeight: 18
+                        readonly property string label: editor.t("没有匹配项", "No match")
                         Accessible.role: Accessible.StaticText
-                        Accessible.name: editor.t("没有匹配项", "No match")
+                        Accessible.name: label
                         Symbol { anchors.centerIn: parent; name: "exclamationmark.circle"; color: Skin.accent; size: 15 }
                     }
                     BarButton {
