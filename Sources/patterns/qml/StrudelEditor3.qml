@@ -302,6 +302,25 @@ Item {
                         persistentSelection: true
                         inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
                         Accessible.name: editor.t("Strudel 源码", "Strudel source")
+                        // The caret in the skin's accent, blinking at the desktop's rate.
+                        cursorDelegate: Rectangle {
+                            id: caret
+                            property bool lit: true
+                            width: 2
+                            color: Skin.accent
+                            opacity: area.cursorVisible && lit ? 1 : 0
+                            Timer {
+                                running: area.activeFocus && area.cursorVisible && Qt.styleHints.cursorFlashTime > 0
+                                repeat: true
+                                interval: Math.max(Qt.styleHints.cursorFlashTime / 2, 1)
+                                onRunningChanged: caret.lit = true
+                                onTriggered: caret.lit = !caret.lit
+                            }
+                            Connections {
+                                target: area
+                                function onCursorPositionChanged() { caret.lit = true }
+                            }
+                        }
                         // The caret stays in sight as it moves.
                         onCursorRectangleChanged: {
                             if (cursorRectangle.y < flick.contentY) flick.contentY = cursorRectangle.y
