@@ -398,8 +398,9 @@ Item {
                         clip: true
                         opacity: 0
                         transform: reveal.shift
+                        readonly property string showing: "shown"
                         states: State {
-                            name: "shown"
+                            name: chips.showing
                             when: chips.has
                             PropertyChanges { target: chips; opacity: 1 }
                             PropertyChanges { target: reveal.shift; y: 0 }
