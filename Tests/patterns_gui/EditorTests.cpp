@@ -285,5 +285,47 @@ TEST(StrudelEditor, ChipsInsertAndTheViewportIsReadBackOncePerTurn) {
     EXPECT_EQ(saved.count(), 1);
 }
 
+// Each draft comes back at its own saved place when it is chosen again, the same text or not; a saved
+// scroll beyond a short text ends at the largest offset, and that is what is saved next.
+TEST(StrudelEditor, EachDraftComesBackAtItsOwnPlace) {
+    English language(true);
+    quillmar::testing::TempFolder root;
+    desk::Desk3 desk(document::Opus().checked());
+    StrudelDrafts3 drafts(root.path());
+    drafts.load(desk.session().current().score, 0);
+    drafts.setText(longDraft());
+    drafts.setPosition({40, 2, 0});
+    drafts.insert("s(\"bd\")\nnote(\"c4\")\n", "Short");
+    drafts.setPosition({3, 0, 240});
+    drafts.insert(longDraft(), "Twin");
+    drafts.setPosition({100, 0, 0});
+    ASSERT_EQ(drafts.items().size(), 3u);
+    const Uuid first = drafts.items()[0].id, second = drafts.items()[1].id, twin = drafts.items()[2].id;
+    drafts.select(first);
+    ASSERT_EQ(drafts.selected(), first);
+    StrudelPanel3 panel(desk, drafts, silent());
+    Scene scene(QStringLiteral("Workspace.qml"),
+                {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)}, {QStringLiteral("w"), 1300}, {QStringLiteral("h"), 840}});
+    scene.settle(150);
+    auto* control = scene.find<QQuickItem>("StrudelEditor3")->property("control").value<StrudelControl3*>();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->selection(), (StrudelMatch3{40, 2}));
+
+    drafts.select(second);
+    scene.settle(150);
+    ASSERT_EQ(drafts.selected(), second) << drafts.error();
+    EXPECT_EQ(panel.code(), "s(\"bd\")\nnote(\"c4\")\n");
+    EXPECT_EQ(control->selection(), (StrudelMatch3{3, 0}));
+    EXPECT_EQ(drafts.position(), (StrudelPosition3{3, 0, 0}));  // the short text cannot scroll at all
+
+    drafts.select(twin);  // the same text as the first draft
+    scene.settle(150);
+    EXPECT_EQ(control->selection(), (StrudelMatch3{100, 0}));
+    drafts.select(first);
+    scene.settle(150);
+    EXPECT_EQ(control->selection(), (StrudelMatch3{40, 2}));
+    EXPECT_EQ(drafts.position(), (StrudelPosition3{40, 2, 0}));
+}
+
 }  // namespace
 }  // namespace quillmar::patterns
