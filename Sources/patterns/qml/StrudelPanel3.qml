@@ -30,14 +30,15 @@ Rectangle {
     function t(zh, en) { return english ? en : zh }
     signal dismissed()
 
-    // The size classes.
-    readonly property bool narrow: width < 470
-    readonly property bool small: width < 720 || height < 425
-    readonly property bool dockBrowser: width >= 1230 && height >= 490
-    readonly property bool dockDetails: width >= 930 && height >= 445
-    readonly property real pad: width < 360 ? 6 : 12
-    readonly property real leftWidth: Math.min(Math.max(0.16 * width, 190), 244)
-    readonly property real rightWidth: Math.min(Math.max(0.235 * width, 268), 344)
+    // The size classes of the space the workspace occupies.
+    readonly property strudelLayout3 layout: PatternViews.layout(width, height)
+    readonly property bool narrow: layout.narrow
+    readonly property bool small: layout.small
+    readonly property bool dockBrowser: layout.browserDocks
+    readonly property bool dockDetails: layout.inspectorDocks
+    readonly property real pad: layout.padding
+    readonly property real leftWidth: layout.browserWidth
+    readonly property real rightWidth: layout.inspectorWidth
     readonly property real sideWidth: panel ? panel.sidebarWidth(width, height) : 0
 
     property bool collapseLeft: false
@@ -645,7 +646,7 @@ Rectangle {
     }
 
     component CommandBar: RowLayout {
-        spacing: 8
+        spacing: root.layout.barSpacing
         FaceButton {
             objectName: "strudel.back"
             symbol: "chevron.left"
@@ -868,9 +869,9 @@ Rectangle {
                         bottom: parent.bottom
                     }
                     spacing: 6
-                    FileTabs { Layout.fillWidth: true }
+                    FileTabs { visible: !root.layout.low; Layout.fillWidth: true }
                     Editor { Layout.fillWidth: true; Layout.fillHeight: true }
-                    OutputBar { Layout.fillWidth: true }
+                    OutputBar { visible: !root.layout.low; Layout.fillWidth: true }
                 }
                 ScrollView {
                     id: rightColumn
@@ -880,6 +881,17 @@ Rectangle {
                     contentWidth: availableWidth
                     PatternDetails { width: root.rightWidth - 4 }
                 }
+            }
+            // A short workbench has no output area: one line of status under the columns instead.
+            Label {
+                objectName: "strudel.status"
+                visible: root.layout.low && root.panel && (root.panel.status !== "" || root.panel.busy)
+                Layout.fillWidth: true
+                text: root.panel ? root.panel.message : ""
+                font.pointSize: 10
+                color: root.ink
+                elide: Text.ElideRight
+                maximumLineCount: 1
             }
         }
     }
