@@ -81,8 +81,7 @@ TEST(PatternWorkbench, TheExampleIsPreviewedHeardWrittenAndUndoneInOneStep) {
     const std::string wav = folder.file(panel.filename());
     desk::saveExportFile3(wav, panel.output());
     panel.setSaving(false);
-    const auto probe = runTool({"ffprobe", "-v", "error", "-show_entries", "stream=sample_rate,channels,bits_per_raw_sample",
-                                "-of", "default=noprint_wrappers=1", wav});
+    const auto probe = quillmar::testing::probeStreams(wav);
     ASSERT_EQ(probe.status, 0) << probe.output();
     EXPECT_NE(probe.out.find("sample_rate=44100"), std::string::npos) << probe.out;
     EXPECT_NE(probe.out.find("channels=2"), std::string::npos) << probe.out;
