@@ -55,6 +55,18 @@ Rectangle {
     implicitHeight: 840
     color: Skin.base
     readonly property color ink: Skin.isLight ? Qt.rgba(32 / 255, 39 / 255, 57 / 255, 1) : "white"
+    // The stock controls that remain (dialogs, fields, scroll bars) take the skin's colours as well.
+    palette.window: Skin.panel
+    palette.base: Skin.surface
+    palette.alternateBase: Skin.panel
+    palette.windowText: ink
+    palette.text: ink
+    palette.button: Skin.surface
+    palette.buttonText: ink
+    palette.highlight: Skin.accent
+    palette.highlightedText: Skin.isLight ? "white" : Skin.base
+    palette.placeholderText: Skin.muted
+    palette.mid: Skin.outline
 
     // Gives a small window room for the workbench while it is shown, and gives it back afterwards.
     StrudelWindow3 {
@@ -399,25 +411,105 @@ Rectangle {
 
     // ---- The settings block ----
 
+    // A number with its label and the frame's minus and plus keys, dimmed at either end of its range.
+    component Stepper: RowLayout {
+        id: stepper
+        property string label
+        property int value
+        property int from
+        property int to
+        signal moved(int value)
+        spacing: 4
+        Accessible.role: Accessible.SpinBox
+        Accessible.name: label
+        Text {
+            text: stepper.label
+            textFormat: Text.PlainText
+            color: root.ink
+            font: Fonts.font("system", "regular", 14)
+            Layout.rightMargin: 2
+        }
+        StudioPress3 {
+            objectName: stepper.objectName + ".down"
+            enabled: stepper.value > stepper.from
+            Accessible.role: Accessible.Button
+            Accessible.name: root.t("减少 ", "Decrease ") + stepper.label
+            onClicked: stepper.moved(stepper.value - 1)
+            contentItem: Face { symbol: "minus"; h: 26; opacity: enabled ? 1 : 0.45 }
+        }
+        StudioPress3 {
+            objectName: stepper.objectName + ".up"
+            enabled: stepper.value < stepper.to
+            Accessible.role: Accessible.Button
+            Accessible.name: root.t("增加 ", "Increase ") + stepper.label
+            onClicked: stepper.moved(stepper.value + 1)
+            contentItem: Face { symbol: "plus"; h: 26; opacity: enabled ? 1 : 0.45 }
+        }
+    }
+
+    // A segmented picker of the frame's faces: the chosen segment lit, all of equal width.
+    component Segments: RowLayout {
+        id: segments
+        property var labels: []
+        property int current: -1
+        signal picked(int index)
+        spacing: 2
+        Repeater {
+            model: segments.labels
+            delegate: StudioPress3 {
+                required property int index
+                required property string modelData
+                Layout.fillWidth: true
+                Layout.preferredWidth: 60
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData
+                Accessible.checked: index === segments.current
+                onClicked: if (index !== segments.current) segments.picked(index)
+                contentItem: Face {
+                    text: modelData
+                    on: index === segments.current
+                    h: 30
+                    opacity: enabled ? 1 : 0.45
+                }
+            }
+        }
+    }
+
+    // The program's pop-up menu in the skin's colours.
+    component SkinMenu: Menu {
+        palette.base: Skin.surface
+        palette.window: Skin.surface
+        palette.windowText: root.ink
+        palette.text: root.ink
+        palette.buttonText: root.ink
+        palette.highlight: Skin.accent
+        palette.highlightedText: Skin.isLight ? "white" : Skin.base
+        palette.mid: Skin.outline
+        palette.dark: Skin.outline
+    }
+
     component Settings: ColumnLayout {
         spacing: 7
         RowLayout {
             Layout.fillWidth: true
-            Button {
+            Pad {
                 objectName: "strudel.open"
+                symbol: "folder"
                 text: root.t("打开文件", "Open file")
-                icon.name: "folder"
+                h: 30
                 onClicked: importer.open()
             }
             Item { Layout.fillWidth: true }
-            Button {
+            Pad {
                 id: exportButton
                 objectName: "strudel.export"
+                symbol: "square.and.arrow.up"
                 text: root.t("导出", "Export")
-                onClicked: exportMenu.open()
-                Menu {
+                h: 30
+                Accessible.role: Accessible.ButtonMenu
+                onClicked: exportMenu.popup(exportButton, 0, exportButton.height)
+                SkinMenu {
                     id: exportMenu
-                    y: exportButton.height
                     MenuItem { text: root.t("当前草稿", "Editor draft"); onTriggered: root.panel.exportItem(0) }
                     MenuItem { text: root.t("上次导入原文", "Last imported source"); enabled: root.panel && root.panel.hasSource; onTriggered: root.panel.exportItem(1) }
                     MenuItem { text: root.t("当前工程音符（不含混音）", "Project notes only"); onTriggered: root.panel.exportItem(2) }
@@ -429,33 +521,27 @@ Rectangle {
             id: steppers
             Layout.fillWidth: true
             // One row when both fit, else a column spaced 4.
-            columns: width >= barBox.implicitWidth + cycleBox.implicitWidth + 10 ? 2 : 1
+            columns: parent.width >= barBox.implicitWidth + cycleBox.implicitWidth + 10 ? 2 : 1
             rowSpacing: 4
             columnSpacing: 10
-            RowLayout {
+            Stepper {
                 id: barBox
-                Label { text: root.panel ? root.t("起始 ", "Bar ") + (root.panel.drafts.bar + 1) : ""; color: root.ink }
-                SpinBox {
-                    objectName: "strudel.bar"
-                    from: 0
-                    to: root.panel ? root.panel.lastBar : 0
-                    value: root.panel ? root.panel.drafts.bar : 0
-                    textFromValue: (v) => String(v + 1)
-                    valueFromText: (s) => Number(s) - 1
-                    onValueModified: root.panel.drafts.bar = value
-                }
+                objectName: "strudel.bar"
+                label: root.panel ? root.t("起始 ", "Bar ") + (root.panel.drafts.bar + 1) : ""
+                from: 0
+                to: root.panel ? root.panel.lastBar : 0
+                value: root.panel ? root.panel.drafts.bar : 0
+                onMoved: (v) => root.panel.drafts.bar = v
             }
-            RowLayout {
+            Stepper {
                 id: cycleBox
-                Layout.alignment: Qt.AlignRight
-                Label { text: root.panel ? root.panel.cycleText(root.panel.drafts.cycles) : ""; color: root.ink }
-                SpinBox {
-                    objectName: "strudel.cycles"
-                    from: 1
-                    to: 64
-                    value: root.panel ? root.panel.drafts.cycles : 1
-                    onValueModified: root.panel.drafts.cycles = value
-                }
+                objectName: "strudel.cycles"
+                Layout.alignment: steppers.columns === 2 ? Qt.AlignRight : Qt.AlignLeft
+                label: root.panel ? root.panel.cycleText(root.panel.drafts.cycles) : ""
+                from: 1
+                to: 64
+                value: root.panel ? root.panel.drafts.cycles : 1
+                onMoved: (v) => root.panel.drafts.cycles = v
             }
         }
         Label {
@@ -498,23 +584,12 @@ Rectangle {
         }
     }
 
-    component AuditionPicker: RowLayout {
-        id: picker
-        spacing: 0
+    component AuditionPicker: Segments {
         objectName: "strudel.mode"
-        property var labels: [root.t("原稿", "Original"), root.t("片段", "Pattern"), root.t("合奏", "Mix")]
+        labels: [root.t("原稿", "Original"), root.t("片段", "Pattern"), root.t("合奏", "Mix")]
         enabled: root.panel && root.panel.hasCurrent && !root.panel.busy
-        Repeater {
-            model: 3
-            delegate: Button {
-                required property int index
-                Layout.fillWidth: true
-                checkable: true
-                checked: root.panel && root.panel.selection === index
-                text: picker.labels[index]
-                onClicked: root.panel.selection = index
-            }
-        }
+        current: root.panel ? root.panel.selection : -1
+        onPicked: (index) => root.panel.selection = index
     }
 
     component Actions: RowLayout {
@@ -600,24 +675,12 @@ Rectangle {
         ColumnLayout {
             visible: root.panel && root.panel.linked
             Layout.fillWidth: true
-            RowLayout {
+            Segments {
                 objectName: "strudel.destination"
                 Layout.fillWidth: true
-                spacing: 0
-                Button {
-                    Layout.fillWidth: true
-                    checkable: true
-                    checked: root.panel && root.panel.update
-                    text: root.t("更新关联轨", "Update linked")
-                    onClicked: root.panel.update = true
-                }
-                Button {
-                    Layout.fillWidth: true
-                    checkable: true
-                    checked: root.panel && !root.panel.update
-                    text: root.t("新轨", "New tracks")
-                    onClicked: root.panel.update = false
-                }
+                labels: [root.t("更新关联轨", "Update linked"), root.t("新轨", "New tracks")]
+                current: root.panel && root.panel.update ? 0 : 1
+                onPicked: (index) => root.panel.update = index === 0
             }
             Label {
                 Layout.fillWidth: true
@@ -772,7 +835,7 @@ Rectangle {
         label: root.t("草稿操作", "Draft actions")
         ToolTip.text: root.t("新建、导入或导出草稿", "New, import or export draft")
         onClicked: draftMenu.open()
-        Menu {
+        SkinMenu {
             id: draftMenu
             y: menuButton.height
             readonly property bool creating: root.panel && !root.panel.drafts.storageBlocked && root.panel.drafts.count <= 7
