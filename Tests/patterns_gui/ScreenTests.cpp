@@ -178,6 +178,71 @@ TEST(StrudelViews, TheUnsavedQuestionAndTheStoreAlert) {
     }
 }
 
+// Every control the details hold is one of the frame's, drawn in the skin; none is a stock control.
+void expectNoStockControls(QQuickItem* item) {
+    for (const char* stock : {"QQuickButton", "QQuickSpinBox", "QQuickComboBox", "QQuickSwitch", "QQuickCheckBox"})
+        EXPECT_FALSE(item->inherits(stock)) << stock << " " << item->objectName().toStdString();
+    for (QQuickItem* child : item->childItems()) expectNoStockControls(child);
+}
+
+void click(Scene& scene, QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&scene.view(), Qt::LeftButton, {}, centre.toPoint());
+    scene.settle(80);
+}
+
+TEST(StrudelViews, TheDetailsDrawerUsesTheFramesControls) {
+    for (bool english : {false, true}) {
+        English language(english);
+        const QString lang = english ? QStringLiteral("en-") : QStringLiteral("zh-");
+        for (const QString& skin : skins) {
+            quillmar::testing::TempFolder root;
+            desk::Desk3 desk(linkedProject());
+            StrudelDrafts3 drafts(root.path());
+            drafts.load(desk.session().current().score, 0);
+            StrudelPanel3 panel(desk, drafts, instant());
+            Scene scene(QStringLiteral("Workspace.qml"),
+                        {{QStringLiteral("skin"), skin}, {QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)},
+                         {QStringLiteral("w"), 900}, {QStringLiteral("h"), 600}});
+            scene.settle(100);
+            auto* workspace = scene.find<QQuickItem>("workspace");
+            ASSERT_NE(workspace, nullptr);
+            // 900 wide is below the inspector's docking width: the toggle opens the drawer.
+            click(scene, Scene::searchVisible(scene.root(), QStringLiteral("strudel.details")));
+            scene.settle(400);
+            ASSERT_TRUE(workspace->property("details").toBool());
+            QQuickItem* overlay = scene.view().contentItem();
+            QQuickItem* details = Scene::searchVisible(overlay, QStringLiteral("strudel.patternDetails"));
+            ASSERT_NE(details, nullptr);
+            expectNoStockControls(details);
+            save(scene.grab(), QStringLiteral("strudel-details-900x600-") + lang + skin);
+
+            // The steppers step the store within their ranges; the destination picker sets the write mode.
+            const std::int64_t cycles = drafts.cycles();
+            EXPECT_FALSE(Scene::searchVisible(details, QStringLiteral("strudel.bar.down"))->isEnabled());
+            click(scene, Scene::searchVisible(details, QStringLiteral("strudel.cycles.up")));
+            EXPECT_EQ(drafts.cycles(), cycles + 1);
+            click(scene, Scene::searchVisible(details, QStringLiteral("strudel.cycles.down")));
+            EXPECT_EQ(drafts.cycles(), cycles);
+            ASSERT_TRUE(panel.update());
+            QQuickItem* destination = Scene::searchVisible(details, QStringLiteral("strudel.destination"));
+            ASSERT_NE(destination, nullptr);
+            QQuickItem* newTracks = nullptr;
+            for (QQuickItem* segment : destination->childItems())
+                if (segment->property("modelData").toString() == (english ? "New tracks" : "新轨")) newTracks = segment;
+            click(scene, newTracks);
+            EXPECT_FALSE(panel.update());
+
+            // The export menu opens below its key, in the skin's colours.
+            click(scene, Scene::searchVisible(details, QStringLiteral("strudel.export")));
+            scene.settle(300);
+            save(scene.grab(), QStringLiteral("strudel-details-export-900x600-") + lang + skin);
+        }
+    }
+}
+
 TEST(StrudelViews, ExerciseScreensAfterAPreview) {
     for (bool english : {false, true}) {
         English language(english);

@@ -487,6 +487,10 @@ Rectangle {
         palette.mid: Skin.outline
         palette.dark: Skin.outline
     }
+    // An entry of it, faded while it cannot be chosen.
+    component SkinItem: MenuItem {
+        opacity: enabled ? 1 : 0.45
+    }
 
     component Settings: ColumnLayout {
         spacing: 7
@@ -510,10 +514,10 @@ Rectangle {
                 onClicked: exportMenu.popup(exportButton, 0, exportButton.height)
                 SkinMenu {
                     id: exportMenu
-                    MenuItem { text: root.t("当前草稿", "Editor draft"); onTriggered: root.panel.exportItem(0) }
-                    MenuItem { text: root.t("上次导入原文", "Last imported source"); enabled: root.panel && root.panel.hasSource; onTriggered: root.panel.exportItem(1) }
-                    MenuItem { text: root.t("当前工程音符（不含混音）", "Project notes only"); onTriggered: root.panel.exportItem(2) }
-                    MenuItem { text: root.t("片段试听 WAV", "Pattern WAV"); enabled: root.panel && root.panel.canExportWav; onTriggered: root.panel.exportItem(3) }
+                    SkinItem { text: root.t("当前草稿", "Editor draft"); onTriggered: root.panel.exportItem(0) }
+                    SkinItem { text: root.t("上次导入原文", "Last imported source"); enabled: root.panel && root.panel.hasSource; onTriggered: root.panel.exportItem(1) }
+                    SkinItem { text: root.t("当前工程音符（不含混音）", "Project notes only"); onTriggered: root.panel.exportItem(2) }
+                    SkinItem { text: root.t("片段试听 WAV", "Pattern WAV"); enabled: root.panel && root.panel.canExportWav; onTriggered: root.panel.exportItem(3) }
                 }
             }
         }
@@ -669,6 +673,7 @@ Rectangle {
     }
 
     component PatternDetails: ColumnLayout {
+        objectName: "strudel.patternDetails"
         spacing: 14
         Heading { symbol: "slider.horizontal.3"; label: root.t("片段设置", "Pattern details"); Layout.fillWidth: true }
         Settings { Layout.fillWidth: true }
@@ -839,18 +844,18 @@ Rectangle {
             id: draftMenu
             y: menuButton.height
             readonly property bool creating: root.panel && !root.panel.drafts.storageBlocked && root.panel.drafts.count <= 7
-            MenuItem { text: root.panel ? root.panel.drafts.undoLabel : ""; enabled: root.panel && root.panel.drafts.canUndo; onTriggered: root.panel.drafts.step(false) }
-            MenuItem { text: root.panel ? root.panel.drafts.redoLabel : ""; enabled: root.panel && root.panel.drafts.canRedo; onTriggered: root.panel.drafts.step(true) }
+            SkinItem { text: root.panel ? root.panel.drafts.undoLabel : ""; enabled: root.panel && root.panel.drafts.canUndo; onTriggered: root.panel.drafts.step(false) }
+            SkinItem { text: root.panel ? root.panel.drafts.redoLabel : ""; enabled: root.panel && root.panel.drafts.canRedo; onTriggered: root.panel.drafts.step(true) }
             MenuSeparator {}
-            MenuItem { text: root.t("新建草稿", "New draft"); enabled: draftMenu.creating; onTriggered: root.panel.newDraft() }
-            MenuItem { text: root.t("打开文件…", "Open file…"); enabled: draftMenu.creating; onTriggered: importer.open() }
-            MenuItem { text: root.t("钢琴与鼓示例", "Piano and drums example"); enabled: draftMenu.creating; onTriggered: root.panel.exampleDraft() }
-            MenuItem { text: root.t("从当前音符生成副本", "Copy from project notes"); enabled: draftMenu.creating; onTriggered: root.panel.copyNotes() }
-            MenuItem { text: root.t("复制已提交的原文", "Copy committed source"); enabled: draftMenu.creating && root.panel.hasSource; onTriggered: root.panel.copySource() }
+            SkinItem { text: root.t("新建草稿", "New draft"); enabled: draftMenu.creating; onTriggered: root.panel.newDraft() }
+            SkinItem { text: root.t("打开文件…", "Open file…"); enabled: draftMenu.creating; onTriggered: importer.open() }
+            SkinItem { text: root.t("钢琴与鼓示例", "Piano and drums example"); enabled: draftMenu.creating; onTriggered: root.panel.exampleDraft() }
+            SkinItem { text: root.t("从当前音符生成副本", "Copy from project notes"); enabled: draftMenu.creating; onTriggered: root.panel.copyNotes() }
+            SkinItem { text: root.t("复制已提交的原文", "Copy committed source"); enabled: draftMenu.creating && root.panel.hasSource; onTriggered: root.panel.copySource() }
             MenuSeparator {}
-            MenuItem { text: root.t("改名…", "Rename…"); onTriggered: { renameField.text = root.panel.drafts.name; root.renaming = true } }
-            MenuItem { text: root.t("导出当前草稿", "Export draft"); onTriggered: root.panel.exportItem(0) }
-            MenuItem {
+            SkinItem { text: root.t("改名…", "Rename…"); onTriggered: { renameField.text = root.panel.drafts.name; root.renaming = true } }
+            SkinItem { text: root.t("导出当前草稿", "Export draft"); onTriggered: root.panel.exportItem(0) }
+            SkinItem {
                 text: root.t("删除草稿…", "Delete draft…")
                 enabled: root.panel && !root.panel.drafts.storageBlocked && root.panel.drafts.count >= 2
                 onTriggered: root.deleting = true
@@ -1023,9 +1028,10 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.minimumHeight: 44
                 Label { text: drawer.title; font.bold: true; color: root.ink; Layout.fillWidth: true }
-                Button {
+                Pad {
                     objectName: "strudel.drawer.done"
                     text: root.t("完成", "Done")
+                    h: 30
                     onClicked: drawer.close()
                 }
             }
