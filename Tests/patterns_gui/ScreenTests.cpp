@@ -292,6 +292,13 @@ TEST(StrudelViews, TheWindowMountPublishesReturnAndLeavesTheSheet) {
     EXPECT_EQ(panel->drafts().name(), "Imported source copy");
 
     auto* registry = frame::FocusRegistry3::of(&scene.view());
+    // Hidden under the arrangement, the workspace offers neither its return nor its draft items.
+    scene.root()->setProperty("shown", false);
+    scene.settle(50);
+    EXPECT_FALSE(registry->values().returnToArrangement);
+    EXPECT_FALSE(registry->values().drafts);
+    scene.root()->setProperty("shown", true);
+    scene.settle(50);
     const auto values = registry->values();
     ASSERT_TRUE(values.returnToArrangement);
     ASSERT_TRUE(values.drafts);

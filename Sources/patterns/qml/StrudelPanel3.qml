@@ -91,15 +91,18 @@ Rectangle {
         onActivated: root.panel.busy ? root.panel.cancelRender() : root.panel.preview(false)
     }
 
-    // The Edit menu's draft items and the return action, while the workbench shows nothing over itself.
+    // The Edit menu's draft items and the return action, while the workbench is shown with nothing over
+    // itself. The studio window keeps the workspace mounted while it shows the arrangement: hidden, it
+    // offers neither.
+    readonly property bool offering: root.workbench && root.quiet && root.visible
     EditFocus3 {
         key: EditFocus3.DraftEdits
-        source: root.workbench && root.quiet ? root.panel.draftCommands : null
+        source: root.offering ? root.panel.draftCommands : null
         scene: true
     }
     StrudelReturn3 {
         panel: root.panel
-        active: root.workbench && root.quiet
+        active: root.offering
         width: 1
         height: 1
     }
