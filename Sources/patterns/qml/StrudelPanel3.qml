@@ -67,6 +67,8 @@ Rectangle {
     palette.highlightedText: Skin.isLight ? "white" : Skin.base
     palette.placeholderText: Skin.muted
     palette.mid: Skin.outline
+    palette.toolTipBase: Skin.surface
+    palette.toolTipText: ink
 
     // Gives a small window room for the workbench while it is shown, and gives it back afterwards.
     StrudelWindow3 {
