@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "core/FailureText.h"
@@ -38,10 +39,17 @@ std::filesystem::path pathOf(const QUrl& location) {
 }  // namespace
 
 QUrl ExportFile3Saver::suggested(const QString& filename, const QUrl& chosen) const {
-    if (chosen.isLocalFile()) return QUrl::fromLocalFile(QDir(chosen.toLocalFile()).filePath(filename));
+    // A folder that is gone (or was never made, like a fresh account's documents) would leave the panel
+    // listing wherever the program started; the next choice down is used instead.
+    if (chosen.isLocalFile() && QFileInfo(chosen.toLocalFile()).isDir())
+        return QUrl::fromLocalFile(QDir(chosen.toLocalFile()).filePath(filename));
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
     return QUrl::fromLocalFile(QDir(folder).filePath(filename));
+}
+
+QUrl ExportFile3Saver::folderOf(const QUrl& location) const {
+    return QUrl::fromLocalFile(QFileInfo(location.toLocalFile()).absolutePath());
 }
 
 bool ExportFile3Saver::exists(const QUrl& location) const {

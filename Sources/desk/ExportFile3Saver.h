@@ -35,6 +35,8 @@ public:
     // Where the panel first points: the default name in `folder`, else in the user's documents folder
     // (home without one).
     Q_INVOKABLE QUrl suggested(const QString& filename, const QUrl& folder = {}) const;
+    // The folder holding a location.
+    Q_INVOKABLE QUrl folderOf(const QUrl& location) const;
     // Whether something already sits at the chosen location, so the dialog asks before replacing it.
     Q_INVOKABLE bool exists(const QUrl& location) const;
     // Writes the bytes to the chosen location; an empty text on success, else the failure's words.

@@ -19,11 +19,14 @@ void boxPass(QImage& image, int k, bool horizontal) {
     const int lines = horizontal ? h : w;
     const int length = horizontal ? w : h;
     std::vector<int> source(static_cast<std::size_t>(length));
+    // One detach for the whole pass: a scanLine() per pixel checks the image's sharing every time.
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int line = 0; line < lines; ++line) {
         auto pixel = [&](int i) -> QRgb& {
             int x = horizontal ? i : line;
             int y = horizontal ? line : i;
-            return reinterpret_cast<QRgb*>(image.scanLine(y))[x];
+            return reinterpret_cast<QRgb*>(bits + y * stride)[x];
         };
         for (int i = 0; i < length; ++i) source[static_cast<std::size_t>(i)] = qAlpha(pixel(i));
         int sum = 0;

@@ -72,14 +72,22 @@ void SkinAttached::setSkin(const QString& raw) {
     if (explicit_ && own_ == skin) return;
     explicit_ = true;
     own_ = skin;
-    // Resolution reads only the skins set explicitly, so the order in which the others follow is free.
-    for (SkinAttached* attached : registry().values()) attached->resolve();
+    followers();
 }
 
 void SkinAttached::resetSkin() {
     if (!explicit_) return;
     explicit_ = false;
-    for (SkinAttached* attached : registry().values()) attached->resolve();
+    followers();
+}
+
+// Only the objects whose way up reaches this one inherit through it; the rest keep their source. Views
+// set skins while thousands of items are being made, so the others are not walked again. Resolution reads
+// only the skins set explicitly, so the order in which the followers resolve is free.
+void SkinAttached::followers() {
+    const QList<SkinAttached*> all = registry().values();
+    for (SkinAttached* attached : all)
+        if (attached == this || attached->chain_.contains(owner_)) attached->resolve();
 }
 
 void SkinAttached::resolve() {
@@ -104,8 +112,10 @@ void SkinAttached::resolve() {
 
 // A change of parent anywhere on the way up can change where the skin comes from.
 void SkinAttached::watch(const QList<QObject*>& chain) {
+    if (chain == chain_ && !watching_.isEmpty()) return;
     for (const auto& connection : watching_) disconnect(connection);
     watching_.clear();
+    chain_ = chain;
     for (QObject* object : chain) {
         if (auto* item = qobject_cast<QQuickItem*>(object)) {
             watching_.append(connect(item, &QQuickItem::parentChanged, this, &SkinAttached::resolve));

@@ -81,12 +81,14 @@ private slots:
 private:
     friend class SkinScope;
     void watch(const QList<QObject*>& chain);
+    void followers();
 
     QObject* owner_;
     bool explicit_ = false;
     StudioSkin own_ = defaultSkin;
     StudioSkin effective_ = defaultSkin;
     QList<QMetaObject::Connection> watching_;
+    QList<QObject*> chain_;  // what `watching_` listens to: the owner and its ancestors up to the skin's source
 };
 
 class SkinScope : public QObject {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -75,6 +76,12 @@ TEST(ExportFile3Dialog, AcceptWritesTheExactBytes) {
     ASSERT_EQ(filters.size(), 1);
     EXPECT_TRUE(filters[0].contains("*.mid")) << filters[0].toStdString();
 
+    // It lists the folder the name lies in, and its button saves.
+    QObject* panel = scene.child("exportFile3.panel");
+    EXPECT_EQ(QDir(panel->property("currentFolder").toUrl().toLocalFile()),
+              QDir(QString::fromStdString(folder.path().string())));
+    EXPECT_EQ(panel->property("acceptLabel").toString(), "Save");
+
     const QUrl target = QUrl::fromLocalFile(QString::fromStdString(folder.file("out.mid")));
     scene.accept();
     ASSERT_EQ(completion.size(), 1);
@@ -100,20 +107,36 @@ TEST(ExportFile3Dialog, CancelFiresOnlyTheCancellation) {
 TEST(ExportFile3Dialog, FailedWritesReachTheCompletion) {
     testing::TempFolder folder;
     std::filesystem::create_directory(folder.path() / "taken.mid");
+    // A folder that went away after the panel listed it, and a name taken by a folder.
     for (const auto& [where, name] : {std::pair{folder.path() / "missing", "out.mid"}, std::pair{folder.path(), "taken.mid"}}) {
         DialogScene scene;
         ASSERT_NE(scene.dialog, nullptr);
         QSignalSpy completion(scene.dialog, SIGNAL(completion(QUrl, QString)));
+        std::filesystem::create_directories(where);
         scene.present(song, where, name);
+        if (where != folder.path()) std::filesystem::remove(where);
         scene.accept();
         // A folder in the way is something already there: the replace question comes first.
         if (QObject* question = scene.child("exportFile3.replace"); question && question->property("visible").toBool())
             QMetaObject::invokeMethod(question, "accept");
         ASSERT_EQ(completion.size(), 1) << name;
-        EXPECT_TRUE(completion[0][0].toUrl().isEmpty());
+        EXPECT_TRUE(completion[0][0].toUrl().isEmpty()) << name << " " << completion[0][0].toUrl().toString().toStdString();
         EXPECT_FALSE(completion[0][1].toString().isEmpty());
     }
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "taken.mid"));
+}
+
+// A folder that does not exist (a fresh account has no documents folder) is not offered: the panel
+// would list wherever the program was started instead.
+TEST(ExportFile3Dialog, AMissingFolderFallsBackToAnExistingOne) {
+    DialogScene scene;
+    ASSERT_NE(scene.dialog, nullptr);
+    testing::TempFolder folder;
+    scene.present(song, folder.path() / "gone", "out.mid");
+    const QString shown = scene.child("exportFile3.panel")->property("currentFolder").toUrl().toLocalFile();
+    EXPECT_TRUE(QFileInfo(shown).isDir()) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("gone"));
+    QMetaObject::invokeMethod(scene.child("exportFile3.panel"), "reject");
 }
 
 TEST(ExportFile3Dialog, ReplacingAFileAsksFirst) {

@@ -45,6 +45,29 @@ TEST(SkinScope, FollowsChangesAndMovesBetweenSubtrees) {
     EXPECT_EQ(SkinScope::of(scene.find("opener")), StudioSkin::candy);
 }
 
+// A skin set on an ancestor after its subtree is made reaches the bindings already in it, and a skin set
+// or cleared elsewhere leaves them alone.
+TEST(SkinScope, ALateSkinReachesTheBindingsBelowItOnly) {
+    Scene scene(QStringLiteral("InheritSheet.qml"), {});
+    QQuickItem* deepPlain = scene.find("deepPlain");
+    ASSERT_TRUE(deepPlain);
+    const auto accent = [](StudioSkin skin) { return quillmar::frame::toColor(quillmar::frame::style(skin).accent); };
+    const auto skinOf = [](QQuickItem* item) {
+        return qobject_cast<quillmar::frame::SkinAttached*>(qmlAttachedPropertiesObject<SkinScope>(item));
+    };
+    EXPECT_EQ(deepPlain->property("color").value<QColor>(), accent(StudioSkin::candy));
+    skinOf(scene.find("mint"))->setSkin(QStringLiteral("classic"));
+    EXPECT_EQ(deepPlain->property("color").value<QColor>(), accent(StudioSkin::candy));
+    skinOf(scene.find("plain"))->setSkin(QStringLiteral("sky"));
+    EXPECT_EQ(deepPlain->property("color").value<QColor>(), accent(StudioSkin::sky));
+    skinOf(scene.root())->setSkin(QStringLiteral("rose"));
+    EXPECT_EQ(deepPlain->property("color").value<QColor>(), accent(StudioSkin::sky));
+    skinOf(scene.find("plain"))->resetSkin();
+    EXPECT_EQ(deepPlain->property("color").value<QColor>(), accent(StudioSkin::rose));
+    skinOf(scene.root())->resetSkin();
+    EXPECT_EQ(deepPlain->property("color").value<QColor>(), accent(StudioSkin::candy));
+}
+
 TEST(SkinScope, PopupsInheritFromTheItemTheyBelongTo) {
     Scene scene(QStringLiteral("InheritSheet.qml"), {});
     auto* popup = scene.root()->property("popup").value<QObject*>();

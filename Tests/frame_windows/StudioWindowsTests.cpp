@@ -16,6 +16,8 @@
 #include "frame/BlueprintTicks3.h"
 #include "frame/EditCommands3.h"
 #include "frame/FocusRegistry3.h"
+#include "frame/SkinScope.h"
+#include "frame/StudioSkin.h"
 #include "frame/StudioLanguage.h"
 #include "frame/StudioTypes.h"
 #include "frame/VelunApp.h"
@@ -202,6 +204,36 @@ TEST_F(StudioWindows, SettingsUndoRestoresTheSkinFromTheSettingsWindow) {
     QTest::keyClick(settings, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(skin->value().toString(), "celadon");
     EXPECT_EQ(windowSkin.count(), 3);
+}
+
+// A standard control in the studio window takes its colours from the skin, in a dark and a light one,
+// and a disabled entry reads muted rather than at full ink.
+TEST_F(StudioWindows, StandardControlsTakeTheSkinsColours) {
+    QQuickWindow* studio = app->studioWindow();
+    ASSERT_TRUE(studio);
+    QQmlEngine* engine = qmlEngine(studio);
+    ASSERT_TRUE(engine);
+    QQuickItem* field = make(*engine, "import QtQuick.Controls\nTextField {}", studio->contentItem());
+    ASSERT_TRUE(field);
+    struct Case { const char* skin; QColor base, ink; };
+    const auto role = [&](const char* group, const char* name) {
+        QObject* palette = field->property("palette").value<QObject*>();
+        QObject* colours = palette ? palette->property(group).value<QObject*>() : nullptr;
+        return colours ? colours->property(name).value<QColor>() : QColor();
+    };
+    for (const Case& c : {Case{"candy", toColor(style(StudioSkin::candy).surface), QColor(Qt::white)},
+                          Case{"sky", toColor(style(StudioSkin::sky).surface), QColor(0x202739)}}) {
+        SCOPED_TRACE(c.skin);
+        app->skin()->setValue(QString::fromLatin1(c.skin));
+        QCoreApplication::processEvents();
+        const StudioSkin skin = *parseSkin(c.skin);
+        EXPECT_EQ(role("active", "base"), c.base);
+        EXPECT_EQ(role("active", "text"), c.ink);
+        EXPECT_EQ(role("active", "window"), toColor(style(skin).panel));
+        EXPECT_EQ(role("disabled", "text"), toColor(style(skin).muted));
+        EXPECT_EQ(role("active", "highlight"), toColor(style(skin).accent));
+    }
+    delete field;
 }
 
 TEST_F(StudioWindows, ClosingTheLastWindowAsksTheQuitGuard) {

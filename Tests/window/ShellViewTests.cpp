@@ -477,6 +477,41 @@ TEST_F(ShellViews, CardsAreFreshAtEveryOpeningAndNeverOpenTheModalSheet) {
     settle();
 }
 
+// A card whose panel is missing from the program would otherwise have no way out; one whose panel is
+// there closes only from inside it (or, for the directory, from the dimmed area).
+TEST_F(ShellViews, ACardWithoutItsPanelClosesFromOutsideAndARealPanelKeepsItsOwnWayOut) {
+    const auto tapOutside = [&] {
+        QQuickItem* scrim = find("studio.scrim");
+        ASSERT_TRUE(scrim);
+        QTest::mouseClick(window, Qt::LeftButton, {}, scrim->mapToScene(QPointF(6, 6)).toPoint());
+        settle(300);
+    };
+    ASSERT_LT(ViewRegistry3::shared().names().indexOf(QStringLiteral("LearningPath3")), 0);
+    desk->setSheet(desk::Sheet3::learn);
+    settle(300);
+    tapOutside();
+    EXPECT_EQ(desk->sheet(), std::nullopt);
+
+    desk->setSheet(desk::Sheet3::learn);
+    settle(300);
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle(300);
+    EXPECT_EQ(desk->sheet(), std::nullopt);
+
+    ViewRegistry3::shared().add(QStringLiteral("LearningPath3"),
+                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakeLearningPath.qml")));
+    desk->setSheet(desk::Sheet3::learn);
+    settle(300);
+    ASSERT_TRUE(find("fakeLearningPath"));
+    tapOutside();
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle(300);
+    EXPECT_EQ(desk->sheet(), desk::Sheet3::learn);
+    desk->setSheet(std::nullopt);
+    settle();
+    ViewRegistry3::shared().remove(QStringLiteral("LearningPath3"));
+}
+
 TEST_F(ShellViews, TheTakeSheetWithoutATakeAndTheSettingsSheetCloseThroughTheirButtons) {
     const std::size_t steps = desk->session().commands().ledger.past.size();
     desk->setSheet(desk::Sheet3::take);

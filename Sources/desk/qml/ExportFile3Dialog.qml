@@ -40,7 +40,10 @@ Item {
     Component.onCompleted: if (isPresented) present()
 
     function present() {
-        panel.selectedFile = saver.suggested(dialog.defaultFilename, dialog.folder)
+        const suggested = saver.suggested(dialog.defaultFilename, dialog.folder)
+        // The panel lists the folder it is told to, not the one of the name it is given.
+        panel.currentFolder = saver.folderOf(suggested)
+        panel.selectedFile = suggested
         panel.open()
     }
 
@@ -64,6 +67,7 @@ Item {
         // The replace question below is asked on every desktop, so the panel must not ask a second time.
         options: FileDialog.DontConfirmOverwrite
         title: dialog.english ? "Export" : "导出"
+        acceptLabel: dialog.english ? "Save" : "保存"
         onAccepted: {
             if (!dialog.isPresented) return
             const location = panel.selectedFile

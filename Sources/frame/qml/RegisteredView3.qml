@@ -3,6 +3,7 @@
 // objectName is that name, so a host can be exercised before the view exists.
 import QtQuick
 import QtQuick.Controls
+import Quillmar.Frame
 import Quillmar.Studio
 
 Item {
@@ -46,6 +47,7 @@ Item {
             Label {
                 anchors.centerIn: parent
                 text: host.name
+                color: Skin.muted
                 opacity: 0.55
             }
         }

@@ -121,9 +121,15 @@ Item {
         enabled: view.coversDesk
 
         Item {
+            id: cover
             width: screen.width
             height: screen.height
             visible: view.card !== ""
+
+            // A card whose panel is not part of this build has nothing to close it from inside, so a tap
+            // outside it or Escape closes it; a real panel keeps its own way out.
+            readonly property bool panelMissing: view.card !== "" && view.card !== "tools"
+                                                 && ViewRegistry3.names.indexOf(screen.cardViews[view.card] || "") < 0
 
             Rectangle {
                 objectName: "studio.scrim"
@@ -132,8 +138,13 @@ Item {
                 opacity: 0.43
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: view.scrimTapped()
+                    onClicked: cover.panelMissing ? view.closeSheet() : view.scrimTapped()
                 }
+            }
+            Shortcut {
+                sequence: StandardKey.Cancel
+                enabled: cover.visible && cover.panelMissing
+                onActivated: view.closeSheet()
             }
             // A new panel, with its own state, each time a card opens: the model is rebuilt on every change.
             Repeater {
