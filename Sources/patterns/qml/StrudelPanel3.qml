@@ -55,20 +55,6 @@ Rectangle {
     implicitHeight: 840
     color: Skin.base
     readonly property color ink: Skin.isLight ? Qt.rgba(32 / 255, 39 / 255, 57 / 255, 1) : "white"
-    // The stock controls that remain (dialogs, fields, scroll bars) take the skin's colours as well.
-    palette.window: Skin.panel
-    palette.base: Skin.surface
-    palette.alternateBase: Skin.panel
-    palette.windowText: ink
-    palette.text: ink
-    palette.button: Skin.surface
-    palette.buttonText: ink
-    palette.highlight: Skin.accent
-    palette.highlightedText: Skin.isLight ? "white" : Skin.base
-    palette.placeholderText: Skin.muted
-    palette.mid: Skin.outline
-    palette.toolTipBase: Skin.surface
-    palette.toolTipText: ink
 
     // Gives a small window room for the workbench while it is shown, and gives it back afterwards.
     StrudelWindow3 {
