@@ -243,6 +243,39 @@ TEST(StrudelViews, TheDetailsDrawerUsesTheFramesControls) {
     }
 }
 
+// Below 360 points of height the tabs and the output area leave; a one-line status stands in for them
+// while there is something to say.
+TEST(StrudelViews, AShortWorkbenchShowsAOneLineStatusInstead) {
+    English language(true);
+    for (const int h : {360, 359}) {
+        SCOPED_TRACE(h);
+        quillmar::testing::TempFolder root;
+        desk::Desk3 desk(linkedProject());
+        StrudelDrafts3 drafts(root.path());
+        drafts.load(desk.session().current().score, 0);
+        StrudelPanel3 panel(desk, drafts, instant());
+        Scene scene(QStringLiteral("Workspace.qml"),
+                    {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)},
+                     {QStringLiteral("w"), 900}, {QStringLiteral("h"), h}});
+        scene.settle(100);
+        const bool low = h < 360;
+        EXPECT_EQ(Scene::searchVisible(scene.root(), QStringLiteral("strudel.tabs")) != nullptr, !low);
+        EXPECT_EQ(Scene::searchVisible(scene.root(), QStringLiteral("strudel.output")) != nullptr, !low);
+        EXPECT_EQ(Scene::searchVisible(scene.root(), QStringLiteral("strudel.status")) != nullptr, !low);
+
+        // A failed preview leaves its message: the short workbench shows it on one line.
+        panel.setCode("nope(\"c4\")");
+        panel.preview();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.busy(); }, 20000));
+        ASSERT_NE(panel.status(), "");
+        scene.settle(50);
+        QQuickItem* status = Scene::searchVisible(scene.root(), QStringLiteral("strudel.status"));
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->property("text").toString().toStdString(), panel.message());
+        if (low) save(scene.grab(), QStringLiteral("strudel-workbench-900x359-en-classic"));
+    }
+}
+
 TEST(StrudelViews, ExerciseScreensAfterAPreview) {
     for (bool english : {false, true}) {
         English language(english);
