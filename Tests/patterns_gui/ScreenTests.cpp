@@ -178,6 +178,25 @@ TEST(StrudelViews, TheUnsavedQuestionAndTheStoreAlert) {
     }
 }
 
+// A workbench over the linked project and a store of its own, shown in one skin and size.
+struct Bench {
+    quillmar::testing::TempFolder root;
+    desk::Desk3 desk{linkedProject()};
+    StrudelDrafts3 drafts{root.path()};
+    std::unique_ptr<StrudelPanel3> panel;
+    std::unique_ptr<Scene> scene;
+
+    Bench(QSize size, const QString& skin = QStringLiteral("classic")) {
+        drafts.load(desk.session().current().score, 0);
+        panel = std::make_unique<StrudelPanel3>(desk, drafts, instant());
+        scene = std::make_unique<Scene>(
+            QStringLiteral("Workspace.qml"),
+            QVariantMap{{QStringLiteral("skin"), skin}, {QStringLiteral("panel"), QVariant::fromValue<QObject*>(panel.get())},
+                        {QStringLiteral("w"), size.width()}, {QStringLiteral("h"), size.height()}});
+        scene->settle(100);
+    }
+};
+
 // Every control the details hold is one of the frame's, drawn in the skin; none is a stock control.
 void expectNoStockControls(QQuickItem* item) {
     for (const char* stock : {"QQuickButton", "QQuickSpinBox", "QQuickComboBox", "QQuickSwitch", "QQuickCheckBox"})
@@ -198,15 +217,10 @@ TEST(StrudelViews, TheDetailsDrawerUsesTheFramesControls) {
         English language(english);
         const QString lang = english ? QStringLiteral("en-") : QStringLiteral("zh-");
         for (const QString& skin : skins) {
-            quillmar::testing::TempFolder root;
-            desk::Desk3 desk(linkedProject());
-            StrudelDrafts3 drafts(root.path());
-            drafts.load(desk.session().current().score, 0);
-            StrudelPanel3 panel(desk, drafts, instant());
-            Scene scene(QStringLiteral("Workspace.qml"),
-                        {{QStringLiteral("skin"), skin}, {QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)},
-                         {QStringLiteral("w"), 900}, {QStringLiteral("h"), 600}});
-            scene.settle(100);
+            Bench bench(QSize(900, 600), skin);
+            Scene& scene = *bench.scene;
+            StrudelPanel3& panel = *bench.panel;
+            StrudelDrafts3& drafts = bench.drafts;
             auto* workspace = scene.find<QQuickItem>("workspace");
             ASSERT_NE(workspace, nullptr);
             // 900 wide is below the inspector's docking width: the toggle opens the drawer.
@@ -249,15 +263,9 @@ TEST(StrudelViews, AShortWorkbenchShowsAOneLineStatusInstead) {
     English language(true);
     for (const int h : {360, 359}) {
         SCOPED_TRACE(h);
-        quillmar::testing::TempFolder root;
-        desk::Desk3 desk(linkedProject());
-        StrudelDrafts3 drafts(root.path());
-        drafts.load(desk.session().current().score, 0);
-        StrudelPanel3 panel(desk, drafts, instant());
-        Scene scene(QStringLiteral("Workspace.qml"),
-                    {{QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)},
-                     {QStringLiteral("w"), 900}, {QStringLiteral("h"), h}});
-        scene.settle(100);
+        Bench bench(QSize(900, h));
+        Scene& scene = *bench.scene;
+        StrudelPanel3& panel = *bench.panel;
         const bool low = h < 360;
         EXPECT_EQ(Scene::searchVisible(scene.root(), QStringLiteral("strudel.tabs")) != nullptr, !low);
         EXPECT_EQ(Scene::searchVisible(scene.root(), QStringLiteral("strudel.output")) != nullptr, !low);
