@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
         cursor.setPosition(caret);
         cursor.insertText(QStringLiteral("a"));
         control.select(control.textOffset(caret + 1), 0);
+        app.processEvents();  // the guide for the new caret is made on the next turn
         guard += static_cast<std::size_t>(control.guide().choices.size());
         cursor.deletePreviousChar();  // keep the length: every run types into 32,767 units
     });

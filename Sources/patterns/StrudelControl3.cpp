@@ -2,7 +2,9 @@
 
 #include <QRegularExpression>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <clocale>
 #include <cmath>
@@ -72,6 +74,11 @@ void StrudelHighlighter3::highlightBlock(const QString& text) {
 
 StrudelControl3::StrudelControl3(QObject* parent) : QObject(parent) { lines_ = StrudelLines3(text_); }
 
+void StrudelControl3::componentComplete() {
+    building_ = false;
+    if (doc_) replace();
+}
+
 void StrudelControl3::setDocument(QQuickTextDocument* document) {
     if (quick_ == document) return;
     quick_ = document;
@@ -84,39 +91,146 @@ void StrudelControl3::attach(QTextDocument* document) {
     delete highlighter_;
     highlighter_ = nullptr;
     doc_ = document;
+    filled_ = false;
     if (!doc_) return;
     // A document reports its changes only once it has a layout; a view's document always has one.
     doc_->documentLayout();
     highlighter_ = new StrudelHighlighter3(doc_);
     applyPalette();
     connect(doc_, &QTextDocument::contentsChange, this, &StrudelControl3::contentsChanged);
-    show();
+    replace();
 }
 
-QVariantMap StrudelControl3::validRange(double location, double length) const {
-    const StrudelPosition3 saved{static_cast<std::int64_t>(std::isfinite(location) ? location : 0),
-                                 static_cast<std::int64_t>(std::isfinite(length) ? length : 0), 0};
-    const auto [from, count] = saved.range(text_);
-    return {{"location", static_cast<int>(from)}, {"length", static_cast<int>(count)}};
+void StrudelControl3::setView(QQuickItem* view) {
+    if (view_ == view) return;
+    if (view_) disconnect(view_, nullptr, this, nullptr);
+    view_ = view;
+    if (view_) {
+        // Every way the TextEdit's selection moves, reported by its own signals.
+        for (const char* name : {SIGNAL(selectionStartChanged()), SIGNAL(selectionEndChanged()), SIGNAL(cursorPositionChanged())})
+            connect(view_, name, this, SLOT(viewSelectionChanged()));
+    }
+    emit viewChanged();
+}
+
+void StrudelControl3::setViewport(QQuickItem* viewport) {
+    if (viewport_ == viewport) return;
+    if (viewport_) disconnect(viewport_, nullptr, this, nullptr);
+    viewport_ = viewport;
+    if (viewport_) {
+        for (const char* name : {SIGNAL(contentYChanged()), SIGNAL(heightChanged()), SIGNAL(widthChanged()), SIGNAL(contentHeightChanged())})
+            connect(viewport_, name, this, SLOT(viewportChanged()));
+    }
+    emit viewChanged();
+}
+
+void StrudelControl3::setStore(StrudelDrafts3* store) {
+    if (store_ == store) return;
+    if (store_) disconnect(store_, nullptr, this, nullptr);
+    store_ = store;
+    if (store_) connect(store_, &StrudelDrafts3::changed, this, &StrudelControl3::storeEdited);
+    emit storeChanged();
+    if (!building_) restore();
+}
+
+void StrudelControl3::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    emit activeChanged();
+    if (!active_) return;
+    // What changed in the document while the editor was away was never the text: show the text again.
+    if (stale_) replace();
+    viewportChanged();
 }
 
 void StrudelControl3::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     lines_ = StrudelLines3(text_);
-    show();
+    replace();
     emit textChanged();
 }
 
-void StrudelControl3::show() {
-    if (!doc_) return;
+void StrudelControl3::storeEdited() {
+    // Another draft with the same text is still another place to come back to.
+    if (store_ && QString::fromStdString(store_->selected().text()) != draft_ && !building_) restore();
+}
+
+// Shows the bound text in the document: with a store at the selected draft's saved place, otherwise
+// with the caret kept where it was (at the end on the first fill). A text replaced from outside cannot
+// be undone into.
+void StrudelControl3::replace() {
+    if (!doc_ || building_) return;
+    if (composing_) {
+        waiting_ = true;
+        return;
+    }
+    waiting_ = stale_ = false;
     updating_ = true;
+    qsizetype location = 0, length = 0;
+    if (!store_) {
+        const bool end = !filled_ || caret_ > text_.size();
+        const StrudelPosition3 kept{end ? text_.size() : caret_, end ? 0 : selectionLength_, 0};
+        std::tie(location, length) = kept.range(text_);
+    }
     doc_->setPlainText(text_);
-    // A text replaced from outside cannot be undone into.
     doc_->clearUndoRedoStacks();
     shown_ = doc_->toRawText();
     rebuildMap();
+    filled_ = true;
+    if (store_) {
+        updating_ = false;
+        restore();
+        return;
+    }
+    setSelection(location, length);
     updating_ = false;
+    updateGuide();
+}
+
+// The selected draft's saved selection at once, its scroll one turn later, once the text is laid out;
+// nothing is read back until then, so a half-restored editor never overwrites the saved position.
+void StrudelControl3::restore() {
+    if (!store_ || !doc_ || !filled_ || composing_) return;
+    updating_ = true;
+    draft_ = QString::fromStdString(store_->selected().text());
+    const StrudelPosition3 saved = store_->position();
+    const auto [location, length] = saved.range(text_);
+    setSelection(location, length);
+    restoring_ = true;
+    QTimer::singleShot(0, [self = QPointer(this), y = saved.scrollY] {
+        if (!self) return;
+        self->scroll(y);
+        self->restoring_ = false;
+        self->viewportChanged();
+    });
+    updating_ = false;
+    updateGuide();
+}
+
+void StrudelControl3::scroll(double y) {
+    if (!std::isfinite(y) || !viewport_ || !doc_) return;
+    // The whole text laid out first, so the content height is final.
+    doc_->documentLayout()->documentSize();
+    const double largest = std::max(viewport_->property("contentHeight").toDouble() - viewport_->height(), 0.0);
+    viewport_->setProperty("contentY", std::clamp(y, 0.0, largest));
+}
+
+void StrudelControl3::setSelection(qsizetype location, qsizetype length) {
+    caret_ = location;
+    selectionLength_ = length;
+    if (view_) {
+        const int from = documentPosition(static_cast<int>(location));
+        const int to = documentPosition(static_cast<int>(location + length));
+        QMetaObject::invokeMethod(view_, "select", Q_ARG(int, from), Q_ARG(int, to));
+    }
+}
+
+void StrudelControl3::viewSelectionChanged() {
+    if (!view_) return;
+    const int from = textOffset(view_->property("selectionStart").toInt());
+    const int to = textOffset(view_->property("selectionEnd").toInt());
+    select(from, to - from);
 }
 
 void StrudelControl3::rebuildMap() {
@@ -164,6 +278,11 @@ void StrudelControl3::contentsChanged(int position, int removed, int added) {
     for (qsizetype i = start; i < newEnd; ++i) inserted[i - start] = doc_->characterAt(static_cast<int>(i));
     // Colouring reports "changes" of text that stayed as it was.
     if (oldEnd - start == newEnd - start && QStringView(shown_).mid(start, oldEnd - start) == inserted) return;
+    if (!active_) {
+        // Not committed: the document waits to show the bound text again.
+        stale_ = true;
+        return;
+    }
     shown_.replace(start, oldEnd - start, inserted);
     // A typed line break is a paragraph break in the document and a line feed in the text.
     inserted.replace(QChar(paragraph), QChar(u'\n'));
@@ -171,72 +290,150 @@ void StrudelControl3::contentsChanged(int position, int removed, int added) {
     text_.replace(from, to - from, inserted);
     rebuildMap();
     lines_ = StrudelLines3(text_);
+    if (view_) viewSelectionChanged();
     emit textChanged();
+    emit edited();
+    updateGuide();
 }
 
 void StrudelControl3::setComposing(bool composing) {
     if (composing == composing_) return;
     composing_ = composing;
-    if (composing_) guide_ = StrudelGuide3{Lang::english() ? QStringLiteral("Composing…") : QStringLiteral("正在输入…"), {}, {}};
-    else guide_ = StrudelGuide3::guide(text_, {caret_, 0});
     emit composingChanged();
-    emit guideChanged();
+    // A text that came from outside during the composition is shown once it is over.
+    if (!composing_ && waiting_) replace();
+    updateGuide();
 }
 
 void StrudelControl3::select(int location, int length) {
-    caret_ = location;
-    selectionLength_ = length;
-    if (!composing_) {
-        guide_ = StrudelGuide3::guide(text_, {location, length});
-        emit guideChanged();
-    }
-    const std::size_t index = lines_.line(location);
+    caret_ = std::clamp<qsizetype>(location, 0, text_.size());
+    selectionLength_ = std::clamp<qsizetype>(length, 0, text_.size() - caret_);
+    updateGuide();
+}
+
+void StrudelControl3::updateGuide() {
+    if (store_ && !scrollPending_) viewportChanged();
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, [self = QPointer(this)] {
+        if (!self) return;
+        self->pending_ = false;
+        self->refreshGuide();
+    });
+}
+
+void StrudelControl3::refreshGuide() {
+    const StrudelGuide3 next = composing_
+        ? StrudelGuide3{Lang::english() ? QStringLiteral("Composing…") : QStringLiteral("正在输入…"), {}, {}}
+        : StrudelGuide3::guide(text_, {caret_, selectionLength_});
+    if (next == guide_) return;
+    guide_ = next;
+    emit guideChanged();
+}
+
+void StrudelControl3::viewportChanged() {
+    if (!store_ || scrollPending_) return;
+    scrollPending_ = true;
+    QTimer::singleShot(0, [self = QPointer(this)] {
+        if (!self) return;
+        self->scrollPending_ = false;
+        self->refreshViewport();
+    });
+}
+
+double StrudelControl3::top() const {
+    if (!viewport_) return store_ ? store_->position().scrollY : 0;
+    return std::max(viewport_->property("contentY").toDouble() - (view_ ? view_->y() : 0), 0.0);
+}
+
+void StrudelControl3::refreshViewport() {
+    if (!active_ || !store_ || !doc_ || composing_ || restoring_ || updating_) return;
+    // The draft's position follows the caret and the scroll.
+    const double y = top();
+    const StrudelPosition3 now{caret_, selectionLength_, y};
+    if (!(store_->position() == now))
+        store_->savePosition(draft_, static_cast<double>(caret_), static_cast<double>(selectionLength_), y);
+
+    const std::size_t index = lines_.line(caret_);
     const int line = static_cast<int>(index) + 1;
-    const int column = location - static_cast<int>(lines_.starts[index]) + 1;
+    const int column = static_cast<int>(caret_ - lines_.starts[index]) + 1;
     if (line != line_ || column != column_) {
         line_ = line;
         column_ = column;
         emit caretChanged();
     }
+
+    // The visible lines: from the one holding the first visible character to the one holding the last,
+    // the view's coordinates including its top inset.
+    std::vector<StrudelLineMark3> marks;
+    if (view_ && viewport_) {
+        const double inset = view_->property("topPadding").toDouble();
+        const double height = viewport_->height();
+        int first = 0, last = 0;
+        QMetaObject::invokeMethod(view_, "positionAt", Q_RETURN_ARG(int, first), Q_ARG(qreal, 0.0), Q_ARG(qreal, std::max(y, inset)));
+        QMetaObject::invokeMethod(view_, "positionAt", Q_RETURN_ARG(int, last), Q_ARG(qreal, view_->width()),
+                                  Q_ARG(qreal, y + height + inset));
+        const qsizetype end = std::min<qsizetype>(textOffset(last), text_.size());
+        for (std::size_t i = lines_.line(textOffset(first)); i < lines_.starts.size() && lines_.starts[i] <= end; ++i) {
+            QRectF rect;
+            QMetaObject::invokeMethod(view_, "positionToRectangle", Q_RETURN_ARG(QRectF, rect),
+                                      Q_ARG(int, documentPosition(static_cast<int>(lines_.starts[i]))));
+            marks.push_back({static_cast<int>(i) + 1, rect.y() - y});
+        }
+    }
+    if (marks != marks_) {
+        marks_ = std::move(marks);
+        emit marksChanged();
+    }
 }
 
-QStringList StrudelControl3::choices() const {
-    QStringList out;
-    for (const auto& option : guide_.choices) out << option.label;
+QVariantList StrudelControl3::options() const {
+    QVariantList out;
+    for (const auto& option : guide_.choices) out << QVariantMap{{"label", option.label}, {"insert", option.insert}};
     return out;
 }
 
-bool StrudelControl3::apply(const QString& label) {
+QVariantList StrudelControl3::qmarks() const {
+    QVariantList out;
+    for (const auto& mark : marks_) out << QVariantMap{{"number", mark.number}, {"y", mark.y}};
+    return out;
+}
+
+bool StrudelControl3::apply(const QVariantMap& option) {
+    return apply(StrudelGuide3::Option{option.value("label").toString(), option.value("insert").toString()});
+}
+
+bool StrudelControl3::apply(const StrudelGuide3::Option& option) {
     if (!doc_ || composing_) return false;
-    // The guide is made again for the selection as it is now: a stale chip inserts nothing.
+    // The chip was made from the published guide: insert only when that guide still holds here.
     const StrudelGuide3 now = StrudelGuide3::guide(text_, {caret_, selectionLength_});
-    const auto option = std::find_if(now.choices.begin(), now.choices.end(),
-                                     [&](const StrudelGuide3::Option& o) { return o.label == label; });
-    if (option == now.choices.end()) return false;
+    if (!(now == guide_) || std::find(now.choices.begin(), now.choices.end(), option) == now.choices.end()) {
+        updateGuide();
+        return false;
+    }
+    if (view_) view_->forceActiveFocus();
     QTextCursor cursor(doc_);
     cursor.setPosition(documentPosition(static_cast<int>(now.range.location)));
     cursor.setPosition(documentPosition(static_cast<int>(now.range.location + now.range.length)), QTextCursor::KeepAnchor);
-    cursor.insertText(option->insert);
-    select(static_cast<int>(now.range.location + option->insert.size()), 0);
+    cursor.insertText(option.insert);
+    setSelection(now.range.location + option.insert.size(), 0);
     return true;
 }
 
-QVariantMap StrudelControl3::locate(const QString& query, bool byLine, bool backwards) const {
-    QVariantMap out;
-    if (composing_) return out;
+bool StrudelControl3::locate(const QString& query, bool byLine, bool backwards) {
+    if (!doc_ || composing_) return false;
     if (byLine) {
         const auto start = lineStart(query, lines_);
-        if (!start) return out;
-        out.insert("location", documentPosition(static_cast<int>(*start)));
-        out.insert("length", 0);
-        return out;
+        if (!start) return false;
+        setSelection(*start, 0);
+    } else {
+        const auto match = findText(text_, query, {caret_, selectionLength_}, backwards);
+        if (!match) return false;
+        setSelection(match->location, match->length);
     }
-    const auto match = findText(text_, query, {caret_, selectionLength_}, backwards);
-    if (!match) return out;
-    const int from = documentPosition(static_cast<int>(match->location));
-    out.insert("location", from);
-    out.insert("length", documentPosition(static_cast<int>(match->location + match->length)) - from);
-    return out;
+    updateGuide();
+    viewportChanged();
+    return true;
 }
 
 void StrudelControl3::setLight(bool light) {

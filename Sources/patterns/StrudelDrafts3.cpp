@@ -602,10 +602,13 @@ void StrudelDrafts3::select(const Uuid& id) {
     if (chosen == items_.end()) return;
     auto text = source(*chosen);
     if (!text) return;
+    // Saving publishes a new list, so the draft is looked up again afterwards.
     flush();
     if (dirty_) return;
+    const auto now = std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.id == id; });
+    if (now == items_.end()) return;
     error_.clear();
-    const Item item = *chosen;
+    const Item item = *now;
     restore(item, std::move(*text));
     // The index records the new selection at once.
     dirty_ = true;

@@ -25,6 +25,14 @@ struct StrudelLines3 {
 // optional sign and nothing else, from 1 to the number of lines; anything else gives none.
 std::optional<qsizetype> lineStart(QStringView query, const StrudelLines3& lines);
 
+// One visible line of the editor for the gutter: its 1-based number and the top of its first line
+// fragment, measured from the top of the visible area.
+struct StrudelLineMark3 {
+    int number = 1;
+    double y = 0;
+    friend bool operator==(const StrudelLineMark3&, const StrudelLineMark3&) = default;
+};
+
 struct StrudelMatch3 {
     qsizetype location = 0;
     qsizetype length = 0;

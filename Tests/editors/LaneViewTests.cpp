@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QPainter>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -10,6 +9,7 @@
 #include "Fixture.h"
 #include "editors/LaneBookState3.h"
 #include "editors/LaneInk3.h"
+#include "support/DeskSheet.h"
 
 namespace quillmar::editors {
 namespace {
@@ -43,26 +43,10 @@ document::Opus arrangement() {
     return opus;
 }
 
-struct Shown {
-    QQuickView view;
-    LaneBookState3* state = nullptr;
-
-    Shown(desk::Desk3& desk, const char* skin, int width = 980) {
-        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        view.setResizeMode(QQuickView::SizeViewToRootObject);
-        view.setInitialProperties({{QStringLiteral("skin"), QString::fromLatin1(skin)},
-                                   {QStringLiteral("viewWidth"), width},
-                                   {QStringLiteral("desk"), QVariant::fromValue<QObject*>(&desk)}});
-        view.setSource(QUrl::fromLocalFile(QStringLiteral(QUILLMAR_EDITORS_QML "/LaneBookSheet.qml")));
-        for (const auto& error : view.errors()) ADD_FAILURE() << error.toString().toStdString();
-        view.show();
-        QTest::qWait(300);
-        auto* host = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"));
-        if (!host) return;
-        auto* item = host->property("item").value<QQuickItem*>();
-        if (!item) return;
-        state = item->property("state").value<LaneBookState3*>();
-    }
+struct Shown : quillmar::testing::DeskSheet<LaneBookState3> {
+    Shown(desk::Desk3& desk, const char* skin, int width = 980)
+        : DeskSheet(QStringLiteral(QUILLMAR_EDITORS_QML "/LaneBookSheet.qml"), desk,
+                    {{QStringLiteral("skin"), QString::fromLatin1(skin)}, {QStringLiteral("viewWidth"), width}}) {}
 };
 
 TEST(LaneBookView, HeadersMuteAndSoloAsOneStepEachAndLanesRepaintOnlyOnTheirKey) {

@@ -10,6 +10,7 @@
 #include "desk/fake/FakeDeskServices3.h"
 #include "frame/StudioLanguage.h"
 #include "panels/MasterPanel3.h"
+#include "support/DeskSheet.h"
 
 namespace quillmar::panels {
 namespace {
@@ -38,21 +39,13 @@ TEST(MasterView, EachReleaseAndResetIsOneStepAndScreens) {
             frame::StudioLanguage::shared().setEnglish(english);
             desk::testing::FakeDeskServices3 fakes;
             desk::Desk3 desk(Opus{}, fakes.services());
-            QQuickView view;
-            view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-            view.setResizeMode(QQuickView::SizeViewToRootObject);
-            view.setInitialProperties({{QStringLiteral("skin"), QString::fromLatin1(skin)},
-                                       {QStringLiteral("view"), QStringLiteral("MasterPanel3")},
-                                       {QStringLiteral("viewWidth"), 1000},
-                                       {QStringLiteral("viewHeight"), 330},
-                                       {QStringLiteral("desk"), QVariant::fromValue<QObject*>(&desk)}});
-            view.setSource(QUrl::fromLocalFile(QStringLiteral(QUILLMAR_PANELS_QML "/PanelSheet.qml")));
-            for (const auto& error : view.errors()) ADD_FAILURE() << error.toString().toStdString();
-            view.show();
-            QTest::qWait(300);
-            auto* item = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"))->property("item").value<QQuickItem*>();
-            ASSERT_NE(item, nullptr);
-            auto* master = item->property("state").value<MasterState3*>();
+            quillmar::testing::DeskSheet<MasterState3> shown(QStringLiteral(QUILLMAR_PANELS_QML "/PanelSheet.qml"), desk,
+                                                             {{QStringLiteral("skin"), QString::fromLatin1(skin)},
+                                                              {QStringLiteral("view"), QStringLiteral("MasterPanel3")},
+                                                              {QStringLiteral("viewWidth"), 1000},
+                                                              {QStringLiteral("viewHeight"), 330}});
+            QQuickView& view = shown.view;
+            auto* master = shown.state;
             ASSERT_NE(master, nullptr);
             const auto undos = [&] { return desk.session().commands().ledger.past.size(); };
             const auto start = undos();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -12,6 +11,7 @@
 #include "desk/fake/FakeDeskServices3.h"
 #include "frame/StudioLanguage.h"
 #include "panels/Mixer3.h"
+#include "support/DeskSheet.h"
 #include "support/Screens.h"
 
 namespace quillmar::panels {
@@ -99,28 +99,13 @@ Opus threeTracks() {
     return opus;
 }
 
-struct Shown {
-    QQuickView view;
-    MixerState3* state = nullptr;
-
-    Shown(desk::Desk3& desk, const char* skin, bool narrow, int width = 900) {
-        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        view.setResizeMode(QQuickView::SizeViewToRootObject);
-        view.setInitialProperties({{QStringLiteral("skin"), QString::fromLatin1(skin)},
-                                   {QStringLiteral("viewWidth"), width},
-                                   {QStringLiteral("viewHeight"), narrow ? 214 : 268},
-                                   {QStringLiteral("extra"), QVariantMap{{QStringLiteral("narrow"), narrow}}},
-                                   {QStringLiteral("desk"), QVariant::fromValue<QObject*>(&desk)}});
-        view.setSource(QUrl::fromLocalFile(QStringLiteral(QUILLMAR_PANELS_QML "/PanelSheet.qml")));
-        for (const auto& error : view.errors()) ADD_FAILURE() << error.toString().toStdString();
-        view.show();
-        QTest::qWait(300);
-        auto* host = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"));
-        if (!host) return;
-        auto* item = host->property("item").value<QQuickItem*>();
-        if (!item) return;
-        state = item->property("state").value<MixerState3*>();
-    }
+struct Shown : quillmar::testing::DeskSheet<MixerState3> {
+    Shown(desk::Desk3& desk, const char* skin, bool narrow, int width = 900)
+        : DeskSheet(QStringLiteral(QUILLMAR_PANELS_QML "/PanelSheet.qml"), desk,
+                    {{QStringLiteral("skin"), QString::fromLatin1(skin)},
+                     {QStringLiteral("viewWidth"), width},
+                     {QStringLiteral("viewHeight"), narrow ? 214 : 268},
+                     {QStringLiteral("extra"), QVariantMap{{QStringLiteral("narrow"), narrow}}}}) {}
 };
 
 TEST(MixerView, EveryActionIsOneStepOnARealDeskAndOnlyRevisionFocusLayoutOrLanguageRebuild) {
@@ -192,7 +177,7 @@ TEST(MixerView, TheNarrowStripsDetailsPopoverHoldsTheWideControlsAndStaysOpenAcr
     desk::Desk3 desk(threeTracks(), fakes.services());
     Shown shown(desk, "sky", true, 420);
     ASSERT_NE(shown.state, nullptr);
-    auto* item = shown.view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"))->property("item").value<QQuickItem*>();
+    auto* item = shown.hosted();
     ASSERT_NE(item, nullptr);
     // The strips are the list's delegates: visual children, not QObject children.
     std::function<QObject*(QObject*, const QString&)> search = [&](QObject* at, const QString& name) -> QObject* {

@@ -10,6 +10,7 @@
 #include "desk/fake/FakeDeskServices3.h"
 #include "frame/StudioLanguage.h"
 #include "panels/RoomPanel3.h"
+#include "support/DeskSheet.h"
 
 namespace quillmar::panels {
 namespace {
@@ -49,26 +50,13 @@ TEST(Room3, CueLabelsAndWritingAndRemovingCues) {
     EXPECT_EQ(opus.halls[1], Hall::presets()[2].hall);
 }
 
-struct Shown {
-    QQuickView view;
-    RoomState3* state = nullptr;
-    Shown(desk::Desk3& desk, const char* skin) {
-        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        view.setResizeMode(QQuickView::SizeViewToRootObject);
-        view.setInitialProperties({{QStringLiteral("skin"), QString::fromLatin1(skin)},
-                                   {QStringLiteral("view"), QStringLiteral("RoomPanel3")},
-                                   {QStringLiteral("viewWidth"), 980},
-                                   {QStringLiteral("viewHeight"), 330},
-                                   {QStringLiteral("desk"), QVariant::fromValue<QObject*>(&desk)}});
-        view.setSource(QUrl::fromLocalFile(QStringLiteral(QUILLMAR_PANELS_QML "/PanelSheet.qml")));
-        for (const auto& error : view.errors()) ADD_FAILURE() << error.toString().toStdString();
-        view.show();
-        QTest::qWait(300);
-        auto* host = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"));
-        if (!host) return;
-        auto* item = host->property("item").value<QQuickItem*>();
-        if (item) state = item->property("state").value<RoomState3*>();
-    }
+struct Shown : quillmar::testing::DeskSheet<RoomState3> {
+    Shown(desk::Desk3& desk, const char* skin)
+        : DeskSheet(QStringLiteral(QUILLMAR_PANELS_QML "/PanelSheet.qml"), desk,
+                    {{QStringLiteral("skin"), QString::fromLatin1(skin)},
+                     {QStringLiteral("view"), QStringLiteral("RoomPanel3")},
+                     {QStringLiteral("viewWidth"), 980},
+                     {QStringLiteral("viewHeight"), 330}}) {}
 };
 
 TEST(RoomView, EachChangeIsOneStepAndTheHallResponseIsCheckedFirst) {

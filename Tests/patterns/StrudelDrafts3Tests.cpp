@@ -300,3 +300,25 @@ TEST(StrudelDrafts3, NameRulesAgreeWithPythonsUnicodeData) {
     EXPECT_EQ(StrudelDrafts3::uniqueName(std::string(48, 'n'), {std::string(48, 'n')}), std::string(45, 'n') + " 2");
     EXPECT_EQ(StrudelDrafts3::uniqueName("Free", {"Beat"}), "Free");
 }
+// Choosing another draft while the current one still waits to be saved saves it first and then opens
+// the chosen one, with its own text and place.
+TEST(StrudelDrafts3, ChoosingADraftWhileTheCurrentOneWaitsToBeSaved) {
+    app();
+    TempFolder root;
+    StrudelDrafts3 drafts(root.path());
+    drafts.load(Opus().checked(), 0);
+    drafts.setText("abc\n");
+    drafts.setPosition({2, 0, 0});
+    const Uuid first = drafts.selected();
+    drafts.insert("s(\"bd\")\n", "Short");
+    drafts.setPosition({1, 0, 0});  // unsaved when the first is chosen again
+    const Uuid second = drafts.selected();
+    ASSERT_NE(first, second);
+    drafts.select(first);
+    EXPECT_EQ(drafts.selected(), first);
+    EXPECT_EQ(drafts.text(), "abc\n");
+    EXPECT_EQ(drafts.position(), (quillmar::patterns::StrudelPosition3{2, 0, 0}));
+    drafts.select(second);
+    EXPECT_EQ(drafts.selected(), second);
+    EXPECT_EQ(drafts.position(), (quillmar::patterns::StrudelPosition3{1, 0, 0}));
+}

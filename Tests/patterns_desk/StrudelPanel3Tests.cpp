@@ -13,21 +13,20 @@
 #include "desk/Desk3.h"
 #include "patterns/StrudelDrafts3.h"
 #include "patterns/StrudelPanel3.h"
-#include "support/Tools.h"
+#include "support/PatternDesk.h"
 
 namespace {
 
 using quillmar::Bytes;
 using quillmar::Failure;
 using quillmar::Uuid;
-using quillmar::desk::Desk3;
 using quillmar::document::Opus;
 using quillmar::patterns::StrudelDrafts3;
 using quillmar::patterns::StrudelPanel3;
 using quillmar::patterns::StrudelPanelServices3;
 using quillmar::patterns::StrudelPlayer3;
 using quillmar::patterns::StrudelTake3;
-using quillmar::testing::TempFolder;
+using quillmar::testing::PatternDesk;
 using Mode = StrudelTake3::Mode;
 
 // Work that waits until the test opens its gate (or the work is cancelled).
@@ -81,10 +80,8 @@ quillmar::ideas::Audition3::Clip clip(float gain, std::optional<std::string> blo
     return c;
 }
 
-struct Bench {
-    TempFolder root;
-    std::shared_ptr<Desk3> desk = Desk3::exercise(Opus().checked());
-    StrudelDrafts3 drafts{root.path()};
+// The panel over a pattern desk, its work held at a gate and its players fakes.
+struct Bench : PatternDesk {
     Gate gate;
     std::vector<FakePlayer::Run> runs;
     std::vector<std::shared_ptr<FakePlayer>> players;
@@ -95,7 +92,6 @@ struct Bench {
 
     explicit Bench(bool gated = true) {
         quillmar::Lang::setEnglish(true);
-        drafts.load(desk->session().current().score, 0);
         StrudelPanelServices3 s;
         s.build = [this, gated](const std::string& text, const Opus& project, const Uuid& revision, std::int64_t bar,
                                 std::int64_t cycles, bool replacing, std::stop_token stop) {
@@ -134,6 +130,12 @@ struct Bench {
     }
     bool settled() {
         return QTest::qWaitFor([&] { return !panel->busy(); }, 5000);
+    }
+    // Opens the gate and previews the draft: true once the work is done.
+    bool previewed(bool andListen = false) {
+        gate.release();
+        panel->preview(andListen);
+        return settled();
     }
 };
 
@@ -178,9 +180,7 @@ TEST(StrudelPanel3, CancelAndEditingDropTheWork) {
 
 TEST(StrudelPanel3, ListeningModesComparisonAndBlockedClips) {
     Bench b;
-    b.gate.release();
-    b.panel->preview();
-    ASSERT_TRUE(b.settled());
+    ASSERT_TRUE(b.previewed());
     ASSERT_TRUE(b.panel->current());
     b.desk->setDevice("device-7");
 
@@ -221,9 +221,7 @@ TEST(StrudelPanel3, ListeningModesComparisonAndBlockedClips) {
 TEST(StrudelPanel3, ABlockedMixCannotBeHeard) {
     Bench b;
     b.blockedMix = "This take sounds identical to the original. Try another phrase or direction.";
-    b.gate.release();
-    b.panel->preview();
-    ASSERT_TRUE(b.settled());
+    ASSERT_TRUE(b.previewed());
     b.panel->setSelection(static_cast<int>(Mode::mix));
     b.panel->listen();
     ASSERT_TRUE(b.settled());
@@ -237,9 +235,7 @@ TEST(StrudelPanel3, ABlockedMixCannotBeHeard) {
 TEST(StrudelPanel3, APlayerThatCannotStartShowsItsMessage) {
     Bench b;
     b.refuse = "所选设备不可用，请在母带面板重新选择";
-    b.gate.release();
-    b.panel->preview(true);
-    ASSERT_TRUE(b.settled());
+    ASSERT_TRUE(b.previewed(true));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !b.runs.empty(); }, 2000));
     EXPECT_FALSE(b.panel->playing());
     EXPECT_NE(b.panel->status(), "");
@@ -247,14 +243,12 @@ TEST(StrudelPanel3, APlayerThatCannotStartShowsItsMessage) {
 
 TEST(StrudelPanel3, AProjectChangeDuringAComparisonDropsIt) {
     Bench b;
-    b.gate.release();
-    b.panel->preview();
-    ASSERT_TRUE(b.settled());
+    ASSERT_TRUE(b.previewed());
     b.gate.open = false;
     b.panel->setSelection(static_cast<int>(Mode::mix));
     b.panel->listen();
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.compares == 1; }, 2000));
-    Opus changed = b.desk->session().current().score;
+    Opus changed = b.project();
     changed.title = "Changed";
     b.desk->install(changed);
     EXPECT_FALSE(b.panel->busy());
@@ -267,32 +261,29 @@ TEST(StrudelPanel3, AProjectChangeDuringAComparisonDropsIt) {
 
 TEST(StrudelPanel3, WritingAndTheWriteButton) {
     Bench b;
-    b.gate.release();
     QSignalSpy leave(b.panel.get(), &StrudelPanel3::leaveRequested);
     // Update mode with a take that keeps the track count, over a project without a link: the desk
     // installs an unchanged project, so the write button stays off.
     b.panel->setUpdate(true);
-    b.panel->preview();
-    ASSERT_TRUE(b.settled());
+    ASSERT_TRUE(b.previewed());
     ASSERT_TRUE(b.panel->current());
     EXPECT_EQ(b.panel->writeLabel().toStdString(), "Update linked tracks");
     EXPECT_EQ(b.panel->message(), "Only linked notes in this region will change. Undo once to restore them.");
     EXPECT_EQ(b.panel->summary(), "Updated tracks 0 · 1.50 s");
 
     b.panel->setUpdate(false);
-    b.panel->preview();
-    ASSERT_TRUE(b.settled());
+    ASSERT_TRUE(b.previewed());
     ASSERT_TRUE(b.panel->canWrite());
     EXPECT_EQ(b.panel->writeLabel().toStdString(), "Add tracks");
     b.panel->write();
     EXPECT_EQ(leave.count(), 1) << b.desk->error() << "|" << b.panel->status();
-    EXPECT_EQ(b.desk->session().current().score.parts->size(), 2u);
+    EXPECT_EQ(b.project().parts->size(), 2u);
     // The write changed the project, which dropped the take: nothing more to write.
     EXPECT_FALSE(b.panel->hasTake());
     EXPECT_FALSE(b.panel->canWrite());
     b.panel->write();
     EXPECT_EQ(leave.count(), 1);
-    EXPECT_EQ(b.desk->session().current().score.parts->size(), 2u);
+    EXPECT_EQ(b.project().parts->size(), 2u);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "document/Opus.h"
 #include "patterns/Strudel3.h"
 #include "patterns/StrudelTake3.h"
+#include "support/PatternDesk.h"
 #include "support/Tools.h"
 
 namespace {
@@ -17,11 +18,11 @@ namespace {
 using quillmar::Bytes;
 using quillmar::Failure;
 using quillmar::Uuid;
-using quillmar::desk::Desk3;
 using quillmar::document::Bar3;
 using quillmar::document::Opus;
 using quillmar::patterns::Strudel3;
 using quillmar::patterns::StrudelTake3;
+using quillmar::testing::PatternDesk;
 using quillmar::testing::runTool;
 using quillmar::testing::TempFolder;
 
@@ -109,10 +110,10 @@ TEST(StrudelTake3, FirstPartFallsBackWhenTheBoundTrackIsGone) {
 
 TEST(StrudelTake3, InstallRefusesStaleTakesAndOneUndoRemovesTheWrite) {
     quillmar::Lang::setEnglish(true);
-    auto desk = Desk3::exercise(steady(120));
-    const Opus before = desk->session().current().score;
-    const Uuid revision = desk->session().scoreRevision();
-    const StrudelTake3 take = StrudelTake3::build(example, before, revision, 2, 2, false);
+    PatternDesk on(steady(120));
+    auto& desk = on.desk;
+    const Opus before = on.project();
+    const StrudelTake3 take = on.take(example, 2, 2);
 
     const std::string stale(StrudelTake3::staleMessage(true));
     EXPECT_EQ(failureOf([&] { take.install(*desk, example + " ", 2, 2); }), stale);
@@ -121,41 +122,40 @@ TEST(StrudelTake3, InstallRefusesStaleTakesAndOneUndoRemovesTheWrite) {
     StrudelTake3 old = take;
     old.revision = Uuid::make();
     EXPECT_EQ(failureOf([&] { old.install(*desk, example, 2, 2); }), stale);
-    EXPECT_EQ(desk->session().current().score, before);
+    EXPECT_EQ(on.project(), before);
 
     // A text changed and put back byte for byte still matches.
     std::string text = example + "x";
     text.pop_back();
     take.install(*desk, text, 2, 2);
-    EXPECT_EQ(desk->session().current().score, take.project);
+    EXPECT_EQ(on.project(), take.project);
     EXPECT_EQ(desk->session().current().focus, take.project.strudelBinding->partIDs[0]);
     EXPECT_EQ(desk->cursor(), 8);
     // Written once: the same take is stale now.
     EXPECT_EQ(failureOf([&] { take.install(*desk, example, 2, 2); }), stale);
 
     desk->history(false);
-    EXPECT_EQ(desk->session().current().score.parts, before.parts);
+    EXPECT_EQ(on.project().parts, before.parts);
 
     // A project the desk refuses: its error, and nothing changes.
-    StrudelTake3 broken = StrudelTake3::build(example, desk->session().current().score, desk->session().scoreRevision(), 0, 1, false);
+    StrudelTake3 broken = on.take(example, 0, 1);
     broken.project.parts.edit().back().notes.edit().front().pitch = 500;
-    const Opus kept = desk->session().current().score;
+    const Opus kept = on.project();
     const std::string refused = failureOf([&] { broken.install(*desk, example, 0, 1); });
     EXPECT_NE(refused, stale);
     EXPECT_EQ(refused, desk->error());
-    EXPECT_EQ(desk->session().current().score, kept);
-    EXPECT_FALSE(desk->session().current().score.strudelBinding);
-    EXPECT_FALSE(desk->session().current().score.strudelOriginal);
+    EXPECT_EQ(on.project(), kept);
+    EXPECT_FALSE(on.project().strudelBinding);
+    EXPECT_FALSE(on.project().strudelOriginal);
 }
 
 TEST(StrudelTake3, UpdateTakeKeepsTheTrackCountAndPreviewsOnlyThePattern) {
-    auto desk = Desk3::exercise(steady(120));
-    const StrudelTake3 first =
-        StrudelTake3::build("note(\"c4 e4\")", desk->session().current().score, desk->session().scoreRevision(), 0, 1, false);
+    PatternDesk on(steady(120));
+    auto& desk = on.desk;
+    const StrudelTake3 first = on.take("note(\"c4 e4\")", 0, 1);
     first.install(*desk, "note(\"c4 e4\")", 0, 1);
-    const Opus written = desk->session().current().score;
-    const StrudelTake3 update =
-        StrudelTake3::build("note(\"c4 g4\")", written, desk->session().scoreRevision(), 0, 1, true);
+    const Opus written = on.project();
+    const StrudelTake3 update = on.take("note(\"c4 g4\")", 0, 1, true);
     EXPECT_EQ(update.project.parts->size(), written.parts->size());
     EXPECT_EQ(update.firstPart(), first.firstPart());
     ASSERT_EQ(update.affected().size(), 1u);
@@ -163,7 +163,7 @@ TEST(StrudelTake3, UpdateTakeKeepsTheTrackCountAndPreviewsOnlyThePattern) {
     EXPECT_EQ(update.duration, 2);
     update.install(*desk, "note(\"c4 g4\")", 0, 1);
     desk->history(false);
-    EXPECT_EQ(desk->session().current().score, written);
+    EXPECT_EQ(on.project(), written);
 }
 
 TEST(StrudelTake3, ComparisonGainsMatchFfmpegsLoudness) {

@@ -19,8 +19,8 @@
 #include "stage/DemoSongs.h"
 #include "stage/SongEdits.h"
 #include "stage/SongJson.h"
-#include "stage/StageFixture.h"
 #include "support/Screens.h"
+#include "support/StageDeskTest.h"
 
 namespace quillmar::performance {
 namespace {
@@ -32,15 +32,10 @@ Note note(std::int64_t t, std::int64_t n, std::int64_t s, std::int64_t d) {
     return Note{.id = Uuid::make(), .t = t, .n = n, .s = s, .d = d, .v = 96, .lag = 0};
 }
 
-class Classic : public stage::testing::StageTest {
+class Classic : public quillmar::testing::StageDeskTest {
 public:
-    std::unique_ptr<stage::Studio> studio;
-
     void SetUp() override {
-        studio = make();
-        studio->setProducing(false);
-        advance(*studio, 100'000);
-        studio->select(0, 0);
+        StageDeskTest::SetUp();
         language(false);
     }
 
@@ -62,22 +57,16 @@ public:
         return s;
     }
 
+    // One of the classic desk's views, in place of the performance desk.
     std::unique_ptr<Scene> show(const QString& view, const QString& skin = QStringLiteral("candy"),
                                 QVariantMap extra = {}, QSize size = {1000, 640}) {
-        QVariantMap props{{"studio", QVariant::fromValue<QObject*>(studio.get())},
-                          {"skinName", skin},
+        return showSheet(QStringLiteral("Classic.qml"),
+                         {{"skinName", skin},
                           {"view", view},
                           {"extra", extra},
                           {"width", size.width()},
-                          {"height", size.height()}};
-        auto scene = std::make_unique<Scene>(QStringLiteral("Classic.qml"), props);
-        scene->settle(150);
-        return scene;
-    }
-
-    void language(bool english) {
-        frame::StudioLanguage::shared().setEnglish(english);
-        studio->setEnMode(english);
+                          {"height", size.height()}},
+                         150);
     }
 };
 

@@ -7,39 +7,19 @@
 #include "frame/StudioLanguage.h"
 #include "frame_gui/Scene.h"
 #include "performance/RackModel3.h"
-#include "stage/StageFixture.h"
 #include "support/Screens.h"
+#include "support/StageDeskTest.h"
 
 namespace quillmar::performance {
 namespace {
 
 using quillmar::testing::Scene;
 
-class DeskFrame : public stage::testing::StageTest {
+class DeskFrame : public quillmar::testing::StageDeskTest {
 public:
-    std::unique_ptr<stage::Studio> studio;
-
     void SetUp() override {
-        studio = make();
-        studio->setProducing(false);
-        advance(*studio, 100'000);
-        studio->select(0, 0);
+        StageDeskTest::SetUp();
         language(true);
-    }
-
-    std::unique_ptr<Scene> show(QSize size = {1280, 800}, const QString& skin = QStringLiteral("candy")) {
-        QVariantMap props{{"studio", QVariant::fromValue<QObject*>(studio.get())},
-                          {"skinName", skin},
-                          {"width", size.width()},
-                          {"height", size.height()}};
-        auto scene = std::make_unique<Scene>(QStringLiteral("Desk.qml"), props);
-        scene->settle(200);
-        return scene;
-    }
-
-    void language(bool english) {
-        frame::StudioLanguage::shared().setEnglish(english);
-        studio->setEnMode(english);
     }
 
     static QObject* object(Scene& scene, const char* name) {

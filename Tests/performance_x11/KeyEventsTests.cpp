@@ -8,25 +8,20 @@
 #include "frame/StudioLanguage.h"
 #include "frame_gui/Scene.h"
 #include "performance/RackKeys3.h"
-#include "stage/StageFixture.h"
+#include "support/StageDeskTest.h"
 
 namespace quillmar::performance {
 namespace {
 
 using quillmar::testing::Scene;
 
-class RealKeys : public stage::testing::StageTest {
+class RealKeys : public quillmar::testing::StageDeskTest {
 public:
-    std::unique_ptr<stage::Studio> studio;
     std::unique_ptr<Scene> scene;
 
     void SetUp() override {
-        studio = make();
-        studio->setProducing(false);
-        advance(*studio, 100'000);
-        studio->select(0, 0);
-        QVariantMap props{{"studio", QVariant::fromValue<QObject*>(studio.get())}, {"width", 1280}, {"height", 800}};
-        scene = std::make_unique<Scene>(QStringLiteral("Desk.qml"), props);
+        StageDeskTest::SetUp();
+        scene = show();
         auto* window = scene->root()->window();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         // No window manager runs on the virtual server: the window takes the X input focus itself.

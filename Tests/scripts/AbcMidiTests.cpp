@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "scripts/ScoreDrafts.h"
 #include "scripts/ScoreScript.h"
 #include "support/Tools.h"
 
@@ -111,9 +112,7 @@ std::string example(const std::string& file) { return readAll(std::filesystem::p
 }  // namespace
 
 TEST(AbcMidi, TheExampleTune) {
-    compare("example",
-            "X:1\nT:In the Courtyard\nM:4/4\nL:1/8\nQ:1/4=96\nK:C\nC2 E2 G2 c2 | B2 G2 E2 G2 |\nA2 F2 D2 F2 | G2 E2 C4 |",
-            true);
+    compare("example", scripts::ScoreDrafts::abcExample().toStdString(), true);
 }
 
 TEST(AbcMidi, ShippedSingleVoiceTunes) {

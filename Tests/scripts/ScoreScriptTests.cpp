@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Catalogue.h"
+#include "scripts/ScoreDrafts.h"
 #include "scripts/ScoreScript.h"
 #include "stage/SongJson.h"
 #include "ScriptSupport.h"
@@ -20,39 +21,9 @@ using quillmar::scripts::ScoreScript;
 
 namespace {
 
-const std::string javascriptExample =
-    "song.events = [];\n"
-    "band.bars(4);\n"
-    "band.title('Sunrise');\n"
-    "band.tempo(112);\n"
-    "band.rig(0);\n"
-    "band.piano('concert');\n"
-    "\n"
-    "const chords = [\n"
-    "  ['D3', 'A3'], ['B2', 'F#3'],\n"
-    "  ['G2', 'D3'], ['A2', 'E3']\n"
-    "];\n"
-    "const bass = ['D2', 'B1', 'G1', 'A1'];\n"
-    "const lead = ['D5', 'F#5', 'E5', 'A4',\n"
-    "              'B4', 'D5', 'F#5', 'E5',\n"
-    "              'D5', 'B4', 'G4', 'B4',\n"
-    "              'C#5', 'E5', 'D5', 'A4'];\n"
-    "\n"
-    "for (let i = 0; i < 4; i++) {\n"
-    "  const start = i * 16;\n"
-    "  band.chord(1, chords[i], start, 5, 86);\n"
-    "  band.chord(1, chords[i], start + 6, 2, 72);\n"
-    "  band.chord(1, chords[i], start + 10, 5, 80);\n"
-    "  band.note(2, bass[i], start, 7, 98);\n"
-    "  band.note(2, bass[i], start + 8, 7, 90);\n"
-    "  for (let j = 0; j < 4; j++) {\n"
-    "    band.note(0, lead[i*4+j], start+j*4, 4, 95);\n"
-    "  }\n"
-    "}";
-
-const std::string abcExample =
-    "X:1\nT:In the Courtyard\nM:4/4\nL:1/8\nQ:1/4=96\nK:C\nC2 E2 G2 c2 | B2 G2 E2 G2 |\nA2 F2 D2 F2 | G2 E2 C4 |";
-
+// The shipped examples, as the panel stages them: a changed example is checked as it now stands.
+const std::string javascriptExample = scripts::ScoreDrafts::javascriptExample().toStdString();
+const std::string abcExample = scripts::ScoreDrafts::abcExample().toStdString();
 
 using Row = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t>;  // t, n, s, d, v
 

@@ -1,0 +1,46 @@
+// A sheet of a test program's QML over a real desk, in an offscreen window, and the model of the view it
+// hosts: the sheet's "host" item holds the view as `item`, and the view publishes its model as `state`.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QVariantMap>
+
+#include "desk/Desk3.h"
+
+namespace quillmar::testing {
+
+template <class State>
+struct DeskSheet {
+    QQuickView view;
+    State* state = nullptr;  // null when the sheet or its view did not load
+
+    // `sheet` is the QML file's path; `properties` are the sheet's, besides the desk.
+    DeskSheet(const QString& sheet, desk::Desk3& desk, QVariantMap properties) {
+        properties.insert(QStringLiteral("desk"), QVariant::fromValue<QObject*>(&desk));
+        view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        view.setResizeMode(QQuickView::SizeViewToRootObject);
+        view.setInitialProperties(properties);
+        view.setSource(QUrl::fromLocalFile(sheet));
+        for (const auto& error : view.errors()) ADD_FAILURE() << error.toString().toStdString();
+        view.show();
+        QTest::qWait(300);
+        if (QQuickItem* item = hosted()) state = item->property("state").template value<State*>();
+    }
+
+    DeskSheet(const DeskSheet&) = delete;
+    DeskSheet& operator=(const DeskSheet&) = delete;
+
+    // The view the sheet hosts, or null.
+    QQuickItem* hosted() const {
+        QQuickItem* root = view.rootObject();
+        QQuickItem* host = root ? root->findChild<QQuickItem*>(QStringLiteral("host")) : nullptr;
+        return host ? host->property("item").template value<QQuickItem*>() : nullptr;
+    }
+};
+
+}  // namespace quillmar::testing
