@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include "patterns/StrudelLayout3.h"
+
 namespace quillmar::patterns {
 
 // Registers the pattern workspace's views in the frame's view registry: "StrudelPanel3", the workbench
@@ -30,6 +32,8 @@ public:
     Q_INVOKABLE QObject* drafts(QObject* owner) const;
     // Opens the desk's project in the store at the desk's bar, as the window does when it shows the workspace.
     Q_INVOKABLE void load(QObject* drafts, QObject* desk) const;
+    // The workspace's size classes for a space of `width` × `height` points.
+    Q_INVOKABLE quillmar::patterns::StrudelLayout3 layout(double width, double height) const { return {width, height}; }
 };
 
 // Publishes the workbench's return-to-arrangement action as a scene value of its window while `active`.

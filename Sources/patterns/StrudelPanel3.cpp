@@ -87,7 +87,7 @@ StrudelPanel3::StrudelPanel3(desk::Desk3& desk, StrudelDrafts3& drafts, StrudelP
     commands_ = std::make_unique<StrudelDraftCommands3>(*drafts_);
     connect(drafts_.data(), &StrudelDrafts3::changed, this, &StrudelPanel3::storeChanged);
     connect(&desk_, &desk::Desk3::sessionChanged, this, &StrudelPanel3::sessionChanged);
-    connect(&desk_, &desk::Desk3::stopAudition, this, [this] { stopPlayer(); emit changed(); });
+    connect(&desk_, &desk::Desk3::stopAudition, this, &StrudelPanel3::auditionStopped);
     seenText_ = drafts_->text();
     seenBar_ = drafts_->bar();
     seenCycles_ = drafts_->cycles();
@@ -106,7 +106,7 @@ StrudelPanel3::StrudelPanel3(desk::Desk3& desk, std::string code, std::filesyste
     commands_ = std::make_unique<StrudelDraftCommands3>(*drafts_);
     connect(drafts_.data(), &StrudelDrafts3::changed, this, &StrudelPanel3::storeChanged);
     connect(&desk_, &desk::Desk3::sessionChanged, this, &StrudelPanel3::sessionChanged);
-    connect(&desk_, &desk::Desk3::stopAudition, this, [this] { stopPlayer(); emit changed(); });
+    connect(&desk_, &desk::Desk3::stopAudition, this, &StrudelPanel3::auditionStopped);
     seenBar_ = drafts_->bar();
     seenCycles_ = drafts_->cycles();
     seenSelected_ = drafts_->selected();
@@ -390,6 +390,26 @@ void StrudelPanel3::returnToArrangement() {
 void StrudelPanel3::leaveAnyway() {
     setUnsaved(false);
     emit leaveRequested();
+}
+
+// Another sound started on the desk: this panel's listening and its render both give way.
+void StrudelPanel3::auditionStopped() {
+    stopPlayer();
+    cancelRender();
+    emit changed();
+}
+
+void StrudelPanel3::phaseChanged(int phase) {
+    if (phase == 0) return;
+    stopPlayer();
+    if (busy_) cancelRender();
+    if (!exercise_) drafts_->flush();
+    emit changed();
+}
+
+void StrudelPanel3::disappeared() {
+    invalidate();
+    if (!exercise_) drafts_->flush();
 }
 
 void StrudelPanel3::setUnsaved(bool unsaved) {

@@ -207,6 +207,11 @@ public:
     Q_INVOKABLE void returnToArrangement();
     // From the unsaved question: leave without another save attempt.
     Q_INVOKABLE void leaveAnyway();
+    // The window's phase (0 active, 1 inactive, 2 background): leaving the active phase stops listening,
+    // cancels a running render and saves the drafts, and keeps the take.
+    Q_INVOKABLE void phaseChanged(int phase);
+    // The panel left the screen: nothing it previewed outlives it, and the drafts are saved.
+    Q_INVOKABLE void disappeared();
     // Imports a pattern file: into the store on the workbench, into the text in the exercise.
     Q_INVOKABLE void importFile(const QString& path);
     void play(Bytes wav, double seconds, float level);
@@ -223,6 +228,7 @@ private:
     void stopPlayer();
     void say(const char* en, const char* zh);
     void storeChanged();
+    void auditionStopped();
     void sessionChanged();
     void preset();
     StrudelTake3::Comparison compared() const;

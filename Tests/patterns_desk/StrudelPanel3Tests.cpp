@@ -324,3 +324,56 @@ TEST(StrudelPanel3, ASavedPositionBelongsToItsDraft) {
     EXPECT_EQ(b.drafts.position(), (quillmar::patterns::StrudelPosition3{12, 3, 240}));
     EXPECT_EQ(b.drafts.property("position").toMap().value("scrollY").toDouble(), 240);
 }
+
+// What stops the panel's sound from outside: another audition on the desk, the window leaving the active
+// phase, and the panel leaving the screen. Each stops listening; the phase and the disappearance save the
+// drafts; only the disappearance drops the take.
+TEST(StrudelPanel3, AnotherAuditionThePhaseAndDisappearingStopTheSound) {
+    Bench b;
+    int writes = 0;
+    auto ops = StrudelDrafts3::FileOps::real();
+    const auto write = ops.write;
+    ops.write = [&](const std::filesystem::path& path, std::string_view bytes) {
+        ++writes;
+        write(path, bytes);
+    };
+    b.drafts.setFileOps(ops);
+    ASSERT_TRUE(b.previewed());
+    b.gate.open = false;
+
+    // Another sound on the desk: listening and a render in flight both stop, the take stays.
+    b.panel->listen();
+    ASSERT_TRUE(b.panel->playing());
+    emit b.desk->stopAudition();
+    EXPECT_FALSE(b.panel->playing());
+    EXPECT_TRUE(b.players.back()->stopped);
+    EXPECT_TRUE(b.panel->hasTake());
+    b.panel->setSelection(static_cast<int>(Mode::mix));  // a comparison renders at the gate
+    b.panel->listen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.compares == 1; }, 2000));
+    ASSERT_TRUE(b.panel->busy());
+    emit b.desk->stopAudition();
+    EXPECT_FALSE(b.panel->busy());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.gate.stopped == 1; }, 2000));
+
+    // The window going inactive: the same, and the edited draft is written at once.
+    b.panel->setSelection(static_cast<int>(Mode::newTracks));
+    ASSERT_TRUE(b.previewed());
+    b.panel->listen();
+    ASSERT_TRUE(b.panel->playing());
+    b.panel->phaseChanged(0);
+    EXPECT_TRUE(b.panel->playing());
+    b.drafts.savePosition(QString::fromStdString(b.drafts.selected().text()), 1, 0, 0);
+    const int before = writes;
+    b.panel->phaseChanged(1);
+    EXPECT_FALSE(b.panel->playing());
+    EXPECT_TRUE(b.panel->hasTake());
+    EXPECT_GT(writes, before);
+
+    // Leaving the screen drops the take as well.
+    b.panel->listen();
+    ASSERT_TRUE(b.panel->playing());
+    b.panel->disappeared();
+    EXPECT_FALSE(b.panel->playing());
+    EXPECT_FALSE(b.panel->hasTake());
+}

@@ -46,8 +46,7 @@ std::string failureOf(const std::function<void()>& run) {
 }
 
 std::string probe(const std::string& path) {
-    const auto run = runTool({"ffprobe", "-v", "error", "-show_entries",
-                              "stream=sample_rate,channels,bits_per_raw_sample", "-of", "default=noprint_wrappers=1", path});
+    const auto run = quillmar::testing::probeStreams(path);
     EXPECT_EQ(run.status, 0) << run.output();
     return run.out;
 }

@@ -178,6 +178,112 @@ TEST(StrudelViews, TheUnsavedQuestionAndTheStoreAlert) {
     }
 }
 
+// A workbench over the linked project and a store of its own, shown in one skin and size.
+struct Bench {
+    quillmar::testing::TempFolder root;
+    desk::Desk3 desk{linkedProject()};
+    StrudelDrafts3 drafts{root.path()};
+    std::unique_ptr<StrudelPanel3> panel;
+    std::unique_ptr<Scene> scene;
+
+    Bench(QSize size, const QString& skin = QStringLiteral("classic")) {
+        drafts.load(desk.session().current().score, 0);
+        panel = std::make_unique<StrudelPanel3>(desk, drafts, instant());
+        scene = std::make_unique<Scene>(
+            QStringLiteral("Workspace.qml"),
+            QVariantMap{{QStringLiteral("skin"), skin}, {QStringLiteral("panel"), QVariant::fromValue<QObject*>(panel.get())},
+                        {QStringLiteral("w"), size.width()}, {QStringLiteral("h"), size.height()}});
+        scene->settle(100);
+    }
+};
+
+// Every control the details hold is one of the frame's, drawn in the skin; none is a stock control.
+void expectNoStockControls(QQuickItem* item) {
+    for (const char* stock : {"QQuickButton", "QQuickSpinBox", "QQuickComboBox", "QQuickSwitch", "QQuickCheckBox"})
+        EXPECT_FALSE(item->inherits(stock)) << stock << " " << item->objectName().toStdString();
+    for (QQuickItem* child : item->childItems()) expectNoStockControls(child);
+}
+
+void click(Scene& scene, QQuickItem* item) {
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&scene.view(), Qt::LeftButton, {}, centre.toPoint());
+    scene.settle(80);
+}
+
+TEST(StrudelViews, TheDetailsDrawerUsesTheFramesControls) {
+    for (bool english : {false, true}) {
+        English language(english);
+        const QString lang = english ? QStringLiteral("en-") : QStringLiteral("zh-");
+        for (const QString& skin : skins) {
+            Bench bench(QSize(900, 600), skin);
+            Scene& scene = *bench.scene;
+            StrudelPanel3& panel = *bench.panel;
+            StrudelDrafts3& drafts = bench.drafts;
+            auto* workspace = scene.find<QQuickItem>("workspace");
+            ASSERT_NE(workspace, nullptr);
+            // 900 wide is below the inspector's docking width: the toggle opens the drawer.
+            click(scene, Scene::searchVisible(scene.root(), QStringLiteral("strudel.details")));
+            scene.settle(400);
+            ASSERT_TRUE(workspace->property("details").toBool());
+            QQuickItem* overlay = scene.view().contentItem();
+            QQuickItem* details = Scene::searchVisible(overlay, QStringLiteral("strudel.patternDetails"));
+            ASSERT_NE(details, nullptr);
+            expectNoStockControls(details);
+            save(scene.grab(), QStringLiteral("strudel-details-900x600-") + lang + skin);
+
+            // The steppers step the store within their ranges; the destination picker sets the write mode.
+            const std::int64_t cycles = drafts.cycles();
+            EXPECT_FALSE(Scene::searchVisible(details, QStringLiteral("strudel.bar.down"))->isEnabled());
+            click(scene, Scene::searchVisible(details, QStringLiteral("strudel.cycles.up")));
+            EXPECT_EQ(drafts.cycles(), cycles + 1);
+            click(scene, Scene::searchVisible(details, QStringLiteral("strudel.cycles.down")));
+            EXPECT_EQ(drafts.cycles(), cycles);
+            ASSERT_TRUE(panel.update());
+            QQuickItem* destination = Scene::searchVisible(details, QStringLiteral("strudel.destination"));
+            ASSERT_NE(destination, nullptr);
+            QQuickItem* newTracks = nullptr;
+            for (QQuickItem* segment : destination->childItems())
+                if (segment->property("modelData").toString() == (english ? "New tracks" : "新轨")) newTracks = segment;
+            click(scene, newTracks);
+            EXPECT_FALSE(panel.update());
+
+            // The export menu opens below its key, in the skin's colours.
+            click(scene, Scene::searchVisible(details, QStringLiteral("strudel.export")));
+            scene.settle(300);
+            save(scene.grab(), QStringLiteral("strudel-details-export-900x600-") + lang + skin);
+        }
+    }
+}
+
+// Below 360 points of height the tabs and the output area leave; a one-line status stands in for them
+// while there is something to say.
+TEST(StrudelViews, AShortWorkbenchShowsAOneLineStatusInstead) {
+    English language(true);
+    for (const int h : {360, 359}) {
+        SCOPED_TRACE(h);
+        Bench bench(QSize(900, h));
+        Scene& scene = *bench.scene;
+        StrudelPanel3& panel = *bench.panel;
+        const bool low = h < 360;
+        EXPECT_EQ(Scene::searchVisible(scene.root(), QStringLiteral("strudel.tabs")) != nullptr, !low);
+        EXPECT_EQ(Scene::searchVisible(scene.root(), QStringLiteral("strudel.output")) != nullptr, !low);
+        EXPECT_EQ(Scene::searchVisible(scene.root(), QStringLiteral("strudel.status")) != nullptr, !low);
+
+        // A failed preview leaves its message: the short workbench shows it on one line.
+        panel.setCode("nope(\"c4\")");
+        panel.preview();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.busy(); }, 20000));
+        ASSERT_NE(panel.status(), "");
+        scene.settle(50);
+        QQuickItem* status = Scene::searchVisible(scene.root(), QStringLiteral("strudel.status"));
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->property("text").toString().toStdString(), panel.message());
+        if (low) save(scene.grab(), QStringLiteral("strudel-workbench-900x359-en-classic"));
+    }
+}
+
 TEST(StrudelViews, ExerciseScreensAfterAPreview) {
     for (bool english : {false, true}) {
         English language(english);
@@ -227,6 +333,13 @@ TEST(StrudelViews, TheWindowMountPublishesReturnAndLeavesTheSheet) {
     EXPECT_EQ(panel->drafts().name(), "Imported source copy");
 
     auto* registry = frame::FocusRegistry3::of(&scene.view());
+    // Hidden under the arrangement, the workspace offers neither its return nor its draft items.
+    scene.root()->setProperty("shown", false);
+    scene.settle(50);
+    EXPECT_FALSE(registry->values().returnToArrangement);
+    EXPECT_FALSE(registry->values().drafts);
+    scene.root()->setProperty("shown", true);
+    scene.settle(50);
     const auto values = registry->values();
     ASSERT_TRUE(values.returnToArrangement);
     ASSERT_TRUE(values.drafts);

@@ -154,6 +154,14 @@ inline pid_t startTool(const std::vector<std::string>& argv) {
     return pid;
 }
 
+// ffprobe's report on the streams of a media file: one "key=value" line per entry asked for, by default
+// the sample rate, the channel count and the bits per raw sample.
+inline ToolRun probeStreams(const std::string& path,
+                            const std::string& entries = "sample_rate,channels,bits_per_raw_sample") {
+    return runTool({"ffprobe", "-v", "error", "-show_entries", "stream=" + entries, "-of", "default=noprint_wrappers=1",
+                    path});
+}
+
 // A private 0700 folder (mkdtemp), removed with everything in it when the object goes.
 class TempFolder {
 public:

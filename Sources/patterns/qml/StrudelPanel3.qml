@@ -30,14 +30,15 @@ Rectangle {
     function t(zh, en) { return english ? en : zh }
     signal dismissed()
 
-    // The size classes.
-    readonly property bool narrow: width < 470
-    readonly property bool small: width < 720 || height < 425
-    readonly property bool dockBrowser: width >= 1230 && height >= 490
-    readonly property bool dockDetails: width >= 930 && height >= 445
-    readonly property real pad: width < 360 ? 6 : 12
-    readonly property real leftWidth: Math.min(Math.max(0.16 * width, 190), 244)
-    readonly property real rightWidth: Math.min(Math.max(0.235 * width, 268), 344)
+    // The size classes of the space the workspace occupies.
+    readonly property strudelLayout3 layout: PatternViews.layout(width, height)
+    readonly property bool narrow: layout.narrow
+    readonly property bool small: layout.small
+    readonly property bool dockBrowser: layout.browserDocks
+    readonly property bool dockDetails: layout.inspectorDocks
+    readonly property real pad: layout.padding
+    readonly property real leftWidth: layout.browserWidth
+    readonly property real rightWidth: layout.inspectorWidth
     readonly property real sideWidth: panel ? panel.sidebarWidth(width, height) : 0
 
     property bool collapseLeft: false
@@ -78,15 +79,18 @@ Rectangle {
         onActivated: root.panel.busy ? root.panel.cancelRender() : root.panel.preview(false)
     }
 
-    // The Edit menu's draft items and the return action, while the workbench shows nothing over itself.
+    // The Edit menu's draft items and the return action, while the workbench is shown with nothing over
+    // itself. The studio window keeps the workspace mounted while it shows the arrangement: hidden, it
+    // offers neither.
+    readonly property bool offering: root.workbench && root.quiet && root.visible
     EditFocus3 {
         key: EditFocus3.DraftEdits
-        source: root.workbench && root.quiet ? root.panel.draftCommands : null
+        source: root.offering ? root.panel.draftCommands : null
         scene: true
     }
     StrudelReturn3 {
         panel: root.panel
-        active: root.workbench && root.quiet
+        active: root.offering
         width: 1
         height: 1
     }
@@ -146,29 +150,113 @@ Rectangle {
 
     // ---- The settings block ----
 
+    // A number with its label and the frame's minus and plus keys, dimmed at either end of its range.
+    component Stepper: RowLayout {
+        id: stepper
+        property string label
+        property int value
+        property int from
+        property int to
+        signal moved(int value)
+        spacing: 4
+        Accessible.role: Accessible.SpinBox
+        Accessible.name: label
+        Text {
+            text: stepper.label
+            textFormat: Text.PlainText
+            color: root.ink
+            font: Fonts.font("system", "regular", 14)
+            Layout.rightMargin: 2
+        }
+        StudioPress3 {
+            objectName: stepper.objectName + ".down"
+            enabled: stepper.value > stepper.from
+            Accessible.role: Accessible.Button
+            Accessible.name: root.t("减少 ", "Decrease ") + stepper.label
+            onClicked: stepper.moved(stepper.value - 1)
+            contentItem: Face { symbol: "minus"; h: 26; opacity: enabled ? 1 : 0.45 }
+        }
+        StudioPress3 {
+            objectName: stepper.objectName + ".up"
+            enabled: stepper.value < stepper.to
+            Accessible.role: Accessible.Button
+            Accessible.name: root.t("增加 ", "Increase ") + stepper.label
+            onClicked: stepper.moved(stepper.value + 1)
+            contentItem: Face { symbol: "plus"; h: 26; opacity: enabled ? 1 : 0.45 }
+        }
+    }
+
+    // A segmented picker of the frame's faces: the chosen segment lit, all of equal width.
+    component Segments: RowLayout {
+        id: segments
+        property var labels: []
+        property int current: -1
+        signal picked(int index)
+        spacing: 2
+        Repeater {
+            model: segments.labels
+            delegate: StudioPress3 {
+                required property int index
+                required property string modelData
+                Layout.fillWidth: true
+                Layout.preferredWidth: 60
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData
+                Accessible.checked: index === segments.current
+                onClicked: if (index !== segments.current) segments.picked(index)
+                contentItem: Face {
+                    text: modelData
+                    on: index === segments.current
+                    h: 30
+                    opacity: enabled ? 1 : 0.45
+                }
+            }
+        }
+    }
+
+    // The program's pop-up menu in the skin's colours.
+    component SkinMenu: Menu {
+        palette.base: Skin.surface
+        palette.window: Skin.surface
+        palette.windowText: root.ink
+        palette.text: root.ink
+        palette.buttonText: root.ink
+        palette.highlight: Skin.accent
+        palette.highlightedText: Skin.isLight ? "white" : Skin.base
+        palette.mid: Skin.outline
+        palette.dark: Skin.outline
+    }
+    // An entry of it, faded while it cannot be chosen.
+    component SkinItem: MenuItem {
+        opacity: enabled ? 1 : 0.45
+    }
+
     component Settings: ColumnLayout {
         spacing: 7
         RowLayout {
             Layout.fillWidth: true
-            Button {
+            Pad {
                 objectName: "strudel.open"
+                symbol: "folder"
                 text: root.t("打开文件", "Open file")
-                icon.name: "folder"
+                h: 30
                 onClicked: importer.open()
             }
             Item { Layout.fillWidth: true }
-            Button {
+            Pad {
                 id: exportButton
                 objectName: "strudel.export"
+                symbol: "square.and.arrow.up"
                 text: root.t("导出", "Export")
-                onClicked: exportMenu.open()
-                Menu {
+                h: 30
+                Accessible.role: Accessible.ButtonMenu
+                onClicked: exportMenu.popup(exportButton, 0, exportButton.height)
+                SkinMenu {
                     id: exportMenu
-                    y: exportButton.height
-                    MenuItem { text: root.t("当前草稿", "Editor draft"); onTriggered: root.panel.exportItem(0) }
-                    MenuItem { text: root.t("上次导入原文", "Last imported source"); enabled: root.panel && root.panel.hasSource; onTriggered: root.panel.exportItem(1) }
-                    MenuItem { text: root.t("当前工程音符（不含混音）", "Project notes only"); onTriggered: root.panel.exportItem(2) }
-                    MenuItem { text: root.t("片段试听 WAV", "Pattern WAV"); enabled: root.panel && root.panel.canExportWav; onTriggered: root.panel.exportItem(3) }
+                    SkinItem { text: root.t("当前草稿", "Editor draft"); onTriggered: root.panel.exportItem(0) }
+                    SkinItem { text: root.t("上次导入原文", "Last imported source"); enabled: root.panel && root.panel.hasSource; onTriggered: root.panel.exportItem(1) }
+                    SkinItem { text: root.t("当前工程音符（不含混音）", "Project notes only"); onTriggered: root.panel.exportItem(2) }
+                    SkinItem { text: root.t("片段试听 WAV", "Pattern WAV"); enabled: root.panel && root.panel.canExportWav; onTriggered: root.panel.exportItem(3) }
                 }
             }
         }
@@ -176,33 +264,27 @@ Rectangle {
             id: steppers
             Layout.fillWidth: true
             // One row when both fit, else a column spaced 4.
-            columns: width >= barBox.implicitWidth + cycleBox.implicitWidth + 10 ? 2 : 1
+            columns: parent.width >= barBox.implicitWidth + cycleBox.implicitWidth + 10 ? 2 : 1
             rowSpacing: 4
             columnSpacing: 10
-            RowLayout {
+            Stepper {
                 id: barBox
-                Label { text: root.panel ? root.t("起始 ", "Bar ") + (root.panel.drafts.bar + 1) : ""; color: root.ink }
-                SpinBox {
-                    objectName: "strudel.bar"
-                    from: 0
-                    to: root.panel ? root.panel.lastBar : 0
-                    value: root.panel ? root.panel.drafts.bar : 0
-                    textFromValue: (v) => String(v + 1)
-                    valueFromText: (s) => Number(s) - 1
-                    onValueModified: root.panel.drafts.bar = value
-                }
+                objectName: "strudel.bar"
+                label: root.panel ? root.t("起始 ", "Bar ") + (root.panel.drafts.bar + 1) : ""
+                from: 0
+                to: root.panel ? root.panel.lastBar : 0
+                value: root.panel ? root.panel.drafts.bar : 0
+                onMoved: (v) => root.panel.drafts.bar = v
             }
-            RowLayout {
+            Stepper {
                 id: cycleBox
-                Layout.alignment: Qt.AlignRight
-                Label { text: root.panel ? root.panel.cycleText(root.panel.drafts.cycles) : ""; color: root.ink }
-                SpinBox {
-                    objectName: "strudel.cycles"
-                    from: 1
-                    to: 64
-                    value: root.panel ? root.panel.drafts.cycles : 1
-                    onValueModified: root.panel.drafts.cycles = value
-                }
+                objectName: "strudel.cycles"
+                Layout.alignment: steppers.columns === 2 ? Qt.AlignRight : Qt.AlignLeft
+                label: root.panel ? root.panel.cycleText(root.panel.drafts.cycles) : ""
+                from: 1
+                to: 64
+                value: root.panel ? root.panel.drafts.cycles : 1
+                onMoved: (v) => root.panel.drafts.cycles = v
             }
         }
         Label {
@@ -245,23 +327,12 @@ Rectangle {
         }
     }
 
-    component AuditionPicker: RowLayout {
-        id: picker
-        spacing: 0
+    component AuditionPicker: Segments {
         objectName: "strudel.mode"
-        property var labels: [root.t("原稿", "Original"), root.t("片段", "Pattern"), root.t("合奏", "Mix")]
+        labels: [root.t("原稿", "Original"), root.t("片段", "Pattern"), root.t("合奏", "Mix")]
         enabled: root.panel && root.panel.hasCurrent && !root.panel.busy
-        Repeater {
-            model: 3
-            delegate: Button {
-                required property int index
-                Layout.fillWidth: true
-                checkable: true
-                checked: root.panel && root.panel.selection === index
-                text: picker.labels[index]
-                onClicked: root.panel.selection = index
-            }
-        }
+        current: root.panel ? root.panel.selection : -1
+        onPicked: (index) => root.panel.selection = index
     }
 
     component Actions: RowLayout {
@@ -341,30 +412,19 @@ Rectangle {
     }
 
     component PatternDetails: ColumnLayout {
+        objectName: "strudel.patternDetails"
         spacing: 14
         Heading { symbol: "slider.horizontal.3"; label: root.t("片段设置", "Pattern details"); Layout.fillWidth: true }
         Settings { Layout.fillWidth: true }
         ColumnLayout {
             visible: root.panel && root.panel.linked
             Layout.fillWidth: true
-            RowLayout {
+            Segments {
                 objectName: "strudel.destination"
                 Layout.fillWidth: true
-                spacing: 0
-                Button {
-                    Layout.fillWidth: true
-                    checkable: true
-                    checked: root.panel && root.panel.update
-                    text: root.t("更新关联轨", "Update linked")
-                    onClicked: root.panel.update = true
-                }
-                Button {
-                    Layout.fillWidth: true
-                    checkable: true
-                    checked: root.panel && !root.panel.update
-                    text: root.t("新轨", "New tracks")
-                    onClicked: root.panel.update = false
-                }
+                labels: [root.t("更新关联轨", "Update linked"), root.t("新轨", "New tracks")]
+                current: root.panel && root.panel.update ? 0 : 1
+                onPicked: (index) => root.panel.update = index === 0
             }
             Label {
                 Layout.fillWidth: true
@@ -393,7 +453,7 @@ Rectangle {
     }
 
     component CommandBar: RowLayout {
-        spacing: 8
+        spacing: root.layout.barSpacing
         FaceButton {
             objectName: "strudel.back"
             symbol: "chevron.left"
@@ -519,22 +579,22 @@ Rectangle {
         label: root.t("草稿操作", "Draft actions")
         ToolTip.text: root.t("新建、导入或导出草稿", "New, import or export draft")
         onClicked: draftMenu.open()
-        Menu {
+        SkinMenu {
             id: draftMenu
             y: menuButton.height
             readonly property bool creating: root.panel && !root.panel.drafts.storageBlocked && root.panel.drafts.count <= 7
-            MenuItem { text: root.panel ? root.panel.drafts.undoLabel : ""; enabled: root.panel && root.panel.drafts.canUndo; onTriggered: root.panel.drafts.step(false) }
-            MenuItem { text: root.panel ? root.panel.drafts.redoLabel : ""; enabled: root.panel && root.panel.drafts.canRedo; onTriggered: root.panel.drafts.step(true) }
+            SkinItem { text: root.panel ? root.panel.drafts.undoLabel : ""; enabled: root.panel && root.panel.drafts.canUndo; onTriggered: root.panel.drafts.step(false) }
+            SkinItem { text: root.panel ? root.panel.drafts.redoLabel : ""; enabled: root.panel && root.panel.drafts.canRedo; onTriggered: root.panel.drafts.step(true) }
             MenuSeparator {}
-            MenuItem { text: root.t("新建草稿", "New draft"); enabled: draftMenu.creating; onTriggered: root.panel.newDraft() }
-            MenuItem { text: root.t("打开文件…", "Open file…"); enabled: draftMenu.creating; onTriggered: importer.open() }
-            MenuItem { text: root.t("钢琴与鼓示例", "Piano and drums example"); enabled: draftMenu.creating; onTriggered: root.panel.exampleDraft() }
-            MenuItem { text: root.t("从当前音符生成副本", "Copy from project notes"); enabled: draftMenu.creating; onTriggered: root.panel.copyNotes() }
-            MenuItem { text: root.t("复制已提交的原文", "Copy committed source"); enabled: draftMenu.creating && root.panel.hasSource; onTriggered: root.panel.copySource() }
+            SkinItem { text: root.t("新建草稿", "New draft"); enabled: draftMenu.creating; onTriggered: root.panel.newDraft() }
+            SkinItem { text: root.t("打开文件…", "Open file…"); enabled: draftMenu.creating; onTriggered: importer.open() }
+            SkinItem { text: root.t("钢琴与鼓示例", "Piano and drums example"); enabled: draftMenu.creating; onTriggered: root.panel.exampleDraft() }
+            SkinItem { text: root.t("从当前音符生成副本", "Copy from project notes"); enabled: draftMenu.creating; onTriggered: root.panel.copyNotes() }
+            SkinItem { text: root.t("复制已提交的原文", "Copy committed source"); enabled: draftMenu.creating && root.panel.hasSource; onTriggered: root.panel.copySource() }
             MenuSeparator {}
-            MenuItem { text: root.t("改名…", "Rename…"); onTriggered: { renameField.text = root.panel.drafts.name; root.renaming = true } }
-            MenuItem { text: root.t("导出当前草稿", "Export draft"); onTriggered: root.panel.exportItem(0) }
-            MenuItem {
+            SkinItem { text: root.t("改名…", "Rename…"); onTriggered: { renameField.text = root.panel.drafts.name; root.renaming = true } }
+            SkinItem { text: root.t("导出当前草稿", "Export draft"); onTriggered: root.panel.exportItem(0) }
+            SkinItem {
                 text: root.t("删除草稿…", "Delete draft…")
                 enabled: root.panel && !root.panel.drafts.storageBlocked && root.panel.drafts.count >= 2
                 onTriggered: root.deleting = true
@@ -616,9 +676,9 @@ Rectangle {
                         bottom: parent.bottom
                     }
                     spacing: 6
-                    FileTabs { Layout.fillWidth: true }
+                    FileTabs { visible: !root.layout.low; Layout.fillWidth: true }
                     Editor { Layout.fillWidth: true; Layout.fillHeight: true }
-                    OutputBar { Layout.fillWidth: true }
+                    OutputBar { visible: !root.layout.low; Layout.fillWidth: true }
                 }
                 ScrollView {
                     id: rightColumn
@@ -628,6 +688,17 @@ Rectangle {
                     contentWidth: availableWidth
                     PatternDetails { width: root.rightWidth - 4 }
                 }
+            }
+            // A short workbench has no output area: one line of status under the columns instead.
+            Label {
+                objectName: "strudel.status"
+                visible: root.layout.low && root.panel && (root.panel.status !== "" || root.panel.busy)
+                Layout.fillWidth: true
+                text: root.panel ? root.panel.message : ""
+                font.pointSize: 10
+                color: root.ink
+                elide: Text.ElideRight
+                maximumLineCount: 1
             }
         }
     }
@@ -696,9 +767,10 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.minimumHeight: 44
                 Label { text: drawer.title; font.bold: true; color: root.ink; Layout.fillWidth: true }
-                Button {
+                Pad {
                     objectName: "strudel.drawer.done"
                     text: root.t("完成", "Done")
+                    h: 30
                     onClicked: drawer.close()
                 }
             }
