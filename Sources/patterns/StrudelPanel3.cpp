@@ -358,10 +358,12 @@ void StrudelPanel3::play(Bytes wav, double seconds, float level) {
 }
 
 void StrudelPanel3::write() {
-    if (!take_) return;
+    // Only a take that still matches the text, settings and project is written.
+    const auto current = this->current();
+    if (!current) return;
     stopPlayer();
     // The install changes the session, which invalidates the panel and drops `take_` midway: work on a copy.
-    const StrudelTake3 take = *take_;
+    const StrudelTake3 take = *current;
     try {
         take.install(desk_, code(), drafts_->bar(), drafts_->cycles());
     } catch (const std::exception& failure) {
@@ -371,9 +373,9 @@ void StrudelPanel3::write() {
         return;
     }
     drafts_->rememberCommit(desk_.session().current().score);
-    drafts_->flush();
     emit changed();
-    emit leaveRequested();
+    // Leaving goes the one way that saves the drafts and asks first when one could not be saved.
+    returnToArrangement();
 }
 
 void StrudelPanel3::returnToArrangement() {

@@ -305,11 +305,21 @@ TEST(StrudelPanel3, LeavingWithAnUnsavedDraftAsksFirst) {
     EXPECT_FALSE(b.panel->unsaved());
     EXPECT_EQ(leave.count(), 1);
 
+    // A write leaves the same way: the tracks are in, and the unsaved draft is asked about first.
+    ASSERT_TRUE(b.previewed());
+    ASSERT_TRUE(b.panel->canWrite());
+    b.panel->write();
+    EXPECT_EQ(b.project().parts->size(), 2u);
+    EXPECT_TRUE(b.panel->unsaved());
+    EXPECT_EQ(leave.count(), 1);
+    b.panel->leaveAnyway();
+    EXPECT_EQ(leave.count(), 2);
+
     // Once saving works again, returning leaves at once.
     b.drafts.setFileOps(StrudelDrafts3::FileOps::real());
     b.panel->returnToArrangement();
     EXPECT_FALSE(b.panel->unsaved());
-    EXPECT_EQ(leave.count(), 2);
+    EXPECT_EQ(leave.count(), 3);
 }
 
 TEST(StrudelPanel3, ASavedPositionBelongsToItsDraft) {

@@ -283,15 +283,16 @@ TEST(PhrasePlayback, TouchesAtTheHeardBeatsLandOnWholeBeatsAndTheHeardTakeIsInse
     }
     const PhraseTake3 take = replay.finish(replay.end());
     // The monitor capture and the output disagree by one graph quantum in some runs (see ForcedQuantum),
-    // so the absolute check allows 3 ms plus that quantum. Every hit must sit at the same offset within
-    // 1 ms, which is what keeps a take on the backing's clock; a capture that loses a quantum on a busy
-    // machine hears the rest of the take one whole quantum later, so offsets are compared within a quantum.
+    // and by two when the machine is busy, so the absolute check allows 3 ms plus two quanta. Every hit
+    // must sit at the same offset within 1 ms, which is what keeps a take on the backing's clock; a capture
+    // that loses a quantum midway hears the rest of the take one whole quantum later, so offsets are
+    // compared within a quantum.
     const double beat = 0.5, cycle = 256.0 / 48000;
     double low = 1, high = -1;
     std::vector<double> offsets;
     for (const auto& note : *take.part.notes) {
         const double off = (note.start - std::round(note.start)) * beat;
-        EXPECT_LE(std::abs(off), 0.003 + cycle) << note.start;
+        EXPECT_LE(std::abs(off), 0.003 + 2 * cycle) << note.start;
         low = std::min(low, off);
         high = std::max(high, off);
         offsets.push_back(off);

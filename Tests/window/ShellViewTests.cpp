@@ -709,3 +709,29 @@ TEST_F(ShellViews, ThePerformanceDeskFollowsTheWindowsPhase) {
     settle(400);
     ViewRegistry3::shared().remove(QStringLiteral("Rack"));
 }
+
+TEST_F(ShellViews, ThePatternWorkspaceFollowsTheWindowsPhase) {
+    ViewRegistry3::shared().add(QStringLiteral("StrudelPanel3"),
+                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakePatternWorkspace.qml")));
+    window::WindowRoot3* root = nullptr;
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!root) root = item->property("model").value<window::WindowRoot3*>();
+        for (QQuickItem* child : item->childItems()) visit(child);
+    };
+    visit(window->contentItem());
+    ASSERT_TRUE(root);
+    desk->setSheet(desk::Sheet3::strudel);
+    settle(400);
+    QQuickItem* workspace = find("fakePatternWorkspace");
+    ASSERT_TRUE(workspace);
+    EXPECT_EQ(workspace->property("scenePhase").toInt(), 0);
+    root->setPhase(window::WindowRoot3::inactive);
+    EXPECT_EQ(workspace->property("scenePhase").toInt(), 1);
+    root->setPhase(window::WindowRoot3::background);
+    EXPECT_EQ(workspace->property("scenePhase").toInt(), 2);
+    root->setPhase(window::WindowRoot3::active);
+    EXPECT_EQ(workspace->property("scenePhase").toInt(), 0);
+    desk->setSheet(std::nullopt);
+    settle(300);
+    ViewRegistry3::shared().remove(QStringLiteral("StrudelPanel3"));
+}

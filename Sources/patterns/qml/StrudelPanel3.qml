@@ -64,6 +64,12 @@ Rectangle {
         Accessible.ignored: true
     }
 
+    // The window's phase as its host passes it (0 active, 1 inactive, 2 background).
+    property int scenePhase: 0
+    onScenePhaseChanged: if (panel) panel.phaseChanged(scenePhase)
+    // The studio window keeps the workspace made while the arrangement shows: hiding it is its leaving.
+    onVisibleChanged: if (!visible && panel) panel.disappeared()
+
     Connections {
         target: root.panel
         function onLeaveRequested() {

@@ -171,6 +171,14 @@ Item {
                     if (!item) return
                     if (workspace.patterns && item.workspace !== undefined) item.workspace = view.patterns
                     if (item.view !== undefined && item.view !== view) item.view = view
+                    passPhase()
+                }
+                function passPhase() {
+                    if (workspace.item && "scenePhase" in workspace.item) workspace.item.scenePhase = view.phase
+                }
+                Connections {
+                    target: view
+                    function onPhaseChanged() { workspace.passPhase() }
                 }
                 Connections {
                     target: workspace.item
