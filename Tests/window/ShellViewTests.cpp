@@ -735,3 +735,21 @@ TEST_F(ShellViews, ThePatternWorkspaceFollowsTheWindowsPhase) {
     settle(300);
     ViewRegistry3::shared().remove(QStringLiteral("StrudelPanel3"));
 }
+
+// The arrangement keeps its size while the pattern workspace covers it; once the workspace goes, a window
+// resized under it gets the arrangement of its new size without another resize.
+TEST_F(ShellViews, AWindowResizedUnderTheWorkspaceIsArrangedForItsNewSize) {
+    QQuickItem* screen = find("studioView3");
+    ASSERT_TRUE(screen);
+    window->resize(1000, 500);
+    settle(300);
+    ASSERT_EQ(screen->property("arrangementView").toString(), "landscape");
+    desk->setSheet(desk::Sheet3::strudel);
+    settle(300);
+    window->resize(1380, 900);
+    settle(300);
+    EXPECT_EQ(screen->property("arrangementView").toString(), "landscape");
+    desk->setSheet(std::nullopt);
+    settle(300);
+    EXPECT_EQ(screen->property("arrangementView").toString(), "standard");
+}

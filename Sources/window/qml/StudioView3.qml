@@ -43,7 +43,12 @@ Item {
                                          assistant: "IdeaDesk3", rigCompare: "RigCompare3" })
 
     // Views of later libraries, by their registered names.
-    readonly property string arrangementView: view.landscape(content.width, content.height) ? "landscape" : "standard"
+    readonly property string arrangementView: {
+        // While a workspace covers the desk the arrangement keeps the size it had; when the cover goes, the
+        // size of now decides again even if the window was resized under the cover.
+        void view.coveredSize
+        return view.landscape(content.width, content.height) ? "landscape" : "standard"
+    }
     readonly property string noView: "none"
 
     objectName: "studioView3"
