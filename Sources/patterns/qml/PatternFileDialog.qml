@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Dialogs
+import Quillmar.Frame
 import Quillmar.Studio
 
 // The open panel for pattern files: any file may be chosen; the panel checks what it reads.
-FileDialog {
+StudioFileDialog3 {
     signal chosen(url file)
     fileMode: FileDialog.OpenFile
     title: StudioLanguage.english ? "Open pattern file" : "打开片段文件"
