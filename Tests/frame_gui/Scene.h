@@ -80,4 +80,15 @@ inline int distance(const QColor& a, const QColor& b) {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
+// How far an open menu's first entry stands from the menu's own fill (as `distance`), so that a test can
+// ask that its entries read whatever ink the panel around sets; -1 when the menu has no fill or entry.
+inline int menuContrast(QObject* menu) {
+    auto* fill = menu->property("background").value<QQuickItem*>();
+    QQuickItem* first = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+    auto* label = first ? first->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (!fill || !label) return -1;
+    return distance(label->property("color").value<QColor>(), fill->property("color").value<QColor>());
+}
+
 }  // namespace quillmar::testing

@@ -436,14 +436,7 @@ TEST_F(HostedToolbar, MenusOpenUnderTheirFaces) {
                 const std::size_t entries = c.entries ? c.entries : controls.voiceTitles().size();
                 EXPECT_EQ(menu->property("count").toInt(), static_cast<int>(entries));
                 // The entries read against the menu's own fill, whatever ink the panel around sets.
-                auto* fill = menu->property("background").value<QQuickItem*>();
-                QQuickItem* first = nullptr;
-                QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
-                auto* label = first ? first->property("contentItem").value<QQuickItem*>() : nullptr;
-                ASSERT_TRUE(fill && label);
-                EXPECT_GT(quillmar::testing::distance(label->property("color").value<QColor>(),
-                                                      fill->property("color").value<QColor>()),
-                          120);
+                EXPECT_GT(quillmar::testing::menuContrast(menu), 120);
                 // Right under the face, at its leading edge.
                 EXPECT_NEAR(menu->property("x").toReal(), 0, 1);
                 EXPECT_NEAR(menu->property("y").toReal(), face->height(), 1);

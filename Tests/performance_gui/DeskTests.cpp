@@ -135,14 +135,7 @@ TEST_F(Desk, MenusOpenUnderTheirFaces) {
                 ASSERT_TRUE(menu->property("visible").toBool());
                 EXPECT_GT(menu->property("count").toInt(), 0);
                 // The entries read against the menu's own fill, whatever ink the panel around sets.
-                auto* fill = menu->property("background").value<QQuickItem*>();
-                QQuickItem* first = nullptr;
-                QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
-                auto* label = first ? first->property("contentItem").value<QQuickItem*>() : nullptr;
-                ASSERT_TRUE(fill && label);
-                EXPECT_GT(quillmar::testing::distance(label->property("color").value<QColor>(),
-                                                      fill->property("color").value<QColor>()),
-                          120);
+                EXPECT_GT(quillmar::testing::menuContrast(menu), 120);
                 // Under the face; moved sideways only as far as the window's edge asks.
                 EXPECT_NEAR(menu->property("y").toReal(), face->height(), 1);
                 const qreal left = face->mapToScene({menu->property("x").toReal(), 0}).x();

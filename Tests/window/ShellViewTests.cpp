@@ -118,6 +118,16 @@ protected:
         EXPECT_TRUE(modal);
         return modal && modal->property("visible").toBool();
     }
+    // The window's root content keeps its model as `model`.
+    window::WindowRoot3* windowRoot() const {
+        window::WindowRoot3* root = nullptr;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            if (!root) root = item->property("model").value<window::WindowRoot3*>();
+            for (QQuickItem* child : item->childItems()) visit(child);
+        };
+        visit(window->contentItem());
+        return root;
+    }
     std::vector<std::string> cells() const {
         std::vector<QQuickItem*> found;
         searchAll(window->contentItem(), QStringLiteral("tool."), found);
@@ -686,13 +696,7 @@ TEST_F(ShellViews, TheDirectoryBarPagesThroughTheListAndNeverPastItsEnds) {
 TEST_F(ShellViews, ThePerformanceDeskFollowsTheWindowsPhase) {
     ViewRegistry3::shared().add(QStringLiteral("Rack"),
                                 QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakeRack.qml")));
-    // The window's root content keeps its model as `model`.
-    window::WindowRoot3* root = nullptr;
-    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
-        if (!root) root = item->property("model").value<window::WindowRoot3*>();
-        for (QQuickItem* child : item->childItems()) visit(child);
-    };
-    visit(window->contentItem());
+    window::WindowRoot3* root = windowRoot();
     ASSERT_TRUE(root);
     auto* studio = qobject_cast<frame::Studio*>(root->studioObject());
     ASSERT_TRUE(studio);
@@ -713,12 +717,7 @@ TEST_F(ShellViews, ThePerformanceDeskFollowsTheWindowsPhase) {
 TEST_F(ShellViews, ThePatternWorkspaceFollowsTheWindowsPhase) {
     ViewRegistry3::shared().add(QStringLiteral("StrudelPanel3"),
                                 QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakePatternWorkspace.qml")));
-    window::WindowRoot3* root = nullptr;
-    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
-        if (!root) root = item->property("model").value<window::WindowRoot3*>();
-        for (QQuickItem* child : item->childItems()) visit(child);
-    };
-    visit(window->contentItem());
+    window::WindowRoot3* root = windowRoot();
     ASSERT_TRUE(root);
     desk->setSheet(desk::Sheet3::strudel);
     settle(400);
