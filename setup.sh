@@ -59,6 +59,7 @@ PACKAGES=(
   qml6-module-qttest
   qml6-module-qtquick-dialogs
   qml6-module-qt-labs-folderlistmodel
+  qt6-translations-l10n
   fonts-noto-core
   fonts-noto-cjk
   liblilv-dev

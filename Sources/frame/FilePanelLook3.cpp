@@ -1,17 +1,33 @@
 #include "frame/FilePanelLook3.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFileInfo>
 #include <QPalette>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QVariant>
 
 #include <utility>
 #include <vector>
 
+#include "frame/StudioLanguage.h"
 #include "frame/WindowPalette3.h"
 
 namespace quillmar::frame {
+
+FilePanelLook3::FilePanelLook3(QObject* parent) : QObject(parent) {
+    connect(&StudioLanguage::shared(), &StudioLanguage::englishChanged, this, &FilePanelLook3::englishChanged);
+}
+
+bool FilePanelLook3::english() const { return StudioLanguage::shared().english(); }
+
+QUrl FilePanelLook3::startFolder() const {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    return QUrl::fromLocalFile(folder);
+}
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QUrl>
 #include <QQmlEngine>
 
 namespace quillmar::frame {
@@ -12,13 +13,22 @@ class FilePanelLook3 : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The studio's language, for the panel's own buttons.
+    Q_PROPERTY(bool english READ english NOTIFY englishChanged)
 
 public:
-    using QObject::QObject;
+    explicit FilePanelLook3(QObject* parent = nullptr);
+    bool english() const;
 
     // Gives the drawn panels in the window of `dialog` (a FileDialog, once opened) the light palette of
     // the program's controls. False when there is none (not opened yet, or a native panel).
     Q_INVOKABLE bool dress(QObject* dialog) const;
+    // Where a panel opens unless told otherwise: the user's documents folder, else home (never the
+    // folder the program happened to be started from).
+    Q_INVOKABLE QUrl startFolder() const;
+
+signals:
+    void englishChanged();
 };
 
 }  // namespace quillmar::frame

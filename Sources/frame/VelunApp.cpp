@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLibraryInfo>
 #include <QQmlComponent>
 #include <QtDebug>
 
@@ -22,6 +23,8 @@ VelunApp::VelunApp(platform::Defaults& defaults, QObject* parent)
     if (const auto& make = windowShell().makePreferences) preferences_ = make(studio_.get(), defaults, this);
     updateCommands_ = new MacUpdateCommands3(&updates_, [this] { openUpdates(); }, StudioLanguage::shared().english(), this);
     connect(&StudioLanguage::shared(), &StudioLanguage::englishChanged, updateCommands_, &MacUpdateCommands3::setEnglish);
+    followQtTexts(StudioLanguage::shared().english());
+    connect(&StudioLanguage::shared(), &StudioLanguage::englishChanged, this, &VelunApp::followQtTexts);
     skin_ = new TrackedSetting3(defaults, QString::fromUtf8(skinKey.data(), skinKey.size()), TrackedSetting3::Kind::skin,
                                 QString::fromUtf8(rawValue(defaultSkin).data()), nullptr, this);
 }
@@ -44,6 +47,19 @@ QQuickWindow* VelunApp::make(const char* file, const QVariantMap& properties) {
     }
     window->installEventFilter(this);
     return window;
+}
+
+void VelunApp::followQtTexts(bool english) {
+    if (qtTexts_) {
+        QCoreApplication::removeTranslator(qtTexts_.get());
+        qtTexts_.reset();
+    }
+    if (english) return;
+    auto texts = std::make_unique<QTranslator>();
+    // Without the translations installed Qt keeps its English; nothing else depends on them.
+    if (!texts->load(QStringLiteral("qt_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) return;
+    QCoreApplication::installTranslator(texts.get());
+    qtTexts_ = std::move(texts);
 }
 
 bool VelunApp::start() {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QTranslator>
 #include <QQuickWindow>
 
 #include <memory>
@@ -67,6 +68,8 @@ protected:
 
 private:
     QQuickWindow* make(const char* file, const QVariantMap& properties);
+    // Qt's own texts (the file panels' labels and buttons) in the studio's language.
+    void followQtTexts(bool english);
 
     platform::Defaults& defaults_;
     std::shared_ptr<Studio> studio_;
@@ -76,6 +79,7 @@ private:
     MacUpdateCommands3* updateCommands_ = nullptr;
     TrackedSetting3* skin_ = nullptr;
     QQmlEngine engine_;
+    std::unique_ptr<QTranslator> qtTexts_;
     QPointer<QQuickWindow> studioWindow_;
     QPointer<QQuickWindow> updatesWindow_;
     QPointer<QQuickWindow> settingsWindow_;

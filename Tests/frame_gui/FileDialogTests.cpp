@@ -1,11 +1,19 @@
 // The program's open panel in the skins: every file name reads against its row, the current one too.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include "Scene.h"
+#include "frame/StudioLanguage.h"
 #include "frame/StudioSkin.h"
 #include "frame/WindowPalette3.h"
 
@@ -72,4 +80,29 @@ TEST(FilePanel, NamesReadInEverySkin) {
         EXPECT_EQ(named, names.size());
         EXPECT_TRUE(scene.grab().save(QStringLiteral(QUILLMAR_SCREENS "/file-panel-%1.png").arg(QString::fromLatin1(skin))));
     }
+}
+
+// Untold, a panel opens in the user's documents or home folder, never where the program was started; its
+// buttons speak the studio's language, also after a switch.
+TEST(FilePanel, StartsAtHomeAndSpeaksTheStudiosLanguage) {
+    const bool before = StudioLanguage::shared().english();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick.Dialogs\nimport Quillmar.Frame\nStudioFileDialog3 { fileMode: FileDialog.SaveFile }",
+                      QUrl(QStringLiteral("qrc:/test/Panel.qml")));
+    std::unique_ptr<QObject> panel(component.create());
+    ASSERT_TRUE(panel) << component.errorString().toStdString();
+    const QString folder = panel->property("currentFolder").toUrl().toLocalFile();
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    EXPECT_TRUE(folder == QDir::homePath() ||
+                folder == QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+        << folder.toStdString();
+    StudioLanguage::shared().setEnglish(false);
+    EXPECT_EQ(panel->property("acceptLabel").toString(), QString::fromUtf8("保存"));
+    EXPECT_EQ(panel->property("rejectLabel").toString(), QString::fromUtf8("取消"));
+    StudioLanguage::shared().setEnglish(true);
+    EXPECT_EQ(panel->property("acceptLabel").toString(), "Save");
+    EXPECT_EQ(panel->property("rejectLabel").toString(), "Cancel");
+    StudioLanguage::shared().setEnglish(before);
 }

@@ -236,6 +236,17 @@ TEST_F(StudioWindows, StandardControlsTakeTheSkinsColours) {
     delete field;
 }
 
+// Qt's own texts (the file panels' labels and standard buttons) follow the studio's language.
+TEST_F(StudioWindows, QtsOwnTextsFollowTheLanguage) {
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel"); };
+    {
+        EnglishScope chinese(false);
+        EXPECT_EQ(cancel(), QString::fromUtf8("取消"));
+        EnglishScope english(true);
+        EXPECT_EQ(cancel(), "Cancel");
+    }
+}
+
 TEST_F(StudioWindows, ClosingTheLastWindowAsksTheQuitGuard) {
     // No session attached: the quit goes ahead and the window closes.
     QQuickWindow* studio = app->studioWindow();

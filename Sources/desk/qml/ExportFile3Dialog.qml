@@ -68,7 +68,6 @@ Item {
         // The replace question below is asked on every desktop, so the panel must not ask a second time.
         options: FileDialog.DontConfirmOverwrite
         title: dialog.english ? "Export" : "导出"
-        acceptLabel: dialog.english ? "Save" : "保存"
         onAccepted: {
             if (!dialog.isPresented) return
             const location = panel.selectedFile
