@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QVariant>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -83,16 +84,20 @@ bool FilePanelLook3::dress(QObject* dialog) const {
     panels(window->contentItem(), found);
     // Set role by role, so the colours are the panel's own and win over every control's stock ones.
     const QPalette palette = WindowPalette3::controls(true);
-    for (QQuickItem* panel : found) {
-        auto* own = panel->property("palette").value<QObject*>();
-        if (!own) continue;
-        for (auto [name, group] : {std::pair{"active", QPalette::Active}, std::pair{"inactive", QPalette::Inactive},
-                                   std::pair{"disabled", QPalette::Disabled}}) {
-            QObject* target = own->property(name).value<QObject*>();
-            if (!target) continue;
-            for (const auto& [role, key] : roles) target->setProperty(key, palette.color(group, role));
+    // Every item of the panel gets them, not only its frame: a window that sets its text colours per
+    // group would otherwise still reach labels in the panel's footer with its own ink.
+    std::function<void(QQuickItem*)> dressAll = [&](QQuickItem* item) {
+        if (auto* own = item->property("palette").value<QObject*>()) {
+            for (auto [name, group] : {std::pair{"active", QPalette::Active}, std::pair{"inactive", QPalette::Inactive},
+                                       std::pair{"disabled", QPalette::Disabled}}) {
+                QObject* target = own->property(name).value<QObject*>();
+                if (!target) continue;
+                for (const auto& [role, key] : roles) target->setProperty(key, palette.color(group, role));
+            }
         }
-    }
+        for (QQuickItem* child : item->childItems()) dressAll(child);
+    };
+    for (QQuickItem* panel : found) dressAll(panel);
     return !found.empty();
 }
 

@@ -78,6 +78,11 @@ TEST(FilePanel, NamesReadInEverySkin) {
                 << " ht " << palette->property("highlightedText").value<QColor>().name().toStdString();
         }
         EXPECT_EQ(named, names.size());
+        // The panel's own labels read on its light fill whatever ink the window around sets.
+        QQuickItem* filter = labelled(scene.root()->window()->contentItem(), QStringLiteral("Filter"));
+        ASSERT_NE(filter, nullptr);
+        EXPECT_LT(filter->property("color").value<QColor>().lightnessF(), 0.4)
+            << filter->property("color").value<QColor>().name().toStdString();
         EXPECT_TRUE(scene.grab().save(QStringLiteral(QUILLMAR_SCREENS "/file-panel-%1.png").arg(QString::fromLatin1(skin))));
     }
 }
