@@ -4,11 +4,9 @@
 
 #include <string>
 
+#include "LiveStage.h"
 #include "Tools.h"
-#include "core/Song.h"
 #include "performance/RackModel3.h"
-#include "platform/defaults/Folders.h"
-#include "platform/defaults/fake/MemoryDefaults.h"
 #include "stage/Studio.h"
 
 namespace quillmar::performance {
@@ -18,29 +16,17 @@ using namespace std::chrono_literals;
 using pipewiretest::application;
 using pipewiretest::Background;
 using pipewiretest::spin;
-using pipewiretest::statValue;
-using quillmar::testing::runTool;
 
 // The peak of a stretch of the recorded monitor.
 double peak(const std::string& wav, double from, double seconds) {
-    auto stat = runTool({"sox", wav, "-n", "remix", "1", "trim", std::to_string(from), std::to_string(seconds), "stat"});
-    EXPECT_EQ(stat.status, 0) << stat.output();
-    return statValue(stat.output(), "Maximum amplitude").value_or(-1);
+    return pipewiretest::peakOf(wav, {"remix", "1", "trim", std::to_string(from), std::to_string(seconds)});
 }
 
 // A computer key on the desk sounds on the real output, and its release ends the note.
 TEST(DeskKeys, ALetterKeyIsHeardUntilItIsReleased) {
     application();
-    platform::TemporaryFolder folder{"quillmar-desk-keys"};
-    platform::MemoryDefaults defaults;
-    stage::StageEnvironment env;
-    env.ownershipFolder = folder.path() / "ownership";
-    std::filesystem::create_directories(env.ownershipFolder);
-    auto studio = std::make_unique<stage::Studio>(false, folder.path() / "stage", defaults, env);
-    Song song;
-    song.reverb.enabled = false;
-    song.reverbAutomation = false;
-    studio->setSong(song);
+    pipewiretest::LiveStage live("quillmar-desk-keys");
+    auto& studio = live.studio;
     studio->setProducing(false);
     studio->select(0, 0);
     studio->audio().start();
@@ -53,10 +39,9 @@ TEST(DeskKeys, ALetterKeyIsHeardUntilItIsReleased) {
     desk.reconnectAudio();
     EXPECT_FALSE(studio->silent());
 
-    const auto wav = (folder.path() / "heard.wav").string();
+    const auto wav = live.file("heard.wav");
     {
-        Background monitor({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
-                            "--rate", "48000", "--channels", "2", wav});
+        Background monitor(pipewiretest::recordSink("quillmar-test-sink", wav));
         spin({}, 800ms);  // the recorder links; this stretch stays quiet
         ASSERT_TRUE(desk.handleKey(QStringLiteral("a"), Qt::Key_A, true, false, Qt::NoModifier));
         EXPECT_FALSE(studio->held().empty());

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "LiveStage.h"
 #include "Tools.h"
 #include "core/Song.h"
 #include "instruments/InstrumentLibrary.h"
-#include "platform/defaults/Folders.h"
-#include "platform/defaults/fake/MemoryDefaults.h"
 #include "stage/Studio.h"
 
 namespace quillmar::instrument {
@@ -27,27 +26,19 @@ using quillmar::testing::runTool;
 // three notes a quarter second apart, about a second of sound in all.
 TEST(LibraryPreview, ThePianoPlaysItsTriadOnTheLiveOutput) {
     application();
-    platform::TemporaryFolder folder{"quillmar-library-preview"};
-    platform::MemoryDefaults defaults;
-    stage::StageEnvironment env;
-    env.ownershipFolder = folder.path() / "ownership";
-    std::filesystem::create_directories(env.ownershipFolder);
-    stage::Studio studio(false, folder.path() / "stage", defaults, env);
     Song song;
     song.bpm = 120;
     song.chords = {"C", "C"};
-    song.reverb.enabled = false;
-    song.reverbAutomation = false;
-    studio.setSong(song);
+    pipewiretest::LiveStage live("quillmar-library-preview", song);
+    stage::Studio& studio = *live.studio;
     studio.setSheet("library");
     studio.audio().start();
     ASSERT_TRUE(spin([&] { return studio.audio().state() == engine::Audio::State::online; }, 3000ms));
 
     InstrumentLibrary library(studio);
-    const auto wav = (folder.path() / "heard.wav").string();
+    const auto wav = live.file("heard.wav");
     {
-        Background monitor({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
-                            "--rate", "48000", "--channels", "2", wav});
+        Background monitor(pipewiretest::recordSink("quillmar-test-sink", wav));
         spin({}, 500ms);  // the recorder links
         library.preview({0, std::nullopt});
         spin({}, 2000ms);

@@ -57,8 +57,7 @@ TEST(PatternWorkbench, TheExampleIsPreviewedHeardWrittenAndUndoneInOneStep) {
     // Listen plays the take on the sink, to its end, and it is heard there.
     const std::string heard = folder.file("heard.wav");
     {
-        Background record({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
-                           "--rate", "48000", "--channels", "2", heard});
+        Background record(pipewiretest::recordSink("quillmar-test-sink", heard));
         spin({}, 400ms);
         panel.listen();
         ASSERT_TRUE(panel.playing()) << panel.status();

@@ -7,14 +7,12 @@
 #include <filesystem>
 #include <string>
 
+#include "LiveStage.h"
 #include "TestNode.h"
 #include "Tools.h"
-#include "core/Song.h"
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
 #include "instruments/PerformanceMIDI.h"
-#include "platform/defaults/Folders.h"
-#include "platform/defaults/fake/MemoryDefaults.h"
 #include "stage/Studio.h"
 
 namespace quillmar::instrument {
@@ -24,31 +22,17 @@ using namespace std::chrono_literals;
 using pipewiretest::application;
 using pipewiretest::Background;
 using pipewiretest::spin;
-using pipewiretest::statValue;
 using pipewiretest::TestNode;
 using quillmar::testing::runTool;
 
-double peak(const std::string& wav) {
-    auto stat = runTool({"sox", wav, "-n", "stat"});
-    EXPECT_EQ(stat.status, 0) << stat.output();
-    return statValue(stat.output(), "Maximum amplitude").value_or(-1);
-}
 
 // The stage's output switch over the test graph: the live stream moves to the chosen sink and a hit
 // sounds there only; choosing the current output again leaves the stage running.
 TEST(StageOutput, ChoosingSinkBMovesTheLiveStreamAndAHitSoundsOnBOnly) {
     application();
     TestNode b("quillmar-test-sink-b");
-    platform::TemporaryFolder folder{"quillmar-stage-output"};
-    platform::MemoryDefaults defaults;
-    stage::StageEnvironment env;
-    env.ownershipFolder = folder.path() / "ownership";
-    std::filesystem::create_directories(env.ownershipFolder);
-    auto studio = std::make_unique<stage::Studio>(false, folder.path() / "stage", defaults, env);
-    Song song;
-    song.reverb.enabled = false;
-    song.reverbAutomation = false;
-    studio->setSong(song);
+    pipewiretest::LiveStage live("quillmar-stage-output");
+    auto& studio = live.studio;
     studio->setProducing(false);
     studio->select(0, 0);
     auto desk = std::make_shared<desk::Desk3>(document::Opus{}.checked(), desk::DeskServices3{});
@@ -66,13 +50,11 @@ TEST(StageOutput, ChoosingSinkBMovesTheLiveStreamAndAHitSoundsOnBOnly) {
     const auto links = runTool({"pw-link", "-l"});
     EXPECT_NE(links.out.find(b.name() + ":playback_FL"), std::string::npos) << links.out;
 
-    const auto onA = (folder.path() / "a.wav").string();
-    const auto onB = (folder.path() / "b.wav").string();
+    const auto onA = live.file("a.wav");
+    const auto onB = live.file("b.wav");
     {
-        Background recordA({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
-                            "--rate", "48000", "--channels", "2", onA});
-        Background recordB({"pw-record", "--target", b.name(), "-P", "{ stream.capture.sink = true }", "--rate",
-                            "48000", "--channels", "2", onB});
+        Background recordA(pipewiretest::recordSink("quillmar-test-sink", onA));
+        Background recordB(pipewiretest::recordSink(b.name(), onB));
         spin({}, 500ms);  // the recorders link
         studio->hit(1, 60, 0.9);
         spin({}, 600ms);
@@ -85,8 +67,8 @@ TEST(StageOutput, ChoosingSinkBMovesTheLiveStreamAndAHitSoundsOnBOnly) {
         recordA.stop(SIGINT);
         recordB.stop(SIGINT);
     }
-    EXPECT_GT(peak(onB), 0.02);
-    EXPECT_LT(peak(onA), 0.002);
+    EXPECT_GT(pipewiretest::peakOf(onB), 0.02);
+    EXPECT_LT(pipewiretest::peakOf(onA), 0.002);
     studio->audio().shutdown();
 }
 

@@ -71,6 +71,22 @@ inline std::optional<double> statValue(const std::string& report, const std::str
     }
 }
 
+// The loudest sample of a recording, after sox effects such as {"remix", "1", "trim", "0.5", "1"}; -1 when
+// sox cannot read it.
+inline double peakOf(const std::string& wav, std::vector<std::string> effects = {}) {
+    std::vector<std::string> command{"sox", wav, "-n"};
+    command.insert(command.end(), effects.begin(), effects.end());
+    command.push_back("stat");
+    const auto stat = quillmar::testing::runTool(command);
+    if (stat.status != 0) return -1;
+    return statValue(stat.output(), "Maximum amplitude").value_or(-1);
+}
+
+// pw-record taking what a sink plays (its monitor) into a stereo 48 kHz file.
+inline std::vector<std::string> recordSink(const std::string& sink, const std::string& wav) {
+    return {"pw-record", "--target", sink, "-P", "{ stream.capture.sink = true }", "--rate", "48000", "--channels", "2", wav};
+}
+
 template <class Condition>
 bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
     auto deadline = std::chrono::steady_clock::now() + limit;
