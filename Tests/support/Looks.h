@@ -87,7 +87,7 @@ inline const QSet<QString>& latinInChinese() {
         // The stage's engraved nameplates (English in both languages).
         "ELECTRIC", "BASS", "STUDIO", "KIT", "CONCERT", "HARP", "PALM", "MUTE", "STEEL", "NYLON",
         // The studio's own name and its pattern language.
-        "Quillmar", "Velun", "Strudel",
+        "Quillmar", "Velun", "VELUN", "Studio", "Strudel",
     };
     return words;
 }

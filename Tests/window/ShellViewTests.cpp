@@ -355,7 +355,13 @@ TEST_F(ShellViews, EachLanguageShowsItsOwnTextsAlsoAfterASwitch) {
     MotionTable3::shared()->setReduced(true);
     window->resize(1380, 900);
     desk->install(fixtureProject());
-    const QSet<QString> data{QStringLiteral("人声")};
+    // The track name is the project's; the wordmark spells the studio's name letter by letter. Views this
+    // program does not link show placeholders, whose texts the view contract checks.
+    QSet<QString> data{QStringLiteral("人声"), QStringLiteral("V"), QStringLiteral("E"), QStringLiteral("L"),
+                       QStringLiteral("U"), QStringLiteral("N")};
+    for (const char* name : {"LaneBook3", "NoteEdit3", "OutputOptions3", "Automation3", "WaveEdit3", "Mixer3",
+                             "TonePanel3", "TempoPanel3", "MasterPanel3", "RoomPanel3"})
+        if (!ViewRegistry3::shared().has(QString::fromLatin1(name))) data.insert(QString::fromLatin1(name));
     const auto check = [&](bool english, const char* where) {
         StudioLanguage::shared().setEnglish(english);
         settle(300);
