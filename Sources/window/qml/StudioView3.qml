@@ -271,7 +271,7 @@ Item {
         id: modal
         objectName: "studio.modal"
         readonly property string kind: view.modalSheet
-        readonly property bool emptyTake: kind === "take" && !view.hasTake
+        readonly property bool emptyTake: kind === "take" && view.emptyTakeSheet
         readonly property Item panel: body.item
         parent: Overlay.overlay
         modal: true
@@ -351,7 +351,8 @@ Item {
             readonly property var start: {
                 const all = view.sheetStart()
                 const keys = { capture: ["desk"],
-                               take: ["studio", "desk", "revision", "cursor", "bar", "byBar", "failure"],
+                               // The take sheet reads its take, revision, cursor and bar itself as it opens.
+                               take: ["studio", "desk"],
                                // The insert panel finds the focused track itself and closes through the view.
                                insert: ["desk", "view"],
                                assistant: ["studio", "desk"],
