@@ -3,6 +3,7 @@
 // project. A QML warning fails the test.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -206,6 +207,8 @@ TEST_F(StudioSheets, TheTakeSheetShowsTheTakeAndInsertsItAsOneStep) {
         const document::BeatClock3 clock(project.bars);
         EXPECT_TRUE(shows(panel, QString::asprintf("Bar %d · %.2f s", int(clock.index(6)) + 1, clock.seconds(6))));
         EXPECT_TRUE(find("take.add")->isEnabled());
+        QDir().mkpath(QStringLiteral(QUILLMAR_SCREENS));
+        window->grabWindow().save(QStringLiteral(QUILLMAR_SCREENS "/studio-take-sheet-%1.png").arg(c.bar < 0 ? "cursor" : "bar"));
 
         double start = 6;
         if (c.bar >= 0) {
@@ -242,16 +245,35 @@ TEST_F(StudioSheets, TheTakeSheetShowsTheTakeAndInsertsItAsOneStep) {
 
 // Every sheet and card the window shows closes on Escape, and the keyboard is the window's again.
 TEST_F(StudioSheets, EscapeClosesEverySheetAndCard) {
-    const auto shown = [&](desk::Sheet3 sheet) -> bool {
+    // The sheet's own item: the rig sheet, the card, or the modal sheet's content.
+    const auto body = [&](desk::Sheet3 sheet) -> QQuickItem* {
         switch (sheet) {
-            case desk::Sheet3::rig: return find("RigSheet3") != nullptr;
+            case desk::Sheet3::rig: return find("RigSheet3");
             case desk::Sheet3::script:
             case desk::Sheet3::versions:
             case desk::Sheet3::loop:
             case desk::Sheet3::learn:
-            case desk::Sheet3::tools: return find("studio.card") != nullptr;
-            default: return modalShown();
+            case desk::Sheet3::tools: return find("studio.card");
+            default: {
+                QObject* modal = find("studioView3")->findChild<QObject*>(QStringLiteral("studio.modal"));
+                return modalShown() ? modal->property("contentItem").value<QQuickItem*>() : nullptr;
+            }
         }
+    };
+    const auto shown = [&](desk::Sheet3 sheet) { return body(sheet) != nullptr; };
+    // A person types into the sheet's first field, when it has one, before pressing Escape.
+    const auto typeInto = [&](QQuickItem* in) {
+        QQuickItem* field = nullptr;
+        every(in, [&](QQuickItem* i) {
+            if (!field && i->isVisible() && i->isEnabled() && i->metaObject()->indexOfProperty("cursorPosition") >= 0 &&
+                !i->property("readOnly").toBool())
+                field = i;
+        });
+        if (!field) return;
+        field->forceActiveFocus();
+        settle();
+        QTest::keyClick(window, Qt::Key_A);
+        settle();
     };
     struct Case {
         desk::Sheet3 sheet;
@@ -271,16 +293,27 @@ TEST_F(StudioSheets, EscapeClosesEverySheetAndCard) {
         ASSERT_TRUE(shown(c.sheet));
         if (c.take) ASSERT_TRUE(takeSheet() && takeSheet()->hasTake());
 
-        QTest::keyClick(window, Qt::Key_Escape);
-        settle(500);
-        EXPECT_EQ(desk->sheet(), std::nullopt);
-        EXPECT_FALSE(shown(c.sheet));
-        EXPECT_EQ(desk->session().current().score, project);
-        EXPECT_EQ(QGuiApplication::focusWindow(), window);
-        QQuickItem* focus = window->activeFocusItem();
-        if (focus) EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString();
-        desk->setSheet(std::nullopt);
-        settle();
+        for (bool typed : {false, true}) {
+            SCOPED_TRACE(typed ? "after typing into it" : "as it opened");
+            if (typed) {
+                desk->setSheet(c.sheet);
+                settle(500);
+                ASSERT_TRUE(shown(c.sheet));
+                typeInto(body(c.sheet));
+            }
+            QTest::keyClick(window, Qt::Key_Escape);
+            settle(500);
+            EXPECT_EQ(desk->sheet(), std::nullopt);
+            EXPECT_FALSE(shown(c.sheet));
+            EXPECT_EQ(desk->session().current().score, project);
+            // The keyboard is the window's again: its shortcut for the tool directory answers.
+            EXPECT_EQ(QGuiApplication::focusWindow(), window);
+            QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+            settle(400);
+            EXPECT_EQ(desk->sheet(), desk::Sheet3::tools);
+            desk->setSheet(std::nullopt);
+            settle();
+        }
     }
 }
 

@@ -151,6 +151,10 @@ Item {
                 enabled: cover.visible && cover.panelMissing
                 onActivated: view.closeSheet()
             }
+            // A panel with no Escape of its own still closes on it: the card takes the keyboard as it opens
+            // (the desk behind it is disabled), so the key comes up from the panel to here.
+            Keys.onEscapePressed: view.closeSheet()
+            onVisibleChanged: if (visible) forceActiveFocus()
             // A new panel, with its own state, each time a card opens: the model is rebuilt on every change.
             Repeater {
                 model: view.card === "" ? [] : [view.card]
