@@ -331,3 +331,27 @@ TEST_F(StudioSheets, EscapeClosesTheSettingsWindow) {
     EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     EXPECT_EQ(QGuiApplication::focusWindow(), window);
 }
+
+// Escape never throws away what the recording sheet holds: while it is busy the sheet stays.
+TEST_F(StudioSheets, EscapeLeavesABusyRecordingSheetOpen) {
+    desk->setSheet(desk::Sheet3::capture);
+    settle(500);
+    ASSERT_TRUE(modalShown());
+    QQuickItem* sheet = find("CapturePanel3");
+    ASSERT_TRUE(sheet);
+    QObject* panel = sheet->property("panel").value<QObject*>();
+    ASSERT_TRUE(panel);
+    panel->setProperty("phraseBusy", true);
+    settle();
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle(400);
+    EXPECT_EQ(desk->sheet(), desk::Sheet3::capture);
+    EXPECT_TRUE(modalShown());
+
+    panel->setProperty("phraseBusy", false);
+    settle();
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle(400);
+    EXPECT_EQ(desk->sheet(), std::nullopt);
+    EXPECT_FALSE(modalShown());
+}

@@ -288,7 +288,8 @@ Item {
                                                       kind === "preferences" ? 520 : emptyTake ? 0 : 240)
                                              + (kind === "preferences" ? 44 : 0) + 2 * padding)
         visible: kind !== ""
-        closePolicy: Popup.CloseOnEscape
+        // A panel that must not be dismissed now (a recording under way, takes not kept) holds Escape back.
+        closePolicy: panel && panel.held ? Popup.NoAutoClose : Popup.CloseOnEscape
         onClosed: view.writeModalSheet("")
         background: Rectangle { color: Skin.base; radius: 14 }
 
@@ -367,6 +368,8 @@ Item {
             }
             implicitWidth: shown.implicitWidth
             implicitHeight: shown.implicitHeight
+            readonly property bool held: shown.item !== null && shown.item.item !== undefined && shown.item.item !== null
+                                         && shown.item.item.canDismiss === false
             // A panel nobody registered yet shows nothing, under its name.
             Loader {
                 id: shown
