@@ -249,6 +249,7 @@ TEST_F(StudioSheets, EscapeClosesEverySheetAndCard) {
     const auto body = [&](desk::Sheet3 sheet) -> QQuickItem* {
         switch (sheet) {
             case desk::Sheet3::rig: return find("RigSheet3");
+            case desk::Sheet3::strudel: return find("StrudelPanel3");
             case desk::Sheet3::script:
             case desk::Sheet3::versions:
             case desk::Sheet3::loop:
@@ -280,8 +281,7 @@ TEST_F(StudioSheets, EscapeClosesEverySheetAndCard) {
         bool take = false;
     };
     std::vector<Case> cases;
-    for (desk::Sheet3 s : desk::allSheets)
-        if (s != desk::Sheet3::strudel) cases.push_back({s});
+    for (desk::Sheet3 s : desk::allSheets) cases.push_back({s});
     cases.push_back({desk::Sheet3::take, true});
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(desk::raw(c.sheet)) + (c.take ? " with a take" : ""));
@@ -325,6 +325,20 @@ TEST_F(StudioSheets, EscapeClosesTheSettingsWindow) {
     ASSERT_TRUE(settings);
     ASSERT_TRUE(settings->isVisible());
     ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    // An open list in the window takes the first Escape for itself.
+    QQuickItem* language = search(settings->contentItem(), QStringLiteral("settings.language"));
+    ASSERT_TRUE(language);
+    QTest::mouseClick(settings, Qt::LeftButton, {},
+                      language->mapToScene(QPointF(language->width() / 2, language->height() / 2)).toPoint());
+    settle(400);
+    QObject* list = language->property("popup").value<QObject*>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->property("visible").toBool());
+    QTest::keyClick(settings, Qt::Key_Escape);
+    settle(400);
+    EXPECT_FALSE(list->property("visible").toBool());
+    EXPECT_TRUE(settings->isVisible());
+
     QTest::keyClick(settings, Qt::Key_Escape);
     settle(400);
     EXPECT_FALSE(settings->isVisible());
@@ -354,4 +368,26 @@ TEST_F(StudioSheets, EscapeLeavesABusyRecordingSheetOpen) {
     settle(400);
     EXPECT_EQ(desk->sheet(), std::nullopt);
     EXPECT_FALSE(modalShown());
+}
+
+// In the settings sheet, as in the settings window, an open list takes the first Escape for itself.
+TEST_F(StudioSheets, AnOpenListInASheetTakesTheFirstEscape) {
+    desk->setSheet(desk::Sheet3::preferences);
+    settle(500);
+    ASSERT_TRUE(modalShown());
+    QQuickItem* language = find("settings.language");
+    ASSERT_TRUE(language);
+    click(language);
+    settle(300);
+    QObject* list = language->property("popup").value<QObject*>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->property("visible").toBool());
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle(400);
+    EXPECT_FALSE(list->property("visible").toBool());
+    EXPECT_EQ(desk->sheet(), desk::Sheet3::preferences);
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle(400);
+    EXPECT_EQ(desk->sheet(), std::nullopt);
 }

@@ -1,6 +1,6 @@
 // The rig sheet: the rig editor for a track of the open project, over a stage model of the sheet's own
 // whose sound follows the desk's output device. The presenting view sizes and frames it; `close` (by
-// default, emptying the desk's sheet) is the editor's way out, and Escape's.
+// default, emptying the desk's sheet) is the editor's way out.
 import QtQuick
 import Quillmar.Frame
 import Quillmar.Scripts
@@ -19,11 +19,6 @@ Item {
         desk: sheet.desk
     }
     Component.onCompleted: local.show()
-
-    Shortcut {
-        sequence: StandardKey.Cancel
-        onActivated: sheet.close()
-    }
 
     RegisteredView3 {
         objectName: "rigSheet.blueprint"

@@ -167,6 +167,10 @@ Item {
             height: screen.height
             visible: view.card === "" && view.coversDesk
             color: Skin.base
+            // The workspace takes the keyboard as it opens (the desk behind it is disabled); an Escape that
+            // nothing inside it wanted leaves it.
+            onVisibleChanged: if (visible) forceActiveFocus()
+            Keys.onEscapePressed: workspace.patterns ? view.leavePatterns() : view.closeSheet()
             RegisteredView3 {
                 id: workspace
                 readonly property bool patterns: !(screen.desk && screen.desk.sheet === "rig")
