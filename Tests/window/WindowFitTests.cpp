@@ -39,6 +39,18 @@ void record(QtMsgType type, const QMessageLogContext& context, const QString& me
     if (previous) previous(type, context, message);
 }
 
+// The texts an item and its children draw. A mnemonic label keeps the written text as its own `text`; the
+// text it draws is its base's.
+void drawnTexts(QQuickItem* at, std::vector<std::string>& out) {
+    if (at->inherits("QQuickText")) {
+        const QMetaObject* type = at->metaObject();
+        while (type && QByteArray(type->className()) != "QQuickText") type = type->superClass();
+        const QMetaProperty text = type->property(type->indexOfProperty("text"));
+        out.push_back(text.read(at).toString().toStdString());
+    }
+    for (QQuickItem* child : at->childItems()) drawnTexts(child, out);
+}
+
 void settle(int ms = 200) {
     QTest::qWait(ms);
     QCoreApplication::processEvents();
@@ -159,21 +171,27 @@ TEST_F(WindowFit, TheLandscapeEditorMenuShowsItsAmpersands) {
         QQuickItem* entry = nullptr;
         QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
         if (!entry || !entry->inherits("QQuickMenuItem")) continue;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
-            // A mnemonic label keeps the written text as its own `text`; the text it draws is its base's.
-            if (at->inherits("QQuickText")) {
-                const QMetaObject* type = at->metaObject();
-                while (type && QByteArray(type->className()) != "QQuickText") type = type->superClass();
-                const QMetaProperty text = type->property(type->indexOfProperty("text"));
-                drawn.push_back(text.read(at).toString().toStdString());
-            }
-            for (QQuickItem* child : at->childItems()) walk(child);
-        };
-        walk(entry);
+        drawnTexts(entry, drawn);
     }
     for (const char* title : {"Meter & Tempo", "Tone & FX", "Notes", "Mixer"})
         EXPECT_NE(std::find(drawn.begin(), drawn.end(), title), drawn.end()) << title << " among: " << [&] { std::string all; for (auto& d : drawn) all += "[" + d + "]"; return all; }();
     window->grabWindow().save(QStringLiteral(QUILLMAR_SCREENS "/studio-landscape-editor-menu.png"));
     QMetaObject::invokeMethod(menu, "close");
     settle();
+}
+
+// The Studio menu's editors read as written too.
+TEST_F(WindowFit, TheStudioMenuShowsItsAmpersands) {
+    std::vector<std::string> drawn;
+    for (QObject* menu : window->findChildren<QObject*>()) {
+        if (!menu->inherits("QQuickMenu")) continue;
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+            if (entry && entry->objectName().startsWith(QLatin1String("studioMenu."))) drawnTexts(entry, drawn);
+        }
+    }
+    for (const char* title : {"Meter & Tempo", "Tone & FX"})
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), title), drawn.end()) << title;
 }
