@@ -2,6 +2,8 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+
 #include "document/BeatClock3.h"
 #include "core/Text.h"
 #include "frame/Language.h"
@@ -78,6 +80,8 @@ void LaneBookState3::buildRows() {
     rows_.clear();
     if (desk_) {
         const auto& parts = *desk_->session().current().score.parts;
+        // While any track is soloed only the soloed ones are heard; mute wins over solo.
+        const bool anySolo = std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.solo; });
         for (std::size_t i = 0; i < parts.size(); ++i) {
             const auto& part = parts[i];
             const std::string name = english_ ? frame::label(part.name, true) : part.name;
@@ -92,6 +96,7 @@ void LaneBookState3::buildRows() {
                 {QStringLiteral("instrument"), static_cast<int>(part.instrument)},
                 {QStringLiteral("mute"), part.mute},
                 {QStringLiteral("solo"), part.solo},
+                {QStringLiteral("heard"), !part.mute && (!anySolo || part.solo)},
             });
         }
     }

@@ -13,7 +13,7 @@ namespace quillmar::frame {
 
 namespace {
 
-constexpr std::array<LabelPair, 15> fragments{{
+constexpr std::array<LabelPair, 24> fragments{{
     {"超出所选音色范围", "is outside the instrument range"},
     {"力度 ", "Velocity "},
     {"录制中 · ", "Recording · "},
@@ -27,6 +27,16 @@ constexpr std::array<LabelPair, 15> fragments{{
     {"LV2 乐器拒绝 MIDI 消息", "LV2 instrument rejected MIDI message"},
     {"存在超出音域、时值或工程长度的音符", " contains notes outside the allowed pitch or time range."},
     {"同时发声音符过多", " has too many simultaneous notes."},
+    // The reasons a MIDI connection fails for (platform::midiFailureText).
+    {"找不到 MIDI 音序器", "MIDI sequencer not found"},
+    {"MIDI 音序器不可用", "MIDI sequencer unavailable"},
+    {"无权使用 MIDI 音序器", "no permission to use the MIDI sequencer"},
+    {"MIDI 设备正忙", "MIDI device busy"},
+    {"MIDI 音序器暂时无响应", "MIDI sequencer not responding"},
+    {"MIDI 端口无效", "invalid MIDI port"},
+    {"MIDI 资源不足", "out of MIDI resources"},
+    {"打开的文件过多", "too many open files"},
+    {"未知错误", "unknown error"},
     {"（", " ("},
     {"）", ")"},
 }};

@@ -16,6 +16,11 @@
 
 namespace quillmar::phrase {
 
+namespace {
+// The players' one text for an output that cannot sound; the label table has its English.
+constexpr const char* notReady = "音频输出未就绪";
+}  // namespace
+
 PhrasePlayer3::PhrasePlayer3(platform::AudioSystem& system)
     : system_(&system), mix_(std::make_unique<engine::Mixer>()) {}
 
@@ -95,11 +100,13 @@ void PhrasePlayer3::play(PhraseBuffer buffer, std::string device, bool live, Rea
                   finished = std::move(finished)]() mutable {
         if (cancelled()) return;
         try {
+            // Without a sound server there is no output to play on: say so, not that something was invalid.
+            if (!system_->available()) throw OpusError(notReady);
             engine_ = engine::Audio::attachSource(*system_, *mix_);
             if (live) mix_->setGuitar(patch_, false);
             // A stored device is connected and checked by the route; the default one is started here.
             devices::AudioPort3::route(*engine_, device);
-            if (!engine_->running() && !engine_->start(std::chrono::milliseconds(2000))) throw Failure::invalid();
+            if (!engine_->running() && !engine_->start(std::chrono::milliseconds(2000))) throw OpusError(notReady);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             post([ready, error] { ready(std::nullopt, error); });

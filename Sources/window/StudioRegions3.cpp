@@ -60,6 +60,8 @@ void StudioRegions3::setViewObject(QObject* object) {
                 links_.append(connect(desk, &desk::Desk3::sessionChanged, this, &StudioRegions3::touch));
                 links_.append(connect(desk, &desk::Desk3::tabChanged, this, &StudioRegions3::touch));
                 links_.append(connect(desk, &desk::Desk3::hintChanged, this, &StudioRegions3::touch));
+                // A new project clears the reading after the session has changed: the footer follows it.
+                links_.append(connect(desk, &desk::Desk3::metersChanged, this, &StudioRegions3::touch));
             }
         };
         links_.append(connect(view_, &StudioView3::deskChanged, this, [this, follow] {

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "Fixture.h"
+#include "support/Fits.h"
 #include "editors/NoteCanvas3.h"
 #include "editors/ScaleGuide3.h"
 #include "frame/StudioSkin.h"
@@ -152,6 +153,46 @@ TEST(NoteEditView, TheRegisteredViewShowsTheEditorOverItsDesk) {
             QTest::qWait(400);
             EXPECT_TRUE(view.grabWindow().save(
                 folder.filePath(QStringLiteral("note-scale-menu-%1-%2.png").arg(QString::fromLatin1(skin), lang))));
+        }
+    }
+    frame::StudioLanguage::shared().setEnglish(false);
+}
+
+// The chosen note's inspector is shown whole, Quantize last, at the sizes the dock gives the editor.
+TEST(NoteEditView, TheInspectorFitsTheDocksSizes) {
+    for (bool english : {false, true}) {
+        // The editor at the default window, at a 1280-wide one and at a short dock; the host passes the
+        // canvas height as the dock does (its panel, 10 taller than the view, less 83).
+        for (auto [w, h] : std::vector<std::pair<int, int>>{{1352, 385}, {1252, 330}, {1352, 204}}) {
+            Tone3 a = tone(60, 0.5, 1), b = tone(64, 2, 0.5);
+            Editing e(project(0, {a, b}, std::vector<document::Bar3>(8)), english);
+            QQuickView view;
+            view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+            view.setResizeMode(QQuickView::SizeViewToRootObject);
+            view.setInitialProperties({{QStringLiteral("viewWidth"), w},
+                                       {QStringLiteral("viewHeight"), h},
+                                       {QStringLiteral("pianoHeight"), std::max(h + 10 - 83, 124)},
+                                       {QStringLiteral("desk"), QVariant::fromValue<QObject*>(e.desk.get())}});
+            view.setSource(QUrl::fromLocalFile(QStringLiteral(QUILLMAR_EDITORS_QML "/NoteEditSheet.qml")));
+            view.show();
+            QTest::qWait(200);
+            auto* host = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"));
+            ASSERT_NE(host, nullptr);
+            auto* item = host->property("item").value<QQuickItem*>();
+            ASSERT_NE(item, nullptr);
+            auto* state = item->property("state").value<NoteEdit3*>();
+            ASSERT_NE(state, nullptr);
+            state->commit(a, false);  // chooses the note
+            QTest::qWait(200);
+            for (const char* name : {"deleteNote", "hearNote", "velocityFader", "styleMenu", "lagFader", "copyNote",
+                                     "quantizeNote"}) {
+                auto* control = quillmar::testing::itemNamed(item, QString::fromLatin1(name));
+                ASSERT_NE(control, nullptr) << name;
+                EXPECT_EQ(quillmar::testing::clipped(control, host), "")
+                    << name << " at " << w << "x" << h << (english ? " en" : " zh");
+            }
+            if (w == 1252 && english)
+                EXPECT_TRUE(view.grabWindow().save(QStringLiteral(QUILLMAR_SCREENS "/note-details-fit-%1.png").arg(w)));
         }
     }
     frame::StudioLanguage::shared().setEnglish(false);

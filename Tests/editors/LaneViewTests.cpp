@@ -11,6 +11,7 @@
 #include "editors/LaneInk3.h"
 #include "frame/MotionTable3.h"
 #include "support/DeskSheet.h"
+#include "support/Fits.h"
 #include "support/Looks.h"
 #include "support/Screens.h"
 
@@ -99,6 +100,34 @@ TEST(LaneBookView, HeadersMuteAndSoloAsOneStepEachAndLanesRepaintOnlyOnTheirKey)
     EXPECT_TRUE(state->jump(QStringLiteral("\u30007\u3000")));
     EXPECT_EQ(desk.cursor(), 24.0);
     EXPECT_EQ(state->bar(), 6);
+}
+
+// The lanes show what is heard: a soloed track dims every other lane, a muted one dims its own, and mute
+// wins over solo.
+TEST(LaneBookView, LanesThatAreNotHeardAreDimmed) {
+    desk::testing::FakeDeskServices3 fakes;
+    desk::Desk3 desk(arrangement(), fakes.services());  // track 1 soloed, track 2 muted
+    Shown shown(desk, "classic");
+    ASSERT_NE(shown.state, nullptr);
+    const auto dimmed = [&](int track) {
+        QQuickItem* lane = quillmar::testing::itemNamed(shown.hosted(), QStringLiteral("lanes.lane.%1").arg(track));
+        EXPECT_NE(lane, nullptr) << track;
+        return lane && lane->opacity() < 0.5;
+    };
+    const auto shows = [&](std::vector<bool> expected) {
+        const auto now = [&] {
+            std::vector<bool> out;
+            for (int t = 0; t < 4; ++t) out.push_back(dimmed(t));
+            return out;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return now() == expected; }, 3000));
+        return now();
+    };
+    EXPECT_EQ(shows({true, false, true, true}), (std::vector<bool>{true, false, true, true}));
+    shown.state->toggleSolo(1);  // no solo left: only the muted lane is dim
+    EXPECT_EQ(shows({false, false, true, false}), (std::vector<bool>{false, false, true, false}));
+    shown.state->toggleSolo(2);  // soloed but muted: still not heard, and every other lane dims
+    EXPECT_EQ(shows({true, true, true, true}), (std::vector<bool>{true, true, true, true}));
 }
 
 // 96 tracks, 512 bars and 100,000 notes: the desk takes the project, the overview lists every row,

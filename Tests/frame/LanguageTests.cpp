@@ -184,7 +184,7 @@ TEST(Labels, FollowTheProcessSwitch) {
 }
 
 TEST(DisplayStatus, PrefersTheWholeTextThenReplacesFragmentsInOrder) {
-    ASSERT_EQ(statusFragments().size(), 15u);
+    ASSERT_EQ(statusFragments().size(), 24u);
     struct Case {
         std::string_view text;
         std::string_view english;
@@ -205,6 +205,8 @@ TEST(DisplayStatus, PrefersTheWholeTextThenReplacesFragmentsInOrder) {
         {"LV2 插件渲染失败：-50", "LV2 plug-in render failed：-50"},
         {"LV2 乐器拒绝 MIDI 消息 · MIDI 连接失败", "LV2 instrument rejected MIDI message · MIDI connection failed"},
         {"无法连接 LV2 输入；声卡无法连接", "Could not connect LV2 input；Interface connection failed"},
+        // The sequencer's reasons in words.
+        {"MIDI 连接失败（找不到 MIDI 音序器）", "MIDI connection failed (MIDI sequencer not found)"},
         {"", ""},
         {"没有对应的文字", "没有对应的文字"},
     };

@@ -6,17 +6,23 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 
 #include <memory>
 
 #include "frame/SkinScope.h"
 #include "frame/StudioLanguage.h"
 #include "frame/VelunApp.h"
+#include "frame/ViewRegistry3.h"
 #include "window/StudioPreferences3.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "support/Fits.h"
 
 using namespace quillmar;
 using namespace quillmar::frame;
+
+// The real output options panel, for the form's last section.
+Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
 
 namespace {
 
@@ -172,4 +178,27 @@ TEST_F(SettingsWindow, ASwitchIsOneStepAndShowsTheValueAfterCtrlZ) {
     EXPECT_FALSE(tips->property("checked").toBool());
     EXPECT_FALSE(prefs(*app)->showTips()->value().toBool());
     EXPECT_EQ(steps(), 1u);
+}
+
+// Every row of the form is shown whole in the window's fixed frame, the bottom one too (the session's output
+// options, the real panel), in both languages.
+TEST_F(SettingsWindow, EveryRowFitsTheWindow) {
+    ViewRegistry3::shared().add(QStringLiteral("OutputOptions3"),
+                                QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/OutputOptions3.qml")));
+    settle();  // a view registered late takes its place
+    ASSERT_TRUE(find("OutputOptions3"));
+    for (bool english : {true, false}) {
+        StudioLanguage::shared().setEnglish(english);
+        settle();
+        for (const char* name : {"settings.undo", "settings.redo", "settings.language", "settings.skin", "settings.tips",
+                                 "settings.updates", "settings.tightRows", "settings.slimMixer", "output.device",
+                                 "output.rate", "output.bits"}) {
+            QQuickItem* row = find(name);
+            ASSERT_TRUE(row) << name;
+            EXPECT_EQ(quillmar::testing::clipped(row), "") << name << (english ? " en" : " zh");
+        }
+        window->grabWindow().save(QStringLiteral(QUILLMAR_SCREENS "/settings-window-%1.png")
+                                      .arg(english ? QStringLiteral("en") : QStringLiteral("zh")));
+    }
+    ViewRegistry3::shared().remove(QStringLiteral("OutputOptions3"));
 }

@@ -12,6 +12,7 @@
 #include "frame/StudioLanguage.h"
 #include "panels/Mixer3.h"
 #include "support/DeskSheet.h"
+#include "support/Fits.h"
 #include "support/Screens.h"
 
 namespace quillmar::panels {
@@ -214,6 +215,59 @@ TEST(MixerView, TheNarrowStripsDetailsPopoverHoldsTheWideControlsAndStaysOpenAcr
     QMetaObject::invokeMethod(popover, "close");
     QTest::qWait(50);
     EXPECT_EQ(item->property("expanded").toString(), QString());
+    frame::StudioLanguage::shared().setEnglish(false);
+}
+
+// The details popover of a narrow strip holds its controls whole, the sidechain slider last, at the sizes
+// the dock gives the mixer.
+TEST(MixerView, TheDetailsPopoverShowsItsSidechainSliderWhole) {
+    for (bool english : {true, false}) {
+        frame::StudioLanguage::shared().setEnglish(english);
+        // The dock at the default window, at its least height, and the landscape window's; the window's
+        // other regions stand above it.
+        struct Size { int w, h, above; };
+        for (auto [w, h, above] : std::vector<Size>{{1352, 385, 480}, {1352, 204, 300}, {972, 240, 220}}) {
+            desk::testing::FakeDeskServices3 fakes;
+            Opus opus = threeTracks();
+            opus.parts.edit()[1].sidechain = opus.parts->front().id;  // the slider is live
+            desk::Desk3 desk(opus, fakes.services());
+            quillmar::testing::DeskSheet<MixerState3> shown(
+                QStringLiteral(QUILLMAR_PANELS_QML "/PanelSheet.qml"), desk,
+                {{QStringLiteral("skin"), QStringLiteral("candy")}, {QStringLiteral("viewWidth"), w},
+                 {QStringLiteral("viewHeight"), h}, {QStringLiteral("above"), above},
+                 {QStringLiteral("extra"), QVariantMap{{QStringLiteral("narrow"), true}}}});
+            ASSERT_NE(shown.state, nullptr);
+            QQuickItem* item = shown.hosted();
+            QQuickItem* details = quillmar::testing::itemNamed(item, QStringLiteral("mixer.details.1"));
+            ASSERT_NE(details, nullptr);
+            QMetaObject::invokeMethod(details, "clicked");
+            QTest::qWait(150);
+            auto* popover = details->findChild<QObject*>(QStringLiteral("mixer.popover.1"));
+            ASSERT_NE(popover, nullptr);
+            ASSERT_TRUE(popover->property("visible").toBool());
+            auto* frame = popover->property("background").value<QQuickItem*>();
+            ASSERT_NE(frame, nullptr);
+            QQuickItem* slider = quillmar::testing::itemNamed(frame->parentItem(), QStringLiteral("mixer.popover.ducking.1"));
+            ASSERT_NE(slider, nullptr);
+            EXPECT_EQ(quillmar::testing::clipped(slider, frame), "") << w << "x" << h << (english ? " en" : " zh");
+            EXPECT_EQ(quillmar::testing::clipped(frame), "") << w << "x" << h;
+            if (w == 972 && english) quillmar::testing::save(shown.view.grabWindow(), QStringLiteral("panels-mixer-details-fit"));
+        }
+        // The wide strips hold the same slider inside their own frame.
+        desk::testing::FakeDeskServices3 fakes;
+        desk::Desk3 desk(threeTracks(), fakes.services());
+        Shown wide(desk, "candy", false, 1352);
+        ASSERT_NE(wide.state, nullptr);
+        for (int strip = 0; strip < 3; ++strip) {
+            QQuickItem* slider = quillmar::testing::itemNamed(wide.hosted(), QStringLiteral("mixer.ducking.%1").arg(strip));
+            ASSERT_NE(slider, nullptr);
+            QQuickItem* frame = slider;
+            while (frame && frame->parentItem() && frame->parentItem()->objectName() != QStringLiteral("mixer.row") &&
+                   !frame->inherits("QQuickRectangle"))
+                frame = frame->parentItem();
+            EXPECT_EQ(quillmar::testing::clipped(slider, frame), "") << strip;
+        }
+    }
     frame::StudioLanguage::shared().setEnglish(false);
 }
 

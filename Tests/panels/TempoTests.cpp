@@ -13,6 +13,7 @@
 #include "document/BeatClock3.h"
 #include "frame/StudioLanguage.h"
 #include "panels/TempoPanel3.h"
+#include "support/Fits.h"
 #include "support/Screens.h"
 
 namespace quillmar::panels {
@@ -355,6 +356,50 @@ TEST(TempoView, DrivesTheModelAndScreens) {
                 quillmar::testing::save(view.grabWindow(), QStringLiteral("panels-tempo-ramp-%1-%2").arg(
                     QString::fromLatin1(skin), english ? QStringLiteral("en") : QStringLiteral("zh")));
             }
+        }
+    }
+}
+
+// Every button of the panel is shown whole at the sizes the dock gives it, in both languages and scopes.
+TEST(TempoView, EveryButtonFitsTheDocksSizes) {
+    for (bool english : {false, true}) {
+        quillmar::testing::English language(english);
+        // The dock's panel at the default window, at the standard arrangement's narrower widths and in the
+        // landscape arrangement.
+        for (auto [w, h] : std::vector<std::pair<int, int>>{{1352, 385}, {1042, 300}, {972, 262}, {900, 204}}) {
+            desk::testing::FakeDeskServices3 fakes;
+            desk::Desk3 desk(placed(), fakes.services());
+            desk.seek(9);
+            QQuickView view;
+            view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
+            view.setResizeMode(QQuickView::SizeViewToRootObject);
+            view.setInitialProperties({{QStringLiteral("view"), QStringLiteral("TempoPanel3")},
+                                       {QStringLiteral("viewWidth"), w},
+                                       {QStringLiteral("viewHeight"), h},
+                                       {QStringLiteral("desk"), QVariant::fromValue<QObject*>(&desk)}});
+            view.setSource(QUrl::fromLocalFile(QStringLiteral(QUILLMAR_PANELS_QML "/PanelSheet.qml")));
+            view.show();
+            QTest::qWait(150);
+            auto* host = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"));
+            ASSERT_NE(host, nullptr);
+            auto* item = host->property("item").value<QQuickItem*>();
+            ASSERT_NE(item, nullptr);
+            auto* state = item->property("state").value<TempoPanel3*>();
+            for (auto scope : {Tempo3::Scope::bar, Tempo3::Scope::ramp}) {
+                state->setScope(scope);
+                QTest::qWait(60);
+                std::vector<const char*> names{"tempo.constant", "tempo.apply", "tempo.scope.ramp", "tempo.next"};
+                if (scope == Tempo3::Scope::bar) names.insert(names.end(), {"tempo.append", "tempo.removeLast", "tempo.preset.6"});
+                else names.push_back("tempo.toEnd");
+                for (const char* name : names) {
+                    auto* control = quillmar::testing::itemNamed(item, QString::fromLatin1(name));
+                    ASSERT_NE(control, nullptr) << name;
+                    EXPECT_EQ(quillmar::testing::clipped(control, host), "")
+                        << name << " at " << w << "×" << h << (english ? " en" : " zh");
+                }
+            }
+            if (w == 900 && english)
+                quillmar::testing::save(view.grabWindow(), QStringLiteral("panels-tempo-fit-%1").arg(w));
         }
     }
 }

@@ -5,8 +5,12 @@
 #include <QQuickWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
+#include <cmath>
+
 #include "frame/StudioLanguage.h"
 #include "frame_gui/Scene.h"
+#include "support/Fits.h"
 #include "support/StageDeskTest.h"
 
 namespace quillmar::performance {
@@ -104,6 +108,38 @@ TEST_F(Desk, Screenshots) {
                                               english ? QStringLiteral("en") : QStringLiteral("zh"));
                 EXPECT_TRUE(scene->grab().save(file)) << file.toStdString();
             }
+}
+
+// The activity meter's dial shows its whole scale, none of it under the border, at the widths where the
+// meter stands, in three skins.
+TEST_F(Desk, TheActivityMeterShowsItsWholeScale) {
+    language(true);
+    for (const char* skin : {"candy", "sky", "classic"})
+        for (int width : {1280, 1000, 1600}) {
+            SCOPED_TRACE(std::string(skin) + " " + std::to_string(width));
+            auto scene = show({width, 800}, QString::fromLatin1(skin));
+            auto* meter = Scene::searchVisible(scene->root(), QStringLiteral("stage.meter"));
+            ASSERT_NE(meter, nullptr);
+            EXPECT_EQ(quillmar::testing::clipped(meter), "");
+            EXPECT_LE(meter->width(), 300);
+            // The dial as it draws itself for its size: the pivot p below it, the half swing g and the
+            // scale radius R (the scale's top `inset` below the top edge). The inner ends of the end
+            // ticks are its lowest strokes and the end labels its outermost: all stay inside the 2.5-point
+            // inner border.
+            const double w = meter->width(), h = meter->height();
+            const double inset = meter->property("inset").isValid() ? meter->property("inset").toDouble() : 8;
+            const double p = h + std::max(0.29 * w, 14.0), g = std::atan2(0.45 * w, p - 21), R = p - inset;
+            EXPECT_LE(p - (R - 6) * std::cos(g), h - 2.5) << w << "x" << h;
+            EXPECT_GE(p - (R + 5) - 4.25, 2.5) << "the top labels run under the border";
+            if (w > 161) {
+                EXPECT_LE(p - (R + 5) * std::cos(g) + 4.25, h - 2.5);
+                EXPECT_LE(w / 2 + (R + 5) * std::sin(g) + 9, w - 2.5);
+            }
+            if (width == 1280 && std::string(skin) == "candy")
+                scene->grab()
+                    .copy(meter->mapRectToScene(QRectF(0, 0, w, h)).toAlignedRect().adjusted(-8, -8, 8, 8))
+                    .save(QStringLiteral(QUILLMAR_SCREENS "/desk-meter-candy.png"));
+        }
 }
 
 // The desk's menus open under their faces when the faces are pressed, in a dark and a light skin.

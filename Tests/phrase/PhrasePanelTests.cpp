@@ -3,10 +3,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cerrno>
+
 #include "PhraseFakes.h"
 #include "core/Lang.h"
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
+#include "frame/Language.h"
 #include "phrase/PhrasePanel3.h"
 #include "platform/midi/fake/FakeMIDI3.h"
 
@@ -274,6 +277,36 @@ TEST_F(PhrasePanel, MidiSourcesPortsAndTheBackground) {
     midi->setSources({});
     midi->change();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->port() == 0; }, 5000));
+}
+
+// The sequencer's failures reach the panel in words, in the interface language.
+TEST_F(PhrasePanel, AFailedMidiConnectionSaysWhatFailed) {
+    midi->setSources({{0x1400, "Keystation 49", true, 42}});
+    midi->failOpen(platform::midiFailureText(-EACCES));
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->keyboard().ports().empty(); }, 5000));
+    panel->setPort(0x1400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->keyboard().connecting(); }, 5000));
+    EXPECT_FALSE(panel->keyboard().connected());
+    EXPECT_EQ(panel->keyboard().label(), "MIDI 连接失败（无权使用 MIDI 音序器）");
+    EXPECT_EQ(frame::displayStatus(panel->keyboard().label(), true),
+              "MIDI connection failed (no permission to use the MIDI sequencer)");
+
+    // Without a sequencer the listing fails, and the issue line says so.
+    midi->failListing(platform::midiFailureText(-ENOENT));
+    midi->change();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->midiIssue().isEmpty(); }, 5000));
+    EXPECT_EQ(panel->midiIssue().toStdString(), "MIDI connection failed (MIDI sequencer not found)");
+    Lang::setEnglish(false);
+    EXPECT_EQ(panel->midiIssue().toStdString(), "MIDI 连接失败（找不到 MIDI 音序器）");
+
+    // Every reason the sequencer layer words has English words too.
+    for (int code : {-ENOENT, -ENODEV, -ENXIO, -EACCES, -EPERM, -EBUSY, -EAGAIN, -EINVAL, -ENOMEM, -ENOSPC, -EMFILE,
+                     -ENFILE, -12345}) {
+        const std::string english = frame::displayStatus(platform::midiFailureText(code), true);
+        EXPECT_EQ(english.rfind("MIDI connection failed (", 0), 0u) << english;
+        for (unsigned char c : english) EXPECT_LT(c, 0x80) << english;
+    }
 }
 
 TEST_F(PhrasePanel, ARefusedSelectionOffersOnlyCancel) {

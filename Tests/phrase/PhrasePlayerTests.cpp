@@ -216,6 +216,22 @@ TEST_F(FakeOutput, StopBeforePlayMakesNothingAndAnUnknownDeviceIsAnError) {
     EXPECT_THROW(std::rethrow_exception(error), OpusError);
 }
 
+TEST_F(FakeOutput, WithoutASoundServerThePlaySaysNoOutputIsReady) {
+    fake->setAvailable(false);
+    auto player = PhrasePlayer3::make(*fake);
+    std::exception_ptr error;
+    bool finished = false;
+    player->play(ramp(10), "", true, [&](auto, auto e) { error = e; }, [&] { finished = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error != nullptr; }, 5000));
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.message(), "音频输出未就绪");
+    }
+    EXPECT_TRUE(fake->streams().empty());
+    EXPECT_FALSE(finished);
+}
+
 TEST_F(FakeOutput, AVanishedDeviceEndsThePlayAtOnce) {
     auto player = PhrasePlayer3::make(*fake);
     std::optional<std::uint64_t> started;

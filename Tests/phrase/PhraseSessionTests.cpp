@@ -9,7 +9,9 @@
 #include "core/Lang.h"
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
+#include "phrase/PhrasePlayer3.h"
 #include "phrase/PhraseSession3.h"
+#include "platform/audio/fake/FakeAudio.h"
 
 namespace quillmar::phrase {
 namespace {
@@ -151,6 +153,29 @@ TEST_F(PhraseSession, RefusalsLeaveItIdle) {
     log->ready(std::nullopt, std::make_exception_ptr(OpusError("声卡无法连接")));
     EXPECT_FALSE(session.active());
     EXPECT_EQ(session.message(), "Interface connection failed");
+}
+
+// The real player over a sound server that is not there: the pass ends and says why, in both languages.
+TEST_F(PhraseSession, WithoutASoundServerAPassSaysNoAudioOutputIsReady) {
+    platform::AudioGraph graph;
+    graph.nodes.push_back({1, "sink-a", "Sink A", "Audio/Sink", 2, {"FL", "FR"}, 48000});
+    graph.defaultSink = "sink-a";
+    platform::FakeAudio server(graph);
+    server.setAvailable(false);
+    PhraseSession3 real{[&] { return std::static_pointer_cast<PhraseTransport3>(PhrasePlayer3::make(server)); },
+                        clock, [](const Opus&, const PhraseTiming3& t, bool countIn, std::stop_token) {
+                            auto b = std::make_shared<platform::ScheduledAudio>();
+                            b->planes.assign(2, std::vector<float>(std::size_t(t.frames() + (countIn ? t.countFrames() : 0))));
+                            return PhraseBuffer(b);
+                        }};
+    for (bool english : {true, false}) {
+        Lang::setEnglish(english);
+        real.start(PhraseSelection3(desk), desk, 0, false);
+        ASSERT_TRUE(real.active());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !real.active(); }, 5000));
+        EXPECT_EQ(real.message(), english ? "Audio output not ready." : "音频输出未就绪");
+        EXPECT_FALSE(real.recording());
+    }
 }
 
 TEST_F(PhraseSession, ACancelledRenderIsIgnoredAndALaterStartWorks) {

@@ -18,6 +18,7 @@
 
 #include "desk/Desk3.h"
 #include "document/Opus.h"
+#include "frame/Language.h"
 #include "frame/MotionTable3.h"
 #include "frame/StudioSkin.h"
 #include "stage/DemoSongs.h"
@@ -657,6 +658,46 @@ TEST_F(ShellViews, TheReadoutShowsBarTimeAndMetreAndTheProgressWhileRendering) {
     settle();
     EXPECT_EQ(find("studio.play")->property("symbol").toString(), "play.fill");
     EXPECT_TRUE(find("studio.readout")->isVisible());
+}
+
+// The loudness in the footer is the open project's: a measured reading goes when another project or a
+// new one comes in.
+TEST_F(ShellViews, TheFooterLoudnessReadingBelongsToTheOpenProject) {
+    window->resize(1380, 900);
+    document::Opus song;
+    song.id = Uuid::make();
+    song.parts.edit()[0].notes.set({document::Tone3{Uuid::make(), 60, 0, 2}});
+    desk->install(song);
+    settle();
+    const auto reading = [&] {
+        std::vector<QQuickItem*> shown;
+        searchAll(window->contentItem(), QStringLiteral("studio.meters"), shown);
+        return shown.empty() ? std::string("(none)") : shown.front()->property("text").toString().toStdString();
+    };
+    const std::string unmeasured = frame::displayStatus(desk::Desk3::unmeasured, true);
+    EXPECT_EQ(reading(), unmeasured);
+    desk->bounce("meter");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desk->meters() != desk::Desk3::unmeasured; }, 20000)) << desk->error();
+    settle();
+    const std::string measured = reading();
+    EXPECT_NE(measured, unmeasured);
+    EXPECT_NE(measured.find("LUFS"), std::string::npos) << measured;
+
+    for (int round = 0; round < 2; ++round) {
+        document::Opus other;  // another project, then a new empty one
+        other.id = Uuid::make();
+        if (round == 0) other.parts.edit()[0].notes.set({document::Tone3{Uuid::make(), 67, 1, 1}});
+        desk->replaceProject(other);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desk->session().current().score.id == other.id; }, 10000));
+        settle();
+        EXPECT_EQ(reading(), unmeasured) << round;
+        if (round == 0) {
+            desk->bounce("meter");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return desk->meters() != desk::Desk3::unmeasured; }, 20000));
+            settle();
+            EXPECT_NE(reading(), unmeasured);
+        }
+    }
 }
 
 TEST_F(ShellViews, ARegisteredSheetGetsOnlyWhatItTakesAndClosesItself) {

@@ -267,6 +267,7 @@ Item {
                         }
                     }
                     LaneInk3 {
+                        objectName: "lanes.lane." + row.trackIndex
                         width: book.laneWidth
                         height: book.rowHeight
                         desk: root.desk
@@ -275,7 +276,8 @@ Item {
                         barsPerPage: book.barsPerPage
                         skin: Skin.skin
                         english: root.english
-                        opacity: row.modelData.mute ? 0.45 : 1
+                        // A lane that is not heard (muted, or another track soloed) is dimmed.
+                        opacity: row.modelData.heard ? 1 : 0.25
                         Behavior on opacity { Motion3Number { kind: "selection" } }
                         TapHandler { onTapped: function(point) { book.tapLane(row.trackIndex, point.position.x) } }
                     }

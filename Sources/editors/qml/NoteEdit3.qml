@@ -98,6 +98,7 @@ Item {
             NoteDetails3 {
                 id: details
                 visible: editor.active.id !== undefined
+                room: body.width
                 editor: editor
                 english: root.english
             }

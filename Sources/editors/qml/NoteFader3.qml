@@ -12,12 +12,16 @@ Row {
     property real to: 1
     property real step: 1
     property var next: undefined
+    property real sliderWidth: 130
+    // Everything but the slider, for a row that shares out its width.
+    readonly property real labelWidth: label.implicitWidth + spacing
     signal commit(real value)
 
     readonly property real shown: next !== undefined ? next : value
     spacing: 4
 
     Text {
+        id: label
         objectName: "faderText"
         anchors.verticalCenter: parent.verticalCenter
         text: fader.title + " " + fader.shown.toFixed(fader.step === 1 ? 0 : 1)
@@ -26,7 +30,8 @@ Row {
     }
     Slider {
         id: slider
-        width: 130
+        width: fader.sliderWidth
+        height: 30
         anchors.verticalCenter: parent.verticalCenter
         from: fader.from
         to: fader.to

@@ -93,6 +93,7 @@ Item {
     component Sidechain: Column {
         id: sidechain
         property var s
+        property string prefix: "mixer"
         property real w: mixer.stripWidth - 14
         width: w
         spacing: 3
@@ -121,8 +122,9 @@ Item {
                 }
             }
         }
+        // As tall as the slider's handle, so the slider stays inside the strip or the popover.
         Row {
-            height: 20
+            height: 28
             spacing: 3
             enabled: sidechain.s.keyed
             opacity: enabled ? 1 : 0.45
@@ -134,7 +136,9 @@ Item {
             }
             Slider {
                 id: depth
+                objectName: sidechain.prefix + ".ducking." + sidechain.s.index
                 width: sidechain.w - 34
+                height: 28
                 anchors.verticalCenter: parent.verticalCenter
                 from: 0; to: 1
                 value: sidechain.s.ducking
@@ -289,7 +293,7 @@ Item {
                             spacing: 6
                             Text { text: strip.s.name; elide: Text.ElideRight; width: 154; font.pixelSize: 15; font.bold: true; color: Skin.accent }
                             Controls { s: strip.s; slim: false; prefix: "mixer.popover" }
-                            Sidechain { s: strip.s; w: 154 }
+                            Sidechain { s: strip.s; w: 154; prefix: "mixer.popover" }
                         }
                     }
                 }

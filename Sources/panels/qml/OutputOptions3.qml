@@ -18,7 +18,7 @@ ColumnLayout {
     readonly property color ink: Skin.isLight ? Qt.rgba(32 / 255, 39 / 255, 57 / 255, 1) : "white"
     function t(zh, en) { return english ? en : zh }
     property alias state: options
-    spacing: 8
+    spacing: 6
 
     OutputOptionsState3 { id: options; desk: root.desk; preferences: root.preferences; english: root.english }
     Component.onCompleted: options.refresh()
@@ -29,6 +29,7 @@ ColumnLayout {
         ComboBox {
             objectName: "output.device"
             Layout.fillWidth: true
+            implicitHeight: 32
             model: options.entries
             textRole: "text"
             currentIndex: options.current
@@ -45,6 +46,8 @@ ColumnLayout {
         spacing: 6
         Text { text: root.t("WAV 采样率", "WAV rate"); font.pixelSize: 12; color: root.ink }
         ComboBox {
+            objectName: "output.rate"
+            implicitHeight: 32
             readonly property var rates: [44100, 48000, 96000]
             model: rates.map(function(r) { return r + " Hz" })
             currentIndex: rates.indexOf(options.rate)
@@ -55,6 +58,8 @@ ColumnLayout {
         spacing: 6
         Text { text: root.t("位深", "Bit depth"); font.pixelSize: 12; color: root.ink }
         ComboBox {
+            objectName: "output.bits"
+            implicitHeight: 32
             readonly property var depths: [16, 24, 32]
             model: ["16 bit", "24 bit", "32 float"]
             currentIndex: depths.indexOf(options.bits)

@@ -187,48 +187,47 @@ Item {
                 }
             }
 
-            ScrollView {
+            // The two tempo fields and the actions on one line where they fit, else on the next: a button
+            // beyond a sideways scroll without indicators is one a person never finds.
+            Flow {
+                id: tempoRow
+                objectName: "tempo.row"
                 Layout.fillWidth: true
-                Layout.preferredHeight: 38
-                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-                contentWidth: tempoRow.implicitWidth
-                RowLayout {
-                    id: tempoRow
-                    spacing: 10
-                    TempoRow { title: root.t("起始速度", "Start BPM"); value: tempo.bpm }
-                    TempoRow { title: root.t("结束速度", "End BPM"); value: tempo.endBPM; end: true }
-                    Pad {
-                        text: root.t("恒速", "Constant")
-                        h: 32
-                        objectName: "tempo.constant"
-                        onClicked: tempo.constant()
-                    }
-                    Pad {
-                        text: root.t("应用", "Apply")
-                        symbol: "checkmark"
-                        on: true
-                        h: 32
-                        objectName: "tempo.apply"
-                        onClicked: tempo.commit()
-                    }
-                    Pad {
-                        text: root.t("追加一小节", "Append bar")
-                        symbol: "plus"
-                        h: 32
-                        objectName: "tempo.append"
-                        visible: !root.ramp
-                        onClicked: tempo.appendBar()
-                    }
-                    Pad {
-                        text: root.t("移除末小节", "Remove last bar")
-                        symbol: "minus"
-                        h: 32
-                        objectName: "tempo.removeLast"
-                        visible: !root.ramp
-                        enabled: tempo.bars >= 2
-                        opacity: enabled ? 1 : 0.4
-                        onClicked: tempo.removeLastBar()
-                    }
+                Layout.preferredWidth: 0
+                spacing: 10
+                TempoRow { title: root.t("起始速度", "Start BPM"); value: tempo.bpm }
+                TempoRow { title: root.t("结束速度", "End BPM"); value: tempo.endBPM; end: true }
+                Pad {
+                    text: root.t("恒速", "Constant")
+                    h: 32
+                    objectName: "tempo.constant"
+                    onClicked: tempo.constant()
+                }
+                Pad {
+                    text: root.t("应用", "Apply")
+                    symbol: "checkmark"
+                    on: true
+                    h: 32
+                    objectName: "tempo.apply"
+                    onClicked: tempo.commit()
+                }
+                Pad {
+                    text: root.t("追加一小节", "Append bar")
+                    symbol: "plus"
+                    h: 32
+                    objectName: "tempo.append"
+                    visible: !root.ramp
+                    onClicked: tempo.appendBar()
+                }
+                Pad {
+                    text: root.t("移除末小节", "Remove last bar")
+                    symbol: "minus"
+                    h: 32
+                    objectName: "tempo.removeLast"
+                    visible: !root.ramp
+                    enabled: tempo.bars >= 2
+                    opacity: enabled ? 1 : 0.4
+                    onClicked: tempo.removeLastBar()
                 }
             }
 

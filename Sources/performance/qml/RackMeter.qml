@@ -1,4 +1,5 @@
-// How much sounds on the stage now, on the drawn VU meter: at most 300 wide and 44 high, centred.
+// How much sounds on the stage now, on the drawn VU meter: at most 300 wide (less where its scale would not
+// fit) and 44 high, centred.
 import QtQuick
 import Quillmar.Studio
 
@@ -14,7 +15,8 @@ Item {
     VintageMeter {
         objectName: "stage.meter"
         anchors.centerIn: parent
-        width: Math.min(parent.width, 300)
+        // At most 300, and no wider than its whole scale fits the 44 of height.
+        width: widest(44, Math.min(parent.width, 300))
         height: 44
         level: meter.rack.level
     }

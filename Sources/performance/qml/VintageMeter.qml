@@ -17,6 +17,27 @@ Item {
                               : Skin.isCandy ? ["#FFEFD2", "#FFC9DE"] : ["#FFFFFF", "#F6F7F8"]
     readonly property color ink: Skins.ink
     readonly property var scale: ["\u221220", "\u221210", "\u22125", "\u22123", "\u22121", "0", "+3"]
+    // The scale's top lies this far below the top edge, so its labels clear the inner border.
+    readonly property real inset: 12
+    readonly property real border: 2.5
+
+    // Whether a dial of w × h shows its whole scale inside the border, with a point to spare: the inner
+    // ends of the end ticks (the lowest strokes) and the end labels (the widest).
+    function fits(w, h) {
+        const p = h + Math.max(0.29 * w, 14), g = Math.atan2(0.45 * w, p - 21), R = p - inset
+        const tickEnd = p - (R - 6) * Math.cos(g)
+        const labels = w > 161
+        const labelBottom = p - (R + 5) * Math.cos(g) + 4.25
+        const labelRight = w / 2 + (R + 5) * Math.sin(g) + 9
+        const room = h - border - 1
+        return tickEnd <= room && (!labels || (labelBottom <= room && labelRight <= w - border - 1))
+    }
+    // The widest dial up to `most` whose scale fits a height of h.
+    function widest(h, most) {
+        let w = Math.max(most, 0)
+        while (w > 40 && !fits(w, h)) w -= 2
+        return w
+    }
 
     Rectangle {
         id: face
@@ -38,7 +59,7 @@ Item {
             onHeightChanged: requestPaint()
             onPaint: {
                 const c = getContext("2d")
-                const w = width, p = meter.pivot, g = meter.swing, R = p - 8
+                const w = width, p = meter.pivot, g = meter.swing, R = p - meter.inset
                 c.reset()
                 const at = (r, a) => [w / 2 + r * Math.sin(a), p - r * Math.cos(a)]
                 for (let i = 0; i <= 48; ++i) {

@@ -1,8 +1,29 @@
 #include "platform/midi/MIDIInput3.h"
 
+#include <cerrno>
 #include <vector>
 
 namespace quillmar::platform {
+
+std::string midiFailureText(int code) {
+    const char* reason = "未知错误";
+    switch (-code) {
+    case ENOENT: reason = "找不到 MIDI 音序器"; break;
+    case ENODEV:
+    case ENXIO: reason = "MIDI 音序器不可用"; break;
+    case EACCES:
+    case EPERM: reason = "无权使用 MIDI 音序器"; break;
+    case EBUSY: reason = "MIDI 设备正忙"; break;
+    case EAGAIN: reason = "MIDI 音序器暂时无响应"; break;
+    case EINVAL: reason = "MIDI 端口无效"; break;
+    case ENOMEM:
+    case ENOSPC: reason = "MIDI 资源不足"; break;
+    case EMFILE:
+    case ENFILE: reason = "打开的文件过多"; break;
+    default: break;
+    }
+    return std::string("MIDI 连接失败（") + reason + "）";
+}
 
 class ChangeSignal3::Entry final : public Subscription3 {
 public:

@@ -74,6 +74,10 @@ public:
     virtual std::unique_ptr<Subscription3> changes(std::function<void()> signal) = 0;
 };
 
+// The message of a failed sequencer call that returned `code` (a negative errno): "MIDI 连接失败（" + the
+// reason in words + "）". The words of every reason have an English fragment in the status table.
+std::string midiFailureText(int code);
+
 // The process's MIDI input over the ALSA sequencer.
 std::shared_ptr<MIDIInput3> systemMIDI();
 

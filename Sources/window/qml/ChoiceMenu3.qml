@@ -9,6 +9,9 @@ Menu {
     property var entries: []
     signal chosen(string request)
 
+    // A single & in a menu's text marks a mnemonic and is not shown: titles such as "Meter & Tempo" keep it.
+    function shown(title) { return String(title).replace(/&/g, "&&") }
+
     // Built once: a choice cell makes a fresh menu for every opening.
     Component.onCompleted: build()
 
@@ -21,11 +24,11 @@ Menu {
                 // A menu of this kind inside itself: made from its file, since a type cannot hold itself; owned by
                 // this menu, which must outlive it.
                 const sub = Qt.createComponent(Qt.resolvedUrl("ChoiceMenu3.qml"))
-                                .createObject(menu, { title: e.title, enabled: e.enabled, entries: e.entries })
+                                .createObject(menu, { title: shown(e.title), enabled: e.enabled, entries: e.entries })
                 sub.chosen.connect(menu.chosen)
                 addMenu(sub)
             } else {
-                addItem(item.createObject(null, { text: e.title, enabled: e.enabled, request: e.request,
+                addItem(item.createObject(null, { text: shown(e.title), name: e.title, enabled: e.enabled, request: e.request,
                                                   symbol: e.symbol || "",
                                                   checkable: e.checked !== undefined, checked: e.checked === true }))
             }
@@ -44,6 +47,8 @@ Menu {
         MenuItem {
             property string request
             property string symbol
+            property string name
+            Accessible.name: name
             icon.source: symbol === "" ? "" : Symbols.source(symbol, palette.text, "transparent")
             onTriggered: menu.chosen(request)
         }

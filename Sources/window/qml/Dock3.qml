@@ -39,47 +39,57 @@ RowLayout {
     function store(value) { dock.regions.setPreference(dock.windowWidth, dock.windowHeight, value) }
 
     // ---- Tabs ----
-    RowLayout {
+    // A row positioner inside the layout: it places tabs made while the window's own layout is running (a
+    // resize from narrow to wide makes new ones then), which a nested layout would leave piled at its left.
+    Item {
         id: tabRow
         objectName: "studio.tabs"
-        spacing: 6
+        implicitWidth: tabs.implicitWidth
+        implicitHeight: Math.max(tabs.implicitHeight, 38)
         Layout.minimumHeight: 38
         Layout.preferredWidth: dock.statusBelow ? -1 : dock.d.rowWidth
         Layout.fillWidth: dock.statusBelow
-        Item { implicitWidth: 2 }
-        Repeater {
-            model: dock.d.visible || []
+        Row {
+            id: tabs
+            x: 8
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            Repeater {
+                model: dock.d.visible || []
+                Pad {
+                    required property int modelData
+                    objectName: "studio.tab." + modelData
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    text: dock.tabTitle(modelData)
+                    symbol: dock.d.symbols ? dock.tabSymbol(modelData) : ""
+                    on: !dock.folded && modelData === dock.selected
+                    h: 32
+                    onClicked: dock.choose(modelData)
+                }
+            }
             Pad {
-                required property int modelData
-                objectName: "studio.tab." + modelData
-                text: dock.tabTitle(modelData)
-                symbol: dock.d.symbols ? dock.tabSymbol(modelData) : ""
-                on: !dock.folded && modelData === dock.selected
+                id: more
+                objectName: "studio.tabs.more"
+                readonly property bool selectedHidden: (dock.d.hidden || []).indexOf(dock.selected) >= 0
+                anchors.verticalCenter: parent.verticalCenter
+                visible: (dock.d.hidden || []).length > 0
+                text: dock.d.budget < 300 ? dock.tr("更多", "More")
+                                          : (selectedHidden ? dock.tabTitle(dock.selected) : dock.tr("其他工具", "More tools"))
+                symbol: "chevron.down"
+                on: selectedHidden && !dock.folded
                 h: 32
-                onClicked: dock.choose(modelData)
+                onClicked: overflow.createObject(more).popup(more, 0, more.height)
+            }
+            Row {
+                visible: dock.d.mascot === true
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                Item { width: 6; height: 1 }
+                CandyBuddy { kind: 1; width: 35; height: 35 }
+                Symbol { anchors.verticalCenter: parent.verticalCenter; name: "music.note"; color: (Skin.skin, Skin.track(2)) }
+                CandyBuddy { kind: 2; width: 35; height: 35 }
             }
         }
-        Pad {
-            id: more
-            objectName: "studio.tabs.more"
-            readonly property bool selectedHidden: (dock.d.hidden || []).indexOf(dock.selected) >= 0
-            visible: (dock.d.hidden || []).length > 0
-            text: dock.d.budget < 300 ? dock.tr("更多", "More")
-                                      : (selectedHidden ? dock.tabTitle(dock.selected) : dock.tr("其他工具", "More tools"))
-            symbol: "chevron.down"
-            on: selectedHidden && !dock.folded
-            h: 32
-            onClicked: overflow.createObject(more).popup(more, 0, more.height)
-        }
-        Row {
-            visible: dock.d.mascot === true
-            spacing: 4
-            Item { width: 6; height: 1 }
-            CandyBuddy { kind: 1; width: 35; height: 35 }
-            Symbol { anchors.verticalCenter: parent.verticalCenter; name: "music.note"; color: (Skin.skin, Skin.track(2)) }
-            CandyBuddy { kind: 2; width: 35; height: 35 }
-        }
-        Item { Layout.fillWidth: true; Layout.minimumWidth: 0 }
     }
 
     Footer3 {

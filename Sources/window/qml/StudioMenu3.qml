@@ -35,6 +35,9 @@ Menu {
         }
     }
 
+    // A single & in a menu's text marks a mnemonic and is not shown: titles such as "Tone & FX" keep it.
+    function shown(title) { return String(title).replace(/&/g, "&&") }
+
     function rebuild() {
         clear(menu, 2)
         if (commands.canReturnToArrangement) {
@@ -46,13 +49,14 @@ Menu {
         for (let i = 0; i < items.length; ++i) {
             const it = items[i]
             if (it.kind === "separator") addItem(separator.createObject(null))
-            else if (it.kind === "tool") addItem(toolItem.createObject(null, { text: it.title, tool: it.tool }))
+            else if (it.kind === "tool") addItem(toolItem.createObject(null, { text: shown(it.title), name: it.title, tool: it.tool }))
             else {
                 const target = menu.submenus[sub++]
                 clear(target, 0)
-                target.title = it.title
+                target.title = shown(it.title)
                 for (let j = 0; j < it.entries.length; ++j)
-                    target.addItem(toolItem.createObject(null, { text: it.entries[j].title, tool: it.entries[j].tool }))
+                    target.addItem(toolItem.createObject(null, { text: shown(it.entries[j].title), name: it.entries[j].title,
+                                                                  tool: it.entries[j].tool }))
                 addMenu(target)
             }
         }
@@ -83,7 +87,9 @@ Menu {
         id: toolItem
         MenuItem {
             property string tool
+            property string name
             objectName: "studioMenu." + tool
+            Accessible.name: name
             onTriggered: commands.open(tool)
         }
     }

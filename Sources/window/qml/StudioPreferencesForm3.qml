@@ -30,7 +30,7 @@ Control {
     Component.onCompleted: form.preferences.refresh()
 
     component Heading: Text {
-        Layout.topMargin: 8
+        Layout.topMargin: 6
         textFormat: Text.PlainText
         color: form.ink
         opacity: 0.7
@@ -39,24 +39,27 @@ Control {
 
     component Setting: Switch {
         Layout.fillWidth: true
+        implicitHeight: 30
         required property var setting
         Accessible.name: text
         checked: setting.value
         onToggled: setting.value = checked
     }
 
+    // Rows of 30 to 32, 6 apart: the whole form, the session's output options last, fits the window's fixed
+    // frame of 464 by 520.
     Flickable {
         anchors.fill: parent
-        contentHeight: column.implicitHeight + 40
+        contentHeight: column.implicitHeight + 28
         clip: true
         boundsBehavior: Flickable.StopAtBounds
 
         ColumnLayout {
             id: column
             x: 20
-            y: 20
+            y: 14
             width: form.width - 40
-            spacing: 10
+            spacing: 6
 
             EditFocus3 {
                 key: EditFocus3.MusicEdits
@@ -95,6 +98,7 @@ Control {
                 ComboBox {
                     id: language
                     objectName: "settings.language"
+                    implicitHeight: 32
                     model: ["简体中文", "English"]
                     currentIndex: form.en ? 1 : 0
                     onActivated: (index) => { form.preferences.english = index === 1 }
@@ -127,7 +131,7 @@ Control {
 
             RowLayout {
                 Layout.fillWidth: true
-                Layout.topMargin: 8
+                Layout.topMargin: 4
                 Text {
                     Layout.fillWidth: true
                     text: form.en ? "Software Update" : "软件更新"
@@ -137,6 +141,7 @@ Control {
                 }
                 Button {
                     objectName: "settings.updates"
+                    implicitHeight: 32
                     text: form.en ? "Update Settings…" : "更新设置…"
                     onClicked: form.preferences.openWindow("studio.updates")
                 }

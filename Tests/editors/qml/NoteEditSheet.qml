@@ -7,9 +7,12 @@ Rectangle {
     id: sheet
     property string skin: "classic"
     property QtObject desk
+    property int viewWidth: 960
+    property int viewHeight: 580
+    property real pianoHeight: 320
     Skin.skin: skin
-    width: 980
-    height: 600
+    width: viewWidth + 20
+    height: viewHeight + 20
     color: Skin.base
 
     RegisteredView3 {
@@ -20,6 +23,6 @@ Rectangle {
         width: sheet.width - 20
         height: sheet.height - 20
         name: "NoteEdit3"
-        properties: ({ desk: sheet.desk, pianoHeight: 320 })
+        properties: ({ desk: sheet.desk, pianoHeight: sheet.pianoHeight })
     }
 }

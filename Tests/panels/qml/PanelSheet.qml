@@ -11,16 +11,18 @@ Rectangle {
     property var extra: ({})
     property int viewWidth: 900
     property int viewHeight: 280
+    // Room above the panel, as the window's other regions take above the dock.
+    property int above: 0
     Skin.skin: skin
     width: viewWidth + 20
-    height: viewHeight + 20
+    height: above + viewHeight + 20
     color: Skin.base
 
     RegisteredView3 {
         id: host
         objectName: "host"
         x: 10
-        y: 10
+        y: 10 + sheet.above
         width: sheet.viewWidth
         height: sheet.viewHeight
         name: sheet.view

@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <array>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Failure.h"
@@ -24,21 +26,41 @@ namespace {
 
 bool sequencerExists() { return std::filesystem::exists("/dev/snd/seq"); }
 
-// "MIDI 连接失败（" + a negative number + "）".
+// "MIDI 连接失败（" + the reason in words + "）", never the bare error number.
 bool clientFailure(const std::string& message) {
     const std::string head = "MIDI 连接失败（", tail = "）";
     if (message.size() <= head.size() + tail.size() + 1) return false;
     if (message.compare(0, head.size(), head) != 0) return false;
     if (message.compare(message.size() - tail.size(), tail.size(), tail) != 0) return false;
-    const std::string number = message.substr(head.size(), message.size() - head.size() - tail.size());
-    if (number[0] != '-') return false;
-    return number.find_first_not_of("0123456789", 1) == std::string::npos;
+    const std::string reason = message.substr(head.size(), message.size() - head.size() - tail.size());
+    return reason.find_first_of("0123456789") == std::string::npos;
 }
 
 // ALSA reports every failed attempt to open the sequencer device through its error handler.
 std::atomic<int> deviceOpenAttempts{0};
 void countDeviceOpens(const char*, int, const char* function, int, const char*, ...) {
     if (function && std::string_view(function) == "snd_seq_hw_open") ++deviceOpenAttempts;
+}
+
+TEST(MIDIFailure, SaysWhatFailedInWords) {
+    const std::pair<int, std::string> cases[] = {
+        {-ENOENT, "MIDI 连接失败（找不到 MIDI 音序器）"},
+        {-EACCES, "MIDI 连接失败（无权使用 MIDI 音序器）"},
+        {-EPERM, "MIDI 连接失败（无权使用 MIDI 音序器）"},
+        {-ENODEV, "MIDI 连接失败（MIDI 音序器不可用）"},
+        {-EBUSY, "MIDI 连接失败（MIDI 设备正忙）"},
+        {-EINVAL, "MIDI 连接失败（MIDI 端口无效）"},
+        {-ENOMEM, "MIDI 连接失败（MIDI 资源不足）"},
+        {-EMFILE, "MIDI 连接失败（打开的文件过多）"},
+        {-EAGAIN, "MIDI 连接失败（MIDI 音序器暂时无响应）"},
+        // A code without words of its own still says so in words.
+        {-9999, "MIDI 连接失败（未知错误）"},
+        {0, "MIDI 连接失败（未知错误）"},
+    };
+    for (const auto& [code, message] : cases) {
+        EXPECT_EQ(midiFailureText(code), message) << code;
+        EXPECT_TRUE(clientFailure(midiFailureText(code))) << code;
+    }
 }
 
 TEST(SystemMIDI3, WithoutSequencerEveryListingFailsAndTriesAgain) {

@@ -16,7 +16,7 @@ namespace {
 
 constexpr unsigned readable = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
 
-OpusError failed(int code) { return OpusError("MIDI 连接失败（" + std::to_string(code) + "）"); }
+OpusError failed(int code) { return OpusError(midiFailureText(code)); }
 
 std::string text(const char* s) { return s ? std::string(s) : std::string(); }
 

@@ -27,7 +27,7 @@ class SystemMIDI3;
 // delivery at once and closes the port on the MIDI setup queue.
 class MIDIConnection3 final : public MIDIInput3::Handle {
 public:
-    // Runs on the setup queue. Throws `OpusError` "MIDI 连接失败（<errno>）"; a port already made is
+    // Runs on the setup queue. Throws `OpusError` `midiFailureText` of the errno; a port already made is
     // deleted on the setup queue.
     MIDIConnection3(SystemMIDI3& owner, std::uint32_t source, Receive3 receive);
     ~MIDIConnection3() override;
