@@ -70,8 +70,11 @@ Item {
         title: dialog.english ? "Export" : "导出"
         onAccepted: {
             if (!dialog.isPresented) return
-            const location = panel.selectedFile
-            if (saver.exists(location)) {
+            // A name typed without the format's extension gets it, as the panel's type list promises.
+            const location = saver.completed(panel.chosenFile())
+            if (location.toString() === "") {
+                panel.open()
+            } else if (saver.exists(location)) {
                 dialog.pending = location
                 question.open()
             } else {
