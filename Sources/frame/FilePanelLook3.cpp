@@ -99,6 +99,18 @@ QQuickItem* FilePanelLook3::nameField(QObject* dialog) const {
     return nullptr;
 }
 
+void FilePanelLook3::follow(QObject* dialog) const {
+    if (!dialog) return;
+    QQuickItem* holder = nullptr;
+    for (QObject* at = dialog->parent(); at && !holder; at = at->parent()) holder = qobject_cast<QQuickItem*>(at);
+    if (!holder) return;
+    const auto place = [dialog, holder] {
+        if (QQuickWindow* window = holder->window()) dialog->setProperty("parentWindow", QVariant::fromValue<QWindow*>(window));
+    };
+    place();
+    connect(holder, &QQuickItem::windowChanged, dialog, place);
+}
+
 QUrl FilePanelLook3::fileIn(const QUrl& folder, const QString& name) const {
     if (name.isEmpty()) return {};
     // Built as a local file, not parsed as a URL: a typed "#" or "?" is part of the name.

@@ -29,6 +29,10 @@ public:
     // The file a name typed into that field stands for: the name in `folder` (a name that is a whole path
     // stays one). Empty when the name is.
     Q_INVOKABLE QUrl fileIn(const QUrl& folder, const QString& name) const;
+    // Keeps the dialog's window that of the item holding it. Qt looks for it only once, when the dialog is
+    // made; a view made before it is put in a window (a registered view's loader) leaves it with none, and
+    // a dialog without a window never opens.
+    Q_INVOKABLE void follow(QObject* dialog) const;
     // Where a panel opens unless told otherwise: the user's documents folder, else home (never the
     // folder the program happened to be started from).
     Q_INVOKABLE QUrl startFolder() const;

@@ -763,7 +763,9 @@ TEST_F(ShellViews, AWindowResizedUnderTheWorkspaceIsArrangedForItsNewSize) {
 TEST_F(ShellViews, AnExportSavesUnderATypedNameAndTheFooterSaysSo) {
     // The footer under the editor, where its hint has the whole width.
     window->resize(1000, 800);
+    desk->install(document::Opus().checked());
     settle();
+    ASSERT_EQ(desk->error(), "");
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     QQuickItem* screen = find("studioView3");

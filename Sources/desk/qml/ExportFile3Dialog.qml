@@ -48,6 +48,12 @@ Item {
         panel.open()
     }
 
+    // The file name of a saved location, as a confirmation shows it.
+    function nameOf(location) {
+        const path = location.toString()
+        return decodeURIComponent(path.substring(path.lastIndexOf("/") + 1))
+    }
+
     function dismiss() {
         question.close()
         panel.close()

@@ -21,6 +21,8 @@ FileDialog {
         return typed !== "" ? FilePanelLook3.fileIn(currentFolder, typed) : selectedFile
     }
 
+    Component.onCompleted: FilePanelLook3.follow(dialog)
+
     onVisibleChanged: {
         if (!visible) return
         FilePanelLook3.dress(dialog)
