@@ -59,13 +59,17 @@ QUrl ExportFile3Saver::folderOf(const QUrl& location) const {
     return QUrl::fromLocalFile(QFileInfo(location.toLocalFile()).absolutePath());
 }
 
-QUrl ExportFile3Saver::completed(const QUrl& location) const {
+QUrl ExportFile3Saver::completed(const QUrl& location, const QString& proposed) const {
     if (!location.isLocalFile()) return {};
     const QFileInfo chosen(location.toLocalFile());
     const QString name = chosen.fileName();
     if (name.isEmpty()) return {};
     const std::string_view own = extension(file_.format);
-    if (own.empty()) return location;
+    if (own.empty()) {
+        const QString offered = QFileInfo(proposed).suffix();
+        if (offered.isEmpty() || !chosen.suffix().isEmpty()) return location;
+        return QUrl::fromLocalFile(chosen.filePath() + QLatin1Char('.') + offered);
+    }
     // Any spelling the panel's pattern list offers counts ("*.mid *.midi"), in any case.
     const QString patterns = nameFilter().section(QLatin1Char('('), -1).chopped(1);
     for (const QString& pattern : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts))

@@ -39,8 +39,9 @@ public:
     // The folder holding a location.
     Q_INVOKABLE QUrl folderOf(const QUrl& location) const;
     // The location a name chosen in the panel stands for, with the format's extension added when the name
-    // ends in none of its type's; empty when there is no name.
-    Q_INVOKABLE QUrl completed(const QUrl& location) const;
+    // ends in none of its type's; empty when there is no name. A file of no one format (`data`) takes the
+    // extension of `proposed`, the name the panel offered, when the chosen name has none at all.
+    Q_INVOKABLE QUrl completed(const QUrl& location, const QString& proposed = {}) const;
     // Whether something already sits at the chosen location, so the dialog asks before replacing it.
     Q_INVOKABLE bool exists(const QUrl& location) const;
     // Writes the bytes to the chosen location; an empty text on success, else the failure's words.

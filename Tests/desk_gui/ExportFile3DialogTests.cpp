@@ -228,6 +228,23 @@ TEST(ExportFile3Dialog, TypedNamesSave) {
     }
 }
 
+// A file of no one format keeps the extension of the name it was offered under when the typed one has none.
+TEST(ExportFile3Dialog, DataFilesKeepTheOfferedExtension) {
+    const ExportFile3 draft{Bytes(std::string("note(\"c\")")), ExportFile3::Format::data};
+    for (const auto& [typed, written] : {std::pair{"mine", "mine.strudel"}, std::pair{"mine.txt", "mine.txt"}}) {
+        DialogScene scene;
+        ASSERT_NE(scene.dialog, nullptr);
+        testing::TempFolder folder;
+        QSignalSpy completion(scene.dialog, SIGNAL(completion(QUrl, QString)));
+        scene.present(draft, folder.path(), "draft.strudel");
+        QTest::qWait(50);
+        ASSERT_NO_FATAL_FAILURE(scene.type(QString::fromLatin1(typed)));
+        QTest::keyClick(scene.window(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return completion.size() == 1; }, 2000));
+        EXPECT_EQ(testing::readAll(folder.file(written)), draft.data.string()) << typed;
+    }
+}
+
 // A typed name that is taken asks first, and replaces the file once confirmed; the next time the panel
 // proposes its own name again, not the one typed before.
 TEST(ExportFile3Dialog, ATypedNameThatIsTakenIsReplacedAfterTheQuestion) {

@@ -77,7 +77,7 @@ Item {
         onAccepted: {
             if (!dialog.isPresented) return
             // A name typed without the format's extension gets it, as the panel's type list promises.
-            const location = saver.completed(panel.chosenFile())
+            const location = saver.completed(panel.chosenFile(), dialog.defaultFilename)
             if (location.toString() === "") {
                 panel.open()
             } else if (saver.exists(location)) {
