@@ -99,6 +99,14 @@ QQuickItem* FilePanelLook3::nameField(QObject* dialog) const {
     return nullptr;
 }
 
+void FilePanelLook3::choose(QObject* dialog, const QUrl& file) const {
+    // The drawn panel is the popup that owns the shown frame; the dialog object only forwards to it when
+    // it opens.
+    for (QQuickItem* panel : panelsOf(dialog))
+        if (panel->isVisible())
+            if (QObject* popup = panel->parent()) popup->setProperty("selectedFile", file);
+}
+
 void FilePanelLook3::follow(QObject* dialog) const {
     if (!dialog) return;
     QQuickItem* holder = nullptr;

@@ -26,6 +26,9 @@ public:
     Q_INVOKABLE bool dress(QObject* dialog) const;
     // The file-name field of the drawn save panel of `dialog` while it is shown; none for a native panel.
     Q_INVOKABLE QQuickItem* nameField(QObject* dialog) const;
+    // Makes `file` the chosen file of the drawn panel of `dialog` while it is shown, as picking it in the
+    // list would (which also enables its Save button).
+    Q_INVOKABLE void choose(QObject* dialog, const QUrl& file) const;
     // The file a name typed into that field stands for: the name in `folder` (a name that is a whole path
     // stays one). Empty when the name is.
     Q_INVOKABLE QUrl fileIn(const QUrl& folder, const QString& name) const;

@@ -86,11 +86,14 @@ public:
         for (QChar c : name) QTest::sendKeyEvent(QTest::Click, window(), Qt::Key_unknown, QString(c), Qt::NoModifier);
         ASSERT_EQ(field->property("text").toString(), name);
     }
-    void clickSave() {
+    QQuickItem* saveButton() const {
         const QString label = dialog->property("english").toBool() ? "Save" : QString::fromUtf8("保存");
-        QQuickItem* save = find([&](QQuickItem* item) {
+        return find([&](QQuickItem* item) {
             return item->inherits("QQuickAbstractButton") && item->property("text").toString() == label;
         });
+    }
+    void clickSave() {
+        QQuickItem* save = saveButton();
         ASSERT_NE(save, nullptr);
         QTest::mouseClick(window(), Qt::LeftButton, {}, save->mapToScene(QPointF(save->width() / 2, save->height() / 2)).toPoint());
     }
@@ -214,16 +217,22 @@ TEST(ExportFile3Dialog, TypedNamesSave) {
         ASSERT_NE(scene.dialog, nullptr);
         testing::TempFolder folder;
         QSignalSpy completion(scene.dialog, SIGNAL(completion(QUrl, QString)));
+        std::filesystem::create_directory(folder.path() / "sub");
         scene.present(song, folder.path(), "Song.mid");
         QTest::qWait(50);
+        // The person goes into a folder first, which leaves the panel with no file chosen.
+        scene.child("exportFile3.panel")->setProperty("currentFolder", QUrl::fromLocalFile(QString::fromStdString((folder.path() / "sub").string())));
+        QTest::qWait(50);
         ASSERT_NO_FATAL_FAILURE(scene.type(c.typed));
+        EXPECT_TRUE(scene.saveButton() && scene.saveButton()->isEnabled());
         if (c.enter) QTest::keyClick(scene.window(), Qt::Key_Return);
         else ASSERT_NO_FATAL_FAILURE(scene.clickSave());
         ASSERT_TRUE(QTest::qWaitFor([&] { return completion.size() == 1; }, 2000));
+        const std::filesystem::path written = folder.path() / "sub" / c.written;
         EXPECT_EQ(completion[0][1].toString().toStdString(), "");
-        EXPECT_EQ(completion[0][0].toUrl().toLocalFile().toStdString(), folder.file(c.written));
-        EXPECT_EQ(testing::readAll(folder.file(c.written)), song.data.string());
-        EXPECT_FALSE(std::filesystem::exists(folder.path() / "Song.mid"));
+        EXPECT_EQ(completion[0][0].toUrl().toLocalFile().toStdString(), written.string());
+        EXPECT_EQ(testing::readAll(written), song.data.string());
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "sub" / "Song.mid"));
         EXPECT_FALSE(scene.dialog->property("isPresented").toBool());
     }
 }

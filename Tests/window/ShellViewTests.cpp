@@ -793,6 +793,7 @@ TEST_F(ShellViews, AnExportSavesUnderATypedNameAndTheFooterSaysSo) {
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_Backspace);
         for (QChar c : typed) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        shoot(window, QStringLiteral("export-panel-typed"));
         QTest::keyClick(window, Qt::Key_Return);
         settle();
     };

@@ -34,11 +34,16 @@ FileDialog {
         }
     }
 
-    // Enter in the name field saves, as the Save button does.
     Connections {
         target: dialog.nameField
+        // Enter in the name field saves, as the Save button does.
         function onAccepted() {
             if (dialog.visible && dialog.nameField.text.trim() !== "") dialog.accept()
+        }
+        // The panel takes a typed name only when the field loses focus, and keeps its Save button off
+        // until then after the person changed folders; choosing the file at every key keeps it usable.
+        function onTextChanged() {
+            if (dialog.visible && dialog.nameField.text.trim() !== "") FilePanelLook3.choose(dialog, dialog.chosenFile())
         }
     }
 }
