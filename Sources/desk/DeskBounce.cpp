@@ -16,6 +16,7 @@
 #include "core/Lang.h"
 #include "core/Text.h"
 #include "desk/FilesDeliver.h"
+#include "frame/Language.h"
 #include "document/BeatClock3.h"
 
 namespace quillmar::desk {
@@ -187,12 +188,14 @@ void Desk3::bounce(std::string_view kindView) {
     const int rate = kind == "play" ? playRate : rate_;
     const int bits = kind == "play" ? playBits : bits_;
     const double tail = kind == "play" ? 0.0 : static_cast<double>(wavTail_);
+    // The language is read here, on the main thread, for the file the render writes.
+    const bool english = Lang::english();
 
     presentation_.setProgress(0.0);
     setHint(std::string(renderingHint));
 
     std::jthread worker([renderer = services_.renderer, desk = QPointer<Desk3>(this), token, copy = std::move(copy),
-                         kind, focusId, suffix, rate, bits, tail](std::stop_token stop) {
+                         kind, focusId, suffix, rate, bits, tail, english](std::stop_token stop) {
         bool writing = false;
         try {
             Bounce::Result result{kind, {}, std::nullopt, copy.title, suffix};
@@ -212,7 +215,7 @@ void Desk3::bounce(std::string_view kindView) {
                     result.data = mix.wav(rate, bits, stop);
                 }
             } else {
-                result.data = files::deliver(copy, kind);
+                result.data = files::deliver(copy, kind, english);
             }
             toMain([desk, token, result = std::move(result)]() mutable {
                 Bounce::complete(desk, token, std::move(result));
@@ -273,7 +276,9 @@ std::string Desk3::metersLine(double lufs, double peakDB) {
 
 void Desk3::exportFile(Bytes data, std::string_view kind, std::string_view title, std::string_view suffix) {
     const std::string extension = exportExtension(kind);
-    filename = exportFilename(title, suffix, extension);
+    // The proposed name reads in the interface language: an English desk offers "Untitled-Piano.wav".
+    const bool english = Lang::english();
+    filename = exportFilename(frame::label(title, english), frame::label(suffix, english), extension);
     setOutput(ExportFile3{std::move(data), parseExportFormat(extension).value_or(ExportFile3::Format::data)});
     setSaving(true);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,14 @@ std::optional<ExportFile3::Format> parseExportFormat(std::string_view raw);
 // The content type a format is saved under: the type the database registers for the format's extension,
 // else generic data (plain text for scripts); a preview is always the database's WAV audio.
 platform::FileType type(ExportFile3::Format format, const platform::FileTypes& types = platform::fileTypes());
+
+// The extension a format's files are written with ("wav" for a preview); empty for `data`, which takes any.
+std::string_view extension(ExportFile3::Format format);
+
+// The one entry of the save panel's type list for a format, in the interface language: the format's own
+// name and the patterns of its type ("MusicXML (*.musicxml)"), never a content type's internal name.
+std::string nameFilter(ExportFile3::Format format, bool english,
+                       const platform::FileTypes& types = platform::fileTypes());
 
 // One way the save panel may take an export file: its bytes, unchanged, under one format's type.
 struct ExportRepresentation3 {

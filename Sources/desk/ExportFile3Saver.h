@@ -18,7 +18,8 @@ class ExportFile3Saver : public QObject {
     // An `ExportFile3`; anything else counts as the empty file (empty data, format `data`).
     Q_PROPERTY(QVariant item READ item WRITE setItem NOTIFY itemChanged)
     Q_PROPERTY(QString format READ format NOTIFY itemChanged)
-    Q_PROPERTY(QString nameFilter READ nameFilter NOTIFY itemChanged)
+    // The panel's one type entry, in the interface language (it follows a switch).
+    Q_PROPERTY(QString nameFilter READ nameFilter NOTIFY nameFilterChanged)
     Q_PROPERTY(QString typeName READ typeName NOTIFY itemChanged)
 
 public:
@@ -37,6 +38,10 @@ public:
     Q_INVOKABLE QUrl suggested(const QString& filename, const QUrl& folder = {}) const;
     // The folder holding a location.
     Q_INVOKABLE QUrl folderOf(const QUrl& location) const;
+    // The location a name chosen in the panel stands for, with the format's extension added when the name
+    // ends in none of its type's; empty when there is no name. A file of no one format (`data`) takes the
+    // extension of `proposed`, the name the panel offered, when the chosen name has none at all.
+    Q_INVOKABLE QUrl completed(const QUrl& location, const QString& proposed = {}) const;
     // Whether something already sits at the chosen location, so the dialog asks before replacing it.
     Q_INVOKABLE bool exists(const QUrl& location) const;
     // Writes the bytes to the chosen location; an empty text on success, else the failure's words.
@@ -44,6 +49,7 @@ public:
 
 signals:
     void itemChanged();
+    void nameFilterChanged();
 
 private:
     QVariant item_;

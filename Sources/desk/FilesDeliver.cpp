@@ -1,13 +1,26 @@
 #include "desk/FilesDeliver.h"
 
+#include "frame/Language.h"
 #include "notation/Exchange3.h"
 #include "notation/Notation3.h"
 
 namespace quillmar::desk::files {
 
-Bytes deliver(const document::Opus& opus, std::string_view kind) {
+namespace {
+
+// The names a score shows its reader, as the English interface shows them. The project keeps its own.
+document::Opus inEnglish(document::Opus opus) {
+    opus.title = frame::label(opus.title, true);
+    for (auto& part : opus.parts.edit()) part.name = frame::label(part.name, true);
+    for (auto& bar : opus.bars.edit()) bar.label = frame::label(bar.label, true);
+    return opus;
+}
+
+}  // namespace
+
+Bytes deliver(const document::Opus& opus, std::string_view kind, bool english) {
     if (kind == "mid") return Exchange3::midi(opus);
-    if (kind == "musicxml") return Exchange3::xml(opus);
+    if (kind == "musicxml") return english ? Exchange3::xml(inEnglish(opus), true) : Exchange3::xml(opus);
     if (kind == "staff" || kind == "number" || kind == "tab") return Notation3::html(opus, kind);
     return opus.data3(document::Opus::cap);
 }

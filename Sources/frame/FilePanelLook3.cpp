@@ -73,15 +73,60 @@ void panels(QQuickItem* item, std::vector<QQuickItem*>& out) {
     }
 }
 
+// Qt keeps the drawn panel to itself; it sits in the dialog's window, a native panel does not.
+std::vector<QQuickItem*> panelsOf(QObject* dialog) {
+    std::vector<QQuickItem*> found;
+    if (!dialog) return found;
+    if (auto* window = qobject_cast<QQuickWindow*>(dialog->property("parentWindow").value<QWindow*>()))
+        panels(window->contentItem(), found);
+    return found;
+}
+
+QQuickItem* named(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = named(child, name)) return found;
+    return nullptr;
+}
+
 }  // namespace
 
+QQuickItem* FilePanelLook3::nameField(QObject* dialog) const {
+    // Only one panel is shown at a time; the window's others wait closed.
+    for (QQuickItem* panel : panelsOf(dialog))
+        if (panel->isVisible())
+            if (QQuickItem* field = named(panel, QStringLiteral("fileNameTextField"))) return field;
+    return nullptr;
+}
+
+void FilePanelLook3::choose(QObject* dialog, const QUrl& file) const {
+    // The drawn panel is the popup that owns the shown frame; the dialog object only forwards to it when
+    // it opens.
+    for (QQuickItem* panel : panelsOf(dialog))
+        if (panel->isVisible())
+            if (QObject* popup = panel->parent()) popup->setProperty("selectedFile", file);
+}
+
+void FilePanelLook3::follow(QObject* dialog) const {
+    if (!dialog) return;
+    QQuickItem* holder = nullptr;
+    for (QObject* at = dialog->parent(); at && !holder; at = at->parent()) holder = qobject_cast<QQuickItem*>(at);
+    if (!holder) return;
+    const auto place = [dialog, holder] {
+        if (QQuickWindow* window = holder->window()) dialog->setProperty("parentWindow", QVariant::fromValue<QWindow*>(window));
+    };
+    place();
+    connect(holder, &QQuickItem::windowChanged, dialog, place);
+}
+
+QUrl FilePanelLook3::fileIn(const QUrl& folder, const QString& name) const {
+    if (name.isEmpty()) return {};
+    // Built as a local file, not parsed as a URL: a typed "#" or "?" is part of the name.
+    return QUrl::fromLocalFile(QDir(folder.toLocalFile()).filePath(name));
+}
+
 bool FilePanelLook3::dress(QObject* dialog) const {
-    if (!dialog) return false;
-    // Qt keeps the drawn panel to itself; it sits in the dialog's window, a native panel does not.
-    auto* window = qobject_cast<QQuickWindow*>(dialog->property("parentWindow").value<QWindow*>());
-    if (!window) return false;
-    std::vector<QQuickItem*> found;
-    panels(window->contentItem(), found);
+    const std::vector<QQuickItem*> found = panelsOf(dialog);
     // Set role by role, so the colours are the panel's own and win over every control's stock ones.
     const QPalette palette = WindowPalette3::controls(true);
     // Every item of the panel gets them, not only its frame: a window that sets its text colours per

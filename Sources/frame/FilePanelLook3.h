@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QUrl>
 #include <QQmlEngine>
+#include <QQuickItem>
 
 namespace quillmar::frame {
 
@@ -23,6 +24,18 @@ public:
     // Gives the drawn panels in the window of `dialog` (a FileDialog, once opened) the light palette of
     // the program's controls. False when there is none (not opened yet, or a native panel).
     Q_INVOKABLE bool dress(QObject* dialog) const;
+    // The file-name field of the drawn save panel of `dialog` while it is shown; none for a native panel.
+    Q_INVOKABLE QQuickItem* nameField(QObject* dialog) const;
+    // Makes `file` the chosen file of the drawn panel of `dialog` while it is shown, as picking it in the
+    // list would (which also enables its Save button).
+    Q_INVOKABLE void choose(QObject* dialog, const QUrl& file) const;
+    // The file a name typed into that field stands for: the name in `folder` (a name that is a whole path
+    // stays one). Empty when the name is.
+    Q_INVOKABLE QUrl fileIn(const QUrl& folder, const QString& name) const;
+    // Keeps the dialog's window that of the item holding it. Qt looks for it only once, when the dialog is
+    // made; a view made before it is put in a window (a registered view's loader) leaves it with none, and
+    // a dialog without a window never opens.
+    Q_INVOKABLE void follow(QObject* dialog) const;
     // Where a panel opens unless told otherwise: the user's documents folder, else home (never the
     // folder the program happened to be started from).
     Q_INVOKABLE QUrl startFolder() const;

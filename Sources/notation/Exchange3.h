@@ -138,7 +138,9 @@ std::string real(double value);
 // ---- MusicXML ----
 
 // The project as a MusicXML 4.0 partwise score. Validates through `starts`; at most 32,000,000 bytes.
-Bytes xml(const document::Opus& opus);
+// Instrument names are the catalogue's Chinese ones, or its English ones for an English file; the reader
+// knows both.
+Bytes xml(const document::Opus& opus, bool english = false);
 
 // One note element; `part` is the part id, used by kit tracks only.
 std::string xmlTone(const Fragment& fragment, std::int64_t voice, bool chord, std::string_view part);

@@ -71,7 +71,7 @@ std::string xmlTone(const Fragment& fragment, std::int64_t voice, bool chord, st
     return out;
 }
 
-Bytes xml(const Opus& opus) {
+Bytes xml(const Opus& opus, bool english) {
     const std::vector<std::int64_t> bounds = starts(opus);
     const auto& parts = *opus.parts;
     const auto& bars = *opus.bars;
@@ -90,7 +90,7 @@ Bytes xml(const Opus& opus) {
             channel = j + 1 + (j > 8 ? 1 : 0);
         }
         const auto index = static_cast<std::size_t>(part.instrument);
-        const std::string instrumentName = escaped(cn()[index]);
+        const std::string instrumentName = escaped((english ? en() : cn())[index]);
         out += "<score-part id=\"" + id + "\"><part-name>" + escaped(part.name) + "</part-name>";
         for (std::int64_t key : keys)
             out += "<score-instrument id=\"" + id + "-I" + number(key) + "\"><instrument-name>" + instrumentName +

@@ -617,6 +617,11 @@ void StrudelPanel3::save(Bytes data, std::string name) {
     emit changed();
 }
 
+void StrudelPanel3::exportFinished(const QString& fileName, const QString& failure) {
+    status_ = !failure.isEmpty() ? failure.toStdString() : std::string(tr2("已导出 ", "Exported ")) + fileName.toStdString();
+    emit changed();
+}
+
 void StrudelPanel3::exportItem(int which) {
     const auto& score = desk_.session().current().score;
     switch (which) {

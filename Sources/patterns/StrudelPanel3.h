@@ -214,6 +214,8 @@ public:
     Q_INVOKABLE void disappeared();
     // Imports a pattern file: into the store on the workbench, into the text in the exercise.
     Q_INVOKABLE void importFile(const QString& path);
+    // The save dialog's outcome: the saved file's name, or the failure's words (the status line shows either).
+    Q_INVOKABLE void exportFinished(const QString& fileName, const QString& failure);
     void play(Bytes wav, double seconds, float level);
 
 signals:

@@ -1,5 +1,7 @@
 #include "performance/RackFiles3.h"
 
+#include <QTimer>
+
 #include "core/Failure.h"
 #include "core/FailureText.h"
 #include "core/Files3.h"
@@ -37,6 +39,12 @@ void exportedFrom(stage::Studio& studio, desk::ExportFile3::Format format, const
         studio.setAlert(*error);
         return;
     }
+    // The save button says so for a moment, as it does after a save.
+    const std::string notice = studio.enMode() ? "Exported" : "已导出";
+    studio.setNotice(notice);
+    QTimer::singleShot(1600, &studio, [&studio, notice] {
+        if (studio.notice() == notice) studio.setNotice("");
+    });
     const auto& game = studio.practice();
     if (format != desk::ExportFile3::Format::mid || !game) return;
     if (game->answer)

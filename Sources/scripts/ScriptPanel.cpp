@@ -140,6 +140,10 @@ void ScriptPanel::dismiss() {
 
 void ScriptPanel::failed(const QString& words) { setMessage(words); }
 
+void ScriptPanel::exported(const QString& fileName) {
+    setMessage(QString::fromUtf8(tr2("已导出 ", "Exported ")) + fileName);
+}
+
 void ScriptPanel::read(const std::filesystem::path& file) {
     std::string extension = file.extension().string();
     for (char& c : extension)

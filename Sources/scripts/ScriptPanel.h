@@ -91,6 +91,8 @@ public:
     Q_INVOKABLE void read(const QString& file) { read(std::filesystem::path(file.toStdString())); }
     // The open or save dialog failed with these words (a cancelled dialog calls nothing).
     Q_INVOKABLE void failed(const QString& words);
+    // The save dialog wrote the file of this name; the message line confirms it.
+    Q_INVOKABLE void exported(const QString& fileName);
 
     Q_INVOKABLE void run(bool play);
     Q_INVOKABLE void cancel();

@@ -11,6 +11,7 @@
 #include "core/SongMidi.h"
 #include "desk/Desk3.h"
 #include "engine/SongWav.h"
+#include "frame/Language.h"
 #include "platform/media/Media.h"
 #include "stage/SongEdits.h"
 #include "stage/SongJson.h"
@@ -107,7 +108,8 @@ void Studio::output(const std::string& format, std::optional<std::int64_t> track
     stop(true, false);
     setBusy(true);
     const Song copy = song_;
-    std::string name = safeTitle(copy.title);
+    // A demo's stored Chinese title reads in English on an English stage ("Starlight-wav.wav").
+    std::string name = safeTitle(frame::label(copy.title, enMode_));
     if (track) name += "-" + plain(en()[std::size_t(*track)]);
     // The format word comes from the caller too; it must not make the name a path either.
     setFilename(name + "." + plain(format));

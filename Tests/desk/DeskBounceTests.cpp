@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -480,6 +482,53 @@ TEST_F(DeskBounceTest, DeliveredKindsNeedNoRender) {
         EXPECT_EQ(desk.output().data, bytes);
     }
     EXPECT_EQ(fakes.renderer->calls(), 0u);
+}
+
+// What an export proposes and writes reads in the interface language: the stored Chinese names of a new
+// project become their English labels in an English file and file name, and stay as they are in Chinese.
+// The English score still reads back into the same instruments.
+TEST(DeskExportLanguage, NamesAndScoresFollowTheInterfaceLanguage) {
+    const bool was = Lang::english();
+    Opus fresh;  // "未命名作品" with a "三角钢琴" track
+    Part3 piano;
+    piano.id = Uuid::make();
+    piano.name = "钢琴";
+    fresh.parts.edit().push_back(piano);
+    fresh.bars.edit()[0].label = "主歌";
+    fresh = fresh.checked();
+    for (bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Chinese");
+        Lang::setEnglish(english);
+        testing::FakeDeskServices3 fakes;
+        Desk3 desk(fresh, fakes.services());
+        const auto until = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); };
+
+        desk.bounce("musicxml");
+        ASSERT_TRUE(until([&] { return desk.saving(); }));
+        EXPECT_EQ(desk.filename, english ? "Untitled-musicxml.musicxml" : "未命名作品-musicxml.musicxml");
+        const std::string xml(desk.output().data.view());
+        if (english) {
+            for (const char* named : {"<work-title>Untitled</work-title>", "<part-name>Grand Piano</part-name>",
+                                      "<part-name>Piano</part-name>", "<instrument-name>Piano</instrument-name>",
+                                      "<rehearsal>Verse</rehearsal>"})
+                EXPECT_NE(xml.find(named), std::string::npos) << named;
+            EXPECT_TRUE(std::all_of(xml.begin(), xml.end(), [](char c) { return (unsigned char)c < 0x80; }));
+        } else {
+            EXPECT_EQ(desk.output().data, Exchange3::xml(desk.session().current().score));
+        }
+        const Opus back = Exchange3::readXML(desk.output().data);
+        ASSERT_EQ(back.parts->size(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ((*back.parts)[i].instrument, (*fresh.parts)[i].instrument);
+
+        desk.setSaving(false);
+        desk.setFocus((*fresh.parts)[1].id);
+        desk.bounce("stem");
+        ASSERT_TRUE(fakes.renderer->waitForCalls(1));
+        fakes.renderer->finish(0, mix(441));
+        ASSERT_TRUE(until([&] { return desk.saving(); }));
+        EXPECT_EQ(desk.filename, english ? "Untitled-Piano.wav" : "未命名作品-钢琴.wav");
+    }
+    Lang::setEnglish(was);
 }
 
 TEST_F(DeskBounceTest, FailuresShowInErrorAndLeaveTheHint) {

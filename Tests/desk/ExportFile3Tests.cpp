@@ -50,6 +50,35 @@ TEST(ExportFile3, FallbacksWithoutRegisteredTypes) {
     EXPECT_EQ(type(Format::wav, types), platform::genericData());
 }
 
+// The panel's type entry names the format in the interface language, never a content type's internal name,
+// with the format's own pattern first and the database's other spellings of it after.
+TEST(ExportFile3, TypeEntriesNameTheFormat) {
+    platform::FakeFileTypes types;
+    types.add({"application/vnd.recordare.musicxml+xml", "application/vnd.recordare.musicxml+xml (*.xml *.musicxml)"},
+              {"musicxml"});
+    types.add({"audio/midi", "MIDI audio (*.mid *.midi *.kar)"}, {"mid"});
+    types.add({"text/plain", "Plain text (*.txt)"}, {"txt"});
+    struct Case {
+        Format format;
+        const char* zh;
+        const char* en;
+    };
+    for (const Case& c : {Case{Format::musicxml, "MusicXML (*.musicxml *.xml)", "MusicXML (*.musicxml *.xml)"},
+                          Case{Format::mid, "MIDI 文件 (*.mid *.midi *.kar)", "MIDI file (*.mid *.midi *.kar)"},
+                          Case{Format::wav, "WAV 音频 (*.wav)", "WAV audio (*.wav)"},
+                          Case{Format::previewWAV, "WAV 音频 (*.wav)", "WAV audio (*.wav)"},
+                          Case{Format::js, "JavaScript (*.js)", "JavaScript (*.js)"},
+                          Case{Format::abc, "ABC 乐谱 (*.abc)", "ABC notation (*.abc)"},
+                          Case{Format::html, "HTML 网页 (*.html)", "HTML page (*.html)"},
+                          Case{Format::json, "JSON 文件 (*.json)", "JSON file (*.json)"},
+                          Case{Format::data, "所有文件 (*)", "All files (*)"}}) {
+        EXPECT_EQ(nameFilter(c.format, false, types), c.zh);
+        EXPECT_EQ(nameFilter(c.format, true, types), c.en);
+    }
+    EXPECT_EQ(extension(Format::previewWAV), "wav");
+    EXPECT_EQ(extension(Format::data), "");
+}
+
 TEST(ExportFile3, OffersOnlyItsOwnRepresentation) {
     const platform::MimeFileTypes types;
     const ExportFile3 file{Bytes(std::string("MThd")), Format::mid};

@@ -232,6 +232,15 @@ TEST(StrudelPanel3, ABlockedMixCannotBeHeard) {
     EXPECT_TRUE(b.panel->canListen());
 }
 
+// The save dialog's outcome shows on the status line: the saved name, or the failure's words.
+TEST(StrudelPanel3, AnExportIsConfirmedOrItsFailureShown) {
+    Bench b;
+    b.panel->exportFinished(QStringLiteral("Night-preview.wav"), {});
+    EXPECT_EQ(b.panel->status(), "Exported Night-preview.wav");
+    b.panel->exportFinished({}, QStringLiteral("Disk full"));
+    EXPECT_EQ(b.panel->status(), "Disk full");
+}
+
 TEST(StrudelPanel3, APlayerThatCannotStartShowsItsMessage) {
     Bench b;
     b.refuse = "所选设备不可用，请在母带面板重新选择";

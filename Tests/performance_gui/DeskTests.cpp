@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest/QTest>
@@ -184,6 +188,62 @@ TEST_F(Desk, MenusOpenUnderTheirFaces) {
                 QMetaObject::invokeMethod(menu, "close");
             }
     studio->setFull(false);
+}
+
+// The performance desk's export as a person makes it: the panel proposes the song's English name, the
+// person types another without an extension and presses Enter; the MIDI file lands under it and the save
+// button confirms it.
+TEST_F(Desk, AStageExportSavesUnderATypedName) {
+    language(true);
+    Song song = studio->song();
+    song.title = "星河";
+    studio->setSong(song);
+    auto scene = show();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    studio->output("mid", std::nullopt);
+    // The desk holds other save dialogs too (the score editor's); the stage's is the one that opens.
+    QObject* panel = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QObject* each : scene->root()->findChildren<QObject*>(QStringLiteral("exportFile3.panel")))
+            if (each->property("visible").toBool()) panel = each;
+        return panel != nullptr;
+    }, 5000)) << studio->alert();
+    scene->settle(300);
+    panel->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
+    scene->settle();
+    QQuickWindow* window = &scene->view();
+    QQuickItem* field = Scene::searchVisible(window->contentItem(), QStringLiteral("fileNameTextField"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->property("text").toString(), "Starlight.mid");
+    QTest::mouseClick(window, Qt::LeftButton, {}, field->mapToScene({field->width() / 2, field->height() / 2}).toPoint());
+    QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    for (QChar c : QStringLiteral("Night ride")) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::keyClick(window, Qt::Key_Return);
+    const QString written = folder.filePath(QStringLiteral("Night ride.mid"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(written); }, 3000));
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("MThd"));
+    EXPECT_FALSE(studio->exporting());
+    EXPECT_EQ(studio->alert(), "");
+    auto* save = scene->find<QQuickItem>("stage.save");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->property("text").toString(), "Exported");
+    language(false);
+}
+
+// The desk's open panel opens where the desk is shown.
+TEST_F(Desk, TheOpenPanelOpens) {
+    auto scene = show();
+    auto* importer = scene->root()->findChild<QObject*>(QStringLiteral("stage.importer"));
+    ASSERT_NE(importer, nullptr);
+    studio->setOpening(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return importer->property("visible").toBool(); }, 2000));
+    QMetaObject::invokeMethod(importer, "reject");
+    scene->settle();
+    EXPECT_FALSE(studio->opening());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <QQuickItem>
 #include <QUrl>
 
@@ -130,7 +131,15 @@ TEST_F(DeskFiles, ExportCompletionRecordsThePracticeEnding) {
     using Format = desk::ExportFile3::Format;
     exportedFrom(*studio, Format::wav, std::string("Disk full"));
     EXPECT_EQ(studio->alert(), "Disk full");
+    EXPECT_EQ(studio->notice(), "");
     studio->setAlert("");
+    // A saved export is confirmed on the save button for a moment, in the stage's language.
+    for (bool english : {false, true}) {
+        studio->setEnMode(english);
+        exportedFrom(*studio, Format::wav, std::nullopt);
+        EXPECT_EQ(studio->notice(), english ? "Exported" : "已导出");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return studio->notice().empty(); }, 3000));
+    }
 
     auto game = std::make_shared<stage::Practice3>();
     game->answer = std::vector<std::optional<std::int64_t>>{60, std::nullopt, 64};

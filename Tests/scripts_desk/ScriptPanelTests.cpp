@@ -214,6 +214,15 @@ TEST_F(ScriptPanelTest, OpenedFilesAreCheckedAndNeverRun) {
     }
 }
 
+// The save dialog's outcome shows on the message line: the saved name, or the failure's words.
+TEST_F(ScriptPanelTest, AnExportIsConfirmedOrItsFailureShown) {
+    auto p = panel();
+    p->exported(QStringLiteral("晨曲.js"));
+    EXPECT_EQ(p->message().toStdString(), "已导出 晨曲.js");
+    p->failed(QStringLiteral("磁盘已满"));
+    EXPECT_EQ(p->message().toStdString(), "磁盘已满");
+}
+
 TEST_F(ScriptPanelTest, AFileThatCannotBeReadShowsTheSystemsWords) {
     auto p = panel();
     p->read(files.path() / "gone.js");

@@ -106,11 +106,26 @@ TEST(ScriptViews, TheVersionsSheetListsVersionsInEverySkin) {
                     EXPECT_EQ(list->property("count").toInt(), 2);
                     auto* model = item->findChild<VersionsSheet3*>();
                     ASSERT_NE(model, nullptr);
+                    // Nothing chosen yet: Restore is off and looks it, and a click changes nothing.
+                    auto* idle = item->findChild<QQuickItem*>(QStringLiteral("versions.restore"));
+                    ASSERT_NE(idle, nullptr);
+                    EXPECT_FALSE(idle->isEnabled());
+                    EXPECT_FALSE(idle->property("on").toBool());
+                    auto* frame = item->findChild<QQuickItem*>(QStringLiteral("versions.restore.frame"));
+                    ASSERT_NE(frame, nullptr);
+                    EXPECT_LT(frame->opacity(), 0.6);
+                    const QString title = QString::fromStdString(desk.session().current().score.title);
+                    QTest::mouseClick(&view, Qt::LeftButton, {},
+                                      idle->mapToScene(QPointF(idle->width() / 2, idle->height() / 2)).toPoint());
+                    EXPECT_EQ(QString::fromStdString(desk.session().current().score.title), title);
+                    EXPECT_EQ(item->property("visible").toBool(), true);
                     model->choose(QString::fromStdString(previous.string()));
                     QTest::qWait(400);
                     auto* restore = item->findChild<QQuickItem*>(QStringLiteral("versions.restore"));
                     ASSERT_NE(restore, nullptr);
                     EXPECT_TRUE(restore->isEnabled());
+                    EXPECT_TRUE(restore->property("on").toBool());
+                    EXPECT_EQ(frame->opacity(), 1.0);
                 }
                 const QString lang = english ? QStringLiteral("en") : QStringLiteral("zh");
                 EXPECT_TRUE(view.grabWindow().save(folder.filePath(

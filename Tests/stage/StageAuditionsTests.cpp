@@ -177,6 +177,20 @@ TEST_F(StageAuditions, ExportNameIsOneFileNameComponent) {
     }
 }
 
+// A demo's stored Chinese title is offered in English on an English stage, and as stored in Chinese.
+TEST_F(StageAuditions, ExportNameFollowsTheStageLanguage) {
+    Song s = studio->song();
+    s.title = "星河";
+    studio->setSong(s);
+    for (const auto& [english, name] : {std::pair{true, "Starlight.json"}, std::pair{false, "星河.json"}}) {
+        studio->setEnMode(english);
+        studio->setExporting(false);
+        studio->output("json", std::nullopt);
+        EXPECT_EQ(studio->filename(), name);
+        ASSERT_TRUE(exported());
+    }
+}
+
 TEST_F(StageAuditions, MidiExportHoldsTheSongsNotes) {
     Song s = song({Note{.t = 0, .n = 60, .s = 0, .d = 4, .v = 90}, Note{.t = 2, .n = 40, .s = 16, .d = 4, .v = 70}});
     studio->setSong(s);

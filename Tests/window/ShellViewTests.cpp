@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QPointer>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -833,4 +837,69 @@ TEST_F(ShellViews, AWindowResizedUnderTheWorkspaceIsArrangedForItsNewSize) {
     desk->setSheet(std::nullopt);
     settle(300);
     EXPECT_EQ(screen->property("arrangementView").toString(), "standard");
+}
+
+// An export as a person makes it: the panel proposes an English name, the person types another one
+// without an extension and presses Enter; the file lands under that name with the format's extension,
+// its contents in English, and the footer says so. A name in a folder that is not there fails in words.
+TEST_F(ShellViews, AnExportSavesUnderATypedNameAndTheFooterSaysSo) {
+    // The footer under the editor, where its hint has the whole width.
+    window->resize(1000, 800);
+    desk->install(document::Opus().checked());
+    settle();
+    ASSERT_EQ(desk->error(), "");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QQuickItem* screen = find("studioView3");
+    auto* panel = screen->findChild<QObject*>(QStringLiteral("exportFile3.panel"));
+    ASSERT_TRUE(panel);
+    const auto visibleText = [&](const QString& text) {
+        std::vector<QQuickItem*> all;
+        searchAll(window->contentItem(), QString(), all);
+        for (QQuickItem* i : all)
+            if (i->isVisible() && i->property("text").toString() == text) return true;
+        return false;
+    };
+    const auto saveAs = [&](const QString& typed) {
+        view->perform(QStringLiteral("export:musicxml"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->property("visible").toBool(); }, 5000));
+        settle(300);
+        // The person goes to the folder in the panel, then types over the proposed name.
+        panel->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
+        settle();
+        QQuickItem* field = find("fileNameTextField");
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->property("text").toString(), "Untitled-musicxml.musicxml");
+        EXPECT_TRUE(panel->property("nameFilters").toStringList().value(0).startsWith("MusicXML (*.musicxml"));
+        click(window, field);
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        for (QChar c : typed) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        shoot(window, QStringLiteral("export-panel-typed"));
+        QTest::keyClick(window, Qt::Key_Return);
+        settle();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(saveAs(QStringLiteral("Evening")));
+    const QString written = folder.filePath(QStringLiteral("Evening.musicxml"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(written); }, 3000));
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray xml = file.readAll();
+    EXPECT_TRUE(xml.contains("<part-name>Grand Piano</part-name>"));
+    EXPECT_FALSE(xml.contains("钢琴"));
+    EXPECT_FALSE(desk->saving());
+    EXPECT_EQ(desk->errorValue().toStdString(), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleText(QStringLiteral("Exported Evening.musicxml")); }, 2000))
+        << desk->hintValue().toStdString();
+    shoot(window, QStringLiteral("export-typed-name-footer"));
+
+    ASSERT_NO_FATAL_FAILURE(saveAs(QStringLiteral("gone/Evening")));
+    auto* alert = screen->findChild<QObject*>(QStringLiteral("studio.error"));
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("visible").toBool(); }, 2000));
+    EXPECT_NE(desk->errorValue().indexOf(QStringLiteral("gone")), -1) << desk->errorValue().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("gone"))));
+    QMetaObject::invokeMethod(alert, "close");
+    settle();
 }

@@ -48,6 +48,12 @@ Item {
         panel.open()
     }
 
+    // The file name of a saved location, as a confirmation shows it.
+    function nameOf(location) {
+        const path = location.toString()
+        return decodeURIComponent(path.substring(path.lastIndexOf("/") + 1))
+    }
+
     function dismiss() {
         question.close()
         panel.close()
@@ -70,8 +76,11 @@ Item {
         title: dialog.english ? "Export" : "导出"
         onAccepted: {
             if (!dialog.isPresented) return
-            const location = panel.selectedFile
-            if (saver.exists(location)) {
+            // A name typed without the format's extension gets it, as the panel's type list promises.
+            const location = saver.completed(panel.chosenFile(), dialog.defaultFilename)
+            if (location.toString() === "") {
+                panel.open()
+            } else if (saver.exists(location)) {
                 dialog.pending = location
                 question.open()
             } else {

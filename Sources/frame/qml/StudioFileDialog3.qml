@@ -10,5 +10,40 @@ FileDialog {
                                                    : (FilePanelLook3.english ? "Open" : "打开")
     rejectLabel: FilePanelLook3.english ? "Cancel" : "取消"
     currentFolder: FilePanelLook3.startFolder()
-    onVisibleChanged: if (visible) FilePanelLook3.dress(dialog)
+
+    // The drawn save panel's name field while it is shown (none for a native panel or an open panel).
+    property Item nameField: null
+
+    // The file a save panel's user chose. Qt's drawn panel keeps a typed name as a URL without a scheme
+    // (or not at all until the field loses focus), so the name is read from the field itself.
+    function chosenFile() {
+        const typed = nameField ? nameField.text.trim() : ""
+        return typed !== "" ? FilePanelLook3.fileIn(currentFolder, typed) : selectedFile
+    }
+
+    Component.onCompleted: FilePanelLook3.follow(dialog)
+
+    onVisibleChanged: {
+        if (!visible) return
+        FilePanelLook3.dress(dialog)
+        nameField = fileMode === FileDialog.SaveFile ? FilePanelLook3.nameField(dialog) : null
+        // A name typed last time must not stand in for the one proposed now.
+        if (nameField) {
+            const path = decodeURIComponent(selectedFile.toString())
+            nameField.text = path.substring(path.lastIndexOf("/") + 1)
+        }
+    }
+
+    Connections {
+        target: dialog.nameField
+        // Enter in the name field saves, as the Save button does.
+        function onAccepted() {
+            if (dialog.visible && dialog.nameField.text.trim() !== "") dialog.accept()
+        }
+        // The panel takes a typed name only when the field loses focus, and keeps its Save button off
+        // until then after the person changed folders; choosing the file at every key keeps it usable.
+        function onTextChanged() {
+            if (dialog.visible && dialog.nameField.text.trim() !== "") FilePanelLook3.choose(dialog, dialog.chosenFile())
+        }
+    }
 }

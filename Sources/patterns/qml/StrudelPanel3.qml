@@ -929,5 +929,6 @@ Rectangle {
         defaultFilename: root.panel ? root.panel.filename : ""
         isPresented: root.panel ? root.panel.saving : false
         onIsPresentedChanged: if (!isPresented && root.panel) root.panel.saving = false
+        onCompletion: (location, error) => { if (root.panel) root.panel.exportFinished(nameOf(location), error) }
     }
 }

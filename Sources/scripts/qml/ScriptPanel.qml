@@ -282,7 +282,7 @@ Item {
     ExportFile3Dialog {
         id: saver
         item: model.exportFile
-        onCompletion: (location, error) => { if (error !== "") model.failed(error) }
+        onCompletion: (location, error) => error !== "" ? model.failed(error) : model.exported(saver.nameOf(location))
     }
 
     Dialog {

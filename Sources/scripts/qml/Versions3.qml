@@ -138,14 +138,24 @@ FocusScope {
             }
         }
 
-        Pad {
-            objectName: "versions.restore"
-            text: sheet.english ? "Restore selected version" : "恢复所选版本"
-            symbol: "arrow.counterclockwise"
-            on: true
-            h: 32
-            enabled: model.proposed
-            onClicked: model.restore()
+        // Until a version is read there is nothing to restore, and the button must look it: unlit and
+        // faded, not only deaf to clicks. The fade sits outside the button, whose press sets its own opacity.
+        Item {
+            objectName: "versions.restore.frame"
+            implicitWidth: restore.implicitWidth
+            implicitHeight: restore.implicitHeight
+            opacity: restore.enabled ? 1 : 0.45
+            Pad {
+                id: restore
+                objectName: "versions.restore"
+                anchors.fill: parent
+                text: sheet.english ? "Restore selected version" : "恢复所选版本"
+                symbol: "arrow.counterclockwise"
+                on: enabled
+                h: 32
+                enabled: model.proposed
+                onClicked: model.restore()
+            }
         }
     }
 }
