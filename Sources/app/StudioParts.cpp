@@ -1,0 +1,85 @@
+// Everything the studio window shows, registered once: the program's entry and the person-level tests,
+// which run the same window in-process, both call this, so there is one list.
+#include "app/StudioParts.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+
+#include "automation/Commands.h"
+#include "automation/LiveControl.h"
+#include "desk/DeskServices3.h"
+#include "editors/EditorViews3.h"
+#include "frame/Launcher.h"
+#include "frame/Studio.h"
+#include "panels/PanelViews3.h"
+#include "phrase/PhraseViews.h"
+#include "patterns/PatternViews.h"
+#include "patterns/StrudelDrafts3.h"
+#include "recording/InsertPanel3.h"
+#include "scripts/OpusDemo.h"
+#include "scripts/OpusOpen.h"
+#include "scripts/ScriptViews.h"
+#include "stage/Studio.h"
+#include "instruments/InstrumentViews3.h"
+#include "performance/ClassicViews3.h"
+#include "performance/RackModel3.h"
+#include "strings/StringBoardView3.h"
+#include "transcription/TranscriptionViews.h"
+#include "window/AgentControl3.h"
+#include "window/PatternDrafts3.h"
+#include "window/WindowShell.h"
+
+Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_PhrasePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_PatternsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
+
+namespace quillmar::app {
+
+void installStudioParts() {
+    quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
+    // Opening and the demo read stage songs, scores and ABC tunes, whose readers sit above the desk.
+    quillmar::desk::DeskServices3::install(quillmar::scripts::opus::open, [] { return quillmar::scripts::opus::demo(); });
+    quillmar::editors::registerEditorViews();
+    quillmar::panels::registerPanelViews();
+    quillmar::scripts::registerScriptViews();
+    quillmar::recording::registerRecordingViews();
+    quillmar::phrase::registerPhraseViews();
+    quillmar::patterns::registerPatternViews();
+    quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
+    quillmar::strings::registerStringViews();
+    quillmar::instrument::registerInstrumentViews();
+    quillmar::performance::registerPerformanceViews();
+    quillmar::performance::registerClassicViews();
+    quillmar::transcription::registerViews();
+    // The window shell sits above the frame; the frame's windows show the parts handed over here.
+    // The studio window's pattern drafts come from the pattern library, which the window does not link.
+    quillmar::window::setPatternDraftsFactory([] {
+        auto store = std::make_shared<quillmar::patterns::StrudelDrafts3>(
+            quillmar::patterns::StrudelDrafts3::defaultDirectory());
+        const std::weak_ptr<quillmar::patterns::StrudelDrafts3> weak = store;
+        return quillmar::window::PatternDrafts3{
+            store,
+            [weak](const quillmar::document::Opus& project, std::int64_t bar) {
+                if (auto s = weak.lock()) s->load(project, bar);
+            },
+            [weak] {
+                if (auto s = weak.lock()) s->flush();
+            }};
+    });
+    // The project menu's agent switch drives the process's live-control server.
+    quillmar::window::agentControl3() = {
+        [](quillmar::stage::Studio& studio) { quillmar::automation::LiveControl::shared().start(studio, false); },
+        [] { quillmar::automation::LiveControl::shared().stop(); }};
+    quillmar::window::installWindowShell();
+}
+
+}  // namespace quillmar::app
