@@ -153,6 +153,16 @@ QObject* Person::view() const {
     return screen ? screen->property("view").value<QObject*>() : nullptr;
 }
 
+desk::Desk3* Person::desk() const {
+    QObject* v = view();
+    return v ? qobject_cast<desk::Desk3*>(v->property("desk").value<QObject*>()) : nullptr;
+}
+
+document::Opus Person::project() const {
+    desk::Desk3* d = desk();
+    return d ? d->session().current().score : document::Opus();
+}
+
 namespace {
 
 void collect(QQuickItem* item, const std::function<bool(QQuickItem*)>& take, std::vector<QQuickItem*>& out) {
@@ -184,6 +194,33 @@ QQuickItem* Person::waitForItem(const QString& objectName, int ms) const {
     QQuickItem* found = nullptr;
     waitFor([&] { return (found = find(objectName)) != nullptr; }, ms);
     return found;
+}
+
+QQuickItem* Person::labelled(const QString& text, int ms) const {
+    std::vector<QQuickItem*> found;
+    waitFor([&] {
+        found = search([&](QQuickItem* item) {
+            return item->property("text").toString() == text && item->inherits("QQuickAbstractButton");
+        });
+        return !found.empty();
+    }, ms);
+    return found.empty() ? nullptr : found.back();
+}
+
+QQuickItem* Person::entry(const QString& request, int ms) const {
+    std::vector<QQuickItem*> found;
+    waitFor([&] {
+        found = search([&](QQuickItem* item) { return item->property("request").toString() == request; });
+        return !found.empty();
+    }, ms);
+    return found.empty() ? nullptr : found.back();
+}
+
+void Person::choose(const QString& button, const QString& request) {
+    click(button);
+    QQuickItem* item = entry(request);
+    ASSERT_TRUE(item) << "no menu entry " << request.toStdString();
+    click(item);
 }
 
 std::vector<QQuickItem*> Person::findAll(const QString& prefix) const {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/Desk3.h"
 #include "frame/VelunApp.h"
 
 namespace quillmar::person {
@@ -68,17 +69,26 @@ protected:
     QQuickWindow* window() const { return app_ ? app_->studioWindow() : nullptr; }
     // The studio's window model.
     QObject* view() const;
+    // The arrangement's desk, and the project it holds now.
+    desk::Desk3* desk() const;
+    document::Opus project() const;
     // The named item, visible, in any window of the studio (popups and sheets included).
     QQuickItem* find(const QString& objectName) const;
     QQuickItem* waitForItem(const QString& objectName, int ms = 10000) const;
     // Visible items whose name starts with `prefix`.
     std::vector<QQuickItem*> findAll(const QString& prefix) const;
+    // The visible item (a menu entry, a button) that shows exactly `text`.
+    QQuickItem* labelled(const QString& text, int ms = 5000) const;
+    // The visible menu entry that hands on `request` ("project:blank", "export:json").
+    QQuickItem* entry(const QString& request, int ms = 5000) const;
     QPoint onScreen(QQuickItem* item, double fx = 0.5, double fy = 0.5) const;
 
     // Input, through the X server.
     void click(QQuickItem* item, double fx = 0.5, double fy = 0.5);
     void click(const QString& objectName, double fx = 0.5, double fy = 0.5);
     void clickAt(QPoint p);
+    // Opens a menu by its button and chooses the entry that hands on `request`.
+    void choose(const QString& button, const QString& request);
     void drag(QPoint from, QPoint to);
     void key(const QString& keys);
     void type(const QString& text);
