@@ -2,6 +2,9 @@
 // work). The tracker runs on a FluidSynth-rendered violin melody of 900 s at 12 kHz beside aubio's yinfft
 // tracker on the same file (goal: ours takes at most 3 × aubio's time); the vote runs on 616 s of 16 kHz
 // noise above its loudness floor, the worst case for its dip search (goal: 20 × realtime), and on a tone.
+// Audio to notes in the window: the review panel of the audio clip editor, run as the window runs it (its
+// view made twice, the result landing through the event loop), on a sung line made by sox, beside the
+// command line's path on the same file (decode at 16 kHz, then the vote); goal: at most 5 × its time.
 // `--quick` uses short inputs so the program keeps building and running under ctest; it checks no timings.
 
 #include <fcntl.h>
@@ -22,8 +25,15 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "core/Bytes.h"
+#include "desk/Desk3.h"
+#include "desk/fake/FakeDeskServices3.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/defaults/fake/MemoryDefaults.h"
 #include "platform/media/Media.h"
+#include "transcription/AudioScorePanel3.h"
 #include "transcription/AudioTranscription3.h"
 #include "transcription/Melody.h"
 
@@ -36,6 +46,7 @@ namespace {
 
 constexpr double trackerGoal = 3;  // ours ÷ aubio, in time
 constexpr double voteGoal = 20;    // × realtime on noise
+constexpr double windowGoal = 5;   // the window's path ÷ the command line's, in time
 
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -149,14 +160,91 @@ void vote(double seconds) {
     }
 }
 
+// A sung line of `seconds`: C4 D4 E4 F4 G4 over and over, half a second each, a softened sawtooth with a
+// tremolo, 44.1 kHz 16-bit mono.
+bool sungLine(double seconds, const std::filesystem::path& file, const std::filesystem::path& folder) {
+    const int pitches[] = {60, 62, 64, 65, 67};
+    std::vector<std::string> join{"sox"};
+    for (const int p : pitches) {
+        const auto piece = (folder / ("sung" + std::to_string(p) + ".wav")).string();
+        if (!run({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", piece, "synth", "0.5", "sawtooth",
+                  std::to_string(440 * std::pow(2.0, (p - 69) / 12.0)), "lowpass", "1800", "tremolo", "5.5", "20",
+                  "fade", "0.02", "0.5", "0.04", "vol", "0.6"}))
+            return false;
+        join.push_back(piece);
+    }
+    const auto once = (folder / "sung-once.wav").string();
+    if (!run([&] { auto a = join; a.push_back(once); return a; }())) return false;
+    std::vector<std::string> repeat{"sox"};
+    for (int i = 0; i < static_cast<int>(std::ceil(seconds / 2.5)); ++i) repeat.push_back(once);
+    repeat.push_back(file.string());
+    return run(repeat);
+}
+
+int window(double seconds, const std::filesystem::path& folder) {
+    const auto wav = folder / "sung.wav";
+    if (!sungLine(seconds, wav, folder)) {
+        std::fprintf(stderr, "pitch_tracker: sox failed\n");
+        return 1;
+    }
+    const Bytes data(readAll(wav));
+
+    // The command line: `render --transcribe` over a song long enough for the whole line.
+    double start = now();
+    const std::vector<float> samples = platform::decode(data.span(), 16000);
+    const double step = 15.0 / 120;
+    const auto cli = transcription::melody(samples, 0, step, static_cast<std::int64_t>(std::ceil(seconds / step)));
+    const double commandLine = now() - start;
+
+    // The window: a recording on the focused track, the whole clip selected, the sheet's panel.
+    document::Opus opus;
+    document::Clip3 clip;
+    clip.id = Uuid::make();
+    clip.name = "sung.wav";
+    clip.audio = data;
+    clip.duration = static_cast<double>(samples.size()) / 16000;
+    document::Part3 voice;
+    voice.id = Uuid::make();
+    voice.name = "Voice";
+    voice.instrument = 4;
+    voice.clips.set({clip});
+    opus.parts.set({(*opus.parts)[0], voice});
+    desk::testing::FakeDeskServices3 fakes;
+    desk::Desk3 desk(opus.checked(), fakes.services());
+    desk.setFocus(voice.id);
+
+    start = now();
+    transcription::AudioScorePanel3 panel(desk, transcription::AudioSelection3(desk, clip, 0, clip.duration));
+    panel.appear();
+    panel.disappear();  // the sheet's first view goes
+    panel.appear();
+    while (panel.loading() && now() - start < 600) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    const double windowPath = now() - start;
+    if (panel.loading()) {
+        std::printf("audio to notes in the window did not finish in 600 s\n");
+        return 1;
+    }
+    std::printf("audio to notes on %.0f s of a sung line:\n", clip.duration);
+    std::printf("  command line %8.3f s (%zu notes)\n", commandLine, cli.size());
+    std::printf("  window       %8.3f s (%d notes, review panel)\n", windowPath, panel.count());
+    std::printf("  window ÷ command line in time: %.2f (goal: at most %.0f)\n", windowPath / commandLine, windowGoal);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    auto defaults = std::make_shared<platform::MemoryDefaults>();
+    platform::installDefaults(defaults);
+    QCoreApplication app(argc, argv);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     std::string pattern = (std::filesystem::temp_directory_path() / "quillmar-pitch-bench-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return 1;
     const std::filesystem::path folder = pattern;
-    const int status = tracker(quick ? 20 : 900, folder);
+    int status = tracker(quick ? 20 : 900, folder);
+    if (window(quick ? 5 : 120, folder) != 0) status = 1;
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     vote(quick ? 5 : 616);

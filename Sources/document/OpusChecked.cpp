@@ -298,7 +298,7 @@ Opus Opus::checked() const {
         for (const auto& [name, knots] : *part.curves) points += knots.size();
         if (points > maxProjectPoints || (part.au && !fits(*part.au, maxPluginBytes - 1)) ||
             (part.auInstrument && !fits(*part.auInstrument, maxPluginBytes - 1)))
-            refuse("工程自动化点或 AU 参数过多");
+            refuse("工程自动化点或 LV2 插件参数过多");
 
         for (const auto& [name, knots] : *part.curves) {
             if (!oneOf(name, Part3::channels) || knots.size() > maxCurvePoints) refuse("不支持的自动化参数");

@@ -131,7 +131,7 @@ std::string trackSubtitle(const document::Part3& track, bool english) {
     }
     if (!track.zones->empty()) text += english ? " · Sampled" : " · 实录";
     if (!track.rig.pedals.empty()) text += " · FX";
-    if (track.au || track.auInstrument) text += " · AU";
+    if (track.au || track.auInstrument) text += " · LV2";
     return text;
 }
 

@@ -166,7 +166,7 @@ constexpr std::array<LabelPair, 183> fixedLabels{{
     {"音频片段或采样分层无效", "Invalid audio clip or sample layer."},
     {"采样根音或力度层无效", "Invalid sample root or velocity layer."},
     {"请检查音频偏移与长度", "Check the audio offset and length."},
-    {"工程自动化点或 AU 参数过多", "Too many automation points or AU parameters."},
+    {"工程自动化点或 LV2 插件参数过多", "Too many automation points or LV2 plug-in parameters."},
     {"不支持的自动化参数", "Unsupported automation parameter."},
     {"请按时间排列曲线点，检查数值范围", "Order the points by time and check their values."},
     {"内嵌音频合计上限 180 MiB", "Embedded audio is limited to 180 MiB."},

@@ -34,8 +34,8 @@ bool suitable(const std::vector<document::Opus>& projects, double from, double t
 }  // namespace
 
 std::string Audition3::unsuitableMessage(bool english) {
-    return english ? "Use the same timeline without Audio Units. Comparisons are limited to 90 seconds."
-                   : "请选择节拍相同且不含 Audio Units 的工程，试听限 90 秒。";
+    return english ? "Use the same timeline without LV2 plug-ins. Comparisons are limited to 90 seconds."
+                   : "请选择节拍相同且不含 LV2 插件的工程，试听限 90 秒。";
 }
 std::string Audition3::silentMessage(bool english) {
     return english ? "This take is silent or nearly silent. Check levels and automation." : "此版近乎无声，请检查音量和自动化。";

@@ -193,9 +193,11 @@ QString AudioScorePanel3::countText(bool english) const {
 }
 
 void AudioScorePanel3::appear() {
-    // One detection per panel, which lives for one selection.
-    if (detecting_) return;
+    // A host may make the view again over the same panel: a detection stopped by the view that went
+    // starts afresh, a running or finished one is kept.
+    if (!loading_ || detecting_) return;
     detecting_ = true;
+    detection_ = std::stop_source{};
     const std::stop_token token = detection_.get_token();
     QPointer<AudioScorePanel3> self(this);
     workers_.emplace_back([self, token, detect = services_.detect, selection = selection_] {
@@ -206,8 +208,10 @@ void AudioScorePanel3::appear() {
         } catch (...) {
             failure = std::current_exception();
         }
+        if (token.stop_requested()) return;  // closed: nothing is posted
         post(self, [token, found = std::move(found), failure](AudioScorePanel3& panel) mutable {
-            if (token.stop_requested()) return;  // closed: the result is dropped
+            if (token.stop_requested()) return;  // closed meanwhile: the result is dropped
+            panel.detecting_ = false;
             if (failure) {
                 panel.fail(failure);
             } else {
@@ -224,6 +228,7 @@ void AudioScorePanel3::appear() {
 void AudioScorePanel3::disappear() {
     stop();
     detection_.request_stop();
+    detecting_ = false;
 }
 
 void AudioScorePanel3::select(std::int64_t index) {

@@ -130,9 +130,10 @@ public:
     Q_INVOKABLE QVariantMap roll(double width, double height) const;
     Q_INVOKABLE QString countText(bool english) const;
 
-    // Starts detection; the view calls it when it is shown.
+    // Starts detection unless one runs or has finished; the view calls it each time it is shown.
     Q_INVOKABLE void appear();
-    // Stops every preview and the detection; the view calls it when it goes.
+    // Stops every preview and a running detection, whose result is then dropped; the view calls it when
+    // it goes.
     Q_INVOKABLE void disappear();
 
     Q_INVOKABLE void previous();
@@ -172,7 +173,7 @@ private:
     std::optional<bool> playing_;
     std::uint64_t audition_ = 0;  // the running preview's number; 0 when none
     std::uint64_t auditions_ = 0;
-    bool detecting_ = false;
+    bool detecting_ = false;  // a detection runs and has not been stopped
     std::stop_source detection_;
     std::stop_source render_;
     std::vector<std::jthread> workers_;

@@ -51,12 +51,14 @@ std::optional<int> detect(const std::vector<float>& samples, std::size_t positio
     return std::nullopt;
 }
 
-std::vector<Note> melody(const std::vector<float>& samples, std::int64_t first, double step, std::int64_t count) {
+std::vector<Note> melody(const std::vector<float>& samples, std::int64_t first, double step, std::int64_t count,
+                         std::stop_token stop) {
     std::vector<Note> notes;
     if (count <= 0) return notes;
     const std::size_t total = samples.size();
     float previousPeak = 0;
     for (std::int64_t c = 0; c < count; ++c) {
+        if (stop.stop_requested()) return {};
         const double from = std::trunc(step * static_cast<double>(c) * rate);
         const double to = std::trunc(step * static_cast<double>(c + 1) * rate);
         if (!(from >= 0) || !(to >= 0)) break;

@@ -27,7 +27,7 @@ std::int64_t songSteps(const Song& song) { return static_cast<std::int64_t>(song
 }  // namespace
 
 Transcribe::Transcribe(stage::Studio& studio, Services services, QObject* parent)
-    : QObject(parent), studio_(studio), services_(std::move(services)) {
+    : QObject(parent), studio_(studio), stage_(&studio), services_(std::move(services)) {
     if (!services_.decode)
         services_.decode = [](const Bytes& data, std::stop_token stop) { return platform::decode(data.span(), rate, stop); };
     if (!services_.player)
@@ -44,8 +44,10 @@ Transcribe::Transcribe(stage::Studio& studio, Services services, QObject* parent
 }
 
 Transcribe::~Transcribe() {
-    // Workers post back through a guarded pointer and stop on their own; their results are dropped.
+    // Workers post back through a guarded pointer and stop on their own; their results are dropped, so
+    // a run that never lands must not leave the stage busy.
     for (auto& w : workers_) w.request_stop();
+    if (running_ && stage_) stage_->setBusy(false);
 }
 
 QObject* Transcribe::studioObject() const { return &studio_; }
@@ -79,6 +81,8 @@ void Transcribe::analyze() {
     const std::uint64_t run = ++generation_;
     running_ = true;
 
+    // Only the latest run can land, so the older ones stop.
+    stopWorkers();
     QPointer<Transcribe> self(this);
     workers_.emplace_back([self, run, data = *studio_.input(), decode = services_.decode, offset, target, step,
                            count](std::stop_token stop) {
@@ -90,7 +94,8 @@ void Transcribe::analyze() {
         }
         const auto skip = static_cast<std::size_t>(std::trunc(offset * rate));
         samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(std::min(skip, samples.size())));
-        std::vector<Note> notes = melody(samples, target, step, count);
+        std::vector<Note> notes = melody(samples, target, step, count, stop);
+        if (stop.stop_requested()) return;  // stopped: nothing is posted
         const double covered = step > 0 ? std::ceil(static_cast<double>(samples.size()) / rate / step) : 0;
         const auto span = static_cast<int>(std::max<double>(0, std::min<double>(static_cast<double>(count), covered)));
         QMetaObject::invokeMethod(
@@ -194,7 +199,18 @@ void Transcribe::useVoice() {
 
 void Transcribe::disappear() {
     if (studio_.preview()) studio_.preview()->stop();
+    // A run still going is stopped with the panel; its result would land on nothing.
+    stopWorkers();
+    if (running_) {
+        running_ = false;
+        ++generation_;
+        studio_.setBusy(false);
+    }
     studio_.setAnalysis({});
+}
+
+void Transcribe::stopWorkers() {
+    for (auto& w : workers_) w.request_stop();
 }
 
 }  // namespace quillmar::transcription

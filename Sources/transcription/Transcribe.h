@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -70,13 +71,17 @@ public:
     Q_INVOKABLE void stopSource();
     Q_INVOKABLE void chooseFile();
     Q_INVOKABLE void useVoice();
+    // The panel goes: the source preview and a running analysis stop, and the analysis is emptied.
     Q_INVOKABLE void disappear();
 
 signals:
     void changed();
 
 private:
+    void stopWorkers();
+
     stage::Studio& studio_;
+    QPointer<stage::Studio> stage_;  // the same stage, for a panel that outlives it
     Services services_;
     std::int64_t target_ = 0;
     // Every analysis takes the next generation; only the latest one's result is applied, so a slower,

@@ -135,8 +135,8 @@ TEST(TrackHeader, SubtitlesNumbersAndLabels) {
     piano.piano = PianoVoice::studio;
     piano.rig.pedals.resize(2);
     piano.au = "urn:x";
-    EXPECT_EQ(trackSubtitle(piano, true), "Studio Grand · FX · AU");
-    EXPECT_EQ(trackSubtitle(piano, false), "录音室钢琴 · FX · AU");
+    EXPECT_EQ(trackSubtitle(piano, true), "Studio Grand · FX · LV2");
+    EXPECT_EQ(trackSubtitle(piano, false), "录音室钢琴 · FX · LV2");
 
     Part3 audio;
     audio.instrument = 4;

@@ -9,7 +9,10 @@
 #include "Fixture.h"
 #include "editors/LaneBookState3.h"
 #include "editors/LaneInk3.h"
+#include "frame/MotionTable3.h"
 #include "support/DeskSheet.h"
+#include "support/Looks.h"
+#include "support/Screens.h"
 
 namespace quillmar::editors {
 namespace {
@@ -150,6 +153,61 @@ TEST(LaneBookView, AProjectAtItsLimitsListsEveryTrackAndDrawsEveryLane) {
     }
     EXPECT_FALSE(LaneDraw3::of(score, static_cast<int>(tracks), 0, 24, QSizeF(800, 39), frame::StudioSkin::classic, false));
     EXPECT_FALSE(LaneDraw3::of(score, -1, 0, 24, QSizeF(800, 39), frame::StudioSkin::classic, false));
+}
+
+// A skin chosen while the overview is shown reaches all of it: the ruler's bars and tempo line, the track
+// numbers and colour bars, the headers and the lanes look as in an overview opened in that skin.
+TEST(LaneBookView, ASkinChosenWhileShownRepaintsTheRulerAndTheTrackNumbers) {
+    frame::MotionTable3::shared()->setReduced(true);
+    for (bool english : {false, true}) {
+        frame::StudioLanguage::shared().setEnglish(english);
+        desk::testing::FakeDeskServices3 fakes;
+        desk::Desk3 desk(arrangement(), fakes.services());
+        desk.seek(6);
+        const std::pair<const char*, const char*> changes[] = {
+            {"classic", "sky"}, {"sky", "celadon"}, {"candy", "mint"}, {"rose", "candyBlue"}};
+        for (auto [from, to] : changes) {
+            Shown switched(desk, from);
+            ASSERT_NE(switched.state, nullptr);
+            switched.view.rootObject()->setProperty("skin", QString::fromLatin1(to));
+            QTest::qWait(300);
+            const QImage after = switched.view.grabWindow();
+            Shown fresh(desk, to);
+            const QImage expected = fresh.view.grabWindow();
+            const double share = quillmar::testing::changedShare(after, expected);
+            EXPECT_LT(share, 0.001) << from << " → " << to;
+            if (share >= 0.001) {
+                quillmar::testing::save(after, QStringLiteral("lanes-switched-%1-%2").arg(from, to));
+                quillmar::testing::save(expected, QStringLiteral("lanes-fresh-%1").arg(to));
+            }
+        }
+    }
+    frame::StudioLanguage::shared().setEnglish(false);
+    frame::MotionTable3::shared()->setReduced(false);
+}
+
+// Each language shows only its own texts, also after a switch while the overview is shown: the texts are
+// those of an overview opened in the new language.
+TEST(LaneBookView, EachLanguageShowsItsOwnTextsAlsoAfterASwitch) {
+    using quillmar::testing::foreignTexts;
+    using quillmar::testing::utf8;
+    using quillmar::testing::visibleTexts;
+    desk::testing::FakeDeskServices3 fakes;
+    desk::Desk3 desk(arrangement(), fakes.services());
+    for (bool english : {false, true}) {
+        frame::StudioLanguage::shared().setEnglish(!english);
+        Shown switched(desk, "classic");
+        ASSERT_NE(switched.state, nullptr);
+        frame::StudioLanguage::shared().setEnglish(english);
+        QTest::qWait(200);
+        const QStringList after = visibleTexts(switched.view.rootObject());
+        // The tracks' own names are the project's data.
+        EXPECT_EQ(utf8(foreignTexts(after, english, {QStringLiteral("Lead"), QStringLiteral("Vocal")})), std::vector<std::string>())
+            << (english ? "English" : "Chinese");
+        Shown fresh(desk, "classic");
+        EXPECT_EQ(utf8(quillmar::testing::missing(visibleTexts(fresh.view.rootObject()), after)), std::vector<std::string>());
+    }
+    frame::StudioLanguage::shared().setEnglish(false);
 }
 
 TEST(LaneBookView, Screens) {

@@ -13,6 +13,7 @@
 #include "instruments/TakeInsert3.h"
 #include "stage/SongEdits.h"
 #include "stage/StageFixture.h"
+#include "support/Looks.h"
 #include "support/Screens.h"
 
 namespace quillmar::instrument {
@@ -114,6 +115,53 @@ TEST_F(LibraryView, RemovalAsksFirst) {
     EXPECT_TRUE(studio->song().extraTracks.empty());
     EXPECT_FALSE(lib->removal());
     EXPECT_EQ(studio->sheet(), "library");
+}
+
+// A skin chosen while the library is shown reaches all of it (background, sections, rows, search field):
+// it looks as a library opened in that skin, light in the light skins.
+TEST_F(LibraryView, ASkinChosenWhileShownRecoloursTheWholeLibrary) {
+    const std::pair<const char*, const char*> changes[] = {
+        {"classic", "sky"}, {"candy", "rose"}, {"mint", "candyGreen"}, {"sky", "classic"}};
+    for (auto [from, to] : changes) {
+        auto switched = show(QString::fromLatin1(from));
+        switched->root()->setProperty("skinName", QString::fromLatin1(to));
+        switched->settle(300);
+        const QImage after = switched->grab();
+        auto fresh = show(QString::fromLatin1(to));
+        fresh->settle(300);
+        const QImage expected = fresh->grab();
+        const double share = testing::changedShare(after, expected);
+        EXPECT_LT(share, 0.001) << from << " → " << to;
+        if (share >= 0.001) {
+            testing::save(after, QStringLiteral("library-switched-%1-%2").arg(from, to));
+            testing::save(expected, QStringLiteral("library-fresh-%1").arg(to));
+        }
+        // The panel's own fill, under the header, is the skin's: light in a light skin.
+        auto* title = switched->find("library.title");
+        ASSERT_NE(title, nullptr);
+        const QColor fill = switched->pixel(title, QPointF(-12, -6));
+        const bool light = std::string_view(to) == "sky" || std::string_view(to) == "rose";
+        EXPECT_EQ(fill.lightness() > 180, light) << to << " " << fill.name().toStdString();
+    }
+}
+
+// Each language shows only its own texts, also after a switch while the library is shown.
+TEST_F(LibraryView, EachLanguageShowsItsOwnTextsAlsoAfterASwitch) {
+    for (bool english : {false, true}) {
+        frame::StudioLanguage::shared().setEnglish(!english);
+        studio->setEnMode(!english);
+        auto switched = show(QStringLiteral("sky"));
+        frame::StudioLanguage::shared().setEnglish(english);
+        studio->setEnMode(english);
+        switched->settle(200);
+        const QStringList after = testing::visibleTexts(switched->root());
+        EXPECT_EQ(testing::utf8(testing::foreignTexts(after, english)), std::vector<std::string>())
+            << (english ? "English" : "Chinese");
+        auto fresh = show(QStringLiteral("sky"));
+        EXPECT_EQ(testing::utf8(testing::missing(testing::visibleTexts(fresh->root()), after)), std::vector<std::string>());
+    }
+    frame::StudioLanguage::shared().setEnglish(false);
+    studio->setEnMode(false);
 }
 
 TEST_F(LibraryView, Screenshots) {

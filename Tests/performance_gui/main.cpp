@@ -10,6 +10,7 @@
 #include "instruments/InstrumentViews3.h"
 #include "performance/ClassicViews3.h"
 #include "performance/RackModel3.h"
+#include "scripts/ScriptViews.h"
 #include "strings/StringBoardView3.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
@@ -17,6 +18,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 
 // The desk is drawn without a display and by the software renderer, so every machine draws the same.
 int main(int argc, char** argv) {
@@ -31,6 +33,7 @@ int main(int argc, char** argv) {
     quillmar::instrument::registerInstrumentViews();
     quillmar::performance::registerPerformanceViews();
     quillmar::performance::registerClassicViews();
+    quillmar::scripts::registerScriptViews();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

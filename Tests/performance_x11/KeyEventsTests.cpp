@@ -1,47 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QtTest/QTest>
-
-#include "frame/StudioLanguage.h"
-#include "frame_gui/Scene.h"
 #include "performance/RackKeys3.h"
-#include "support/StageDeskTest.h"
+#include "performance_x11/RealWindow.h"
 
 namespace quillmar::performance {
 namespace {
 
-using quillmar::testing::Scene;
-
-class RealKeys : public quillmar::testing::StageDeskTest {
-public:
-    std::unique_ptr<Scene> scene;
-
-    void SetUp() override {
-        StageDeskTest::SetUp();
-        scene = show();
-        auto* window = scene->root()->window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        // No window manager runs on the virtual server: the window takes the X input focus itself.
-        xdotool({"windowfocus", "--sync", QString::number(window->winId())});
-        window->requestActivate();
-        scene->settle(300);
-    }
-
-    static void xdotool(const QStringList& arguments) {
-        QProcess tool;
-        tool.start(QStringLiteral("xdotool"), arguments);
-        ASSERT_TRUE(tool.waitForFinished(10'000)) << arguments.join(' ').toStdString();
-        ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
-    }
-
-    void send(const QStringList& arguments) {
-        xdotool(arguments);
-        scene->settle(150);
-    }
-};
+using RealKeys = quillmar::testing::RealWindow;
 
 TEST_F(RealKeys, ShiftedDigitsAndReleasesUnderControl) {
     const auto two = contactKey(*letterIndex('2'));

@@ -6,9 +6,11 @@
 
 #include "frame/StudioTypes.h"
 #include "instruments/InstrumentViews3.h"
+#include "performance/ClassicViews3.h"
 #include "performance/RackModel3.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "scripts/ScriptViews.h"
 #include "strings/StringBoardView3.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
@@ -16,6 +18,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 
 // A real window on the X server the test runs under, drawn by the software renderer.
 int main(int argc, char** argv) {
@@ -27,6 +30,8 @@ int main(int argc, char** argv) {
     quillmar::strings::registerStringViews();
     quillmar::instrument::registerInstrumentViews();
     quillmar::performance::registerPerformanceViews();
+    quillmar::performance::registerClassicViews();
+    quillmar::scripts::registerScriptViews();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

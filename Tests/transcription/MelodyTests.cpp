@@ -51,6 +51,10 @@ TEST(Melody, EdgesOfTheInput) {
     std::vector<float> soft(x.size());
     tone(soft, 440, 0, 1, 0.005f);
     EXPECT_TRUE(melody(soft, 0, 0.125, 8).empty());
+    // A requested stop gives nothing.
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_TRUE(melody(x, 0, 0.125, 8, stopped.get_token()).empty());
 }
 
 TEST(Melody, MergesAndSplits) {

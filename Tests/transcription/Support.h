@@ -16,6 +16,7 @@
 #include "core/Lang.h"
 #include "core/Uuid.h"
 #include "document/Opus.h"
+#include "support/Tools.h"
 #include "transcription/AudioTranscription3.h"
 
 namespace quillmar::transcription::testing {
@@ -70,6 +71,26 @@ inline Bytes wav(const std::vector<std::vector<float>>& channels, std::uint32_t 
             out.append(reinterpret_cast<const char*>(&v), 4);
         }
     return Bytes(std::move(out));
+}
+
+// A short sung line made by sox: C4 D4 E4 F4 G4, half a second each, of a voice-like tone (a softened
+// sawtooth with a tremolo), as a 44.1 kHz 16-bit mono microphone take.
+inline constexpr int sungPitches[] = {60, 62, 64, 65, 67};
+inline constexpr double sungNote = 0.5;  // seconds
+inline Bytes sungLine(const quillmar::testing::TempFolder& folder) {
+    std::vector<std::string> join{"sox"};
+    for (const int pitch : sungPitches) {
+        const std::string piece = folder.file("sung" + std::to_string(pitch) + ".wav");
+        quillmar::testing::mustRun({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", piece, "synth",
+                                    std::to_string(sungNote), "sawtooth", std::to_string(hz(pitch)), "lowpass", "1800",
+                                    "tremolo", "5.5", "20", "fade", "0.02", std::to_string(sungNote), "0.04", "vol",
+                                    "0.6"});
+        join.push_back(piece);
+    }
+    const std::string line = folder.file("sung.wav");
+    join.push_back(line);
+    quillmar::testing::mustRun(join);
+    return Bytes(quillmar::testing::readAll(line));
 }
 
 // The interface language for one test.

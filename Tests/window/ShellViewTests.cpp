@@ -32,6 +32,7 @@
 #include "window/StudioView3.h"
 #include "window/WindowRoot3.h"
 #include "frame/Studio.h"
+#include "support/Looks.h"
 
 using namespace quillmar;
 using namespace quillmar::frame;
@@ -343,6 +344,46 @@ TEST_F(ShellViews, TheStudioInEverySkinBothLanguagesAndBothArrangements) {
                            QString::fromLatin1(size.name) + ".png");
             }
         }
+    }
+    MotionTable3::shared()->setReduced(false);
+}
+
+// The studio shows only the texts of its language, in the window, the tool directory and the preferences
+// sheet, also after the language is switched while they are shown. The project's own track names are its
+// data and are left as typed.
+TEST_F(ShellViews, EachLanguageShowsItsOwnTextsAlsoAfterASwitch) {
+    MotionTable3::shared()->setReduced(true);
+    window->resize(1380, 900);
+    desk->install(fixtureProject());
+    // The track name is the project's; the wordmark spells the studio's name letter by letter. Views this
+    // program does not link show placeholders, whose texts the view contract checks.
+    QSet<QString> data{QStringLiteral("人声"), QStringLiteral("V"), QStringLiteral("E"), QStringLiteral("L"),
+                       QStringLiteral("U"), QStringLiteral("N")};
+    for (const char* name : {"LaneBook3", "NoteEdit3", "OutputOptions3", "Automation3", "WaveEdit3", "Mixer3",
+                             "TonePanel3", "TempoPanel3", "MasterPanel3", "RoomPanel3"})
+        if (!ViewRegistry3::shared().has(QString::fromLatin1(name))) data.insert(QString::fromLatin1(name));
+    const auto check = [&](bool english, const char* where) {
+        StudioLanguage::shared().setEnglish(english);
+        settle(300);
+        const QStringList texts = quillmar::testing::visibleTexts(window->contentItem());
+        EXPECT_FALSE(texts.isEmpty()) << where;
+        EXPECT_EQ(quillmar::testing::utf8(quillmar::testing::foreignTexts(texts, english, data)), std::vector<std::string>())
+            << where << (english ? " in English" : " in Chinese");
+    };
+    for (const char* skin : {"candy", "rose"}) {
+        view->setSkin(QString::fromLatin1(skin));
+        desk->setSheet(std::nullopt);
+        StudioLanguage::shared().setEnglish(true);
+        settle();
+        check(false, "studio");
+        check(true, "studio");
+        view->openDirectory();
+        check(false, "directory");
+        check(true, "directory");
+        desk->setSheet(desk::Sheet3::preferences);
+        check(false, "preferences");
+        check(true, "preferences");
+        desk->setSheet(std::nullopt);
     }
     MotionTable3::shared()->setReduced(false);
 }

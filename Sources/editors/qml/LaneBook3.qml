@@ -119,6 +119,9 @@ Item {
                         anchors.fill: parent
                         property var bars: book.ruler
                         onBarsChanged: requestPaint()
+                        // The picture holds the skin's colours until it is drawn again.
+                        readonly property string look: Skin.skin
+                        onLookChanged: requestPaint()
                         onPaint: {
                             const c = getContext("2d")
                             c.reset()
@@ -174,7 +177,7 @@ Item {
                     id: row
                     required property var modelData
                     readonly property int trackIndex: modelData.index
-                    readonly property color trackColor: Skin.track(modelData.instrument)
+                    readonly property color trackColor: (Skin.skin, Skin.track(modelData.instrument))
                     height: book.rowHeight
                     Rectangle {
                         width: book.headerWidth
@@ -196,6 +199,8 @@ Item {
                             Loader {
                                 active: !book.narrow
                                 visible: active
+                                // The row makes room for the figure of the current skin, also after a change.
+                                Layout.preferredWidth: item ? (root.candy ? 28 : item.implicitWidth) : 0
                                 sourceComponent: root.candy ? buddy : number
                                 Component {
                                     id: buddy

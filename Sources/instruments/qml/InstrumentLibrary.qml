@@ -15,8 +15,14 @@ Item {
     property QtObject studio
     readonly property alias library: lib
     readonly property bool en: lib.english
-    readonly property color gold: Skins.gold
-    readonly property color secondary: Qt.rgba(1, 1, 1, 0.6)
+    // The classic skins keep the stage's dark wood; the others draw in their own palette.
+    readonly property bool classic: Skin.isClassic
+    readonly property bool light: Skin.isLight
+    readonly property color gold: classic ? Skins.gold : Skin.accent
+    readonly property color ink: light ? "#202739" : "white"
+    readonly property color secondary: light ? Skin.muted : Qt.rgba(1, 1, 1, 0.6)
+    // Fields and menus sunk into the panel.
+    readonly property color well: light ? Skin.surface : Qt.rgba(0, 0, 0, 0.4)
 
     function t(zh, english) { return root.en ? english : zh }
 
@@ -34,10 +40,18 @@ Item {
     Component.onDestruction: lib.leave()
 
     Rectangle {
+        objectName: "library.background"
         anchors.fill: parent
-        gradient: Gradient {
+        gradient: root.classic ? wood : shade
+        Gradient {
+            id: wood
             GradientStop { position: 0; color: "#342E29" }
             GradientStop { position: 1; color: "#171514" }
+        }
+        Gradient {
+            id: shade
+            GradientStop { position: 0; color: Skin.panel }
+            GradientStop { position: 1; color: Skin.base }
         }
     }
 
@@ -52,8 +66,9 @@ Item {
             spacing: 9
             Symbol { name: "music.note.list"; color: root.gold; size: 17 }
             Text {
+                objectName: "library.title"
                 text: root.t("乐器库", "Instrument library")
-                color: "white"
+                color: root.ink
                 font: Fonts.font("system", "semibold", 17)
             }
             Item { Layout.fillWidth: true }
@@ -77,7 +92,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: 36
             radius: 7
-            color: Qt.rgba(0, 0, 0, 0.4)
+            color: root.well
             RowLayout {
                 anchors.fill: parent
                 anchors.leftMargin: 10
@@ -89,9 +104,9 @@ Item {
                     objectName: "library.search"
                     Layout.fillWidth: true
                     background: null
-                    color: "white"
+                    color: root.ink
                     placeholderText: root.t("搜索乐器、音色或分组", "Search instruments, voices or groups")
-                    placeholderTextColor: Qt.rgba(1, 1, 1, 0.4)
+                    placeholderTextColor: Qt.rgba(root.ink.r, root.ink.g, root.ink.b, 0.4)
                     font: Fonts.font("system", "regular", 14)
                     text: lib.search
                     onTextEdited: lib.search = text
@@ -141,7 +156,7 @@ Item {
                 Layout.minimumHeight: 29
                 text: lib.groupLabel
                 menu: groupMenu
-                background: Rectangle { radius: 5; color: Qt.rgba(0, 0, 0, 0.32) }
+                background: Rectangle { radius: 5; color: root.light ? Skin.surface : Qt.rgba(0, 0, 0, 0.32) }
                 contentItem: RowLayout {
                     spacing: 4
                     Text {
@@ -205,7 +220,7 @@ Item {
                 width: ListView.view ? ListView.view.width : 0
                 height: 29
                 z: 2
-                color: Qt.rgba(39 / 255, 35 / 255, 32 / 255, 1)
+                color: root.classic ? Qt.rgba(39 / 255, 35 / 255, 32 / 255, 1) : Skin.surface
                 RowLayout {
                     anchors.fill: parent
                     anchors.leftMargin: 8

@@ -27,11 +27,13 @@ Rectangle {
     property QtObject library
     property bool english
 
-    readonly property color tint: Skins.track("classic", track)
+    readonly property color tint: (Skin.skin, Skin.track(track))
+    readonly property bool light: Skin.isLight
 
     implicitHeight: content.implicitHeight + 14
     radius: 5
-    color: selected ? Qt.rgba(tint.r, tint.g, tint.b, 0.11) : Qt.rgba(0, 0, 0, 0.22)
+    color: selected ? Qt.rgba(tint.r, tint.g, tint.b, light ? 0.16 : 0.11)
+                    : light ? Qt.rgba(Skin.outline.r, Skin.outline.g, Skin.outline.b, 0.12) : Qt.rgba(0, 0, 0, 0.22)
 
     RowLayout {
         id: content
@@ -75,7 +77,7 @@ Rectangle {
                     objectName: "library.modeled." + row.identity
                     visible: row.modeled
                     text: row.english ? "Modeled" : "模拟"
-                    color: Skins.gold
+                    color: Skin.isClassic ? Skins.gold : Skin.accent
                     font: Fonts.font("system", "bold", 12)
                 }
                 Text {
@@ -83,7 +85,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 10
                     text: row.detail
-                    color: Qt.rgba(1, 1, 1, 0.6)
+                    color: row.light ? Skin.muted : Qt.rgba(1, 1, 1, 0.6)
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     fontSizeMode: Text.HorizontalFit

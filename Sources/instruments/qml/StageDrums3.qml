@@ -66,9 +66,9 @@ Item {
                     width: modelData.width
                     height: modelData.height
                     radius: 10
-                    color: modelData.lit ? root.Skin.track(modelData.drum) : root.Skin.surface
+                    color: modelData.lit ? (root.Skin.skin, root.Skin.track(modelData.drum)) : root.Skin.surface
                     border.width: 1.5
-                    border.color: Qt.alpha(root.Skin.track(modelData.drum), 0.8)
+                    border.color: Qt.alpha((root.Skin.skin, root.Skin.track(modelData.drum)), 0.8)
                     readonly property color ink: modelData.lit ? root.Skin.base : root.Skin.isLight ? "#202739" : "white"
                     Column {
                         anchors.centerIn: parent

@@ -32,7 +32,7 @@ Item {
             width: parent.width
             height: 65
             visible: hasTake
-            color: root.Skin.track(4)
+            color: (root.Skin.skin, root.Skin.track(4))
         }
         Pad {
             objectName: "voiceButton"

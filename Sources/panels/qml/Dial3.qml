@@ -41,6 +41,8 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         property real f: dial.fraction
         onFChanged: requestPaint()
+        readonly property string look: Skin.skin + dial.tint
+        onLookChanged: requestPaint()
         onPaint: {
             const c = getContext("2d")
             c.reset()

@@ -18,8 +18,8 @@ Item {
     readonly property bool candy: Skin.isCandy
     readonly property bool classic: Skin.skin === "classic"
     readonly property color ink: light ? Qt.rgba(32 / 255, 39 / 255, 57 / 255, 1) : "white"
-    readonly property color seaA: classic ? Qt.rgba(107 / 255, 209 / 255, 187 / 255, 1) : Skin.track(2)
-    readonly property color skyB: classic ? Qt.rgba(136 / 255, 194 / 255, 224 / 255, 1) : Skin.track(3)
+    readonly property color seaA: classic ? Qt.rgba(107 / 255, 209 / 255, 187 / 255, 1) : (Skin.skin, Skin.track(2))
+    readonly property color skyB: classic ? Qt.rgba(136 / 255, 194 / 255, 224 / 255, 1) : (Skin.skin, Skin.track(3))
     function t(zh, en) { return english ? en : zh }
 
     property alias state: mixer
@@ -30,7 +30,7 @@ Item {
     component Controls: RowLayout {
         id: controls
         property var s
-        property color trackColor: Skin.track(s ? s.instrument : 0)
+        property color trackColor: (Skin.skin, Skin.track(s ? s.instrument : 0))
         property bool slim: false
         property string prefix: "mixer"
         spacing: 4
@@ -194,7 +194,7 @@ Item {
             id: strip
             required property var modelData
             readonly property var s: modelData
-            readonly property color trackColor: Skin.track(s.instrument)
+            readonly property color trackColor: (Skin.skin, Skin.track(s.instrument))
             width: mixer.stripWidth
             height: row.height - 10
             radius: root.candy ? 16 : 8

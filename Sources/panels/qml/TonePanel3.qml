@@ -138,7 +138,7 @@ Item {
                 symbol: "puzzlepiece.extension"
                 on: tone.plugged
                 h: root.row
-                Accessible.name: root.t("AU 乐器与效果", "Audio Units")
+                Accessible.name: root.t("LV2 插件", "LV2 plug-ins")
                 onClicked: tone.audioUnits()
             }
             Pad {
@@ -173,7 +173,7 @@ Item {
             spacing: 4
             Pad {
                 objectName: "tone.audioUnits"
-                text: root.t("AU 乐器与效果", "Audio Units")
+                text: root.t("LV2 插件", "LV2 plug-ins")
                 symbol: "puzzlepiece.extension"
                 on: tone.plugged
                 h: root.row

@@ -40,6 +40,8 @@ Column {
                       + (fader.automated ? (fader.english ? " · Offsets the automation curve" : " · 同步偏移自动化曲线") : "")
         Canvas {
             anchors.fill: parent
+            readonly property string look: Skin.skin
+            onLookChanged: requestPaint()
             onPaint: {
                 const c = getContext("2d")
                 c.reset()

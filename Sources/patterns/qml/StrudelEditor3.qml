@@ -103,8 +103,8 @@ Item {
         light: Skin.isLight
         accent: Skin.accent
         muted: Skin.muted
-        stringColor: Skin.track(2)
-        operatorColor: Skin.track(1)
+        stringColor: (Skin.skin, Skin.track(2))
+        operatorColor: (Skin.skin, Skin.track(1))
         onEdited: editor.edited(text)
     }
 

@@ -53,7 +53,8 @@ Item {
         radius: Skin.radius
     }
 
-    // Made only while `sheet` names it, so a panel of another view never outlives its word.
+    // Made only while `sheet` names it, so a panel of another view never outlives its word. Each of these
+    // panels takes the stage model as `s`.
     Loader {
         id: full
         objectName: "fullPanel"
@@ -61,7 +62,7 @@ Item {
         active: vm.face === "full"
         sourceComponent: RegisteredView3 {
             name: root.fullPanels[root.sheet] || ""
-            properties: ({ studio: root.studio })
+            properties: ({ s: root.studio })
         }
     }
 
@@ -94,13 +95,14 @@ Item {
             }
         }
 
-        // Tone: the dials of the current track.
+        // Tone: the instrument stage's own dials of the current track.
         RegisteredView3 {
+            objectName: "tone"
             visible: vm.face === "tone"
             Layout.fillWidth: true
             Layout.preferredHeight: vm.face === "tone" ? 280 : 0
             name: vm.face === "tone" ? "Dials" : ""
-            properties: ({ studio: root.studio })
+            properties: ({ stage: root.studio })
         }
 
         // Note details.

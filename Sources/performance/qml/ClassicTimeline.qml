@@ -93,7 +93,7 @@ Item {
                         id: head
                         required property var modelData
                         readonly property int track: modelData
-                        readonly property color colour: Skin.track(track)
+                        readonly property color colour: (Skin.skin, Skin.track(track))
                         objectName: "head." + track
                         width: line.headWidth
                         height: line.h

@@ -244,61 +244,79 @@ Control {
                             name: "Pedalboard"
                             properties: ({ s: root.studio })
                         }
-                        // 5. The stage layer, by mode.
+                        // 5. The stage layer, by mode. Each mode has its own host with its own inputs: one host
+                        // switching names would make the new view with the inputs of the view it replaced.
                         StudioLayers3 {
                             id: layers
                             Layout.fillWidth: true
                             Layout.fillHeight: rack.fillHeight
                             Layout.preferredHeight: rack.fillHeight ? -1 : rack.stageHeight
-                            key: root.studio ? root.studio.mode : 0
+                            readonly property int mode: root.studio ? root.studio.mode : 0
+                            key: mode
                             kind: "panel"
                             RegisteredView3 {
                                 id: stageLayer
                                 objectName: "stageLayer"
                                 width: layers.width
                                 height: layers.height
-                                readonly property int mode: root.studio ? root.studio.mode : 0
-                                name: mode === 0 ? "Instrument" : mode === 1 ? "Roll" : "Transcribe"
-                                properties: mode === 0
-                                    ? ({ stage: root.studio, computerOctave: rack.computerOctave,
-                                         focusedKeys: rack.focusEnabled, floatingPedals: rack.shortFocus,
-                                         compactStage: rack.compactStage })
-                                    : mode === 1 ? ({ studio: root.studio, zoom: 1.0 })
-                                                 : ({ studio: root.studio })
+                                visible: layers.mode === 0
+                                name: layers.mode === 0 ? "Instrument" : root.noPanel
+                                properties: ({ stage: root.studio, computerOctave: rack.computerOctave,
+                                               focusedKeys: rack.focusEnabled, floatingPedals: rack.shortFocus,
+                                               compactStage: rack.compactStage })
                                 TapHandler { onTapped: desk.forceActiveFocus() }
+                                readonly property bool live: layers.mode === 0 && stageLayer.registered && stageLayer.item !== null
                                 Binding {
                                     target: stageLayer.item
-                                    when: stageLayer.mode === 0 && stageLayer.registered && stageLayer.item !== null
+                                    when: stageLayer.live
                                     property: "computerOctave"
                                     value: rack.computerOctave
                                 }
                                 Binding {
                                     target: stageLayer.item
-                                    when: stageLayer.mode === 0 && stageLayer.registered && stageLayer.item !== null
+                                    when: stageLayer.live
                                     property: "focusedKeys"
                                     value: rack.focusEnabled
                                 }
                                 Binding {
                                     target: stageLayer.item
-                                    when: stageLayer.mode === 0 && stageLayer.registered && stageLayer.item !== null
+                                    when: stageLayer.live
                                     property: "compactStage"
                                     value: rack.compactStage
                                 }
                                 Binding {
                                     target: stageLayer.item
-                                    when: stageLayer.mode === 0 && stageLayer.registered && stageLayer.item !== null
+                                    when: stageLayer.live
                                     property: "floatingPedals"
                                     value: rack.shortFocus
                                 }
                                 // The stage's octave buttons write the desk's binding; the desk's keys move it back.
                                 Connections {
-                                    target: stageLayer.item
+                                    target: stageLayer.live ? stageLayer.item : null
                                     ignoreUnknownSignals: true
                                     function onComputerOctaveChanged() {
                                         if (stageLayer.item.computerOctave !== rack.computerOctave)
                                             rack.computerOctave = stageLayer.item.computerOctave
                                     }
                                 }
+                            }
+                            RegisteredView3 {
+                                objectName: "rollLayer"
+                                width: layers.width
+                                height: layers.height
+                                visible: layers.mode === 1
+                                name: layers.mode === 1 ? "Roll" : root.noPanel
+                                properties: ({ studio: root.studio, zoom: 1.0 })
+                                TapHandler { onTapped: desk.forceActiveFocus() }
+                            }
+                            RegisteredView3 {
+                                objectName: "transcribeLayer"
+                                width: layers.width
+                                height: layers.height
+                                visible: layers.mode === 2
+                                name: layers.mode === 2 ? "Transcribe" : root.noPanel
+                                properties: ({ studio: root.studio })
+                                TapHandler { onTapped: desk.forceActiveFocus() }
                             }
                         }
                     }

@@ -38,7 +38,7 @@ Rectangle {
                 background: Rectangle {
                     visible: genre.selected
                     radius: picker.classic ? 4 : Skin.radius
-                    color: Skin.track(genre.modelData ? 1 : 0)
+                    color: (Skin.skin, Skin.track(genre.modelData ? 1 : 0))
                     gradient: picker.classic ? gold : null
                     Gradient { id: gold; GradientStop { position: 0; color: "#FFEFC6" } GradientStop { position: 1; color: "#D8AF6B" } }
                 }

@@ -18,7 +18,7 @@ StudioMenuStyle3 {
     contentItem: Label {
         id: name
         text: trackMenu.text
-        color: Skin.track(trackMenu.track)
+        color: (Skin.skin, Skin.track(trackMenu.track))
         font.bold: true
         elide: Text.ElideRight
         fontSizeMode: Text.HorizontalFit

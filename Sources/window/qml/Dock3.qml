@@ -76,7 +76,7 @@ RowLayout {
             spacing: 4
             Item { width: 6; height: 1 }
             CandyBuddy { kind: 1; width: 35; height: 35 }
-            Symbol { anchors.verticalCenter: parent.verticalCenter; name: "music.note"; color: Skin.track(2) }
+            Symbol { anchors.verticalCenter: parent.verticalCenter; name: "music.note"; color: (Skin.skin, Skin.track(2)) }
             CandyBuddy { kind: 2; width: 35; height: 35 }
         }
         Item { Layout.fillWidth: true; Layout.minimumWidth: 0 }
