@@ -218,8 +218,12 @@ QQuickItem* Person::entry(const QString& request, int ms) const {
 
 void Person::choose(const QString& button, const QString& request) {
     click(button);
+    ASSERT_TRUE(entry(request)) << "no menu entry " << request.toStdString();
+    // The menu slides in: its entries settle before a person aims at one.
+    settle(500);
     QQuickItem* item = entry(request);
-    ASSERT_TRUE(item) << "no menu entry " << request.toStdString();
+    ASSERT_TRUE(item) << "the menu closed by itself";
+    shot("menu-" + request.section(QLatin1Char(':'), -1).toStdString());
     click(item);
 }
 

@@ -31,6 +31,8 @@ TEST_F(ProjectByHand, DrawPlayUndoSaveQuitReopen) {
     shot("start");
 
     choose(QStringLiteral("studio.project"), QStringLiteral("project:blank"));
+    settle(800);
+    shot("new-blank");
     ASSERT_TRUE(waitFor([&] { return project().noteCount() == 0 && project().parts->size() == 1; }))
         << "no blank project: " << project().parts->size() << " tracks, " << project().noteCount() << " notes";
     shot("blank");
