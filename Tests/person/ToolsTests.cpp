@@ -19,6 +19,8 @@ struct Look {
     const char* skin;
 };
 
+void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
+
 class EveryTool : public Person, public ::testing::WithParamInterface<Look> {};
 
 struct Tool {
