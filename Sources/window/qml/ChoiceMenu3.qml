@@ -9,14 +9,15 @@ Menu {
     property var entries: []
     signal chosen(string request)
 
-    // Built once: a choice cell makes a fresh menu for every opening.
+    // Built once: a choice cell makes a fresh menu for every opening. Entries belong to the menu: without an
+    // owner the engine collects them while the menu is open, and a choice then does nothing.
     Component.onCompleted: build()
 
     function build() {
         for (let i = 0; i < entries.length; ++i) {
             const e = entries[i]
             if (e.separator) {
-                addItem(separator.createObject(null))
+                addItem(separator.createObject(menu.contentItem))
             } else if (e.menu) {
                 // A menu of this kind inside itself: made from its file, since a type cannot hold itself; owned by
                 // this menu, which must outlive it.
@@ -25,9 +26,10 @@ Menu {
                 sub.chosen.connect(menu.chosen)
                 addMenu(sub)
             } else {
-                addItem(item.createObject(null, { text: e.title, enabled: e.enabled, request: e.request,
-                                                  symbol: e.symbol || "",
-                                                  checkable: e.checked !== undefined, checked: e.checked === true }))
+                addItem(item.createObject(menu.contentItem, { text: e.title, enabled: e.enabled, request: e.request,
+                                                              symbol: e.symbol || "",
+                                                              checkable: e.checked !== undefined,
+                                                              checked: e.checked === true }))
             }
         }
         // The menu keeps its ideal size: as wide as its widest entry.
