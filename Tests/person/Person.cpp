@@ -207,6 +207,15 @@ QQuickItem* Person::labelled(const QString& text, int ms) const {
     return found.empty() ? nullptr : found.back();
 }
 
+QQuickItem* Person::showing(const QString& text, int ms) const {
+    std::vector<QQuickItem*> found;
+    waitFor([&] {
+        found = search([&](QQuickItem* item) { return item->property("text").toString() == text; });
+        return !found.empty();
+    }, ms);
+    return found.empty() ? nullptr : found.back();
+}
+
 QQuickItem* Person::entry(const QString& request, int ms) const {
     std::vector<QQuickItem*> found;
     waitFor([&] {

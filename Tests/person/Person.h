@@ -79,6 +79,8 @@ protected:
     std::vector<QQuickItem*> findAll(const QString& prefix) const;
     // The visible item (a menu entry, a button) that shows exactly `text`.
     QQuickItem* labelled(const QString& text, int ms = 5000) const;
+    // Any visible item (a label, a list row's text) that shows exactly `text`.
+    QQuickItem* showing(const QString& text, int ms = 5000) const;
     // The visible menu entry that hands on `request` ("project:blank", "export:json").
     QQuickItem* entry(const QString& request, int ms = 5000) const;
     QPoint onScreen(QQuickItem* item, double fx = 0.5, double fy = 0.5) const;
