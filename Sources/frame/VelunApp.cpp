@@ -81,6 +81,11 @@ void VelunApp::openSettings() { openWindow(QStringLiteral("settings")); }
 
 void VelunApp::openUpdates() { openWindow(QStringLiteral("studio.updates")); }
 
+void VelunApp::returnToStudio() {
+    // Without a window manager nobody else hands the keyboard back.
+    if (studioWindow_ && studioWindow_->isVisible()) studioWindow_->requestActivate();
+}
+
 bool VelunApp::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close) {
         bool others = false;

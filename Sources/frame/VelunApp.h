@@ -61,6 +61,8 @@ public:
     Q_INVOKABLE void openUpdates();
     // Shows or raises the window with that identifier ("settings", "studio.updates", "studio").
     Q_INVOKABLE bool openWindow(const QString& identifier) { return WindowRegistry3::shared().open(identifier); }
+    // A closing side window gives the keyboard back to the studio window, when that is shown.
+    Q_INVOKABLE void returnToStudio();
 
 protected:
     // Closing the last visible window asks the quit guard first.

@@ -148,6 +148,7 @@ void StudioView3::setStudioObject(QObject* studio) {
     auto* stage = qobject_cast<stage::Studio*>(studio);
     if (stage == studio_) return;
     studio_ = stage;
+    if (sheet() == desk::Sheet3::take) takeAtOpening_ = hasTake();
     watchStudio();
     emit studioChanged();
     emit stateChanged();
@@ -159,6 +160,7 @@ void StudioView3::setDesk(std::shared_ptr<desk::Desk3> desk) {
     watchDesk();
     lastSheet_ = desk_ ? desk_->sheet() : std::nullopt;
     lastTab_ = desk_ ? desk_->tab() : 0;
+    takeAtOpening_ = hasTake();
     emit deskChanged();
     emit stateChanged();
 }
@@ -573,6 +575,7 @@ void StudioView3::onSheetChanged() {
     const auto now = sheet();
     // However the workspace closed, its drafts are written.
     if (lastSheet_ == desk::Sheet3::strudel && now != desk::Sheet3::strudel) patterns_.flush();
+    if (now == desk::Sheet3::take && lastSheet_ != desk::Sheet3::take) takeAtOpening_ = hasTake();
     SheetState3 state{folded_, dismissedIntro_, firstDuet_,
                       learningBase_.isEmpty() ? std::nullopt : std::optional<std::string>(learningBase_.toStdString()),
                       coveredSize_};

@@ -73,6 +73,9 @@ class StudioView3 : public MenuTargetSource3 {
     Q_PROPERTY(bool patternButton READ patternButton NOTIFY stateChanged)
     Q_PROPERTY(QStringList symbols READ symbols CONSTANT)
     Q_PROPERTY(bool hasTake READ hasTake NOTIFY stateChanged)
+    // The take sheet shows only its Close button when it opened without a take. Decided as it opens:
+    // inserting the take clears it, and the sheet then closes instead of turning into that button.
+    Q_PROPERTY(bool emptyTakeSheet READ emptyTakeSheet NOTIFY stateChanged)
     Q_PROPERTY(bool stageReady READ stageReady NOTIFY stateChanged)
     Q_PROPERTY(quillmar::frame::EditSource3* scoreCommands READ scoreCommands CONSTANT)
 
@@ -163,6 +166,7 @@ public:
     QString modalSheetValue() const;
     QStringList symbols() const;
     bool hasTake() const;
+    bool emptyTakeSheet() const { return sheet() == desk::Sheet3::take && !takeAtOpening_; }
     bool stageReady() const;
     bool patternButton() const;
     frame::EditSource3* scoreCommands() { return &scoreCommands_; }
@@ -288,6 +292,7 @@ private:
     bool firstDuet_ = false;
     QString learningBase_;
     std::optional<desk::Sheet3> lastSheet_;
+    bool takeAtOpening_ = false;
     int lastTab_ = 0;
     bool storing_ = false;
 };

@@ -530,7 +530,8 @@ TEST_F(ShellViews, CardsAreFreshAtEveryOpeningAndNeverOpenTheModalSheet) {
 }
 
 // A card whose panel is missing from the program would otherwise have no way out; one whose panel is
-// there closes only from inside it (or, for the directory, from the dimmed area).
+// there closes only from inside it (or, for the directory, from the dimmed area), and on Escape even when
+// the panel has no Escape of its own.
 TEST_F(ShellViews, ACardWithoutItsPanelClosesFromOutsideAndARealPanelKeepsItsOwnWayOut) {
     const auto tapOutside = [&] {
         QQuickItem* scrim = find("studio.scrim");
@@ -556,11 +557,10 @@ TEST_F(ShellViews, ACardWithoutItsPanelClosesFromOutsideAndARealPanelKeepsItsOwn
     settle(300);
     ASSERT_TRUE(find("fakeLearningPath"));
     tapOutside();
+    EXPECT_EQ(desk->sheet(), desk::Sheet3::learn);
     QTest::keyClick(window, Qt::Key_Escape);
     settle(300);
-    EXPECT_EQ(desk->sheet(), desk::Sheet3::learn);
-    desk->setSheet(std::nullopt);
-    settle();
+    EXPECT_EQ(desk->sheet(), std::nullopt);
     ViewRegistry3::shared().remove(QStringLiteral("LearningPath3"));
 }
 

@@ -49,6 +49,11 @@ ApplicationWindow {
         sequence: "Ctrl+W"
         onActivated: window.close()
     }
+    Shortcut {
+        sequence: StandardKey.Cancel
+        onActivated: window.close()
+    }
+    onVisibleChanged: if (!visible) window.app.returnToStudio()
 
     Loader {
         id: form

@@ -5,25 +5,20 @@ import Quillmar.Frame
 import Quillmar.Instruments
 
 // The studio window's take sheet: inserts the stage's last performance into the project as new tracks.
-// The window hands in its desk and its view (whose modal sheet closing dismisses this), and the stage
-// model directly or through the view.
+// The window hands in the stage model and the desk, and closes the sheet when it says `dismissed`.
 Rectangle {
     id: root
     objectName: "TakeInsert3"
 
+    property QtObject studio
     property QtObject desk
-    property QtObject view
-    property QtObject s: view && view.studio ? view.studio : null
     readonly property alias sheet: insert
     readonly property bool en: insert.english
 
     signal dismissed()
 
     function t(zh, english) { return root.en ? english : zh }
-    function dismiss() {
-        if (root.view) root.view.writeModalSheet("")
-        root.dismissed()
-    }
+    function dismiss() { root.dismissed() }
 
     implicitWidth: 480
     implicitHeight: 405
@@ -39,7 +34,7 @@ Rectangle {
 
     TakeInsertState3 {
         id: insert
-        studio: root.s
+        studio: root.studio
         desk: root.desk
         onDismissed: root.dismiss()
     }

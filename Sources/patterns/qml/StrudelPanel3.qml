@@ -78,7 +78,15 @@ Rectangle {
             if (root.view && root.desk) root.desk.sheet = ""
         }
     }
-    Keys.onEscapePressed: { browser = false; details = false }
+    // Escape closes the side panels first; with none open it passes on, and the host leaves the workspace.
+    Keys.onEscapePressed: event => {
+        if (!browser && !details) {
+            event.accepted = false
+            return
+        }
+        browser = false
+        details = false
+    }
     Shortcut {
         sequences: ["Ctrl+Return", "Ctrl+Enter"]
         enabled: root.panel !== null

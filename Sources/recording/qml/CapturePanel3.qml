@@ -19,6 +19,8 @@ Rectangle {
     function t(zh, en) { return english ? en : zh }
     // Asked to close: the host removes the sheet.
     signal dismissed()
+    // While false the host's own dismissal (Escape on the sheet) does nothing; Cancel still asks.
+    readonly property bool canDismiss: panel ? panel.canDismiss : true
 
     implicitWidth: 550
     implicitHeight: 575

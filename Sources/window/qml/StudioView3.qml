@@ -151,6 +151,10 @@ Item {
                 enabled: cover.visible && cover.panelMissing
                 onActivated: view.closeSheet()
             }
+            // A panel with no Escape of its own still closes on it: the card takes the keyboard as it opens
+            // (the desk behind it is disabled), so the key comes up from the panel to here.
+            Keys.onEscapePressed: view.closeSheet()
+            onVisibleChanged: if (visible) forceActiveFocus()
             // A new panel, with its own state, each time a card opens: the model is rebuilt on every change.
             Repeater {
                 model: view.card === "" ? [] : [view.card]
@@ -163,6 +167,10 @@ Item {
             height: screen.height
             visible: view.card === "" && view.coversDesk
             color: Skin.base
+            // The workspace takes the keyboard as it opens (the desk behind it is disabled); an Escape that
+            // nothing inside it wanted leaves it.
+            onVisibleChanged: if (visible) forceActiveFocus()
+            Keys.onEscapePressed: workspace.patterns ? view.leavePatterns() : view.closeSheet()
             RegisteredView3 {
                 id: workspace
                 readonly property bool patterns: !(screen.desk && screen.desk.sheet === "rig")
@@ -271,7 +279,7 @@ Item {
         id: modal
         objectName: "studio.modal"
         readonly property string kind: view.modalSheet
-        readonly property bool emptyTake: kind === "take" && !view.hasTake
+        readonly property bool emptyTake: kind === "take" && view.emptyTakeSheet
         readonly property Item panel: body.item
         parent: Overlay.overlay
         modal: true
@@ -284,7 +292,8 @@ Item {
                                                       kind === "preferences" ? 520 : emptyTake ? 0 : 240)
                                              + (kind === "preferences" ? 44 : 0) + 2 * padding)
         visible: kind !== ""
-        closePolicy: Popup.CloseOnEscape
+        // A panel that must not be dismissed now (a recording under way, takes not kept) holds Escape back.
+        closePolicy: panel && panel.held ? Popup.NoAutoClose : Popup.CloseOnEscape
         onClosed: view.writeModalSheet("")
         background: Rectangle { color: Skin.base; radius: 14 }
 
@@ -351,7 +360,8 @@ Item {
             readonly property var start: {
                 const all = view.sheetStart()
                 const keys = { capture: ["desk"],
-                               take: ["studio", "desk", "revision", "cursor", "bar", "byBar", "failure"],
+                               // The take sheet reads its take, revision, cursor and bar itself as it opens.
+                               take: ["studio", "desk"],
                                // The insert panel finds the focused track itself and closes through the view.
                                insert: ["desk", "view"],
                                assistant: ["studio", "desk"],
@@ -362,6 +372,8 @@ Item {
             }
             implicitWidth: shown.implicitWidth
             implicitHeight: shown.implicitHeight
+            readonly property bool held: shown.item !== null && shown.item.item !== undefined && shown.item.item !== null
+                                         && shown.item.item.canDismiss === false
             // A panel nobody registered yet shows nothing, under its name.
             Loader {
                 id: shown

@@ -19,7 +19,7 @@ Item {
         objectName: "host"
         anchors.fill: parent
         name: "TakeInsert3"
-        properties: ({ s: root.stage, desk: root.desk })
+        properties: ({ studio: root.stage, desk: root.desk })
     }
     Connections {
         target: host.item
