@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QPointer>
+#include <QQmlEngine>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -629,6 +630,35 @@ TEST_F(ShellViews, TheProjectMenuListsItsItemsAndCtrlSSavesAVersion) {
     EXPECT_EQ(project->property("symbol").toString(), "terminal");
     EXPECT_TRUE(project->property("on").toBool());
     view->studio()->setAgentEnabled(false);
+}
+
+// The engine may collect garbage while a menu is open (a busy window does so at any moment): the menu
+// keeps its entries, and an entry still runs its choice.
+TEST_F(ShellViews, AProjectMenuEntryStillWorksAfterTheGarbageIsCollected) {
+    window->resize(1380, 900);
+    settle();
+    const auto tracks = [&] { return desk->session().current().score.parts->size(); };
+    desk->install(document::Opus::from(stage::canon()));
+    settle();
+    ASSERT_GT(tracks(), 1u);
+    QQuickItem* project = find("studio.project");
+    ASSERT_TRUE(project);
+    click(window, project);
+    settle(300);
+    QQmlEngine* engine = qmlEngine(project);
+    ASSERT_TRUE(engine);
+    engine->collectGarbage();
+    settle(300);
+    QQuickItem* blank = nullptr;
+    std::vector<QQuickItem*> items;
+    searchAll(window->contentItem(), QString(), items);
+    for (QQuickItem* i : items)
+        if (i->property("request").toString() == "project:blank") blank = i;
+    ASSERT_TRUE(blank) << "the menu lost its entries";
+    click(window, blank);
+    settle(600);
+    EXPECT_EQ(tracks(), 1u);
+    EXPECT_EQ(desk->session().current().score.noteCount(), 0);
 }
 
 TEST_F(ShellViews, TheReadoutShowsBarTimeAndMetreAndTheProgressWhileRendering) {

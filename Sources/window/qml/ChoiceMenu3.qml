@@ -12,14 +12,15 @@ Menu {
     // A single & in a menu's text marks a mnemonic and is not shown: titles such as "Meter & Tempo" keep it.
     function shown(title) { return String(title).replace(/&/g, "&&") }
 
-    // Built once: a choice cell makes a fresh menu for every opening.
+    // Built once: a choice cell makes a fresh menu for every opening. Entries belong to the menu: without an
+    // owner the engine collects them while the menu is open, and a choice then does nothing.
     Component.onCompleted: build()
 
     function build() {
         for (let i = 0; i < entries.length; ++i) {
             const e = entries[i]
             if (e.separator) {
-                addItem(separator.createObject(null))
+                addItem(separator.createObject(menu.contentItem))
             } else if (e.menu) {
                 // A menu of this kind inside itself: made from its file, since a type cannot hold itself; owned by
                 // this menu, which must outlive it.
@@ -28,9 +29,10 @@ Menu {
                 sub.chosen.connect(menu.chosen)
                 addMenu(sub)
             } else {
-                addItem(item.createObject(null, { text: shown(e.title), name: e.title, enabled: e.enabled, request: e.request,
-                                                  symbol: e.symbol || "",
-                                                  checkable: e.checked !== undefined, checked: e.checked === true }))
+                addItem(item.createObject(menu.contentItem, { text: shown(e.title), name: e.title, enabled: e.enabled,
+                                                              request: e.request, symbol: e.symbol || "",
+                                                              checkable: e.checked !== undefined,
+                                                              checked: e.checked === true }))
             }
         }
         // The menu keeps its ideal size: as wide as its widest entry.

@@ -1,0 +1,148 @@
+// A MIDI file from elsewhere (abc2midi's, from a tune written here) opened through the open panel, then
+// exported as WAV and as MusicXML through the save panel under the names it proposes; other programs read
+// what was written: ffprobe the WAV, MuseScore the MusicXML (converted back to MIDI, read by midicsv).
+#include "Person.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "frame/Language.h"
+#include "platform/defaults/Defaults.h"
+
+using namespace quillmar;
+using namespace quillmar::person;
+
+namespace {
+
+class FilesByHand : public Person {
+protected:
+    // Files under HOME with the extension, as they are now.
+    std::set<std::filesystem::path> filesEndingIn(const std::string& extension) const {
+        std::set<std::filesystem::path> out;
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(std::getenv("HOME"), error);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            if (it->is_regular_file() && it->path().extension() == extension) out.insert(it->path());
+        return out;
+    }
+
+    // Exports in the format through the save panel under the name it proposes; the file written.
+    std::filesystem::path exportAs(const QString& format, const std::string& extension) {
+        const auto before = filesEndingIn(extension);
+        choose(QStringLiteral("studio.export"), QStringLiteral("export:") + format);
+        QQuickItem* save = labelled(QStringLiteral("Save"), 60000);
+        if (!save) {
+            shot("no-save-panel-" + format.toStdString());
+            ADD_FAILURE() << "export " << format.toStdString() << " shows no save panel";
+            return {};
+        }
+        settle(300);
+        shot("save-" + format.toStdString());
+        click(save);
+        std::filesystem::path written;
+        waitFor([&] {
+            for (const auto& f : filesEndingIn(extension))
+                if (!before.count(f) && std::filesystem::file_size(f) > 0) written = f;
+            return !written.empty();
+        }, 20000);
+        shot("saved-" + format.toStdString());
+        EXPECT_FALSE(written.empty()) << "export " << format.toStdString() << " writes no " << extension << " file ("
+                                      << desk()->error() << ")";
+        return written;
+    }
+};
+
+std::string field(const QByteArray& output, const std::string& key) {
+    std::istringstream in(output.toStdString());
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return {};
+}
+
+// The notes (key numbers, in order of their starts) that midicsv reads in a MIDI file.
+std::vector<int> notesOf(const std::filesystem::path& mid) {
+    QByteArray csv;
+    if (run(QStringLiteral("midicsv"), {QString::fromStdString(mid.string())}, 20000, &csv) != 0) return {};
+    std::vector<std::pair<long, int>> on;
+    std::istringstream in(csv.toStdString());
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> cells;
+        std::istringstream row(line);
+        for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell.substr(cell.find_first_not_of(' ')));
+        if (cells.size() == 6 && cells[2] == "Note_on_c" && std::stoi(cells[5]) > 0)
+            on.emplace_back(std::stol(cells[1]), std::stoi(cells[4]));
+    }
+    std::stable_sort(on.begin(), on.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> out;
+    for (const auto& [tick, key] : on) out.push_back(key);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(FilesByHand, OpenAMidiFileExportWavAndMusicXml) {
+    // Two bars of C major going up at 120 a minute, each note an eighth and a rest: heard one by one.
+    const std::vector<int> tune = {60, 62, 64, 65, 67, 69, 71, 72};
+    const auto home = std::filesystem::path(std::getenv("HOME"));
+    {
+        std::ofstream abc(file("tune.abc"));
+        abc << "X:1\nT:Up the scale\nM:4/4\nL:1/8\nQ:1/4=120\nK:C\nCz Dz Ez Fz | Gz Az Bz cz |]\n";
+    }
+    const auto mid = home / "up-the-scale.mid";
+    ASSERT_EQ(run(QStringLiteral("abc2midi"), {QString::fromStdString(file("tune.abc").string()), QStringLiteral("-o"),
+                                               QString::fromStdString(mid.string())}),
+              0);
+    ASSERT_EQ(notesOf(mid), tune) << "abc2midi wrote another tune";
+
+    platform::defaults().set(std::string(frame::englishKey), true);
+    startStudio();
+    shot("start");
+
+    // Opened as a person does: the panel lists the home folder, the file is clicked and opened.
+    choose(QStringLiteral("studio.project"), QStringLiteral("tool:open"));
+    QQuickItem* listed = showing(QString::fromStdString(mid.filename().string()), 15000);
+    shot("open-panel");
+    ASSERT_TRUE(listed) << "the open panel does not list " << mid;
+    click(listed);
+    QQuickItem* open = labelled(QStringLiteral("Open"));
+    ASSERT_TRUE(open);
+    click(open);
+    ASSERT_TRUE(waitFor([&] { return project().noteCount() == static_cast<std::int64_t>(tune.size()); }, 15000))
+        << "the opened project holds " << project().noteCount() << " notes";
+    shot("opened");
+
+    // The WAV: two bars at 120 are 4 s; the export may add a tail, never a second bar's worth too little.
+    const auto wav = exportAs(QStringLiteral("wav"), ".wav");
+    if (!wav.empty()) {
+        QByteArray probe;
+        ASSERT_EQ(run(QStringLiteral("ffprobe"),
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                       QStringLiteral("stream=channels,sample_rate:format=duration"), QStringLiteral("-of"),
+                       QStringLiteral("default=noprint_wrappers=1"), QString::fromStdString(wav.string())},
+                      20000, &probe),
+                  0)
+            << probe.toStdString();
+        EXPECT_EQ(field(probe, "channels"), "2") << probe.toStdString();
+        const int rate = std::stoi("0" + field(probe, "sample_rate"));
+        EXPECT_TRUE(rate == 44100 || rate == 48000) << probe.toStdString();
+        const double seconds = std::stod("0" + field(probe, "duration"));
+        EXPECT_GE(seconds, 3.9) << probe.toStdString();
+        EXPECT_LE(seconds, 16.0) << probe.toStdString();
+        EXPECT_GT(peak(wav), 0.02) << "the WAV is silent";
+        EXPECT_GE(onsets(wav).size(), 6u) << "the WAV's notes are not heard one by one";
+    }
+
+    // The MusicXML: MuseScore reads it and writes it out again as MIDI; the same tune comes back.
+    const auto xml = exportAs(QStringLiteral("musicxml"), ".musicxml");
+    if (!xml.empty()) {
+        const auto back = file("back.mid");
+        QByteArray said;
+        const int status = run(QStringLiteral("musescore3"),
+                               {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-o"),
+                                QString::fromStdString(back.string()), QString::fromStdString(xml.string())},
+                               120000, &said);
+        ASSERT_EQ(status, 0) << "musescore3 cannot read the MusicXML: " << said.toStdString();
+        EXPECT_EQ(notesOf(back), tune) << "MuseScore reads another tune from the MusicXML";
+    }
+}

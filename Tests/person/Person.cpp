@@ -1,0 +1,396 @@
+#include "Person.h"
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include "platform/defaults/Defaults.h"
+
+namespace quillmar::person {
+
+Session& Session::shared() {
+    static Session session;
+    return session;
+}
+
+bool serverAlive() {
+    const int pid = Session::shared().xvfbPid;
+    if (pid <= 0 || ::kill(pid, 0) != 0) return false;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name == "Xvfb";
+}
+
+AppLog& AppLog::shared() {
+    static AppLog log;
+    return log;
+}
+
+namespace {
+
+std::ofstream& logFile() {
+    static std::ofstream file;
+    return file;
+}
+
+bool isFault(QtMsgType type, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) return true;
+    static const char* const kinds[] = {"Cannot assign to non-existent property", "Binding loop", "ReferenceError",
+                                        "TypeError", "Unable to assign"};
+    for (const char* kind : kinds)
+        if (text.contains(QLatin1String(kind))) return true;
+    return false;
+}
+
+void handler(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    static const char* const names[] = {"debug", "warning", "critical", "fatal", "info"};
+    const std::string line = std::string(names[std::clamp(static_cast<int>(type), 0, 4)]) + ": " + text.toStdString();
+    std::fprintf(stderr, "%s\n", line.c_str());
+    auto& log = AppLog::shared();
+    log.lines.push_back(line);
+    if (logFile().is_open()) logFile() << line << std::endl;
+    if (isFault(type, text)) log.faults.push_back(line);
+}
+
+}  // namespace
+
+void AppLog::begin(const std::string& testName) {
+    lines.clear();
+    faults.clear();
+    std::filesystem::create_directories(Session::shared().logs);
+    logFile().open(Session::shared().logs / (testName + ".log"), std::ios::trunc);
+    qInstallMessageHandler(handler);
+}
+
+void AppLog::end() {
+    logFile().close();
+}
+
+void settle(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(5);
+    }
+    QCoreApplication::processEvents();
+}
+
+bool waitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(10);
+    }
+    return true;
+}
+
+int run(const QString& program, const QStringList& arguments, int limitMs, QByteArray* output) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000)) return -1;
+    const bool ended = waitFor([&] { return process.state() == QProcess::NotRunning; }, limitMs);
+    if (!ended) {
+        process.kill();
+        process.waitForFinished(3000);
+        return -1;
+    }
+    if (output) *output = process.readAll();
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void Person::SetUp() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    AppLog::shared().begin(name);
+    folder_ = Session::shared().root / "work" / name;
+    std::filesystem::create_directories(folder_);
+    ASSERT_TRUE(serverAlive()) << "the private X server is gone";
+}
+
+void Person::TearDown() {
+    endStudio();
+    auto& log = AppLog::shared();
+    for (const auto& fault : log.faults) ADD_FAILURE() << "app log: " << fault;
+    log.end();
+}
+
+void Person::startStudio() {
+    app_ = std::make_unique<frame::VelunApp>(platform::defaults());
+    app_->termination()->install();
+    ASSERT_TRUE(app_->start());
+    ASSERT_TRUE(window());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), 20000));
+    // The first frames load every view the window shows.
+    ASSERT_TRUE(waitForItem(QStringLiteral("studioView3"), 20000));
+    settle(2500);
+    // No window manager runs: the pointer's window takes the keys, so a person first clicks into it.
+    clickAt(onScreen(window()->contentItem(), 0.5, 0.005));
+}
+
+void Person::endStudio() {
+    if (!app_) return;
+    app_.reset();
+    settle(300);
+}
+
+QObject* Person::view() const {
+    QQuickItem* screen = find(QStringLiteral("studioView3"));
+    return screen ? screen->property("view").value<QObject*>() : nullptr;
+}
+
+desk::Desk3* Person::desk() const {
+    QObject* v = view();
+    return v ? qobject_cast<desk::Desk3*>(v->property("desk").value<QObject*>()) : nullptr;
+}
+
+document::Opus Person::project() const {
+    desk::Desk3* d = desk();
+    return d ? d->session().current().score : document::Opus();
+}
+
+namespace {
+
+void collect(QQuickItem* item, const std::function<bool(QQuickItem*)>& take, std::vector<QQuickItem*>& out) {
+    if (!item || !item->isVisible()) return;
+    if (take(item)) out.push_back(item);
+    for (QQuickItem* child : item->childItems()) collect(child, take, out);
+}
+
+std::vector<QQuickItem*> search(const std::function<bool(QQuickItem*)>& take) {
+    std::vector<QQuickItem*> out;
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+        auto* quick = qobject_cast<QQuickWindow*>(w);
+        if (!quick || !quick->isVisible()) continue;
+        QQuickItem* root = quick->contentItem();
+        while (root && root->parentItem()) root = root->parentItem();
+        collect(root, take, out);
+    }
+    return out;
+}
+
+}  // namespace
+
+QQuickItem* Person::find(const QString& objectName) const {
+    const auto found = search([&](QQuickItem* item) { return item->objectName() == objectName; });
+    return found.empty() ? nullptr : found.back();
+}
+
+QQuickItem* Person::waitForItem(const QString& objectName, int ms) const {
+    QQuickItem* found = nullptr;
+    waitFor([&] { return (found = find(objectName)) != nullptr; }, ms);
+    return found;
+}
+
+QQuickItem* Person::labelled(const QString& text, int ms) const {
+    std::vector<QQuickItem*> found;
+    waitFor([&] {
+        found = search([&](QQuickItem* item) {
+            return item->property("text").toString() == text && item->inherits("QQuickAbstractButton");
+        });
+        return !found.empty();
+    }, ms);
+    return found.empty() ? nullptr : found.back();
+}
+
+QQuickItem* Person::showing(const QString& text, int ms) const {
+    std::vector<QQuickItem*> found;
+    waitFor([&] {
+        found = search([&](QQuickItem* item) { return item->property("text").toString() == text; });
+        return !found.empty();
+    }, ms);
+    return found.empty() ? nullptr : found.back();
+}
+
+QQuickItem* Person::entry(const QString& request, int ms) const {
+    std::vector<QQuickItem*> found;
+    waitFor([&] {
+        found = search([&](QQuickItem* item) { return item->property("request").toString() == request; });
+        return !found.empty();
+    }, ms);
+    return found.empty() ? nullptr : found.back();
+}
+
+void Person::choose(const QString& button, const QString& request) {
+    click(button);
+    ASSERT_TRUE(entry(request)) << "no menu entry " << request.toStdString();
+    // The menu slides in: its entries settle before a person aims at one.
+    settle(500);
+    QQuickItem* item = entry(request);
+    ASSERT_TRUE(item) << "the menu closed by itself";
+    shot("menu-" + request.section(QLatin1Char(':'), -1).toStdString());
+    click(item);
+}
+
+std::vector<QQuickItem*> Person::findAll(const QString& prefix) const {
+    return search([&](QQuickItem* item) { return item->objectName().startsWith(prefix); });
+}
+
+QPoint Person::onScreen(QQuickItem* item, double fx, double fy) const {
+    const QPointF local(item->width() * fx, item->height() * fy);
+    return item->mapToGlobal(local).toPoint();
+}
+
+void Person::xdotool(const QStringList& arguments) {
+    ASSERT_TRUE(serverAlive()) << "the private X server is gone: no input is sent";
+    QProcess process;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromStdString(Session::shared().display));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(process.waitForStarted(5000));
+    ASSERT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }, 20000))
+        << "xdotool " << arguments.join(' ').toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << "xdotool " << arguments.join(' ').toStdString() << ": "
+                                     << process.readAllStandardError().toStdString();
+    settle(120);
+}
+
+void Person::click(QQuickItem* item, double fx, double fy) {
+    ASSERT_TRUE(item);
+    clickAt(onScreen(item, fx, fy));
+}
+
+void Person::click(const QString& objectName, double fx, double fy) {
+    QQuickItem* item = waitForItem(objectName);
+    ASSERT_TRUE(item) << "no visible item " << objectName.toStdString();
+    click(item, fx, fy);
+}
+
+void Person::clickAt(QPoint p) {
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+    settle(150);
+}
+
+void Person::drag(QPoint from, QPoint to) {
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()), QString::number(from.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1")});
+    settle(80);
+    const int steps = 8;
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p = from + (to - from) * i / steps;
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())});
+    }
+    xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+    settle(150);
+}
+
+void Person::key(const QString& keys) {
+    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"), keys});
+    settle(200);
+}
+
+void Person::type(const QString& text) {
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), text});
+    settle(200);
+}
+
+bool Person::typeInto(QQuickItem* field, const QString& text) {
+    if (!field) return false;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        click(field);
+        key(QStringLiteral("ctrl+a"));
+        key(QStringLiteral("BackSpace"));
+        type(text);
+        if (waitFor([&] { return field->property("text").toString() == text; }, 1500)) return true;
+    }
+    return false;
+}
+
+void Person::shot(const std::string& step) {
+    if (!serverAlive()) return;
+    settle(150);
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", ++step_);
+    std::filesystem::create_directories(Session::shared().screens);
+    const auto png = Session::shared().screens / (name + "-" + number + "-" + step + ".png");
+    const QString display = QString::fromStdString(Session::shared().display);
+    run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                                   QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-video_size"),
+                                   QStringLiteral("1600x1000"), QStringLiteral("-i"), display,
+                                   QStringLiteral("-frames:v"), QStringLiteral("1"), QString::fromStdString(png.string())},
+        20000);
+}
+
+SinkRecorder::SinkRecorder(std::filesystem::path wav) : wav_(std::move(wav)) {
+    process_.start(QStringLiteral("pw-record"),
+                   {QStringLiteral("--target"), QStringLiteral("quillmar-test-sink"), QStringLiteral("-P"),
+                    QStringLiteral("{ stream.capture.sink = true }"), QStringLiteral("--rate"), QStringLiteral("48000"),
+                    QStringLiteral("--channels"), QStringLiteral("2"), QString::fromStdString(wav_.string())});
+    process_.waitForStarted(5000);
+    settle(500);
+}
+
+SinkRecorder::~SinkRecorder() { stop(); }
+
+void SinkRecorder::stop() {
+    if (process_.state() == QProcess::NotRunning) return;
+    ::kill(static_cast<pid_t>(process_.processId()), SIGINT);
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished(2000);
+    }
+}
+
+namespace {
+
+std::vector<float> samples(const std::filesystem::path& wav, int rate) {
+    QByteArray raw;
+    if (run(QStringLiteral("sox"), {QString::fromStdString(wav.string()), QStringLiteral("-t"), QStringLiteral("f32"),
+                                    QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-r"),
+                                    QString::number(rate), QStringLiteral("-")},
+            60000, &raw) != 0)
+        return {};
+    // sox may print nothing on stderr; a stray line would only misalign a few samples at the start.
+    std::vector<float> out(static_cast<std::size_t>(raw.size()) / sizeof(float));
+    std::memcpy(out.data(), raw.constData(), out.size() * sizeof(float));
+    return out;
+}
+
+}  // namespace
+
+double peak(const std::filesystem::path& wav) {
+    const auto s = samples(wav, 8000);
+    if (s.empty()) return -1;
+    float top = 0;
+    for (float v : s) top = std::max(top, std::fabs(v));
+    return top;
+}
+
+std::vector<double> onsets(const std::filesystem::path& wav, double threshold) {
+    const int rate = 8000;
+    const int window = rate / 50;
+    const auto s = samples(wav, rate);
+    std::vector<double> out;
+    double previous = 0;
+    for (std::size_t at = 0; at + window <= s.size(); at += window) {
+        double sum = 0;
+        for (int i = 0; i < window; ++i) sum += double(s[at + i]) * s[at + i];
+        const double rms = std::sqrt(sum / window);
+        // A rise from below to well above the threshold, at least 100 ms after the last onset.
+        if (rms > threshold && rms > previous * 1.8 && (out.empty() || double(at) / rate - out.back() > 0.1))
+            out.push_back(double(at) / rate);
+        previous = rms;
+    }
+    return out;
+}
+
+}  // namespace quillmar::person

@@ -1,0 +1,132 @@
+#pragma once
+
+// A person at the studio: the program's own studio window (every view library registered as the program
+// does) on a private X server, driven with real X key and mouse events from xdotool, with the app log
+// kept per test. Every test fails on a QML warning or a critical message in that log.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desk/Desk3.h"
+#include "frame/VelunApp.h"
+
+namespace quillmar::person {
+
+// The private X server this process started, and the folders it runs in.
+struct Session {
+    int xvfbPid = -1;
+    std::string display;
+    std::filesystem::path root;
+    std::filesystem::path screens;
+    std::filesystem::path logs;
+    static Session& shared();
+};
+
+// True while this process's Xvfb runs: input is sent to no display but our own.
+bool serverAlive();
+
+// The app log: every message since the test began, and the ones that fail a test.
+struct AppLog {
+    std::vector<std::string> lines;
+    std::vector<std::string> faults;
+    static AppLog& shared();
+    void begin(const std::string& testName);
+    void end();
+};
+
+// Runs the event loop for `ms`.
+void settle(int ms);
+// Runs the event loop until `done` holds; false at the limit.
+bool waitFor(const std::function<bool()>& done, int ms = 10000);
+
+// Runs a tool to its end while the window keeps drawing; its status, -1 when it could not start.
+int run(const QString& program, const QStringList& arguments, int limitMs = 60000, QByteArray* output = nullptr);
+
+class Person : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts the studio as the program does (its windows, its quit guard) over the stored settings.
+    void startStudio();
+    // Ends it as the program's end does: the windows and the model go.
+    void endStudio();
+
+    frame::VelunApp& app() { return *app_; }
+    QQuickWindow* window() const { return app_ ? app_->studioWindow() : nullptr; }
+    // The studio's window model.
+    QObject* view() const;
+    // The arrangement's desk, and the project it holds now.
+    desk::Desk3* desk() const;
+    document::Opus project() const;
+    // The named item, visible, in any window of the studio (popups and sheets included).
+    QQuickItem* find(const QString& objectName) const;
+    QQuickItem* waitForItem(const QString& objectName, int ms = 10000) const;
+    // Visible items whose name starts with `prefix`.
+    std::vector<QQuickItem*> findAll(const QString& prefix) const;
+    // The visible item (a menu entry, a button) that shows exactly `text`.
+    QQuickItem* labelled(const QString& text, int ms = 5000) const;
+    // Any visible item (a label, a list row's text) that shows exactly `text`.
+    QQuickItem* showing(const QString& text, int ms = 5000) const;
+    // The visible menu entry that hands on `request` ("project:blank", "export:json").
+    QQuickItem* entry(const QString& request, int ms = 5000) const;
+    QPoint onScreen(QQuickItem* item, double fx = 0.5, double fy = 0.5) const;
+
+    // Input, through the X server.
+    void click(QQuickItem* item, double fx = 0.5, double fy = 0.5);
+    void click(const QString& objectName, double fx = 0.5, double fy = 0.5);
+    void clickAt(QPoint p);
+    // Opens a menu by its button and chooses the entry that hands on `request`.
+    void choose(const QString& button, const QString& request);
+    void drag(QPoint from, QPoint to);
+    void key(const QString& keys);
+    void type(const QString& text);
+    // Clicks the text field and types `text` until the field holds exactly it (xdotool drops a character
+    // of a script it has to map now and then); false when it never does.
+    bool typeInto(QQuickItem* field, const QString& text);
+    void xdotool(const QStringList& arguments);
+
+    // What the screen shows now, as build/screens/person/<test>-<step>.png.
+    void shot(const std::string& step);
+
+    std::filesystem::path file(const std::string& name) const { return folder_ / name; }
+
+private:
+    std::unique_ptr<frame::VelunApp> app_;
+    std::filesystem::path folder_;
+    int step_ = 0;
+};
+
+// pw-record on the test sink's monitor for as long as it lives.
+class SinkRecorder {
+public:
+    explicit SinkRecorder(std::filesystem::path wav);
+    ~SinkRecorder();
+    // Ends the recording; the file is complete afterwards.
+    void stop();
+    const std::filesystem::path& wav() const { return wav_; }
+
+private:
+    std::filesystem::path wav_;
+    QProcess process_;
+};
+
+// The loudest sample of a WAV (sox), -1 when it cannot be read.
+double peak(const std::filesystem::path& wav);
+// Times (s) where the level rises from quiet to loud in 20 ms windows: the onsets of notes.
+std::vector<double> onsets(const std::filesystem::path& wav, double threshold = 0.02);
+
+}  // namespace quillmar::person

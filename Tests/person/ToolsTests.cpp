@@ -1,0 +1,120 @@
+// Every tool the studio lists (Ctrl+K, expanded to all tools), found by typing its name into the
+// directory's search, opened with a click and closed with Escape: in Chinese under a dark skin and in
+// English under a light one. The window must come back uncovered each time, and the log stay clean.
+#include "Person.h"
+
+#include "frame/Language.h"
+#include "frame/StudioSkin.h"
+#include "platform/defaults/Defaults.h"
+#include "window/ToolDirectoryModel3.h"
+
+using namespace quillmar;
+using namespace quillmar::person;
+
+namespace {
+
+struct Look {
+    const char* name;
+    bool english;
+    const char* skin;
+};
+
+void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
+
+class EveryTool : public Person, public ::testing::WithParamInterface<Look> {};
+
+struct Tool {
+    QString raw;
+    QString title;
+    bool menu;
+    bool advanced;
+};
+
+}  // namespace
+
+TEST_P(EveryTool, OpensAndClosesWithEscape) {
+    platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
+    platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
+    startStudio();
+    shot("start");
+
+    key(QStringLiteral("ctrl+k"));
+    QQuickItem* directory = waitForItem(QStringLiteral("toolDirectory3"));
+    ASSERT_TRUE(directory) << "Ctrl+K shows no tool directory";
+    auto* model = directory->findChild<window::ToolDirectoryModel3*>();
+    ASSERT_TRUE(model);
+    // The essentials first, then the advanced tools: together every tool there is.
+    std::vector<Tool> tools;
+    const auto read = [&] {
+        for (const QVariant& section : model->sections())
+            for (const QVariant& cell : section.toMap().value(QStringLiteral("cells")).toList()) {
+                const auto c = cell.toMap();
+                if (!c.value(QStringLiteral("refusal")).toString().isEmpty()) continue;
+                tools.push_back({c.value(QStringLiteral("raw")).toString(), c.value(QStringLiteral("title")).toString(),
+                                 c.value(QStringLiteral("menu")).toBool(), model->advanced()});
+            }
+    };
+    ASSERT_FALSE(model->advanced());
+    shot("essentials");
+    read();
+    click(QStringLiteral("tools.advanced"));
+    ASSERT_TRUE(waitFor([&] { return model->advanced(); }));
+    shot("advanced");
+    read();
+    ASSERT_GT(tools.size(), 10u);
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("toolDirectory3")); })) << "Escape leaves the directory open";
+
+    ASSERT_TRUE(view());
+    // The window's model is looked up afresh: a tool that takes the whole window (the performance desk)
+    // replaces the arrangement's view, and returning makes a new one.
+    const auto uncovered = [&] {
+        QObject* studio = view();
+        return studio && studio->property("card").toString().isEmpty() && studio->property("modalSheet").toString().isEmpty() &&
+               !studio->property("coversDesk").toBool() && !find(QStringLiteral("toolDirectory3")) &&
+               !(app().settingsWindow() && app().settingsWindow()->isVisible());
+    };
+
+    for (const Tool& tool : tools) {
+        SCOPED_TRACE(tool.raw.toStdString());
+        key(QStringLiteral("ctrl+k"));
+        ASSERT_TRUE(waitForItem(QStringLiteral("toolDirectory3")));
+        auto* current = find(QStringLiteral("toolDirectory3"))->findChild<window::ToolDirectoryModel3*>();
+        if (current->advanced() != tool.advanced) click(QStringLiteral("tools.advanced"));
+        ASSERT_TRUE(typeInto(waitForItem(QStringLiteral("tools.search")), tool.title))
+            << "the search field does not take \"" << tool.title.toStdString() << "\"";
+        QQuickItem* cell = waitForItem(QStringLiteral("tool.") + tool.raw, 5000);
+        if (!cell) shot(tool.raw.toStdString() + "-not-listed");
+        ASSERT_TRUE(cell) << "typing \"" << tool.title.toStdString() << "\" does not list it";
+        click(cell);
+        settle(1500);
+        shot(tool.raw.toStdString());
+        if (!tool.menu)
+            EXPECT_FALSE(find(QStringLiteral("toolDirectory3"))) << "choosing it leaves the directory open";
+        key(QStringLiteral("Escape"));
+        // A choice tool's menu closes first, then the directory it opened from.
+        if (tool.menu) key(QStringLiteral("Escape"));
+        // The performance desk takes the whole window and is no sheet: a person leaves it by its way back.
+        if (!waitFor(uncovered, 2000) && find(QStringLiteral("stage.studio")) && !view()) {
+            click(QStringLiteral("stage.studio"));
+        }
+        if (!waitFor(uncovered, 4000)) {
+            shot(tool.raw.toStdString() + "-after-escape");
+            QObject* studio = view();
+            ADD_FAILURE() << "Escape does not close it: "
+                          << (studio ? "card \"" + studio->property("card").toString().toStdString() + "\", sheet \"" +
+                                           studio->property("modalSheet").toString().toStdString() + "\""
+                                     : std::string("the arrangement is not back"));
+            // Put the window back, to go on with the next tool.
+            if (studio) QMetaObject::invokeMethod(studio, "closeSheet");
+            if (app().settingsWindow()) app().settingsWindow()->close();
+            settle(500);
+            clickAt(onScreen(window()->contentItem(), 0.5, 0.005));
+        }
+    }
+    shot("end");
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, EveryTool,
+                         ::testing::Values(Look{"ChineseDark", false, "candy"}, Look{"EnglishLight", true, "rose"}),
+                         [](const auto& info) { return std::string(info.param.name); });
