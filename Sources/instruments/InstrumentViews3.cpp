@@ -515,7 +515,12 @@ void KitCanvas3::paint(QPainter* painter) {
 
 void registerInstrumentViews() {
     frame::ViewRegistry3::shared().add(QStringLiteral("Instrument"),
-                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Instruments/Instrument.qml")));
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Instruments/Instrument.qml")),
+                                       {{"stage", "QtObject"}, {"computerOctave", "int"}, {"focusedKeys", "bool"},
+                                        {"floatingPedals", "bool"}, {"compactStage", "bool"}});
+    // Shown in the toolbar's pedal popover; no library of this version builds it.
+    frame::ViewRegistry3::shared().setTitle(QStringLiteral("Pedalboard"), QStringLiteral("效果器踏板"),
+                                            QStringLiteral("Pedalboard"));
     registerLibraryViews();
 }
 

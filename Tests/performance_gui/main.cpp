@@ -11,6 +11,7 @@
 #include "performance/ClassicViews3.h"
 #include "performance/RackModel3.h"
 #include "strings/StringBoardView3.h"
+#include "support/QmlWarnings.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
@@ -32,5 +33,6 @@ int main(int argc, char** argv) {
     quillmar::performance::registerPerformanceViews();
     quillmar::performance::registerClassicViews();
     ::testing::InitGoogleTest(&argc, argv);
+    quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();
 }

@@ -10,6 +10,7 @@
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "strings/StringBoardView3.h"
+#include "support/QmlWarnings.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
@@ -28,5 +29,6 @@ int main(int argc, char** argv) {
     quillmar::instrument::registerInstrumentViews();
     quillmar::performance::registerPerformanceViews();
     ::testing::InitGoogleTest(&argc, argv);
+    quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();
 }

@@ -61,7 +61,7 @@ Item {
         active: vm.face === "full"
         sourceComponent: RegisteredView3 {
             name: root.fullPanels[root.sheet] || ""
-            properties: ({ studio: root.studio })
+            properties: ({ s: root.studio })
         }
     }
 

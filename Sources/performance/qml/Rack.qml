@@ -268,25 +268,25 @@ Control {
                                 TapHandler { onTapped: desk.forceActiveFocus() }
                                 Binding {
                                     target: stageLayer.item
-                                    when: stageLayer.mode === 0 && stageLayer.registered && stageLayer.item !== null
+                                    when: stageLayer.shown === "Instrument"
                                     property: "computerOctave"
                                     value: rack.computerOctave
                                 }
                                 Binding {
                                     target: stageLayer.item
-                                    when: stageLayer.mode === 0 && stageLayer.registered && stageLayer.item !== null
+                                    when: stageLayer.shown === "Instrument"
                                     property: "focusedKeys"
                                     value: rack.focusEnabled
                                 }
                                 Binding {
                                     target: stageLayer.item
-                                    when: stageLayer.mode === 0 && stageLayer.registered && stageLayer.item !== null
+                                    when: stageLayer.shown === "Instrument"
                                     property: "compactStage"
                                     value: rack.compactStage
                                 }
                                 Binding {
                                     target: stageLayer.item
-                                    when: stageLayer.mode === 0 && stageLayer.registered && stageLayer.item !== null
+                                    when: stageLayer.shown === "Instrument"
                                     property: "floatingPedals"
                                     value: rack.shortFocus
                                 }

@@ -351,7 +351,8 @@ Item {
             readonly property var start: {
                 const all = view.sheetStart()
                 const keys = { capture: ["desk"],
-                               take: ["studio", "desk", "revision", "cursor", "bar", "byBar", "failure"],
+                               // The take panel reads the stage through the view.
+                               take: ["desk", "view"],
                                // The insert panel finds the focused track itself and closes through the view.
                                insert: ["desk", "view"],
                                assistant: ["studio", "desk"],
@@ -360,31 +361,20 @@ Item {
                 for (const k of keys) out[k] = all[k]
                 return out
             }
-            implicitWidth: shown.implicitWidth
-            implicitHeight: shown.implicitHeight
-            // A panel nobody registered yet shows nothing, under its name.
-            Loader {
-                id: shown
+            implicitWidth: panel.implicitWidth
+            implicitHeight: panel.implicitHeight
+            // A panel nobody registered yet shows its placeholder, under its name.
+            RegisteredView3 {
+                id: panel
                 anchors.fill: parent
-                sourceComponent: ViewRegistry3.names.indexOf(host.name) >= 0 ? registered : absent
-            }
-            Component {
-                id: registered
-                RegisteredView3 {
-                    id: panel
-                    name: host.name
-                    properties: host.start
-                    // A panel that closes itself says so; that dismissal is written back like Escape.
-                    Connections {
-                        target: panel.item
-                        ignoreUnknownSignals: true
-                        function onDismissed() { view.writeModalSheet("") }
-                    }
+                name: host.name
+                properties: host.start
+                // A panel that closes itself says so; that dismissal is written back like Escape.
+                Connections {
+                    target: panel.item
+                    ignoreUnknownSignals: true
+                    function onDismissed() { view.writeModalSheet("") }
                 }
-            }
-            Component {
-                id: absent
-                Item { objectName: host.name }
             }
         }
     }

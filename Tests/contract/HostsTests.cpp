@@ -1,0 +1,176 @@
+// Every registered view as the program's own hosts make it, walked in the real studio window: the dock,
+// the arrangements, the cards, the modal sheets, the two workspaces, the settings window and the
+// performance desk with its stage modes, sheets, classic panel and toolbar popover. A host that hands a
+// view a property it does not declare, a declaration its view lacks and any QML warning fail (the gate).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desk/Desk3.h"
+#include "desk/Sheet3.h"
+#include "document/Opus.h"
+#include "frame/StudioLanguage.h"
+#include "frame/VelunApp.h"
+#include "frame/ViewRegistry3.h"
+#include "platform/defaults/Defaults.h"
+#include "stage/DemoSongs.h"
+#include "stage/Studio.h"
+#include "window/StudioView3.h"
+#include "window/WindowRoot3.h"
+
+using namespace quillmar;
+using namespace quillmar::frame;
+
+namespace {
+
+void settle(int ms = 250) {
+    QTest::qWait(ms);
+    QCoreApplication::processEvents();
+}
+
+QQuickItem* search(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = search(child, name)) return found;
+    return nullptr;
+}
+
+std::string list(const QStringList& names) { return names.join(QStringLiteral("\n")).toStdString(); }
+
+}  // namespace
+
+class Hosts : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override {
+        before = StudioLanguage::shared().english();
+        StudioLanguage::shared().setEnglish(GetParam());
+        app = std::make_unique<VelunApp>(platform::defaults());
+        ASSERT_TRUE(app->start());
+        window = app->studioWindow();
+        window->resize(1380, 900);
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        settle();
+        QQuickItem* screen = search(window->contentItem(), QStringLiteral("studioView3"));
+        ASSERT_TRUE(screen);
+        view = screen->property("view").value<window::StudioView3*>();
+        ASSERT_TRUE(view);
+        desk = qobject_cast<desk::Desk3*>(view->deskObject());
+        ASSERT_TRUE(desk);
+        ViewRegistry3::shared().clearMade();
+    }
+    void TearDown() override {
+        app.reset();
+        StudioLanguage::shared().setEnglish(before);
+    }
+    window::WindowRoot3* windowRoot() const {
+        window::WindowRoot3* root = nullptr;
+        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            if (!root) root = item->property("model").value<window::WindowRoot3*>();
+            for (QQuickItem* child : item->childItems()) visit(child);
+        };
+        visit(window->contentItem());
+        return root;
+    }
+    QQuickItem* find(const char* name) const { return search(window->contentItem(), QString::fromLatin1(name)); }
+    // Every pair of `expected` ("host/view") was made through its host.
+    void expectMade(const QStringList& expected) const {
+        const QStringList made = ViewRegistry3::shared().made();
+        for (const QString& pair : expected) EXPECT_TRUE(made.contains(pair)) << pair.toStdString() << " not in\n" << list(made);
+    }
+
+    bool before = false;
+    std::unique_ptr<VelunApp> app;
+    QQuickWindow* window = nullptr;
+    window::StudioView3* view = nullptr;
+    desk::Desk3* desk = nullptr;
+};
+
+TEST_P(Hosts, TheStudioWindowsHostsMakeEveryViewTheyNameWithItsDeclaredProperties) {
+    desk->install(document::Opus::from(stage::canon()));
+    settle();
+    // The dock's eight tabs and the master panel.
+    for (int tab = 0; tab <= 7; ++tab) {
+        desk->setTab(tab);
+        settle();
+    }
+    // Both arrangements.
+    window->resize(1700, 640);
+    settle(400);
+    window->resize(1380, 900);
+    settle(400);
+    // The cards, the modal sheets and the two workspaces.
+    for (desk::Sheet3 sheet : desk::allSheets) {
+        SCOPED_TRACE(std::string(desk::raw(sheet)));
+        desk->setSheet(sheet);
+        settle(350);
+        desk->setSheet(std::nullopt);
+        settle(250);
+    }
+    // The settings window's form, with the current session's output options.
+    QQuickWindow* settings = app->settingsWindow();
+    ASSERT_TRUE(settings);
+    settings->show();
+    settle(400);
+    settings->close();
+    settle();
+
+    expectMade({"studio.editor/NoteEdit3", "studio.editor/Automation3", "studio.editor/Mixer3",
+                "studio.editor/TempoPanel3", "studio.editor/WaveEdit3", "studio.editor/TonePanel3",
+                "studio.editor/RoomPanel3", "studio.editor/MasterPanel3", "studioView3/standard",
+                "studioView3/landscape", "studio.lanes/LaneBook3", "studio.card/Script3", "studio.card/Versions3",
+                "studio.modal/CapturePanel3", "studio.modal/InsertPanel3", "studio.modal/OutputOptions3",
+                "studioView3/StrudelPanel3", "studioView3/RigSheet3", "rigSheet.blueprint/Blueprint"});
+}
+
+TEST_P(Hosts, ThePerformanceDeskMakesEveryViewItNamesWithItsDeclaredProperties) {
+    window::WindowRoot3* root = windowRoot();
+    ASSERT_TRUE(root);
+    auto* studio = qobject_cast<stage::Studio*>(root->studioObject());
+    ASSERT_TRUE(studio);
+    studio->setProducing(false);
+    settle(500);
+    // Every stage mode, twice round, so each view follows another.
+    for (int mode : {1, 2, 0, 2, 1, 0}) {
+        studio->setMode(mode);
+        settle(300);
+    }
+    // The toolbar's pedal popover.
+    QQuickItem* stage = find("stageLayer");
+    ASSERT_TRUE(stage);
+    QQuickItem* instrument = stage->property("item").value<QQuickItem*>();
+    ASSERT_TRUE(instrument);
+    instrument->setProperty("pedals", true);
+    settle(300);
+    instrument->setProperty("pedals", false);
+    settle();
+    // The stage's sheets: its own panel with every full panel, the library and the rig editor.
+    for (const char* word : {"title", "script", "reverb", "scenes", "library", "blueprint"}) {
+        SCOPED_TRACE(word);
+        studio->setSheetText(QString::fromLatin1(word));
+        settle(350);
+        studio->setSheetText(QString());
+        settle(250);
+    }
+    // Full screen, where the classic skin's timeline strip shows.
+    studio->setFull(!studio->full());
+    settle(300);
+    studio->setFull(!studio->full());
+    settle(300);
+    studio->setProducing(true);
+    settle(400);
+
+    expectMade({"Root3/Rack", "stageLayer/Instrument", "stageLayer/Roll", "stageLayer/Transcribe",
+                "stagePanel/Panel", "fullPanel/ScriptPanel", "stageLibrary/InstrumentLibrary"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, Hosts, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "English" : "Chinese"; });
