@@ -50,6 +50,7 @@ std::string list(const QStringList& names) { return names.join(QStringLiteral("\
 class Hosts : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
+        ViewRegistry3::shared().clearMade();
         before = StudioLanguage::shared().english();
         StudioLanguage::shared().setEnglish(GetParam());
         app = std::make_unique<VelunApp>(platform::defaults());
@@ -65,7 +66,6 @@ protected:
         ASSERT_TRUE(view);
         desk = qobject_cast<desk::Desk3*>(view->deskObject());
         ASSERT_TRUE(desk);
-        ViewRegistry3::shared().clearMade();
     }
     void TearDown() override {
         app.reset();
@@ -103,7 +103,7 @@ TEST_P(Hosts, TheStudioWindowsHostsMakeEveryViewTheyNameWithItsDeclaredPropertie
         settle();
     }
     // Both arrangements.
-    window->resize(1700, 640);
+    window->resize(1380, 520);
     settle(400);
     window->resize(1380, 900);
     settle(400);
@@ -127,7 +127,8 @@ TEST_P(Hosts, TheStudioWindowsHostsMakeEveryViewTheyNameWithItsDeclaredPropertie
                 "studio.editor/TempoPanel3", "studio.editor/WaveEdit3", "studio.editor/TonePanel3",
                 "studio.editor/RoomPanel3", "studio.editor/MasterPanel3", "studioView3/standard",
                 "studioView3/landscape", "studio.lanes/LaneBook3", "studio.card/Script3", "studio.card/Versions3",
-                "studio.modal/CapturePanel3", "studio.modal/InsertPanel3", "studio.modal/OutputOptions3",
+                "studio.modal.sheet/CapturePanel3", "studio.modal.sheet/InsertPanel3", "studio.modal.sheet/TakeInsert3",
+                "settings.formRoot/OutputOptions3",
                 "studioView3/StrudelPanel3", "studioView3/RigSheet3", "rigSheet.blueprint/Blueprint"});
 }
 
@@ -168,8 +169,8 @@ TEST_P(Hosts, ThePerformanceDeskMakesEveryViewItNamesWithItsDeclaredProperties) 
     studio->setProducing(true);
     settle(400);
 
-    expectMade({"Root3/Rack", "stageLayer/Instrument", "stageLayer/Roll", "stageLayer/Transcribe",
-                "stagePanel/Panel", "fullPanel/ScriptPanel", "stageLibrary/InstrumentLibrary"});
+    expectMade({"root3/Rack", "stageLayer/Instrument", "stageLayer/Roll", "stageLayer/Transcribe", "desk/Timeline",
+                "stagePanel/Panel", "fullPanel/ScriptPanel", "fullPanel/InstrumentLibrary", "blueprintOverlay/Blueprint"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Hosts, ::testing::Values(false, true),

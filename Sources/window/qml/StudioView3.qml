@@ -346,6 +346,7 @@ Item {
         id: foreignSheet
         Item {
             id: host
+            objectName: "studio.modal.sheet"
             readonly property string name: screen.modalViews[modal.kind] || ""
             // Only what each panel takes, so a registered panel never meets a property it lacks.
             readonly property var start: {
