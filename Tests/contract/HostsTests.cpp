@@ -25,6 +25,7 @@
 #include "stage/Studio.h"
 #include "window/StudioView3.h"
 #include "window/WindowRoot3.h"
+#include "transcription/Support.h"
 
 using namespace quillmar;
 using namespace quillmar::frame;
@@ -130,6 +131,30 @@ TEST_P(Hosts, TheStudioWindowsHostsMakeEveryViewTheyNameWithItsDeclaredPropertie
                 "studio.modal.sheet/CapturePanel3", "studio.modal.sheet/InsertPanel3", "studio.modal.sheet/TakeInsert3",
                 "settings.formRoot/OutputOptions3",
                 "studioView3/StrudelPanel3", "studioView3/RigSheet3", "rigSheet.blueprint/Blueprint"});
+}
+
+// The clip editor's audio-to-notes sheet: a selected passage of the focused audio track, "Transcribe".
+TEST_P(Hosts, TheClipEditorMakesTheAudioToNotesPanelInItsSheet) {
+    namespace tt = transcription::testing;
+    tt::Recording take(tt::wav({tt::tone(tt::hz(57), 3, 44100)}, 44100), 3, 2);
+    desk->install(take.opus.checked());
+    desk->setFocus(take.audioTrack);
+    desk->setTab(4);
+    settle(400);
+    QQuickItem* wave = find("clip.waveform");
+    ASSERT_TRUE(wave);
+    QMetaObject::invokeMethod(wave, "select", Q_ARG(double, 0.1), Q_ARG(double, 0.9));
+    QMetaObject::invokeMethod(wave, "tool", Q_ARG(QString, QStringLiteral("transcribe")));
+    settle(500);
+    ASSERT_TRUE(wave->property("scorePanel").value<QObject*>());
+    QQuickItem* panel = find("AudioScorePanel3");
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    QMetaObject::invokeMethod(wave, "closeTranscription");
+    settle(300);
+    EXPECT_FALSE(wave->property("scorePanel").value<QObject*>());
+
+    expectMade({"studio.editor/WaveEdit3", "clip.transcription.panel/AudioScorePanel3"});
 }
 
 TEST_P(Hosts, ThePerformanceDeskMakesEveryViewItNamesWithItsDeclaredProperties) {

@@ -225,6 +225,7 @@ Item {
         Loader {
             active: wave.scorePanel !== null
             sourceComponent: RegisteredView3 {
+                objectName: "clip.transcription.panel"
                 name: "AudioScorePanel3"
                 properties: ({ panel: wave.scorePanel })
                 width: implicitWidth
