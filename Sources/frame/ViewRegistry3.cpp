@@ -45,6 +45,15 @@ void ViewRegistry3::setTitle(const QString& name, const QString& chinese, const 
     titles_.insert(name, {chinese, english});
 }
 
+void ViewRegistry3::declare(const QString& name, QList<ViewProperty3> properties) {
+    declarations_.insert(name, std::move(properties));
+}
+
+QList<ViewProperty3> ViewRegistry3::properties(const QString& name) const {
+    const auto found = views_.constFind(name);
+    return found != views_.cend() ? found->properties : declarations_.value(name);
+}
+
 QStringList ViewRegistry3::names() const {
     QStringList list = views_.keys();
     std::sort(list.begin(), list.end());
@@ -53,7 +62,7 @@ QStringList ViewRegistry3::names() const {
 
 QVariantMap ViewRegistry3::declared(const QString& name) const {
     QVariantMap out;
-    for (const ViewProperty3& p : views_.value(name).properties) out.insert(p.name, p.type);
+    for (const ViewProperty3& p : properties(name)) out.insert(p.name, p.type);
     return out;
 }
 

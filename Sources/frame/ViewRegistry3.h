@@ -37,13 +37,17 @@ public:
     void remove(const QString& name);
     // The bilingual title a placeholder shows for a view that is not part of this build.
     void setTitle(const QString& name, const QString& chinese, const QString& english);
+    // The properties a view that is not part of this build will take: its hosts are held to them already.
+    void declare(const QString& name, QList<ViewProperty3> properties);
 
     Q_INVOKABLE QUrl url(const QString& name) const { return views_.value(name).url; }
     Q_INVOKABLE bool has(const QString& name) const { return views_.contains(name); }
     QStringList names() const;
-    // Property name to type, of what the view registered under `name` takes.
+    // Property name to type, of what the view registered (or only declared) under `name` takes.
     Q_INVOKABLE QVariantMap declared(const QString& name) const;
-    QList<ViewProperty3> properties(const QString& name) const { return views_.value(name).properties; }
+    QList<ViewProperty3> properties(const QString& name) const;
+    // Whether `name` is registered or declared, so that what a host gives it can be checked.
+    Q_INVOKABLE bool declares(const QString& name) const { return views_.contains(name) || declarations_.contains(name); }
     // The placeholder title for `name` in the given language; empty when none is kept.
     Q_INVOKABLE QString title(const QString& name, bool english) const;
 
@@ -69,6 +73,7 @@ private:
     };
     QHash<QString, Entry> views_;
     QHash<QString, QPair<QString, QString>> titles_;
+    QHash<QString, QList<ViewProperty3>> declarations_;
     QStringList made_;
 };
 
@@ -84,6 +89,7 @@ public:
     Q_INVOKABLE QUrl url(const QString& name) const { return ViewRegistry3::shared().url(name); }
     Q_INVOKABLE bool has(const QString& name) const { return ViewRegistry3::shared().has(name); }
     Q_INVOKABLE QVariantMap declared(const QString& name) const { return ViewRegistry3::shared().declared(name); }
+    Q_INVOKABLE bool declares(const QString& name) const { return ViewRegistry3::shared().declares(name); }
     Q_INVOKABLE QString title(const QString& name, bool english) const {
         return ViewRegistry3::shared().title(name, english);
     }

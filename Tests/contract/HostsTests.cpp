@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRectF>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -25,6 +26,7 @@
 #include "stage/Studio.h"
 #include "window/StudioView3.h"
 #include "window/WindowRoot3.h"
+#include "support/Screens.h"
 #include "transcription/Support.h"
 
 using namespace quillmar;
@@ -196,6 +198,88 @@ TEST_P(Hosts, ThePerformanceDeskMakesEveryViewItNamesWithItsDeclaredProperties) 
 
     expectMade({"root3/Rack", "stageLayer/Instrument", "stageLayer/Roll", "stageLayer/Transcribe", "desk/Timeline",
                 "stagePanel/Panel", "fullPanel/ScriptPanel", "fullPanel/InstrumentLibrary", "blueprintOverlay/Blueprint"});
+}
+
+// The pedalboard is not part of this version: where the desk and the stage toolbar show it, its placeholder
+// keeps to the room the board would take, within the window, and leaves the stage below it on screen.
+TEST_P(Hosts, ThePedalboardsPlaceholderKeepsToItsRoomOnTheDeskAndInThePedalPopover) {
+    window::WindowRoot3* root = windowRoot();
+    ASSERT_TRUE(root);
+    auto* studio = qobject_cast<stage::Studio*>(root->studioObject());
+    ASSERT_TRUE(studio);
+    studio->setProducing(false);
+    studio->setMode(0);
+    studio->setTrack(1);
+    studio->setShowBoard(true);
+    const QString title = GetParam() ? QStringLiteral("Pedalboard") : QStringLiteral("效果器踏板");
+    const auto inside = [&](QQuickItem* item) {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const bool in = r.left() >= -0.5 && r.top() >= -0.5 && r.right() <= window->width() + 0.5 &&
+                        r.bottom() <= window->height() + 0.5;
+        if (!in)
+            ADD_FAILURE() << item->objectName().toStdString() << " at " << r.x() << "," << r.y() << " " << r.width()
+                          << "x" << r.height() << " in " << window->width() << "x" << window->height();
+        return in;
+    };
+    const auto placeholderOf = [&](QQuickItem* host) -> QQuickItem* {
+        auto* shown = host->property("item").value<QQuickItem*>();
+        if (!shown || shown->objectName() != QLatin1String("Pedalboard")) return nullptr;
+        return shown;
+    };
+    for (QSize size : {QSize(1380, 900), QSize(1024, 640)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        settle(500);
+        // On the desk: the board's strip, the height the board would have, the stage still whole beneath.
+        QQuickItem* board = find("boardLayer");
+        ASSERT_TRUE(board);
+        if (board->isVisible()) {
+            QQuickItem* shown = placeholderOf(board);
+            ASSERT_TRUE(shown);
+            EXPECT_LE(board->height(), 182.5);
+            EXPECT_LE(shown->height(), board->height() + 0.5);
+            EXPECT_LE(shown->width(), board->width() + 0.5);
+            QQuickItem* heading = search(shown, QStringLiteral("placeholder.title"));
+            ASSERT_TRUE(heading);
+            EXPECT_EQ(heading->property("text").toString(), title);
+        }
+        // The desk scrolls; the stage keeps the height its layout gives it, the board's room reserved.
+        QQuickItem* stage = find("stageLayer");
+        ASSERT_TRUE(stage);
+        QQuickItem* desk = find("Rack");
+        ASSERT_TRUE(desk);
+        auto* rack = desk->property("model").value<QObject*>();
+        ASSERT_TRUE(rack);
+        EXPECT_NEAR(stage->height(), rack->property("stageHeight").toDouble(), 0.5);
+
+        // In the toolbar's popover, framed as the board would be.
+        QQuickItem* instrument = stage->property("item").value<QQuickItem*>();
+        ASSERT_TRUE(instrument);
+        instrument->setProperty("pedals", true);
+        settle(400);
+        QQuickItem* popover = find("pedalsPopover.board");
+        ASSERT_TRUE(popover);
+        EXPECT_TRUE(popover->isVisible());
+        QQuickItem* shown = placeholderOf(popover);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(popover->height(), 182);
+        EXPECT_LE(shown->width(), popover->width() + 0.5);
+        EXPECT_LE(shown->height(), popover->height() + 0.5);
+        EXPECT_TRUE(inside(popover)) << "the pedal popover runs off the window";
+        // Its frame holds the board: the popover's panel is as large as what it shows.
+        QQuickItem* frame = popover->parentItem();
+        ASSERT_TRUE(frame);
+        EXPECT_GE(frame->width() + 0.5, popover->width());
+        EXPECT_GE(frame->height() + 0.5, popover->height());
+        QQuickItem* heading = search(shown, QStringLiteral("placeholder.title"));
+        ASSERT_TRUE(heading);
+        EXPECT_EQ(heading->property("text").toString(), title);
+        quillmar::testing::save(window->grabWindow(), QStringLiteral("pedalboard-placeholder-") + (GetParam() ? "en-" : "zh-") +
+                                                QString::number(size.width()));
+        instrument->setProperty("pedals", false);
+        settle();
+    }
+    expectMade({"boardLayer/Pedalboard", "pedalsPopover.board/Pedalboard"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, Hosts, ::testing::Values(false, true),

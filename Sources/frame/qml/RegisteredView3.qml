@@ -68,6 +68,9 @@ Item {
             ViewRegistry3.made(host.hostName(), host.name, extra, loader.item)
         } else {
             loader.sourceComponent = placeholder
+            // A view still to come is held to what it will take.
+            if (ViewRegistry3.declares(host.name) && host.properties)
+                ViewRegistry3.made(host.hostName(), host.name, host.undeclared(), null)
         }
     }
     function settle() {
