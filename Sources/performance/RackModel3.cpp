@@ -468,6 +468,8 @@ void registerPerformanceViews() {
     registry.setTitle(QStringLiteral("ReverbPanel"), QStringLiteral("厅堂混响"), QStringLiteral("Hall reverb"));
     registry.setTitle(QStringLiteral("ScenePanel"), QStringLiteral("效果器场景"), QStringLiteral("Rig scenes"));
     registry.setTitle(QStringLiteral("Dials"), QStringLiteral("音色旋钮"), QStringLiteral("Tone dials"));
+    for (const char* name : {"PracticePanel3", "ReverbPanel", "ScenePanel"})
+        registry.declare(QString::fromLatin1(name), {{"s", "QtObject"}});
 }
 
 }  // namespace quillmar::performance

@@ -197,7 +197,8 @@ TEST_P(Hosts, ThePerformanceDeskMakesEveryViewItNamesWithItsDeclaredProperties) 
     settle(400);
 
     expectMade({"root3/Rack", "stageLayer/Instrument", "stageLayer/Roll", "stageLayer/Transcribe", "desk/Timeline",
-                "stagePanel/Panel", "fullPanel/ScriptPanel", "fullPanel/InstrumentLibrary", "blueprintOverlay/Blueprint"});
+                "stagePanel/Panel", "fullPanel/ScriptPanel", "fullPanel/InstrumentLibrary", "blueprintOverlay/Blueprint",
+                "practiceLayer/PracticePanel3", "fullPanel/ReverbPanel", "fullPanel/ScenePanel"});
 }
 
 // The pedalboard is not part of this version: where the desk and the stage toolbar show it, its placeholder

@@ -179,6 +179,33 @@ TEST(ViewContract, OnlyDeclaredPropertiesReachTheViewAndAnUndeclaredOneIsReporte
     ViewRegistry3::shared().remove("ContractProbe");
 }
 
+// A view this build does not contain is still declared: its hosts are held to what it will take, and the
+// placeholder stands in.
+TEST(ViewContract, AHostOfADeclaredViewStillToComeIsHeldToItsDeclaration) {
+    registerStudioTypes();
+    ViewRegistry3::shared().declare("FutureProbe", {{"s", "QtObject"}});
+    ViewRegistry3::shared().setTitle("FutureProbe", "未来", "Future");
+    QQmlEngine engine;
+    engine.addImportPath("qrc:/qt/qml");
+    {
+        Messages messages;
+        quillmar::test::AllowMessage expected(QStringLiteral("View contract"));
+        auto item = make(engine, "RegisteredView3 { objectName: \"futureHost\"; name: \"FutureProbe\";"
+                                 " properties: ({ stage: null }) }");
+        ASSERT_TRUE(item);
+        auto* shown = item->property("item").value<QQuickItem*>();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->objectName(), "FutureProbe");
+        EXPECT_TRUE(messages.any("host futureHost gives FutureProbe the undeclared property \"stage\""))
+            << messages.all().join('\n').toStdString();
+    }
+    Messages messages;
+    auto item = make(engine, "RegisteredView3 { objectName: \"rightHost\"; name: \"FutureProbe\"; properties: ({ s: null }) }");
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(messages.any("View contract")) << messages.all().join('\n').toStdString();
+    EXPECT_TRUE(ViewRegistry3::shared().made().contains("rightHost/FutureProbe"));
+}
+
 TEST(ViewContract, ADeclarationTheViewDoesNotHoldIsReported) {
     registerStudioTypes();
     QTemporaryDir dir;

@@ -223,7 +223,7 @@ Control {
                             visible: root.practising
                             Layout.fillWidth: true
                             name: "PracticePanel3"
-                            properties: ({ stage: root.studio })
+                            properties: ({ s: root.studio })
                             TapHandler { onTapped: desk.forceActiveFocus() }
                         }
                         // 3. The transport strip of the narrow focus layout.
