@@ -135,6 +135,54 @@ TEST_P(Hosts, TheStudioWindowsHostsMakeEveryViewTheyNameWithItsDeclaredPropertie
                 "studioView3/StrudelPanel3", "studioView3/RigSheet3", "rigSheet.blueprint/Blueprint"});
 }
 
+// Every card and sheet whose panel this version does not build shows a placeholder under the tool's own
+// title, inside the window and inside the frame that hosts it.
+TEST_P(Hosts, EveryPlaceholderOfTheStudioWindowShowsItsToolsTitleInsideItsFrame) {
+    desk->install(document::Opus::from(stage::canon()));
+    for (QSize size : {QSize(1380, 900), QSize(900, 600)}) {
+        window->resize(size);
+        settle(300);
+        for (desk::Sheet3 sheet : desk::allSheets) {
+            SCOPED_TRACE(std::string(desk::raw(sheet)) + " at " + std::to_string(size.width()));
+            desk->setSheet(sheet);
+            settle(350);
+            std::vector<QQuickItem*> headings;
+            std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+                if (!item->isVisible()) return;
+                if (item->objectName() == QLatin1String("placeholder.title")) headings.push_back(item);
+                for (QQuickItem* child : item->childItems()) visit(child);
+            };
+            visit(window->contentItem());
+            for (QQuickItem* heading : headings) {
+                QQuickItem* placeholder = heading->parentItem()->parentItem();
+                ASSERT_TRUE(placeholder);
+                const std::string name = placeholder->objectName().toStdString();
+                SCOPED_TRACE(name);
+                const QString text = heading->property("text").toString();
+                EXPECT_FALSE(text.isEmpty());
+                EXPECT_NE(text, placeholder->objectName()) << "an internal name as the title";
+                EXPECT_NE(text, GetParam() ? QStringLiteral("This tool") : QStringLiteral("此工具"));
+                const QRectF r = placeholder->mapRectToScene(QRectF(0, 0, placeholder->width(), placeholder->height()));
+                EXPECT_GE(r.left(), -0.5);
+                EXPECT_GE(r.top(), -0.5);
+                EXPECT_LE(r.right(), window->width() + 0.5);
+                EXPECT_LE(r.bottom(), window->height() + 0.5);
+                // Within the host that frames it.
+                QQuickItem* host = placeholder->parentItem();
+                while (host && host->width() <= 0) host = host->parentItem();
+                ASSERT_TRUE(host);
+                EXPECT_LE(placeholder->width(), host->width() + 0.5);
+                EXPECT_LE(placeholder->height(), host->height() + 0.5);
+                quillmar::testing::save(window->grabWindow(), QStringLiteral("placeholder-") + placeholder->objectName() +
+                                                                  (GetParam() ? "-en-" : "-zh-") +
+                                                                  QString::number(size.width()));
+            }
+            desk->setSheet(std::nullopt);
+            settle(250);
+        }
+    }
+}
+
 // The clip editor's audio-to-notes sheet: a selected passage of the focused audio track, "Transcribe".
 TEST_P(Hosts, TheClipEditorMakesTheAudioToNotesPanelInItsSheet) {
     namespace tt = transcription::testing;
