@@ -3,7 +3,7 @@
 // any other is reported as a broken contract, in the program it is dropped. A name nobody registered shows
 // a placeholder: the tool's title (the host's `title`, else the registry's for that name) and a note that
 // it is not part of this version. Its objectName is that name, so a host can be exercised before the view
-// exists.
+// exists; when the registry already declares what that view will take, the host is held to it too.
 import QtQuick
 import QtQuick.Controls
 import Quillmar.Frame
