@@ -13,7 +13,9 @@ namespace quillmar::patterns {
 
 void registerPatternViews() {
     frame::ViewRegistry3::shared().add(QStringLiteral("StrudelPanel3"),
-                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Patterns/StrudelPanel3.qml")));
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Patterns/StrudelPanel3.qml")),
+                                       {{"desk", "QtObject"}, {"view", "var"}, {"drafts", "QtObject"},
+                                        {"text", "string"}, {"panel", "QtObject"}, {"scenePhase", "int"}});
 }
 
 QObject* PatternViews::workbench(QObject* desk, QObject* drafts, QObject* owner) const {

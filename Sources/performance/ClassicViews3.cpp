@@ -805,9 +805,14 @@ void ClassicLaneChunk3::mouseReleaseEvent(QMouseEvent* event) {
 
 void registerClassicViews() {
     auto& registry = frame::ViewRegistry3::shared();
-    for (const char* name : {"Panel", "Roll", "Timeline"})
-        registry.add(QString::fromLatin1(name),
-                     QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Performance/Classic%1.qml").arg(QLatin1String(name))));
+    const auto url = [](const char* name) {
+        return QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Performance/Classic%1.qml").arg(QLatin1String(name)));
+    };
+    registry.add(QStringLiteral("Panel"), url("Panel"),
+                 {{"studio", "QtObject"}, {"amount", "int"}, {"from", "int"}, {"to", "int"}});
+    registry.add(QStringLiteral("Roll"), url("Roll"), {{"studio", "QtObject"}, {"zoom", "real"}});
+    registry.add(QStringLiteral("Timeline"), url("Timeline"),
+                 {{"studio", "QtObject"}, {"small", "bool"}, {"rows", "int"}});
 }
 
 }  // namespace quillmar::performance

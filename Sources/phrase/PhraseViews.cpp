@@ -14,7 +14,8 @@ namespace quillmar::phrase {
 
 void registerPhraseViews() {
     frame::ViewRegistry3::shared().add(QStringLiteral("PhrasePanel3"),
-                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Phrase/PhrasePanel3.qml")));
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Phrase/PhrasePanel3.qml")),
+                                       {{"desk", "QtObject"}, {"panel", "QtObject"}});
 }
 
 QObject* PhraseViews::panel(QObject* desk, QObject* owner) const {

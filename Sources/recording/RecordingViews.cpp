@@ -11,8 +11,10 @@ namespace quillmar::recording {
 
 void registerRecordingViews() {
     auto& registry = frame::ViewRegistry3::shared();
-    registry.add(QStringLiteral("InsertPanel3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Recording/InsertPanel3.qml")));
-    registry.add(QStringLiteral("CapturePanel3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Recording/CapturePanel3.qml")));
+    registry.add(QStringLiteral("InsertPanel3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Recording/InsertPanel3.qml")),
+                 {{"desk", "QtObject"}, {"view", "QtObject"}});
+    registry.add(QStringLiteral("CapturePanel3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Recording/CapturePanel3.qml")),
+                 {{"desk", "QtObject"}, {"panel", "QtObject"}, {"view", "var"}});
 }
 
 QObject* RecordingViews::capture(QObject* desk, QObject* owner) const {

@@ -17,11 +17,11 @@ QUrl view(const char* file) {
 
 void registerScriptViews() {
     auto& registry = frame::ViewRegistry3::shared();
-    registry.add(QStringLiteral("Script3"), view("Script3"));
-    registry.add(QStringLiteral("Versions3"), view("Versions3"));
-    registry.add(QStringLiteral("RigSheet3"), view("RigSheet3"));
-    registry.add(QStringLiteral("ScriptPanel"), view("ScriptPanel"));
-    if (!registry.has(QStringLiteral("Blueprint"))) registry.add(QStringLiteral("Blueprint"), view("Blueprint"));
+    registry.add(QStringLiteral("Script3"), view("Script3"), {{"desk", "var"}, {"view", "var"}});
+    registry.add(QStringLiteral("Versions3"), view("Versions3"), {{"desk", "var"}, {"view", "var"}});
+    registry.add(QStringLiteral("RigSheet3"), view("RigSheet3"), {{"desk", "var"}, {"view", "var"}, {"close", "var"}});
+    registry.add(QStringLiteral("ScriptPanel"), view("ScriptPanel"), {{"s", "var"}});
+    if (!registry.has(QStringLiteral("Blueprint"))) registry.add(QStringLiteral("Blueprint"), view("Blueprint"), {{"s", "var"}, {"desk", "var"}, {"close", "var"}});
 }
 
 }  // namespace quillmar::scripts

@@ -276,7 +276,8 @@ void StrumBodyCanvas3::draw(QPainter& p, double w, double h, bool bass) {
 
 void registerStringViews() {
     auto& registry = frame::ViewRegistry3::shared();
-    registry.add(QStringLiteral("StringBoardView3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Strings/StringBoardView3.qml")));
+    registry.add(QStringLiteral("StringBoardView3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Strings/StringBoardView3.qml")),
+                 {{"stage", "QtObject"}, {"pitches", "var"}});
     registry.add(QStringLiteral("StrumBody3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Strings/StrumBody3.qml")));
 }
 

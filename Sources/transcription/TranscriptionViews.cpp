@@ -11,8 +11,9 @@ namespace quillmar::transcription {
 void registerViews() {
     auto& registry = frame::ViewRegistry3::shared();
     registry.add(QStringLiteral("AudioScorePanel3"),
-                 QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Transcription/AudioScorePanel3.qml")));
-    registry.add(QStringLiteral("Transcribe"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Transcription/Transcribe.qml")));
+                 QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Transcription/AudioScorePanel3.qml")), {{"panel", "QtObject"}});
+    registry.add(QStringLiteral("Transcribe"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Transcription/Transcribe.qml")),
+                 {{"studio", "QtObject"}, {"model", "QtObject"}});
 }
 
 QObject* TranscriptionViews::transcribe(QObject* studio, QObject* owner) const {

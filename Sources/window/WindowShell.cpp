@@ -5,6 +5,7 @@
 #include "frame/ViewRegistry3.h"
 #include "frame/WindowShell3.h"
 #include "stage/Studio.h"
+#include "tools/StudioTool3.h"
 #include "window/StudioMenus3.h"
 #include "window/StudioPreferences3.h"
 #include "window/StudioRegions3.h"
@@ -45,8 +46,20 @@ void installWindowShell() {
     frame::setWindowShell(std::move(shell));
     // The two arrangements are this library's own regions, looked up by name like every other view.
     auto& views = frame::ViewRegistry3::shared();
-    views.add(QStringLiteral("standard"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Window/Standard3.qml")));
-    views.add(QStringLiteral("landscape"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Window/Landscape3.qml")));
+    views.add(QStringLiteral("standard"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Window/Standard3.qml")),
+              {{"view", "var"}, {"desk", "var"}, {"studio", "var"}});
+    views.add(QStringLiteral("landscape"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Window/Landscape3.qml")),
+              {{"view", "var"}, {"desk", "var"}, {"studio", "var"}});
+    // The cards and sheets whose panels no library of this version builds show their tool's title.
+    const auto title = [&views](const char* name, tools::StudioTool3 tool) {
+        views.setTitle(QString::fromLatin1(name), QString::fromStdString(std::string(tools::title(tool, false))),
+                       QString::fromStdString(std::string(tools::title(tool, true))));
+    };
+    title("LoopEditor3", tools::StudioTool3::loop);
+    title("LearningPath3", tools::StudioTool3::learn);
+    title("IdeaDesk3", tools::StudioTool3::arrange);
+    title("RigCompare3", tools::StudioTool3::compare);
+    title("Blueprint", tools::StudioTool3::blueprint);
 }
 
 }  // namespace quillmar::window

@@ -11,6 +11,7 @@
 #include "frame/StudioTypes.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "support/QmlWarnings.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
     quillmar::editors::registerEditorViews();
     quillmar::editors::registerLaneViews();
     ::testing::InitGoogleTest(&argc, argv);
+    quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();
 }

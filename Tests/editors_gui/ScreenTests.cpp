@@ -100,6 +100,32 @@ TEST(EditorScreens, AutomationStrokeThroughTheView) {
     EXPECT_FALSE(desk->session().current().score.parts->at(0).curves->contains("sendA"));
 }
 
+// The editors' own dialogs open and close without a warning, in both languages.
+TEST(EditorScreens, TheEditorsDialogsOpenAndClose) {
+    const struct {
+        const char* view;
+        const char* dialog;
+    } cases[] = {{"Automation3", "automation.confirmClear"}, {"NoteEdit3", "noteAlert"}};
+    for (bool english : {false, true}) {
+        English language(english);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.view);
+            auto desk = desk::Desk3::exercise(curves().checked());
+            Scene scene(QStringLiteral("EditorSheet.qml"),
+                        {{QStringLiteral("view"), QString::fromLatin1(c.view)},
+                         {QStringLiteral("desk"), QVariant::fromValue<QObject*>(desk.get())}});
+            auto* dialog = scene.root()->findChild<QObject*>(QString::fromLatin1(c.dialog));
+            ASSERT_NE(dialog, nullptr);
+            QMetaObject::invokeMethod(dialog, "open");
+            scene.settle(150);
+            EXPECT_TRUE(dialog->property("visible").toBool());
+            QMetaObject::invokeMethod(dialog, "close");
+            scene.settle(150);
+            EXPECT_FALSE(dialog->property("visible").toBool());
+        }
+    }
+}
+
 Opus takes() {
     Opus opus;
     opus.bars = std::vector<document::Bar3>(8, document::Bar3{4, 4, 120, 120, {}, {}});
@@ -165,6 +191,50 @@ TEST(EditorScreens, ClipEditor) {
             EXPECT_GT(colours(image), 30);
             save(image, QStringLiteral("clip-editor-") + (english ? "en-" : "zh-") + skin);
         }
+    }
+}
+
+// "Transcribe" on a selected passage shows the audio-to-notes sheet inside the clip editor, sized by the
+// panel it holds.
+TEST(EditorScreens, ClipEditorOpensTheTranscriptionSheet) {
+    for (bool english : {false, true}) {
+        English language(english);
+        const Opus opus = takes().checked();
+        auto desk = desk::Desk3::exercise(opus);
+        desk->setFocus(opus.parts->at(1).id);
+        Scene scene(QStringLiteral("EditorSheet.qml"),
+                    {{QStringLiteral("skin"), QStringLiteral("sky")},
+                     {QStringLiteral("view"), QStringLiteral("WaveEdit3")},
+                     {QStringLiteral("desk"), QVariant::fromValue<QObject*>(desk.get())}},
+                    QSize(1100, 760));
+        auto* wave = scene.find<WaveCanvas3>("clip.waveform");
+        ASSERT_NE(wave, nullptr);
+        for (int i = 0; i < 200 && !wave->model()->peaks(); ++i) scene.settle(10);
+        // Without a passage it explains why in the alert, which its OK closes.
+        wave->select(0.3, 0.3);
+        wave->tool(QStringLiteral("transcribe"));
+        scene.settle(150);
+        EXPECT_EQ(wave->scorePanel(), nullptr);
+        auto* alert = scene.root()->findChild<QObject*>(QStringLiteral("clip.alert"));
+        ASSERT_NE(alert, nullptr);
+        EXPECT_TRUE(alert->property("visible").toBool());
+        wave->clearError();
+        scene.settle(150);
+        EXPECT_FALSE(alert->property("visible").toBool());
+
+        wave->select(0.2, 0.6);
+        wave->tool(QStringLiteral("transcribe"));
+        scene.settle(300);
+        ASSERT_NE(wave->scorePanel(), nullptr);
+        auto* panel = scene.find("AudioScorePanel3");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->width(), panel->implicitWidth());
+        EXPECT_EQ(panel->height(), panel->implicitHeight());
+        save(scene.grab(), QStringLiteral("clip-editor-transcribe-") + (english ? "en" : "zh"));
+        wave->closeTranscription();
+        scene.settle(150);
+        EXPECT_EQ(wave->scorePanel(), nullptr);
     }
 }
 

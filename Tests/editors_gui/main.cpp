@@ -9,6 +9,7 @@
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "transcription/TranscriptionViews.h"
+#include "support/QmlWarnings.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
     quillmar::transcription::registerViews();
     quillmar::editors::registerEditorViews();
     ::testing::InitGoogleTest(&argc, argv);
+    quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 #include <QtQml/QQmlExtensionPlugin>
 #include <gtest/gtest.h>
+#include "support/QmlWarnings.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
     qputenv("QSG_RHI_BACKEND", "");
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();
 }

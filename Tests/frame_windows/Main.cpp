@@ -13,6 +13,7 @@
 #include "frame/Studio.h"
 #include "stage/Studio.h"
 #include "window/WindowShell.h"
+#include "support/QmlWarnings.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
@@ -31,5 +32,6 @@ int main(int argc, char** argv) {
     quillmar::frame::setStudioFactory(quillmar::stage::makeStage);
     quillmar::window::installWindowShell();
     ::testing::InitGoogleTest(&argc, argv);
+    quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();
 }

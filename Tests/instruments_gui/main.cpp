@@ -9,6 +9,7 @@
 #include "frame/StudioTypes.h"
 #include "instruments/InstrumentViews3.h"
 #include "strings/StringBoardView3.h"
+#include "support/QmlWarnings.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
     quillmar::strings::registerStringViews();
     quillmar::instrument::registerInstrumentViews();
     ::testing::InitGoogleTest(&argc, argv);
+    quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();
 }

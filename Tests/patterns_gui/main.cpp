@@ -8,6 +8,7 @@
 #include "patterns/PatternViews.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "support/QmlWarnings.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
@@ -23,5 +24,6 @@ int main(int argc, char** argv) {
     quillmar::frame::registerStudioTypes();
     quillmar::patterns::registerPatternViews();
     ::testing::InitGoogleTest(&argc, argv);
+    quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();
 }

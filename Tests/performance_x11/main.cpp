@@ -12,6 +12,7 @@
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "scripts/ScriptViews.h"
 #include "strings/StringBoardView3.h"
+#include "support/QmlWarnings.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
@@ -33,5 +34,6 @@ int main(int argc, char** argv) {
     quillmar::performance::registerClassicViews();
     quillmar::scripts::registerScriptViews();
     ::testing::InitGoogleTest(&argc, argv);
+    quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();
 }

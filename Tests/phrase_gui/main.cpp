@@ -7,6 +7,7 @@
 #include "frame/StudioTypes.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "support/QmlWarnings.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PhrasePlugin)
@@ -20,5 +21,6 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     quillmar::frame::registerStudioTypes();
     ::testing::InitGoogleTest(&argc, argv);
+    quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();
 }

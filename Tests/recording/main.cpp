@@ -11,6 +11,7 @@
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "recording/InsertPanel3.h"
+#include "support/QmlWarnings.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
@@ -25,5 +26,6 @@ int main(int argc, char** argv) {
     quillmar::frame::registerStudioTypes();
     quillmar::recording::registerRecordingViews();
     ::testing::InitGoogleTest(&argc, argv);
+    quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "frame/StudioTypes.h"
 #include "strings/StringBoardView3.h"
+#include "support/QmlWarnings.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
@@ -23,5 +24,6 @@ int main(int argc, char** argv) {
     quillmar::frame::registerStudioTypes();
     quillmar::strings::registerStringViews();
     ::testing::InitGoogleTest(&argc, argv);
+    quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();
 }

@@ -39,23 +39,12 @@
 #include "window/WindowRoot3.h"
 #include "frame/Studio.h"
 #include "support/Looks.h"
+#include "support/QmlWarnings.h"
 
 using namespace quillmar;
 using namespace quillmar::frame;
 
 namespace {
-
-std::vector<std::string>& warnings() {
-    static std::vector<std::string> list;
-    return list;
-}
-QtMessageHandler previous = nullptr;
-void record(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    // The offscreen platform's own notes (it cannot raise windows) are no fault of the views.
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && !message.startsWith(QLatin1String("This plugin does not support")))
-        warnings().push_back(message.toStdString());
-    if (previous) previous(type, context, message);
-}
 
 QQuickItem* search(QQuickItem* item, const QString& name) {
     if (item->objectName() == name) return item;
@@ -89,8 +78,6 @@ void click(QQuickWindow* window, QQuickItem* item) {
 class ShellViews : public ::testing::Test {
 protected:
     void SetUp() override {
-        warnings().clear();
-        previous = qInstallMessageHandler(record);
         before = StudioLanguage::shared().english();
         StudioLanguage::shared().setEnglish(true);
         platform::defaults().remove("studio.showTips");
@@ -111,8 +98,6 @@ protected:
     void TearDown() override {
         app.reset();
         StudioLanguage::shared().setEnglish(before);
-        qInstallMessageHandler(previous);
-        for (const std::string& w : warnings()) ADD_FAILURE() << "warning: " << w;
     }
 
     QQuickItem* find(const char* name, QQuickWindow* in = nullptr) const {
@@ -147,6 +132,8 @@ protected:
         w->grabWindow().save(QStringLiteral(QUILLMAR_SCREENS "/") + name + ".png");
     }
 
+    // These views are held to more than the common gate: any warning at all fails.
+    test::AnyWarningFails anyWarning;
     bool before = false;
     std::unique_ptr<VelunApp> app;
     QQuickWindow* window = nullptr;
@@ -557,7 +544,9 @@ TEST_F(ShellViews, ACardWithoutItsPanelClosesFromOutsideAndARealPanelKeepsItsOwn
     EXPECT_EQ(desk->sheet(), std::nullopt);
 
     ViewRegistry3::shared().add(QStringLiteral("LearningPath3"),
-                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakeLearningPath.qml")));
+                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakeLearningPath.qml")),
+                                {{"view", "QtObject"}, {"desk", "QtObject"}, {"device", "string"}, {"firstDuet", "bool"},
+                                 {"relatedInstrument", "int"}, {"relatedTab", "int"}});
     desk->setSheet(desk::Sheet3::learn);
     settle(300);
     ASSERT_TRUE(find("fakeLearningPath"));
@@ -736,7 +725,8 @@ TEST_F(ShellViews, TheFooterLoudnessReadingBelongsToTheOpenProject) {
 
 TEST_F(ShellViews, ARegisteredSheetGetsOnlyWhatItTakesAndClosesItself) {
     ViewRegistry3::shared().add(QStringLiteral("RigCompare3"),
-                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakeSheetPanel.qml")));
+                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakeSheetPanel.qml")),
+                                {{"desk", "QtObject"}});
     desk->setSheet(desk::Sheet3::rigCompare);
     settle(300);
     ASSERT_TRUE(modalShown());
@@ -752,7 +742,8 @@ TEST_F(ShellViews, ARegisteredSheetGetsOnlyWhatItTakesAndClosesItself) {
 
 TEST_F(ShellViews, TrackEditorsStartAfreshWhenAnotherTrackIsFocusedOnly) {
     ViewRegistry3::shared().add(QStringLiteral("NoteEdit3"),
-                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakeTrackEditor.qml")));
+                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakeTrackEditor.qml")),
+                                {{"desk", "QtObject"}, {"pianoHeight", "real"}});
     window->resize(1380, 900);
     desk->install(fixtureProject());
     desk->setTab(0);
@@ -811,7 +802,8 @@ TEST_F(ShellViews, TheDirectoryBarPagesThroughTheListAndNeverPastItsEnds) {
 
 TEST_F(ShellViews, ThePerformanceDeskFollowsTheWindowsPhase) {
     ViewRegistry3::shared().add(QStringLiteral("Rack"),
-                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakeRack.qml")));
+                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakeRack.qml")),
+                                {{"studio", "QtObject"}, {"scenePhase", "int"}});
     window::WindowRoot3* root = windowRoot();
     ASSERT_TRUE(root);
     auto* studio = qobject_cast<frame::Studio*>(root->studioObject());
@@ -832,7 +824,8 @@ TEST_F(ShellViews, ThePerformanceDeskFollowsTheWindowsPhase) {
 
 TEST_F(ShellViews, ThePatternWorkspaceFollowsTheWindowsPhase) {
     ViewRegistry3::shared().add(QStringLiteral("StrudelPanel3"),
-                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakePatternWorkspace.qml")));
+                                QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakePatternWorkspace.qml")),
+                                {{"desk", "QtObject"}, {"view", "var"}, {"scenePhase", "int"}});
     window::WindowRoot3* root = windowRoot();
     ASSERT_TRUE(root);
     desk->setSheet(desk::Sheet3::strudel);

@@ -13,6 +13,7 @@
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "stage/Studio.h"
 #include "window/WindowShell.h"
+#include "support/QmlWarnings.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
@@ -20,6 +21,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    quillmar::test::installQmlWarnings();
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::fprintf(stderr, "no X display: run under xvfb-run\n");
         return 1;

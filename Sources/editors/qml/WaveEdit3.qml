@@ -190,8 +190,17 @@ Item {
         objectName: "clip.alert"
         anchors.centerIn: parent
         modal: true
-        visible: wave.errorText !== ""
+        // Opened and closed from the model's state, not bound to it: closing clears that state, which
+        // would otherwise re-enter the binding that closed it.
+        readonly property bool wanted: wave.errorText !== ""
+        onWantedChanged: wanted ? open() : close()
         title: editor.t("片段编辑", "Clip editor")
+        // The style's own heading elides, and an eliding heading feeds the dialog's width back into itself.
+        header: Label {
+            text: alert.title
+            font.bold: true
+            padding: 6
+        }
         Label { text: wave.errorText }
         footer: DialogButtonBox {
             Button {
@@ -200,7 +209,7 @@ Item {
                 onClicked: wave.clearError()
             }
         }
-        onClosed: wave.clearError()
+        onClosed: if (wanted) wave.clearError()
     }
 
     Popup {
@@ -208,12 +217,15 @@ Item {
         objectName: "clip.transcription"
         anchors.centerIn: Overlay.overlay
         modal: true
-        visible: wave.scorePanel !== null
-        onClosed: wave.closeTranscription()
+        readonly property bool wanted: wave.scorePanel !== null
+        onWantedChanged: wanted ? open() : close()
+        // Escape or a click outside: the panel goes too.
+        onClosed: if (wanted) wave.closeTranscription()
         // Made only while a selection is handed over: the panel needs its view-model from the start.
         Loader {
             active: wave.scorePanel !== null
             sourceComponent: RegisteredView3 {
+                objectName: "clip.transcription.panel"
                 name: "AudioScorePanel3"
                 properties: ({ panel: wave.scorePanel })
                 width: implicitWidth

@@ -208,10 +208,15 @@ Item {
         onClosed: root.controls.pedals = false
         background: Rectangle { color: root.Skin.panel; radius: 10; border.color: root.Skin.outline }
         RegisteredView3 {
+            objectName: "pedalsPopover.board"
             name: "Pedalboard"
-            width: root.controls.pedalboardWidth
-            height: 182
-            properties: ({ stage: root.stage })
+            // The popover sizes (and keeps itself inside the window) by its content's implicit size: the
+            // board's frame, whatever the view inside asks for.
+            implicitWidth: root.controls.pedalboardWidth
+            implicitHeight: 182
+            width: implicitWidth
+            height: implicitHeight
+            properties: ({ s: root.stage })
         }
     }
 

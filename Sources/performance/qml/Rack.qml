@@ -223,7 +223,7 @@ Control {
                             visible: root.practising
                             Layout.fillWidth: true
                             name: "PracticePanel3"
-                            properties: ({ stage: root.studio })
+                            properties: ({ s: root.studio })
                             TapHandler { onTapped: desk.forceActiveFocus() }
                         }
                         // 3. The transport strip of the narrow focus layout.
@@ -268,25 +268,25 @@ Control {
                                 readonly property bool live: layers.mode === 0 && stageLayer.registered && stageLayer.item !== null
                                 Binding {
                                     target: stageLayer.item
-                                    when: stageLayer.live
+                                    when: stageLayer.live && stageLayer.shown === "Instrument"
                                     property: "computerOctave"
                                     value: rack.computerOctave
                                 }
                                 Binding {
                                     target: stageLayer.item
-                                    when: stageLayer.live
+                                    when: stageLayer.live && stageLayer.shown === "Instrument"
                                     property: "focusedKeys"
                                     value: rack.focusEnabled
                                 }
                                 Binding {
                                     target: stageLayer.item
-                                    when: stageLayer.live
+                                    when: stageLayer.live && stageLayer.shown === "Instrument"
                                     property: "compactStage"
                                     value: rack.compactStage
                                 }
                                 Binding {
                                     target: stageLayer.item
-                                    when: stageLayer.live
+                                    when: stageLayer.live && stageLayer.shown === "Instrument"
                                     property: "floatingPedals"
                                     value: rack.shortFocus
                                 }

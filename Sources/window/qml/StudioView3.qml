@@ -355,6 +355,7 @@ Item {
         id: foreignSheet
         Item {
             id: host
+            objectName: "studio.modal.sheet"
             readonly property string name: screen.modalViews[modal.kind] || ""
             // Only what each panel takes, so a registered panel never meets a property it lacks.
             readonly property var start: {
@@ -370,33 +371,21 @@ Item {
                 for (const k of keys) out[k] = all[k]
                 return out
             }
-            implicitWidth: shown.implicitWidth
-            implicitHeight: shown.implicitHeight
-            readonly property bool held: shown.item !== null && shown.item.item !== undefined && shown.item.item !== null
-                                         && shown.item.item.canDismiss === false
-            // A panel nobody registered yet shows nothing, under its name.
-            Loader {
-                id: shown
+            implicitWidth: panel.implicitWidth
+            implicitHeight: panel.implicitHeight
+            readonly property bool held: panel.item !== null && panel.item.canDismiss === false
+            // A panel nobody registered yet shows its placeholder, under its name.
+            RegisteredView3 {
+                id: panel
                 anchors.fill: parent
-                sourceComponent: ViewRegistry3.names.indexOf(host.name) >= 0 ? registered : absent
-            }
-            Component {
-                id: registered
-                RegisteredView3 {
-                    id: panel
-                    name: host.name
-                    properties: host.start
-                    // A panel that closes itself says so; that dismissal is written back like Escape.
-                    Connections {
-                        target: panel.item
-                        ignoreUnknownSignals: true
-                        function onDismissed() { view.writeModalSheet("") }
-                    }
+                name: host.name
+                properties: host.start
+                // A panel that closes itself says so; that dismissal is written back like Escape.
+                Connections {
+                    target: panel.item
+                    ignoreUnknownSignals: true
+                    function onDismissed() { view.writeModalSheet("") }
                 }
-            }
-            Component {
-                id: absent
-                Item { objectName: host.name }
             }
         }
     }
