@@ -244,7 +244,7 @@ TEST_P(Hosts, ThePerformanceDeskMakesEveryViewItNamesWithItsDeclaredProperties) 
     studio->setProducing(true);
     settle(400);
 
-    expectMade({"root3/Rack", "stageLayer/Instrument", "stageLayer/Roll", "stageLayer/Transcribe", "desk/Timeline",
+    expectMade({"root3/Rack", "stageLayer/Instrument", "rollLayer/Roll", "transcribeLayer/Transcribe", "desk/Timeline",
                 "stagePanel/Panel", "fullPanel/ScriptPanel", "fullPanel/InstrumentLibrary", "blueprintOverlay/Blueprint",
                 "practiceLayer/PracticePanel3", "fullPanel/ReverbPanel", "fullPanel/ScenePanel"});
 }

@@ -184,7 +184,8 @@ TEST_F(SettingsWindow, ASwitchIsOneStepAndShowsTheValueAfterCtrlZ) {
 // options, the real panel), in both languages.
 TEST_F(SettingsWindow, EveryRowFitsTheWindow) {
     ViewRegistry3::shared().add(QStringLiteral("OutputOptions3"),
-                                QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/OutputOptions3.qml")));
+                                QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Panels/OutputOptions3.qml")),
+                                {{"desk", "QtObject"}, {"preferences", "QtObject"}, {"devices", "var"}});
     settle();  // a view registered late takes its place
     ASSERT_TRUE(find("OutputOptions3"));
     for (bool english : {true, false}) {
