@@ -156,6 +156,12 @@ TEST(RigSheetView, HostsTheRigEditorOverItsOwnStage) {
             auto* track = shown.find("blueprint.track");
             ASSERT_NE(track, nullptr);
             EXPECT_EQ(track->property("text").toString(), QStringLiteral("Lead Guitar"));
+            // Not a blank card: the sheet says the editor is not in this version, in the interface's language.
+            auto* note = shown.find("blueprint.note");
+            ASSERT_NE(note, nullptr);
+            EXPECT_TRUE(note->isVisible());
+            EXPECT_EQ(note->property("text").toString(),
+                      english ? QStringLiteral("This tool is not available in this version.") : QStringLiteral("此版本暂不提供该工具。"));
             testing::save(shown.view.grabWindow(), QStringLiteral("rig-sheet-%1-%2").arg(QString::fromLatin1(skin),
                                                                                         english ? QStringLiteral("en") : QStringLiteral("zh")));
             // The editor's close action empties the desk's sheet.

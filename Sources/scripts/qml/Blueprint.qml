@@ -1,4 +1,5 @@
-// The least rig editor: the track's name and a way out, until the full blueprint editor takes this name.
+// The least rig editor: the track's name, a note that the editor is not in this version and a way out,
+// until the full blueprint editor takes this name.
 import QtQuick
 import QtQuick.Layouts
 import Quillmar.Frame
@@ -47,6 +48,29 @@ Item {
                 onClicked: blueprint.close()
             }
         }
-        Item { Layout.fillHeight: true }
+        // Until the editor itself is here, the sheet says so in the tool's own words.
+        Column {
+            objectName: "blueprint.absent"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 4
+            topPadding: 24
+            Text {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                text: blueprint.en ? "Effects blueprint" : "效果器蓝图"
+                color: Skin.titleInk
+                font: Fonts.font("default", "bold", 15)
+            }
+            Text {
+                objectName: "blueprint.note"
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: blueprint.en ? "This tool is not available in this version." : "此版本暂不提供该工具。"
+                color: Skin.muted
+                font: Fonts.font("default", "regular", 13)
+            }
+        }
     }
 }
