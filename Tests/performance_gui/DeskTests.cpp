@@ -246,5 +246,27 @@ TEST_F(Desk, TheOpenPanelOpens) {
     EXPECT_FALSE(studio->opening());
 }
 
+// Choosing a passage for audio to notes lists audio files, and opening a song afterwards lists songs again.
+TEST_F(Desk, TheOpenPanelListsWhatThePersonAskedFor) {
+    auto scene = show();
+    auto* importer = scene->root()->findChild<QObject*>(QStringLiteral("stage.importer"));
+    ASSERT_NE(importer, nullptr);
+    struct Case {
+        bool audio;
+        const char* first;
+    };
+    for (const Case c : {Case{true, "(*.wav"}, Case{false, "JSON (*.json)"}}) {
+        SCOPED_TRACE(c.first);
+        studio->setInputMode(c.audio);
+        studio->setOpening(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return importer->property("visible").toBool(); }, 2000));
+        const QStringList filters = importer->property("nameFilters").toStringList();
+        ASSERT_FALSE(filters.isEmpty());
+        EXPECT_TRUE(filters.front().contains(QString::fromLatin1(c.first))) << filters.join("; ").toStdString();
+        QMetaObject::invokeMethod(importer, "reject");
+        scene->settle();
+    }
+}
+
 }  // namespace
 }  // namespace quillmar::performance

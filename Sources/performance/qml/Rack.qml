@@ -428,10 +428,15 @@ Control {
         fileMode: FileDialog.OpenFile
         title: root.english ? "Open" : "打开"
         readonly property bool opening: root.studio ? root.studio.opening : false
-        nameFilters: root.studio && rack.inputMode
-            ? [(root.english ? "Audio" : "音频") + " (*.wav *.aif *.aiff *.flac *.mp3 *.m4a *.aac *.caf *.ogg)"]
-            : ["JSON (*.json)", (root.english ? "All files" : "所有文件") + " (*)"]
-        onOpeningChanged: if (opening) open()
+        // What the panel lists is read as it opens: the stage's audio-input choice has no change signal, so a
+        // binding would keep the list of the last layout change (JSON when the person asked for audio).
+        function filters() {
+            return root.studio && rack.inputMode
+                ? [(root.english ? "Audio" : "音频") + " (*.wav *.aif *.aiff *.flac *.mp3 *.m4a *.aac *.caf *.ogg)"]
+                : ["JSON (*.json)", (root.english ? "All files" : "所有文件") + " (*)"]
+        }
+        nameFilters: filters()
+        onOpeningChanged: if (opening) { nameFilters = filters(); open() }
         onAccepted: {
             root.studio.opening = false
             rack.importFile(selectedFile)
