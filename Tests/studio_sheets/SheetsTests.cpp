@@ -26,22 +26,11 @@
 #include "stage/PerformanceTake3.h"
 #include "stage/Studio.h"
 #include "window/StudioView3.h"
+#include "support/QmlWarnings.h"
 
 using namespace quillmar;
 
 namespace {
-
-std::vector<std::string>& warnings() {
-    static std::vector<std::string> list;
-    return list;
-}
-QtMessageHandler previous = nullptr;
-void record(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    // The offscreen platform's own notes (it cannot raise windows) are no fault of the views.
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && !message.startsWith(QLatin1String("This plugin does not support")))
-        warnings().push_back(message.toStdString());
-    if (previous) previous(type, context, message);
-}
 
 QQuickItem* search(QQuickItem* item, const QString& name) {
     if (item->objectName() == name && item->isVisible()) return item;
@@ -71,8 +60,6 @@ bool inside(const QQuickItem* item, const QQuickItem* outer) {
 class StudioSheets : public ::testing::Test {
 public:
     void SetUp() override {
-        warnings().clear();
-        previous = qInstallMessageHandler(record);
         before = frame::StudioLanguage::shared().english();
         frame::StudioLanguage::shared().setEnglish(true);
         app = std::make_unique<frame::VelunApp>(platform::defaults());
@@ -96,8 +83,6 @@ public:
     void TearDown() override {
         app.reset();
         frame::StudioLanguage::shared().setEnglish(before);
-        qInstallMessageHandler(previous);
-        for (const std::string& w : warnings()) ADD_FAILURE() << "warning: " << w;
     }
 
     QQuickItem* find(const char* name) const { return search(window->contentItem(), QString::fromLatin1(name)); }
@@ -149,6 +134,7 @@ public:
         return take.value_or(stage::PerformanceTake3{});
     }
 
+    test::AnyWarningFails anyWarning;
     bool before = false;
     std::unique_ptr<frame::VelunApp> app;
     QQuickWindow* window = nullptr;

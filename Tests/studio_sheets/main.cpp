@@ -12,6 +12,7 @@
 #include "app/StudioParts.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "support/QmlWarnings.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -30,5 +31,6 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     quillmar::app::installStudioParts();
     ::testing::InitGoogleTest(&argc, argv);
+    quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();
 }
