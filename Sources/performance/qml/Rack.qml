@@ -428,10 +428,14 @@ Control {
         fileMode: FileDialog.OpenFile
         title: root.english ? "Open" : "打开"
         readonly property bool opening: root.studio ? root.studio.opening : false
-        nameFilters: root.studio && rack.inputMode
-            ? [(root.english ? "Audio" : "音频") + " (*.wav *.aif *.aiff *.flac *.mp3 *.m4a *.aac *.caf *.ogg)"]
-            : ["JSON (*.json)", (root.english ? "All files" : "所有文件") + " (*)"]
-        onOpeningChanged: if (opening) open()
+        // The stage says nothing when a transcription asks for audio instead of a song: the filters are
+        // read at every opening.
+        function filters() {
+            return root.studio && rack.inputMode
+                ? [(root.english ? "Audio" : "音频") + " (*.wav *.aif *.aiff *.flac *.mp3 *.m4a *.aac *.caf *.ogg)"]
+                : ["JSON (*.json)", (root.english ? "All files" : "所有文件") + " (*)"]
+        }
+        onOpeningChanged: if (opening) { nameFilters = filters(); open() }
         onAccepted: {
             root.studio.opening = false
             rack.importFile(selectedFile)
