@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -119,6 +120,12 @@ void Person::SetUp() {
     AppLog::shared().begin(name);
     folder_ = Session::shared().root / "work" / name;
     std::filesystem::create_directories(folder_);
+    // The screens of an earlier run of this test go, so the folder shows this run only.
+    std::string shots = std::string(info->test_suite_name()) + "-" + info->name() + "-";
+    std::replace(shots.begin(), shots.end(), '/', '_');
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(Session::shared().screens, ignored))
+        if (entry.path().filename().string().starts_with(shots)) std::filesystem::remove(entry.path(), ignored);
     ASSERT_TRUE(serverAlive()) << "the private X server is gone";
 }
 
@@ -322,12 +329,11 @@ void Person::shot(const std::string& step) {
     std::snprintf(number, sizeof number, "%02d", ++step_);
     std::filesystem::create_directories(Session::shared().screens);
     const auto png = Session::shared().screens / (name + "-" + number + "-" + step + ".png");
-    const QString display = QString::fromStdString(Session::shared().display);
-    run(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
-                                   QStringLiteral("-f"), QStringLiteral("x11grab"), QStringLiteral("-video_size"),
-                                   QStringLiteral("1600x1000"), QStringLiteral("-i"), display,
-                                   QStringLiteral("-frames:v"), QStringLiteral("1"), QString::fromStdString(png.string())},
-        20000);
+    // The whole screen, every window and popup on it, read from the X server in-process: a tool started
+    // for every shot would cost more than the step it shows.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || !screen->grabWindow(0).save(QString::fromStdString(png.string()), "PNG", 20))
+        ADD_FAILURE() << "no screenshot " << png;
 }
 
 SinkRecorder::SinkRecorder(std::filesystem::path wav) : wav_(std::move(wav)) {

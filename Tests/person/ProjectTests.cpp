@@ -124,10 +124,14 @@ TEST_F(ProjectByHand, DrawPlayUndoSaveQuitReopen) {
     startStudio();
     shot("restarted");
     choose(QStringLiteral("studio.project"), QStringLiteral("tool:open"));
-    QQuickItem* open = waitForItem(QStringLiteral("fileNameTextField"), 15000);
-    ASSERT_TRUE(open) << "no open panel";
-    ASSERT_TRUE(typeInto(open, QStringLiteral("Four bars.json")));
-    key(QStringLiteral("Return"));
+    // The open panel has no name field: the file is picked from the home folder's list.
+    QQuickItem* listed = showing(QStringLiteral("Four bars.json"), 15000);
+    shot("open-panel");
+    ASSERT_TRUE(listed) << "the open panel does not list the saved file";
+    click(listed);
+    QQuickItem* open = labelled(QStringLiteral("Open"));
+    ASSERT_TRUE(open);
+    click(open);
     ASSERT_TRUE(waitFor([&] { return project().noteCount() == drawn.noteCount() && project().parts->size() == 2; },
                         15000))
         << "the reopened project differs: " << project().parts->size() << " tracks, " << project().noteCount() << " notes";

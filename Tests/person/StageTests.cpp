@@ -54,9 +54,11 @@ TEST_F(StageByHand, PlayEditBackPlayInsertTheTake) {
     shot("played");
     EXPECT_GT(peak(first), 0.02) << "the computer keys play nothing on the sink";
 
-    // The modes sit on the desk's compact bar: the full desk is folded to reach them.
-    if (!find(QStringLiteral("stage.mode.1"))) click(QStringLiteral("stage.expand"));
-    click(QStringLiteral("stage.mode.1"));
+    // The full desk has no modes: "Show tracks" brings back the control row that holds them.
+    if (!find(QStringLiteral("stage.mode.1"))) click(QStringLiteral("stage.layout"));
+    QQuickItem* edit = waitForItem(QStringLiteral("stage.mode.1"), 10000);
+    ASSERT_TRUE(edit) << "no Edit on the desk with the tracks shown";
+    click(edit);
     settle(1500);
     shot("edit");
     click(QStringLiteral("stage.mode.0"));

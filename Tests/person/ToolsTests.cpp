@@ -1,5 +1,5 @@
-// Every tool the studio lists (Ctrl+K, expanded to all tools), found by typing its name into the
-// directory's search, opened with a click and closed with Escape: in Chinese under a dark skin and in
+// Every tool the studio lists (Ctrl+K, expanded to all tools), found on the directory's page (the wheel
+// brings it into sight), opened with a click and closed with Escape: in Chinese under a dark skin and in
 // English under a light one. The window must come back uncovered each time, and the log stay clean.
 #include "Person.h"
 
@@ -21,7 +21,29 @@ struct Look {
 
 void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
 
-class EveryTool : public Person, public ::testing::WithParamInterface<Look> {};
+class EveryTool : public Person, public ::testing::WithParamInterface<Look> {
+protected:
+    // A key, with no pause after it: the test waits on what the key does instead.
+    void press(const QString& keys) { xdotool({QStringLiteral("key"), keys}); }
+    // Turns the wheel over the directory until `cell` lies whole inside its scrolling page.
+    bool reveal(QQuickItem* cell) {
+        QQuickItem* page = find(QStringLiteral("tools.scroll"));
+        if (!page) return false;
+        const auto inside = [&] {
+            const QRectF shown = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+            const QRectF at = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+            return shown.contains(at) ? 0 : (at.top() < shown.top() ? -1 : 1);
+        };
+        for (int turn = 0; turn < 40 && inside() != 0; ++turn) {
+            const QPoint over = onScreen(page, 0.5, 0.5);
+            xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                     QStringLiteral("click"), inside() > 0 ? QStringLiteral("5") : QStringLiteral("4")});
+            settle(60);
+        }
+        // The page may still be gliding.
+        return waitFor([&] { return inside() == 0; }, 1000);
+    }
+};
 
 struct Tool {
     QString raw;
@@ -68,34 +90,45 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
     ASSERT_TRUE(view());
     // The window's model is looked up afresh: a tool that takes the whole window (the performance desk)
     // replaces the arrangement's view, and returning makes a new one.
-    const auto uncovered = [&] {
+    const auto covered = [&] {
         QObject* studio = view();
-        return studio && studio->property("card").toString().isEmpty() && studio->property("modalSheet").toString().isEmpty() &&
-               !studio->property("coversDesk").toBool() && !find(QStringLiteral("toolDirectory3")) &&
-               !(app().settingsWindow() && app().settingsWindow()->isVisible());
+        return (studio && (!studio->property("card").toString().isEmpty() ||
+                           !studio->property("modalSheet").toString().isEmpty() || studio->property("coversDesk").toBool())) ||
+               (app().settingsWindow() && app().settingsWindow()->isVisible());
     };
+    const auto uncovered = [&] { return view() && !covered() && !find(QStringLiteral("toolDirectory3")); };
 
     for (const Tool& tool : tools) {
         SCOPED_TRACE(tool.raw.toStdString());
-        key(QStringLiteral("ctrl+k"));
+        press(QStringLiteral("ctrl+k"));
         ASSERT_TRUE(waitForItem(QStringLiteral("toolDirectory3")));
         auto* current = find(QStringLiteral("toolDirectory3"))->findChild<window::ToolDirectoryModel3*>();
         if (current->advanced() != tool.advanced) click(QStringLiteral("tools.advanced"));
-        ASSERT_TRUE(typeInto(waitForItem(QStringLiteral("tools.search")), tool.title))
-            << "the search field does not take \"" << tool.title.toStdString() << "\"";
         QQuickItem* cell = waitForItem(QStringLiteral("tool.") + tool.raw, 5000);
         if (!cell) shot(tool.raw.toStdString() + "-not-listed");
-        ASSERT_TRUE(cell) << "typing \"" << tool.title.toStdString() << "\" does not list it";
+        ASSERT_TRUE(cell) << "the directory does not list \"" << tool.title.toStdString() << "\"";
+        ASSERT_TRUE(reveal(cell)) << "the wheel never brings \"" << tool.title.toStdString() << "\" into sight";
         click(cell);
-        settle(1500);
+        // It opens: the directory goes, or a sheet, a card, the desk, a menu or the settings window comes.
+        if (tool.menu) {
+            settle(400);
+        } else {
+            // A sheet, a card or the desk is up as the directory goes; an editor tab only switches.
+            waitFor([&] { return !find(QStringLiteral("toolDirectory3")); }, 3000);
+            settle(100);
+        }
         shot(tool.raw.toStdString());
         if (!tool.menu)
             EXPECT_FALSE(find(QStringLiteral("toolDirectory3"))) << "choosing it leaves the directory open";
-        key(QStringLiteral("Escape"));
+        press(QStringLiteral("Escape"));
         // A choice tool's menu closes first, then the directory it opened from.
-        if (tool.menu) key(QStringLiteral("Escape"));
+        if (tool.menu) {
+            settle(200);
+            press(QStringLiteral("Escape"));
+        }
         // The performance desk takes the whole window and is no sheet: a person leaves it by its way back.
-        if (!waitFor(uncovered, 2000) && find(QStringLiteral("stage.studio")) && !view()) {
+        const auto desk = [&] { return find(QStringLiteral("stage.studio")) && !view(); };
+        if (waitFor([&] { return uncovered() || desk(); }, 3000) && desk()) {
             click(QStringLiteral("stage.studio"));
         }
         if (!waitFor(uncovered, 4000)) {

@@ -1,0 +1,126 @@
+// A sung line in a person's hands: picked in the desk's Transcribe mode, analysed, and written over the
+// piano track of the stage song, where the pitches are the ones sung.
+#include "Person.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Song.h"
+#include "frame/Language.h"
+#include "platform/defaults/Defaults.h"
+#include "stage/Studio.h"
+
+using namespace quillmar;
+using namespace quillmar::person;
+
+namespace {
+
+// C4 D4 E4 F4 G4, half a second each: a softened sawtooth with a tremolo, like a voice on a microphone.
+constexpr int sung[] = {60, 62, 64, 65, 67};
+
+bool sing(const std::filesystem::path& wav) {
+    QStringList join{QStringLiteral("-q")};
+    for (const int pitch : sung) {
+        const auto piece = wav.parent_path() / ("sung" + std::to_string(pitch) + ".wav");
+        const double hz = 440.0 * std::pow(2.0, (pitch - 69) / 12.0);
+        if (run(QStringLiteral("sox"),
+                {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"), QStringLiteral("-c"),
+                 QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), QString::fromStdString(piece.string()),
+                 QStringLiteral("synth"), QStringLiteral("0.5"), QStringLiteral("sawtooth"), QString::number(hz),
+                 QStringLiteral("lowpass"), QStringLiteral("1800"), QStringLiteral("tremolo"), QStringLiteral("5.5"),
+                 QStringLiteral("20"), QStringLiteral("fade"), QStringLiteral("0.02"), QStringLiteral("0.5"),
+                 QStringLiteral("0.04"), QStringLiteral("vol"), QStringLiteral("0.6")}) != 0)
+            return false;
+        join << QString::fromStdString(piece.string());
+    }
+    join << QString::fromStdString(wav.string());
+    return run(QStringLiteral("sox"), join) == 0;
+}
+
+}  // namespace
+
+class TranscribeByHand : public Person {};
+
+TEST_F(TranscribeByHand, PickASungLineAnalyseAndReplaceThePiano) {
+    const auto home = std::filesystem::path(std::getenv("HOME"));
+    const auto wav = home / "sung.wav";
+    ASSERT_TRUE(sing(wav)) << "sox made no sung line";
+
+    platform::defaults().set(std::string(frame::englishKey), true);
+    startStudio();
+    auto* stage = dynamic_cast<stage::Studio*>(app().studio());
+    ASSERT_TRUE(stage);
+
+    click(QStringLiteral("studio.instruments"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
+    settle(1000);
+    if (!find(QStringLiteral("stage.mode.2"))) click(QStringLiteral("stage.layout"));
+    QQuickItem* mode = waitForItem(QStringLiteral("stage.mode.2"), 10000);
+    ASSERT_TRUE(mode) << "no Transcribe on the desk with the tracks shown";
+    click(mode);
+    QQuickItem* pick = waitForItem(QStringLiteral("transcribe.file"), 10000);
+    ASSERT_TRUE(pick) << "the Transcribe mode shows no Audio file";
+    shot("transcribe");
+
+    // The open panel lists the home folder; the sung line is clicked and opened.
+    click(pick);
+    QQuickItem* listed = showing(QStringLiteral("sung.wav"), 15000);
+    shot("open-panel");
+    ASSERT_TRUE(listed) << "the open panel does not list sung.wav";
+    click(listed);
+    QQuickItem* open = labelled(QStringLiteral("Open"));
+    ASSERT_TRUE(open);
+    click(open);
+
+    QQuickItem* analyze = waitForItem(QStringLiteral("transcribe.analyze"), 10000);
+    ASSERT_TRUE(analyze);
+    ASSERT_TRUE(waitFor([&] { return analyze->isEnabled(); }, 10000)) << "the opened line leaves Analyze off";
+    click(analyze);
+    ASSERT_TRUE(waitFor([&] { return !stage->analysis().empty() && !stage->busy(); }, 30000))
+        << "the analysis finds no notes";
+    shot("analysed");
+    QQuickItem* replace = waitForItem(QStringLiteral("transcribe.replace"), 5000);
+    ASSERT_TRUE(replace);
+    // The desk is taller than the window: the wheel on its control row (the panel scrolls by itself)
+    // scrolls it until Replace is in sight.
+    for (int turn = 0; turn < 30 && replace->mapToScene(QPointF(0, replace->height())).y() > window()->height();
+         ++turn) {
+        const QPoint over = onScreen(find(QStringLiteral("stage.mode.0")), -3.0, 0.5);
+        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                 QStringLiteral("click"), QStringLiteral("5")});
+        settle(150);
+    }
+    // Then the panel, on its own wheel, until Replace shows whole.
+    QQuickItem* panel = find(QStringLiteral("Transcribe"));
+    for (int turn = 0; turn < 10 && replace->mapToScene(QPointF(0, replace->height())).y() >
+                                        panel->mapToScene(QPointF(0, panel->height())).y();
+         ++turn) {
+        const QPoint over = onScreen(panel, 0.9, 0.3);
+        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                 QStringLiteral("click"), QStringLiteral("5")});
+        settle(150);
+    }
+    shot("scrolled");
+    const std::vector<Note> found = stage->analysis();
+    for (const Note& n : found) EXPECT_EQ(n.t, 0) << "a found note is not for the piano track";
+    // Where the line goes: the song's own notes there are replaced.
+    std::int64_t from = INT64_MAX, to = 0;
+    for (const Note& n : found) {
+        from = std::min(from, n.s);
+        to = std::max(to, n.s + n.d);
+    }
+    click(replace);
+    // Written, the desk goes to Edit.
+    ASSERT_TRUE(waitFor([&] { return stage->mode() == 1; }, 10000)) << "Replace writes nothing";
+    shot("written");
+
+    std::vector<Note> piano;
+    for (const Note& n : stage->song().events)
+        if (n.t == 0 && n.s >= from && n.s < to) piano.push_back(n);
+    std::sort(piano.begin(), piano.end(), [](const Note& a, const Note& b) { return a.s < b.s; });
+    std::vector<std::int64_t> pitches;
+    for (const Note& n : piano)
+        if (pitches.empty() || pitches.back() != n.n) pitches.push_back(n.n);
+    const std::vector<std::int64_t> expected(std::begin(sung), std::end(sung));
+    EXPECT_EQ(pitches, expected) << "the piano track holds other pitches than the ones sung";
+}
