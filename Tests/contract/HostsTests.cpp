@@ -27,6 +27,7 @@
 #include "window/StudioView3.h"
 #include "window/WindowRoot3.h"
 #include "support/Screens.h"
+#include "support/StudioWindow.h"
 #include "transcription/Support.h"
 
 using namespace quillmar;
@@ -50,38 +51,17 @@ std::string list(const QStringList& names) { return names.join(QStringLiteral("\
 
 }  // namespace
 
-class Hosts : public ::testing::TestWithParam<bool> {
+class Hosts : public ::testing::TestWithParam<bool>, protected test::StudioWindowParts {
 protected:
     void SetUp() override {
         ViewRegistry3::shared().clearMade();
         before = StudioLanguage::shared().english();
         StudioLanguage::shared().setEnglish(GetParam());
-        app = std::make_unique<VelunApp>(platform::defaults());
-        ASSERT_TRUE(app->start());
-        window = app->studioWindow();
-        window->resize(1380, 900);
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        settle();
-        QQuickItem* screen = search(window->contentItem(), QStringLiteral("studioView3"));
-        ASSERT_TRUE(screen);
-        view = screen->property("view").value<window::StudioView3*>();
-        ASSERT_TRUE(view);
-        desk = qobject_cast<desk::Desk3*>(view->deskObject());
-        ASSERT_TRUE(desk);
+        openStudio(QSize(1380, 900));
     }
     void TearDown() override {
         app.reset();
         StudioLanguage::shared().setEnglish(before);
-    }
-    window::WindowRoot3* windowRoot() const {
-        window::WindowRoot3* root = nullptr;
-        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
-            if (!root) root = item->property("model").value<window::WindowRoot3*>();
-            for (QQuickItem* child : item->childItems()) visit(child);
-        };
-        visit(window->contentItem());
-        return root;
     }
     QQuickItem* find(const char* name) const { return search(window->contentItem(), QString::fromLatin1(name)); }
     // Every pair of `expected` ("host/view") was made through its host.
@@ -91,10 +71,6 @@ protected:
     }
 
     bool before = false;
-    std::unique_ptr<VelunApp> app;
-    QQuickWindow* window = nullptr;
-    window::StudioView3* view = nullptr;
-    desk::Desk3* desk = nullptr;
 };
 
 TEST_P(Hosts, TheStudioWindowsHostsMakeEveryViewTheyNameWithItsDeclaredProperties) {

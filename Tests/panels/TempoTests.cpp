@@ -13,6 +13,7 @@
 #include "document/BeatClock3.h"
 #include "frame/StudioLanguage.h"
 #include "panels/TempoPanel3.h"
+#include "support/DeskSheet.h"
 #include "support/Fits.h"
 #include "support/Screens.h"
 
@@ -370,21 +371,16 @@ TEST(TempoView, EveryButtonFitsTheDocksSizes) {
             desk::testing::FakeDeskServices3 fakes;
             desk::Desk3 desk(placed(), fakes.services());
             desk.seek(9);
-            QQuickView view;
-            view.engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
-            view.setResizeMode(QQuickView::SizeViewToRootObject);
-            view.setInitialProperties({{QStringLiteral("view"), QStringLiteral("TempoPanel3")},
-                                       {QStringLiteral("viewWidth"), w},
-                                       {QStringLiteral("viewHeight"), h},
-                                       {QStringLiteral("desk"), QVariant::fromValue<QObject*>(&desk)}});
-            view.setSource(QUrl::fromLocalFile(QStringLiteral(QUILLMAR_PANELS_QML "/PanelSheet.qml")));
-            view.show();
-            QTest::qWait(150);
-            auto* host = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"));
+            quillmar::testing::DeskSheet<TempoPanel3> sheet(
+                QStringLiteral(QUILLMAR_PANELS_QML "/PanelSheet.qml"), desk,
+                {{QStringLiteral("view"), QStringLiteral("TempoPanel3")}, {QStringLiteral("viewWidth"), w},
+                 {QStringLiteral("viewHeight"), h}});
+            auto* host = sheet.view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"));
             ASSERT_NE(host, nullptr);
-            auto* item = host->property("item").value<QQuickItem*>();
+            QQuickItem* item = sheet.hosted();
             ASSERT_NE(item, nullptr);
-            auto* state = item->property("state").value<TempoPanel3*>();
+            TempoPanel3* state = sheet.state;
+            ASSERT_NE(state, nullptr);
             for (auto scope : {Tempo3::Scope::bar, Tempo3::Scope::ramp}) {
                 state->setScope(scope);
                 QTest::qWait(60);
@@ -399,7 +395,7 @@ TEST(TempoView, EveryButtonFitsTheDocksSizes) {
                 }
             }
             if (w == 900 && english)
-                quillmar::testing::save(view.grabWindow(), QStringLiteral("panels-tempo-fit-%1").arg(w));
+                quillmar::testing::save(sheet.view.grabWindow(), QStringLiteral("panels-tempo-fit-%1").arg(w));
         }
     }
 }

@@ -27,6 +27,7 @@
 #include "stage/Studio.h"
 #include "window/StudioView3.h"
 #include "support/QmlWarnings.h"
+#include "support/StudioWindow.h"
 
 using namespace quillmar;
 
@@ -49,32 +50,14 @@ void settle(int ms = 250) {
     QCoreApplication::processEvents();
 }
 
-bool inside(const QQuickItem* item, const QQuickItem* outer) {
-    for (; item; item = item->parentItem())
-        if (item == outer) return true;
-    return false;
-}
-
 }  // namespace
 
-class StudioSheets : public ::testing::Test {
+class StudioSheets : public ::testing::Test, public test::StudioWindowParts {
 public:
     void SetUp() override {
         before = frame::StudioLanguage::shared().english();
         frame::StudioLanguage::shared().setEnglish(true);
-        app = std::make_unique<frame::VelunApp>(platform::defaults());
-        ASSERT_TRUE(app->start());
-        window = app->studioWindow();
-        window->resize(1380, 900);
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        settle();
-        QQuickItem* screen = find("studioView3");
-        ASSERT_TRUE(screen);
-        view = screen->property("view").value<window::StudioView3*>();
-        ASSERT_TRUE(view);
-        desk = qobject_cast<desk::Desk3*>(view->deskObject());
-        ASSERT_TRUE(desk);
+        ASSERT_NO_FATAL_FAILURE(openStudio(QSize(1380, 900)));
         stage = view->studio();
         ASSERT_TRUE(stage);
         stage->setEnMode(true);
@@ -98,10 +81,6 @@ public:
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
         settle();
-    }
-    bool modalShown() const {
-        QObject* modal = find("studioView3")->findChild<QObject*>(QStringLiteral("studio.modal"));
-        return modal && modal->property("visible").toBool();
     }
     instrument::TakeInsert3* takeSheet() const {
         QQuickItem* panel = find("TakeInsert3");
@@ -136,10 +115,6 @@ public:
 
     test::AnyWarningFails anyWarning;
     bool before = false;
-    std::unique_ptr<frame::VelunApp> app;
-    QQuickWindow* window = nullptr;
-    window::StudioView3* view = nullptr;
-    desk::Desk3* desk = nullptr;
     stage::Studio* stage = nullptr;
 };
 
@@ -277,7 +252,9 @@ TEST_F(StudioSheets, EscapeClosesEverySheetAndCard) {
         settle(500);
         ASSERT_EQ(desk->sheet(), c.sheet);
         ASSERT_TRUE(shown(c.sheet));
-        if (c.take) ASSERT_TRUE(takeSheet() && takeSheet()->hasTake());
+        if (c.take) {
+            ASSERT_TRUE(takeSheet() && takeSheet()->hasTake());
+        }
 
         for (bool typed : {false, true}) {
             SCOPED_TRACE(typed ? "after typing into it" : "as it opened");

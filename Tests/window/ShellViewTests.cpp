@@ -40,6 +40,7 @@
 #include "frame/Studio.h"
 #include "support/Looks.h"
 #include "support/QmlWarnings.h"
+#include "support/StudioWindow.h"
 
 using namespace quillmar;
 using namespace quillmar::frame;
@@ -75,25 +76,14 @@ void click(QQuickWindow* window, QQuickItem* item) {
 
 }  // namespace
 
-class ShellViews : public ::testing::Test {
+class ShellViews : public ::testing::Test, protected test::StudioWindowParts {
 protected:
     void SetUp() override {
         before = StudioLanguage::shared().english();
         StudioLanguage::shared().setEnglish(true);
         platform::defaults().remove("studio.showTips");
         platform::defaults().remove("quillmar.studio.skin");
-        app = std::make_unique<VelunApp>(platform::defaults());
-        ASSERT_TRUE(app->start());
-        window = app->studioWindow();
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        settle();
-        QQuickItem* screen = find("studioView3");
-        ASSERT_TRUE(screen);
-        view = screen->property("view").value<window::StudioView3*>();
-        ASSERT_TRUE(view);
-        desk = qobject_cast<desk::Desk3*>(view->deskObject());
-        ASSERT_TRUE(desk);
+        openStudio();
     }
     void TearDown() override {
         app.reset();
@@ -102,23 +92,6 @@ protected:
 
     QQuickItem* find(const char* name, QQuickWindow* in = nullptr) const {
         return search((in ? in : window)->contentItem(), QString::fromLatin1(name));
-    }
-    // The one modal sheet is a dialog, found among the window's objects rather than its items.
-    bool modalShown() const {
-        QQuickItem* screen = find("studioView3");
-        QObject* modal = screen ? screen->findChild<QObject*>(QStringLiteral("studio.modal")) : nullptr;
-        EXPECT_TRUE(modal);
-        return modal && modal->property("visible").toBool();
-    }
-    // The window's root content keeps its model as `model`.
-    window::WindowRoot3* windowRoot() const {
-        window::WindowRoot3* root = nullptr;
-        std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
-            if (!root) root = item->property("model").value<window::WindowRoot3*>();
-            for (QQuickItem* child : item->childItems()) visit(child);
-        };
-        visit(window->contentItem());
-        return root;
     }
     std::vector<std::string> cells() const {
         std::vector<QQuickItem*> found;
@@ -135,10 +108,6 @@ protected:
     // These views are held to more than the common gate: any warning at all fails.
     test::AnyWarningFails anyWarning;
     bool before = false;
-    std::unique_ptr<VelunApp> app;
-    QQuickWindow* window = nullptr;
-    window::StudioView3* view = nullptr;
-    desk::Desk3* desk = nullptr;
 };
 
 TEST_F(ShellViews, TheDirectoryFiltersAsYouTypeAndEscapeClosesIt) {

@@ -20,6 +20,8 @@
 #include "frame/VelunApp.h"
 #include "platform/defaults/Defaults.h"
 #include "support/Fits.h"
+#include "support/QmlWarnings.h"
+#include "support/StudioWindow.h"
 #include "window/StudioLayoutModel.h"
 #include "window/StudioView3.h"
 
@@ -27,17 +29,6 @@ using namespace quillmar;
 using namespace quillmar::frame;
 
 namespace {
-
-std::vector<std::string>& warnings() {
-    static std::vector<std::string> list;
-    return list;
-}
-QtMessageHandler previous = nullptr;
-void record(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && !message.startsWith(QLatin1String("This plugin does not support")))
-        warnings().push_back(message.toStdString());
-    if (previous) previous(type, context, message);
-}
 
 // The texts an item and its children draw. A mnemonic label keeps the written text as its own `text`; the
 // text it draws is its base's.
@@ -56,33 +47,18 @@ void settle(int ms = 200) {
     QCoreApplication::processEvents();
 }
 
-class WindowFit : public ::testing::Test {
+class WindowFit : public ::testing::Test, protected test::StudioWindowParts {
 protected:
     void SetUp() override {
-        warnings().clear();
-        previous = qInstallMessageHandler(record);
         before = StudioLanguage::shared().english();
         StudioLanguage::shared().setEnglish(true);
         MotionTable3::shared()->setReduced(true);
-        app = std::make_unique<VelunApp>(platform::defaults());
-        ASSERT_TRUE(app->start());
-        window = app->studioWindow();
-        window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        settle();
-        QQuickItem* screen = find("studioView3");
-        ASSERT_TRUE(screen);
-        view = screen->property("view").value<window::StudioView3*>();
-        ASSERT_TRUE(view);
-        desk = qobject_cast<desk::Desk3*>(view->deskObject());
-        ASSERT_TRUE(desk);
+        openStudio();
     }
     void TearDown() override {
         app.reset();
         MotionTable3::shared()->setReduced(false);
         StudioLanguage::shared().setEnglish(before);
-        qInstallMessageHandler(previous);
-        for (const std::string& w : warnings()) ADD_FAILURE() << "warning: " << w;
     }
 
     QQuickItem* find(const char* name) const {
@@ -109,11 +85,9 @@ protected:
         return out;
     }
 
+    // Any warning at all fails, not only those of the common gate.
+    test::AnyWarningFails anyWarning;
     bool before = false;
-    std::unique_ptr<VelunApp> app;
-    QQuickWindow* window = nullptr;
-    window::StudioView3* view = nullptr;
-    desk::Desk3* desk = nullptr;
 };
 
 }  // namespace
@@ -141,7 +115,9 @@ TEST_F(WindowFit, TheDockTabsAreLaidOutAgainForEveryWidth) {
                     QQuickItem* other = find(name);
                     if (!other || !other->isVisible()) continue;
                     const double left = other->mapToScene(QPointF(0, 0)).x();
-                    if (left > shown[k].left) EXPECT_LE(shown[k].right, left + 0.5) << name << " at " << w << "x" << h;
+                    if (left > shown[k].left) {
+                        EXPECT_LE(shown[k].right, left + 0.5) << name << " at " << w << "x" << h;
+                    }
                 }
                 if (k == 0) continue;
                 EXPECT_GE(shown[k].left, shown[k - 1].right)
