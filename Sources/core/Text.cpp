@@ -252,6 +252,11 @@ bool whiteSpace(utf8proc_int32_t cp) {
     return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL || category == UTF8PROC_CATEGORY_ZP;
 }
 
+bool controlOrFormat(utf8proc_int32_t cp) {
+    const auto category = utf8proc_category(cp);
+    return category == UTF8PROC_CATEGORY_CC || category == UTF8PROC_CATEGORY_CF;
+}
+
 std::string nfc(std::string_view text) {
     utf8proc_uint8_t* composed = nullptr;
     const auto length = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
@@ -265,6 +270,19 @@ std::string nfc(std::string_view text) {
 
 }  // namespace
 
+bool hasControl(std::string_view text) noexcept {
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    const auto size = static_cast<utf8proc_ssize_t>(text.size());
+    utf8proc_ssize_t at = 0;
+    while (at < size) {
+        utf8proc_int32_t cp = 0;
+        const auto n = utf8proc_iterate(bytes + at, size - at, &cp);
+        if (n <= 0 || controlOrFormat(cp)) return true;
+        at += n;
+    }
+    return false;
+}
+
 std::string title(std::string_view raw, std::size_t clusters, std::size_t maxBytes) {
     const std::string text = replacingInvalidUtf8(raw);
     std::string spaced;
@@ -276,8 +294,7 @@ std::string title(std::string_view raw, std::size_t clusters, std::size_t maxByt
         utf8proc_int32_t cp = 0;
         const auto n = utf8proc_iterate(bytes + at, size - at, &cp);
         if (n <= 0) break;
-        const auto category = utf8proc_category(cp);
-        const bool control = category == UTF8PROC_CATEGORY_CC || category == UTF8PROC_CATEGORY_CF;
+        const bool control = controlOrFormat(cp);
         marks.emplace_back(spaced.size(), control || whiteSpace(cp));
         if (control) spaced.push_back(' ');
         else spaced.append(text, static_cast<std::size_t>(at), static_cast<std::size_t>(n));

@@ -42,6 +42,10 @@ std::string_view graphemePrefix(std::string_view text, std::size_t clusters, std
 // Invalid UTF-8 gives "".
 std::string fold(std::string_view text);
 
+// Whether the text holds a control or format character (Unicode categories Cc and Cf), the characters
+// that `title` blanks out. Ill-formed UTF-8 counts as holding one.
+bool hasControl(std::string_view text) noexcept;
+
 // A user-given title made tidy: every control or format character (categories Cc and Cf) becomes a
 // space, white space is trimmed from both ends, the first `clusters` grapheme clusters are kept, and a
 // result over `maxBytes` bytes becomes empty. Invalid UTF-8 is replaced first.

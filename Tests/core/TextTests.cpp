@@ -174,6 +174,19 @@ TEST(TextFold, FoldsCaseAndWidthAndComposesWhateverWayTheTextWasTyped) {
     for (const auto& c : cases) EXPECT_EQ(quillmar::text::fold(c.in), c.out) << c.in;
 }
 
+TEST(Text, HasControlFindsCategoriesCcAndCf) {
+    struct Case {
+        std::string text;
+        bool control;
+    };
+    for (const Case& c : {Case{"", false}, Case{"Built-in Output 内置", false}, Case{"caf\xc3\xa9 e\xcc\x81", false},
+                          Case{"a\tb", true}, Case{"a\nb", true}, Case{std::string("a\0b", 3), true},
+                          Case{"\x7f", true}, Case{"\xc2\x85", true}, Case{"zero\xe2\x80\x8bwidth", true},
+                          Case{"\xef\xbb\xbf", true}, Case{"\xff", true}}) {
+        EXPECT_EQ(hasControl(c.text), c.control) << c.text;
+    }
+}
+
 TEST(Text, ReplacingInvalidUtf8GivesOneReplacementPerBrokenSequence) {
     const std::string r = "\xEF\xBF\xBD";
     const struct {

@@ -16,14 +16,9 @@ namespace {
 
 using quillmar::testing::readFloatWav;
 using quillmar::testing::runToolOrFail;
+using quillmar::testing::soxEqualizer;
 using quillmar::testing::TempFolder;
 using quillmar::testing::writeFloatWav;
-
-std::string number(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
 
 // Magnitude response of one section at frequency f.
 double magnitudeDB(const Biquad3& s, double f, double rate) {
@@ -90,9 +85,7 @@ double errorAgainstSoxDB(double lowDB, double midDB, double highDB, int rate) {
     }
     const std::string in = folder.file("noise.wav"), out = folder.file("sox.wav");
     writeFloatWav(in, rate, {left, right});
-    if (!runToolOrFail({"sox", "-D", in, "-e", "floating-point", "-b", "32", out, "bass", number(lowDB), "160", "1s",
-                        "equalizer", "1200", "0.8q", number(midDB), "treble", number(highDB), "6000", "1s"}))
-        return 0;
+    if (!runToolOrFail(soxEqualizer(in, out, lowDB, midDB, highDB))) return 0;
     const auto sox = readFloatWav(out);
     if (sox.size() != 2 || sox[0].size() != n) {
         ADD_FAILURE() << "sox wrote no usable file";

@@ -4,6 +4,7 @@
 // minimal 32-bit float WAV writer and reader.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -94,6 +95,20 @@ inline std::vector<std::vector<float>> readFloatWav(const std::string& path) {
         at = body + size + (size & 1);
     }
     return {};
+}
+
+// sox's form of the three-band equaliser (low shelf at 160 Hz, peak at 1,200 Hz with Q 0.8, high shelf at
+// 6,000 Hz), reading `in` and writing 32-bit float to `out`. `-D` keeps sox from dithering.
+inline std::vector<std::string> soxEqualizer(const std::string& in, const std::string& out, double lowDB, double midDB,
+                                             double highDB) {
+    auto number = [](double v) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.17g", v);
+        return std::string(text);
+    };
+    return {"sox",  "-D",        in,   "-e",     "floating-point", "-b",   "32",   out,
+            "bass", number(lowDB), "160", "1s", "equalizer",    "1200", "0.8q", number(midDB),
+            "treble", number(highDB), "6000", "1s"};
 }
 
 }  // namespace quillmar::testing

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "core/Denormals.h"
 #include "core/GuitarRig.h"
 

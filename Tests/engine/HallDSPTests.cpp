@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "ExternalTools.h"
 #include "core/Denormals.h"
 

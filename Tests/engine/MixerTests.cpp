@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "SampleSetFixture.h"
 #include "engine/Mixer.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "SampleSetFixture.h"
 #include "core/Catalogue.h"
 #include "core/Failure.h"

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "ExternalTools.h"
 #include "core/Failure.h"
 #include "document/BeatClock3.h"

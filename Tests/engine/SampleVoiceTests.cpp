@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "SampleSetFixture.h"
 
 namespace quillmar::engine {

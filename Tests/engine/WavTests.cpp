@@ -9,7 +9,7 @@
 #include <set>
 
 #include "../platform/media/ToolRun.h"
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "core/Failure.h"
 #include "engine/Bounce3.h"
 

@@ -5,8 +5,9 @@
 namespace quillmar::testing {
 
 // Counts the global operator new and delete calls that the constructing thread makes while the counter
-// lives. engine_tests replaces the global operators once (AllocationCounter.cpp); every thread keeps its own
-// tally, so work on other threads (gtest, other tests' workers) never shows up here. Counters may nest.
+// lives. A test program that links AllocationCounter.cpp replaces the global operators once; every thread
+// keeps its own tally, so work on other threads (gtest, other tests' workers) never shows up here.
+// Counters may nest.
 //
 //     AllocationCounter counter;
 //     hall.run(x);

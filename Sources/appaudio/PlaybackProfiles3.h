@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "appaudio/PlaybackProfile3.h"
+
+namespace quillmar::appaudio {
+
+// The profiles file, "Velun Audio/Playback.json" in the data folder: the profile of every application
+// whose settings differ from the defaults, keyed by its desktop-file id. It is small by construction and
+// always read and written whole. A file that fails any check is never rewritten.
+struct PlaybackProfiles3 {
+    static constexpr std::int64_t formatVersion = 1;
+    static constexpr std::size_t maxProfiles = 128;
+    static constexpr std::size_t maxBytes = 262'144;
+
+    std::int64_t version = formatVersion;
+    std::map<std::string, PlaybackProfile3> profiles;
+
+    // The whole file, checked. No file at all gives version 1 with no profiles. Throws
+    // `Failure::invalid()` for an empty or oversized file, a wrong version, too many entries, a bad key or
+    // an invalid profile; the decoder's `Failure` for malformed or incomplete JSON; `SystemFailure` when
+    // the file cannot be opened or read (a folder, a pipe).
+    static PlaybackProfiles3 read(const std::filesystem::path& location);
+
+    // Replaces the file atomically, creating its folders; the previous file stays whole on any failure.
+    // Throws `Failure::invalid()` for more than 128 entries or more than 256 KiB of JSON.
+    void write(const std::filesystem::path& location) const;
+
+    // $XDG_DATA_HOME/Velun Audio/Playback.json
+    static std::filesystem::path defaultLocation();
+
+    // The JSON text and its decoder, without the file's limits.
+    std::string encode() const;
+    static PlaybackProfiles3 decode(std::string_view text);
+};
+
+}  // namespace quillmar::appaudio
