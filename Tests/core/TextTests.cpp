@@ -183,7 +183,7 @@ TEST(Text, HasControlFindsCategoriesCcAndCf) {
                           Case{"a\tb", true}, Case{"a\nb", true}, Case{std::string("a\0b", 3), true},
                           Case{"\x7f", true}, Case{"\xc2\x85", true}, Case{"zero\xe2\x80\x8bwidth", true},
                           Case{"\xef\xbb\xbf", true}, Case{"\xff", true}}) {
-        EXPECT_EQ(hasControl(c.text), c.control) << c.text;
+        EXPECT_EQ(quillmar::text::hasControl(c.text), c.control) << c.text;
     }
 }
 
