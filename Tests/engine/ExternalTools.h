@@ -106,8 +106,9 @@ inline std::vector<std::string> soxEqualizer(const std::string& in, const std::s
         std::snprintf(text, sizeof text, "%.17g", v);
         return std::string(text);
     };
-    return {"sox",  "-D",        in,   "-e",     "floating-point", "-b",   "32",   out,
-            "bass", number(lowDB), "160", "1s", "equalizer",    "1200", "0.8q", number(midDB),
+    return {"sox", "-D", in, "-e", "floating-point", "-b", "32", out,
+            "bass", number(lowDB), "160", "1s",
+            "equalizer", "1200", "0.8q", number(midDB),
             "treble", number(highDB), "6000", "1s"};
 }
 
