@@ -106,7 +106,8 @@ TEST_F(CandidateTest, ChangesReplaceInPlaceAppendNewNotesAndKeepEditOrder) {
     EXPECT_EQ(c.changes[3], (Candidate3::Change{f.bass, std::nullopt, bassNote}));
 
     // The summary leaves an absent side out.
-    const json::Value summary = json::parse(json::write(c.summary()));
+    const std::string summaryText = json::write(c.summary());
+    const json::Value summary = json::parse(summaryText);
     EXPECT_EQ(summary.members().size(), 2U);
     EXPECT_EQ(summary.find("proposalId")->string(), c.id);
     const auto& changes = summary.find("changes")->items();
