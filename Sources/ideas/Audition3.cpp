@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "core/Failure.h"
 #include "core/Lang.h"
@@ -67,14 +68,34 @@ std::vector<Audition3::Clip> Audition3::compare(const std::vector<document::Opus
     if (s0 >= s1) throw Failure::invalid();
     if (to > projects.front().duration() + 3.00001) throw Failure::invalid();
 
-    std::vector<Clip> clips;
-    std::vector<engine::Bounce3> cuts;  // the windows, kept only to write matched files
+    // Measuring and encoding one window runs beside the render of the next project; each render is freed
+    // before the next begins, so at most one whole render and a few windows are held at a time.
+    struct Measured {
+        Clip clip;
+        engine::Bounce3 cut;
+    };
+    auto measure = [stop](engine::Bounce3 cut) {
+        Measured m;
+        auto left = std::async(std::launch::async, [&] { return engine::Meter3::truePeak(cut.left, stop); });
+        auto right = std::async(std::launch::async, [&] { return engine::Meter3::truePeak(cut.right, stop); });
+        auto wav = std::async(std::launch::async, [&] { return cut.wav(44100, 24, stop); });
+        m.clip.lufs = engine::Meter3::integrated(cut.left, cut.right, stop);
+        const float l = left.get();
+        const float r = right.get();
+        m.clip.wav = wav.get();
+        m.clip.peak = decibels(std::max(l, r));
+        m.clip.seconds = static_cast<double>(cut.left.size()) / rate;
+        cut.lufs = m.clip.lufs;
+        cut.peakDB = m.clip.peak;
+        m.cut = std::move(cut);
+        return m;
+    };
+    std::vector<std::future<Measured>> pending;
     for (const document::Opus& project : projects) {
         if (stop.stop_requested()) throw Failure::cancelled();
         const double tail = std::min(std::max(0.0, to - project.duration()), 3.0);
         engine::Bounce3 cut;
         {
-            // Only the window outlives this block: one whole render is held at a time.
             const engine::Bounce3 mix = engine::Render3::bounce(project, std::nullopt, tail, std::nullopt, {}, stop);
             const auto size = static_cast<std::int64_t>(mix.left.size());
             if (s0 >= size) throw Failure::invalid();
@@ -82,17 +103,18 @@ std::vector<Audition3::Clip> Audition3::compare(const std::vector<document::Opus
             cut.left.assign(mix.left.begin() + s0, mix.left.begin() + e);
             cut.right.assign(mix.right.begin() + s0, mix.right.begin() + e);
         }
-        Clip clip;
-        clip.lufs = engine::Meter3::integrated(cut.left, cut.right, stop);
-        clip.peak = decibels(std::max(engine::Meter3::truePeak(cut.left, stop), engine::Meter3::truePeak(cut.right, stop)));
-        cut.lufs = clip.lufs;
-        cut.peakDB = clip.peak;
-        clip.seconds = static_cast<double>(cut.left.size()) / rate;
-        clip.wav = cut.wav(44100, 24, stop);
+        pending.push_back(std::async(std::launch::async, measure, std::move(cut)));
+    }
+
+    std::vector<Clip> clips;
+    std::vector<engine::Bounce3> cuts;  // the windows, kept only to write matched files
+    for (auto& future : pending) {
+        Measured m = future.get();
+        Clip& clip = m.clip;
         if (clip.peak <= silent) clip.blocked = silentMessage(english);
         else if (!clips.empty() && clip.wav == clips.front().wav) clip.blocked = identicalMessage(english);
         clips.push_back(std::move(clip));
-        if (matchFiles) cuts.push_back(std::move(cut));
+        if (matchFiles) cuts.push_back(std::move(m.cut));
     }
 
     std::optional<double> lowest;
