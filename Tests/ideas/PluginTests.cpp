@@ -317,6 +317,16 @@ TEST(ArrangementPlugin3Test, TransformAppliesPickedStepsInOrderWithItsClamps) {
     }
 }
 
+// The notes of a chord share their onset, so a step that picks it changes every one of them alike.
+TEST(ArrangementPlugin3Test, NotesOfOneOnsetAreTreatedAlike) {
+    const auto p = ArrangementPlugin3::parse(with([](Fields& f) { f.steps = steps(step("velocity", "-30", "2", "1")); }));
+    for (std::int64_t pitch : {60, 64, 67}) {
+        const Tone3 note = tone(2, pitch);
+        EXPECT_EQ(p.transform(note, 1).velocity, 70) << pitch;
+        EXPECT_EQ(p.transform(note, 2), note) << pitch;
+    }
+}
+
 TEST(ArrangementPlugin3Test, TheExampleSoftensAndShortensTheSecondAndFourthOnsets) {
     const ArrangementPlugin3 example = ArrangementPlugin3::example();
     EXPECT_EQ(example.name(), "Chamber Pulse");
