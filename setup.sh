@@ -20,6 +20,7 @@ PACKAGES=(
   socat
   python3
   python3-mido
+  python3-jsonschema
   libavformat-dev
   libavcodec-dev
   libavutil-dev

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "automation/Integral.h"
+#include "core/Json.h"
 
 #include "automation/Patch3.h"
 #include "desk/Desk3.h"
@@ -88,7 +88,7 @@ json::Value remote(desk::Desk3& desk, const json::Value& request) {
 
     if (action == "studioTrack") {
         const auto& parts = *desk.session().current().score.parts;
-        const std::optional<std::int64_t> track = integral(request.find("track"));
+        const std::optional<std::int64_t> track = json::integral(request.find("track"));
         if (!track || *track < 0 || static_cast<std::uint64_t>(*track) >= parts.size()) throw Failure::invalid();
         document::Part3 part = parts[static_cast<std::size_t>(*track)];
         part.sample.reset();

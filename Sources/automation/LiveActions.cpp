@@ -7,7 +7,7 @@
 
 #include "automation/AgentBridge.h"
 #include "automation/AgentCapabilities3.h"
-#include "automation/Integral.h"
+#include "core/Json.h"
 #include "automation/LiveControl.h"
 #include "core/Catalogue.h"
 #include "core/FailureText.h"
@@ -43,7 +43,7 @@ struct Parameters {
         if (!value && fallback) return *fallback;
         const Problem invalid("Invalid " + std::string(key));
         if (!value) throw invalid;
-        const auto number = integral(value);
+        const auto number = json::integral(value);
         if (!number) throw invalid;
         if (*number < low || *number > high) throw invalid;
         return *number;

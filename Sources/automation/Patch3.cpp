@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "automation/Integral.h"
+#include "core/Json.h"
 #include "core/Catalogue.h"
 #include "document/PhraseEdit3.h"
 
@@ -12,7 +12,7 @@ namespace quillmar::automation {
 namespace {
 
 std::int64_t integral(const json::In& in) {
-    const auto value = automation::integral(&in.value());
+    const auto value = json::integral(&in.value());
     if (!value) in.fail("expected an integer");
     return *value;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -74,6 +75,18 @@ private:
     std::variant<std::monostate, bool, std::int64_t, double, std::string, std::string_view, Bytes, Array, Object, Big>
         data_;
 };
+
+// The integer of an integral JSON number that fits 64 bits: 2, 2.0 and 2e0 alike, never a boolean, a
+// fraction or an integer token too large for 64 bits. Outside writers send either form of a whole number.
+inline std::optional<std::int64_t> integral(const Value* value) {
+    if (!value || value->bigInteger()) return std::nullopt;
+    if (value->kind() == Value::Kind::integer) return value->integer();
+    if (value->kind() != Value::Kind::number) return std::nullopt;
+    const double d = value->number();
+    if (!std::isfinite(d) || std::floor(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(d);
+}
 
 // Appends the compact text of a value. Throws `Failure` for a non-finite number or invalid UTF-8.
 void write(const Value& value, std::string& out);

@@ -311,9 +311,35 @@ void Desk3::adopt(const Candidate3& candidate, std::string_view auditioned) {
     install(candidate.score, StudioAction3::proposal);
 }
 
-json::Value Desk3::proposeRemote(const json::Value&) {
-    // The idea session that receives agents' proposals comes with arrangement plug-ins.
-    throw Failure("Arrangement proposals are not available in this version.");
+json::Value Desk3::proposeRemote(const json::Value& request) {
+    using Kind = json::Value::Kind;
+    if (!invitation_) throw Failure::invalid();
+    if (!(Clock::now() < inviteDeadline)) throw Failure::invalid();
+    if (session_.scoreRevision().text() != invitation_->base) throw Failure::invalid();
+    if (incomingIdea_) throw Failure::invalid();
+    if (sheet() != Sheet3::assistant) throw Failure::invalid();
+    if (request.kind() != Kind::object || request.members().empty()) throw Failure::invalid();
+    const json::Value* action = request.find("action");
+    if (!action || action->kind() != Kind::string) throw Failure::invalid();
+    const std::size_t keys = request.members().size();
+    const json::Value* proposal = request.find("proposal");
+    const bool context = action->string() == "studioProposalContext" && keys == 1;
+    const bool propose =
+        action->string() == "studioPropose" && keys == 2 && proposal && proposal->kind() == Kind::object;
+    if (!context && !propose) throw Failure::invalid();
+
+    const document::Opus& project = session_.current().score;
+    json::Value reply = json::Value::object(2);
+    reply.set("ok", true);
+    if (context) {
+        reply.set("context", invitation_->context(project));
+        return reply;
+    }
+    const ideas::NoteProposal3 parsed = ideas::NoteProposal3::parse(json::write(*proposal));
+    Candidate3 candidate(project, *invitation_, parsed, tr2("本机提案", "Local proposal"));
+    reply.set("preview", candidate.summary());
+    setIncomingIdea(std::move(candidate));
+    return reply;
 }
 
 void Desk3::closeInvitation() {

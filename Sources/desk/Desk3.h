@@ -20,15 +20,14 @@
 #include <vector>
 
 #include "core/BarLoop3.h"
+#include "core/BootClock.h"
 #include "core/Bytes.h"
 #include "core/Json.h"
 #include "core/SerialQueue.h"
 #include "core/Uuid.h"
-#include "desk/Candidate3.h"
 #include "desk/DeskPresentation3.h"
 #include "desk/DeskServices3.h"
 #include "desk/ExportFile3.h"
-#include "desk/Selection3.h"
 #include "desk/Sheet3.h"
 #include "document/EditTarget3.h"
 #include "document/Opus.h"
@@ -37,8 +36,13 @@
 #include "document/Vault3.h"
 #include "engine/Bounce3.h"
 #include "frame/Feedback3.h"
+#include "ideas/Candidate3.h"
+#include "ideas/Selection3.h"
 
 namespace quillmar::desk {
+
+using ideas::Candidate3;
+using ideas::Selection3;
 
 namespace testing {
 struct EditGroupSeam;
@@ -94,7 +98,8 @@ class Desk3 : public QObject, public document::EditTarget3::Desk {
     Q_PROPERTY(bool modal READ modal NOTIFY modalChanged)
 
 public:
-    using Clock = std::chrono::system_clock;
+    // Counts through suspend and ignores changes of the wall clock, so an invitation lasts what it says.
+    using Clock = BootClock;
     // The invitation deadline that has always passed.
     static constexpr Clock::time_point distantPast = Clock::time_point::min();
     static constexpr std::string_view initialHint = "选择音轨与位置，双击轨名可重命名";
@@ -227,8 +232,10 @@ public:
     // throws `OpusError` asking to audition it again, and nothing changes.
     void adopt(const Candidate3& candidate, std::string_view auditioned);
     Q_INVOKABLE void closeInvitation();
-    // A proposal an outside agent sends through live control in a proposals-only session; the reply
-    // object. Throws until arrangement proposals can be received.
+    // A request of an invited local agent, "studioProposalContext" or "studioPropose", through live control
+    // in a proposals-only session; the reply object. Throws `Failure::invalid()` when no open invitation
+    // admits it, and the proposal's and the candidate's refusals. An accepted proposal becomes
+    // `incomingIdea`.
     json::Value proposeRemote(const json::Value& request);
 
     // ---- Bounce, playback and metering ----

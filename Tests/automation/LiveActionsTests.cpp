@@ -1,6 +1,8 @@
 // The gate and the stage actions, called as the server calls them: on the main thread, one request each.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "automation/LiveControl.h"
 #include "automation/LiveFixture.h"
 #include "stage/Practice3.h"
@@ -181,4 +183,14 @@ TEST_F(ActionsTest, AProposalSessionServesOnlyInvitationActionsThroughTheDesk) {
     const auto desk = attachDesk();
     const std::string refused = outcome(R"({"action":"studioPropose"})");
     EXPECT_EQ(refused.rfind("other: ", 0), 0u) << refused;
+
+    // With an invitation open on the ideas sheet the desk answers.
+    desk->setSheet(desk::Sheet3::assistant);
+    const document::Opus& score = desk->session().current().score;
+    desk->setInvitation(
+        ideas::Selection3(score, desk->session().scoreRevision().text(), 0, 1, {score.parts->front().id}));
+    desk->inviteDeadline = desk::Desk3::Clock::now() + std::chrono::minutes(5);
+    const LiveControl::Reply reply = live.perform(message(R"({"action":"studioProposalContext"})"), std::nullopt, *studio);
+    ASSERT_NE(reply.object.find("context"), nullptr);
+    EXPECT_TRUE(reply.object.find("ok")->boolean());
 }

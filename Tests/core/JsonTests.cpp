@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <vector>
 #include <cstring>
 #include <random>
 
@@ -227,4 +230,34 @@ TEST(JsonLimits, MalformedTextGetsTheParsersMessageAndValidTextItsTree) {
     EXPECT_EQ(json::write(json::parse(text, l)), json::write(json::parse(text)));
     // Nesting past the parser's own limit reads as it always did.
     EXPECT_EQ(refusal(std::string(600, '['), json::Limits{}).rfind("JSON: nesting too deep at byte", 0), 0u);
+}
+
+// One integer rule for outside JSON: integral numbers that fit 64 bits, however they are written.
+TEST(Json, IntegralTakesWholeNumbersThatFit64BitsAndNothingElse) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> value;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"2", 2},
+             {"2.0", 2},
+             {"2e0", 2},
+             {"-0.0", 0},
+             {"-9223372036854775808", INT64_MIN},
+             {"9223372036854775807", INT64_MAX},
+             {"9223372036854775808", std::nullopt},
+             {"9.3e18", std::nullopt},
+             {"-9.3e18", std::nullopt},
+             {"2.5", std::nullopt},
+             {"1e-1", std::nullopt},
+             {"true", std::nullopt},
+             {"false", std::nullopt},
+             {"null", std::nullopt},
+             {"\"2\"", std::nullopt},
+             {"[2]", std::nullopt},
+         }) {
+        const json::Value v = json::parse(c.text);
+        EXPECT_EQ(json::integral(&v), c.value) << c.text;
+    }
+    EXPECT_EQ(json::integral(nullptr), std::nullopt);
 }

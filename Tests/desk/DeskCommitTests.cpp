@@ -60,6 +60,16 @@ Opus withNote(Opus opus, double start = 0) {
     return opus;
 }
 
+// A real candidate over the first bar of `track` that adds one note at `start`.
+Candidate3 proposalOf(const Opus& opus, const Uuid& track, std::string base, double start = 0) {
+    Selection3 selection(opus, std::move(base), 0, 1, {track});
+    Tone3 tone;
+    tone.id = Uuid::make();
+    tone.start = start;
+    const ideas::NoteProposal3 proposal{1, selection.base, {{"note", track, tone.id, tone}}};
+    return Candidate3(opus, selection, proposal, "Idea");
+}
+
 engine::Bounce3 silence() {
     engine::Bounce3 mix;
     mix.left.assign(441, 0.0f);
@@ -109,8 +119,9 @@ TEST_F(DeskCommitTest, AnEqualDocumentChangesNothingAndKeepsPlaying) {
 TEST_F(DeskCommitTest, ADocumentChangeStopsForgetsTheMixAndMarksTheDeskEdited) {
     renderCache();
     desk.setMeters("-14.0 LUFS   ·   -1.00 dBTP");
-    desk.setInvitation(Selection3{desk.session().scoreRevision().text()});
-    desk.setIncomingIdea(Candidate3{"idea", fixture.opus, {}});
+    const Candidate3 idea = proposalOf(fixture.opus, fixture.lead, desk.session().scoreRevision().text());
+    desk.setInvitation(idea.selection);
+    desk.setIncomingIdea(idea);
     desk.inviteDeadline = Desk3::Clock::now();
 
     EXPECT_TRUE(desk.commit(Edit::score(withNote(fixture.opus))));
@@ -130,7 +141,7 @@ TEST_F(DeskCommitTest, OnlyDocumentChangesForgetTheMixAndTheReadout) {
     desk.install(withNote(fixture.opus));
     renderCache();
     desk.setMeters("measured");
-    desk.setInvitation(Selection3{"base"});
+    desk.setInvitation(Selection3(fixture.opus, "base", 0, 1, {fixture.lead}));
     const Uuid score = desk.session().scoreRevision();
 
     struct Case {
@@ -339,8 +350,8 @@ TEST_F(DeskCommitTest, DropClearsTheSidechainsKeyedToTheRemovedTrack) {
 }
 
 TEST_F(DeskCommitTest, AdoptTakesOnlyACandidateMadeFromTheCurrentDocumentAndHeard) {
-    const Opus idea = withNote(fixture.opus, 2);
-    Candidate3 candidate{"take-1", idea, Selection3{desk.session().scoreRevision().text()}};
+    const Candidate3 candidate = proposalOf(fixture.opus, fixture.lead, desk.session().scoreRevision().text(), 2);
+    const Opus& idea = candidate.score;
 
     struct Case {
         bool english;
@@ -350,7 +361,7 @@ TEST_F(DeskCommitTest, AdoptTakesOnlyACandidateMadeFromTheCurrentDocumentAndHear
                                            {true, "Audition this candidate against the current project."}}) {
         Language language(c.english);
         try {
-            desk.adopt(candidate, "take-2");  // not the one heard
+            desk.adopt(candidate, "take-2");  // not the one heard (ids are digests)
             ADD_FAILURE() << "adopted an unheard candidate";
         } catch (const OpusError& e) {
             EXPECT_EQ(e.message(), c.message);
@@ -360,15 +371,15 @@ TEST_F(DeskCommitTest, AdoptTakesOnlyACandidateMadeFromTheCurrentDocumentAndHear
 
     // A loop change keeps the document, so the candidate is still current.
     desk.setLoop(BarLoop3{0, 1});
-    desk.adopt(candidate, "take-1");
+    desk.adopt(candidate, candidate.id);
     EXPECT_EQ(desk.session().current().score, idea);
     EXPECT_EQ(desk.session().commands().undoAction(), StudioAction3::proposal);
 
     // Made before the edit just adopted: stale, even though it was heard.
-    Candidate3 stale{"take-3", withNote(idea, 3), candidate.selection};
+    const Candidate3 stale = proposalOf(idea, fixture.lead, candidate.selection.base, 3);
     Language english(true);
     try {
-        desk.adopt(stale, "take-3");
+        desk.adopt(stale, stale.id);
         ADD_FAILURE() << "adopted a stale candidate";
     } catch (const OpusError& e) {
         EXPECT_EQ(e.message(), "Audition this candidate against the current project.");

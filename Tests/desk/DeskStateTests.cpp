@@ -29,6 +29,15 @@ using document::Bar3;
 using document::Opus;
 
 // Bars of 4, 3 and 4 beats: they start at beats 0, 4 and 7, and the project is 11 beats long.
+// A candidate from a small fixture proposal: one note added to the first bar of the first track.
+Candidate3 smallIdea(const Opus& opus) {
+    const Uuid track = opus.parts->front().id;
+    Selection3 selection(opus, "base", 0, 1, {track});
+    document::Tone3 tone;
+    tone.id = Uuid::make();
+    return Candidate3(opus, selection, ideas::NoteProposal3{1, "base", {{"note", track, tone.id, tone}}}, "Idea");
+}
+
 Opus uneven() {
     Opus opus;
     Bar3 three;
@@ -163,9 +172,9 @@ TEST_F(DeskStateTest, PublishedFieldsNotifyOnlyOnAChange) {
         {"versions", &Desk3::versionsChanged, [&] { desk.setVersions({}); }, [&] { desk.setVersions({"a.json"}); }},
         {"storage", &Desk3::storageChanged, [&] { desk.setStorage({}); }, [&] { desk.setStorage({{"a", 1}}); }},
         {"invitation", &Desk3::invitationChanged, [&] { desk.setInvitation(std::nullopt); },
-         [&] { desk.setInvitation(Selection3{"base"}); }},
+         [&, idea = smallIdea(desk.session().current().score)] { desk.setInvitation(idea.selection); }},
         {"incomingIdea", &Desk3::incomingIdeaChanged, [&] { desk.setIncomingIdea(std::nullopt); },
-         [&, idea = Candidate3{"c", Opus{}, {}}] { desk.setIncomingIdea(idea); }},
+         [&, idea = smallIdea(desk.session().current().score)] { desk.setIncomingIdea(idea); }},
         {"device", &Desk3::deviceChanged, [&] { desk.setDevice(""); }, [&] { desk.setDevice("sink"); }},
         {"tab", &Desk3::tabChanged, [&] { desk.setTab(0); }, [&] { desk.setTab(4); }},
         {"sheet", &Desk3::sheetChanged, [&] { desk.setSheet(std::nullopt); }, [&] { desk.setSheet(Sheet3::loop); }},

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/Catalogue.h"
+#include "core/Failure.h"
+#include "core/Files3.h"
+#include "ideas/Candidate3.h"
+#include "IdeasFixture.h"
+
+namespace quillmar::ideas {
+namespace {
+
+using namespace fixture;
+
+struct CandidateTest : ::testing::Test {
+    Project f;
+    Selection3 phrase = f.phrase(1, 1);  // bar 1: beats 4 … 8, piano and bass
+
+    const Tone3& piano(std::size_t i) const { return f.part(f.piano).notes->at(i); }
+    NoteProposal3 proposal(std::vector<NoteProposal3::Edit> edits, std::string base = "base") const {
+        return NoteProposal3{1, std::move(base), std::move(edits)};
+    }
+    std::string refusal(const NoteProposal3& p) const {
+        const Opus before = f.opus;
+        try {
+            Candidate3(f.opus, phrase, p, "x");
+        } catch (const OpusError& e) {
+            EXPECT_EQ(f.opus, before);
+            return e.message();
+        }
+        return "(accepted)";
+    }
+};
+
+TEST_F(CandidateTest, EveryRefusalIsTheOneMessageAndLeavesTheProjectAlone) {
+    auto changed = [&](std::function<void(Tone3&)> change, std::size_t i = 5) {
+        Tone3 t = piano(i);
+        change(t);
+        return write(f.piano, t);
+    };
+    const std::int64_t top = high()[0];
+    struct Case {
+        const char* name;
+        NoteProposal3 proposal;
+    };
+    const std::vector<Case> cases{
+        {"a stale base", proposal({changed([](Tone3& t) { t.velocity = 50; })}, "old")},
+        {"version 2", NoteProposal3{2, "base", {changed([](Tone3& t) { t.velocity = 50; })}}},
+        {"no edit", proposal({})},
+        {"an unselected track", proposal({erase(f.voice, Uuid::make())})},
+        {"the same note twice", proposal({changed([](Tone3& t) { t.velocity = 50; }), erase(f.piano, piano(5).id)})},
+        {"a note before the phrase", proposal({erase(f.piano, piano(3).id)})},
+        {"moved past the phrase's end", proposal({changed([](Tone3& t) { t.start = 7.5; })})},
+        {"moved before the phrase", proposal({changed([](Tone3& t) { t.start = 3; })})},
+        {"an unchanged note", proposal({write(f.piano, piano(5))})},
+        {"erasing what is not there", proposal({erase(f.piano, Uuid::make())})},
+        {"velocity 0", proposal({changed([](Tone3& t) { t.velocity = 0; })})},
+        {"velocity 128", proposal({changed([](Tone3& t) { t.velocity = 128; })})},
+        {"lag 0.31", proposal({changed([](Tone3& t) { t.lag = 0.31; })})},
+        {"negative lag", proposal({changed([](Tone3& t) { t.lag = -0.01; })})},
+        {"bend 24.5", proposal({changed([](Tone3& t) { t.bend = 24.5; })})},
+        {"bend NaN", proposal({changed([](Tone3& t) { t.bend = std::nan(""); })})},
+        {"a pitch one above the highest", proposal({changed([&](Tone3& t) { t.pitch = top + 1; })})},
+        {"an unknown style", proposal({changed([](Tone3& t) { t.style = "Legato"; })})},
+        {"a note with another id", proposal({{"note", f.piano, Uuid::make(), piano(5)}})},
+        {"erase with a note", proposal({{"erase", f.piano, piano(5).id, piano(5)}})},
+        {"a new note on an untouched note's pitch and start", proposal({write(f.piano, tone(6, 66))})},
+        {"two new notes on one pitch and start", proposal({write(f.piano, tone(6.5, 70)), write(f.piano, tone(6.5, 70))})},
+    };
+    for (const Case& c : cases) {
+        for (bool english : {false, true}) {
+            Language language(english);
+            EXPECT_EQ(refusal(c.proposal),
+                      english ? "Stale, conflicting or out-of-scope edit." : "提案已过期、冲突或超出授权范围。")
+                << c.name;
+        }
+    }
+}
+
+TEST_F(CandidateTest, ChangesReplaceInPlaceAppendNewNotesAndKeepEditOrder) {
+    Tone3 softer = piano(5);
+    softer.velocity = 40;
+    const Tone3 added = tone(6.5, 72, 0.5);
+    const Tone3 bassNote = tone(5, 45);
+    const NoteProposal3 p = proposal({write(f.piano, softer), erase(f.piano, piano(4).id), write(f.piano, added),
+                                      write(f.bass, bassNote)});
+    const Candidate3 c(f.opus, phrase, p, "Idea");
+    EXPECT_EQ(c.name, "Idea");
+    EXPECT_EQ(c.selection, phrase);
+    EXPECT_EQ(c.proposal, p);
+
+    std::vector<Tone3> expected(f.part(f.piano).notes->begin(), f.part(f.piano).notes->end());
+    expected[5] = softer;
+    expected.erase(expected.begin() + 4);
+    expected.push_back(added);
+    EXPECT_EQ(*c.score.parts->at(0).notes, expected);
+    EXPECT_EQ(c.score.parts->at(1).notes->back(), bassNote);
+
+    ASSERT_EQ(c.changes.size(), 4U);
+    EXPECT_EQ(c.changes[0], (Candidate3::Change{f.piano, piano(5), softer}));
+    EXPECT_EQ(c.changes[1], (Candidate3::Change{f.piano, piano(4), std::nullopt}));
+    EXPECT_EQ(c.changes[2], (Candidate3::Change{f.piano, std::nullopt, added}));
+    EXPECT_EQ(c.changes[3], (Candidate3::Change{f.bass, std::nullopt, bassNote}));
+
+    // The summary leaves an absent side out.
+    const std::string summaryText = json::write(c.summary());
+    const json::Value summary = json::parse(summaryText);
+    EXPECT_EQ(summary.members().size(), 2U);
+    EXPECT_EQ(summary.find("proposalId")->string(), c.id);
+    const auto& changes = summary.find("changes")->items();
+    ASSERT_EQ(changes.size(), 4U);
+    EXPECT_EQ(changes[0].members().size(), 3U);
+    EXPECT_EQ(changes[1].find("after"), nullptr);
+    EXPECT_EQ(changes[2].find("before"), nullptr);
+    EXPECT_EQ(changes[3].find("trackId")->string(), f.bass.text());
+    EXPECT_EQ(Tone3::fromJson(json::In(*changes[0].find("after"))), softer);
+}
+
+TEST_F(CandidateTest, TheSameNoteIdInTwoTracksAndTwoUntouchedTwinsAreAccepted) {
+    Opus twins = f.opus;
+    twins.parts.edit()[0].notes.edit().push_back(tone(5, 65));  // same pitch and start as note 5
+    const Tone3 shared = tone(6.5, 50);
+    Tone3 bassTwin = shared;
+    bassTwin.pitch = 40;
+    const NoteProposal3 p = proposal({write(f.piano, shared), write(f.bass, bassTwin)});
+    const Selection3 s(twins, "base", 1, 1, {f.piano, f.bass});
+    EXPECT_NO_THROW(Candidate3(twins, s, p, "x"));
+}
+
+TEST_F(CandidateTest, TheIdIsTheDigestOfTheSortedProposalWhateverTheKeyOrderOfItsText) {
+    const std::string a = R"({"v":1,"base":"base","edits":[{"op":"erase","trackId":"0F8C5D0A-3E4B-4C2D-9A1B-2C3D4E5F6A7B","id":"11111111-2222-4333-8444-555555555555"},{"op":"note","trackId":"0F8C5D0A-3E4B-4C2D-9A1B-2C3D4E5F6A7B","id":"AAAAAAAA-2222-4333-8444-555555555555","note":{"id":"AAAAAAAA-2222-4333-8444-555555555555","pitch":64,"start":4.5,"duration":0.5,"velocity":80,"style":"staccato","bend":0,"lag":0.02}}]})";
+    const std::string b = R"({"edits":[{"id":"11111111-2222-4333-8444-555555555555","trackId":"0f8c5d0a-3e4b-4c2d-9a1b-2c3d4e5f6a7b","op":"erase"},{"note":{"lag":0.02,"bend":0,"style":"staccato","velocity":80,"duration":0.5,"start":4.5,"pitch":64,"id":"aaaaaaaa-2222-4333-8444-555555555555"},"id":"AAAAAAAA-2222-4333-8444-555555555555","trackId":"0F8C5D0A-3E4B-4C2D-9A1B-2C3D4E5F6A7B","op":"note"}],"base":"base","v":1})";
+
+    // A project whose piano has the fixed ids the proposal names.
+    Opus project = f.opus;
+    auto& piano = project.parts.edit()[0];
+    piano.id = *Uuid::parse("0F8C5D0A-3E4B-4C2D-9A1B-2C3D4E5F6A7B");
+    piano.notes.edit()[5].id = *Uuid::parse("11111111-2222-4333-8444-555555555555");
+    const Selection3 s(project, "base", 1, 1, {piano.id});
+
+    const Candidate3 first(project, s, NoteProposal3::parse(a), "A");
+    const Candidate3 second(project, s, NoteProposal3::parse(b), "B");
+    EXPECT_EQ(first.id, second.id);
+    EXPECT_EQ(first.id, Files3::hash(json::write(NoteProposal3::parse(a).toJson())));
+    // Agents and the command line compare this digest across runs and versions.
+    // Agrees with Python's json.dumps(sort_keys=True, separators=(",", ":")) of the same proposal.
+    EXPECT_EQ(first.id, "f3afb243b97450cfcbefdbf28b768d929f2e694f4e72342bb8fbd66c558220ae");
+}
+
+TEST_F(CandidateTest, MergingAppendsTheOthersEditsAndRefusesOtherPhrasesAndOverlaps) {
+    Tone3 softer = piano(5);
+    softer.velocity = 40;
+    const Candidate3 a(f.opus, phrase, proposal({write(f.piano, softer)}), "Softer");
+    const Candidate3 b(f.opus, phrase, proposal({erase(f.piano, piano(6).id), write(f.bass, tone(6, 47))}), "Space");
+
+    const Candidate3 ab = a.merged(b, f.opus);
+    EXPECT_EQ(ab.name, "A + B");
+    ASSERT_EQ(ab.changes.size(), 3U);
+    EXPECT_EQ(ab.changes[0], a.changes[0]);
+    EXPECT_EQ(ab.changes[1], b.changes[0]);
+    EXPECT_EQ(ab.changes[2], b.changes[1]);
+    EXPECT_NE(ab.id, a.id);
+
+    const Candidate3 other(f.opus, f.phrase(1, 2), proposal({write(f.piano, softer)}), "Other");
+    try {
+        a.merged(other, f.opus);
+        ADD_FAILURE() << "merged over two phrases";
+    } catch (const Failure& e) {
+        EXPECT_TRUE(e.isInvalid());
+    }
+
+    Tone3 louder = piano(5);
+    louder.velocity = 120;
+    const Candidate3 same(f.opus, phrase, proposal({write(f.piano, louder)}), "Louder");
+    Language english(true);
+    try {
+        a.merged(same, f.opus);
+        ADD_FAILURE() << "merged two edits of one note";
+    } catch (const OpusError& e) {
+        EXPECT_EQ(e.message(), "Stale, conflicting or out-of-scope edit.");
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::ideas
