@@ -19,18 +19,24 @@ TEST(MeasureLayout, NotesAreCutAtBarlinesIntoTiedPieces) {
     ASSERT_EQ(m[0].size(), 2u);
     EXPECT_EQ(m[0][0].note.pitch, 64);  // visited in start order
     EXPECT_EQ(m[0][0].start, 0);
-    EXPECT_EQ(m[0][0].end, 1);
+    EXPECT_EQ(m[0][0].end, 40);  // written as the shortest value
     EXPECT_EQ(m[0][1].start, 1920);
     EXPECT_EQ(m[0][1].end, 3840);
     EXPECT_FALSE(m[0][1].inTie);
     EXPECT_TRUE(m[0][1].outTie);
-    ASSERT_EQ(m[1].size(), 2u);
+    ASSERT_EQ(m[1].size(), 3u);
     EXPECT_EQ(m[1][0].start, 0);
     EXPECT_EQ(m[1][0].end, 1920);
     EXPECT_TRUE(m[1][0].inTie);
     EXPECT_FALSE(m[1][0].outTie);
+    // 3360 ticks to the barline: a dotted half tied to an eighth.
     EXPECT_EQ(m[1][1].start, 480);
+    EXPECT_EQ(m[1][1].end, 3360);
+    EXPECT_FALSE(m[1][1].inTie);
     EXPECT_TRUE(m[1][1].outTie);
+    EXPECT_EQ(m[1][2].start, 3360);
+    EXPECT_TRUE(m[1][2].inTie && m[1][2].outTie);
+    EXPECT_EQ(m[1][1].voice, m[1][2].voice);
     ASSERT_EQ(m[2].size(), 1u);  // the middle of the long note spans the whole bar, tied both ways
     EXPECT_EQ(m[2][0].start, 0);
     EXPECT_EQ(m[2][0].end, 3840);
@@ -40,7 +46,7 @@ TEST(MeasureLayout, NotesAreCutAtBarlinesIntoTiedPieces) {
     EXPECT_EQ(m[3][1].start, 3360);
     EXPECT_EQ(m[3][1].end, 3840);  // cut at the end of the piece
     EXPECT_FALSE(m[3][1].outTie);
-    EXPECT_EQ(budget, Exchange3::fragmentBudget - 7);
+    EXPECT_EQ(budget, Exchange3::fragmentBudget - 8);
 }
 
 TEST(MeasureLayout, OneBudgetServesTheWholeExport) {

@@ -193,13 +193,13 @@ TEST(NotationPages, ModesHeadingsVoicesAndNotes) {
 }
 
 TEST(NotationPages, LimitsGiveTheirMessages) {
-    std::vector<document::Tone3> chord;
-    for (int i = 0; i < 129; ++i) chord.push_back(tone(21 + i % 88, 0, 1));
+    std::vector<document::Tone3> stack;
+    for (int i = 0; i < 65; ++i) stack.push_back(tone(60, 0, 0.5 + i / 256.0));
     try {
-        Notation3::html(score({bar()}, {track("p", 0, chord)}), "staff");
+        Notation3::html(score({bar()}, {track("p", 0, stack)}), "staff");
         FAIL();
     } catch (const ExchangeError3& e) {
-        EXPECT_STREQ(e.what(), "同一和弦音符过多");
+        EXPECT_STREQ(e.what(), "同一小节重叠声部过多");
     }
     // 96 tracks, 512 bars, each bar with many positions: the page passes 48,000,000 bytes.
     std::vector<document::Part3> parts;
