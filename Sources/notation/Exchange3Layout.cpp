@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <functional>
+#include <map>
 #include <cmath>
 
 #include "core/Text.h"
@@ -36,6 +37,7 @@ struct Written {
     std::int64_t end = 0;
     const Tone3* note = nullptr;
     std::int64_t voice = 0;
+    std::vector<std::int64_t> cuts;  // inside the span, where it meets the other notes of its voice
 };
 
 // The written span of every note, in note start order.
@@ -48,7 +50,7 @@ std::vector<Written> spans(const std::vector<const Tone3*>& order, const std::ve
     for (const Tone3* note : order) {
         const std::int64_t s = std::min(tick(note->start), end - 1);
         const std::int64_t e = std::max(std::min(tick(note->start + note->duration), end), s + 1);
-        result.push_back({s, e, note, 0});
+        result.push_back({s, e, note, 0, {}});
         onsets.push_back(s);
     }
     std::sort(onsets.begin(), onsets.end());
@@ -85,9 +87,11 @@ std::vector<Written> spans(const std::vector<const Tone3*>& order, const std::ve
 
 // Voices for the whole track, first-fit in start order (longer first, then by pitch): a note joins a
 // voice after its last chord or into that chord when it has the same span and no note of its pitch.
-// Then every rest shorter than the shortest value is given to the note before it, or at a barline to
-// the note after it.
+// Readers keep four voices of a staff, so beyond four a note shares a voice where its pitch is not
+// sounding, cut into tied pieces where it meets the voice's other notes. Then every rest shorter than
+// the shortest value is given to the note before it, or at a barline to the note after it.
 void assignVoices(std::vector<Written>& notes, const std::vector<std::int64_t>& starts) {
+    constexpr std::size_t readableVoices = 4;
     std::vector<Written*> sorted;
     sorted.reserve(notes.size());
     for (Written& w : notes) sorted.push_back(&w);
@@ -97,51 +101,91 @@ void assignVoices(std::vector<Written>& notes, const std::vector<std::int64_t>& 
         return a->note->pitch < b->note->pitch;
     });
     struct Lane {
-        std::vector<std::vector<Written*>> chords;
+        std::vector<Written*> notes;
+        std::int64_t end = 0;  // of everything in it
+        std::map<std::int64_t, std::int64_t> sounding;  // pitch -> the end of its last note
+        bool shared = false;   // holds overlapping notes
     };
     std::vector<Lane> lanes;
+    const auto free = [](const Lane& lane, const Written* w) {
+        if (lane.notes.empty() || lane.end <= w->start) return true;
+        const Written* last = lane.notes.back();
+        if (lane.shared || last->start != w->start || last->end != w->end) return false;
+        const auto pitch = lane.sounding.find(w->note->pitch);
+        return pitch == lane.sounding.end() || pitch->second <= w->start;
+    };
     for (Written* w : sorted) {
         std::size_t v = 0;
-        for (; v < lanes.size(); ++v) {
-            const auto& last = lanes[v].chords.back();
-            if (last.front()->end <= w->start) break;
-            if (last.front()->start == w->start && last.front()->end == w->end &&
-                std::none_of(last.begin(), last.end(), [&](const Written* x) { return x->note->pitch == w->note->pitch; }))
-                break;
+        while (v < lanes.size() && !free(lanes[v], w)) ++v;
+        if (v == lanes.size() && lanes.size() >= readableVoices) {
+            for (v = 0; v < lanes.size(); ++v) {
+                const auto pitch = lanes[v].sounding.find(w->note->pitch);
+                if (pitch == lanes[v].sounding.end() || pitch->second <= w->start) break;
+            }
+            if (v < lanes.size()) lanes[v].shared = true;
         }
         if (v == lanes.size()) {
             if (lanes.size() >= voiceLimit) throw ExchangeError3(messages::voices);
             lanes.emplace_back();
         }
+        Lane& lane = lanes[v];
         w->voice = static_cast<std::int64_t>(v);
-        auto& chords = lanes[v].chords;
-        if (!chords.empty() && chords.back().front()->start == w->start && chords.back().front()->end == w->end)
-            chords.back().push_back(w);
-        else
-            chords.push_back({w});
+        lane.notes.push_back(w);
+        lane.end = std::max(lane.end, w->end);
+        lane.sounding[w->note->pitch] = std::max(lane.sounding[w->note->pitch], w->end);
     }
     const std::int64_t end = starts.back();
-    const auto move = [](std::vector<Written*>& chord, std::int64_t s, std::int64_t e) {
-        for (Written* x : chord) {
-            x->start = s;
-            x->end = e;
-        }
-    };
     for (Lane& lane : lanes) {
-        auto& chords = lane.chords;
+        // The voice's chords: spans between consecutive boundaries where something sounds.
+        std::vector<std::int64_t> edges;
+        for (const Written* w : lane.notes) {
+            edges.push_back(w->start);
+            edges.push_back(w->end);
+        }
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        if (lane.shared)
+            for (Written* w : lane.notes)
+                for (auto at = std::upper_bound(edges.begin(), edges.end(), w->start); at != edges.end() && *at < w->end; ++at)
+                    w->cuts.push_back(*at);
+        struct Chord {
+            std::int64_t start, end;
+            std::vector<Written*> first;  // notes that begin here
+            std::vector<Written*> last;   // notes that end here
+        };
+        std::vector<Chord> chords;
+        std::map<std::int64_t, std::size_t> byStart;
+        for (Written* w : lane.notes) {
+            std::vector<std::int64_t> pieces{w->start};
+            pieces.insert(pieces.end(), w->cuts.begin(), w->cuts.end());
+            pieces.push_back(w->end);
+            for (std::size_t j = 0; j + 1 < pieces.size(); ++j) {
+                auto [at, fresh] = byStart.try_emplace(pieces[j], chords.size());
+                if (fresh) chords.push_back({pieces[j], pieces[j + 1], {}, {}});
+                if (j == 0) chords[at->second].first.push_back(w);
+                if (j + 2 == pieces.size()) chords[at->second].last.push_back(w);
+            }
+        }
+        std::sort(chords.begin(), chords.end(), [](const Chord& a, const Chord& b) { return a.start < b.start; });
+        const auto moveStart = [](Chord& c, std::int64_t s) {
+            for (Written* x : c.first) x->start = s;
+        };
+        const auto moveEnd = [](Chord& c, std::int64_t e) {
+            for (Written* x : c.last) x->end = e;
+        };
         for (std::size_t k = 0; k <= chords.size(); ++k) {
-            const std::int64_t from = k == 0 ? 0 : chords[k - 1].front()->end;
-            const std::int64_t to = k == chords.size() ? end : chords[k].front()->start;
+            const std::int64_t from = k == 0 ? 0 : chords[k - 1].end;
+            const std::int64_t to = k == chords.size() ? end : chords[k].start;
             if (to <= from) continue;
             // The rest's first and last pieces, split at the barlines.
             const std::int64_t headEnd = std::min(*std::upper_bound(starts.begin(), starts.end(), from), to);
             if (headEnd - from < shortestValue) {
-                if (std::binary_search(starts.begin(), starts.end(), from)) move(chords[k], from, chords[k].front()->end);
-                else move(chords[k - 1], chords[k - 1].front()->start, headEnd);
+                if (std::binary_search(starts.begin(), starts.end(), from)) moveStart(chords[k], from);
+                else moveEnd(chords[k - 1], headEnd);
                 if (headEnd == to) continue;
             }
             const std::int64_t tailStart = *(std::lower_bound(starts.begin(), starts.end(), to) - 1);
-            if (tailStart > from && to - tailStart < shortestValue) move(chords[k], tailStart, chords[k].front()->end);
+            if (tailStart > from && to - tailStart < shortestValue) moveStart(chords[k], tailStart);
         }
     }
 }
@@ -194,10 +238,17 @@ std::vector<std::vector<Fragment>> partition(const Part3& part, const std::vecto
     std::size_t i = 0;
     for (const Written& w : notes) {
         while (i + 1 < measures && starts[i + 1] <= w.start) ++i;
-        for (std::size_t k = i; k < measures && starts[k] < w.end; ++k) {
-            std::int64_t at = std::max(w.start, starts[k]);
-            const std::int64_t stop = std::min(w.end, starts[k + 1]);
-            for (const std::int64_t length : spelled(stop - at)) {
+        std::vector<std::int64_t> edges{w.start};
+        edges.insert(edges.end(), w.cuts.begin(), w.cuts.end());
+        for (std::size_t k = i + 1; k < measures && starts[k] < w.end; ++k) edges.push_back(starts[k]);
+        edges.push_back(w.end);
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        std::size_t k = i;
+        for (std::size_t j = 0; j + 1 < edges.size(); ++j) {
+            while (starts[k + 1] <= edges[j]) ++k;
+            std::int64_t at = edges[j];
+            for (const std::int64_t length : spelled(edges[j + 1] - at)) {
                 if (budget <= 0) throw ExchangeError3(messages::ties);
                 --budget;
                 result[k].push_back({at - starts[k], at + length - starts[k], *w.note, w.start < at,
