@@ -41,6 +41,7 @@ PACKAGES=(
   libjavascriptcoregtk-4.1-dev
   abcmidi
   musescore3
+  lilypond
   libexpat1-dev
   libxml2-utils
   chromium

@@ -7,8 +7,10 @@
 //   notation.abc(text)         -> the first tune of an ABC text:
 //       { title, meter: {n, d}, tempo, notes: [{pitch, start, duration}], chords: [{beat, text}] }
 //     Times are in quarter-note beats from the start of the tune; `tempo` is in quarter notes per
-//     minute, or null when the tune has no Q: field. Repeats and endings are played out. Grace notes,
-//     decorations, lyrics and comments are skipped; only the first voice of a multi-voice tune is read.
+//     minute, or null when the tune has no Q: field. Repeats and endings are played out, and the parts
+//     in the order a P: field of the header gives ("P:ABAB", "P:A2B", "P:(AB)2"). A bar's "&" overlay
+//     sounds with the bar, from its start. Grace notes, decorations, lyrics and comments are skipped;
+//     only the first voice of a multi-voice tune is read.
 //     Chord symbols ("Am") are kept; annotations ("^text") are not.
 //
 // Nothing here reads a global when the file loads.
@@ -57,13 +59,13 @@ var notation = (function () {
   }
 
   // Quarter notes per minute, or null. "1/4=96", "3/8=60", "1/4 1/8=60", "Allegro" 1/4=120", and the
-  // old bare form "96", which counts unit notes.
+  // bare form "96", quarter notes as ABC 2.1 reads it.
   function parseTempo(text, unit) {
     var t = text.replace(/"[^"]*"/g, ' ').trim();
     var eq = t.indexOf('=');
     if (eq < 0) {
-      var bare = /^(\d+)$/.exec(t);
-      return bare ? Number(bare[1]) * unit * 4 : null;
+      var bare = /^(\d+(?:\.\d+)?)$/.exec(t);
+      return bare ? Number(bare[1]) : null;
     }
     var beats = t.slice(0, eq).trim().split(/\s+/);
     var length = 0;
@@ -91,9 +93,10 @@ var notation = (function () {
     var explicit = words.some(function (w) { return /^exp/i.test(w); });
     var first = words.length ? words[0] : '';
     var rest = words.slice(1);
-    if (first === 'HP' || first === 'none' || first === '' || (explicit && /^[A-G]/.test(first))) {
+    if (first === 'none' || first === '' || (explicit && /^[A-G]/.test(first))) {
       // no signature
-    } else if (first === 'Hp') {
+    } else if (first === 'HP' || first === 'Hp') {
+      // The bagpipe keys: HP writes no signature, but both play F sharp and C sharp.
       key.F = 1; key.C = 1;
     } else {
       var m = /^([A-G])([#b]?)(.*)$/.exec(first);
@@ -145,6 +148,8 @@ var notation = (function () {
     var firstVoice = null;
     var voice = null;
     var elements = [];   // written order; played out below
+    var partOrder = null;  // the header's P: field, spelled out
+    var parts = {};        // part letter -> the index of its first element
     var barAccidentals = {};
     var last = null;     // the last note, chord or rest: broken rhythm reaches back to it
     var nextFactor = 1;  // broken rhythm's share for the next one
@@ -158,6 +163,14 @@ var notation = (function () {
       else if (letter === 'L') { var f = fraction(value); if (f) unit = f; }
       else if (letter === 'Q') { if (tempoText === null) tempoText = { text: value, unit: unitLength() }; }
       else if (letter === 'K') { key = parseKey(value); barAccidentals = {}; }
+      else if (letter === 'P') {
+        if (!inBody) partOrder = spellParts(value);
+        else if (active()) {
+          var label = (/[A-Za-z]/.exec(value) || [''])[0].toUpperCase();
+          if (label && !(label in parts)) parts[label] = elements.length;
+          elements.push({ kind: 'part', label: label });
+        }
+      }
       else if (letter === 'V') {
         var id = value.trim().split(/\s+/)[0] || '';
         if (firstVoice === null) firstVoice = id;
@@ -296,6 +309,7 @@ var notation = (function () {
           continue;
         }
         if (c === '-') { if (last && last.kind === 'notes') last.tie = true; i++; continue; }
+        if (c === '&') { elements.push({ kind: 'overlay' }); last = null; i++; continue; }
         if (c === 'z' || c === 'x') {
           var rl = readLength(s, i + 1);
           var rest = { kind: 'rest', length: rl.value * unitLength() * 4, scale: function (f) { rest.length *= f; } };
@@ -366,27 +380,51 @@ var notation = (function () {
 
     if (tempoText !== null) tune.tempo = parseTempo(tempoText.text, tempoText.unit);
 
+    // The parts in the header's order, each from its P: line to the next one.
+    if (partOrder !== null && Object.keys(parts).length > 0) {
+      var bounds = [];
+      for (var pe = 0; pe < elements.length; pe++) if (elements[pe].kind === 'part') bounds.push(pe);
+      var ordered = elements.slice(0, bounds[0]);  // what comes before the first part plays first
+      for (var po = 0; po < partOrder.length; po++) {
+        if (!(partOrder[po] in parts)) continue;
+        var from = parts[partOrder[po]];
+        var to = elements.length;
+        for (var pb = 0; pb < bounds.length; pb++) if (bounds[pb] > from) { to = bounds[pb]; break; }
+        if (ordered.length + to - from > 1000000) throw new Error('ABC parts do not end');
+        ordered = ordered.concat(elements.slice(from, to));
+      }
+      elements = ordered;
+    }
+
     // Play out repeats and endings: a :| goes back once to the last |: (or the start, or the last
     // :|), endings are taken on the pass they name.
     var time = 0;
     var start = 0, pass = 1, skipping = false, steps = 0;
     var held = {};  // pitch -> the note a tie carries on
+    var barStart = 0, barEnd = 0;  // the bar in progress, for its overlays
+    function barLine() {
+      time = Math.max(time, barEnd);
+      barStart = barEnd = time;
+    }
     for (var e = 0; e < elements.length; e++) {
       if (++steps > 1000000) throw new Error('ABC repeats do not end');
       var el = elements[e];
-      if (el.kind === 'ending') { skipping = el.passes.indexOf(pass) < 0; continue; }
+      if (el.kind === 'part') { barLine(); skipping = false; start = e + 1; pass = 1; continue; }
+      if (el.kind === 'ending') { barLine(); skipping = el.passes.indexOf(pass) < 0; continue; }
       if (skipping) {
         if (el.kind === 'repeatStart') { skipping = false; start = e + 1; pass = 1; }
         continue;
       }
-      if (el.kind === 'repeatStart') { start = e + 1; pass = 1; continue; }
+      if (el.kind === 'repeatStart') { barLine(); start = e + 1; pass = 1; continue; }
       if (el.kind === 'repeatEnd') {
+        barLine();
         if (pass === 1) { pass = 2; e = start - 1; continue; }
         pass = 1;
         start = e + 1;
         continue;
       }
-      if (el.kind === 'bar') continue;
+      if (el.kind === 'bar') { barLine(); continue; }
+      if (el.kind === 'overlay') { barEnd = Math.max(barEnd, time); time = barStart; held = {}; continue; }
       if (el.kind === 'chord') { tune.chords.push({ beat: time, text: el.text }); continue; }
       if (el.kind === 'rest') { time += el.length; held = {}; continue; }
       var nextHeld = {};
@@ -406,7 +444,33 @@ var notation = (function () {
       held = nextHeld;
       time += el.length;
     }
+    barLine();
     return tune;
+  }
+
+  // "ABAB", "A2B", "(AB)2C", "A.B.A": the part letters in playing order.
+  function spellParts(text) {
+    var t = text.replace(/%.*$/, '').replace(/"[^"]*"/g, '');
+    var i = 0, depth = 0;
+    function group() {
+      var out = [];
+      while (i < t.length && !(depth > 0 && t[i] === ')')) {
+        var c = t[i++];
+        var piece;
+        if (c === '(') { depth++; piece = group(); depth--; i++; }
+        else if (/[A-Za-z]/.test(c)) piece = [c.toUpperCase()];
+        else continue;
+        var count = '';
+        while (i < t.length && /\d/.test(t[i])) count += t[i++];
+        var n = count ? Math.min(Number(count), 64) : 1;
+        for (var k = 0; k < n; k++) {
+          if (out.length + piece.length > 4096) throw new Error('ABC parts do not end');
+          out = out.concat(piece);
+        }
+      }
+      return out;
+    }
+    return group();
   }
 
   return { midi: midi, name: name, abc: abc };

@@ -100,7 +100,8 @@ void Commands::render(const std::vector<std::string>& arguments) {
     const std::string* abc = option("--abc");
     if (js || abc) {
         const Bytes data = bytes(js ? *js : *abc);
-        const std::string source(view(data));
+        // A tune reads as Project → Open reads it, ill-formed UTF-8 replaced; a script must be UTF-8.
+        const std::string source = abc ? text::replacingInvalidUtf8(view(data)) : std::string(view(data));
         if (!text::validUtf8(source)) throw ScoreError("Expected UTF-8");
         song = scripts::ScoreScript::run(source, song, abc != nullptr);
     }

@@ -93,6 +93,7 @@ struct Fragment {
     document::Tone3 note;
     bool inTie = false;   // the note began before this measure
     bool outTie = false;  // the note goes on past this measure
+    std::int64_t voice = 0;  // the voice it is written in, the same for every piece of one note
 };
 
 // One chord: fragments sharing start and end, in ascending pitch.
@@ -107,13 +108,27 @@ using Voice = std::vector<Group>;
 // Fragments of one export, all tracks together.
 inline constexpr std::int64_t fragmentBudget = 120'000;
 
-// A track's notes cut at the barlines, one list per measure. Every fragment takes one unit of the
-// shared budget; running out throws "跨小节连音过多，请缩小导出范围".
+// The shortest written resolution: every written start and end lies on this grid.
+inline constexpr std::int64_t writtenGrid = 20;
+
+// A track's notes as written pieces, one list per measure, in note start order. Starts and ends go to
+// the nearest multiple of `writtenGrid`; a note ends on the next onset when it missed it by less than
+// the shortest written value, and is at least that value long; a note or rest piece that would be
+// shorter than it is absorbed by its neighbour. Overlapping notes, and every two notes of one pitch
+// that sound at once, get separate voices, one voice for all pieces of a note. Each piece is cut at the
+// barlines and then into the shortest chain of tied written values. Every piece takes one unit of the
+// shared budget; running out throws "跨小节连音过多，请缩小导出范围"; more than 64 voices at once throws
+// "同一小节重叠声部过多".
 std::vector<std::vector<Fragment>> partition(const document::Part3& part, const std::vector<std::int64_t>& starts,
                                              std::int64_t& budget);
 
-// A measure's fragments as chords spread first-fit over at most 64 voices; never empty.
+// A measure's fragments as chords spread over at most 64 voices, each fragment in its own voice when it
+// fits there and else first-fit after it; never empty.
 std::vector<Voice> voices(const std::vector<Fragment>& fragments);
+
+// The shortest chain of written values that sums to `ticks`, longest first; empty when none does
+// (below 40 ticks, or not a sum of them).
+std::vector<std::int64_t> spelled(std::int64_t ticks);
 
 // The nearest written value (the earlier, longer one on a tie).
 const Value& value(std::int64_t ticks);

@@ -2,6 +2,8 @@
 // matched to written values. Shared by the MusicXML writer and the printable pages.
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <map>
 #include <cmath>
 
 #include "core/Text.h"
@@ -23,26 +25,236 @@ std::int64_t tick(double beats) { return static_cast<std::int64_t>(std::llround(
 
 }  // namespace
 
+namespace {
+
+constexpr std::int64_t shortestValue = 40;
+
+std::int64_t snapped(std::int64_t t) { return (t + writtenGrid / 2) / writtenGrid * writtenGrid; }
+
+// One note as written: its span on the grid and its voice.
+struct Written {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    const Tone3* note = nullptr;
+    std::int64_t voice = 0;
+    std::vector<std::int64_t> cuts;  // inside the span, where it meets the other notes of its voice
+};
+
+// The written span of every note, in note start order.
+std::vector<Written> spans(const std::vector<const Tone3*>& order, const std::vector<std::int64_t>& starts) {
+    const std::int64_t end = starts.back();
+    std::vector<std::int64_t> onsets;
+    onsets.reserve(order.size());
+    std::vector<Written> result;
+    result.reserve(order.size());
+    for (const Tone3* note : order) {
+        const std::int64_t s = std::min(tick(note->start), end - 1);
+        const std::int64_t e = std::max(std::min(tick(note->start + note->duration), end), s + 1);
+        result.push_back({s, e, note, 0, {}});
+        onsets.push_back(s);
+    }
+    std::sort(onsets.begin(), onsets.end());
+    onsets.erase(std::unique(onsets.begin(), onsets.end()), onsets.end());
+    for (Written& w : result) {
+        // A note that stops just short of the next onset, or just after it, ends on it.
+        auto next = std::lower_bound(onsets.begin(), onsets.end(), w.end);
+        std::int64_t target = -1;
+        if (next != onsets.end() && *next - w.end < shortestValue) target = *next;
+        if (next != onsets.begin() && *(next - 1) > w.start && w.end - *(next - 1) < shortestValue &&
+            (target < 0 || w.end - *(next - 1) < target - w.end))
+            target = *(next - 1);
+        if (target >= 0 && target - w.start >= shortestValue) w.end = target;
+        w.start = snapped(w.start);
+        w.end = std::min(snapped(w.end), end);
+        if (w.end - w.start < shortestValue) {
+            w.end = w.start + shortestValue;
+            if (w.end > end) {
+                w.end = end;
+                w.start = end - shortestValue;
+            }
+        }
+        // No piece shorter than the shortest value on either side of a barline.
+        const auto bar = std::upper_bound(starts.begin(), starts.end(), w.start);
+        if (bar != starts.end() && *bar < w.end && *bar - w.start < shortestValue) {
+            w.start = *bar;
+            w.end = std::max(w.end, w.start + shortestValue);
+        }
+        const auto last = std::lower_bound(starts.begin(), starts.end(), w.end) - 1;
+        if (*last > w.start && w.end - *last < shortestValue) w.end = *last;
+    }
+    return result;
+}
+
+// Voices for the whole track, first-fit in start order (longer first, then by pitch): a note joins a
+// voice after its last chord or into that chord when it has the same span and no note of its pitch.
+// Readers keep four voices of a staff, so beyond four a note shares a voice where its pitch is not
+// sounding, cut into tied pieces where it meets the voice's other notes. Then every rest shorter than
+// the shortest value is given to the note before it, or at a barline to the note after it.
+void assignVoices(std::vector<Written>& notes, const std::vector<std::int64_t>& starts) {
+    constexpr std::size_t readableVoices = 4;
+    std::vector<Written*> sorted;
+    sorted.reserve(notes.size());
+    for (Written& w : notes) sorted.push_back(&w);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Written* a, const Written* b) {
+        if (a->start != b->start) return a->start < b->start;
+        if (a->end != b->end) return a->end > b->end;
+        return a->note->pitch < b->note->pitch;
+    });
+    struct Lane {
+        std::vector<Written*> notes;
+        std::int64_t end = 0;  // of everything in it
+        std::map<std::int64_t, std::int64_t> sounding;  // pitch -> the end of its last note
+        bool shared = false;   // holds overlapping notes
+    };
+    std::vector<Lane> lanes;
+    const auto free = [](const Lane& lane, const Written* w) {
+        if (lane.notes.empty() || lane.end <= w->start) return true;
+        const Written* last = lane.notes.back();
+        if (lane.shared || last->start != w->start || last->end != w->end) return false;
+        const auto pitch = lane.sounding.find(w->note->pitch);
+        return pitch == lane.sounding.end() || pitch->second <= w->start;
+    };
+    for (Written* w : sorted) {
+        std::size_t v = 0;
+        while (v < lanes.size() && !free(lanes[v], w)) ++v;
+        if (v == lanes.size() && lanes.size() >= readableVoices) {
+            for (v = 0; v < lanes.size(); ++v) {
+                const auto pitch = lanes[v].sounding.find(w->note->pitch);
+                if (pitch == lanes[v].sounding.end() || pitch->second <= w->start) break;
+            }
+            if (v < lanes.size()) lanes[v].shared = true;
+        }
+        if (v == lanes.size()) {
+            if (lanes.size() >= voiceLimit) throw ExchangeError3(messages::voices);
+            lanes.emplace_back();
+        }
+        Lane& lane = lanes[v];
+        w->voice = static_cast<std::int64_t>(v);
+        lane.notes.push_back(w);
+        lane.end = std::max(lane.end, w->end);
+        lane.sounding[w->note->pitch] = std::max(lane.sounding[w->note->pitch], w->end);
+    }
+    const std::int64_t end = starts.back();
+    for (Lane& lane : lanes) {
+        // The voice's chords: spans between consecutive boundaries where something sounds.
+        std::vector<std::int64_t> edges;
+        for (const Written* w : lane.notes) {
+            edges.push_back(w->start);
+            edges.push_back(w->end);
+        }
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        if (lane.shared)
+            for (Written* w : lane.notes)
+                for (auto at = std::upper_bound(edges.begin(), edges.end(), w->start); at != edges.end() && *at < w->end; ++at)
+                    w->cuts.push_back(*at);
+        struct Chord {
+            std::int64_t start, end;
+            std::vector<Written*> first;  // notes that begin here
+            std::vector<Written*> last;   // notes that end here
+        };
+        std::vector<Chord> chords;
+        std::map<std::int64_t, std::size_t> byStart;
+        for (Written* w : lane.notes) {
+            std::vector<std::int64_t> pieces{w->start};
+            pieces.insert(pieces.end(), w->cuts.begin(), w->cuts.end());
+            pieces.push_back(w->end);
+            for (std::size_t j = 0; j + 1 < pieces.size(); ++j) {
+                auto [at, fresh] = byStart.try_emplace(pieces[j], chords.size());
+                if (fresh) chords.push_back({pieces[j], pieces[j + 1], {}, {}});
+                if (j == 0) chords[at->second].first.push_back(w);
+                if (j + 2 == pieces.size()) chords[at->second].last.push_back(w);
+            }
+        }
+        std::sort(chords.begin(), chords.end(), [](const Chord& a, const Chord& b) { return a.start < b.start; });
+        const auto moveStart = [](Chord& c, std::int64_t s) {
+            for (Written* x : c.first) x->start = s;
+        };
+        const auto moveEnd = [](Chord& c, std::int64_t e) {
+            for (Written* x : c.last) x->end = e;
+        };
+        for (std::size_t k = 0; k <= chords.size(); ++k) {
+            const std::int64_t from = k == 0 ? 0 : chords[k - 1].end;
+            const std::int64_t to = k == chords.size() ? end : chords[k].start;
+            if (to <= from) continue;
+            // The rest's first and last pieces, split at the barlines.
+            const std::int64_t headEnd = std::min(*std::upper_bound(starts.begin(), starts.end(), from), to);
+            if (headEnd - from < shortestValue) {
+                if (std::binary_search(starts.begin(), starts.end(), from)) moveStart(chords[k], from);
+                else moveEnd(chords[k - 1], headEnd);
+                if (headEnd == to) continue;
+            }
+            const std::int64_t tailStart = *(std::lower_bound(starts.begin(), starts.end(), to) - 1);
+            if (tailStart > from && to - tailStart < shortestValue) moveStart(chords[k], tailStart);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::int64_t> spelled(std::int64_t ticks) {
+    constexpr std::int64_t span = 3 * 5760;
+    // best[t]: the fewest values summing to t, and the longest value that starts such a chain.
+    static const std::vector<std::pair<std::int32_t, std::int32_t>> best = [] {
+        std::vector<std::pair<std::int32_t, std::int32_t>> table(span + 1, {-1, 0});
+        table[0] = {0, 0};
+        for (std::int64_t t = 1; t <= span; ++t)
+            for (const Value& v : values()) {  // longest first, so the first of equal counts is kept
+                if (v.ticks > t || table[static_cast<std::size_t>(t - v.ticks)].first < 0) continue;
+                const auto count = table[static_cast<std::size_t>(t - v.ticks)].first + 1;
+                auto& cell = table[static_cast<std::size_t>(t)];
+                if (cell.first < 0 || count < cell.first) cell = {count, static_cast<std::int32_t>(v.ticks)};
+            }
+        return table;
+    }();
+    std::vector<std::int64_t> chain;
+    if (ticks <= 0) return chain;
+    const std::int64_t longest = values().front().ticks;
+    while (ticks > span) {
+        chain.push_back(longest);
+        ticks -= longest;
+    }
+    if (best[static_cast<std::size_t>(ticks)].first < 0) return {};
+    while (ticks > 0) {
+        const std::int64_t v = best[static_cast<std::size_t>(ticks)].second;
+        chain.push_back(v);
+        ticks -= v;
+    }
+    std::stable_sort(chain.begin(), chain.end(), std::greater<>());
+    return chain;
+}
+
 std::vector<std::vector<Fragment>> partition(const Part3& part, const std::vector<std::int64_t>& starts,
                                              std::int64_t& budget) {
     const std::size_t measures = starts.empty() ? 0 : starts.size() - 1;
     std::vector<std::vector<Fragment>> result(measures);
     if (measures == 0) return result;
-    const std::int64_t end = starts.back();
     std::vector<const Tone3*> order;
     order.reserve(part.notes->size());
     for (const Tone3& note : *part.notes) order.push_back(&note);
     std::stable_sort(order.begin(), order.end(), [](const Tone3* a, const Tone3* b) { return a->start < b->start; });
+    std::vector<Written> notes = spans(order, starts);
+    assignVoices(notes, starts);
     std::size_t i = 0;
-    for (const Tone3* note : order) {
-        const std::int64_t s = std::min(tick(note->start), end - 1);
-        const std::int64_t e = std::max(std::min(tick(note->start + note->duration), end), s + 1);
-        while (i + 1 < measures && starts[i + 1] <= s) ++i;
-        for (std::size_t k = i; k < measures && starts[k] < e; ++k) {
-            if (budget <= 0) throw ExchangeError3(messages::ties);
-            --budget;
-            result[k].push_back({std::max(s, starts[k]) - starts[k], std::min(e, starts[k + 1]) - starts[k], *note,
-                                 s < starts[k], starts[k + 1] < e});
+    for (const Written& w : notes) {
+        while (i + 1 < measures && starts[i + 1] <= w.start) ++i;
+        std::vector<std::int64_t> edges{w.start};
+        edges.insert(edges.end(), w.cuts.begin(), w.cuts.end());
+        for (std::size_t k = i + 1; k < measures && starts[k] < w.end; ++k) edges.push_back(starts[k]);
+        edges.push_back(w.end);
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        std::size_t k = i;
+        for (std::size_t j = 0; j + 1 < edges.size(); ++j) {
+            while (starts[k + 1] <= edges[j]) ++k;
+            std::int64_t at = edges[j];
+            for (const std::int64_t length : spelled(edges[j + 1] - at)) {
+                if (budget <= 0) throw ExchangeError3(messages::ties);
+                --budget;
+                result[k].push_back({at - starts[k], at + length - starts[k], *w.note, w.start < at,
+                                     at + length < w.end, w.voice});
+                at += length;
+            }
         }
     }
     return result;
@@ -55,27 +267,34 @@ std::vector<Voice> voices(const std::vector<Fragment>& fragments) {
     std::stable_sort(sorted.begin(), sorted.end(), [](const Fragment* a, const Fragment* b) {
         if (a->start != b->start) return a->start < b->start;
         if (a->end != b->end) return a->end > b->end;
+        if (a->voice != b->voice) return a->voice < b->voice;
         return a->note.pitch < b->note.pitch;
     });
-    std::vector<Group> groups;
+    struct Chord {
+        Group group;
+        std::int64_t voice = 0;
+    };
+    std::vector<Chord> groups;
     for (const Fragment* f : sorted) {
-        if (!groups.empty() && groups.back().start == f->start && groups.back().end == f->end) {
-            if (groups.back().notes.size() >= chordLimit) throw ExchangeError3(messages::chord);
-            groups.back().notes.push_back(*f);
+        const auto same = std::find_if(groups.rbegin(), groups.rend(), [&](const Chord& c) {
+            return c.group.start == f->start && c.group.end == f->end && c.voice == f->voice;
+        });
+        if (same != groups.rend()) {
+            if (same->group.notes.size() >= chordLimit) throw ExchangeError3(messages::chord);
+            same->group.notes.push_back(*f);
         } else {
-            groups.push_back({f->start, f->end, {*f}});
+            groups.push_back({{f->start, f->end, {*f}}, f->voice});
         }
     }
     std::vector<Voice> result;
-    for (Group& group : groups) {
-        auto fits = std::find_if(result.begin(), result.end(),
-                                 [&](const Voice& v) { return v.empty() || v.back().end <= group.start; });
-        if (fits != result.end()) {
-            fits->push_back(std::move(group));
-            continue;
+    for (Chord& chord : groups) {
+        auto v = static_cast<std::size_t>(std::max<std::int64_t>(chord.voice, 0));
+        while (v < result.size() && !result[v].empty() && result[v].back().end > chord.group.start) ++v;
+        if (v >= result.size()) {
+            if (v >= voiceLimit) throw ExchangeError3(messages::voices);
+            result.resize(v + 1);
         }
-        if (result.size() >= voiceLimit) throw ExchangeError3(messages::voices);
-        result.push_back({std::move(group)});
+        result[v].push_back(std::move(chord.group));
     }
     if (result.empty()) result.emplace_back();
     return result;

@@ -144,6 +144,7 @@ void ScoreReader3::readMeasure(const XMLNode3& node) {
             if (noteStart < -0.000001 || noteStart >= 128) refuse(messages::general);
 
             std::int64_t pitch = 0;
+            std::string sound;
             if (const XMLNode3* p = child["pitch"]) {
                 const auto step = stepOf(text((*p)["step"]));
                 const auto octave = (*p)["octave"] ? (*p)["octave"]->integer() : std::nullopt;
@@ -151,7 +152,10 @@ void ScoreReader3::readMeasure(const XMLNode3& node) {
                 const double bent = alter.value_or(0);
                 if (!step || !octave || *octave < -1 || *octave > 9 || !(std::abs(bent) <= 12)) refuse(messages::general);
                 pitch = 12 * *octave + 12 + *step + static_cast<std::int64_t>(std::llround(bent)) + transpose;
-                if (track.kit) pitch = Exchange3::drumIndex(pitch);
+                if (track.kit) {
+                    sound = "key " + std::to_string(pitch);
+                    pitch = Exchange3::drumIndex(pitch);
+                }
             } else if (const XMLNode3* unpitched = child["unpitched"]) {
                 if (!track.kit) {
                     if (!notes.empty()) refuse(messages::xmlPercussion);
@@ -160,6 +164,9 @@ void ScoreReader3::readMeasure(const XMLNode3& node) {
                 }
                 const XMLNode3* instrument = child["instrument"];
                 const std::string* id = instrument ? instrument->attr("id") : nullptr;
+                sound = id ? "id " + *id
+                           : "at " + std::string(text((*unpitched)["display-step"])).substr(0, maxLabelBytes) +
+                                 std::string(text((*unpitched)["display-octave"])).substr(0, maxLabelBytes);
                 const auto known = id ? track.keys.find(*id) : track.keys.end();
                 if (known != track.keys.end()) {
                     pitch = Exchange3::drumIndex(known->second);
@@ -203,7 +210,7 @@ void ScoreReader3::readMeasure(const XMLNode3& node) {
                     if (t.name == "tied") tieType(t);
 
             if (tieStop) {
-                const auto waiting = ties.find({staff, pitch, startTime});
+                const auto waiting = ties.find({staff, pitch, startTime, sound});
                 if (waiting != ties.end()) {
                     auto entry = waiting->second.find(voice);
                     if (entry == waiting->second.end() && waiting->second.size() == 1) entry = waiting->second.begin();
@@ -212,7 +219,7 @@ void ScoreReader3::readMeasure(const XMLNode3& node) {
                         waiting->second.erase(entry);
                         if (waiting->second.empty()) ties.erase(waiting);
                         notes[index].duration += length;
-                        if (tieStart) ties[{staff, pitch, endTime}][voice] = index;
+                        if (tieStart) ties[{staff, pitch, endTime, sound}][voice] = index;
                         continue;
                     }
                 }
@@ -252,7 +259,7 @@ void ScoreReader3::readMeasure(const XMLNode3& node) {
             note.style = style;
             note.bend = style == "bend" ? bend : 0;
             note.lag = 0;
-            if (tieStart) ties[{staff, pitch, endTime}][voice] = notes.size();
+            if (tieStart) ties[{staff, pitch, endTime, sound}][voice] = notes.size();
             notes.push_back(std::move(note));
         }
     }

@@ -1,5 +1,6 @@
 // The project as a MusicXML 4.0 partwise score, written as text in one pass with a fixed element order.
 #include <string>
+#include <vector>
 
 #include "core/Catalogue.h"
 #include "notation/Exchange3.h"
@@ -34,9 +35,13 @@ void writePitch(std::string& out, std::int64_t pitch, bool display) {
     out += "<octave>" + octave + "</octave></pitch>";
 }
 
+// A rest as the chain of written values it spells.
 void writeRest(std::string& out, std::int64_t ticks, std::int64_t voice) {
-    out += "<note><rest/><duration>" + number(ticks) + "</duration><voice>" + number(voice) + "</voice>" +
-           kind(ticks) + "</note>";
+    std::vector<std::int64_t> pieces = spelled(ticks);
+    if (pieces.empty()) pieces = {ticks};
+    for (const std::int64_t piece : pieces)
+        out += "<note><rest/><duration>" + number(piece) + "</duration><voice>" + number(voice) + "</voice>" +
+               kind(piece) + "</note>";
 }
 
 }  // namespace

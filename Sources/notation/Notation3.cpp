@@ -227,6 +227,38 @@ std::string System::tab(const Group& group, std::int64_t x1, const Value& value)
     return out;
 }
 
+std::string System::rests(std::int64_t from, std::int64_t to) const {
+    const std::vector<std::int64_t> pieces = Exchange3::spelled(to - from);
+    std::int64_t at = from;
+    for (const std::int64_t piece : pieces) {
+        at += piece;
+        if (!x.contains(at)) return rest(from, to, false);
+    }
+    std::string out;
+    at = from;
+    for (const std::int64_t piece : pieces) {
+        out += rest(at, at + piece, false);
+        at += piece;
+    }
+    return pieces.empty() ? rest(from, to, false) : out;
+}
+
+std::vector<std::int64_t> restPositions(const Exchange3::Voice& voice, std::int64_t length) {
+    std::vector<std::int64_t> result;
+    std::int64_t cursor = 0;
+    const auto gap = [&](std::int64_t to) {
+        for (const std::int64_t piece : Exchange3::spelled(to - cursor)) result.push_back(cursor += piece);
+        cursor = to;
+    };
+    if (voice.empty()) return result;
+    for (const Group& group : voice) {
+        if (cursor < group.start) gap(group.start);
+        cursor = group.end;
+    }
+    if (cursor < length) gap(length);
+    return result;
+}
+
 std::string System::render(const std::vector<Group>& groups, std::int64_t length) const {
     std::string content = frame();
     std::int64_t viewTop = 7;
@@ -236,7 +268,7 @@ std::string System::render(const std::vector<Group>& groups, std::int64_t length
     } else {
         std::int64_t cursor = 0;
         for (const Group& group : groups) {
-            if (cursor < group.start) content += rest(cursor, group.start, false);
+            if (cursor < group.start) content += rests(cursor, group.start);
             const std::int64_t x1 = x.at(group.start);
             const std::int64_t x2 = x.at(group.end);
             const Value& v = Exchange3::value(group.end - group.start);
@@ -287,7 +319,7 @@ std::string System::render(const std::vector<Group>& groups, std::int64_t length
             viewTop = std::min(viewTop, labelY - 12);
             cursor = group.end;
         }
-        if (cursor < length) content += rest(cursor, length, false);
+        if (cursor < length) content += rests(cursor, length);
     }
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 " + num(viewTop) + " " + num(width) + " " +
            num(viewBottom - viewTop) + "\" style=\"min-width:" + num(width * 4 / 5) + "px\">" + content + "</svg>";
@@ -387,15 +419,20 @@ Bytes html(const document::Opus& opus, std::string_view mode) {
         out += "<section><h2>" + std::to_string(j + 1) + "　" + Exchange3::escaped(bar.label) + "<span>" +
                std::to_string(bar.n) + "/" + std::to_string(bar.d) + "　 ♩ = " + tempo + "</span></h2>";
         std::vector<std::int64_t> positions;
-        for (const auto& track : measures)
+        std::vector<std::vector<Exchange3::Voice>> layouts;
+        for (const auto& track : measures) {
             for (const Fragment& f : track[j]) {
                 positions.push_back(f.start);
                 positions.push_back(f.end);
             }
+            layouts.push_back(Exchange3::voices(track[j]));
+            for (const auto& voice : layouts.back())
+                for (const std::int64_t at : restPositions(voice, length)) positions.push_back(at);
+        }
         const BarLayout shared = layout(std::move(positions), length);
         for (std::size_t z = 0; z < parts.size(); ++z) {
             const auto& part = parts[z];
-            const auto voiceList = Exchange3::voices(measures[z][j]);
+            const auto& voiceList = layouts[z];
             System system;
             system.drum = part.instrument == 3;
             system.mode = system.drum ? "staff" : std::string(mode);

@@ -26,6 +26,8 @@ struct System {
     std::string render(const std::vector<Exchange3::Group>& groups, std::int64_t length) const;
     std::string frame() const;
     std::string rest(std::int64_t from, std::int64_t to, bool whole) const;
+    // A rest as its chain of written values, one glyph each where the x map has their positions.
+    std::string rests(std::int64_t from, std::int64_t to) const;
     std::string staff(const Exchange3::Group& group, std::int64_t x1, const std::vector<std::int64_t>& pitches,
                       const std::vector<std::int64_t>& ys, const Exchange3::Value& value) const;
     std::string numbers(const Exchange3::Group& group, std::int64_t x1, std::int64_t xe,
@@ -45,6 +47,9 @@ struct BarLayout {
     std::map<std::int64_t, std::int64_t> x;
 };
 BarLayout layout(std::vector<std::int64_t> positions, std::int64_t length);
+
+// The positions inside the rests of one voice of a bar where their written values meet.
+std::vector<std::int64_t> restPositions(const Exchange3::Voice& voice, std::int64_t length);
 
 // The page in one of the modes "staff", "number" and "tab".
 Bytes html(const document::Opus& opus, std::string_view mode);

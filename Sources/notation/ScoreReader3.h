@@ -110,8 +110,9 @@ public:
         std::string staff;
         std::int64_t pitch = 0;
         std::int64_t time = 0;  // millionths of a beat
+        std::string sound;      // a kit note's own instrument, as several share one pad
         friend auto operator<=>(const TieKey& a, const TieKey& b) {
-            return std::tie(a.staff, a.pitch, a.time) <=> std::tie(b.staff, b.pitch, b.time);
+            return std::tie(a.staff, a.pitch, a.time, a.sound) <=> std::tie(b.staff, b.pitch, b.time, b.sound);
         }
         friend bool operator==(const TieKey&, const TieKey&) = default;
     };

@@ -26,6 +26,16 @@ std::string_view text(const Bytes& data) {
     return {reinterpret_cast<const char*>(data.data()), data.size()};
 }
 
+// A file of a kind no reader here takes, named with what is opened instead.
+[[noreturn]] void unreadable(std::string_view zh, std::string_view en) {
+    throw Failure(tr2(std::string(zh) +
+                          "。可以打开：MIDI（.mid .midi）、MusicXML（.musicxml .xml）、ABC（.abc）、Strudel 片段（.strudel）"
+                          "和工程或舞台歌曲（.json）。",
+                      std::string(en) +
+                          ". Opens MIDI (.mid .midi), MusicXML (.musicxml .xml), ABC (.abc), Strudel patterns (.strudel) "
+                          "and projects or stage songs (.json)."));
+}
+
 }  // namespace
 
 document::Opus open(const Bytes& data, std::string_view ext) {
@@ -39,12 +49,26 @@ document::Opus open(const Bytes& data, std::string_view ext) {
         const std::string tune = text::replacingInvalidUtf8(text(data));
         return document::Opus::from(ScoreScript::run(tune, Song(), true)).checked();
     }
+    if (kind == "mxl")
+        unreadable("不能打开压缩的 MusicXML 文件（.mxl），请先存为未压缩的 MusicXML（.musicxml）",
+                   "Cannot open compressed MusicXML files (.mxl); save them as uncompressed MusicXML (.musicxml) first");
+    if (kind == "kar")
+        unreadable("不能打开卡拉 OK MIDI 文件（.kar），请先将扩展名改为 .mid",
+                   "Cannot open karaoke MIDI files (.kar); rename them to .mid first");
     try {
         return document::Opus::from(stage::read(text(data))).checked();
     } catch (const std::exception&) {
         // Not a stage song: the project reader decides, and its message is the one the user reads.
     }
-    return document::Opus::read(data);
+    if (kind == "json") return document::Opus::read(data);
+    try {
+        return document::Opus::read(data);
+    } catch (const std::exception&) {
+        // Of a kind the project reader's message would not explain.
+    }
+    const std::string shown = kind.empty() ? std::string() : "." + text::replacingInvalidUtf8(kind.substr(0, 16));
+    unreadable(shown.empty() ? "不能打开没有扩展名的文件" : "不能打开 " + shown + " 文件",
+               shown.empty() ? "Cannot open files without an extension" : "Cannot open " + shown + " files");
 }
 
 }  // namespace quillmar::scripts::opus

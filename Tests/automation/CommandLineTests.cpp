@@ -222,6 +222,12 @@ TEST(CommandLine, RenderRefusesBadStemsAndLargeOrForeignFilesBeforeWriting) {
     std::ofstream(latin, std::ios::binary) << "song.title = '\xE9';";
     const ToolRun foreign = cli({"render", "--js", latin});
     EXPECT_EQ(foreign.err, "Expected UTF-8\n");
+    // A tune in Latin-1 renders as Project → Open reads it, the stray byte replaced.
+    const std::string tune = folder.file("latin.abc");
+    std::ofstream(tune, std::ios::binary) << "X:1\nT:Caf\xE9\nM:4/4\nL:1/4\nK:C\nCDEF|\n";
+    const ToolRun latinTune = cli({"render", "--abc", tune, "--out", folder.file("tune")});
+    EXPECT_EQ(latinTune.status, 0) << latinTune.err;
+    EXPECT_NE(latinTune.out.find("Caf\xEF\xBF\xBD"), std::string::npos) << latinTune.out;
 
     // A well-formed script reaches the score-script runner, whose refusal passes through.
     const std::string script = folder.file("ok.js");

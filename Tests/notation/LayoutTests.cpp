@@ -19,18 +19,24 @@ TEST(MeasureLayout, NotesAreCutAtBarlinesIntoTiedPieces) {
     ASSERT_EQ(m[0].size(), 2u);
     EXPECT_EQ(m[0][0].note.pitch, 64);  // visited in start order
     EXPECT_EQ(m[0][0].start, 0);
-    EXPECT_EQ(m[0][0].end, 1);
+    EXPECT_EQ(m[0][0].end, 40);  // written as the shortest value
     EXPECT_EQ(m[0][1].start, 1920);
     EXPECT_EQ(m[0][1].end, 3840);
     EXPECT_FALSE(m[0][1].inTie);
     EXPECT_TRUE(m[0][1].outTie);
-    ASSERT_EQ(m[1].size(), 2u);
+    ASSERT_EQ(m[1].size(), 3u);
     EXPECT_EQ(m[1][0].start, 0);
     EXPECT_EQ(m[1][0].end, 1920);
     EXPECT_TRUE(m[1][0].inTie);
     EXPECT_FALSE(m[1][0].outTie);
+    // 3360 ticks to the barline: a dotted half tied to an eighth.
     EXPECT_EQ(m[1][1].start, 480);
+    EXPECT_EQ(m[1][1].end, 3360);
+    EXPECT_FALSE(m[1][1].inTie);
     EXPECT_TRUE(m[1][1].outTie);
+    EXPECT_EQ(m[1][2].start, 3360);
+    EXPECT_TRUE(m[1][2].inTie && m[1][2].outTie);
+    EXPECT_EQ(m[1][1].voice, m[1][2].voice);
     ASSERT_EQ(m[2].size(), 1u);  // the middle of the long note spans the whole bar, tied both ways
     EXPECT_EQ(m[2][0].start, 0);
     EXPECT_EQ(m[2][0].end, 3840);
@@ -40,7 +46,49 @@ TEST(MeasureLayout, NotesAreCutAtBarlinesIntoTiedPieces) {
     EXPECT_EQ(m[3][1].start, 3360);
     EXPECT_EQ(m[3][1].end, 3840);  // cut at the end of the piece
     EXPECT_FALSE(m[3][1].outTie);
-    EXPECT_EQ(budget, Exchange3::fragmentBudget - 7);
+    EXPECT_EQ(budget, Exchange3::fragmentBudget - 8);
+}
+
+// Written spans, in ticks from the song start, of every note of a track: tied pieces joined.
+std::vector<std::pair<std::int64_t, std::int64_t>> spans(const std::vector<document::Tone3>& notes) {
+    std::int64_t budget = Exchange3::fragmentBudget;
+    const auto bars = fourBars();
+    const auto m = Exchange3::partition(track("p", 0, notes), bars, budget);
+    std::vector<std::pair<std::int64_t, std::int64_t>> result;
+    for (std::size_t k = 0; k < m.size(); ++k)
+        for (const auto& f : m[k]) {
+            if (f.inTie) {
+                EXPECT_EQ(result.back().second, bars[k] + f.start);
+                result.back().second = bars[k] + f.end;
+            } else {
+                result.push_back({bars[k] + f.start, bars[k] + f.end});
+            }
+            EXPECT_FALSE(Exchange3::kind(f.end - f.start).empty()) << f.end - f.start;
+        }
+    return result;
+}
+
+TEST(MeasureLayout, ShortGapsAndOverhangsAreAbsorbed) {
+    constexpr double t = 1.0 / 960;
+    struct Case {
+        std::string name;
+        std::vector<document::Tone3> notes;
+        std::vector<std::pair<std::int64_t, std::int64_t>> written;
+    };
+    const Case cases[] = {
+        {"two ticks early, as abc2midi stops", {tone(60, 0, 958 * t), tone(62, 1, 958 * t)}, {{0, 960}, {960, 1920}}},
+        {"39 ticks early", {tone(60, 0, 921 * t), tone(62, 1, 1)}, {{0, 960}, {960, 1920}}},
+        {"40 ticks early: a 64th-triplet rest", {tone(60, 0, 920 * t), tone(62, 1, 1)}, {{0, 920}, {960, 1920}}},
+        {"an overhang of 30 ticks", {tone(60, 0, 990 * t), tone(62, 1, 1)}, {{0, 960}, {960, 1920}}},
+        {"one tick", {tone(60, 2, t)}, {{1920, 1960}}},
+        {"a quintuplet on the grid", {tone(60, 0, 0.2), tone(62, 0.2, 0.2), tone(64, 0.4, 0.2), tone(65, 0.6, 0.2), tone(67, 0.8, 0.2)},
+         {{0, 200}, {200, 380}, {380, 580}, {580, 760}, {760, 960}}},
+        {"20 ticks before a barline: starts on it", {tone(60, 4 - 20 * t, 1)}, {{3840, 4780}}},
+        {"20 ticks past a barline: ends on it", {tone(60, 3, 1 + 20 * t)}, {{2880, 3840}}},
+        {"20 ticks into a bar: starts with it", {tone(60, 4 + 20 * t, 1)}, {{3840, 4820}}},
+        {"311 ticks", {tone(60, 0, 311 * t)}, {{0, 320}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(spans(c.notes), c.written) << c.name;
 }
 
 TEST(MeasureLayout, OneBudgetServesTheWholeExport) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "Scores.h"
 #include "notation/Notation3.h"
 
@@ -31,6 +33,29 @@ std::size_t count(const std::string& text, std::string_view part) {
     std::size_t n = 0;
     for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
     return n;
+}
+
+// A note of 1.25 beats on beat 2.25 is a quarter tied to a sixteenth, and the rests around it are the
+// written values they add up to, one glyph each.
+TEST(NotationSystems, NotesAndRestsAreDrawnAsTheirWrittenPieces) {
+    std::int64_t budget = Exchange3::fragmentBudget;
+    const auto measures = Exchange3::partition(track("p", 0, {tone(60, 1.25, 1.25)}), {0, 3840}, budget);
+    ASSERT_EQ(measures[0].size(), 2u);
+    EXPECT_EQ(std::tie(measures[0][0].start, measures[0][0].end, measures[0][0].outTie),
+              std::tuple(std::int64_t{1200}, std::int64_t{2160}, true));
+    EXPECT_EQ(std::tie(measures[0][1].start, measures[0][1].end, measures[0][1].inTie),
+              std::tuple(std::int64_t{2160}, std::int64_t{2400}, true));
+    const auto voice = Exchange3::voices(measures[0]).at(0);
+    const auto rests = Notation3::restPositions(voice, 3840);
+    EXPECT_EQ(rests, (std::vector<std::int64_t>{960, 1200, 3840}));
+    std::vector<std::int64_t> positions = rests;
+    for (const auto& f : measures[0]) positions.insert(positions.end(), {f.start, f.end});
+    auto s = system("staff");
+    s.x = Notation3::layout(positions, 3840).x;
+    EXPECT_EQ(s.rests(0, 1200), s.rest(0, 960, false) + s.rest(960, 1200, false));
+    EXPECT_EQ(s.rests(2400, 3840), s.rest(2400, 3840, false));
+    // Without the positions in the map the rest is one glyph, as before.
+    EXPECT_EQ(system("staff").rests(0, 1200), system("staff").rest(0, 1200, false));
 }
 
 TEST(NotationSystems, EmptyVoiceIsAFrameAndAWholeBarRest) {
@@ -193,13 +218,13 @@ TEST(NotationPages, ModesHeadingsVoicesAndNotes) {
 }
 
 TEST(NotationPages, LimitsGiveTheirMessages) {
-    std::vector<document::Tone3> chord;
-    for (int i = 0; i < 129; ++i) chord.push_back(tone(21 + i % 88, 0, 1));
+    std::vector<document::Tone3> stack;
+    for (int i = 0; i < 65; ++i) stack.push_back(tone(60, 0, 0.5 + i / 256.0));
     try {
-        Notation3::html(score({bar()}, {track("p", 0, chord)}), "staff");
+        Notation3::html(score({bar()}, {track("p", 0, stack)}), "staff");
         FAIL();
     } catch (const ExchangeError3& e) {
-        EXPECT_STREQ(e.what(), "同一和弦音符过多");
+        EXPECT_STREQ(e.what(), "同一小节重叠声部过多");
     }
     // 96 tracks, 512 bars, each bar with many positions: the page passes 48,000,000 bytes.
     std::vector<document::Part3> parts;

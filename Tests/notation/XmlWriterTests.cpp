@@ -142,9 +142,10 @@ TEST(XmlWriter, LimitsGiveTheirMessagesOnly) {
     EXPECT_NO_THROW(Exchange3::xml(score(bars, tracks)));
     tracks[7].notes.edit().push_back(tone(60, 479, 1));
     EXPECT_EQ(message(score(bars, tracks)), "跨小节连音过多，请缩小导出范围");
+    // One pitch twice in a chord goes to a second voice, so a chord never holds more than the 128 pitches.
     std::vector<document::Tone3> chord;
     for (int i = 0; i < 129; ++i) chord.push_back(tone(21 + i % 88, 0, 1));
-    EXPECT_EQ(message(score({bar()}, {track("p", 0, chord)})), "同一和弦音符过多");
+    EXPECT_EQ(message(score({bar()}, {track("p", 0, chord)})), "no failure");
     std::vector<document::Tone3> stack;
     for (int i = 0; i < 65; ++i) stack.push_back(tone(60, 0, 0.5 + i / 256.0));
     EXPECT_EQ(message(score({bar()}, {track("p", 0, stack)})), "同一小节重叠声部过多");

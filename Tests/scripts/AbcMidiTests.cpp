@@ -155,3 +155,22 @@ TEST(AbcMidi, RepeatsEndingsAndRhythms) {
     for (const Case& c : cases)
         compare(c.name, "X:1\nT:" + c.name + "\nM:4/4\nL:1/8\nQ:1/4=120\nK:C\n" + c.body + "\n", true);
 }
+
+// The forms ABC users write that the stage holds: a header's part order, a bar's "&" overlay, the
+// bagpipe keys and the tempo with a note length or bare.
+TEST(AbcMidi, PartsOverlaysBagpipeKeysAndTempoForms) {
+    struct Tune {
+        std::string name;
+        std::string abc;
+    };
+    const Tune tunes[] = {
+        {"parts", "X:1\nT:Parts\nM:4/4\nL:1/8\nQ:1/4=80\nP:ABAB\nK:G\nP:A\nGABc dedB|dedB A2G2|\nP:B\n"
+                  "gfed cBAG|FGAB c2B2|\n"},
+        {"parts with counts", "X:1\nT:Counts\nM:3/4\nL:1/4\nQ:96\nP:A2(BA)2\nK:D\nP:A\nDEF|A2A|\nP:B\nd2c|B3|\n"},
+        {"overlay", "X:1\nT:Overlay\nM:4/4\nL:1/4\nQ:1/2=60\nK:C\nCDEF&G,A,B,C|G4&E2C2|cBAG&e2d2|\n"},
+        {"highland pipes", "X:1\nT:Pipes\nM:2/4\nL:1/8\nQ:1/4=72\nK:HP\nAcde|fgaf|ecBA|\n"},
+        {"pipes marked", "X:1\nT:Pipes\nM:2/4\nL:1/16\nQ:1/4=90\nK:Hp\nA2c2 e2f2|g2a2 fedc|B4 A4|\n"},
+        {"bare tempo", "X:1\nT:Bare\nM:6/8\nL:1/8\nQ:80\nK:Em\nEFG AGF|E3 B3|\n"},
+    };
+    for (const Tune& tune : tunes) compare(tune.name, tune.abc, true);
+}

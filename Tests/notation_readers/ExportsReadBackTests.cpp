@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "../notation/Scores.h"
+#include "Readers.h"
+#include "core/Files3.h"
+#include "engine/Resources.h"
+#include "scripts/OpusDemo.h"
+#include "stage/DemoSongs.h"
+#include "stage/SongJson.h"
+
+namespace quillmar::notation::readers {
+namespace {
+
+using namespace notation::testing;
+
+constexpr double tick = 1.0 / 960.0;
+
+// Lengths that are no single written value, each after a rest that is none either.
+document::Opus lengths() {
+    std::vector<document::Tone3> melody{tone(60, 0, 1.25),   tone(62, 1.25, 1.75), tone(64, 3, 2.5),
+                                        tone(65, 6, 0.4375), tone(67, 6.5, 311 * tick), tone(69, 7.5, 0.75)};
+    for (int i = 0; i < 5; ++i) melody.push_back(tone(72 + i, 8 + i * 0.2, 0.2));  // a quintuplet
+    for (int i = 0; i < 7; ++i) melody.push_back(tone(60 + i, 9 + i * 0.25, 0.25));  // the 7/16 bar
+    melody.push_back(tone(48, 12.75, 1.75));
+    return score({bar(), bar(), bar(7, 16), bar(2, 4, 90), bar(4, 4, 100)}, {track("melody", 0, melody)});
+}
+
+// One tick, prime tick counts, and a note thousands of beats long.
+document::Opus oddTicks() {
+    std::vector<document::Tone3> notes{tone(60, 0, tick), tone(62, 1, 7 * tick), tone(64, 2, 13 * tick),
+                                       tone(65, 3, 97 * tick), tone(67, 4 + 3 * tick, 977 * tick),
+                                       tone(69, 6 + 41 * tick, 1913 * tick)};
+    notes.push_back(tone(36, 0, 2000));
+    return score(std::vector<document::Bar3>(501, bar(4, 4, 200)), {track("odd", 0, notes)});
+}
+
+// One pitch sounding twice at once: a drone under repeated notes, a doubled chord note, and two
+// overlapping notes over a barline.
+document::Opus samePitch() {
+    return score({bar(), bar(), bar(), bar()},
+                 {track("organ", 0,
+                        {tone(60, 0, 16), tone(60, 1, 1), tone(60, 3, 1), tone(60, 5, 2.5), tone(64, 8, 1), tone(64, 8, 1),
+                         tone(67, 8, 1), tone(67, 10, 4), tone(67, 11, 4), tone(67, 12.5, 0.5)})});
+}
+
+// A kit whose every pad rings over a barline.
+document::Opus tiedKit() {
+    std::vector<document::Tone3> hits;
+    for (int pad = 0; pad < 11; ++pad) hits.push_back(tone(pad, 2 + pad * 0.125, 4));
+    return score({bar(), bar(), bar()}, {track("kit", 3, hits), track("bass", 2, {tone(40, 0, 12)})});
+}
+
+TEST(ExportsReadBack, TheTableOfLengthsAndOverlaps) {
+    Readers readers;
+    readers.check("lengths", lengths());
+    readers.check("odd", oddTicks());
+    readers.check("same", samePitch());
+    readers.check("kit", tiedKit());
+    readers.check("feature", feature());
+}
+
+TEST(ExportsReadBack, WrittenPiecesAreTiedChainsOfWrittenValues) {
+    struct Case {
+        std::int64_t ticks;
+        std::vector<std::int64_t> chain;
+    };
+    const Case cases[] = {{1200, {960, 240}},   {1680, {1440, 240}}, {2400, {1920, 480}}, {420, {360, 60}},
+                          {310, {180, 90, 40}}, {100, {60, 40}},     {130, {90, 40}},     {40, {40}},
+                          {30, {}},             {50, {}},            {110, {}},           {3840 * 8, {5760, 5760, 5760, 5760, 5760, 1920}}};
+    for (const Case& c : cases) EXPECT_EQ(Exchange3::spelled(c.ticks), c.chain) << c.ticks;
+    for (std::int64_t t = 40; t <= 7680; t += Exchange3::writtenGrid) {
+        std::int64_t sum = 0;
+        for (std::int64_t v : Exchange3::spelled(t)) sum += v;
+        EXPECT_EQ(sum, t);
+    }
+}
+
+// A tune played by abc2midi, which stops every note two ticks early, opened and exported.
+TEST(ExportsReadBack, AnAbc2midiFileExportsWithoutSlivers) {
+    Readers readers;
+    const std::string abc = readers.folder.file("tune.abc");
+    writeAll(abc, readAll("/usr/share/doc/abcmidi/examples/coleraine.abc"));
+    mustRun({"abc2midi", abc, "-silent", "-o", readers.folder.file("tune.mid")});
+    const auto opened = Exchange3::readMIDI(Bytes(readAll(readers.folder.file("tune.mid"))));
+    ASSERT_GT(opened.noteCount(), 50);
+    readers.check("abc2midi", opened);
+}
+
+TEST(ExportsReadBack, TheDemoSongs) {
+    Readers readers;
+    readers.check("rock", document::Opus::from(stage::rock()));
+    readers.check("classical", document::Opus::from(stage::classical()));
+    readers.check("canon", document::Opus::from(stage::canon()));
+    readers.check("stars", document::Opus::from(stage::demo(true)));
+    const auto jade = engine::Resources::main().find("Jade", "json");
+    ASSERT_TRUE(jade);
+    readers.check("jade", document::Opus::from(stage::read(Files3::read(*jade).view())));
+    readers.check("jiangyue", scripts::opus::demo());
+}
+
+TEST(ExportsReadBack, LimitsGiveTheBudgetsMessages) {
+    const auto message = [](const document::Opus& o) {
+        try {
+            Exchange3::xml(o);
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("no failure");
+    };
+    std::vector<document::Tone3> stack;
+    for (int i = 0; i < 200; ++i) stack.push_back(tone(60, i * 0.01, 2));
+    EXPECT_EQ(message(score({bar()}, {track("p", 0, stack)})), "同一小节重叠声部过多");
+    // 64 at once still fit.
+    stack.resize(64);
+    EXPECT_EQ(message(score({bar()}, {track("p", 0, stack)})), "no failure");
+    // The longest project there is (512 bars of 9/4 at the fastest tempo): 20,000 notes that stop 7 ticks
+    // short, and a kit tied over every barline, pass.
+    const std::vector<document::Bar3> longest(512, bar(9, 4, 320));
+    std::vector<document::Tone3> notes;
+    for (int i = 0; i < 20000; ++i) notes.push_back(tone(40 + i % 40, i * 0.2, 0.2 - 7 * tick));
+    std::vector<document::Tone3> kit;
+    for (int i = 0; i < 511; ++i)
+        for (int pad = 0; pad < 11; ++pad) kit.push_back(tone(pad, i * 9 + 8, 2));
+    EXPECT_EQ(message(score(longest, {track("p", 0, notes), track("k", 3, kit)})), "no failure");
+    // 460 ticks take three written values: 64,000 such notes go past the budget.
+    std::vector<document::Tone3> chains;
+    for (int i = 0; i < 8000; ++i)
+        for (int c = 0; c < 8; ++c) chains.push_back(tone(40 + c * 5, i * 540 * tick, 460 * tick));
+    EXPECT_EQ(message(score(longest, {track("p", 0, chains)})), "跨小节连音过多，请缩小导出范围");
+}
+
+// Two kit instruments of another program's file on one pad, tied together in one chord over a barline.
+TEST(ExportsReadBack, KitTiesPairByInstrument) {
+    const std::string head =
+        "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list><score-part id=\"P1\"><part-name>Drums</part-name>"
+        "<score-instrument id=\"P1-I70\"><instrument-name>Cabasa</instrument-name></score-instrument>"
+        "<score-instrument id=\"P1-I71\"><instrument-name>Maracas</instrument-name></score-instrument>"
+        "<midi-instrument id=\"P1-I70\"><midi-channel>10</midi-channel><midi-unpitched>70</midi-unpitched></midi-instrument>"
+        "<midi-instrument id=\"P1-I71\"><midi-channel>10</midi-channel><midi-unpitched>71</midi-unpitched></midi-instrument>"
+        "</score-part></part-list><part id=\"P1\">";
+    const auto hit = [](const char* id, const char* step, int beats, bool chord, bool stop, bool start) {
+        std::string out = "<note>";
+        if (chord) out += "<chord/>";
+        out += std::string("<unpitched><display-step>") + step + "</display-step><display-octave>5</display-octave></unpitched>";
+        out += "<duration>" + std::to_string(beats) + "</duration>";
+        if (stop) out += "<tie type=\"stop\"/>";
+        if (start) out += "<tie type=\"start\"/>";
+        out += std::string("<instrument id=\"") + id + "\"/><voice>1</voice></note>";
+        return out;
+    };
+    const std::string xml = head + "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>4</beats>"
+                                   "<beat-type>4</beat-type></time></attributes>" +
+                            hit("P1-I70", "E", 4, false, false, true) + hit("P1-I71", "G", 4, true, false, true) +
+                            "</measure><measure number=\"2\">" + hit("P1-I70", "E", 1, false, true, false) +
+                            hit("P1-I71", "G", 1, true, true, false) + "<forward><duration>3</duration></forward>" +
+                            "</measure></part></score-partwise>";
+    const auto o = Exchange3::readXML(xml);
+    ASSERT_EQ(o.parts->size(), 1u);
+    const auto& notes = *(*o.parts)[0].notes;
+    ASSERT_EQ(notes.size(), 2u);
+    for (const auto& n : notes) {
+        EXPECT_EQ(n.start, 0);
+        EXPECT_EQ(n.duration, 5);
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::notation::readers
