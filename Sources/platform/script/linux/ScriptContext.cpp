@@ -143,12 +143,11 @@ private:
 
 class Pool {
 public:
+    // Never destroyed, like the spawner: a thread may still be evaluating as the process exits. The warm
+    // workers end with the spawner's thread, at exit.
     static Pool& shared() {
-        static Pool pool;
-        return pool;
-    }
-    ~Pool() {
-        for (Worker& w : idle_) end(w, true);
+        static Pool* pool = new Pool;
+        return *pool;
     }
 
     // A warm worker when there is one, else a new one; `fresh` skips the warm ones.
