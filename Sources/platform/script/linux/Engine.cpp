@@ -105,6 +105,13 @@ Engine::Engine(ScriptContext::Allowance allowance) : state_(std::make_unique<Sta
     s.ready = evaluate(silentConsole).ok();
 }
 
+bool Engine::start() {
+    JSContextGroupRef group = JSContextGroupCreate();
+    if (!group) return false;
+    JSContextGroupRelease(group);
+    return true;
+}
+
 Engine::~Engine() {
     State& s = *state_;
     if (s.group) JSContextGroupClearExecutionTimeLimit(s.group);

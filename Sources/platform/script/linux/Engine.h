@@ -16,6 +16,10 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
+    // Starts the engine itself (its heaps and address reservations) without making a context; false
+    // when it gave none.
+    static bool start();
+
     bool ready() const noexcept;
     bool setString(std::string_view name, std::string_view text);
     bool setJson(std::string_view name, std::string_view json);

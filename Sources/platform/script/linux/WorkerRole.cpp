@@ -199,7 +199,7 @@ void workerRole(int argc, char** argv, char**) {
     // it, so neither an address-space limit nor one on private writable memory can be set before it
     // starts. It starts here, before any script is read; what it then holds plus the limit is the most
     // private writable memory the worker may have.
-    if (!Engine(ScriptContext::Allowance(1)).ready()) ::_exit(1);
+    if (!Engine::start()) ::_exit(1);
     reserved = dataBytes();
     if (reserved == 0) ::_exit(1);
     limit(RLIMIT_DATA, reserved + ScriptContext::memoryLimit, reserved + ScriptContext::memoryLimit);
