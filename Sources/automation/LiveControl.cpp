@@ -263,7 +263,12 @@ void LiveControl::start(stage::Studio& studio, bool proposalsOnly) {
     const std::string folder = directory(true);
     const std::string socketPath = folder + "/live.sock";
     const int lock = ipc::lockFile(folder + "/live.lock");
-    if (lock < 0) throw Problem("Live control is already in use");
+    if (lock < 0) {
+        // Only a lock another run holds means in use; a link or anything else that cannot be opened as
+        // a plain file of ours is refused as unsafe.
+        if (errno == EWOULDBLOCK) throw Problem("Live control is already in use");
+        throw Problem("Unsafe lock path");
+    }
     if (const auto existing = ipc::inspect(socketPath)) {
         // Only a socket of ours left by a run that ended without stopping is ours to remove.
         if (!existing->socket || existing->owner != ipc::effectiveUser() || !ipc::removePath(socketPath)) {

@@ -132,3 +132,19 @@ TEST(HostileInput, HostileScriptsEndWithinTheirAllowance) {
         EXPECT_EQ(quillmar::testing::readAll(home.file(std::string(c.name) + ".err")), std::string(c.error) + "\n");
     }
 }
+
+TEST(HostileInput, AnOutputFolderThatCannotBeMadeIsRefusedInTheProgramsWords) {
+    TempFolder home;
+    fs::create_directories(home.path() / "run");
+    const std::string plain = home.file("plain");
+    std::ofstream(plain) << "x";
+    for (const std::string& out : {plain + "/inside", std::string("/dev/null/inside")}) {
+        SCOPED_TRACE(out);
+        std::vector<std::string> argv = program(home);
+        argv.insert(argv.end(), {"render", "--out", out});
+        const ToolRun run = runTool(argv);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, out + ": Not a directory\n");
+    }
+}

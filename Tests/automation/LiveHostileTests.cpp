@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,4 +69,27 @@ TEST(LiveLookup, LookingForASocketMakesNoFolder) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Live control is off\n");
     EXPECT_TRUE(fs::is_empty(temporary.path()));
+}
+
+TEST_F(LiveHostileTest, ALockThatIsALinkIsUnsafeAndAHeldOneIsInUse) {
+    quillmar::testing::application();
+    const std::string target = sockets.file("elsewhere");
+    std::ofstream(target) << "";
+    fs::create_symlink(target, folder + "/live.lock");
+    try {
+        live.start(*studio, false);
+        ADD_FAILURE() << "started over a linked lock";
+    } catch (const LiveControl::Problem& problem) {
+        EXPECT_EQ(problem.message(), "Unsafe lock path");
+    }
+    EXPECT_FALSE(live.listening());
+    fs::remove(folder + "/live.lock");
+    live.start(*studio, false);
+    LiveControl other;
+    try {
+        other.start(*studio, false);
+        ADD_FAILURE() << "two servers started";
+    } catch (const LiveControl::Problem& problem) {
+        EXPECT_EQ(problem.message(), "Live control is already in use");
+    }
 }
