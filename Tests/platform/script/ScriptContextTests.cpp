@@ -247,6 +247,28 @@ TEST(ScriptWorker, WarmWorkersServeLaterContexts) {
     EXPECT_LE(workers.size(), 3u);
 }
 
+TEST(ScriptWorker, AWorkerThatGrewLargeIsNotKept) {
+    std::vector<pid_t> before = workersOf(::getpid());
+    pid_t grown = 0;
+    {
+        ScriptContext context(20s);
+        ASSERT_TRUE(context.evaluate("var big = new Array(6e7).fill(1.5); 'x'").ok());
+        for (pid_t pid : workersOf(::getpid()))
+            if (std::find(before.begin(), before.end(), pid) == before.end()) grown = pid;
+        if (!grown) {
+            // It was a warm one: the one whose memory grew.
+            for (pid_t pid : workersOf(::getpid())) {
+                std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+                long size = 0, resident = 0;
+                statm >> size >> resident;
+                if (resident * ::sysconf(_SC_PAGESIZE) > (256l << 20)) grown = pid;
+            }
+        }
+        ASSERT_NE(grown, 0);
+    }
+    EXPECT_FALSE(alive(grown));
+}
+
 // The child half of the next test, run in a process of its own.
 TEST(ScriptWorker, DISABLED_HoldAWorker) {
     ScriptContext context(60s);

@@ -42,8 +42,10 @@ constexpr auto grace = std::chrono::milliseconds(500);
 constexpr auto startAllowance = std::chrono::seconds(10);
 // How often a wait looks at the caller's stop request.
 constexpr int pollMilliseconds = 50;
-// Warm workers kept for the next contexts.
+// Warm workers kept for the next contexts, and the most resident memory one may keep from its last
+// context (a heap grown large is not carried into the next).
 constexpr std::size_t keptWorkers = 2;
+constexpr std::size_t keptResident = 256u << 20;
 
 struct Worker {
     pid_t pid = -1;
@@ -389,7 +391,7 @@ ScriptContext::ScriptContext(Allowance allowance, std::stop_token stop) : state_
 
 ScriptContext::~ScriptContext() {
     State& s = *state_;
-    if (s.worker.pid > 0 && s.ready) Pool::shared().give(s.worker);
+    if (s.worker.pid > 0 && s.ready && resident(s.worker.pid) <= keptResident) Pool::shared().give(s.worker);
     else if (s.worker.pid > 0) end(s.worker, true);
 }
 
