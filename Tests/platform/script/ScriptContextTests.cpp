@@ -60,6 +60,9 @@ TEST(ScriptContext, TextsKeepEveryCharacter) {
     EXPECT_EQ(context.evaluate("'\\uD800z'").text, "\xEF\xBF\xBDz");
     EXPECT_EQ(context.evaluate(std::string("'\0'.length + ''", 15)).text, "1");
 
+    // Any name a global can have, the empty one too.
+    ASSERT_TRUE(context.setString("", "nameless"));
+    EXPECT_EQ(context.evaluate("globalThis['']").text, "nameless");
     ASSERT_TRUE(context.setJson("data", R"({"a":[1,2,{"b":"乐"}]})"));
     EXPECT_EQ(context.evaluate("data.a[2].b").text, "乐");
     EXPECT_FALSE(context.setJson("bad", "{nope"));

@@ -253,11 +253,12 @@ Wait receiveAll(int fd, pid_t pid, char* data, std::size_t size, Clock::time_poi
 
 std::string request(wire::Op op, std::string_view name, std::string_view body) {
     std::string frame;
-    const std::size_t size = 1 + (name.empty() ? 0 : 4 + name.size()) + body.size();
+    const bool named = op == wire::Op::setString || op == wire::Op::setJson;
+    const std::size_t size = 1 + (named ? 4 + name.size() : 0) + body.size();
     frame.reserve(4 + size);
     wire::putLength(frame, static_cast<std::uint32_t>(size));
     frame.push_back(static_cast<char>(op));
-    if (!name.empty()) {
+    if (named) {
         wire::putLength(frame, static_cast<std::uint32_t>(name.size()));
         frame.append(name);
     }
@@ -399,13 +400,13 @@ bool ScriptContext::ready() const noexcept { return state_->ready; }
 
 bool ScriptContext::setString(std::string_view name, std::string_view text) {
     State& s = *state_;
-    if (!s.ready || name.empty()) return false;
+    if (!s.ready) return false;
     return s.acknowledged(request(wire::Op::setString, name, text), s.deadline(s.allowance * 1s + grace));
 }
 
 bool ScriptContext::setJson(std::string_view name, std::string_view json) {
     State& s = *state_;
-    if (!s.ready || name.empty()) return false;
+    if (!s.ready) return false;
     return s.acknowledged(request(wire::Op::setJson, name, json), s.deadline(s.allowance * 1s + grace));
 }
 
