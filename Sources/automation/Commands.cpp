@@ -12,6 +12,7 @@
 #include "automation/LiveControl.h"
 #include "automation/Runner3.h"
 #include "core/Catalogue.h"
+#include "core/Files3.h"
 #include "core/GuitarRig.h"
 #include "core/Hall.h"
 #include "core/Text.h"
@@ -44,23 +45,6 @@ constexpr std::string_view usageText =
 void writeOut(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
-}
-
-[[noreturn]] void systemFailure(const std::string& path) {
-    throw Failure(path + ": " + std::strerror(errno));
-}
-
-Bytes readDescriptor(int fd, const std::string& name) {
-    std::string out;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) systemFailure(name);
-        if (n == 0) break;
-        out.append(chunk, static_cast<std::size_t>(n));
-    }
-    return Bytes(std::move(out));
 }
 
 json::Value list(const std::vector<std::string>& items) {
@@ -157,18 +141,17 @@ void Commands::main(const std::vector<std::string>& arguments) {
 }
 
 Bytes Commands::bytes(const std::string& path) {
-    if (path == "-") return readDescriptor(STDIN_FILENO, "standard input");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) systemFailure(path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    // The size of what was opened, so a file swapped in after a check cannot slip past it.
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > maxFileBytes)
+    // Standard input is read to the cap and one byte more; a file is size-checked first, and a folder,
+    // a FIFO or a device is refused without waiting on it.
+    try {
+        if (path == "-") return Files3::readStream(STDIN_FILENO, "standard input", maxFileBytes);
+        return Files3::read(path, maxFileBytes);
+    } catch (const FileTooLarge&) {
         throw ScoreError("File too large");
-    return readDescriptor(fd, path);
+    } catch (const SystemFailure& failure) {
+        if (failure.error() == EINVAL) throw Failure(path + ": Not a regular file");
+        throw Failure((path == "-" ? std::string("standard input") : path) + ": " + std::strerror(failure.error()));
+    }
 }
 
 Song Commands::project(const std::string& name) {

@@ -131,10 +131,27 @@ LiveControl& LiveControl::shared() {
     return server;
 }
 
+namespace {
+// What `Folders::runtime` takes as the runtime folder: an absolute XDG_RUNTIME_DIR.
+bool runtimeFolderSet() {
+    const char* set = std::getenv("XDG_RUNTIME_DIR");
+    return set && set[0] == '/';
+}
+}  // namespace
+
 std::string LiveControl::directory(bool create) {
     std::string path;
     if (const char* set = std::getenv("QUILLMAR_SOCKET_DIR")) {
         path = set;
+    } else if (!create && !runtimeFolderSet()) {
+        // Only looking for a socket: the shared fallback folder is not made just to find it missing.
+        const std::string base =
+            (platform::Folders::temporaryRoot() / ("quillmar-runtime-" + std::to_string(::getuid()))).string();
+        const auto status = ipc::inspect(base);
+        if (!status) throw Problem("Live control is off");
+        if (!status->directory || status->owner != ::getuid() || (status->permissions & 077) != 0)
+            throw Problem("Socket directory must be owned by this user with mode 0700");
+        path = base + "/Quillmar-" + std::to_string(ipc::effectiveUser());
     } else {
         try {
             path = platform::Folders::runtime("Quillmar-" + std::to_string(ipc::effectiveUser())).string();
@@ -203,10 +220,14 @@ LiveMessage LiveControl::readMessage(int fd, double seconds) {
     LiveMessage message;
     try {
         if (!text::validUtf8(*text)) throw Failure::invalid();
-        const json::Value parsed = json::parse(*text);
+        // A key given twice could mean one thing here and another to the sender's own reader.
+        json::Limits limits;
+        limits.uniqueKeys = true;
+        const json::Value parsed = json::parse(*text, limits);
         if (parsed.kind() != json::Value::Kind::object) throw Failure::invalid();
         message.value = owned(parsed);
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
+        if (failure.message().starts_with("JSON: duplicate key")) throw Problem(failure.message());
         throw Problem("Expected a JSON object");
     }
     message.text = std::move(text);
@@ -242,7 +263,12 @@ void LiveControl::start(stage::Studio& studio, bool proposalsOnly) {
     const std::string folder = directory(true);
     const std::string socketPath = folder + "/live.sock";
     const int lock = ipc::lockFile(folder + "/live.lock");
-    if (lock < 0) throw Problem("Live control is already in use");
+    if (lock < 0) {
+        // Only a lock another run holds means in use; a link or anything else that cannot be opened as
+        // a plain file of ours is refused as unsafe.
+        if (errno == EWOULDBLOCK) throw Problem("Live control is already in use");
+        throw Problem("Unsafe lock path");
+    }
     if (const auto existing = ipc::inspect(socketPath)) {
         // Only a socket of ours left by a run that ended without stopping is ours to remove.
         if (!existing->socket || existing->owner != ipc::effectiveUser() || !ipc::removePath(socketPath)) {
@@ -333,12 +359,25 @@ void LiveControl::acceptLoop(std::shared_ptr<Shared> shared, int listener, int w
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             continue;
         }
-        int free = shared->openSlots.load();
+        // Every slot busy: this connection waits its turn, up to a read limit and a little more (a slot
+        // is held at most that long by a peer that sends nothing), while later ones wait in the
+        // listener's backlog. Stopping the server ends the wait.
+        const double turnDeadline = ipc::uptime() + readSeconds + 1;
         bool taken = false;
-        while (free > 0 && !(taken = shared->openSlots.compare_exchange_weak(free, free - 1))) {
+        bool stopping = false;
+        for (;;) {
+            int free = shared->openSlots.load();
+            while (free > 0 && !(taken = shared->openSlots.compare_exchange_weak(free, free - 1))) {
+            }
+            if (taken || ipc::uptime() >= turnDeadline) break;
+            if (ipc::waitFor(waker, false, 20) == ipc::Ready::ready) {
+                stopping = true;
+                break;
+            }
         }
         if (!taken) {
             ipc::closeDescriptor(fd);
+            if (stopping) break;
             continue;
         }
         // At most four of these run at once: the openSlots bound the pool.

@@ -1,5 +1,6 @@
 // The "render" subcommand: a stage song checked through its JSON form, then summarised or exported.
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "automation/Commands.h"
 #include "core/AtomicFile.h"
+#include "core/Files3.h"
 #include "core/SongMidi.h"
 #include "core/Text.h"
 #include "engine/SongWav.h"
@@ -160,11 +162,20 @@ void Commands::render(const std::vector<std::string>& arguments) {
         if (fs::symlink_status(folder / name, error).type() != fs::file_type::not_found)
             throw ScoreError("Output exists. Choose a new directory.");
     }
-    fs::create_directories(folder);
+    // The system's reason in the command line's words, never the library's English.
+    std::error_code made;
+    fs::create_directories(folder, made);
+    if (made) throw Failure(folder.string() + ": " + made.message());
 
     json::Value files = json::Value::array(names.size());
     auto put = [&](const std::string& name, std::string_view data) {
-        AtomicFile::writeNew(folder / name, data);
+        try {
+            AtomicFile::writeNew(folder / name, data);
+        } catch (const AlreadyExists&) {
+            throw ScoreError("Output exists. Choose a new directory.");
+        } catch (const SystemFailure& failure) {
+            throw Failure((folder / name).string() + ": " + std::strerror(failure.error()));
+        }
         files.push((folder / name).string());
     };
     put("song.json", encoded);

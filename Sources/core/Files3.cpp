@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +92,33 @@ Bytes Files3::read(const std::filesystem::path& path, std::uint64_t limit) {
         if (n < 0) {
             if (errno == EINTR) continue;
             throw SystemFailure::of(what, path, errno);
+        }
+        if (n == 0) break;
+        have += static_cast<std::uint64_t>(n);
+    }
+    if (have > limit) throw FileTooLarge();
+    buffer.resize(static_cast<std::size_t>(have));
+    return Bytes(std::move(buffer));
+}
+
+Bytes Files3::readStream(int fd, std::string_view name, std::uint64_t limit) {
+    std::string buffer;
+    std::uint64_t have = 0;
+    for (;;) {
+        if (have == buffer.size()) {
+            if (have > limit) throw FileTooLarge();
+            buffer.resize(static_cast<std::size_t>(
+                std::min<std::uint64_t>(limit + 1, std::max<std::uint64_t>(have * 2, 64 * 1024))));
+        }
+        const ssize_t n = ::read(fd, buffer.data() + have, buffer.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd p{fd, POLLIN, 0};
+                ::poll(&p, 1, -1);
+                continue;
+            }
+            throw SystemFailure::of("无法读取文件", std::string(name), errno);
         }
         if (n == 0) break;
         have += static_cast<std::uint64_t>(n);

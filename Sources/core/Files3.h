@@ -50,6 +50,11 @@ public:
     // limit, `SystemFailure` when the file cannot be opened or read or is not a regular file (a folder,
     // a pipe or a device). Never maps the file: another program truncating it must not kill this one.
     static Bytes read(const std::filesystem::path& path, std::uint64_t limit = cap);
+
+    // What can be read from a descriptor (standard input) up to its end, at most `limit` bytes: one
+    // byte past the limit is read and the rest refused with `FileTooLarge`, so nothing larger is ever
+    // held. `SystemFailure` (naming `name`) when reading fails.
+    static Bytes readStream(int fd, std::string_view name, std::uint64_t limit = cap);
 };
 
 }  // namespace quillmar

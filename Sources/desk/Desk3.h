@@ -275,9 +275,12 @@ public:
     // A copy of `piece` under a new document id, when the project is still the one the piece was offered
     // for (`expected` is that `controlRevision`).
     void openPracticeCopy(document::Opus piece, std::optional<Uuid> expected);
-    // Opens a project file ("project") or imports audio as `kind` says.
+    // Opens a project file ("project") or imports audio as `kind` says. A pattern file or an ABC tune is
+    // read by a script, on a thread of its own: the result replaces the project when it arrives.
     void load(const std::filesystem::path& url);
     Q_INVOKABLE void loadPath(const QString& path) { load(std::filesystem::path(path.toStdString())); }
+    // Whether a file opened by `load` is still being read.
+    bool opening() const noexcept { return opening_.has_value(); }
 
     // ---- Values for the views ----
 
@@ -393,6 +396,9 @@ private:
     // destructor waits for that call, which must not freeze the window. Made at the first need.
     std::unique_ptr<SerialQueue> retired_;
     std::optional<Uuid> replacement_;
+    void openAside(Bytes data, std::string ext);
+    // The file being opened off the main thread (its readers run scripts); the last request wins.
+    std::optional<Uuid> opening_;
 };
 
 }  // namespace quillmar::desk

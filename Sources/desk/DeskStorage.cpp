@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "core/Failure.h"
@@ -193,12 +194,53 @@ void Desk3::openPracticeCopy(Opus piece, std::optional<Uuid> expected) {
     setError(tr2("工程已变化，请重新打开「我的作品」。", "Project changed. Reopen My pieces."));
 }
 
+namespace {
+bool evaluatesScript(std::string ext) {
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext == "strudel" || ext == "abc";
+}
+}  // namespace
+
+void Desk3::openAside(Bytes data, std::string ext) {
+    const Uuid token = Uuid::make();
+    opening_ = token;
+    const QPointer<Desk3> desk(this);
+    // The window never waits for a script: the reader runs under the script layer's allowance and
+    // posts its project, or its message, when it is done.
+    std::thread([open = services_.open, desk, token, data = std::move(data), ext = std::move(ext)] {
+        try {
+            document::Opus project = open(data, ext);
+            toMain([desk, token, project = std::move(project)]() mutable {
+                if (!desk || desk->opening_ != token) return;
+                desk->opening_.reset();
+                desk->replaceProject(std::move(project));
+            });
+        } catch (const std::exception&) {
+            // Worded on the main thread, in the language of the moment.
+            toMain([desk, token, error = std::current_exception()] {
+                if (!desk || desk->opening_ != token) return;
+                desk->opening_.reset();
+                try {
+                    std::rethrow_exception(error);
+                } catch (const std::exception& e) {
+                    desk->setError(messageOf(e));
+                }
+            });
+        }
+    }).detach();
+}
+
 void Desk3::load(const std::filesystem::path& url) {
     try {
         const Bytes data = Files3::read(url);
         if (kind == "project") {
             std::string ext = url.extension().string();
             if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+            if (evaluatesScript(ext)) {
+                openAside(data, std::move(ext));
+                return;
+            }
             replaceProject(services_.open(data, ext));
             return;
         }

@@ -24,17 +24,19 @@ double durationOf(const Bytes& data) {
     const platform::AudioInfo info = reader->info();
     if (info.channels < 1 || info.channels > 2 || !(info.rate > 0))
         throw OpusError("仅支持 15 分钟内单声道或立体声素材");
+    // Decoded whole even when the file states its length: samples that cannot be rendered (not finite,
+    // absurdly large) are found by the decoder only as it reads them.
     std::int64_t frames = info.frames;
-    if (frames < 0 || info.estimated) {
-        platform::StreamOptions options;
-        options.maxSeconds = longestSeconds + 1;
-        try {
-            frames = platform::stream(*reader, options, [](std::span<const float* const>, std::size_t) {});
-        } catch (const Failure& e) {
-            if (!e.message().empty()) throw;
-            throw OpusError("仅支持 15 分钟内单声道或立体声素材");
-        }
+    platform::StreamOptions options;
+    options.maxSeconds = longestSeconds + 1;
+    std::int64_t decoded = 0;
+    try {
+        decoded = platform::stream(*reader, options, [](std::span<const float* const>, std::size_t) {});
+    } catch (const Failure& e) {
+        if (!e.message().empty()) throw;
+        throw OpusError("仅支持 15 分钟内单声道或立体声素材");
     }
+    if (frames < 0 || info.estimated) frames = decoded;
     const double seconds = static_cast<double>(frames) / info.rate;
     if (!(seconds > 0) || seconds > longestSeconds) throw OpusError("仅支持 15 分钟内单声道或立体声素材");
     return seconds;

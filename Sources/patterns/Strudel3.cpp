@@ -50,6 +50,8 @@ const engine::Resources& libraries() {
 std::string valueOf(const Evaluation& result) {
     switch (result.status) {
     case Evaluation::Status::timedOut: throw Failure(std::string(Strudel3::timedOutMessage));
+    case Evaluation::Status::outOfMemory: throw Failure(std::string(ScriptContext::outOfMemoryMessage));
+    case Evaluation::Status::failed: throw Failure(std::string(ScriptContext::failedMessage));
     case Evaluation::Status::exception:
         if (result.exceptionText) throw Failure(*result.exceptionText);
         throw Failure::invalid();

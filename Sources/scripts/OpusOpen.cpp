@@ -1,6 +1,8 @@
 #include "scripts/OpusOpen.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/Failure.h"
 #include "core/Lang.h"
@@ -36,6 +38,52 @@ std::string_view text(const Bytes& data) {
                           "and projects or stage songs (.json)."));
 }
 
+// The keys of a JSON text's top-level object, found without building anything; empty when the text is
+// no object or is malformed (the readers then say why).
+std::vector<std::string_view> topKeys(std::string_view t) {
+    std::vector<std::string_view> keys;
+    std::size_t i = 0;
+    const auto space = [&] {
+        while (i < t.size() && (t[i] == ' ' || t[i] == '\n' || t[i] == '\r' || t[i] == '\t')) ++i;
+    };
+    // Past a string whose opening quote is at i; false when it does not end.
+    const auto string = [&] {
+        for (++i; i < t.size(); ++i) {
+            if (t[i] == '\\') ++i;
+            else if (t[i] == '"') return ++i, true;
+        }
+        return false;
+    };
+    space();
+    if (i >= t.size() || t[i] != '{') return {};
+    ++i;
+    int depth = 0;
+    bool key = true;
+    while (i < t.size()) {
+        space();
+        if (i >= t.size()) break;
+        const char c = t[i];
+        if (c == '"') {
+            const std::size_t from = i + 1;
+            if (!string()) return {};
+            if (depth == 0 && key) keys.push_back(t.substr(from, i - 1 - from));
+            continue;
+        }
+        if (c == '{' || c == '[') ++depth;
+        else if (c == '}' || c == ']') {
+            if (depth == 0) return keys;
+            --depth;
+        } else if (depth == 0 && c == ':') key = false;
+        else if (depth == 0 && c == ',') key = true;
+        ++i;
+    }
+    return {};
+}
+
+bool has(const std::vector<std::string_view>& keys, std::string_view key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
 }  // namespace
 
 document::Opus open(const Bytes& data, std::string_view ext) {
@@ -55,10 +103,17 @@ document::Opus open(const Bytes& data, std::string_view ext) {
     if (kind == "kar")
         unreadable("不能打开卡拉 OK MIDI 文件（.kar），请先将扩展名改为 .mid",
                    "Cannot open karaoke MIDI files (.kar); rename them to .mid first");
-    try {
+    // The shape says which reader the file is for, so a refusal gives that reader's reason: a project
+    // document has parts; a stage song has events or chords and no parts.
+    const std::vector<std::string_view> keys = topKeys(text(data));
+    if (!has(keys, "parts") && (has(keys, "events") || has(keys, "chords")))
         return document::Opus::from(stage::read(text(data))).checked();
-    } catch (const std::exception&) {
-        // Not a stage song: the project reader decides, and its message is the one the user reads.
+    if (!has(keys, "parts")) {
+        try {
+            return document::Opus::from(stage::read(text(data))).checked();
+        } catch (const std::exception&) {
+            // Not a stage song: the project reader decides, and its message is the one the user reads.
+        }
     }
     if (kind == "json") return document::Opus::read(data);
     try {

@@ -71,6 +71,8 @@ std::optional<std::string> ScriptHost::eval(std::string_view source) {
     const platform::script::Evaluation e = context_.evaluate(source);
     using Status = platform::script::Evaluation::Status;
     if (e.status == Status::timedOut) flavour_.fail(std::string(flavour_.timedOut));
+    if (e.status == Status::outOfMemory) flavour_.fail(std::string(platform::script::ScriptContext::outOfMemoryMessage));
+    if (e.status == Status::failed) flavour_.fail(std::string(platform::script::ScriptContext::failedMessage));
     if (e.status == Status::exception) box_ = handle(e);
     if (e.ok() && !box_) return e.text;
     flavour_.fail(box_ ? *box_ : std::string(flavour_.defaultText));

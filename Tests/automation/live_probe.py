@@ -175,7 +175,9 @@ for _ in range(20):
 time.sleep(0.3)
 still_serving("hang up before the reply")
 
-# Four connections hold every slot; a fifth is closed at once without a reply. A slot can still be
+# Four connections hold every slot; a fifth waits its turn instead of being closed unanswered: once the
+# four reach their read limit it is served, and since it sends nothing it too is answered with the
+# read limit's time-out. A slot can still be
 # finishing an earlier client's request, which closes one of the four instead: then they all go, the
 # slots drain, and the four try again.
 def closed_by_server(s):
@@ -197,8 +199,9 @@ for attempt in range(10):
     time.sleep(2.5)
 fifth = connect()
 start = time.monotonic()
-reply = read_reply(fifth, 5)
-report("fifth connection closed without a reply", reply == b"" and time.monotonic() - start < 1.5, repr(reply))
+fifth.sendall(b'{"action":"status"}\n')
+reply = read_reply(fifth, 6)
+report("fifth connection waits its turn", json.loads(reply or b"{}").get("ok") is True and time.monotonic() - start < 4.5, repr(reply))
 fifth.close()
 for s in held:
     s.close()

@@ -49,13 +49,13 @@ TEST(CheckImpulse, AcceptsShortMonoOrStereoAndRefusesEverythingElse) {
     const Case cases[] = {
         {"good stereo", good, std::nullopt},
         {"good mono", wav(1, 48000, 12), std::nullopt},
-        {"claims more than it holds", claims, "仅支持 15 分钟内单声道或立体声素材"},
+        {"claims more than it holds", claims, "请使用有效的单声道或立体声音频"},
         {"13 seconds", wav(1, 8000, 13), "IR 最长 12 秒"},
         {"three channels", wav(3, 8000, 1), "仅支持 15 分钟内单声道或立体声素材"},
-        {"truncated", truncated, "仅支持 15 分钟内单声道或立体声素材"},
+        {"truncated", truncated, "请使用有效的单声道或立体声音频"},
         {"empty", "", "仅支持 15 分钟内单声道或立体声素材"},
         {"no samples", wav(1, 8000, 0), "仅支持 15 分钟内单声道或立体声素材"},
-        {"not audio", "hello, this is not a sound file at all", "仅支持 15 分钟内单声道或立体声素材"},
+        {"not audio", "hello, this is not a sound file at all", "请使用有效的单声道或立体声音频"},
     };
     for (const auto& c : cases) EXPECT_EQ(checkImpulse(Bytes(c.bytes)), c.refusal) << c.what;
 }

@@ -220,7 +220,14 @@ TEST(ScoreScript, RunawayScripts) {
     EXPECT_NE(recursion.find("RangeError"), std::string::npos) << recursion;
     const std::string memory = messageOf(
         [&] { ScoreScript::run("let a = 'x'; for (;;) a = a + a;", Song(), false, settings); });
-    EXPECT_NE(memory.find("Error"), std::string::npos) << memory;
+    EXPECT_EQ(memory, "脚本内存超出限制 / Script exceeded its memory limit");
+    settings.allowance = std::chrono::seconds(20);
+    EXPECT_EQ(messageOf([&] { ScoreScript::run("var a = []; for (;;) a.push(new Array(1e5).fill(1.5));", Song(), false, settings); }),
+              "脚本内存超出限制 / Script exceeded its memory limit");
+    // The promise chain the engine's own watchdog never ends.
+    settings.allowance = std::chrono::milliseconds(200);
+    EXPECT_EQ(messageOf([&] { ScoreScript::run("(function f(){Promise.resolve().then(f)})();", Song(), false, settings); }),
+              "脚本运行超时 / Script timed out");
     EXPECT_EQ(messageOf([&] { ScoreScript::run("while (true) {}", Song(), false, settings); }),
               "脚本运行超时 / Script timed out");
     EXPECT_EQ(messageOf([&] { ScoreScript::run("song.title = 'x'.repeat(8388609);", Song(), false, settings); }),

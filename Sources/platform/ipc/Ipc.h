@@ -65,7 +65,8 @@ bool removePath(const std::string& path);
 bool setMode(const std::string& path, mode_t mode);
 
 // Opens (creating with 0600, never through a link) and takes the exclusive non-waiting advisory lock on
-// `path`; the descriptor, or -1 when it could not be opened or is locked by someone else.
+// `path`; the descriptor, or -1 with errno set: EWOULDBLOCK when someone else holds the lock, ELOOP when
+// the path is a symbolic link.
 int lockFile(const std::string& path);
 
 }  // namespace quillmar::platform::ipc

@@ -136,9 +136,14 @@ std::vector<float> decode(std::span<const std::uint8_t> bytes, double hz, std::s
                                 hz / info.rate;
         if (expected < 1e9) samples.reserve(static_cast<std::size_t>(expected) + 64);
     }
-    stream(*reader, options, [&](std::span<const float* const> planes, std::size_t frames) {
-        samples.insert(samples.end(), planes[0], planes[0] + frames);
-    });
+    try {
+        stream(*reader, options, [&](std::span<const float* const> planes, std::size_t frames) {
+            samples.insert(samples.end(), planes[0], planes[0] + frames);
+        });
+    } catch (const OpusError&) {
+        // The reader's words for samples that are no sound: here, like any out-of-range sample, invalid.
+        throw Failure::invalid();
+    }
     if (samples.empty()) throw Failure::invalid();
     for (const float x : samples)
         if (!(std::fabs(x) <= 64.0f)) throw Failure::invalid();  // also refuses NaN

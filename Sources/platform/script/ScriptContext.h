@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -9,8 +10,10 @@
 
 // A bare JavaScript engine for running one script job: text in, text out, nothing else. No native
 // function is bound (no print, file, process, timer or network access) and `console` does nothing, so a
-// script can only compute. Every top-level evaluation runs under a watchdog that ends it when its
-// allowance is spent or the caller asks to stop, so a looping script cannot hold its thread for good.
+// script can only compute. The engine runs in a worker process of its own with a memory limit, so a
+// script cannot take the program's memory either. Every top-level evaluation has an allowance of running
+// time: the worker's watchdog ends plain loops at it, and what the watchdog cannot end (a promise chain,
+// a WebAssembly loop) is ended by killing the worker, as is an evaluation whose caller asks to stop.
 namespace quillmar::platform::script {
 
 // What one evaluation gave.
@@ -18,7 +21,9 @@ struct Evaluation {
     enum class Status {
         value,      // it completed; `text` holds the value when that is a string
         exception,  // it threw (a syntax error included)
-        timedOut,   // the watchdog ended it; no text of the engine's is kept
+        timedOut,     // the allowance was spent or the caller asked to stop; no text of the engine's is kept
+        outOfMemory,  // the worker reached its memory limit
+        failed,       // the worker ended or answered out of turn; the context is gone
     };
     Status status = Status::value;
     std::optional<std::string> text;
@@ -44,6 +49,8 @@ public:
     ScriptContext& operator=(const ScriptContext&) = delete;
 
     // False when the engine gave no context (or its console could not be replaced); nothing else works then.
+    // After an evaluation that ended the worker (a time-out it had to be killed for, its memory limit),
+    // the context is gone: every later call fails.
     bool ready() const noexcept;
 
     // Sets a global string property (UTF-8 in; invalid sequences become U+FFFD, NUL is kept).
@@ -53,6 +60,15 @@ public:
 
     // Evaluates a script as global code; line numbers count from 1.
     Evaluation evaluate(std::string_view source);
+
+    // The message the program shows for `outOfMemory` and for `failed`.
+    static constexpr std::string_view outOfMemoryMessage = "脚本内存超出限制 / Script exceeded its memory limit";
+    static constexpr std::string_view failedMessage = "脚本进程意外结束 / The script worker stopped unexpectedly";
+
+    // What the worker may hold: the limit of its private writable memory, in bytes.
+    static constexpr std::size_t memoryLimit = 2ull << 30;
+    // The largest text an evaluation may give back, in UTF-8 bytes; a larger one is no text.
+    static constexpr std::size_t textCap = 64'000'000;
 
 private:
     struct State;

@@ -306,15 +306,15 @@ TEST(Decode, WavFromAStreamingWriterKeepsWhatItHolds) {
     }
 }
 
-TEST_F(DecodeFiles, MovieWithoutIndexFailsWithFfmpegsOwnText) {
+// FFmpeg's own English never reaches the user: the caller words the failure.
+TEST_F(DecodeFiles, MovieWithoutIndexFailsAsInvalid) {
     const std::string source = sox("t.wav", {"-r", "44100", "-c", "1", "-b", "16"}, {"synth", "2", "sine", "440"});
     const std::string all = readAll(ffmpeg(source, "t.m4a", {"-c:a", "aac"}));
     try {
         decode(asBytes(all.substr(0, all.size() / 2)), 44100);
         FAIL() << "accepted";
     } catch (const Failure& e) {
-        EXPECT_FALSE(e.isInvalid());
-        EXPECT_EQ(e.message(), "Invalid data found when processing input");
+        EXPECT_TRUE(e.isInvalid()) << e.message();
     }
 }
 

@@ -1,6 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -10,6 +21,8 @@
 using namespace quillmar::platform::script;
 using namespace std::chrono_literals;
 using Status = Evaluation::Status;
+
+extern char** environ;
 
 TEST(ScriptContext, EvaluatesAndReportsExceptions) {
     ScriptContext context(5s);
@@ -47,6 +60,9 @@ TEST(ScriptContext, TextsKeepEveryCharacter) {
     EXPECT_EQ(context.evaluate("'\\uD800z'").text, "\xEF\xBF\xBDz");
     EXPECT_EQ(context.evaluate(std::string("'\0'.length + ''", 15)).text, "1");
 
+    // Any name a global can have, the empty one too.
+    ASSERT_TRUE(context.setString("", "nameless"));
+    EXPECT_EQ(context.evaluate("globalThis['']").text, "nameless");
     ASSERT_TRUE(context.setJson("data", R"({"a":[1,2,{"b":"乐"}]})"));
     EXPECT_EQ(context.evaluate("data.a[2].b").text, "乐");
     EXPECT_FALSE(context.setJson("bad", "{nope"));
@@ -106,4 +122,192 @@ TEST(ScriptContext, ThreadsRunTheirOwnContexts) {
     EXPECT_EQ(looping.status, Status::timedOut);
     EXPECT_EQ(normal.status, Status::value);
     EXPECT_EQ(normal.text, "499999500000");
+}
+
+namespace {
+
+// The script workers whose parent is `parent`.
+std::vector<pid_t> workersOf(pid_t parent) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        std::string words((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (words.find("--quillmar-script-worker") == std::string::npos) continue;
+        std::ifstream status(entry.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.starts_with("PPid:") && std::stoi(line.substr(5)) == parent) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+bool alive(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("State:")) return line.find('Z') == std::string::npos;
+    return false;
+}
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// A WebAssembly function that loops for good: (func (loop (br 0))).
+constexpr const char* wasmLoop =
+    "new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0,97,115,109,1,0,0,0,1,4,1,96,0,0,3,2,1,0,"
+    "7,5,1,1,102,0,0,10,9,1,7,0,3,64,12,0,11,11]))).exports.f()";
+
+}  // namespace
+
+// What the engine's own watchdog cannot end, and what would take the program's memory, ends with the
+// worker: at the allowance, or at the memory limit, and the next context works as before.
+TEST(ScriptWorker, HostileScriptsEndWithinTheirLimits) {
+    struct Case {
+        const char* name;
+        std::string source;
+        Status status;
+        double within;  // seconds
+        std::chrono::duration<double> allowance = 1s;
+    };
+    const std::vector<Case> cases = {
+        {"plain loop", "while (true) {}", Status::timedOut, 1.5},
+        {"promise chain", "(function f(){Promise.resolve().then(f)})();", Status::timedOut, 1.8},
+        {"WebAssembly loop", wasmLoop, Status::timedOut, 1.8},
+        {"array bomb", "var a = []; for (;;) a.push(new Array(1e5).fill(1.5));", Status::outOfMemory, 15, 20s},
+        {"string bomb", "var s = []; for (;;) s.push('x'.repeat(1e6) + Math.random());", Status::outOfMemory, 15, 20s},
+        {"doubling string", "var x = 'x'; for (;;) x += x;", Status::outOfMemory, 15, 20s},
+    };
+    for (const Case& c : cases) {
+        ScriptContext context(c.allowance);
+        ASSERT_TRUE(context.ready()) << c.name;
+        const auto start = std::chrono::steady_clock::now();
+        const Evaluation e = context.evaluate(c.source);
+        EXPECT_EQ(e.status, c.status) << c.name;
+        EXPECT_LT(seconds(start), c.within) << c.name;
+        EXPECT_FALSE(e.text) << c.name;
+        EXPECT_FALSE(e.exceptionText) << c.name;
+        ScriptContext next(5s);
+        EXPECT_EQ(next.evaluate("String(6 * 7)").text, "42") << c.name;
+    }
+    // Deep recursion is the engine's own error, and the context goes on.
+    ScriptContext context(5s);
+    const Evaluation deep = context.evaluate("function r() { return r() + 1; } r()");
+    EXPECT_EQ(deep.status, Status::exception);
+    EXPECT_EQ(deep.exceptionText, "RangeError: Maximum call stack size exceeded.");
+    EXPECT_EQ(context.evaluate("'after'").text, "after");
+}
+
+TEST(ScriptWorker, AKilledWorkerTakesItsContextWithIt) {
+    ScriptContext context(300ms);
+    ASSERT_TRUE(context.setString("kept", "yes"));
+    EXPECT_EQ(context.evaluate("(function f(){Promise.resolve().then(f)})();").status, Status::timedOut);
+    EXPECT_FALSE(context.ready());
+    EXPECT_FALSE(context.setString("more", "no"));
+    EXPECT_EQ(context.evaluate("kept").status, Status::exception);
+    // A stop request kills the worker even in a promise chain.
+    std::stop_source stop;
+    ScriptContext stopped(60s, stop.get_token());
+    std::jthread asker([&] {
+        std::this_thread::sleep_for(100ms);
+        stop.request_stop();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(stopped.evaluate("(function f(){Promise.resolve().then(f)})();").status, Status::timedOut);
+    EXPECT_LT(seconds(start), 2);
+}
+
+TEST(ScriptWorker, TextsPastTheCapAreNoText) {
+    ScriptContext context(20s);
+    const Evaluation flood = context.evaluate("'x'.repeat(" + std::to_string(ScriptContext::textCap + 1) + ")");
+    EXPECT_EQ(flood.status, Status::value);
+    EXPECT_FALSE(flood.text);
+    const Evaluation full = context.evaluate("'y'.repeat(" + std::to_string(ScriptContext::textCap) + ")");
+    ASSERT_TRUE(full.text);
+    EXPECT_EQ(full.text->size(), ScriptContext::textCap);
+    // A huge exception text comes back shortened, not whole.
+    const Evaluation thrown = context.evaluate("throw 'e'.repeat(1e7)");
+    ASSERT_TRUE(thrown.exceptionText);
+    EXPECT_LT(thrown.exceptionText->size(), 5000u);
+}
+
+TEST(ScriptWorker, WarmWorkersServeLaterContexts) {
+    pid_t first = 0;
+    {
+        ScriptContext context(5s);
+        ASSERT_TRUE(context.setString("left", "behind"));
+        const auto workers = workersOf(::getpid());
+        ASSERT_FALSE(workers.empty());
+        first = workers.front();
+    }
+    ScriptContext again(5s);
+    // A fresh context in the same worker: nothing of the last one is left.
+    EXPECT_EQ(again.evaluate("typeof left").text, "undefined");
+    const auto workers = workersOf(::getpid());
+    EXPECT_NE(std::find(workers.begin(), workers.end(), first), workers.end());
+    EXPECT_LE(workers.size(), 3u);
+}
+
+TEST(ScriptWorker, AWorkerThatGrewLargeIsNotKept) {
+    std::vector<pid_t> before = workersOf(::getpid());
+    pid_t grown = 0;
+    {
+        ScriptContext context(20s);
+        ASSERT_TRUE(context.evaluate("var big = new Array(6e7).fill(1.5); 'x'").ok());
+        for (pid_t pid : workersOf(::getpid()))
+            if (std::find(before.begin(), before.end(), pid) == before.end()) grown = pid;
+        if (!grown) {
+            // It was a warm one: the one whose memory grew.
+            for (pid_t pid : workersOf(::getpid())) {
+                std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+                long size = 0, resident = 0;
+                statm >> size >> resident;
+                if (resident * ::sysconf(_SC_PAGESIZE) > (256l << 20)) grown = pid;
+            }
+        }
+        ASSERT_NE(grown, 0);
+    }
+    EXPECT_FALSE(alive(grown));
+}
+
+// The child half of the next test, run in a process of its own.
+TEST(ScriptWorker, DISABLED_HoldAWorker) {
+    ScriptContext context(60s);
+    ASSERT_TRUE(context.ready());
+    std::printf("worker %d\n", workersOf(::getpid()).front());
+    std::fflush(stdout);
+    context.evaluate("while (true) {}");
+}
+
+TEST(ScriptWorker, NoWorkerOutlivesTheProgram) {
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, out[1], 1);
+    char self[] = "platform_script_tests";
+    char filter[] = "--gtest_filter=ScriptWorker.DISABLED_HoldAWorker";
+    char disabled[] = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self, filter, disabled, nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, "/proc/self/exe", &files, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    ::close(out[1]);
+    std::string text;
+    char buffer[256];
+    while (text.find("worker ") == std::string::npos || text.find('\n', text.find("worker ")) == std::string::npos) {
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        ASSERT_GT(n, 0) << text;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    const pid_t worker = std::stoi(text.substr(text.find("worker ") + 7));
+    ASSERT_TRUE(alive(worker));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const auto start = std::chrono::steady_clock::now();
+    while (alive(worker) && seconds(start) < 5) std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(alive(worker));
 }

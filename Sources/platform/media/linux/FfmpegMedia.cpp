@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,11 +25,13 @@ constexpr const char* acceptedFormats = "wav,aiff,caf,mov,aac,mp3,flac";
 constexpr std::size_t probeLimit = 1 << 20;
 constexpr int ioBufferSize = 1 << 16;
 
-[[noreturn]] void fail(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    if (av_strerror(code, text, sizeof text) < 0) std::snprintf(text, sizeof text, "FFmpeg error %d", code);
-    throw Failure(text);
-}
+// FFmpeg's own words are English and name its internals: the caller words every decoding failure.
+[[noreturn]] void fail(int) { throw Failure::invalid(); }
+
+// Beyond this a sample is no sound a float file could mean: a clip, layer or impulse made of it
+// cannot be rendered, so such a file is refused here, in the words for audio that is not valid.
+constexpr float soundLimit = 1e4f;
+constexpr const char* badAudio = "请使用有效的单声道或立体声音频";
 
 bool acceptedCodec(AVCodecID id) {
     switch (id) {
@@ -259,8 +262,12 @@ public:
             if (offset_ < available_) {
                 const int n = static_cast<int>(std::min<std::size_t>(capacity - written,
                                                                      static_cast<std::size_t>(available_ - offset_)));
-                for (int c = 0; c < info_.channels; ++c)
-                    convert(h_.frame, c, offset_, n, info_.channels, planes[c] + written);
+                for (int c = 0; c < info_.channels; ++c) {
+                    float* out = planes[c] + written;
+                    convert(h_.frame, c, offset_, n, info_.channels, out);
+                    for (int i = 0; i < n; ++i)
+                        if (!std::isfinite(out[i]) || std::fabs(out[i]) > soundLimit) throw OpusError(badAudio);
+                }
                 offset_ += n;
                 written += static_cast<std::size_t>(n);
                 continue;

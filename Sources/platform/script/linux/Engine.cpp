@@ -1,4 +1,4 @@
-#include "platform/script/ScriptContext.h"
+#include "platform/script/linux/Engine.h"
 
 #include "core/Text.h"
 
@@ -20,7 +20,7 @@ namespace quillmar::platform::script {
 
 namespace {
 
-// The watchdog wakes this often to look at the stop request and the allowance.
+// The watchdog wakes this often to look at the allowance.
 constexpr double sliceSeconds = 0.25;
 
 // Replaces the engine's console before anything else runs: its output would reach the program's own.
@@ -65,11 +65,10 @@ std::optional<std::string> stringOf(JSContextRef ctx, JSValueRef value) {
 
 }  // namespace
 
-struct ScriptContext::State {
+struct Engine::State {
     JSContextGroupRef group = nullptr;
     JSGlobalContextRef context = nullptr;
     double allowance = 0;
-    std::stop_token stop;
     std::chrono::steady_clock::time_point started;
     bool fired = false;
     bool ready = false;
@@ -84,7 +83,7 @@ struct ScriptContext::State {
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - self->started).count();
         // A millisecond of slack: the watchdog may wake a hair before the slice it was given.
-        if (self->stop.stop_requested() || elapsed + 0.001 >= self->allowance) {
+        if (elapsed + 0.001 >= self->allowance) {
             self->fired = true;
             return true;
         }
@@ -95,10 +94,9 @@ struct ScriptContext::State {
     }
 };
 
-ScriptContext::ScriptContext(Allowance allowance, std::stop_token stop) : state_(std::make_unique<State>()) {
+Engine::Engine(ScriptContext::Allowance allowance) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.allowance = std::max(0.0, allowance.count());
-    s.stop = std::move(stop);
     s.group = JSContextGroupCreate();
     if (!s.group) return;
     s.context = JSGlobalContextCreateInGroup(s.group, nullptr);
@@ -107,16 +105,23 @@ ScriptContext::ScriptContext(Allowance allowance, std::stop_token stop) : state_
     s.ready = evaluate(silentConsole).ok();
 }
 
-ScriptContext::~ScriptContext() {
+bool Engine::start() {
+    JSContextGroupRef group = JSContextGroupCreate();
+    if (!group) return false;
+    JSContextGroupRelease(group);
+    return true;
+}
+
+Engine::~Engine() {
     State& s = *state_;
     if (s.group) JSContextGroupClearExecutionTimeLimit(s.group);
     if (s.context) JSGlobalContextRelease(s.context);
     if (s.group) JSContextGroupRelease(s.group);
 }
 
-bool ScriptContext::ready() const noexcept { return state_->ready; }
+bool Engine::ready() const noexcept { return state_->ready; }
 
-bool ScriptContext::setString(std::string_view name, std::string_view text) {
+bool Engine::setString(std::string_view name, std::string_view text) {
     if (!state_->ready) return false;
     JSContextRef ctx = state_->context;
     JSText key(name), value(text);
@@ -126,7 +131,7 @@ bool ScriptContext::setString(std::string_view name, std::string_view text) {
     return exception == nullptr;
 }
 
-bool ScriptContext::setJson(std::string_view name, std::string_view json) {
+bool Engine::setJson(std::string_view name, std::string_view json) {
     if (!state_->ready) return false;
     JSContextRef ctx = state_->context;
     JSText key(name), text(json);
@@ -137,7 +142,7 @@ bool ScriptContext::setJson(std::string_view name, std::string_view json) {
     return exception == nullptr;
 }
 
-Evaluation ScriptContext::evaluate(std::string_view source) {
+Evaluation Engine::evaluate(std::string_view source) {
     Evaluation result;
     State& s = *state_;
     if (!s.ready) {

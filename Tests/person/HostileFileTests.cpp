@@ -1,0 +1,79 @@
+// Pattern files that never end, opened through Project → Open as a person opens any file: the window
+// keeps answering keys while the file is read, the file is refused at its allowance with the pattern
+// reader's words, and the project stays as it was.
+#include "Person.h"
+
+#include <chrono>
+#include <fstream>
+
+#include "frame/Language.h"
+#include "platform/defaults/Defaults.h"
+
+using namespace quillmar;
+using namespace quillmar::person;
+
+namespace {
+
+class HostileByHand : public Person {};
+
+double since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+TEST_F(HostileByHand, AnEndlessPatternFileIsRefusedAndTheWindowAnswersMeanwhile) {
+    struct Case {
+        const char* file;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"promise-chain.strudel", "(function f(){Promise.resolve().then(f)})();\nnote(\"c d e\")\n"},
+        {"wasm-loop.strudel",
+         "new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0,97,115,109,1,0,0,0,1,4,1,96,0,0,3,2,1,0,"
+         "7,5,1,1,102,0,0,10,9,1,7,0,3,64,12,0,11,11]))).exports.f()\n"},
+    };
+    const auto home = std::filesystem::path(std::getenv("HOME"));
+    for (const Case& c : cases) std::ofstream(home / c.file) << c.source;
+
+    platform::defaults().set(std::string(frame::englishKey), true);
+    startStudio();
+    const std::string title = project().title;
+    const std::int64_t notes = project().noteCount();
+    shot("start");
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        choose(QStringLiteral("studio.project"), QStringLiteral("tool:open"));
+        QQuickItem* listed = showing(QString::fromUtf8(c.file), 15000);
+        ASSERT_TRUE(listed) << "the open panel does not list " << c.file;
+        click(listed);
+        QQuickItem* open = labelled(QStringLiteral("Open"));
+        ASSERT_TRUE(open);
+        click(open);
+        const auto opened = std::chrono::steady_clock::now();
+        ASSERT_TRUE(waitFor([&] { return desk()->opening(); }, 5000)) << "the file is not being read";
+
+        // While the file is read, the window answers a key at once: the tool directory comes and goes.
+        key(QStringLiteral("ctrl+k"));
+        EXPECT_TRUE(waitForItem(QStringLiteral("toolDirectory3"), 3000)) << "Ctrl+K is not answered";
+        shot(std::string("answering-") + c.file);
+        key(QStringLiteral("Escape"));
+        EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("toolDirectory3")); }, 3000));
+        EXPECT_TRUE(desk()->opening()) << "the key was answered only after the file was read";
+
+        // Refused at the pattern reader's allowance, with its words.
+        ASSERT_TRUE(waitFor([&] { return !desk()->opening(); }, 15000)) << "the file is still being read";
+        EXPECT_LT(since(opened), 12.0);
+        EXPECT_EQ(desk()->error(), "JavaScript execution terminated.");
+        shot(std::string("refused-") + c.file);
+        EXPECT_EQ(project().title, title);
+        EXPECT_EQ(project().noteCount(), notes);
+        desk()->setError("");
+    }
+
+    // And a key still does what it does after the last refusal.
+    key(QStringLiteral("ctrl+k"));
+    EXPECT_TRUE(waitForItem(QStringLiteral("toolDirectory3"), 3000));
+    key(QStringLiteral("Escape"));
+}
