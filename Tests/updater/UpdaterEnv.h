@@ -59,7 +59,7 @@ inline std::shared_ptr<FixedBundle3> stampedBundle(const std::string& version) {
 
 // Private folders for everything the updater touches, and settings over them.
 class UpdaterEnv : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         for (const char* name : {"cache", "config", "data", "runtime", "home"}) fs::create_directories(root.path() / name);
         chmod((root.path() / "runtime").c_str(), 0700);
