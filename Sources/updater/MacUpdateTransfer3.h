@@ -32,6 +32,10 @@ public:
     MacUpdateTransfer3(std::int64_t limit, std::function<void(double)> progress);
 
     std::int64_t limit() const noexcept { return limit_; }
+    // Hands a fraction to the progress callable (download actions other than `download` report through it).
+    void report(double fraction) const {
+        if (progress_) progress_(fraction);
+    }
 
     // The temporary file (the caller removes it), or none for a feed answered with 404. Throws `network`
     // for a refused answer, `TransferFailure3` for a transport error, the cancellation when `stop` asks.

@@ -39,12 +39,7 @@ class Installs : public UpdaterEnv {
 public:
     void SetUp() override {
         UpdaterEnv::SetUp();
-        folder = settings.executable.parent_path().parent_path();
-        fs::create_directories(folder / "bin");
-        fs::create_directories(folder / "share" / "quillmar");
-        fs::copy_file("/bin/true", folder / "bin" / "quillmar");
-        writeAll(folder / "bundle.json", bundleJson("studio.quillmar.Test", "1.0.0"));
-        writeAll(folder / "share" / "quillmar" / "old.txt", "old build");
+        folder = makeInstallFolder();
         marker = root.path() / "marker";
         setenv("QUILLMAR_TEST_MARKER", marker.c_str(), 1);
     }

@@ -84,6 +84,18 @@ public:
         s.executable = root.path() / "opt" / "quillmar" / "bin" / "quillmar";
         return s;
     }
+    // A stamped 1.0.0 install folder of our layout at the settings' executable.
+    fs::path makeInstallFolder() const {
+        const fs::path folder = settings.executable.parent_path().parent_path();
+        fs::create_directories(folder / "bin");
+        fs::create_directories(folder / "share" / "quillmar");
+        fs::copy_file("/bin/true", folder / "bin" / "quillmar", fs::copy_options::overwrite_existing);
+        quillmar::testing::writeAll(folder / "bundle.json",
+                                    R"({"CFBundleExecutable":"quillmar","CFBundleIdentifier":"studio.quillmar.Test",)"
+                                    R"("CFBundleShortVersionString":"1.0.0","VelunReleaseVersion":"1.0.0"})");
+        quillmar::testing::writeAll(folder / "share" / "quillmar" / "old.txt", "old build");
+        return folder;
+    }
     void install(UpdaterSettings3 s) {
         settings = s;
         installUpdaterSettings(std::move(s));
