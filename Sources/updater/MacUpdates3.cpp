@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QMetaEnum>
 #include <QThread>
 #include <QUrl>
 
@@ -168,6 +169,16 @@ bool MacUpdates3::settle(int timeoutMs) {
     }
     QCoreApplication::processEvents();
     return !working_;
+}
+
+QString MacUpdates3::phaseName() const {
+    return QString::fromLatin1(QMetaEnum::fromType<Phase>().valueToKey(static_cast<int>(phase_)));
+}
+
+QString MacUpdates3::offeredSizeText(bool english) const {
+    if (!offered_) return {};
+    const QLocale locale(english ? QStringLiteral("en_US") : QStringLiteral("zh_CN"));
+    return locale.formattedDataSize(offered_->second.bytes, 1, QLocale::DataSizeSIFormat);
 }
 
 bool MacUpdates3::busy() const {

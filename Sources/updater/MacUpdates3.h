@@ -59,6 +59,8 @@ struct UpdateClock3 {
 class MacUpdates3 : public QObject {
     Q_OBJECT
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    // The phase's name ("idle", "ready", …) for views.
+    Q_PROPERTY(QString phaseName READ phaseName NOTIFY phaseChanged)
     Q_PROPERTY(int issue READ issueIndex NOTIFY phaseChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY phaseChanged)
     Q_PROPERTY(bool hasOffer READ hasOffer NOTIFY offeredChanged)
@@ -98,6 +100,7 @@ public:
     ~MacUpdates3() override;
 
     Phase phase() const { return phase_; }
+    QString phaseName() const;
     std::optional<UpdateIssue3> issue() const { return issue_; }
     int issueIndex() const { return issue_ ? static_cast<int>(*issue_) : -1; }
     bool busy() const;
@@ -137,11 +140,18 @@ public:
     Q_INVOKABLE QString statusText(bool english) const;
     Q_INVOKABLE QString actionText(bool english) const;
     Q_INVOKABLE QString explanationText(bool english) const;
+    // The offered archive's size in decimal units ("12.3 MB").
+    Q_INVOKABLE QString offeredSizeText(bool english) const;
 
     // Checks when due for as long as the returned observation runs; it belongs to `owner`.
     UpdateObservation3* observe(QObject* owner);
     int observers() const { return observers_; }
 
+    // Replaces the query and download actions (tests of the windows that hold the application's updater).
+    void setActions(Query query, Download download) {
+        if (query) query_ = std::move(query);
+        if (download) download_ = std::move(download);
+    }
     // Shows the archive in the file manager (tests record it instead).
     void setReveal(std::function<void(const std::filesystem::path&)> reveal) { reveal_ = std::move(reveal); }
     // Waits until the running work has reported back (tests).

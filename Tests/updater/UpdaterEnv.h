@@ -60,7 +60,13 @@ inline std::shared_ptr<FixedBundle3> stampedBundle(const std::string& version) {
 // Private folders for everything the updater touches, and settings over them.
 class UpdaterEnv : public ::testing::Test {
 public:
+    static constexpr const char* variables[] = {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR",
+                                                "HOME"};
     void SetUp() override {
+        for (const char* v : variables) {
+            const char* was = std::getenv(v);
+            saved.emplace_back(was ? std::optional<std::string>(was) : std::nullopt);
+        }
         for (const char* name : {"cache", "config", "data", "runtime", "home"}) fs::create_directories(root.path() / name);
         chmod((root.path() / "runtime").c_str(), 0700);
         setenv("XDG_CACHE_HOME", (root.path() / "cache").c_str(), 1);
@@ -70,7 +76,13 @@ public:
         setenv("HOME", (root.path() / "home").c_str(), 1);
         install(base("http://127.0.0.1:9/"));
     }
-    void TearDown() override { installUpdaterSettings(UpdaterSettings3::build()); }
+    void TearDown() override {
+        installUpdaterSettings(UpdaterSettings3::build());
+        for (std::size_t i = 0; i < saved.size(); ++i) {
+            if (saved[i]) setenv(variables[i], saved[i]->c_str(), 1);
+            else unsetenv(variables[i]);
+        }
+    }
 
     UpdaterSettings3 base(const std::string& server) const {
         UpdaterSettings3 s = UpdaterSettings3::build();
@@ -118,6 +130,7 @@ public:
         return r;
     }
 
+    std::vector<std::optional<std::string>> saved;
     TempFolder root;
     KeyPair keys;
     UpdaterSettings3 settings;
