@@ -79,6 +79,16 @@ Item {
         }
     }
 
+    // A settings row's label, on one line beside its control.
+    component RowLabel: Text {
+        Layout.fillWidth: true
+        Layout.alignment: Qt.AlignVCenter
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        color: panel.ink
+        font: Fonts.font("system", "regular", 14)
+    }
+
     component Line: Text {
         Layout.fillWidth: true
         textFormat: Text.PlainText
@@ -205,11 +215,12 @@ Item {
             Section {
                 RowLayout {
                     Layout.fillWidth: true
-                    Line {
+                    RowLabel {
                         text: panel.english ? "Channel" : "更新频道"
                     }
                     ComboBox {
                         objectName: "updates.channel"
+                        Layout.alignment: Qt.AlignVCenter
                         enabled: panel.phase !== "scheduled"
                         model: panel.english ? ["Stable", "Preview"] : ["正式版", "预览版"]
                         currentIndex: trackedChannel.value === "preview" ? 1 : 0
@@ -221,11 +232,12 @@ Item {
                 }
                 RowLayout {
                     Layout.fillWidth: true
-                    Line {
+                    RowLabel {
                         text: panel.english ? "Check daily for updates" : "每天自动检查更新"
                     }
                     Switch {
                         objectName: "updates.autoCheck"
+                        Layout.alignment: Qt.AlignVCenter
                         checked: trackedCheck.value === true
                         onToggled: {
                             trackedCheck.value = checked
@@ -235,11 +247,12 @@ Item {
                 }
                 RowLayout {
                     Layout.fillWidth: true
-                    Line {
+                    RowLabel {
                         text: panel.english ? "Download and verify updates automatically" : "自动下载并校验新版本"
                     }
                     Switch {
                         objectName: "updates.autoDownload"
+                        Layout.alignment: Qt.AlignVCenter
                         enabled: panel.updates.autoCheck
                         checked: trackedDownload.value === true
                         onToggled: {
@@ -273,6 +286,19 @@ Item {
         visible: panel.confirming
         title: panel.action
         onClosed: panel.confirming = false
+        background: Rectangle {
+            color: Skin.panel
+            border.color: Skin.outline
+            radius: Skin.radius
+        }
+        header: Text {
+            text: panel.action
+            textFormat: Text.PlainText
+            color: panel.ink
+            font: Fonts.font("system", "semibold", 15)
+            padding: 14
+            bottomPadding: 0
+        }
         contentItem: Text {
             text: panel.explanation
             textFormat: Text.PlainText
@@ -282,6 +308,7 @@ Item {
         }
         footer: RowLayout {
             spacing: 8
+            Item { implicitWidth: 6 }
             Item { Layout.fillWidth: true }
             Pad {
                 objectName: "updates.confirmCancel"
@@ -297,6 +324,7 @@ Item {
                     panel.updates.confirm()
                 }
             }
+            Item { implicitWidth: 6; implicitHeight: 44 }
         }
     }
 }
