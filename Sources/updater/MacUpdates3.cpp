@@ -278,8 +278,9 @@ QString MacUpdates3::lastCheckText(bool english) const {
     if (!last) return {};
     const QLocale locale(english ? QStringLiteral("en_US") : QStringLiteral("zh_CN"));
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(*last * 1000.0));
-    return locale.toString(when.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(when.time(), QLocale::ShortFormat);
+    // The abbreviated date of each language ("Mar 5, 2024", "2024年3月5日") and its short time.
+    const QString date = locale.toString(when.date(), english ? QStringLiteral("MMM d, yyyy") : QStringLiteral("yyyy年M月d日"));
+    return date + QLatin1Char(' ') + locale.toString(when.time(), QLocale::ShortFormat);
 }
 
 bool MacUpdates3::due() const {

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "quillmar/AppIds.h"
+#include "quillmar/Version.h"
 #include "updater/UpdaterBuild.h"
 
 extern char** environ;
@@ -30,7 +31,10 @@ UpdaterSettings3 UpdaterSettings3::build() {
     s.releaseKey = build::releaseKey;
     s.studioId = appIds::studio;
     s.architecture = build::architecture;
-    s.bundle = std::make_shared<FixedBundle3>();
+    // The keys every build has; the program's entry replaces them with its own, stamp included.
+    s.bundle = std::make_shared<FixedBundle3>(FixedBundle3::Keys{{std::string(bundleKeys::shortVersion), std::string(version::text)},
+                                                                 {std::string(bundleKeys::executable), std::string("quillmar")},
+                                                                 {std::string(bundleKeys::identifier), std::string(appIds::studio)}});
     std::error_code error;
     s.executable = std::filesystem::read_symlink("/proc/self/exe", error);
     s.spawn = spawnBuild;

@@ -241,12 +241,11 @@ TEST_F(UpdatePanel, TheLastCheckDateFollowsTheLanguageNotTheSystem) {
     defaults->set(std::string(MacUpdates3::lastKey) + "stable", static_cast<double>(when.toSecsSinceEpoch()));
     emit updates()->lastCheckChanged();
     settle();
-    EXPECT_EQ(text("updates.lastCheck"), QLocale(QStringLiteral("en_US")).toString(when.date(), QLocale::ShortFormat) +
-                                             " " + QLocale(QStringLiteral("en_US")).toString(when.time(), QLocale::ShortFormat));
-    EXPECT_TRUE(text("updates.lastCheck").startsWith("3/5/24")) << text("updates.lastCheck").toStdString();
+    const QString english = text("updates.lastCheck");
+    EXPECT_TRUE(english == "Mar 5, 2024 2:07 PM" || english == "Mar 5, 2024 2:07\u202fPM") << english.toStdString();
     StudioLanguage::shared().setEnglish(false);
     settle();
-    EXPECT_TRUE(text("updates.lastCheck").startsWith("2024/3/5")) << text("updates.lastCheck").toStdString();
+    EXPECT_EQ(text("updates.lastCheck"), "2024年3月5日 14:07");
     QLocale::setDefault(QLocale::c());
 }
 
