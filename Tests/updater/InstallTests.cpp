@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <thread>
@@ -48,6 +50,8 @@ public:
         std::string version = "9.9.9";
         std::string bundle;
         fs::path executable = QUILLMAR_MARKER_HELPER;
+        // A file of this many zero bytes besides (it packs small and unpacks large).
+        std::size_t large = 0;
     };
     // The archive of a new build, stored in the cache as a download would, and its release.
     MacRelease3 cached(Build build, const KeyPair* signer = nullptr) {
@@ -59,7 +63,11 @@ public:
                          R"({"name":")" + name + R"(/Velun/bin/","type":"dir"},)" + R"({"name":")" + name +
                          R"(/Velun/bin/quillmar","from":")" + build.executable.string() + R"(","mode":493},)" +
                          R"({"name":")" + name + R"(/Velun/bundle.json","data":)" + quoted(build.bundle) + "}," +
-                         R"({"name":")" + name + R"(/Velun/share/quillmar/new.txt","data":"new build"}])");
+                         R"({"name":")" + name + R"(/Velun/share/quillmar/new.txt","data":"new build"})" +
+                         (build.large ? R"(,{"name":")" + name + R"(/Velun/share/quillmar/large.dat","zeros":)" +
+                                            std::to_string(build.large) + "}"
+                                      : std::string()) +
+                         "]");
         MacRelease3 release = releaseOf(build.version, zip);
         if (signer) release.downloads[0].signature = signer->sign(release.downloads[0].statement());
         const fs::path copy = root.path() / "download.zip";
@@ -227,6 +235,32 @@ TEST_F(Installs, RefusalsLeaveTheFolderAsItWas) {
         EXPECT_TRUE(workFolders().empty()) << row.name;
         EXPECT_FALSE(fs::exists(marker)) << row.name;
     }
+}
+
+// A disk that fills up while the build is unpacked: the file-size limit makes writes past 1 MiB fail as a
+// full disk would.
+TEST_F(Installs, AFullDiskMidUnpackChangesNothing) {
+    Build b;
+    b.large = 4 << 20;
+    const MacRelease3 release = cached(b);
+    const std::string before = listingOf(folder);
+    schedule(release);
+    struct sigaction ignore {}, was {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &was);
+    rlimit limit{}, saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    limit = saved;
+    limit.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool installed = MacInstall3::installOnLaunch(defaults);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &was, nullptr);
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(listingOf(folder), before);
+    EXPECT_TRUE(defaults.boolean(MacInstall3::lastFailureKey));
+    EXPECT_TRUE(workFolders().empty());
+    EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST_F(Installs, AnotherProcessFromTheFolderBlocks) {
