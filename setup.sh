@@ -80,6 +80,12 @@ PACKAGES=(
   alsa-utils
   aubio-tools
   locales
+  libcurl4-openssl-dev
+  libarchive-dev
+  python3-semver
+  openssl
+  appstream
+  desktop-file-utils
 )
 
 missing=()

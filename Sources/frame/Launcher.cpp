@@ -13,8 +13,8 @@
 #include "core/Failure.h"
 #include "core/FailureText.h"
 #include "frame/AudioCompanion3.h"
-#include "frame/MacUpdates3.h"
 #include "frame/VelunApp.h"
+#include "updater/MacInstall3.h"
 
 namespace quillmar::frame {
 
@@ -51,7 +51,7 @@ public:
         dispatcher()(arguments);
     }
 
-    bool installOnLaunch() override { return MacInstall3::installOnLaunch(platform::defaults()); }
+    bool installOnLaunch() override { return updater::MacInstall3::installOnLaunch(platform::defaults()); }
 
     void studio() override { VelunApp::run(argc_, argv_); }
 

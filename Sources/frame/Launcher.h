@@ -8,30 +8,13 @@
 #include <vector>
 
 #include "platform/defaults/Defaults.h"
+#include "updater/BundleInfo3.h"
 
 namespace quillmar::frame {
 
-// The information keys the program was built with.
-class BundleInfo3 {
-public:
-    virtual ~BundleInfo3() = default;
-    virtual std::optional<platform::DefaultsValue> value(std::string_view key) const = 0;
-};
-
-// Keys fixed when the bundle is made (the build's constants, or a test's).
-class FixedBundle3 final : public BundleInfo3 {
-public:
-    explicit FixedBundle3(std::map<std::string, platform::DefaultsValue, std::less<>> keys = {})
-        : keys_(std::move(keys)) {}
-    std::optional<platform::DefaultsValue> value(std::string_view key) const override {
-        auto it = keys_.find(key);
-        if (it == keys_.end()) return std::nullopt;
-        return it->second;
-    }
-
-private:
-    std::map<std::string, platform::DefaultsValue, std::less<>> keys_;
-};
+// The information keys the program was built with (the updater reads them too).
+using updater::BundleInfo3;
+using updater::FixedBundle3;
 
 // The roles the process can take; the launcher picks one.
 class LaunchRoles3 {

@@ -7,8 +7,9 @@
 #include "frame/EditCommands3.h"
 #include "frame/Feedback3.h"
 #include "frame/FocusRegistry3.h"
-#include "frame/MacUpdates3.h"
+#include "updater/MacUpdates3.h"
 #include "frame/PreferenceHistory3.h"
+#include "frame/TrackedProperty3.h"
 #include "frame/ReduceMotion3.h"
 #include "frame/Studio.h"
 #include "frame/StudioLanguage.h"
@@ -43,6 +44,7 @@ void registerStudioTypes() {
     qmlRegisterType<EditFocus3>(uri, 1, 0, "EditFocus3");
     qmlRegisterType<PreferenceHistory3>(uri, 1, 0, "PreferenceHistory3");
     qmlRegisterType<TrackedSetting3>(uri, 1, 0, "TrackedSetting3");
+    qmlRegisterType<TrackedProperty3>(uri, 1, 0, "TrackedProperty3");
     qmlRegisterType<HistoryFeedback3>(uri, 1, 0, "HistoryFeedback3");
     qmlRegisterType<PlaybackFeedback3>(uri, 1, 0, "PlaybackFeedback3");
     qmlRegisterType<BlueprintDisplay3>(uri, 1, 0, "BlueprintDisplay3");
@@ -50,8 +52,8 @@ void registerStudioTypes() {
     qmlRegisterUncreatableType<EditSource3>(uri, 1, 0, "EditSource3", made);
     qmlRegisterUncreatableType<Studio>(uri, 1, 0, "Studio", made);
     qmlRegisterUncreatableType<AudioTermination3>(uri, 1, 0, "AudioTermination3", made);
-    qmlRegisterUncreatableType<MacUpdates3>(uri, 1, 0, "MacUpdates3", made);
-    qmlRegisterUncreatableType<MacUpdateCommands3>(uri, 1, 0, "MacUpdateCommands3", made);
+    qmlRegisterUncreatableType<updater::MacUpdates3>(uri, 1, 0, "MacUpdates3", made);
+    qmlRegisterUncreatableType<updater::MacUpdateCommands3>(uri, 1, 0, "MacUpdateCommands3", made);
     qmlRegisterUncreatableType<VelunApp>(uri, 1, 0, "VelunApp", made);
 }
 

@@ -9,12 +9,15 @@
 #include <memory>
 
 #include "frame/AudioTermination3.h"
-#include "frame/MacUpdates3.h"
 #include "frame/Studio.h"
 #include "frame/PreferenceHistory3.h"
 #include "frame/WindowShell3.h"
+#include "updater/MacUpdates3.h"
 
 namespace quillmar::frame {
+
+using updater::MacUpdateCommands3;
+using updater::MacUpdates3;
 
 // The studio application: the stage model, the updater and the quit guard, made before any window, then
 // three windows: "studio" (the window root with its menus, both from the window shell), "studio.updates" and the settings window.
@@ -22,14 +25,14 @@ namespace quillmar::frame {
 class VelunApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(quillmar::frame::Studio* studio READ studio CONSTANT)
-    Q_PROPERTY(quillmar::frame::MacUpdates3* updates READ updates CONSTANT)
+    Q_PROPERTY(quillmar::updater::MacUpdates3* updates READ updates CONSTANT)
     Q_PROPERTY(quillmar::frame::AudioTermination3* termination READ termination CONSTANT)
     // The settings window's model, made by the window shell handed over by the program's entry.
     Q_PROPERTY(QObject* preferences READ preferences CONSTANT)
     Q_PROPERTY(QUrl rootComponent READ rootComponent CONSTANT)
     Q_PROPERTY(QUrl menuComponent READ menuComponent CONSTANT)
     Q_PROPERTY(QUrl preferencesForm READ preferencesForm CONSTANT)
-    Q_PROPERTY(quillmar::frame::MacUpdateCommands3* updateCommands READ updateCommands CONSTANT)
+    Q_PROPERTY(quillmar::updater::MacUpdateCommands3* updateCommands READ updateCommands CONSTANT)
     Q_PROPERTY(quillmar::frame::TrackedSetting3* skin READ skin CONSTANT)
 
 public:

@@ -6,7 +6,6 @@
 #include "frame/BlueprintFlight3.h"
 #include "frame/BlueprintTicks3.h"
 #include "frame/Feedback3.h"
-#include "frame/MacUpdates3.h"
 #include "frame/ReduceMotion3.h"
 #include "frame/fake/FakeMotionSource3.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
@@ -107,30 +106,4 @@ TEST(BlueprintTicks, EachFrameMovesTheFlightOn) {
     const double a = mediaTime();
     const double b = mediaTime();
     EXPECT_LE(a, b);
-}
-
-TEST(MacUpdates, ObservationRunsUntilCancelledOrItsOwnerGoes) {
-    platform::MemoryDefaults defaults;
-    MacUpdates3 updates(defaults);
-    auto* owner = new QObject;
-    UpdateObservation3* observation = updates.observe(owner);
-    int finished = 0;
-    QObject::connect(observation, &UpdateObservation3::finished, [&] { ++finished; });
-    EXPECT_TRUE(observation->running());
-    EXPECT_EQ(updates.observers(), 1);
-    delete owner;
-    EXPECT_EQ(updates.observers(), 0);
-    EXPECT_EQ(finished, 1);
-
-    UpdateObservation3* second = updates.observe(&updates);
-    second->cancel();
-    second->cancel();
-    EXPECT_FALSE(second->running());
-    EXPECT_EQ(updates.observers(), 0);
-}
-
-TEST(MacInstall, NothingPendingMeansNoRelaunch) {
-    platform::MemoryDefaults defaults;
-    EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
-    EXPECT_TRUE(defaults.stored().empty());
 }

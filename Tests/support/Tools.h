@@ -154,6 +154,30 @@ inline pid_t startTool(const std::vector<std::string>& argv) {
     return pid;
 }
 
+// Starts the tool like `startTool`, but with its standard output on a pipe whose reading end goes to
+// `output` (the caller closes it); standard error stays on /dev/null.
+inline pid_t startToolReading(const std::vector<std::string>& argv, int& output) {
+    if (argv.empty()) throw std::runtime_error("no program to run");
+    int outPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    auto args = tooldetail::arguments(argv);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    if (spawned != 0) {
+        close(outPipe[0]);
+        throw std::runtime_error("cannot run " + argv[0] + ": " + std::strerror(spawned));
+    }
+    output = outPipe[0];
+    return pid;
+}
+
 // ffprobe's report on the streams of a media file: one "key=value" line per entry asked for, by default
 // the sample rate, the channel count and the bits per raw sample.
 inline ToolRun probeStreams(const std::string& path,

@@ -1,0 +1,379 @@
+#include "updater/MacInstall3.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <dirent.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "core/Files3.h"
+#include "core/Json.h"
+#include "core/Uuid.h"
+#include "updater/UpdaterSettings3.h"
+
+namespace quillmar::updater {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(UpdateIssue3 issue) { throw UpdateFailure3(issue); }
+
+// The entries an install folder holds at its top and in bin/.
+const std::set<std::string>& topEntries() {
+    static const std::set<std::string> entries{"bin", "share", "bundle.json"};
+    return entries;
+}
+
+std::set<std::string> listing(const fs::path& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.insert(entry.path().filename().string());
+    if (error) fail(UpdateIssue3::signature);
+    return names;
+}
+
+bool isFolder(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The bundle keys of a bundle.json: texts and Booleans.
+FixedBundle3 bundleFile(const fs::path& path) {
+    try {
+        const Bytes bytes = Files3::read(path, 65'536);
+        const json::Value root =
+            json::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        if (root.kind() != json::Value::Kind::object) fail(UpdateIssue3::signature);
+        FixedBundle3::Keys keys;
+        for (const auto& [key, value] : root.members()) {
+            if (value.kind() == json::Value::Kind::string) keys.emplace(key, std::string(value.string()));
+            if (value.kind() == json::Value::Kind::boolean) keys.emplace(key, value.boolean());
+        }
+        return FixedBundle3(std::move(keys));
+    } catch (const UpdateFailure3&) {
+        throw;
+    } catch (const std::exception&) {
+        fail(UpdateIssue3::signature);
+    }
+}
+
+std::optional<std::string> text(const BundleInfo3& bundle, std::string_view key) {
+    const auto value = bundle.value(key);
+    if (!value || !std::holds_alternative<std::string>(*value)) return std::nullopt;
+    return std::get<std::string>(*value);
+}
+
+// The ELF class and machine of an executable file, read without following a link.
+std::optional<std::pair<unsigned char, std::uint16_t>> elfMachine(const fs::path& path, bool follow) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    if (fd < 0) return std::nullopt;
+    unsigned char header[EI_NIDENT + 4] = {};
+    const ssize_t n = ::read(fd, header, sizeof header);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(sizeof header) || std::memcmp(header, ELFMAG, SELFMAG) != 0) return std::nullopt;
+    const bool little = header[EI_DATA] == ELFDATA2LSB;
+    const std::uint16_t machine = little ? static_cast<std::uint16_t>(header[18] | (header[19] << 8))
+                                         : static_cast<std::uint16_t>((header[18] << 8) | header[19]);
+    return std::make_pair(header[EI_CLASS], machine);
+}
+
+// Another process of this user whose executable lies inside the folder (a second studio or its companion).
+bool otherInstance(const fs::path& folder) {
+    const std::string prefix = folder.string() + "/";
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    bool found = false;
+    const pid_t self = ::getpid();
+    while (dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (!end || *end || pid <= 0 || pid == self) continue;
+        const std::string base = std::string("/proc/") + entry->d_name;
+        struct stat info {};
+        if (::stat(base.c_str(), &info) != 0 || info.st_uid != ::getuid()) continue;
+        char target[4096];
+        const ssize_t n = ::readlink((base + "/exe").c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        if (std::string_view(target, static_cast<std::size_t>(n)).substr(0, prefix.size()) == prefix) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(proc);
+    return found;
+}
+
+// Copies without following a link at the source; a link or a vanished file is an integrity problem.
+void copyArchive(const fs::path& from, const fs::path& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) fail(errno == ELOOP || errno == ENOENT ? UpdateIssue3::integrity : UpdateIssue3::file);
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        fail(UpdateIssue3::file);
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        ssize_t done = 0;
+        while (done < n) {
+            const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    ::close(in);
+    if (::close(out) != 0) ok = false;
+    if (!ok) fail(UpdateIssue3::file);
+}
+
+void exchange(const fs::path& a, const fs::path& b) {
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) fail(UpdateIssue3::install);
+}
+
+// The parts of a relative archive name; none when it holds "", "." or "..", or is absolute.
+std::optional<std::vector<std::string>> parts(std::string_view name) {
+    if (name.empty() || name[0] == '/') return std::nullopt;
+    while (!name.empty() && name.back() == '/') name.remove_suffix(1);
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        const std::string_view part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return std::nullopt;
+        out.emplace_back(part);
+        start = end + 1;
+    }
+    return out;
+}
+
+// Whether a link at `inside` (parts below "<base>/Velun", the link itself last) pointing at `target` stays
+// inside "<base>/Velun", resolved lexically from the link's folder.
+bool linkStaysInside(const std::vector<std::string>& inside, std::string_view target) {
+    if (target.empty() || target[0] == '/') return false;
+    long depth = static_cast<long>(inside.size()) - 1;
+    std::size_t start = 0;
+    while (start <= target.size()) {
+        const std::size_t end = std::min(target.find('/', start), target.size());
+        const std::string_view part = target.substr(start, end - start);
+        if (part == "..") {
+            if (--depth < 0) return false;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& folder) {
+        saved_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (saved_ < 0 || ::chdir(folder.c_str()) != 0) fail(UpdateIssue3::install);
+    }
+    ~WorkingFolder() {
+        if (saved_ >= 0) {
+            (void)::fchdir(saved_);
+            ::close(saved_);
+        }
+    }
+
+private:
+    int saved_ = -1;
+};
+
+struct Reader {
+    archive* a = archive_read_new();
+    ~Reader() { archive_read_free(a); }
+};
+struct Writer {
+    archive* a = archive_write_disk_new();
+    ~Writer() { archive_write_free(a); }
+};
+
+void removeQuietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+}  // namespace
+
+std::array<unsigned char, 32> MacInstall3::host() {
+    const auto key = releaseKey(updaterSettings()->releaseKey);
+    if (!key) fail(UpdateIssue3::signature);
+    return *key;
+}
+
+fs::path MacInstall3::installFolder() {
+    const auto settings = updaterSettings();
+    const fs::path executable = settings->executable;
+    if (executable.filename() != executableName || executable.parent_path().filename() != "bin")
+        fail(UpdateIssue3::signature);
+    const fs::path folder = executable.parent_path().parent_path();
+    if (folder.empty() || folder == folder.root_path() || !isFolder(folder) || !isFolder(folder / "bin"))
+        fail(UpdateIssue3::signature);
+    const FixedBundle3 bundle = bundleFile(folder / "bundle.json");
+    if (text(bundle, bundleKeys::identifier) != settings->studioId) fail(UpdateIssue3::signature);
+    const auto top = listing(folder);
+    for (const auto& name : top)
+        if (!topEntries().count(name)) fail(UpdateIssue3::signature);
+    if (!top.count("bin") || !top.count("bundle.json")) fail(UpdateIssue3::signature);
+    if (listing(folder / "bin") != std::set<std::string>{executableName}) fail(UpdateIssue3::signature);
+    return folder;
+}
+
+bool MacInstall3::canSchedule(const MacRelease3& release, const MacRelease3::Asset& asset) {
+    try {
+        if (!release.isSigned || !release.notarized || !MacVersion3::packaged()) return false;
+        installFolder();
+        host();
+        return asset.signedBy(updaterSettings()->releaseKey);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+fs::path MacInstall3::unpack(const fs::path& archivePath, const fs::path& directory, const std::string& name) {
+    const fs::path base = directory / name;
+    {
+        Reader reader;
+        Writer writer;
+        archive_read_support_format_zip(reader.a);
+        archive_write_disk_set_options(writer.a, ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS |
+                                                     ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
+        if (archive_read_open_filename(reader.a, archivePath.c_str(), 65'536) != ARCHIVE_OK) fail(UpdateIssue3::install);
+        const WorkingFolder here(directory);
+        archive_entry* entry = nullptr;
+        for (;;) {
+            const int next = archive_read_next_header(reader.a, &entry);
+            if (next == ARCHIVE_EOF) break;
+            if (next != ARCHIVE_OK) fail(UpdateIssue3::install);
+            const char* pathname = archive_entry_pathname(entry);
+            const auto named = parts(pathname ? pathname : "");
+            if (!named || (*named)[0] != name) fail(UpdateIssue3::install);
+            const mode_t type = archive_entry_filetype(entry);
+            if (archive_entry_hardlink(entry)) fail(UpdateIssue3::install);
+            if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK) fail(UpdateIssue3::install);
+            if (named->size() == 1) {
+                if (type != AE_IFDIR) fail(UpdateIssue3::install);
+                continue;
+            }
+            if ((*named)[1] != "Velun") fail(UpdateIssue3::install);
+            if (named->size() == 2 && type != AE_IFDIR) fail(UpdateIssue3::signature);
+            if (type == AE_IFLNK) {
+                const char* target = archive_entry_symlink(entry);
+                const std::vector<std::string> inside(named->begin() + 2, named->end());
+                if (!target || !linkStaysInside(inside, target)) fail(UpdateIssue3::install);
+            }
+            archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+            archive_entry_acl_clear(entry);
+            archive_entry_xattr_clear(entry);
+            archive_entry_set_fflags(entry, 0, 0);
+            if (archive_write_header(writer.a, entry) != ARCHIVE_OK) fail(UpdateIssue3::install);
+            if (type == AE_IFREG) {
+                const void* block = nullptr;
+                std::size_t size = 0;
+                la_int64_t offset = 0;
+                for (;;) {
+                    const int r = archive_read_data_block(reader.a, &block, &size, &offset);
+                    if (r == ARCHIVE_EOF) break;
+                    if (r != ARCHIVE_OK) fail(UpdateIssue3::install);
+                    if (archive_write_data_block(writer.a, block, size, offset) != ARCHIVE_OK) fail(UpdateIssue3::install);
+                }
+            }
+            if (archive_write_finish_entry(writer.a) != ARCHIVE_OK) fail(UpdateIssue3::install);
+        }
+        if (archive_write_close(writer.a) != ARCHIVE_OK) fail(UpdateIssue3::install);
+    }
+    const fs::path velun = base / "Velun";
+    if (!isFolder(base) || !isFolder(velun)) fail(UpdateIssue3::signature);
+    return velun;
+}
+
+void MacInstall3::validate(const fs::path& folder, const MacRelease3& release) {
+    const auto settings = updaterSettings();
+    const FixedBundle3 bundle = bundleFile(folder / "bundle.json");
+    if (text(bundle, bundleKeys::identifier) != settings->studioId) fail(UpdateIssue3::signature);
+    const auto audioOnly = bundle.value(bundleKeys::audioOnly);
+    if (audioOnly && std::holds_alternative<bool>(*audioOnly) && std::get<bool>(*audioOnly)) fail(UpdateIssue3::signature);
+    const auto stamp = MacVersion3::stamped(&bundle);
+    if (!stamp || "v" + stamp->text() != release.version) fail(UpdateIssue3::signature);
+    if (text(bundle, bundleKeys::executable) != executableName) fail(UpdateIssue3::signature);
+    const fs::path executable = folder / "bin" / executableName;
+    struct stat info {};
+    if (::lstat(executable.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !(info.st_mode & S_IXUSR))
+        fail(UpdateIssue3::signature);
+    const auto ours = elfMachine("/proc/self/exe", true);
+    const auto theirs = elfMachine(executable, false);
+    if (!ours || !theirs || theirs->first != ELFCLASS64 || theirs->second != ours->second) fail(UpdateIssue3::signature);
+}
+
+bool MacInstall3::installOnLaunch(platform::Defaults& defaults) {
+    const auto stored = defaults.object(nextLaunchKey);
+    if (!stored) return false;
+    defaults.remove(nextLaunchKey);
+    fs::path work;
+    bool keepWork = false;
+    try {
+        if (!std::holds_alternative<Bytes>(*stored)) fail(UpdateIssue3::feed);
+        const Bytes& data = std::get<Bytes>(*stored);
+        const MacRelease3 release =
+            MacRelease3::decode(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        const auto packaged = MacVersion3::packaged();
+        if (!packaged || !release.isSigned || !release.notarized) fail(UpdateIssue3::signature);
+        const auto asset = release.candidate(release.channel, *packaged);
+        if (!asset) fail(UpdateIssue3::signature);
+        const fs::path folder = installFolder();
+        if (otherInstance(folder)) fail(UpdateIssue3::install);
+        const auto key = host();
+        (void)key;
+        work = folder.parent_path() / (".Velun-Update-" + Uuid::make().text());
+        if (::mkdir(work.c_str(), 0700) != 0) {
+            work.clear();
+            fail(UpdateIssue3::file);
+        }
+        const fs::path copy = work / asset->name;
+        copyArchive(asset->cache(), copy);
+        asset->verify(copy);
+        if (!asset->signedBy(updaterSettings()->releaseKey)) fail(UpdateIssue3::signature);
+        const std::string base = asset->name.substr(0, asset->name.size() - 4);
+        const fs::path unpacked = unpack(copy, work, base);
+        validate(unpacked, release);
+        exchange(folder, unpacked);
+        const int spawned = updaterSettings()->spawn(folder / "bin" / executableName);
+        if (spawned != 0) {
+            if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, unpacked.c_str(), RENAME_EXCHANGE) != 0) keepWork = true;
+            fail(UpdateIssue3::install);
+        }
+        defaults.remove(lastFailureKey);
+        removeQuietly(work);
+        return true;
+    } catch (const std::exception&) {
+        if (!work.empty() && !keepWork) removeQuietly(work);
+        try {
+            defaults.set(lastFailureKey, true);
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+}
+
+}  // namespace quillmar::updater

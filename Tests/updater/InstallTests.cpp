@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <thread>
+
+#include "UpdaterEnv.h"
+#include "platform/defaults/fake/MemoryDefaults.h"
+#include "updater/MacInstall3.h"
+
+using namespace quillmar;
+using namespace quillmar::updater;
+using namespace quillmar::updater::test;
+using quillmar::testing::readAll;
+using quillmar::testing::writeAll;
+
+namespace {
+
+std::string bundleJson(const std::string& id, const std::optional<std::string>& stamp, bool audioOnly = false,
+                       const std::string& executable = "quillmar") {
+    std::string s = R"({"CFBundleExecutable":")" + executable + R"(","CFBundleIdentifier":")" + id + "\"";
+    if (stamp) {
+        s += R"(,"CFBundleShortVersionString":")" + stamp->substr(0, stamp->find('-')) + "\"";
+        s += R"(,"VelunReleaseVersion":")" + *stamp + "\"";
+    }
+    if (audioOnly) s += R"(,"VelunAudioOnly":true)";
+    return s + "}";
+}
+
+bool waitFor(const fs::path& file) {
+    for (int i = 0; i < 500; ++i) {
+        if (fs::exists(file) && readAll(file) == "started") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class Installs : public UpdaterEnv {
+public:
+    void SetUp() override {
+        UpdaterEnv::SetUp();
+        folder = makeInstallFolder();
+        marker = root.path() / "marker";
+        setenv("QUILLMAR_TEST_MARKER", marker.c_str(), 1);
+    }
+
+    struct Build {
+        std::string version = "9.9.9";
+        std::string bundle;
+        fs::path executable = QUILLMAR_MARKER_HELPER;
+        // A file of this many zero bytes besides (it packs small and unpacks large).
+        std::size_t large = 0;
+    };
+    // The archive of a new build, stored in the cache as a download would, and its release.
+    MacRelease3 cached(Build build, const KeyPair* signer = nullptr) {
+        if (build.bundle.empty()) build.bundle = bundleJson("studio.quillmar.Test", build.version);
+        const std::string name = "Velun-Studio-" + build.version + "-linux-x86_64-signed";
+        const fs::path zip = root.path() / (name + ".zip");
+        fs::remove(zip);
+        makeZip(zip, R"([{"name":")" + name + R"(/","type":"dir"},{"name":")" + name + R"(/Velun/","type":"dir"},)" +
+                         R"({"name":")" + name + R"(/Velun/bin/","type":"dir"},)" + R"({"name":")" + name +
+                         R"(/Velun/bin/quillmar","from":")" + build.executable.string() + R"(","mode":493},)" +
+                         R"({"name":")" + name + R"(/Velun/bundle.json","data":)" + quoted(build.bundle) + "}," +
+                         R"({"name":")" + name + R"(/Velun/share/quillmar/new.txt","data":"new build"})" +
+                         (build.large ? R"(,{"name":")" + name + R"(/Velun/share/quillmar/large.dat","zeros":)" +
+                                            std::to_string(build.large) + "}"
+                                      : std::string()) +
+                         "]");
+        MacRelease3 release = releaseOf(build.version, zip);
+        if (signer) release.downloads[0].signature = signer->sign(release.downloads[0].statement());
+        const fs::path copy = root.path() / "download.zip";
+        fs::copy_file(zip, copy, fs::copy_options::overwrite_existing);
+        release.downloads[0].store(copy);
+        return release;
+    }
+    static std::string quoted(const std::string& text) {
+        std::string out = "\"";
+        for (char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
+        }
+        return out + "\"";
+    }
+    void schedule(const MacRelease3& release) { defaults.set(MacInstall3::nextLaunchKey, Bytes(release.encode())); }
+    std::vector<std::string> workFolders() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder.parent_path()))
+            if (e.path().filename().string().rfind(".Velun-Update-", 0) == 0) names.push_back(e.path().string());
+        return names;
+    }
+
+    fs::path folder;
+    fs::path marker;
+    platform::MemoryDefaults defaults;
+};
+
+}  // namespace
+
+TEST_F(Installs, NothingScheduledChangesNothing) {
+    EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_TRUE(defaults.stored().empty());
+}
+
+TEST_F(Installs, GarbageScheduledIsConsumedAndRecorded) {
+    for (platform::DefaultsValue garbage : {platform::DefaultsValue(Bytes(std::string("{not json"))),
+                                            platform::DefaultsValue(std::string("text"))}) {
+        defaults.set(MacInstall3::nextLaunchKey, garbage);
+        EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+        EXPECT_FALSE(defaults.object(MacInstall3::nextLaunchKey));
+        EXPECT_TRUE(defaults.boolean(MacInstall3::lastFailureKey));
+    }
+}
+
+TEST_F(Installs, ASignedNewerBuildReplacesTheFolderAndStarts) {
+    const MacRelease3 release = cached({});
+    schedule(release);
+    defaults.set(MacInstall3::lastFailureKey, true);
+    ASSERT_TRUE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_TRUE(waitFor(marker));
+    EXPECT_EQ(readAll(folder / "share" / "quillmar" / "new.txt"), "new build");
+    EXPECT_FALSE(fs::exists(folder / "share" / "quillmar" / "old.txt"));
+    EXPECT_NE(readAll(folder / "bundle.json").find("9.9.9"), std::string::npos);
+    EXPECT_TRUE(workFolders().empty());
+    EXPECT_FALSE(defaults.object(MacInstall3::lastFailureKey));
+    EXPECT_FALSE(defaults.object(MacInstall3::nextLaunchKey));
+}
+
+TEST_F(Installs, RefusalsLeaveTheFolderAsItWas) {
+    struct Row {
+        const char* name;
+        std::function<MacRelease3(Installs&)> prepare;
+    };
+    const std::vector<Row> rows{
+        {"unstamped build",
+         [](Installs& t) {
+             UpdaterSettings3 s = t.settings;
+             s.bundle = std::make_shared<FixedBundle3>(FixedBundle3::Keys{{"CFBundleShortVersionString", "1.0.0"}});
+             t.install(s);
+             return t.cached({});
+         }},
+        {"not notarized",
+         [](Installs& t) {
+             MacRelease3 r = t.cached({});
+             r.notarized = false;
+             return r;
+         }},
+        {"not newer",
+         [](Installs& t) {
+             UpdaterSettings3 s = t.settings;
+             s.bundle = stampedBundle("9.9.9");
+             t.install(s);
+             return t.cached({});
+         }},
+        {"cached archive changed",
+         [](Installs& t) {
+             MacRelease3 r = t.cached({});
+             const fs::path cache = r.downloads[0].cache();
+             std::string bytes = readAll(cache);
+             bytes[bytes.size() / 2] ^= 1;
+             fs::remove(cache);
+             writeAll(cache, bytes);
+             return r;
+         }},
+        {"foreign key",
+         [](Installs& t) {
+             KeyPair other;
+             return t.cached({}, &other);
+         }},
+        {"empty key",
+         [](Installs& t) {
+             MacRelease3 r = t.cached({});
+             UpdaterSettings3 s = t.settings;
+             s.releaseKey = "";
+             t.install(s);
+             return r;
+         }},
+        {"another machine",
+         [](Installs& t) {
+             std::string elf = readAll(QUILLMAR_MARKER_HELPER);
+             elf[18] = static_cast<char>(183);  // EM_AARCH64 (or, on Arm, anything else)
+             elf[19] = 0;
+             if (std::string(QUILLMAR_MARKER_HELPER).empty()) return t.cached({});
+             const fs::path other = t.root.path() / "other-machine";
+             writeAll(other, elf);
+             fs::permissions(other, fs::perms::owner_all);
+             Build b;
+             b.executable = other;
+             return t.cached(b);
+         }},
+        {"companion-only build",
+         [](Installs& t) {
+             Build b;
+             b.bundle = bundleJson("studio.quillmar.Test", "9.9.9", true);
+             return t.cached(b);
+         }},
+        {"another stamp",
+         [](Installs& t) {
+             Build b;
+             b.bundle = bundleJson("studio.quillmar.Test", "9.9.8");
+             return t.cached(b);
+         }},
+        {"another id",
+         [](Installs& t) {
+             Build b;
+             b.bundle = bundleJson("org.example.Other", "9.9.9");
+             return t.cached(b);
+         }},
+        {"foreign file in the folder",
+         [](Installs& t) {
+             writeAll(t.folder / "notes.txt", "mine");
+             return t.cached({});
+         }},
+        {"failing start",
+         [](Installs& t) {
+             UpdaterSettings3 s = t.settings;
+             s.spawn = [](const fs::path&) { return ENOEXEC; };
+             t.install(s);
+             return t.cached({});
+         }},
+    };
+    for (const Row& row : rows) {
+        install(base("http://127.0.0.1:9/"));
+        fs::remove(folder / "notes.txt");
+        fs::remove(marker);
+        const MacRelease3 release = row.prepare(*this);
+        const std::string before = listingOf(folder);
+        schedule(release);
+        defaults.remove(MacInstall3::lastFailureKey);
+        EXPECT_FALSE(MacInstall3::installOnLaunch(defaults)) << row.name;
+        EXPECT_EQ(listingOf(folder), before) << row.name;
+        EXPECT_TRUE(defaults.boolean(MacInstall3::lastFailureKey)) << row.name;
+        EXPECT_FALSE(defaults.object(MacInstall3::nextLaunchKey)) << row.name;
+        EXPECT_TRUE(workFolders().empty()) << row.name;
+        EXPECT_FALSE(fs::exists(marker)) << row.name;
+    }
+}
+
+// A disk that fills up while the build is unpacked: the file-size limit makes writes past 1 MiB fail as a
+// full disk would.
+TEST_F(Installs, AFullDiskMidUnpackChangesNothing) {
+    Build b;
+    b.large = 4 << 20;
+    const MacRelease3 release = cached(b);
+    const std::string before = listingOf(folder);
+    schedule(release);
+    struct sigaction ignore {}, was {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &was);
+    rlimit limit{}, saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    limit = saved;
+    limit.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool installed = MacInstall3::installOnLaunch(defaults);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &was, nullptr);
+    EXPECT_FALSE(installed);
+    EXPECT_EQ(listingOf(folder), before);
+    EXPECT_TRUE(defaults.boolean(MacInstall3::lastFailureKey));
+    EXPECT_TRUE(workFolders().empty());
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(Installs, AnotherProcessFromTheFolderBlocks) {
+    fs::remove(folder / "bin" / "quillmar");
+    fs::copy_file("/bin/sleep", folder / "bin" / "quillmar");
+    const pid_t running = quillmar::testing::startTool({(folder / "bin" / "quillmar").string(), "30"});
+    for (int i = 0; i < 200; ++i) {
+        char target[4096] = {};
+        const std::string exe = "/proc/" + std::to_string(running) + "/exe";
+        const ssize_t n = readlink(exe.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, n).find("/opt/quillmar/") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const MacRelease3 release = cached({});
+    const std::string before = listingOf(folder);
+    schedule(release);
+    EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_EQ(listingOf(folder), before);
+    EXPECT_TRUE(defaults.boolean(MacInstall3::lastFailureKey));
+    kill(running, SIGTERM);
+    int status = 0;
+    waitpid(running, &status, 0);
+}
+
+TEST_F(Installs, HostileArchivesAreRefusedBeforeAnythingLands) {
+    const std::string base = "Velun-Studio-9.9.9-linux-x86_64-signed";
+    const std::string top = R"({"name":")" + base + R"(/","type":"dir"},{"name":")" + base + R"(/Velun/","type":"dir"},)";
+    struct Row {
+        const char* name;
+        std::string entries;
+        UpdateIssue3 issue;
+    };
+    const std::vector<Row> rows{
+        {"dot-dot", "[" + top + R"({"name":"../x","data":"x"}])", UpdateIssue3::install},
+        {"dot-dot inside", "[" + top + R"({"name":")" + base + R"(/Velun/../../x","data":"x"}])", UpdateIssue3::install},
+        {"absolute", "[" + top + R"({"name":"/abs","data":"x"}])", UpdateIssue3::install},
+        {"Velun as a link", R"([{"name":")" + base + R"(/","type":"dir"},{"name":")" + base +
+                                R"(/Velun","type":"link","data":"/tmp"}])",
+         UpdateIssue3::signature},
+        {"link out", "[" + top + R"({"name":")" + base + R"(/Velun/lib","type":"link","data":"../../outside"}])",
+         UpdateIssue3::install},
+        {"absolute link", "[" + top + R"({"name":")" + base + R"(/Velun/lib","type":"link","data":"/etc"}])",
+         UpdateIssue3::install},
+        {"character device", "[" + top + R"({"name":")" + base + R"(/Velun/dev","type":"chr"}])", UpdateIssue3::install},
+        {"outside the top folder", "[" + top + R"({"name":"Other/x","data":"x"}])", UpdateIssue3::install},
+        {"beside Velun", "[" + top + R"({"name":")" + base + R"(/readme","data":"x"}])", UpdateIssue3::install},
+        {"no Velun", R"([{"name":")" + base + R"(/","type":"dir"}])", UpdateIssue3::signature},
+    };
+    const fs::path parent = root.path() / "unpack";
+    for (const Row& row : rows) {
+        fs::remove_all(parent);
+        fs::create_directories(parent / "work");
+        writeAll(parent / "keep.txt", "keep");
+        const fs::path zip = root.path() / "hostile.zip";
+        fs::remove(zip);
+        makeZip(zip, row.entries);
+        const std::string before = listingOf(parent);
+        try {
+            MacInstall3::unpack(zip, parent / "work", base);
+            ADD_FAILURE() << row.name << " was unpacked";
+        } catch (const UpdateFailure3& f) {
+            EXPECT_EQ(f.issue(), row.issue) << row.name;
+        }
+        fs::remove_all(parent / "work");
+        fs::create_directories(parent / "work");
+        EXPECT_EQ(listingOf(parent), before) << row.name;
+        EXPECT_FALSE(fs::exists(root.path() / "x")) << row.name;
+        EXPECT_FALSE(fs::exists("/abs")) << row.name;
+    }
+}
+
+TEST_F(Installs, InsideLinksAndExecutableBitsSurvive) {
+    const std::string base = "Velun-Studio-9.9.9-linux-x86_64-signed";
+    const fs::path zip = root.path() / "good.zip";
+    makeZip(zip, R"([{"name":")" + base + R"(/","type":"dir"},{"name":")" + base + R"(/Velun/","type":"dir"},)" +
+                     R"({"name":")" + base + R"(/Velun/lib/libx.so.1","data":"lib"},)" + R"({"name":")" + base +
+                     R"(/Velun/lib/libx.so","type":"link","data":"libx.so.1"},)" + R"({"name":")" + base +
+                     R"(/Velun/bin/tool","data":"#!","mode":3565}])");
+    fs::create_directories(root.path() / "work");
+    const fs::path velun = MacInstall3::unpack(zip, root.path() / "work", base);
+    EXPECT_EQ(velun, root.path() / "work" / base / "Velun");
+    EXPECT_EQ(fs::read_symlink(velun / "lib" / "libx.so"), "libx.so.1");
+    EXPECT_EQ(readAll(velun / "lib" / "libx.so"), "lib");
+    struct stat info {};
+    ASSERT_EQ(stat((velun / "bin" / "tool").c_str(), &info), 0);
+    EXPECT_TRUE(info.st_mode & S_IXUSR);
+    EXPECT_FALSE(info.st_mode & (S_ISUID | S_ISGID | S_ISVTX)) << "no set-id bits";
+}
+
+TEST_F(Installs, CanScheduleNeedsEverything) {
+    const MacRelease3 release = cached({});
+    EXPECT_TRUE(MacInstall3::canSchedule(release, release.downloads[0]));
+    MacRelease3 unsignedRelease = release;
+    unsignedRelease.isSigned = false;
+    EXPECT_FALSE(MacInstall3::canSchedule(unsignedRelease, release.downloads[0]));
+    MacRelease3::Asset foreign = release.downloads[0];
+    KeyPair other;
+    foreign.signature = other.sign(foreign.statement());
+    EXPECT_FALSE(MacInstall3::canSchedule(release, foreign));
+    UpdaterSettings3 s = settings;
+    s.releaseKey = "";
+    install(s);
+    EXPECT_FALSE(MacInstall3::canSchedule(release, release.downloads[0]));
+    EXPECT_THROW(MacInstall3::host(), UpdateFailure3);
+    s.releaseKey = std::string(64, '0');
+    install(s);
+    EXPECT_THROW(MacInstall3::host(), UpdateFailure3) << "not a valid point";
+    s = settings;
+    s.executable = root.path() / "build" / "quillmar";
+    install(s);
+    EXPECT_FALSE(MacInstall3::canSchedule(release, release.downloads[0])) << "a development build's folder";
+}
