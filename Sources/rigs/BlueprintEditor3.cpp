@@ -82,6 +82,25 @@ std::uint32_t receive(frame::StudioSkin skin) {
     return frame::track(skin, frame::isCandy(skin) ? 1 : 3);
 }
 
+// ---- The Edit menu's target ----
+
+BlueprintEdits3::BlueprintEdits3(BlueprintEditor3& editor) : editor_(editor) {
+    connect(&editor, &BlueprintEditor3::changed, this, &BlueprintEdits3::editTargetChanged);
+}
+
+frame::EditTarget3 BlueprintEdits3::editTarget() {
+    frame::EditTarget3 target;
+    const bool english = editor_.english();
+    target.undoTitle = english ? "Undo blueprint edit" : "撤销蓝图编辑";
+    target.redoTitle = english ? "Redo blueprint edit" : "重做蓝图编辑";
+    target.canUndo = editor_.canUndo();
+    target.canRedo = editor_.canRedo();
+    target.step = [guard = QPointer<BlueprintEditor3>(&editor_)](bool forward) {
+        if (guard) guard->step(forward);
+    };
+    return target;
+}
+
 // ---- The editor ----
 
 BlueprintEditor3::BlueprintEditor3(QObject* parent) : QObject(parent), settings_(&platform::defaults()) {}
@@ -612,10 +631,8 @@ void BlueprintEditor3::remove(const QString& key) {
 }
 
 void BlueprintEditor3::select(const QString& key) {
-    const std::string k = key.toStdString();
-    const bool open = selectedNode_ && *selectedNode_ == k;
     clear();
-    if (!open) selectedNode_ = k;
+    selectedNode_ = key.toStdString();
     emitChanged();
 }
 
@@ -635,6 +652,8 @@ QString BlueprintEditor3::receiveColour(const QString& skin) const {
 
 void BlueprintEditor3::jackMoved(const QString& key, bool send, double x, double y) {
     if (!finite(x, y)) return;
+    flight_.reset();
+    edge_.reset();
     picked_ = Jack{key.toStdString(), send};
     lineEnd_ = QPointF(x, y);
     emitChanged();
@@ -643,16 +662,17 @@ void BlueprintEditor3::jackMoved(const QString& key, bool send, double x, double
 void BlueprintEditor3::jackDropped(const QString& key, bool send, double x, double y) {
     if (!session_) return;
     const Jack start{key.toStdString(), send};
+    lineEnd_.reset();
     std::optional<Jack> best;
     double nearest = 28;
     if (finite(x, y)) {
         for (const std::string& id : ids()) {
             // "in" has only an output, "out" only an input.
-            if ((send && id == "in") || (!send && id == "out")) continue;
+            if (id == start.id || (send && id == "in") || (!send && id == "out")) continue;
             const Jack other{id, !send};
             const QPointF p = port(other);
             const double d = std::hypot(p.x() - x, p.y() - y);
-            if (d <= nearest && (!best || d < nearest)) {
+            if (d < nearest) {
                 nearest = d;
                 best = other;
             }
@@ -672,9 +692,12 @@ void BlueprintEditor3::jackTapped(const QString& key, bool send) {
         join(first, jack);
         return;
     }
-    const bool same = picked_ && *picked_ == jack;
-    clear();
-    if (!same) picked_ = jack;
+    edge_.reset();
+    if (picked_ && *picked_ == jack) {
+        picked_.reset();
+    } else {
+        picked_ = jack;
+    }
     emitChanged();
 }
 
@@ -717,6 +740,8 @@ void BlueprintEditor3::panEnded(double x, double y, double dx, double dy) {
 
 void BlueprintEditor3::pinched(double scale, double anchorX, double anchorY) {
     if (moving_ || lineEnd_ || !finite(scale) || !finite(anchorX, anchorY)) return;
+    // A pinch starts once it has changed the scale by a hundredth.
+    if (!zoomStart_ && std::fabs(scale - 1) < 0.01) return;
     flight_.reset();
     manualView_ = true;
     focusedNode_.reset();

@@ -18,6 +18,7 @@
 #include "core/GuitarRig.h"
 #include "frame/BlueprintLayout3.h"
 #include "frame/Feedback3.h"
+#include "frame/FocusRegistry3.h"
 #include "frame/StudioSkin.h"
 #include "rigs/RigSession3.h"
 
@@ -60,6 +61,19 @@ QPainterPath cablePath(QPointF from, QPointF to, double zoom);
 std::uint32_t mint(frame::StudioSkin skin);
 std::uint32_t receive(frame::StudioSkin skin);
 
+class BlueprintEditor3;
+
+// The Edit menu's undo and redo while the editor is shown: the editor's own history.
+class BlueprintEdits3 : public frame::EditSource3 {
+    Q_OBJECT
+public:
+    explicit BlueprintEdits3(BlueprintEditor3& editor);
+    frame::EditTarget3 editTarget() override;
+
+private:
+    BlueprintEditor3& editor_;
+};
+
 // The rig blueprint editor's state and every operation on it, apart from the view that shows it.
 class BlueprintEditor3 : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -68,6 +82,7 @@ class BlueprintEditor3 : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QObject* studio READ studioObject WRITE setStudioObject NOTIFY studioChanged)
     Q_PROPERTY(QObject* desk READ deskObject WRITE setDeskObject NOTIFY deskChanged)
     Q_PROPERTY(quillmar::frame::HistoryFeedback3* historyFeedback READ historyFeedback CONSTANT)
+    Q_PROPERTY(quillmar::frame::EditSource3* edits READ edits CONSTANT)
     Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(double zoom READ zoom NOTIFY changed)
     Q_PROPERTY(double panX READ panX NOTIFY changed)
@@ -243,6 +258,7 @@ public:
     double zoomTarget() const noexcept { return flight_ ? flight_->end.zoom : camera_.zoom; }
     QString zoomReadout() const;
     frame::HistoryFeedback3* historyFeedback() { return &feedback_; }
+    frame::EditSource3* edits() { return &edits_; }
     QObject* studioObject() const;
     void setStudioObject(QObject* studio);
     QObject* deskObject() const;
@@ -268,6 +284,7 @@ private:
     platform::Defaults* settings_ = nullptr;
     std::optional<RigSession3> session_;
     frame::HistoryFeedback3 feedback_;
+    BlueprintEdits3 edits_{*this};
     frame::BlueprintViewport3 camera_;
     std::optional<frame::BlueprintFlight3> flight_;
     frame::BlueprintLayout3 positions_;
