@@ -23,12 +23,12 @@ QColor alpha(QColor c, double a) {
 
 BlueprintCanvas3::BlueprintCanvas3(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
-void BlueprintCanvas3::setState(BlueprintEditor3* state) {
+void BlueprintCanvas3::setEditor(BlueprintEditor3* state) {
     if (state_ == state) return;
     disconnect(connection_);
     state_ = state;
     if (state_) connection_ = connect(state_, &BlueprintEditor3::changed, this, [this] { update(); });
-    emit stateChanged();
+    emit editorChanged();
     update();
 }
 

@@ -14,7 +14,7 @@ namespace quillmar::rigs {
 class BlueprintCanvas3 : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(quillmar::rigs::BlueprintEditor3* state READ state WRITE setState NOTIFY stateChanged)
+    Q_PROPERTY(quillmar::rigs::BlueprintEditor3* editor READ editor WRITE setEditor NOTIFY editorChanged)
     Q_PROPERTY(QString skin READ skin WRITE setSkin NOTIFY skinChanged)
     Q_PROPERTY(QColor base READ base WRITE setBase NOTIFY skinChanged)
     Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY skinChanged)
@@ -22,8 +22,8 @@ class BlueprintCanvas3 : public QQuickPaintedItem {
 public:
     explicit BlueprintCanvas3(QQuickItem* parent = nullptr);
 
-    BlueprintEditor3* state() const { return state_; }
-    void setState(BlueprintEditor3* state);
+    BlueprintEditor3* editor() const { return state_; }
+    void setEditor(BlueprintEditor3* state);
     QString skin() const { return skin_; }
     void setSkin(const QString& skin);
     QColor base() const { return base_; }
@@ -37,7 +37,7 @@ public:
     static double gridStep(double zoom) { return std::max(zoom * 22, 8.0); }
 
 signals:
-    void stateChanged();
+    void editorChanged();
     void skinChanged();
 
 private:

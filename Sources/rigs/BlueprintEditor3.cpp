@@ -431,6 +431,11 @@ void BlueprintEditor3::addKind(int kind) {
     if (kind >= 0 && kind < static_cast<int>(allEffectKinds.size())) add(allEffectKinds[static_cast<std::size_t>(kind)]);
 }
 
+QString BlueprintEditor3::kindTitle(int kind) const {
+    if (kind < 0 || kind >= static_cast<int>(allEffectKinds.size())) return {};
+    return QString::fromUtf8(quillmar::title(allEffectKinds[static_cast<std::size_t>(kind)], english()));
+}
+
 void BlueprintEditor3::join(const Jack& a, const Jack& b) {
     if (!session_) return;
     const Jack& from = a.send ? a : b;
@@ -639,6 +644,35 @@ void BlueprintEditor3::select(const QString& key) {
 QString BlueprintEditor3::outputText() const {
     if (!session_) return {};
     return QString::fromStdString(text::fixed((rig().output - 0.5) * 24, 1, true) + " dB");
+}
+
+QString BlueprintEditor3::gainText() const {
+    return QString::fromStdString(text::fixed(edge_ ? edge_->gainDB : 0, 1, true) + " dB");
+}
+
+QString BlueprintEditor3::sourceText() const {
+    if (!session_) return {};
+    return QString::fromUtf8(quillmar::title(rig().source, english()));
+}
+
+bool BlueprintEditor3::kindsRepeat() const {
+    if (!session_) return false;
+    const auto& list = rig().pedals;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        for (std::size_t j = i + 1; j < list.size(); ++j)
+            if (list[i].kind == list[j].kind) return true;
+    return false;
+}
+
+QString BlueprintEditor3::cableMenuText(int index) const {
+    if (!session_) return {};
+    const std::vector<Cable> list = cables(rig());
+    if (index < 0 || index >= static_cast<int>(list.size())) return {};
+    const Cable& c = list[static_cast<std::size_t>(index)];
+    const BlueprintLabels3 names{rig(), english()};
+    std::string text = names.node(c.from) + (english() ? " to " : " 到 ") + names.node(c.to);
+    if (c.mute) text += english() ? " · Muted" : " · 已静音";
+    return QString::fromStdString(text);
 }
 
 QString BlueprintEditor3::mintColour(const QString& skin) const {

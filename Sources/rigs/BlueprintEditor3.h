@@ -179,7 +179,10 @@ public:
 
     // ---- QML side ----
     Q_INVOKABLE void resizeTo(double width, double height) { resize({width, height}); }
+    Q_INVOKABLE double viewportWidth() const { return viewport_.width; }
     Q_INVOKABLE void addKind(int kind);
+    // The kind's title in the editor's language, by catalogue position.
+    Q_INVOKABLE QString kindTitle(int kind) const;
     Q_INVOKABLE QString title(const QString& key) const;
     Q_INVOKABLE QString label(const QString& key) const;
     Q_INVOKABLE double screenX(const QString& key) const { return screen(key.toStdString()).x(); }
@@ -199,6 +202,14 @@ public:
     Q_INVOKABLE void remove(const QString& key);
     Q_INVOKABLE void select(const QString& key);
     Q_INVOKABLE QString outputText() const;
+    // The selected cable's gain, "%+.1f dB".
+    Q_INVOKABLE QString gainText() const;
+    // The guitar source's name, for the input terminal.
+    Q_INVOKABLE QString sourceText() const;
+    // Whether two pedals share a kind: tiny overview nodes then carry their numbers.
+    Q_INVOKABLE bool kindsRepeat() const;
+    Q_INVOKABLE QString cableMenuText(int index) const;
+    Q_INVOKABLE QString focusText() const { return QString::number(pedalCount()) + QStringLiteral("/12"); }
     Q_INVOKABLE QString mintColour(const QString& skin) const;
     Q_INVOKABLE QString receiveColour(const QString& skin) const;
     // A jack pressed, dragged or dropped at a point of the canvas.
