@@ -44,6 +44,13 @@ Item {
         desk: blueprint.desk
     }
     Component.onDestruction: bp.leave()
+    Connections {
+        target: bp
+        function onChanged() {
+            if (bp.failure !== "" && !alert.opened) alert.open()
+            else if (bp.failure === "" && alert.opened) alert.close()
+        }
+    }
 
     EditFocus3 {
         key: EditFocus3.GraphEdits
@@ -455,7 +462,6 @@ Item {
         id: alert
         objectName: "blueprint.alert"
         modal: true
-        visible: bp.failure !== ""
         anchors.centerIn: parent
         width: Math.min(blueprint.width - 40, 420)
         padding: 18

@@ -21,6 +21,7 @@ Column {
         if (next !== value) editor.setKnob(key, index, next)
     }
 
+    objectName: "patchDial." + index
     width: 44
     spacing: 3
     Accessible.role: Accessible.Dial
