@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "frame/BlueprintLayout3.h"
+#include "frame/ReduceMotion3.h"
 #include "frame/WindowShell3.h"
+#include "platform/defaults/Defaults.h"
 #include "rigs/BlueprintBookmark3.h"
 #include "rigs/RigFixture.h"
 
@@ -150,6 +152,19 @@ TEST_F(BlueprintViewport, QuickZoomInsCompoundOnTheFlightsEnd) {
     e->magnify(0.005);
     e->tick(1e12);
     EXPECT_EQ(e->zoomReadout(), QStringLiteral("<1%"));
+}
+
+TEST_F(BlueprintViewport, TurningReduceMotionOnEndsAFlightAtItsEnd) {
+    auto e = editor(false, {1000, 600});
+    e->setReduced(false);
+    e->magnify(2);
+    ASSERT_TRUE(e->flight());
+    platform::defaults().set(frame::ReduceMotion3::key, true);
+    frame::ReduceMotion3::shared().reload();
+    EXPECT_FALSE(e->flight());
+    EXPECT_DOUBLE_EQ(e->zoom(), 2);
+    platform::defaults().set(frame::ReduceMotion3::key, false);
+    frame::ReduceMotion3::shared().reload();
 }
 
 TEST_F(BlueprintViewport, FocusingTheInputOnASmallCanvas) {

@@ -12,6 +12,7 @@
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
 #include "document/Opus.h"
+#include "frame/FocusRegistry3.h"
 #include "frame/ViewRegistry3.h"
 #include "platform/audio/fake/FakeAudio.h"
 #include "platform/defaults/Folders.h"
@@ -188,6 +189,25 @@ TEST(RigSheetView, DoneAppliesTheEditAsOneProjectStep) {
     EXPECT_EQ(fake.desk->session().commands().undoAction(), document::StudioAction3::rig);
     fake.desk->history(false);
     EXPECT_EQ(fake.rig(), GuitarRig::crunch());
+}
+
+TEST(BlueprintView, PublishesItsHistoryToTheEditMenu) {
+    StageOnFake stage;
+    stage.studio->setEnMode(true);
+    Shown shown("candy", QStringLiteral("Blueprint"), stageProps(*stage.studio), 1180, 740);
+    BlueprintEditor3* editor = shown.editor();
+    ASSERT_NE(editor, nullptr);
+    auto graph = [&] { return frame::FocusRegistry3::of(&shown.view)->values().graph; };
+    ASSERT_TRUE(graph());
+    EXPECT_EQ(graph()->undoTitle, "Undo blueprint edit");
+    EXPECT_EQ(graph()->redoTitle, "Redo blueprint edit");
+    EXPECT_FALSE(graph()->canUndo);
+    editor->toggleBypass();
+    ASSERT_TRUE(graph()->canUndo);
+    graph()->step(false);
+    EXPECT_FALSE(editor->rig().bypass);
+    EXPECT_TRUE(graph()->canRedo);
+    EXPECT_EQ(editor->historyFeedback()->undo(), 1);
 }
 
 TEST(BlueprintView, DoneOnTheStageIsOneStageStepAndARecordingRefuses) {
