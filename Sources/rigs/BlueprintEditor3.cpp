@@ -133,7 +133,7 @@ void BlueprintEditor3::start() {
             emitChanged();
         }
     });
-    connect(studio_, &stage::Studio::enModeChanged, this, &BlueprintEditor3::changed);
+    connect(studio_, &stage::Studio::enModeChanged, this, &BlueprintEditor3::changed, Qt::UniqueConnection);
     emitChanged();
 }
 
@@ -883,7 +883,34 @@ QString BlueprintEditor3::zoomReadout() const {
     return QString::number(std::llround(camera_.zoom * 100)) + QLatin1Char('%');
 }
 
+void BlueprintEditor3::reopen() {
+    if (!studio_) return;
+    session_.reset();
+    camera_ = {};
+    flight_.reset();
+    positions_.clear();
+    viewport_ = {};
+    manualView_ = false;
+    focusedNode_.reset();
+    selectedNode_.reset();
+    picked_.reset();
+    lineEnd_.reset();
+    edge_.reset();
+    notice_.clear();
+    moving_.reset();
+    shift_ = {};
+    panStart_.reset();
+    zoomStart_.reset();
+    failure_.clear();
+    auditioned_ = false;
+    left_ = false;
+    disconnect(reducedConnection_);
+    start();
+}
+
 void BlueprintEditor3::leave() {
+    if (left_) return;
+    left_ = true;
     saveView();
     flight_.reset();
     if (auditioned_ && studio_ && !studio_->running()) {

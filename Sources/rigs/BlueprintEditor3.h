@@ -238,8 +238,11 @@ public:
     Q_INVOKABLE void parallelDemo();
     Q_INVOKABLE void serial();
     Q_INVOKABLE void test();
-    // The editor goes away: the view is saved, the flight stopped and an audition undone.
+    // The editor goes away: the view is saved, the flight stopped and an audition undone. Once per showing.
     Q_INVOKABLE void leave();
+    // A host that keeps the editor while hidden shows it again: a fresh session over the target as it is
+    // now, and the saved view on the next sizing.
+    Q_INVOKABLE void reopen();
 
     int revision() const noexcept { return revision_; }
     double zoom() const noexcept { return camera_.zoom; }
@@ -314,6 +317,7 @@ private:
     std::string failure_;
     bool auditioned_ = false;
     bool completed_ = false;
+    bool left_ = false;
     bool deferRefit_ = true;
     std::optional<bool> reduced_;
     int revision_ = 0;

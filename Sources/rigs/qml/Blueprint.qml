@@ -44,6 +44,15 @@ Item {
         desk: blueprint.desk
     }
     Component.onDestruction: bp.leave()
+    // A host may keep the editor while it is hidden: each showing edits the rig as it is then.
+    onVisibleChanged: {
+        if (visible) {
+            bp.reopen()
+            graphArea.report()
+        } else {
+            bp.leave()
+        }
+    }
     Connections {
         target: bp
         function onChanged() {
