@@ -243,6 +243,26 @@ TEST_F(BlueprintEdits, JacksJoinByDropWithinReachOrByTwoTaps) {
     (void)a;
 }
 
+TEST_F(BlueprintEdits, ADropBetweenTwoJacksGoesToTheFirstInNodeOrder) {
+    GuitarRig rig = pedals(2);
+    const std::string a = rig.pedals[0].name(), b = rig.pedals[1].name();
+    rig.links = std::vector<Cable>{{"in", "out"}};
+    rig.positions = {{"in", {-400, 100}}, {a, {0, 0}}, {b, {0, 200}}, {"out", {400, 100}}};
+    ASSERT_TRUE(rig.valid());
+    stageRig(rig);
+    auto e = editor();
+    e->magnify(0.2);
+    const QPointF mid = (e->port({a, false}) + e->port({b, false})) / 2;
+    e->jackMoved(QStringLiteral("in"), true, mid.x(), mid.y());
+    e->jackDropped(QStringLiteral("in"), true, mid.x(), mid.y());
+    ASSERT_EQ(e->rig().links->size(), 2u);
+    EXPECT_EQ(e->rig().links->back().to, a);
+    // Its own node is never a candidate.
+    const QPointF own = e->port({a, false});
+    e->jackDropped(QString::fromStdString(a), true, own.x(), own.y());
+    EXPECT_EQ(e->rig().links->size(), 2u);
+}
+
 TEST_F(BlueprintEdits, ATapSelectsTheTopmostCableWithinHalfItsWidth) {
     stageRig(pedals(0));
     auto e = editor();
