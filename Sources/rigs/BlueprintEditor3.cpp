@@ -780,6 +780,8 @@ void BlueprintEditor3::pinched(double scale, double anchorX, double anchorY) {
     manualView_ = true;
     focusedNode_.reset();
     if (!zoomStart_) {
+        // The first finger may have dragged the canvas before the second made it a pinch.
+        if (panStart_) camera_.pan = *panStart_;
         zoomStart_ = camera_;
         panStart_.reset();
     }

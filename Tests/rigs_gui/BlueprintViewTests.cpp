@@ -397,6 +397,34 @@ TEST(BlueprintView, TheLayersSwitchAtZoomOneAndTheGridHasAFloor) {
     editor->leave();
 }
 
+TEST(BlueprintView, APinchZoomsAboutItsAnchor) {
+    StageOnFake stage(GuitarRig{});
+    Shown shown("candy", QStringLiteral("Blueprint"), stageProps(*stage.studio), 1180, 740);
+    BlueprintEditor3* editor = shown.editor();
+    ASSERT_NE(editor, nullptr);
+    auto* graph = shown.find(QStringLiteral("blueprint.graph"));
+    const double before = editor->zoom();
+    // Below the terminals, on empty canvas.
+    const QPointF anchor(graph->width() / 2 + 40, graph->height() / 2 + 150);
+    const QPointF world((anchor.x() - editor->panX()) / before, (anchor.y() - editor->panY()) / before);
+    static QPointingDevice* touch = QTest::createTouchDevice();
+    const QPoint centre = graph->mapToScene(anchor).toPoint();
+    QTest::touchEvent(&shown.view, touch).press(0, centre - QPoint(40, 0)).press(1, centre + QPoint(40, 0));
+    for (int i = 1; i <= 10; ++i) {
+        QTest::touchEvent(&shown.view, touch).move(0, centre - QPoint(40 + 4 * i, 0)).move(1, centre + QPoint(40 + 4 * i, 0));
+        QTest::qWait(15);
+    }
+    QTest::touchEvent(&shown.view, touch).release(0, centre - QPoint(80, 0)).release(1, centre + QPoint(80, 0));
+    shown.settle();
+    EXPECT_GT(editor->zoom(), before * 1.5);
+    EXPECT_TRUE(editor->manualView());
+    // The world point under the fingers stays under them.
+    EXPECT_NEAR(editor->panX() + world.x() * editor->zoom(), anchor.x(), 2);
+    EXPECT_NEAR(editor->panY() + world.y() * editor->zoom(), anchor.y(), 2);
+    editor->magnify(1);
+    editor->leave();
+}
+
 // Every look the editor has: overview, cards open with a cable selected, and the folded toolbar, in
 // three skins and both languages.
 TEST(BlueprintView, ScreensInEverySkinAndLanguage) {

@@ -372,15 +372,16 @@ Item {
                 onPressed: mouse => pressAt = Qt.point(mouse.x, mouse.y)
                 onPositionChanged: mouse => bp.panMoved(mouse.x - pressAt.x, mouse.y - pressAt.y)
                 onReleased: mouse => bp.panEnded(mouse.x, mouse.y, mouse.x - pressAt.x, mouse.y - pressAt.y)
-            }
-            PinchHandler {
-                target: null
-                property point anchor
-                onActiveChanged: {
-                    if (active) anchor = centroid.position
-                    else bp.pinchEnded()
+                // On the pan area itself, so that two fingers reach it before the area takes them as a mouse.
+                PinchHandler {
+                    target: null
+                    property point anchor
+                    onActiveChanged: {
+                        if (active) anchor = centroid.position
+                        else bp.pinchEnded()
+                    }
+                    onActiveScaleChanged: if (active) bp.pinched(activeScale, anchor.x, anchor.y)
                 }
-                onActiveScaleChanged: if (active) bp.pinched(activeScale, anchor.x, anchor.y)
             }
 
             Repeater {
