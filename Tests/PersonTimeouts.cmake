@@ -9,3 +9,4 @@ set_tests_properties("Looks/EveryTool.OpensAndClosesWithEscape/ChineseDark  # Ge
 set_tests_properties("Looks/EveryTool.OpensAndClosesWithEscape/EnglishLight  # GetParam() = EnglishLight" PROPERTIES TIMEOUT 135)
 set_tests_properties(HostileByHand.AnEndlessPatternFileIsRefusedAndTheWindowAnswersMeanwhile PROPERTIES TIMEOUT 120)
 set_tests_properties(UpdateByHand.CheckDownloadScheduleCancel PROPERTIES TIMEOUT 120)
+set_tests_properties(RigByHand.AddBypassDoneUndoAtOnce PROPERTIES TIMEOUT 120)

@@ -15,6 +15,7 @@
 #include "patterns/PatternViews.h"
 #include "patterns/StrudelDrafts3.h"
 #include "recording/InsertPanel3.h"
+#include "rigs/RigViews.h"
 #include "scripts/OpusDemo.h"
 #include "scripts/OpusOpen.h"
 #include "scripts/ScriptViews.h"
@@ -33,6 +34,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_RigsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PhrasePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PatternsPlugin)
@@ -51,6 +53,7 @@ void installStudioParts() {
     quillmar::editors::registerEditorViews();
     quillmar::panels::registerPanelViews();
     quillmar::scripts::registerScriptViews();
+    quillmar::rigs::registerRigViews();
     quillmar::recording::registerRecordingViews();
     quillmar::phrase::registerPhraseViews();
     quillmar::patterns::registerPatternViews();

@@ -55,4 +55,8 @@ std::string title(std::string_view text, std::size_t clusters, std::size_t maxBy
 // either way matches; letter case matters.
 bool sameText(std::string_view a, std::string_view b);
 
+// C's "%.*f" (with `sign`, "%+.*f"), always with a full stop whatever the process locale; "nan", "inf"
+// and "-inf" (with `sign`, "+inf") for what is not a finite number.
+std::string fixed(double value, int decimals, bool sign = false);
+
 }  // namespace quillmar::text

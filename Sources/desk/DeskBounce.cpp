@@ -47,15 +47,7 @@ void toMain(std::function<void()> task) {
 }
 
 // Fixed notation with `decimals` places, the same in every locale.
-std::string fixed(double value, int decimals) {
-    if (std::isnan(value)) return "nan";
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    std::array<char, 512> buffer{};
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
-                                   decimals);
-    if (ec != std::errc()) return "nan";
-    return std::string(buffer.data(), end);
-}
+std::string fixed(double value, int decimals) { return text::fixed(value, decimals); }
 
 // What a failed render shows. Engine code refuses some requests without words of its own.
 std::string renderMessage(const std::exception& e, bool writing, int rate, int bits) {

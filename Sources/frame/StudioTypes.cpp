@@ -14,6 +14,7 @@
 #include "frame/Studio.h"
 #include "frame/StudioLanguage.h"
 #include "frame/TextSize3.h"
+#include "frame/WindowPalette3.h"
 #include "frame/WindowShell3.h"
 #include "frame/VelunApp.h"
 #include "frame/ViewRegistry3.h"
@@ -39,6 +40,9 @@ void registerStudioTypes() {
     });
     qmlRegisterSingletonType<TextSizeView>(uri, 1, 0, "TextSize3", [](QQmlEngine* engine, QJSEngine*) {
         return new TextSizeView(engine);
+    });
+    qmlRegisterSingletonType<WindowZoomView>(uri, 1, 0, "FullScreen3", [](QQmlEngine* engine, QJSEngine*) {
+        return new WindowZoomView(engine);
     });
     qmlRegisterType<EditCommands3>(uri, 1, 0, "EditCommands3");
     qmlRegisterType<EditFocus3>(uri, 1, 0, "EditFocus3");

@@ -3,7 +3,7 @@
 namespace quillmar::frame {
 
 // Makes the frame's controllers known to QML under "import Quillmar.Studio": StudioLanguage and
-// ReduceMotion3 (the process's instances, as singletons), EditCommands3, EditFocus3, PreferenceHistory3,
+// ReduceMotion3 (the process's instances, as singletons), FullScreen3 (`WindowZoom3::toggle()`), EditCommands3, EditFocus3, PreferenceHistory3,
 // TrackedSetting3, HistoryFeedback3, PlaybackFeedback3, BlueprintDisplay3, and
 // the types windows are handed (Studio, AudioTermination3, MacUpdates3,
 // MacUpdateCommands3, VelunApp). Safe to call more than once; call it after the application object exists.

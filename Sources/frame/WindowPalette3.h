@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
 #include <QPalette>
 #include <QSizeF>
 #include <QString>
@@ -65,6 +66,14 @@ struct WindowZoom3 {
     // True when there was a window to zoom.
     static bool toggle(ZoomTarget3* focus);
     static bool toggle();  // the application's focus window
+};
+
+// `WindowZoom3::toggle()` for QML, as the singleton FullScreen3 of Quillmar.Studio.
+class WindowZoomView : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE bool toggle() { return WindowZoom3::toggle(); }
 };
 
 }  // namespace quillmar::frame

@@ -8,6 +8,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "platform/defaults/Defaults.h"
 
@@ -32,6 +34,13 @@ struct WindowShell3 {
 void setWindowShell(WindowShell3 shell);
 // The parts handed over; all empty when none were (the frame's own tests run that way).
 const WindowShell3& windowShell();
+
+// The studio window's identifier, also the prefix of its scene-storage fields.
+inline constexpr std::string_view studioWindowIdentifier = "studio";
+// Linux has no scene storage: a window keeps such fields in the settings under "<window>/<key>".
+inline std::string sceneKey(std::string_view window, std::string_view key) {
+    return std::string(window) + "/" + std::string(key);
+}
 
 // The application's windows by identifier ("studio", "settings", "studio.updates"): one place that shows
 // or raises any of them.

@@ -21,7 +21,6 @@ void registerScriptViews() {
     registry.add(QStringLiteral("Versions3"), view("Versions3"), {{"desk", "var"}, {"view", "var"}});
     registry.add(QStringLiteral("RigSheet3"), view("RigSheet3"), {{"desk", "var"}, {"view", "var"}, {"close", "var"}});
     registry.add(QStringLiteral("ScriptPanel"), view("ScriptPanel"), {{"s", "var"}});
-    if (!registry.has(QStringLiteral("Blueprint"))) registry.add(QStringLiteral("Blueprint"), view("Blueprint"), {{"s", "var"}, {"desk", "var"}, {"close", "var"}});
 }
 
 }  // namespace quillmar::scripts

@@ -8,7 +8,6 @@ namespace quillmar::scripts {
 // - "Script3", "Versions3", "RigSheet3": `desk` (a Desk3), optionally `view`; "RigSheet3" also takes
 //   `close`, and empties the desk's sheet without one;
 // - "ScriptPanel": `s` (the stage model); it closes by emptying the stage's sheet.
-// Also registers the least rig editor "Blueprint" unless a fuller one is registered already.
 void registerScriptViews();
 
 }  // namespace quillmar::scripts

@@ -43,7 +43,7 @@ constexpr std::string_view foldedKey = "studio.layout.folded";
 
 // Scene-storage fields live in the settings under the window's identifier.
 std::string sceneKey(std::string_view key) {
-    return std::string(StudioView3::windowIdentifier) + "/" + std::string(key);
+    return frame::sceneKey(StudioView3::windowIdentifier, key);
 }
 
 // A stored value of the wrong type reads as the default.

@@ -14,6 +14,7 @@
 #include "desk/Desk3.h"
 #include "engine/Resources.h"
 #include "frame/FocusRegistry3.h"
+#include "frame/WindowShell3.h"
 #include "platform/defaults/Defaults.h"
 #include "stage/Studio.h"
 #include "tools/StudioRouting3.h"
@@ -83,7 +84,7 @@ public:
     enum Phase { active = 0, inactive = 1, background = 2 };
     Q_ENUM(Phase)
     // Where scene-storage fields go: Linux has no scene storage, so they are settings under this window.
-    static constexpr std::string_view windowIdentifier = "studio";
+    static constexpr std::string_view windowIdentifier = frame::studioWindowIdentifier;
 
     explicit StudioView3(QObject* parent = nullptr);
     StudioView3(stage::Studio* studio, std::shared_ptr<desk::Desk3> desk, platform::Defaults& defaults,

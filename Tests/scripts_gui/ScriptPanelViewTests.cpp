@@ -8,9 +8,6 @@
 #include <memory>
 #include <string>
 
-#include "desk/Desk3.h"
-#include "desk/fake/FakeDeskServices3.h"
-#include "document/Opus.h"
 #include "frame/ViewRegistry3.h"
 #include "platform/audio/fake/FakeAudio.h"
 #include "platform/defaults/Folders.h"
@@ -133,43 +130,6 @@ TEST(ScriptPanelView, TheEditorFollowsTheDraftsBothWays) {
     EXPECT_EQ(stage.studio->sheet(), "");
     ScoreDrafts::shared().setNotation(ScoreDrafts::abcExample());
     ScoreDrafts::shared().setAbc(false);
-}
-
-TEST(RigSheetView, HostsTheRigEditorOverItsOwnStage) {
-    EXPECT_TRUE(frame::ViewRegistry3::shared().has(QStringLiteral("RigSheet3")));
-    EXPECT_TRUE(frame::ViewRegistry3::shared().has(QStringLiteral("Blueprint")));
-    // The sheet's stage plays on the process's sound server: a fake here.
-    auto previous = platform::installAudioSystem(std::make_shared<platform::FakeAudio>());
-    for (const char* skin : {"classic", "rose"}) {
-        for (const bool english : {false, true}) {
-            testing::English language(english);
-            desk::testing::FakeDeskServices3 fakes;
-            document::Opus opus;
-            if (opus.parts->empty()) opus.parts.edit().push_back(document::Part3{.id = Uuid::make()});
-            opus.parts.edit().front().name = "Lead Guitar";
-            desk::Desk3 desk(opus.checked(), fakes.services());
-            desk.setSheet(desk::Sheet3::rig);
-            Shown shown(skin, QStringLiteral("RigSheet3"), {{QStringLiteral("desk"), QVariant::fromValue<QObject*>(&desk)}},
-                        560, 360);
-            ASSERT_NE(shown.item, nullptr);
-            EXPECT_EQ(shown.item->objectName(), QStringLiteral("RigSheet3"));
-            auto* track = shown.find("blueprint.track");
-            ASSERT_NE(track, nullptr);
-            EXPECT_EQ(track->property("text").toString(), QStringLiteral("Lead Guitar"));
-            // Not a blank card: the sheet says the editor is not in this version, in the interface's language.
-            auto* note = shown.find("blueprint.note");
-            ASSERT_NE(note, nullptr);
-            EXPECT_TRUE(note->isVisible());
-            EXPECT_EQ(note->property("text").toString(),
-                      english ? QStringLiteral("This tool is not available in this version.") : QStringLiteral("此版本暂不提供该工具。"));
-            testing::save(shown.view.grabWindow(), QStringLiteral("rig-sheet-%1-%2").arg(QString::fromLatin1(skin),
-                                                                                        english ? QStringLiteral("en") : QStringLiteral("zh")));
-            // The editor's close action empties the desk's sheet.
-            QMetaObject::invokeMethod(shown.find("blueprint.close"), "clicked");
-            EXPECT_FALSE(desk.sheet().has_value());
-        }
-    }
-    platform::installAudioSystem(previous);
 }
 
 }  // namespace

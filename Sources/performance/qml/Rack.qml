@@ -349,7 +349,7 @@ Control {
                     anchors.fill: parent
                     visible: root.blueprint
                     name: "Blueprint"
-                    properties: ({ s: root.studio, desk: null })
+                    properties: ({ studio: root.studio, desk: null })
                 }
             }
         }

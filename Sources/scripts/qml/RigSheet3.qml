@@ -24,6 +24,6 @@ Item {
         objectName: "rigSheet.blueprint"
         anchors.fill: parent
         name: "Blueprint"
-        properties: ({ s: local.local, desk: sheet.desk, close: sheet.close })
+        properties: ({ studio: local.local, desk: sheet.desk, close: sheet.close })
     }
 }

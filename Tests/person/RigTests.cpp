@@ -1,0 +1,66 @@
+// The focused track's rig edited in the blueprint: a node added and the rig bypassed by hand, Done, and
+// the whole edit taken back with one undo in the arrangement.
+#include "Person.h"
+
+#include "frame/Language.h"
+#include "platform/defaults/Defaults.h"
+
+using namespace quillmar;
+using namespace quillmar::person;
+
+namespace {
+
+class RigByHand : public Person {
+protected:
+    GuitarRig trackRig() const {
+        const document::Opus opus = project();
+        const auto i = static_cast<std::size_t>(desk()->index());
+        return opus.parts->at(i < opus.parts->size() ? i : 0).rig;
+    }
+};
+
+}  // namespace
+
+TEST_F(RigByHand, AddBypassDoneUndoAtOnce) {
+    platform::defaults().set(std::string(frame::englishKey), true);
+    startStudio();
+    const GuitarRig before = trackRig();
+
+    // Found in the tool directory by its name, as a person finds it.
+    key(QStringLiteral("ctrl+k"));
+    ASSERT_TRUE(typeInto(waitForItem(QStringLiteral("tools.search")), QStringLiteral("blueprint")));
+    click(QStringLiteral("tool.blueprint"));
+    QQuickItem* editorView = waitForItem(QStringLiteral("Blueprint"), 15000);
+    ASSERT_TRUE(editorView) << "no blueprint";
+    QObject* editor = editorView->property("editor").value<QObject*>();
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitFor([&] { return editor->property("zoom").toDouble() != 1 || find(QStringLiteral("terminal.in")); }, 5000));
+    shot("opened");
+
+    // A gate from the add menu, then the whole rig bypassed.
+    const int pedals = editor->property("pedalCount").toInt();
+    click(QStringLiteral("blueprint.add"));
+    QQuickItem* gate = waitForItem(QStringLiteral("blueprint.add.0"), 5000);
+    ASSERT_TRUE(gate) << "no add menu";
+    click(gate);
+    ASSERT_TRUE(waitFor([&] { return editor->property("pedalCount").toInt() == pedals + 1; }, 5000)) << "no pedal added";
+    click(QStringLiteral("blueprint.bypass"));
+    ASSERT_TRUE(waitFor([&] { return editor->property("bypass").toBool() != before.bypass; }, 5000)) << "bypass not switched";
+    shot("edited");
+    // Nothing reaches the project before Done.
+    EXPECT_EQ(trackRig(), before);
+
+    click(QStringLiteral("blueprint.done"));
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("Blueprint")); }, 10000)) << "the sheet stays after Done";
+    const GuitarRig after = trackRig();
+    EXPECT_EQ(after.pedals.size(), before.pedals.size() + 1);
+    EXPECT_EQ(after.pedals.back().kind, EffectKind::gate);
+    EXPECT_NE(after.bypass, before.bypass);
+    shot("applied");
+
+    // One project undo takes back both edits.
+    clickAt(onScreen(window()->contentItem(), 0.5, 0.005));
+    key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitFor([&] { return trackRig() == before; }, 10000)) << "one undo does not restore the rig";
+    shot("undone");
+}
