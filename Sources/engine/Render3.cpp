@@ -94,7 +94,7 @@ namespace {
 
 Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail,
                const std::optional<std::filesystem::path>& directory, const Progress& progress, std::stop_token stop,
-               unsigned threads) {
+               unsigned threads, bool streamed) {
     DenormalGuard flush;
     const document::Opus project = opus.checked();
     const document::BeatClock3 clock(project.bars);
@@ -153,6 +153,8 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
 
     std::vector<float> left(static_cast<std::size_t>(frames), 0.0f);
     std::vector<float> right(static_cast<std::size_t>(frames), 0.0f);
+    MasterStream master(project.master, left, right);
+    std::size_t finished = 0;  // frames of the mix that are final, which the master may take
     if (progress) progress(progressStart);
 
     double reported = progressStart;
@@ -165,6 +167,7 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
             capture(*package, mixed.size() + 1, x, n, left, right);
             restore(*package, x, n, left, right);
         }
+        finished = static_cast<std::size_t>(x) + n;
         const double p = static_cast<double>(x + static_cast<std::int64_t>(n)) * progressSpan /
                              static_cast<double>(frames) +
                          progressStart;
@@ -176,7 +179,8 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     // Each round fills the tracks of one block while the returns make the block before it. The returns
     // read only their own send buffers, which the mix fills after the round, and everything is added
     // into the mix on this thread in the order of a render one block at a time.
-    auto crew = std::make_unique<RenderCrew>(channels.size() + 2, threads);
+    // The master takes what the mix finished before the round, beside the round's other jobs.
+    auto crew = std::make_unique<RenderCrew>(channels.size() + 3, threads);
     std::int64_t previous = 0;
     std::size_t pending = 0;  // frames of the block whose returns run next
     const auto returnJob = [&](std::size_t i) { (i == 0 ? returnB : returnA).process(previous, pending); };
@@ -184,10 +188,13 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
         checkCancel(stop);
         const auto n = static_cast<std::size_t>(std::min<std::int64_t>(frames - x, block));
         const std::size_t returns = pending > 0 ? 2 : 0;
+        const std::size_t mastering = streamed && finished > 0 ? 1 : 0;
+        const std::size_t first = returns + mastering;
         // The returns come first: the convolution is the longest job of a round.
-        crew->run(channels.size() + returns, [&](std::size_t i) {
+        crew->run(channels.size() + first, [&](std::size_t i) {
             if (i < returns) returnJob(i);
-            else channels[i - returns]->fill(n);
+            else if (i < first) master.advance(finished, stop);
+            else channels[i - first]->fill(n);
         });
         if (pending > 0) complete(previous, pending);
         for (std::size_t j = 0; j < mixed.size(); ++j) {
@@ -203,10 +210,12 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     }
     if (package) package->close();
     package.reset();
-    crew.reset();
     channels.clear();
 
-    const Mastered mastered = finish(project.master, left, right, progress, stop);
+    const Fanout fanout = [&](std::size_t count, const std::function<void(std::size_t)>& job) { crew->run(count, job); };
+    const Mastered mastered = streamed ? master.close(fanout, progress, stop)
+                                       : finish(project.master, left, right, progress, stop);
+    crew.reset();
     if (progress) progress(1);
     return Bounce3{std::move(left), std::move(right), mastered.lufs, mastered.peakDB};
 }
@@ -215,13 +224,14 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
 
 Bounce3 bounce(const document::Opus& opus, std::optional<Uuid> solo, double tail,
                const std::optional<std::filesystem::path>& directory, const Progress& progress, std::stop_token stop) {
-    return render(opus, solo, tail, directory, progress, std::move(stop), 0);
+    return render(opus, solo, tail, directory, progress, std::move(stop), 0, true);
 }
 
 namespace testing {
 
-Bounce3 bounce(const document::Opus& opus, unsigned threads, const std::optional<std::filesystem::path>& directory) {
-    return render(opus, std::nullopt, 0, directory, {}, {}, threads);
+Bounce3 bounce(const document::Opus& opus, unsigned threads, const std::optional<std::filesystem::path>& directory,
+               bool streamed) {
+    return render(opus, std::nullopt, 0, directory, {}, {}, threads, streamed);
 }
 
 Bounce3 remix(const document::Opus& opus, const std::filesystem::path& to, double tail, std::stop_token stop,
