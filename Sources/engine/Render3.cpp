@@ -5,9 +5,11 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,32 +44,32 @@ bool hasEnabledClip(const document::Part3& part) {
     return std::any_of(part.clips->begin(), part.clips->end(), [](const document::Clip3& c) { return c.enabled; });
 }
 
-// Moves the block [x, x + n) of the mix into the package as file `index` and adds it to the premaster sum;
-// the mix arrays are cleared there, so each file holds only its own piece.
-void capture(RemixPackage3& package, std::size_t index, std::int64_t x, std::size_t n, std::vector<float>& left,
-             std::vector<float>& right) {
+// Moves the block [x, x + n) of the mix into the package as file `index` and adds it to the block's
+// premaster sum; the mix arrays are cleared there, so each file holds only its own piece.
+void capture(RemixPackage3& package, std::span<float> sum, std::size_t index, std::int64_t x, std::size_t n,
+             std::vector<float>& left, std::vector<float>& right) {
     float* l = left.data() + x;
     float* r = right.data() + x;
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(l[i]) || !std::isfinite(r[i])) throw Failure::invalid();
         package.block[2 * i] = l[i];
         package.block[2 * i + 1] = r[i];
-        package.sum[2 * i] += l[i];
-        package.sum[2 * i + 1] += r[i];
+        sum[2 * i] += l[i];
+        sum[2 * i + 1] += r[i];
         l[i] = 0;
         r[i] = 0;
     }
     package.write(index, package.block, n);
 }
 
-void restore(RemixPackage3& package, std::int64_t x, std::size_t n, std::vector<float>& left,
+void restore(RemixPackage3& package, std::span<float> sum, std::int64_t x, std::size_t n, std::vector<float>& left,
              std::vector<float>& right) {
-    package.write(package.premaster(), package.sum, n);
+    package.write(package.premaster(), sum, n);
     for (std::size_t i = 0; i < n; ++i) {
-        left[x + i] = package.sum[2 * i];
-        right[x + i] = package.sum[2 * i + 1];
+        left[x + i] = sum[2 * i];
+        right[x + i] = sum[2 * i + 1];
     }
-    std::fill(package.sum.begin(), package.sum.begin() + static_cast<std::ptrdiff_t>(2 * n), 0.0f);
+    std::fill(sum.begin(), sum.begin() + static_cast<std::ptrdiff_t>(2 * n), 0.0f);
 }
 
 std::filesystem::path trimmed(const std::filesystem::path& path) {
@@ -159,13 +161,20 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
 
     double reported = progressStart;
     // The block's returns and everything after them in the mix, once the returns have made it.
-    const auto complete = [&](std::int64_t x, std::size_t n) {
-        returnA.mixInto(x, left, right);
-        if (package) capture(*package, mixed.size(), x, n, left, right);
-        returnB.mixInto(x, left, right);
+    // The premaster sums of the blocks in flight, by block number.
+    std::array<std::vector<float>, Return3::kept> sums;
+    if (package)
+        for (auto& sum : sums) sum.assign(2 * block, 0.0f);
+    const auto sumOf = [&](std::int64_t x) -> std::span<float> {
+        return sums[static_cast<std::size_t>(x / static_cast<std::int64_t>(block)) % sums.size()];
+    };
+    const auto complete = [&](std::int64_t x, std::size_t n, const auto& addReturn) {
+        addReturn(returnA);
+        if (package) capture(*package, sumOf(x), mixed.size(), x, n, left, right);
+        addReturn(returnB);
         if (package) {
-            capture(*package, mixed.size() + 1, x, n, left, right);
-            restore(*package, x, n, left, right);
+            capture(*package, sumOf(x), mixed.size() + 1, x, n, left, right);
+            restore(*package, sumOf(x), x, n, left, right);
         }
         finished = static_cast<std::size_t>(x) + n;
         const double p = static_cast<double>(x + static_cast<std::int64_t>(n)) * progressSpan /
@@ -176,37 +185,66 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
             reported = p;
         }
     };
-    // Each round fills the tracks of one block while the returns make the block before it. The returns
-    // read only their own send buffers, which the mix fills after the round, and everything is added
-    // into the mix on this thread in the order of a render one block at a time.
-    // The master takes what the mix finished before the round, beside the round's other jobs.
-    auto crew = std::make_unique<RenderCrew>(channels.size() + 3, threads);
-    std::int64_t previous = 0;
-    std::size_t pending = 0;  // frames of the block whose returns run next
-    const auto returnJob = [&](std::size_t i) { (i == 0 ? returnB : returnA).process(previous, pending); };
-    for (std::int64_t x = 0; x < frames; x += static_cast<std::int64_t>(block)) {
-        checkCancel(stop);
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(frames - x, block));
-        const std::size_t returns = pending > 0 ? 2 : 0;
-        const std::size_t mastering = streamed && finished > 0 ? 1 : 0;
-        const std::size_t first = returns + mastering;
-        // The returns come first: the convolution is the longest job of a round.
-        crew->run(channels.size() + first, [&](std::size_t i) {
-            if (i < returns) returnJob(i);
-            else if (i < first) master.advance(finished, stop);
-            else channels[i - first]->fill(n);
-        });
-        if (pending > 0) complete(previous, pending);
+    const auto mixBlock = [&](std::int64_t x, std::size_t n) {
         for (std::size_t j = 0; j < mixed.size(); ++j) {
             mixed[j]->mix(x, keyOf[j], left, right, returnA.send(), returnB.send());
-            if (package) capture(*package, j, x, n, left, right);
+            if (package) capture(*package, sumOf(x), j, x, n, left, right);
         }
-        previous = x;
-        pending = n;
-    }
-    if (pending > 0) {
-        crew->run(2, returnJob);
-        complete(previous, pending);
+    };
+    const auto blocks = static_cast<std::int64_t>((frames + static_cast<std::int64_t>(block) - 1) /
+                                                  static_cast<std::int64_t>(block));
+    const auto at = [&](std::int64_t b) { return b * static_cast<std::int64_t>(block); };
+    const auto length = [&](std::int64_t b) {
+        return static_cast<std::size_t>(std::min<std::int64_t>(frames - at(b), block));
+    };
+    Return3* const returns[] = {&returnB, &returnA};
+    std::vector<Return3*> convolving;
+    for (Return3* r : returns)
+        if (r->convolves()) convolving.push_back(r);
+    auto crew = std::make_unique<RenderCrew>(channels.size() + 3 + convolving.size() * 9, threads);
+
+    if (!streamed) {
+        // One block at a time, as the render first did: the tests' reference for the overlapped rounds.
+        for (std::int64_t b = 0; b < blocks; ++b) {
+            checkCancel(stop);
+            crew->run(channels.size(), [&](std::size_t i) { channels[i]->fill(length(b)); });
+            mixBlock(at(b), length(b));
+            crew->run(2, [&](std::size_t i) { returns[i]->process(at(b), length(b)); });
+            complete(at(b), length(b), [&](Return3& r) { r.mixInto(at(b), left, right); });
+        }
+    } else {
+        // Round r fills the tracks of block r. Beside them the returns prepare block r − 1 from the sends
+        // the mix made after the round before; a convolution sums block r − 2 in slices of bins and
+        // concludes block r − 3; the master takes what the mix finished. After the round this thread adds
+        // the block whose returns are made, then the new block, into the mix, in the order of a render
+        // one block at a time, so the result is the same however many threads took part.
+        const std::int64_t lag = convolving.empty() ? 1 : 3;
+        const std::size_t slices = convolving.empty() ? 0 : std::min<std::size_t>(crew->threads(), 8);
+        std::vector<std::function<void()>> jobs;
+        jobs.reserve(channels.size() + 3 + convolving.size() * (slices + 1));
+        for (std::int64_t r = 0; r < blocks + lag; ++r) {
+            checkCancel(stop);
+            jobs.clear();
+            const auto staged = [&](std::int64_t b) { return b >= 0 && b < blocks; };
+            for (Return3* ret : convolving)
+                if (staged(r - 2))
+                    for (std::size_t s = 0; s < slices; ++s)
+                        jobs.emplace_back([=] { ret->accumulate(static_cast<std::uint64_t>(r - 2), s, slices); });
+            if (staged(r - 1))
+                for (Return3* ret : returns)
+                    jobs.emplace_back([&, ret, r] { ret->prepare(static_cast<std::uint64_t>(r - 1), at(r - 1), length(r - 1)); });
+            for (Return3* ret : convolving)
+                if (staged(r - 3)) jobs.emplace_back([=] { ret->conclude(static_cast<std::uint64_t>(r - 3)); });
+            if (finished > 0) jobs.emplace_back([&] { master.advance(finished, stop); });
+            if (staged(r))
+                for (const auto& channel : channels) jobs.emplace_back([&, c = channel.get(), r] { c->fill(length(r)); });
+            crew->run(jobs.size(), [&](std::size_t i) { jobs[i](); });
+            if (staged(r - lag)) {
+                const std::int64_t b = r - lag;
+                complete(at(b), length(b), [&](Return3& ret) { ret.mixOut(static_cast<std::uint64_t>(b), left, right); });
+            }
+            if (staged(r)) mixBlock(at(r), length(r));
+        }
     }
     if (package) package->close();
     package.reset();

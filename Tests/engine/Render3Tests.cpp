@@ -365,7 +365,7 @@ TEST(Render3Bounce, TheRemixPackageDoesNotDependOnHowManyThreadsRenderIt) {
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(alone.path())) {
         const auto name = entry.path().filename();
-        EXPECT_EQ(readAll(entry.path()), readAll(shared.path() / name)) << name;
+        EXPECT_TRUE(readAll(entry.path()) == readAll(shared.path() / name)) << name;  // not printed: too long
         ++files;
     }
     EXPECT_GE(files, 9u);  // six tracks, two returns, the premaster and the manifest
