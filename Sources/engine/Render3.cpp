@@ -213,37 +213,52 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
             complete(at(b), length(b), [&](Return3& r) { r.mixInto(at(b), left, right); });
         }
     } else {
-        // Round r fills the tracks of block r. Beside them the returns prepare block r − 1 from the sends
-        // the mix made after the round before; a convolution sums block r − 2 in slices of bins and
-        // concludes block r − 3; the master takes what the mix finished. After the round this thread adds
-        // the block whose returns are made, then the new block, into the mix, in the order of a render
-        // one block at a time, so the result is the same however many threads took part.
-        const std::int64_t lag = convolving.empty() ? 1 : 3;
+        // Round r makes the voices of block r. Beside them the tracks with a rig or an equalizer run
+        // those on block r − 1, each side apart; the returns prepare the block mixed after the round
+        // before; a convolution sums the block before that in slices of bins and concludes the one before
+        // that; the master takes what the mix finished. After the round this thread mixes the block whose
+        // tracks are done and adds the block whose returns are made, in the order of a render one block
+        // at a time, so the result is the same however many threads took part.
+        const std::int64_t sides =
+            std::any_of(channels.begin(), channels.end(), [](const auto& c) { return c->staged(); }) ? 1 : 0;
+        const std::int64_t lag = sides + (convolving.empty() ? 1 : 3);
         const std::size_t slices = convolving.empty() ? 0 : std::min<std::size_t>(crew->threads(), 8);
         std::vector<std::function<void()>> jobs;
-        jobs.reserve(channels.size() + 3 + convolving.size() * (slices + 1));
+        jobs.reserve(3 * channels.size() + 3 + convolving.size() * (slices + 1));
+        const auto number = [](std::int64_t b) { return static_cast<std::uint64_t>(b); };
         for (std::int64_t r = 0; r < blocks + lag; ++r) {
             checkCancel(stop);
             jobs.clear();
-            const auto staged = [&](std::int64_t b) { return b >= 0 && b < blocks; };
+            const auto real = [&](std::int64_t b) { return b >= 0 && b < blocks; };
+            const std::int64_t mixing = r - sides;  // the block mixed after this round
             for (Return3* ret : convolving)
-                if (staged(r - 2))
-                    for (std::size_t s = 0; s < slices; ++s)
-                        jobs.emplace_back([=] { ret->accumulate(static_cast<std::uint64_t>(r - 2), s, slices); });
-            if (staged(r - 1))
+                if (real(mixing - 2))
+                    for (std::size_t k = 0; k < slices; ++k)
+                        jobs.emplace_back([=] { ret->accumulate(number(mixing - 2), k, slices); });
+            if (real(mixing - 1))
                 for (Return3* ret : returns)
-                    jobs.emplace_back([&, ret, r] { ret->prepare(static_cast<std::uint64_t>(r - 1), at(r - 1), length(r - 1)); });
+                    jobs.emplace_back([&, ret, mixing] { ret->prepare(number(mixing - 1), at(mixing - 1), length(mixing - 1)); });
             for (Return3* ret : convolving)
-                if (staged(r - 3)) jobs.emplace_back([=] { ret->conclude(static_cast<std::uint64_t>(r - 3)); });
+                if (real(mixing - 3)) jobs.emplace_back([=] { ret->conclude(number(mixing - 3)); });
             if (finished > 0) jobs.emplace_back([&] { master.advance(finished, stop); });
-            if (staged(r))
-                for (const auto& channel : channels) jobs.emplace_back([&, c = channel.get(), r] { c->fill(length(r)); });
+            if (sides && real(r - 1))
+                for (const auto& channel : channels)
+                    if (channel->staged())
+                        for (int lane : {0, 1}) jobs.emplace_back([=, c = channel.get()] { c->side(number(r - 1), lane); });
+            if (real(r))
+                for (const auto& channel : channels)
+                    jobs.emplace_back([&, c = channel.get(), r] { c->sound(number(r), length(r)); });
             crew->run(jobs.size(), [&](std::size_t i) { jobs[i](); });
-            if (staged(r - lag)) {
+            if (real(r - lag)) {
                 const std::int64_t b = r - lag;
-                complete(at(b), length(b), [&](Return3& ret) { ret.mixOut(static_cast<std::uint64_t>(b), left, right); });
+                complete(at(b), length(b), [&](Return3& ret) { ret.mixOut(number(b), left, right); });
             }
-            if (staged(r)) mixBlock(at(r), length(r));
+            if (real(mixing)) {
+                for (std::size_t j = 0; j < mixed.size(); ++j) {
+                    mixed[j]->mix(number(mixing), at(mixing), keyOf[j], left, right, returnA.send(), returnB.send());
+                    if (package) capture(*package, sumOf(at(mixing)), j, at(mixing), length(mixing), left, right);
+                }
+            }
         }
     }
     if (package) package->close();
