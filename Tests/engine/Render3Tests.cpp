@@ -329,6 +329,13 @@ document::Opus crowd() {
     parts[0].point("volume", {0, 0.2, "linear"});
     parts[0].point("volume", {6, 1.0, "smooth"});
     parts[0].point("pan", {0, -0.7, "linear"});
+    parts[0].lowDB = 4;  // an equalizer without a rig
+    parts[0].highDB = -3;
+    for (auto& p : parts)
+        if (p.name == "吉他") {
+            p.midDB = 2;
+            p.rigCues = std::vector<document::RigCue3>{{1.37, GuitarRig::nylon()}, {2.9, GuitarRig::crunch()}};
+        }
     o.parts = parts;
     o.master.gainDB = 12;
     o.master.threshold = -20;
