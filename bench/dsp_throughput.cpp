@@ -1,6 +1,8 @@
 // Throughput of the engine's DSP on one thread, as × realtime: seconds of 44.1 kHz stereo processed per
-// CPU second. `--quick` runs short inputs so that the program keeps building and running under ctest; it
-// checks no timings.
+// CPU second: the hall, the master chain, each guitar preset, each pedal alone (the per-pedal cost, in
+// microseconds per second of audio) and the twelve-pedal graph. Goal: at least 200× for every preset and
+// for the graph. `--quick` runs short inputs so that the program keeps building and running under ctest;
+// it checks no timings.
 
 #include <time.h>
 
@@ -140,6 +142,41 @@ GuitarRig graphRig() {
     return rig;
 }
 
+// Seconds of CPU for `seconds` of the plucked source through `rig`, one bus per side as a track runs it.
+double rigCost(const GuitarRig& rig, double seconds) {
+    const auto n = static_cast<std::size_t>(seconds * rate);
+    const auto source = plucks(n);
+    GuitarBus left, right;
+    left.configure(rig);
+    right.configure(rig);
+    std::vector<float> l(2048), r(2048);
+    const double start = cpuSeconds();
+    for (std::size_t at = 0; at < n; at += l.size()) {
+        const std::size_t count = std::min(l.size(), n - at);
+        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), count, l.begin());
+        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), count, r.begin());
+        left.run(std::span<float>(l.data(), count), true);
+        right.run(std::span<float>(r.data(), count), true);
+        sink += l[0] + r[count - 1];
+    }
+    return cpuSeconds() - start;
+}
+
+// Each pedal alone in a rig, so the graph's cost can be read against the sum of its pedals'.
+void pedals(double seconds, bool quick) {
+    double sum = 0;
+    for (const EffectKind kind : allEffectKinds) {
+        GuitarRig rig;
+        rig.pedals.push_back(Pedal::make(kind));
+        const double cpu = rigCost(rig, seconds);
+        sum += cpu;
+        if (quick) continue;
+        std::printf("pedal: %-33s %9.1f µs per second of audio  (%.0f× realtime)\n",
+                    std::string(title(kind, true)).c_str(), 1e6 * cpu / seconds, seconds / cpu);
+    }
+    if (!quick) std::printf("%-40s %9.1f µs per second of audio\n", "all thirteen pedals, one after another", 1e6 * sum / seconds);
+}
+
 void guitar(const std::string& name, const GuitarRig& rig, double seconds, bool quick, bool withGoal = true) {
     if (!rig.valid()) {
         std::printf("guitar: %s skipped: the rig is not valid\n", name.c_str());
@@ -174,7 +211,8 @@ int main(int argc, char** argv) {
     hall(quick ? 1 : 120, quick);
     master(quick ? 2 : 240, quick);
     for (const RigPreset& preset : GuitarRig::presets()) guitar(preset.en, preset.rig, quick ? 0.5 : 60, quick);
-    guitar("12-pedal graph", graphRig(), quick ? 0.5 : 60, quick, false);
+    pedals(quick ? 0.5 : 30, quick);
+    guitar("12-pedal graph", graphRig(), quick ? 0.5 : 60, quick);
     std::printf("(checksum %g)\n", static_cast<double>(sink));
     return 0;
 }

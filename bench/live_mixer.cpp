@@ -1,13 +1,16 @@
 // CPU time of the live mixer's `fill` per 512-frame block (thread CPU clock, median over many blocks), as a
-// share of the block's own duration, with 1, 16, 64 and 128 voices, the hall reverb and the guitar bus
-// running. One mixer holds at most 64 voices, so 128 are two full mixers filled in the same block, as when
-// the stage and the keyboard monitor both sound. `--quick` fills a few blocks so that the program keeps
-// building and running under ctest; it checks no timings.
+// share of the block's own duration, with 1, 16, 64, 128 and 1,024 voices (or the counts given as
+// arguments), the hall reverb and the guitar bus running. One mixer holds at most 64 voices and drops the
+// oldest beyond, so 128 voices are two full mixers filled in the same block, as when the stage and the
+// keyboard monitor both sound, and 1,024 are sixteen. Goal: 1,024 voices in less than a quarter of the
+// block. `--quick` fills a few blocks so that the program keeps building and running under ctest; it
+// checks no timings.
 
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -22,7 +25,8 @@ namespace {
 
 constexpr std::size_t blockFrames = 512;
 constexpr double blockSeconds = static_cast<double>(blockFrames) / 44'100;
-constexpr double goal = 0.25;  // share of the block time for 128 voices
+constexpr double goal = 0.25;   // share of the block time for `goalVoices`
+constexpr int goalVoices = 1'024;
 
 double cpuSeconds() {
     timespec t{};
@@ -103,7 +107,22 @@ double measure(Stage& stage, int blocks) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    bool quick = false;
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) {
+            quick = true;
+            continue;
+        }
+        char* end = nullptr;
+        const long n = std::strtol(argv[i], &end, 10);
+        if (!end || *end != 0 || n < 1 || n > 65'536) {
+            std::fprintf(stderr, "usage: live_mixer [--quick] [voices …]\n");
+            return 2;
+        }
+        counts.push_back(static_cast<int>(n));
+    }
+    if (counts.empty()) counts = {1, 16, 64, 128, goalVoices};
     const int blocks = quick ? 8 : 4'000;
     std::printf("Live mixer fill, CPU time per %zu-frame block as a share of the block's %.2f ms%s\n", blockFrames,
                 blockSeconds * 1e3, quick ? " — quick run, no timings" : "");
@@ -113,7 +132,7 @@ int main(int argc, char** argv) {
     const double base = measure(empty, blocks);
     if (!quick) std::printf("%-26s %8.4f of the block  (reference)\n", "empty mixer", base / blockSeconds);
 
-    for (int voices : {1, 16, 64, 128}) {
+    for (int voices : counts) {
         Stage stage = build(voices, song);
         const double t = measure(stage, blocks);
         char name[64];
@@ -125,7 +144,8 @@ int main(int argc, char** argv) {
         const double perVoice = (t - base) / voices;
         std::printf("%-26s %8.4f of the block  per voice %.2f× the empty fill", name, t / blockSeconds,
                     base > 0 ? perVoice / base : 0.0);
-        if (voices == 128) std::printf("  (goal < %.2f: %s)", goal, t / blockSeconds < goal ? "met" : "NOT MET");
+        if (voices == goalVoices)
+            std::printf("  (goal < %.2f: %s)", goal, t / blockSeconds < goal ? "met" : "NOT MET");
         std::printf("\n");
         if (stage.sampled < voices)
             std::printf("%-26s %d voices play the mixer's own tone: no sample for them\n", "", voices - stage.sampled);

@@ -6,10 +6,14 @@
 //   reference  `fluidsynth -F` on an SMF of the same notes, reverb and chorus off;
 //   render     Render3::bounce of the project.
 // Printed: each as a multiple of real time (audio seconds per second of work, higher is better), and our
-// time per note as a ratio to FluidSynth's. Goals: at least 50x real time and a per-note ratio of at most 1.
+// time per note as a ratio to FluidSynth's; then the render pinned to 1, 2, 4 and 8 of the process's cores
+// (the render sizes its threads from them) and the parallel efficiency on 8. Goals: at least 120x real
+// time on the machine's cores, at least 50 % efficiency on 8 (a speed-up of 4), a per-note ratio of at
+// most 1.
 //
 // --quick renders four bars once to prove that the program still works; it checks no timings.
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -223,6 +227,26 @@ int main(int argc, char** argv) {
 
     Bounce3 mix;
     const double ours = seconds([&] { mix = Render3::bounce(project); });
+
+    // The same render on the first k allowed cores; new threads take the pinned thread's set.
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    if (sched_getaffinity(0, sizeof all, &all) != 0) {
+        std::perror("sched_getaffinity");
+        return 1;
+    }
+    std::vector<std::pair<int, double>> pinned;
+    for (const int cores : {1, 2, 4, 8}) {
+        if (cores > CPU_COUNT(&all)) break;
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int c = 0, n = 0; c < CPU_SETSIZE && n < cores; ++c)
+            if (CPU_ISSET(c, &all)) CPU_SET(c, &some), ++n;
+        sched_setaffinity(0, sizeof some, &some);
+        pinned.emplace_back(cores, seconds([&] { Render3::bounce(project); }));
+        sched_setaffinity(0, sizeof all, &all);
+        if (quick) break;
+    }
     if (mix.left.empty()) {
         std::fprintf(stderr, "the render is empty\n");
         return 1;
@@ -253,7 +277,14 @@ int main(int argc, char** argv) {
     std::printf("%lld notes, %.0f s of audio, %.1f LUFS\n", static_cast<long long>(notes), audio, mix.lufs);
     std::printf("%-12s %14s\n", "", "x real time");
     std::printf("%-12s %14.1f\n", "fluidsynth", audio / theirs);
-    std::printf("%-12s %14.1f   (goal: at least 50)\n", "render", audio / ours);
+    std::printf("%-12s %14.1f   (goal: at least 120, on %d cores)\n", "render", audio / ours, CPU_COUNT(&all));
+    for (const auto& [cores, time] : pinned)
+        std::printf("%-12s %14.1f\n", (std::to_string(cores) + (cores == 1 ? " core" : " cores")).c_str(), audio / time);
+    if (pinned.size() == 4) {
+        const double speedup = pinned[0].second / pinned[3].second;
+        std::printf("speed-up on 8 cores: %.2f, parallel efficiency %.0f %%   (goal: at least 50 %%)\n", speedup,
+                    100 * speedup / 8);
+    }
     std::printf("time per note, render / fluidsynth: %.2f   (goal: at most 1)\n",
                 (ours / static_cast<double>(notes)) / (theirs / static_cast<double>(notes)));
     return 0;

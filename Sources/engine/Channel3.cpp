@@ -53,8 +53,8 @@ Channel3::Channel3(const document::Part3& part, const document::BeatClock3& cloc
       clock_(clock),
       audible_(audible),
       eq_(part.lowDB, part.midDB, part.highDB, rate),
-      l_(block, 0.0f),
-      r_(block, 0.0f),
+      ls_{std::vector<float>(block, 0.0f), std::vector<float>(block, 0.0f)},
+      rs_{std::vector<float>(block, 0.0f), std::vector<float>(block, 0.0f)},
       scratch_(block, 0.0f),
       curves_(!part.curves->empty()),
       drums_(part.instrument == drumKit),
@@ -90,6 +90,8 @@ Channel3::Channel3(const document::Part3& part, const document::BeatClock3& cloc
 
     configure(p_.rig);
     active_.reserve(maxVoices);
+    // An insert takes both sides at once, after the rig; without one the sides can run apart.
+    staged_ = !plugins_->insert && (rigOn_[0] || !cues_.empty() || eq_.enabled);
 
     // The channel runs ahead by the insert's delay so that its output lines up with the other tracks.
     const std::int64_t ahead = latency();
@@ -103,22 +105,35 @@ std::int64_t Channel3::latency() const noexcept {
 }
 
 void Channel3::configure(const GuitarRig& rig) {
-    hasRig_ = changesSound(rig);
+    rigOn_ = {changesSound(rig), changesSound(rig)};
     leftBus_.configure(rig);
     rightBus_.configure(rig);
 }
 
 void Channel3::fill(std::size_t n) {
+    const std::uint64_t b = filled_++;
+    sound(b, n);
+    if (staged_) {
+        side(b, 0);
+        side(b, 1);
+    }
+    last_ = b;
+}
+
+void Channel3::sound(std::uint64_t b, std::size_t n) {
+    std::vector<float>& l = ls_[b % 2];
+    std::vector<float>& r = rs_[b % 2];
     const std::int64_t from = origin_;
     const std::int64_t to = from + static_cast<std::int64_t>(n);
     origin_ = to;
-    if (l_.size() != n) {
-        l_.resize(n);
-        r_.resize(n);
-        scratch_.resize(n);
+    from_[b % 2] = from;
+    if (l.size() != n) {
+        l.resize(n);
+        r.resize(n);
     }
-    std::fill(l_.begin(), l_.end(), 0.0f);
-    std::fill(r_.begin(), r_.end(), 0.0f);
+    if (scratch_.size() != n) scratch_.resize(n);
+    std::fill(l.begin(), l.end(), 0.0f);
+    std::fill(r.begin(), r.end(), 0.0f);
 
     while (next_ < events_.size() && events_[next_].start < to) {
         const Attack3& attack = events_[next_];
@@ -134,38 +149,43 @@ void Channel3::fill(std::size_t n) {
     while (region_ < clips_.size() && clips_[region_].start < to) playing_.push_back(region_++);
 
     const bool instrument = plugins_->instrument.has_value();
-    const bool sound = instrument || !active_.empty() || !playing_.empty();
-    plugins_->play(l_, r_);
+    sounds_[b % 2] = instrument || !active_.empty() || !playing_.empty();
+    plugins_->play(l, r);
 
-    std::erase_if(active_, [&](Player3& voice) { return !voice.render(l_, r_, scratch_, from, p_, clock_); });
+    std::erase_if(active_, [&](Player3& voice) { return !voice.render(l, r, scratch_, from, p_, clock_); });
 
-    for (std::size_t k : playing_) clips_[k].mix(from, l_, r_);
+    for (std::size_t k : playing_) clips_[k].mix(from, l, r);
     std::erase_if(playing_, [&](std::size_t k) { return clips_[k].end <= to; });
 
-    std::int64_t s = from;
-    while (s < to) {
-        while (cue_ < cues_.size() && cues_[cue_].first <= s) configure(cues_[cue_++].second);
-        const std::int64_t t = cue_ < cues_.size() ? std::min(cues_[cue_].first, to) : to;
-        if (hasRig_) {
-            const auto a = static_cast<std::size_t>(s - from);
-            const auto count = static_cast<std::size_t>(t - s);
-            leftBus_.run(std::span<float>(l_).subspan(a, count), sound);
-            rightBus_.run(std::span<float>(r_).subspan(a, count), sound);
+    if (staged_) return;
+    side(b, 0);
+    side(b, 1);
+    plugins_->process(l, r);
+}
+
+// The rig, changing at its cues, and the equalizer on one side of block b: the sides share nothing, so
+// each gives what the two together give.
+void Channel3::side(std::uint64_t b, int lane) {
+    std::vector<float>& x = lane == 0 ? ls_[b % 2] : rs_[b % 2];
+    GuitarBus& bus = lane == 0 ? leftBus_ : rightBus_;
+    std::size_t& cue = cue_[static_cast<std::size_t>(lane)];
+    bool& rig = rigOn_[static_cast<std::size_t>(lane)];
+    const std::int64_t from = from_[b % 2];
+    const std::int64_t to = from + static_cast<std::int64_t>(x.size());
+    for (std::int64_t s = from; s < to;) {
+        while (cue < cues_.size() && cues_[cue].first <= s) {
+            rig = changesSound(cues_[cue].second);
+            bus.configure(cues_[cue].second);
+            ++cue;
         }
+        const std::int64_t t = cue < cues_.size() ? std::min(cues_[cue].first, to) : to;
+        if (rig)
+            bus.run(std::span<float>(x).subspan(static_cast<std::size_t>(s - from), static_cast<std::size_t>(t - s)),
+                    sounds_[b % 2]);
         s = t;
     }
-
-    if (eq_.enabled) {
-        for (std::size_t i = 0; i < n; ++i) {
-            double a = l_[i];
-            double b = r_[i];
-            eq_.run(a, b);
-            l_[i] = static_cast<float>(a);
-            r_[i] = static_cast<float>(b);
-        }
-    }
-
-    plugins_->process(l_, r_);
+    if (eq_.enabled)
+        for (float& v : x) v = static_cast<float>(eq_.run(static_cast<double>(v), lane));
 }
 
 std::array<float, 4> Channel3::values(std::int64_t f) const {
@@ -197,15 +217,31 @@ bool apart(const float* a, const float* b, std::size_t n) noexcept {
 
 void Channel3::mix(std::int64_t x, const Channel3* key, std::span<float> left, std::span<float> right, float* sendA,
                    float* sendB) {
-    const std::size_t n = l_.size();
+    // A key filled through `fill` shows its own latest block.
+    const std::span<const float> kl = key ? key->l() : std::span<const float>();
+    const std::span<const float> kr = key ? key->r() : std::span<const float>();
+    run(last_, x, key, kl, kr, left, right, sendA, sendB);
+}
+
+void Channel3::mix(std::uint64_t b, std::int64_t x, const Channel3* key, std::span<float> left, std::span<float> right,
+                   float* sendA, float* sendB) {
+    const std::span<const float> kl = key ? key->l(b) : std::span<const float>();
+    const std::span<const float> kr = key ? key->r(b) : std::span<const float>();
+    run(b, x, key, kl, kr, left, right, sendA, sendB);
+}
+
+void Channel3::run(std::uint64_t b, std::int64_t x, const Channel3* key, std::span<const float> keyL,
+                   std::span<const float> keyR, std::span<float> left, std::span<float> right, float* sendA,
+                   float* sendB) {
+    const std::size_t n = ls_[b % 2].size();
     const bool ducks = p_.ducking > 0 && key != nullptr;
     const auto ducking = static_cast<float>(p_.ducking);
     const std::size_t length = curves_ ? rampFrames : block;
-    const float* kl = ducks ? key->l_.data() : nullptr;
-    const float* kr = ducks ? key->r_.data() : nullptr;
-    const std::size_t keyFrames = ducks ? std::min(key->l_.size(), n) : 0;
-    const float* l = l_.data();
-    const float* r = r_.data();
+    const float* kl = ducks ? keyL.data() : nullptr;
+    const float* kr = ducks ? keyR.data() : nullptr;
+    const std::size_t keyFrames = ducks ? std::min(keyL.size(), n) : 0;
+    const float* l = ls_[b % 2].data();
+    const float* r = rs_[b % 2].data();
     float* outL = left.data() + x;
     float* outR = right.data() + x;
     float* const outs[4] = {outL, outR, sendA, sendB};

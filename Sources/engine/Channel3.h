@@ -50,6 +50,17 @@ public:
     // "「" + name + "」同时发声音符过多" for a 513th simultaneous voice, and the plug-ins' errors.
     void fill(std::size_t n);
 
+    // `fill` in stages for a render that overlaps blocks on several threads: `sound(b, n)` renders the
+    // voices and clips of block b (numbered 0, 1, 2 … by the render) and, when the channel is not
+    // `staged`, everything else; a staged channel then runs its rig and equalizer side by side in
+    // `side(b, 0)` and `side(b, 1)`, which may run beside `sound(b + 1, …)`. Two blocks are held, by
+    // number: block b's output, `l(b)` and `r(b)`, lasts until `sound(b + 2, …)`.
+    void sound(std::uint64_t b, std::size_t n);
+    void side(std::uint64_t b, int lane);
+    bool staged() const noexcept { return staged_; }
+    std::span<const float> l(std::uint64_t b) const noexcept { return ls_[b % 2]; }
+    std::span<const float> r(std::uint64_t b) const noexcept { return rs_[b % 2]; }
+
     // The mix gains at absolute frame `f`: left, right, send A, send B.
     std::array<float, 4> values(std::int64_t f) const;
 
@@ -58,11 +69,14 @@ public:
     // track's sidechain, when there is one.
     void mix(std::int64_t x, const Channel3* key, std::span<float> left, std::span<float> right, float* sendA,
              float* sendB);
+    // `mix` of block b, which `sound` (and `side`) made; `key` made its block b too.
+    void mix(std::uint64_t b, std::int64_t x, const Channel3* key, std::span<float> left, std::span<float> right,
+             float* sendA, float* sendB);
 
     const document::Part3& part() const noexcept { return p_; }
     bool audible() const noexcept { return audible_; }
-    std::span<const float> l() const noexcept { return l_; }
-    std::span<const float> r() const noexcept { return r_; }
+    std::span<const float> l() const noexcept { return ls_[last_ % 2]; }
+    std::span<const float> r() const noexcept { return rs_[last_ % 2]; }
 
     const std::vector<Attack3>& events() const noexcept { return events_; }
     const std::vector<Layer3>& layers() const noexcept { return layers_; }
@@ -71,13 +85,15 @@ public:
     // Frames rendered so far, the insert's pre-roll included.
     std::int64_t origin() const noexcept { return origin_; }
     std::size_t voices() const noexcept { return active_.size(); }
-    bool hasRig() const noexcept { return hasRig_; }
+    bool hasRig() const noexcept { return rigOn_[0]; }
     float detector() const noexcept { return detector_; }
     // Frames the channel runs ahead of the render to cancel its insert's delay.
     std::int64_t latency() const noexcept;
 
 private:
     void configure(const GuitarRig& rig);
+    void run(std::uint64_t b, std::int64_t x, const Channel3* key, std::span<const float> keyL,
+             std::span<const float> keyR, std::span<float> left, std::span<float> right, float* sendA, float* sendB);
 
     document::Part3 p_;
     document::BeatClock3 clock_;
@@ -90,17 +106,22 @@ private:
     GuitarBus leftBus_;
     GuitarBus rightBus_;
     Equalizer3 eq_;
-    std::vector<float> l_;
-    std::vector<float> r_;
+    std::array<std::vector<float>, 2> ls_;  // the two blocks held, by block number modulo 2
+    std::array<std::vector<float>, 2> rs_;
+    std::array<std::int64_t, 2> from_{};    // their first frames
+    std::array<bool, 2> sounds_{};          // whether anything played in them
+    std::uint64_t filled_ = 0;              // `fill`'s next block number
+    std::uint64_t last_ = 0;                // the block `l()` and `r()` show
     std::vector<float> scratch_;
     std::size_t next_ = 0;
-    std::size_t cue_ = 0;
+    std::array<std::size_t, 2> cue_{};      // each side's next rig cue
+    std::array<bool, 2> rigOn_{};           // each side's rig changes the sound
+    bool staged_ = false;
     std::int64_t origin_ = 0;
     std::size_t region_ = 0;
     std::vector<Player3> active_;
     std::vector<std::size_t> playing_;  // indexes into clips_
     float detector_ = 0;
-    bool hasRig_ = false;
     bool curves_ = false;
     bool drums_ = false;
     const Ensemble* set_;

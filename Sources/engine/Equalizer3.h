@@ -25,6 +25,8 @@ struct Equalizer3 {
         mid.run(left, right);
         high.run(left, right);
     }
+    // One side alone (0 left, 1 right): the sides are independent, so this is `run`'s value for the side.
+    double run(double x, int lane) { return high.run(mid.run(low.run(x, lane), lane), lane); }
 };
 
 }  // namespace quillmar::engine

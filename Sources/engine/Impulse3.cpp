@@ -49,6 +49,11 @@ Spectrum3& Spectrum3::operator=(Spectrum3&& other) noexcept {
 void Spectrum3::clear() noexcept { std::memset(data_, 0, 2 * size * sizeof(float)); }
 
 void Spectrum3::multiplyAdd(Spectrum3& sum, const Spectrum3& a, const Spectrum3& b) noexcept {
+    multiplyAdd(sum, a, b, 0, size);
+}
+
+void Spectrum3::multiplyAdd(Spectrum3& sum, const Spectrum3& a, const Spectrum3& b, std::size_t from,
+                            std::size_t to) noexcept {
     // Four bins at a time: the convolution spends most of its time here, and at -O2 the compiler leaves
     // the plain loop scalar. The buffers are aligned to at least 16 bytes and `size` is a multiple of 4;
     // the arithmetic is the same as the scalar form, so results do not change.
@@ -60,7 +65,7 @@ void Spectrum3::multiplyAdd(Spectrum3& sum, const Spectrum3& a, const Spectrum3&
     const Four* ai = reinterpret_cast<const Four*>(a.imag());
     const Four* br = reinterpret_cast<const Four*>(b.real());
     const Four* bi = reinterpret_cast<const Four*>(b.imag());
-    for (std::size_t k = 0; k < size / 4; ++k) {
+    for (std::size_t k = from / 4; k < to / 4; ++k) {
         const Four xr = ar[k], xi = ai[k], yr = br[k], yi = bi[k];
         sr[k] += xr * yr - xi * yi;
         si[k] += xr * yi + xi * yr;
@@ -127,24 +132,44 @@ Impulse3::Impulse3(std::span<const float> l, std::span<const float> r) {
         filters_.push_back(std::move(s));
         history_.emplace_back();
     }
+    history_.emplace_back();
 }
 
 void Impulse3::process(std::span<const float> x, float* outL, float* outR) noexcept {
-    const std::size_t count = filters_.size();
-    const std::size_t m = std::min(x.size(), partition);
+    const std::uint64_t b = next_++;
+    begin(b, x);
+    accumulate(b, 0, 1);
+    end(b, std::min(x.size(), partition), outL, outR);
+}
 
-    Spectrum3& input = history_[head_];
+void Impulse3::begin(std::uint64_t b, std::span<const float> x) noexcept {
+    const std::size_t m = std::min(x.size(), partition);
+    Spectrum3& input = history_[b % history_.size()];
     input.clear();
     std::memcpy(input.real(), x.data(), m * sizeof(float));
     plan_.forward(input);
+}
 
-    sum_.clear();
+void Impulse3::accumulate(std::uint64_t b, std::size_t slice, std::size_t slices) noexcept {
+    // Slices are whole groups of four bins; every bin sums the partitions in the same order.
+    const std::size_t groups = Spectrum3::size / 4;
+    const std::size_t from = 4 * (groups * slice / slices);
+    const std::size_t to = 4 * (groups * (slice + 1) / slices);
+    Spectrum3& sum = sums_[b % 2];
+    std::memset(sum.real() + from, 0, (to - from) * sizeof(float));
+    std::memset(sum.imag() + from, 0, (to - from) * sizeof(float));
+    const std::size_t count = filters_.size();
+    const std::size_t slots = history_.size();
     for (std::size_t i = 0; i < count; ++i)
-        Spectrum3::multiplyAdd(sum_, history_[(head_ + count - i) % count], filters_[i]);
-    plan_.inverse(sum_);
+        Spectrum3::multiplyAdd(sum, history_[(b + slots - i) % slots], filters_[i], from, to);
+}
 
-    const float* sr = sum_.real();
-    const float* si = sum_.imag();
+void Impulse3::end(std::uint64_t b, std::size_t m, float* outL, float* outR) noexcept {
+    Spectrum3& sum = sums_[b % 2];
+    plan_.inverse(sum);
+    m = std::min(m, partition);
+    const float* sr = sum.real();
+    const float* si = sum.imag();
     float* tr = tail_.real();
     float* ti = tail_.imag();
     for (std::size_t i = 0; i < m; ++i) {
@@ -153,7 +178,6 @@ void Impulse3::process(std::span<const float> x, float* outL, float* outR) noexc
         tr[i] = sr[i + partition];
         ti[i] = si[i + partition];
     }
-    head_ = (head_ + 1) % count;
 }
 
 }  // namespace quillmar::engine

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -30,6 +33,9 @@ public:
 
     // sum += a × b over all bins (complex multiply-accumulate).
     static void multiplyAdd(Spectrum3& sum, const Spectrum3& a, const Spectrum3& b) noexcept;
+    // The same over the bins [from, to), both multiples of 4: every bin is computed as in the whole.
+    static void multiplyAdd(Spectrum3& sum, const Spectrum3& a, const Spectrum3& b, std::size_t from,
+                            std::size_t to) noexcept;
 
 private:
     float* data_ = nullptr;
@@ -78,6 +84,15 @@ public:
     // Writes the convolution output of one block (x.size() ≤ 2,048) into outL and outR [0 ..< x.size()].
     void process(std::span<const float> x, float* outL, float* outR) noexcept;
 
+    // `process` in three stages, so that a render can run them on several threads and overlap blocks:
+    // block b is begun, then its product is summed in slices of bins (any number, any thread), then
+    // ended. Block b + 1 may be begun while b's slices run, and b − 1 ended meanwhile; b's slices only
+    // after its begin, its end only after all its slices. Blocks are numbered 0, 1, 2 … without gaps, and
+    // the output is that of `process`, sample for sample.
+    void begin(std::uint64_t b, std::span<const float> x) noexcept;
+    void accumulate(std::uint64_t b, std::size_t slice, std::size_t slices) noexcept;
+    void end(std::uint64_t b, std::size_t m, float* outL, float* outR) noexcept;
+
     std::size_t partitions() const noexcept { return filters_.size(); }
     // 1 / (max(√E, 1) × 4,096), E the response's mean energy of the two sides.
     float scale() const noexcept { return scale_; }
@@ -85,10 +100,10 @@ public:
 private:
     SpectrumPlan plan_;
     std::vector<Spectrum3> filters_;
-    std::vector<Spectrum3> history_;
-    Spectrum3 sum_;
+    std::vector<Spectrum3> history_;  // one more than the filters: a block is begun while its elder sums
+    std::array<Spectrum3, 2> sums_;
     Spectrum3 tail_;
-    std::size_t head_ = 0;
+    std::uint64_t next_ = 0;  // `process`'s block number
     float scale_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "core/Cancel.h"
 #include "core/Denormals.h"
@@ -21,7 +22,6 @@ constexpr double release = 0.000189;
 constexpr double fadeFrames = 220;
 constexpr std::int64_t window = 220;        // limiter look-ahead window
 constexpr std::int64_t delay = window - 1;  // frames a sample waits before its gain is known
-constexpr std::size_t queueSlots = window + 1;
 constexpr double recovery = 0.00028;
 constexpr std::size_t cancelEvery = 65'536;
 
@@ -29,97 +29,128 @@ void report(const std::function<void(double)>& progress, double fraction) {
     if (progress) progress(fraction);
 }
 
-// Equalizer, gain and compressor, and the fade-out, in place.
-void shape(const Master3& master, std::span<float> left, std::span<float> right, const std::stop_token& stop) {
-    Equalizer3 eq(master.lowDB, master.midDB, master.highDB, sampleRate);
-    const double gain = std::pow(10.0, master.gainDB / 20);
-    const double thr = std::pow(10.0, master.threshold / 20);
-    const double e = 1 / master.ratio - 1;
-    double env = 0;
-    const std::size_t n = left.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i % cancelEvery == 0) checkCancel(stop);
-        double yL = left[i];
-        double yR = right[i];
-        if (eq.enabled) eq.run(yL, yR);
-        const double m = std::max(std::fabs(yL), std::fabs(yR));
-        env += (m - env) * (env < m ? attack : release);
-        double g = gain;
-        if (thr < env && e < 0) g = gain * std::pow(env / thr, e);
-        const double f = std::min(static_cast<double>(n - 1 - i) / fadeFrames, 1.0);
-        const float outL = static_cast<float>(yL * g * f);
-        const float outR = static_cast<float>(yR * g * f);
-        if (!std::isfinite(outL) || !std::isfinite(outR)) throw Failure::invalid();
-        left[i] = outL;
-        right[i] = outR;
-    }
-}
-
-// Brick-wall limiter: each frame is scaled by the mean of the smoothed gains computed while it sat in the
-// look-ahead window; each of those is at most the frame's own target, so the frame ends within the ceiling.
-void limit(float ceil, std::span<float> left, std::span<float> right, const std::stop_token& stop) {
-    struct Entry {
-        double target;
-        std::int64_t frame;
-    };
-    std::array<Entry, queueSlots> queue{};
-    std::uint64_t front = 0;
-    std::uint64_t back = 0;
-    std::array<double, window> smoothed;
-    smoothed.fill(1);
-    double S = static_cast<double>(window);
-    double D = 1;
-    const auto n = static_cast<std::int64_t>(left.size());
-    for (std::int64_t k = 0; k <= n + delay - 1; ++k) {
-        if (k % static_cast<std::int64_t>(cancelEvery) == 0) checkCancel(stop);
-        double t = 1;
-        if (k < n) {
-            const float p = std::max(std::fabs(left[k]), std::fabs(right[k]));
-            if (p > ceil) t = static_cast<double>(ceil) / static_cast<double>(p);
-        }
-        if (back > front && queue[front % queueSlots].frame <= k - window) ++front;
-        while (back > front && queue[(back - 1) % queueSlots].target >= t) --back;
-        queue[back % queueSlots] = {t, k};
-        ++back;
-        const double mk = queue[front % queueSlots].target;
-        D = std::min(D + (1 - D) * recovery, mk);
-        const std::size_t slot = static_cast<std::size_t>(k % window);
-        S += D - smoothed[slot];
-        smoothed[slot] = D;
-        if (k >= delay) {
-            const float scale = static_cast<float>(S / static_cast<double>(window));
-            left[k - delay] *= scale;
-            right[k - delay] *= scale;
-        }
-    }
+const Master3& checked(const Master3& master, std::span<float> left, std::span<float> right) {
+    if (!master.valid() || left.empty() || left.size() != right.size()) throw Failure::invalid();
+    return master;
 }
 
 }  // namespace
 
-Mastered finish(const Master3& master, std::span<float> left, std::span<float> right,
-                const std::function<void(double)>& progress, std::stop_token stop) {
+MasterStream::MasterStream(const Master3& master, std::span<float> left, std::span<float> right)
+    : left_(left),
+      right_(right),
+      eq_(checked(master, left, right).lowDB, master.midDB, master.highDB, sampleRate) {
+    gain_ = std::pow(10.0, master.gainDB / 20);
+    threshold_ = std::pow(10.0, master.threshold / 20);
+    exponent_ = 1 / master.ratio - 1;
+    ceiling_ = static_cast<float>(std::pow(10.0, master.ceiling / 20));
+    smoothed_.fill(1);
+}
+
+void MasterStream::advance(std::size_t ready, const std::stop_token& stop) {
     const DenormalGuard flushDenormals;
-    if (!master.valid() || left.empty() || left.size() != right.size()) throw Failure::invalid();
+    const std::size_t n = left_.size();
+    ready = std::min(ready, n);
+    // Equalizer, gain and compressor, and the fade-out, in place.
+    for (std::size_t i = shaped_; i < ready; ++i) {
+        if (i % cancelEvery == 0) checkCancel(stop);
+        double yL = left_[i];
+        double yR = right_[i];
+        if (eq_.enabled) eq_.run(yL, yR);
+        const double m = std::max(std::fabs(yL), std::fabs(yR));
+        env_ += (m - env_) * (env_ < m ? attack : release);
+        double g = gain_;
+        if (threshold_ < env_ && exponent_ < 0) g = gain_ * std::pow(env_ / threshold_, exponent_);
+        const double f = std::min(static_cast<double>(n - 1 - i) / fadeFrames, 1.0);
+        const float outL = static_cast<float>(yL * g * f);
+        const float outR = static_cast<float>(yR * g * f);
+        if (!std::isfinite(outL) || !std::isfinite(outR)) throw Failure::invalid();
+        left_[i] = outL;
+        right_[i] = outR;
+    }
+    shaped_ = std::max(shaped_, ready);
+    limitTo(static_cast<std::int64_t>(shaped_), stop);
+}
 
-    shape(master, left, right, stop);
+// Brick-wall limiter: each frame is scaled by the mean of the smoothed gains computed while it sat in the
+// look-ahead window; each of those is at most the frame's own target, so the frame ends within the ceiling.
+// Step k reads frame k, which must be shaped, and scales frame k − delay.
+void MasterStream::limitTo(std::int64_t end, const std::stop_token& stop) {
+    const auto n = static_cast<std::int64_t>(left_.size());
+    constexpr std::size_t slots = lookAhead + 1;
+    static_assert(lookAhead == window);
+    for (std::int64_t k = limited_; k < end; ++k) {
+        if (k % static_cast<std::int64_t>(cancelEvery) == 0) checkCancel(stop);
+        double t = 1;
+        if (k < n) {
+            const float p = std::max(std::fabs(left_[k]), std::fabs(right_[k]));
+            if (p > ceiling_) t = static_cast<double>(ceiling_) / static_cast<double>(p);
+        }
+        if (back_ > front_ && queue_[front_ % slots].frame <= k - window) ++front_;
+        while (back_ > front_ && queue_[(back_ - 1) % slots].target >= t) --back_;
+        queue_[back_ % slots] = {t, k};
+        ++back_;
+        const double mk = queue_[front_ % slots].target;
+        gainNow_ = std::min(gainNow_ + (1 - gainNow_) * recovery, mk);
+        const std::size_t slot = static_cast<std::size_t>(k % window);
+        sum_ += gainNow_ - smoothed_[slot];
+        smoothed_[slot] = gainNow_;
+        if (k >= delay) {
+            const float scale = static_cast<float>(sum_ / static_cast<double>(window));
+            left_[k - delay] *= scale;
+            right_[k - delay] *= scale;
+        }
+    }
+    limited_ = std::max(limited_, end);
+}
+
+Mastered MasterStream::close(const Fanout& fanout, const std::function<void(double)>& progress,
+                             const std::stop_token& stop) {
+    const DenormalGuard flushDenormals;
+    advance(left_.size(), stop);
     report(progress, 0.91);
-
-    const float ceil = static_cast<float>(std::pow(10.0, master.ceiling / 20));
-    limit(ceil, left, right, stop);
+    limitTo(static_cast<std::int64_t>(left_.size()) + delay, stop);
     report(progress, 0.94);
 
-    const float tp = std::max(Meter3::truePeak(left, stop), Meter3::truePeak(right, stop));
-    if (tp > ceil) {
-        const float scale = ceil / tp;
-        for (float& x : left) x *= scale;
-        for (float& x : right) x *= scale;
+    // The peak in pieces of both channels, and the loudness beside them; the loudness is measured again
+    // in the rare case that the peak scales the master.
+    const std::size_t n = left_.size();
+    const std::size_t piece = 16 * Meter3::peakStride;
+    const std::size_t pieces = (n + piece - 1) / piece;
+    std::vector<float> peaks(2 * pieces, 0.0f);
+    double lufs = 0;
+    const auto job = [&](std::size_t i) {
+        if (i == 0) {
+            lufs = Meter3::integrated(left_, right_, stop);
+            return;
+        }
+        const std::size_t k = (i - 1) % pieces;
+        const std::span<const float> side = i - 1 < pieces ? left_ : right_;
+        peaks[i - 1] = Meter3::truePeak(side, k * piece, std::min(n, (k + 1) * piece), stop);
+    };
+    if (fanout) fanout(2 * pieces + 1, job);
+    else
+        for (std::size_t i = 0; i < 2 * pieces + 1; ++i) job(i);
+
+    const float tp = *std::max_element(peaks.begin(), peaks.end());
+    if (tp > ceiling_) {
+        const float scale = ceiling_ / tp;
+        for (float& x : left_) x *= scale;
+        for (float& x : right_) x *= scale;
+        lufs = Meter3::integrated(left_, right_, stop);
     }
     report(progress, 0.97);
 
     Mastered result;
-    result.lufs = Meter3::integrated(left, right, stop);
-    result.peakDB = 20 * std::log10(std::max(static_cast<double>(std::min(tp, ceil)), 1e-8));
+    result.lufs = lufs;
+    result.peakDB = 20 * std::log10(std::max(static_cast<double>(std::min(tp, ceiling_)), 1e-8));
     return result;
+}
+
+Mastered finish(const Master3& master, std::span<float> left, std::span<float> right,
+                const std::function<void(double)>& progress, std::stop_token stop) {
+    MasterStream stream(master, left, right);
+    return stream.close({}, progress, stop);
 }
 
 }  // namespace quillmar::engine

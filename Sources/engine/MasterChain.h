@@ -1,10 +1,14 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <stop_token>
 
 #include "core/Master3.h"
+#include "engine/Equalizer3.h"
 
 namespace quillmar::engine {
 
@@ -23,5 +27,48 @@ struct Mastered {
 // partly processed and must be discarded). Throws `Failure::cancelled()` when `stop` is requested.
 Mastered finish(const Master3& master, std::span<float> left, std::span<float> right,
                 const std::function<void(double)>& progress = {}, std::stop_token stop = {});
+
+// Runs `job(0)` … `job(count − 1)`, in any order and on any threads, and returns when all are done.
+using Fanout = std::function<void(std::size_t count, const std::function<void(std::size_t)>& job)>;
+
+// `finish` as the mix is made: a render hands over each stretch of the mix once it is final, and the
+// equalizer, compressor and limiter run on it beside the tracks of later blocks; `close` ends the limiter
+// and measures, the peak on several threads. The result equals `finish` on the whole mix, sample for
+// sample, however the mix was handed over. The constructor throws `Failure::invalid()` as `finish` does,
+// leaving the arrays untouched; `advance` and `close` throw as `finish` does. One thread at a time.
+class MasterStream {
+public:
+    MasterStream(const Master3& master, std::span<float> left, std::span<float> right);
+
+    // Masters the frames up to `ready`, which the mix will not touch again.
+    void advance(std::size_t ready, const std::stop_token& stop);
+    // Masters the rest and measures. `fanout` may be empty (all on this thread).
+    Mastered close(const Fanout& fanout, const std::function<void(double)>& progress, const std::stop_token& stop);
+
+private:
+    struct Entry {
+        double target = 1;
+        std::int64_t frame = 0;
+    };
+    static constexpr std::int64_t lookAhead = 220;  // the limiter's window
+    void limitTo(std::int64_t end, const std::stop_token& stop);
+
+    std::span<float> left_;
+    std::span<float> right_;
+    Equalizer3 eq_;
+    double gain_;
+    double threshold_;
+    double exponent_;
+    float ceiling_;
+    double env_ = 0;
+    std::size_t shaped_ = 0;
+    std::array<Entry, lookAhead + 1> queue_{};
+    std::array<double, lookAhead> smoothed_;
+    std::uint64_t front_ = 0;
+    std::uint64_t back_ = 0;
+    double sum_ = static_cast<double>(lookAhead);
+    double gainNow_ = 1;
+    std::int64_t limited_ = 0;  // the limiter's next step
+};
 
 }  // namespace quillmar::engine

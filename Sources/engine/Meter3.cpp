@@ -90,18 +90,24 @@ const std::array<Meter3::Phase, 3>& Meter3::phases() {
 }
 
 float Meter3::truePeak(std::span<const float> samples, std::stop_token stop) {
+    return truePeak(samples, 0, samples.size(), std::move(stop));
+}
+
+float Meter3::truePeak(std::span<const float> samples, std::size_t from, std::size_t to, std::stop_token stop) {
+    static_assert(peakStride == block);
+    if (from % block != 0) throw Failure::invalid();
     const DenormalGuard flushDenormals;
     const auto& h = phases();
-    const std::size_t n = samples.size();
+    const std::size_t n = std::min(to, samples.size());
     std::vector<float> work(workLength);
     float peak = 0;
-    for (std::size_t a = 0; a < n; a += block) {
+    for (std::size_t a = from; a < n; a += block) {
         checkCancel(stop);
         const std::size_t c = std::min(block, n - a);
         // work[i] holds x[a − 15 + i]; outside the signal is zero.
         std::fill(work.begin(), work.end(), 0.0f);
         const std::size_t first = a >= before ? a - before : 0;
-        const std::size_t last = std::min(n, a + c + after + 1);
+        const std::size_t last = std::min(samples.size(), a + c + after + 1);
         std::copy(samples.begin() + first, samples.begin() + last, work.begin() + (first + before - a));
         for (std::size_t i = a; i < a + c; ++i) peak = std::max(peak, std::fabs(samples[i]));
         for (const auto& phase : h) peak = std::max(peak, correlationPeak(work.data(), c, phase));

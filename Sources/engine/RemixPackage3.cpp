@@ -129,7 +129,7 @@ std::string RemixPackage3::manifest(const document::Opus& score, std::span<Chann
 
 RemixPackage3::RemixPackage3(const std::filesystem::path& directory, const document::Opus& score,
                              std::span<Channel3* const> mix, std::int64_t frames, double tail)
-    : block(blockSamples, 0.0f), sum(blockSamples, 0.0f) {
+    : block(blockSamples, 0.0f) {
     const std::vector<std::size_t> index = positions(score, mix);
     {
         const std::filesystem::path path = directory / "manifest.json";

@@ -36,9 +36,8 @@ public:
     // Closes every file in order; throws the first failure, leaving the rest to the destructor.
     void close();
 
-    // Scratch for the render: `block` for tracks and returns, `sum` for the premaster.
+    // Scratch for the render's blocks of tracks and returns.
     std::vector<float> block;
-    std::vector<float> sum;
 
     std::size_t files() const noexcept { return files_.size(); }
     // Index of "premaster.wav": always the last.

@@ -5,9 +5,11 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,32 +44,32 @@ bool hasEnabledClip(const document::Part3& part) {
     return std::any_of(part.clips->begin(), part.clips->end(), [](const document::Clip3& c) { return c.enabled; });
 }
 
-// Moves the block [x, x + n) of the mix into the package as file `index` and adds it to the premaster sum;
-// the mix arrays are cleared there, so each file holds only its own piece.
-void capture(RemixPackage3& package, std::size_t index, std::int64_t x, std::size_t n, std::vector<float>& left,
-             std::vector<float>& right) {
+// Moves the block [x, x + n) of the mix into the package as file `index` and adds it to the block's
+// premaster sum; the mix arrays are cleared there, so each file holds only its own piece.
+void capture(RemixPackage3& package, std::span<float> sum, std::size_t index, std::int64_t x, std::size_t n,
+             std::vector<float>& left, std::vector<float>& right) {
     float* l = left.data() + x;
     float* r = right.data() + x;
     for (std::size_t i = 0; i < n; ++i) {
         if (!std::isfinite(l[i]) || !std::isfinite(r[i])) throw Failure::invalid();
         package.block[2 * i] = l[i];
         package.block[2 * i + 1] = r[i];
-        package.sum[2 * i] += l[i];
-        package.sum[2 * i + 1] += r[i];
+        sum[2 * i] += l[i];
+        sum[2 * i + 1] += r[i];
         l[i] = 0;
         r[i] = 0;
     }
     package.write(index, package.block, n);
 }
 
-void restore(RemixPackage3& package, std::int64_t x, std::size_t n, std::vector<float>& left,
+void restore(RemixPackage3& package, std::span<float> sum, std::int64_t x, std::size_t n, std::vector<float>& left,
              std::vector<float>& right) {
-    package.write(package.premaster(), package.sum, n);
+    package.write(package.premaster(), sum, n);
     for (std::size_t i = 0; i < n; ++i) {
-        left[x + i] = package.sum[2 * i];
-        right[x + i] = package.sum[2 * i + 1];
+        left[x + i] = sum[2 * i];
+        right[x + i] = sum[2 * i + 1];
     }
-    std::fill(package.sum.begin(), package.sum.begin() + static_cast<std::ptrdiff_t>(2 * n), 0.0f);
+    std::fill(sum.begin(), sum.begin() + static_cast<std::ptrdiff_t>(2 * n), 0.0f);
 }
 
 std::filesystem::path trimmed(const std::filesystem::path& path) {
@@ -94,7 +96,7 @@ namespace {
 
 Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail,
                const std::optional<std::filesystem::path>& directory, const Progress& progress, std::stop_token stop,
-               unsigned threads) {
+               unsigned threads, bool streamed) {
     DenormalGuard flush;
     const document::Opus project = opus.checked();
     const document::BeatClock3 clock(project.bars);
@@ -153,18 +155,28 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
 
     std::vector<float> left(static_cast<std::size_t>(frames), 0.0f);
     std::vector<float> right(static_cast<std::size_t>(frames), 0.0f);
+    MasterStream master(project.master, left, right);
+    std::size_t finished = 0;  // frames of the mix that are final, which the master may take
     if (progress) progress(progressStart);
 
     double reported = progressStart;
     // The block's returns and everything after them in the mix, once the returns have made it.
-    const auto complete = [&](std::int64_t x, std::size_t n) {
-        returnA.mixInto(x, left, right);
-        if (package) capture(*package, mixed.size(), x, n, left, right);
-        returnB.mixInto(x, left, right);
+    // The premaster sums of the blocks in flight, by block number.
+    std::array<std::vector<float>, Return3::kept> sums;
+    if (package)
+        for (auto& sum : sums) sum.assign(2 * block, 0.0f);
+    const auto sumOf = [&](std::int64_t x) -> std::span<float> {
+        return sums[static_cast<std::size_t>(x / static_cast<std::int64_t>(block)) % sums.size()];
+    };
+    const auto complete = [&](std::int64_t x, std::size_t n, const auto& addReturn) {
+        addReturn(returnA);
+        if (package) capture(*package, sumOf(x), mixed.size(), x, n, left, right);
+        addReturn(returnB);
         if (package) {
-            capture(*package, mixed.size() + 1, x, n, left, right);
-            restore(*package, x, n, left, right);
+            capture(*package, sumOf(x), mixed.size() + 1, x, n, left, right);
+            restore(*package, sumOf(x), x, n, left, right);
         }
+        finished = static_cast<std::size_t>(x) + n;
         const double p = static_cast<double>(x + static_cast<std::int64_t>(n)) * progressSpan /
                              static_cast<double>(frames) +
                          progressStart;
@@ -173,40 +185,90 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
             reported = p;
         }
     };
-    // Each round fills the tracks of one block while the returns make the block before it. The returns
-    // read only their own send buffers, which the mix fills after the round, and everything is added
-    // into the mix on this thread in the order of a render one block at a time.
-    auto crew = std::make_unique<RenderCrew>(channels.size() + 2, threads);
-    std::int64_t previous = 0;
-    std::size_t pending = 0;  // frames of the block whose returns run next
-    const auto returnJob = [&](std::size_t i) { (i == 0 ? returnB : returnA).process(previous, pending); };
-    for (std::int64_t x = 0; x < frames; x += static_cast<std::int64_t>(block)) {
-        checkCancel(stop);
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(frames - x, block));
-        const std::size_t returns = pending > 0 ? 2 : 0;
-        // The returns come first: the convolution is the longest job of a round.
-        crew->run(channels.size() + returns, [&](std::size_t i) {
-            if (i < returns) returnJob(i);
-            else channels[i - returns]->fill(n);
-        });
-        if (pending > 0) complete(previous, pending);
+    const auto mixBlock = [&](std::int64_t x, std::size_t n) {
         for (std::size_t j = 0; j < mixed.size(); ++j) {
             mixed[j]->mix(x, keyOf[j], left, right, returnA.send(), returnB.send());
-            if (package) capture(*package, j, x, n, left, right);
+            if (package) capture(*package, sumOf(x), j, x, n, left, right);
         }
-        previous = x;
-        pending = n;
-    }
-    if (pending > 0) {
-        crew->run(2, returnJob);
-        complete(previous, pending);
+    };
+    const auto blocks = static_cast<std::int64_t>((frames + static_cast<std::int64_t>(block) - 1) /
+                                                  static_cast<std::int64_t>(block));
+    const auto at = [&](std::int64_t b) { return b * static_cast<std::int64_t>(block); };
+    const auto length = [&](std::int64_t b) {
+        return static_cast<std::size_t>(std::min<std::int64_t>(frames - at(b), block));
+    };
+    Return3* const returns[] = {&returnB, &returnA};
+    std::vector<Return3*> convolving;
+    for (Return3* r : returns)
+        if (r->convolves()) convolving.push_back(r);
+    auto crew = std::make_unique<RenderCrew>(channels.size() + 3 + convolving.size() * 9, threads);
+
+    if (!streamed) {
+        // One block at a time, as the render first did: the tests' reference for the overlapped rounds.
+        for (std::int64_t b = 0; b < blocks; ++b) {
+            checkCancel(stop);
+            crew->run(channels.size(), [&](std::size_t i) { channels[i]->fill(length(b)); });
+            mixBlock(at(b), length(b));
+            crew->run(2, [&](std::size_t i) { returns[i]->process(at(b), length(b)); });
+            complete(at(b), length(b), [&](Return3& r) { r.mixInto(at(b), left, right); });
+        }
+    } else {
+        // Round r makes the voices of block r. Beside them the tracks with a rig or an equalizer run
+        // those on block r − 1, each side apart; the returns prepare the block mixed after the round
+        // before; a convolution sums the block before that in slices of bins and concludes the one before
+        // that; the master takes what the mix finished. After the round this thread mixes the block whose
+        // tracks are done and adds the block whose returns are made, in the order of a render one block
+        // at a time, so the result is the same however many threads took part.
+        const std::int64_t sides =
+            std::any_of(channels.begin(), channels.end(), [](const auto& c) { return c->staged(); }) ? 1 : 0;
+        const std::int64_t lag = sides + (convolving.empty() ? 1 : 3);
+        const std::size_t slices = convolving.empty() ? 0 : std::min<std::size_t>(crew->threads(), 8);
+        std::vector<std::function<void()>> jobs;
+        jobs.reserve(3 * channels.size() + 3 + convolving.size() * (slices + 1));
+        const auto number = [](std::int64_t b) { return static_cast<std::uint64_t>(b); };
+        for (std::int64_t r = 0; r < blocks + lag; ++r) {
+            checkCancel(stop);
+            jobs.clear();
+            const auto real = [&](std::int64_t b) { return b >= 0 && b < blocks; };
+            const std::int64_t mixing = r - sides;  // the block mixed after this round
+            for (Return3* ret : convolving)
+                if (real(mixing - 2))
+                    for (std::size_t k = 0; k < slices; ++k)
+                        jobs.emplace_back([=] { ret->accumulate(number(mixing - 2), k, slices); });
+            if (real(mixing - 1))
+                for (Return3* ret : returns)
+                    jobs.emplace_back([&, ret, mixing] { ret->prepare(number(mixing - 1), at(mixing - 1), length(mixing - 1)); });
+            for (Return3* ret : convolving)
+                if (real(mixing - 3)) jobs.emplace_back([=] { ret->conclude(number(mixing - 3)); });
+            if (finished > 0) jobs.emplace_back([&] { master.advance(finished, stop); });
+            if (sides && real(r - 1))
+                for (const auto& channel : channels)
+                    if (channel->staged())
+                        for (int lane : {0, 1}) jobs.emplace_back([=, c = channel.get()] { c->side(number(r - 1), lane); });
+            if (real(r))
+                for (const auto& channel : channels)
+                    jobs.emplace_back([&, c = channel.get(), r] { c->sound(number(r), length(r)); });
+            crew->run(jobs.size(), [&](std::size_t i) { jobs[i](); });
+            if (real(r - lag)) {
+                const std::int64_t b = r - lag;
+                complete(at(b), length(b), [&](Return3& ret) { ret.mixOut(number(b), left, right); });
+            }
+            if (real(mixing)) {
+                for (std::size_t j = 0; j < mixed.size(); ++j) {
+                    mixed[j]->mix(number(mixing), at(mixing), keyOf[j], left, right, returnA.send(), returnB.send());
+                    if (package) capture(*package, sumOf(at(mixing)), j, at(mixing), length(mixing), left, right);
+                }
+            }
+        }
     }
     if (package) package->close();
     package.reset();
-    crew.reset();
     channels.clear();
 
-    const Mastered mastered = finish(project.master, left, right, progress, stop);
+    const Fanout fanout = [&](std::size_t count, const std::function<void(std::size_t)>& job) { crew->run(count, job); };
+    const Mastered mastered = streamed ? master.close(fanout, progress, stop)
+                                       : finish(project.master, left, right, progress, stop);
+    crew.reset();
     if (progress) progress(1);
     return Bounce3{std::move(left), std::move(right), mastered.lufs, mastered.peakDB};
 }
@@ -215,13 +277,14 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
 
 Bounce3 bounce(const document::Opus& opus, std::optional<Uuid> solo, double tail,
                const std::optional<std::filesystem::path>& directory, const Progress& progress, std::stop_token stop) {
-    return render(opus, solo, tail, directory, progress, std::move(stop), 0);
+    return render(opus, solo, tail, directory, progress, std::move(stop), 0, true);
 }
 
 namespace testing {
 
-Bounce3 bounce(const document::Opus& opus, unsigned threads, const std::optional<std::filesystem::path>& directory) {
-    return render(opus, std::nullopt, 0, directory, {}, {}, threads);
+Bounce3 bounce(const document::Opus& opus, unsigned threads, const std::optional<std::filesystem::path>& directory,
+               bool streamed) {
+    return render(opus, std::nullopt, 0, directory, {}, {}, threads, streamed);
 }
 
 Bounce3 remix(const document::Opus& opus, const std::filesystem::path& to, double tail, std::stop_token stop,

@@ -52,9 +52,10 @@ Bounce3 remix(const document::Opus& opus, const std::filesystem::path& to, doubl
               std::stop_token stop = {});
 
 namespace testing {
-// `bounce` of the whole project on `threads` (the caller counted; 0: the cores).
+// `bounce` of the whole project on `threads` (the caller counted; 0: the cores). With `streamed` false
+// the master chain runs once the whole mix is made, on the render's thread, as `finish` alone does.
 Bounce3 bounce(const document::Opus& opus, unsigned threads,
-               const std::optional<std::filesystem::path>& directory = std::nullopt);
+               const std::optional<std::filesystem::path>& directory = std::nullopt, bool streamed = true);
 // `remix` with a hook that runs after the render, just before the package is moved into place.
 Bounce3 remix(const document::Opus& opus, const std::filesystem::path& to, double tail, std::stop_token stop,
               const std::function<void()>& beforeMove);

@@ -1,13 +1,22 @@
 #include "engine/RenderCrew.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 #include "core/Denormals.h"
 
 namespace quillmar::engine {
 
+unsigned RenderCrew::cores() noexcept {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 RenderCrew::RenderCrew(std::size_t widest, unsigned threads) {
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    if (threads == 0) threads = cores();
     const std::size_t count = std::min<std::size_t>(threads, widest);
     for (std::size_t i = 1; i < count; ++i) workers_.emplace_back([this](std::stop_token stop) { work(stop); });
 }

@@ -16,8 +16,8 @@ namespace quillmar::engine {
 // the render's thread does. Workers sleep between blocks on a futex, without a lock to fight over.
 class RenderCrew {
 public:
-    // `threads` counts the calling thread; 0 takes the machine's cores; never more than `widest`, the most
-    // jobs a block will have.
+    // `threads` counts the calling thread; 0 takes the cores this process may run on; never more than
+    // `widest`, the most jobs a block will have.
     explicit RenderCrew(std::size_t widest, unsigned threads = 0);
     ~RenderCrew();
     RenderCrew(const RenderCrew&) = delete;
@@ -28,6 +28,10 @@ public:
     void run(std::size_t count, const std::function<void(std::size_t)>& job);
 
     unsigned threads() const noexcept { return unsigned(workers_.size()) + 1; }
+
+    // The cores the calling thread may run on (its CPU set, as `taskset` or a container limits it), at
+    // least 1: the machine's count would start threads that only take turns on the same cores.
+    static unsigned cores() noexcept;
 
 private:
     void work(std::stop_token stop);

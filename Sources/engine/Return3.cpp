@@ -41,12 +41,75 @@ Return3::Return3(const Hall& hall, const Bytes& impulse, const std::vector<docum
         impulse_ = std::make_unique<Impulse3>(bank.load(impulse, impulseSeconds));
     }
     algo_.configure(hall_);
+    for (Staged& out : staged_) {
+        out.l.assign(block, 0.0f);
+        out.r.assign(block, 0.0f);
+    }
 }
 
 void Return3::apply(const Hall& hall) noexcept {
     hall_ = hall;
     predelay_ = predelayOf(hall);
     algo_.configure(hall);
+}
+
+void Return3::prepare(std::uint64_t b, std::int64_t x, std::size_t n) noexcept {
+    const DenormalGuard flush;
+    n = std::min(n, block);
+    Staged& out = staged_[b % kept];
+    out.x = x;
+    out.made = 0;
+    out.convolved = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int64_t f = x + static_cast<std::int64_t>(i);
+        while (next_ < cues_.size() && cues_[next_].first <= f) {
+            apply(cues_[next_].second);
+            ++next_;
+        }
+        if (impulse_) {
+            const float a = hall_.enabled ? send_[i] * static_cast<float>(hall_.mix) : 0.0f;
+            delay_[ringIndex(f)] = a;
+            send_[i] = delay_[ringIndex(f - predelay_)];
+            if (a != 0) pending_ = runOn;
+        } else {
+            const HallFrame frame = algo_.run(send_[i]);
+            out.l[i] = frame.left;
+            out.r[i] = frame.right;
+        }
+    }
+    if (!impulse_) {
+        out.made = n;
+    } else if (pending_ > 0) {
+        out.convolved = true;
+        out.sequence = convolved_++;
+        impulse_->begin(out.sequence, std::span<const float>(send_.data(), block));
+        pending_ -= static_cast<std::int64_t>(n);
+        out.made = n;
+    }
+    send_.fill(0);
+}
+
+void Return3::accumulate(std::uint64_t b, std::size_t slice, std::size_t slices) noexcept {
+    const Staged& out = staged_[b % kept];
+    if (!out.convolved) return;
+    const DenormalGuard flush;
+    impulse_->accumulate(out.sequence, slice, slices);
+}
+
+void Return3::conclude(std::uint64_t b) noexcept {
+    Staged& out = staged_[b % kept];
+    if (!out.convolved) return;
+    const DenormalGuard flush;
+    impulse_->end(out.sequence, block, out.l.data(), out.r.data());
+}
+
+void Return3::mixOut(std::uint64_t b, std::span<float> left, std::span<float> right) const noexcept {
+    const Staged& out = staged_[b % kept];
+    for (std::size_t i = 0; i < out.made; ++i) {
+        const auto at = static_cast<std::size_t>(out.x) + i;
+        left[at] += out.l[i];
+        right[at] += out.r[i];
+    }
 }
 
 void Return3::process(std::int64_t x, std::size_t n) noexcept {

@@ -50,6 +50,17 @@ public:
     void process(std::int64_t x, std::size_t n) noexcept;
     void mixInto(std::int64_t x, std::span<float> left, std::span<float> right) const noexcept;
 
+    // `process` in stages for a render that overlaps blocks on several threads. Block b (the frames
+    // [x, x + n), blocks numbered 0, 1, 2 … without gaps) is prepared from send() (the hall runs whole
+    // here), then, for a convolution, summed in slices of bins and concluded; `mixOut` adds it into the
+    // mix. The render calls prepare(b) with accumulate(b − 1) and conclude(b − 2), each stage of a block
+    // after the one before, and mixOut(b) after conclude(b) and before prepare(b + kept − 1).
+    static constexpr std::size_t kept = 4;  // blocks whose output is held at once
+    void prepare(std::uint64_t b, std::int64_t x, std::size_t n) noexcept;
+    void accumulate(std::uint64_t b, std::size_t slice, std::size_t slices) noexcept;
+    void conclude(std::uint64_t b) noexcept;
+    void mixOut(std::uint64_t b, std::span<float> left, std::span<float> right) const noexcept;
+
     bool convolves() const noexcept { return impulse_ != nullptr; }
     const Impulse3* impulse() const noexcept { return impulse_.get(); }
     const Hall& hall() const noexcept { return hall_; }
@@ -72,6 +83,16 @@ private:
     std::int64_t pending_ = 0;
     std::int64_t predelay_ = 0;
     std::size_t made_ = 0;  // frames of l_ and r_ that `process` made for `mixInto`
+    // The staged blocks' outputs, by block number modulo `kept`.
+    struct Staged {
+        std::int64_t x = 0;
+        std::size_t made = 0;          // frames of output
+        bool convolved = false;
+        std::uint64_t sequence = 0;    // the block's number for the convolution, which skips silent blocks
+        std::vector<float> l, r;
+    };
+    std::array<Staged, kept> staged_;
+    std::uint64_t convolved_ = 0;
 };
 
 }  // namespace quillmar::engine

@@ -363,5 +363,63 @@ TEST(MasterChain, StopsWhenCancelled) {
     EXPECT_EQ(failureOf([&] { finish(plain(), left, right, {}, source.get_token()); }), Failure::Kind::cancelled);
 }
 
+
+// A render hands the mix to the master in stretches of any length while it is still being made; the
+// result must be the master of the whole mix at once, sample for sample, with the same measures.
+TEST(MasterChain, StreamedInAnyStretchesItEqualsTheWholeMaster) {
+    std::mt19937 random(8);
+    std::normal_distribution<float> gauss(0, 0.25f);
+    const std::size_t n = 6 * 44'100 + 777;
+    std::vector<float> left(n), right(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        left[i] = gauss(random) * (i % 9000 < 40 ? 6.0f : 1.0f);
+        right[i] = gauss(random);
+    }
+    Master3 loud = transparent(9, -1);
+    loud.threshold = -14;
+    loud.ratio = 3;
+    loud.lowDB = 3;
+    struct Case {
+        const char* name;
+        Master3 master;
+        std::vector<float> left, right;
+    };
+    // Every sample at 0.95 of the ceiling, the waveform between them higher: the peak scales the master.
+    auto overs = sine(n, 11'025, 0.95 * std::sqrt(2.0), pi / 4);
+    const std::vector<Case> cases{{"compressed, limited", loud, left, right},
+                                  {"inter-sample overs", transparent(0, 0), overs, overs}};
+    for (const Case& c : cases) {
+        auto wholeL = c.left, wholeR = c.right;
+        const Mastered whole = finish(c.master, wholeL, wholeR);
+        for (const std::size_t stretch : {1ul, 219ul, 220ul, 2048ul, 70'001ul, n}) {
+            auto l = c.left, r = c.right;
+            MasterStream stream(c.master, l, r);
+            for (std::size_t ready = 0; ready < n; ready += stretch) stream.advance(ready, {});
+            std::size_t jobs = 0;
+            const Mastered streamed = stream.close(
+                [&](std::size_t count, const std::function<void(std::size_t)>& job) {
+                    jobs = count;
+                    for (std::size_t i = count; i-- > 0;) job(i);  // in reverse: order must not matter
+                },
+                {}, {});
+            EXPECT_EQ(l, wholeL) << c.name << " " << stretch;
+            EXPECT_EQ(r, wholeR) << c.name << " " << stretch;
+            EXPECT_EQ(streamed.lufs, whole.lufs) << c.name << " " << stretch;
+            EXPECT_EQ(streamed.peakDB, whole.peakDB) << c.name << " " << stretch;
+            EXPECT_GT(jobs, 3u) << "the peak is measured in pieces on both sides";
+        }
+    }
+}
+
+TEST(MasterChain, AStreamRefusesBadSettingsBeforeItTouchesTheMix) {
+    std::vector<float> left(100, 0.5f), right(100, 0.5f), shorter(99, 0.5f), none;
+    Master3 bad = plain();
+    bad.ratio = 0;
+    EXPECT_EQ(failureOf([&] { MasterStream(bad, left, right); }), Failure::Kind::invalid);
+    EXPECT_EQ(failureOf([&] { MasterStream(plain(), left, shorter); }), Failure::Kind::invalid);
+    EXPECT_EQ(failureOf([&] { MasterStream(plain(), none, none); }), Failure::Kind::invalid);
+    EXPECT_EQ(left, std::vector<float>(100, 0.5f));
+}
+
 }  // namespace
 }  // namespace quillmar::engine

@@ -182,6 +182,30 @@ TEST(Meter3, TruePeakSeesEverySampleAcrossBlockEdges) {
     }
 }
 
+// Pieces measured apart read their neighbours, so their largest is the whole signal's peak, even where
+// the peak lies across the boundary between two pieces.
+TEST(Meter3, TruePeakInPiecesIsTheWholePeak) {
+    std::mt19937 random(4);
+    std::uniform_real_distribution<float> uniform(-0.2f, 0.2f);
+    const std::size_t stride = Meter3::peakStride;
+    std::vector<float> x(stride * 5 + 321);
+    for (auto& v : x) v = uniform(random);
+    for (const std::size_t at : {stride * 2 - 1, stride * 2, stride * 4 + 5, x.size() - 2}) {
+        auto spiked = x;
+        spiked[at] = 0.9f;
+        spiked[at + 1] = -0.9f;
+        const float whole = Meter3::truePeak(spiked);
+        for (const std::size_t piece : {stride, 2 * stride, 3 * stride}) {
+            float largest = 0;
+            for (std::size_t from = 0; from < x.size(); from += piece)
+                largest = std::max(largest, Meter3::truePeak(spiked, from, from + piece));
+            EXPECT_EQ(largest, whole) << at << " " << piece;
+        }
+    }
+    EXPECT_THROW(Meter3::truePeak(x, 1, stride), Failure);
+    EXPECT_EQ(Meter3::truePeak(x, stride * 6, stride * 7), 0.0f);
+}
+
 TEST(Meter3, TruePeakOfSimpleSignals) {
     EXPECT_EQ(Meter3::truePeak({}), 0.0f);
     EXPECT_EQ(Meter3::truePeak(std::vector<float>(5000, 0.0f)), 0.0f);

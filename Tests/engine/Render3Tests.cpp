@@ -1,6 +1,8 @@
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "core/Song.h"
 #include "engine/SampleVoice.h"
 #include "engine/Render3.h"
+#include "engine/RenderCrew.h"
 
 using namespace quillmar;
 using namespace quillmar::engine;
@@ -312,30 +315,88 @@ document::Opus band() {
     return o;
 }
 
-TEST(Render3Bounce, TheMixDoesNotDependOnHowManyThreadsFillTheTracks) {
-    const document::Opus o = band();
-    const Bounce3 alone = Render3::testing::bounce(o, 1);
-    ASSERT_GT(peak(alone.left), 0.01);
-    for (unsigned threads : {2u, 3u, 6u, 0u}) {
-        const Bounce3 shared = Render3::testing::bounce(o, threads);
-        EXPECT_EQ(shared.left, alone.left) << threads;
-        EXPECT_EQ(shared.right, alone.right) << threads;
-        EXPECT_EQ(shared.lufs, alone.lufs) << threads;
+// The band with both returns sounding (the hall, and a convolution on B), automation, a sidechain and
+// a master that compresses and limits: every stage that runs beside the others in a render.
+document::Opus crowd() {
+    document::Opus o = band();
+    for (Hall& h : o.halls) h.enabled = true;
+    std::vector<float> response(30'000);
+    for (std::size_t i = 0; i < response.size(); ++i)
+        response[i] = std::exp(-0.0003f * static_cast<float>(i)) * ((i * 7919) % 13 < 6 ? 0.4f : -0.4f);
+    o.impulses[1] = floatWavBytes(44100, {response, response});
+    auto parts = *o.parts;
+    for (auto& p : parts) p.sendB = 0.3;
+    parts[0].point("volume", {0, 0.2, "linear"});
+    parts[0].point("volume", {6, 1.0, "smooth"});
+    parts[0].point("pan", {0, -0.7, "linear"});
+    parts[0].lowDB = 4;  // an equalizer without a rig
+    parts[0].highDB = -3;
+    for (auto& p : parts)
+        if (p.name == "吉他") {
+            p.midDB = 2;
+            p.rigCues = std::vector<document::RigCue3>{{1.37, GuitarRig::nylon()}, {2.9, GuitarRig::crunch()}};
+        }
+    o.parts = parts;
+    o.master.gainDB = 12;
+    o.master.threshold = -20;
+    o.master.ratio = 4;
+    o.master.ceiling = -1;
+    o.master.lowDB = 2;
+    return o;
+}
+
+// The reference: one thread, the master run on the whole mix once it is made.
+Bounce3 reference(const document::Opus& o, const std::optional<std::filesystem::path>& directory = std::nullopt) {
+    return Render3::testing::bounce(o, 1, directory, false);
+}
+
+TEST(Render3Bounce, TheMixDoesNotDependOnHowManyThreadsRenderIt) {
+    for (const document::Opus& o : {band(), crowd()}) {
+        const Bounce3 alone = reference(o);
+        ASSERT_GT(peak(alone.left), 0.01);
+        for (unsigned threads : {1u, 2u, 3u, 6u, 0u}) {
+            const Bounce3 shared = Render3::testing::bounce(o, threads);
+            EXPECT_EQ(shared.left, alone.left) << threads;
+            EXPECT_EQ(shared.right, alone.right) << threads;
+            EXPECT_EQ(shared.lufs, alone.lufs) << threads;
+            EXPECT_EQ(shared.peakDB, alone.peakDB) << threads;
+        }
     }
 }
 
 TEST(Render3Bounce, TheRemixPackageDoesNotDependOnHowManyThreadsRenderIt) {
-    const document::Opus o = band();
+    const document::Opus o = crowd();
     TempFolder alone, shared;
-    Render3::testing::bounce(o, 1, alone.path());
+    reference(o, alone.path());
     Render3::testing::bounce(o, 0, shared.path());
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(alone.path())) {
         const auto name = entry.path().filename();
-        EXPECT_EQ(readAll(entry.path()), readAll(shared.path() / name)) << name;
+        EXPECT_TRUE(readAll(entry.path()) == readAll(shared.path() / name)) << name;  // not printed: too long
         ++files;
     }
     EXPECT_GE(files, 9u);  // six tracks, two returns, the premaster and the manifest
+}
+
+// Under `taskset -c 0` or a container's CPU limit, threads beyond the allowed cores only take turns.
+TEST(Render3Bounce, TheCrewIsSizedFromTheCoresTheProcessMayUse) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(RenderCrew::cores(), static_cast<unsigned>(CPU_COUNT(&all)));
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    for (const int allowed : {1, 2}) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int c = first, n = 0; c < CPU_SETSIZE && n < allowed; ++c)
+            if (CPU_ISSET(c, &all)) CPU_SET(c, &some), ++n;
+        ASSERT_EQ(::sched_setaffinity(0, sizeof some, &some), 0);
+        const unsigned expected = static_cast<unsigned>(CPU_COUNT(&some));
+        EXPECT_EQ(RenderCrew::cores(), expected);
+        EXPECT_EQ(RenderCrew(16).threads(), expected);
+        EXPECT_EQ(RenderCrew(16, 5).threads(), 5u) << "a count the caller gives stands";
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
 }
 
 TEST(Render3Bounce, AFailingTrackFailsTheRenderWithTheFirstTracksError) {

@@ -77,6 +77,32 @@ Output runImpulse(Impulse3& impulse, const std::vector<float>& input, std::size_
 // ---------------------------------------------------------------------------------------------------------
 // Impulse3
 
+// A render overlaps blocks: block b + 1 begins while b is summed in slices on other threads, and b − 1
+// ends meanwhile. However it is sliced, the output is `process`'s, sample for sample.
+TEST(Impulse3, StagedBlocksInAnySlicesGiveProcesssOutput) {
+    const auto left = decayingNoise(5 * Impulse3::partition + 100, 1);
+    const auto right = decayingNoise(left.size(), 2);
+    const std::size_t block = Impulse3::partition;
+    const auto input = noise(9 * block, 0.5f, 3);
+    Impulse3 whole(left, right);
+    const Output want = runImpulse(whole, input, block);
+    const std::size_t blocks = input.size() / block;
+    for (const std::size_t slices : {1ul, 3ul, 8ul, 1024ul}) {
+        Impulse3 staged(left, right);
+        Output got{std::vector<float>(input.size()), std::vector<float>(input.size())};
+        // Round r begins block r, sums block r − 1 (its slices in reverse) and ends block r − 2.
+        for (std::size_t r = 0; r < blocks + 2; ++r) {
+            if (r < blocks) staged.begin(r, std::span<const float>(input.data() + r * block, block));
+            if (r >= 1 && r - 1 < blocks)
+                for (std::size_t s = slices; s-- > 0;) staged.accumulate(r - 1, s, slices);
+            if (r >= 2 && r - 2 < blocks)
+                staged.end(r - 2, block, got.left.data() + (r - 2) * block, got.right.data() + (r - 2) * block);
+        }
+        EXPECT_EQ(got.left, want.left) << slices;
+        EXPECT_EQ(got.right, want.right) << slices;
+    }
+}
+
 TEST(Impulse3, PartitionsCoverTheResponseInBlocksOf2048) {
     struct Case {
         std::size_t frames;
