@@ -359,6 +359,31 @@ TEST_F(Installs, HostileArchivesAreRefusedBeforeAnythingLands) {
     }
 }
 
+// Past 65,535 entries the central directory is found through the ZIP64 records: its entries are checked
+// there too, and a plain archive of that size still unpacks.
+TEST_F(Installs, AZip64ArchiveIsCheckedEntryByEntry) {
+    const std::string base = "Velun-Studio-9.9.9-linux-x86_64-signed";
+    const std::string many = R"([{"name":")" + base + R"(/","type":"dir"},{"name":")" + base +
+                             R"(/Velun/","type":"dir"},{"name":")" + base + R"(/Velun/f","data":"x","count":65536})";
+    fs::create_directories(root.path() / "work");
+    const fs::path plain = root.path() / "plain.zip";
+    makeZip(plain, many + "]");
+    const fs::path velun = MacInstall3::unpack(plain, root.path() / "work", base);
+    EXPECT_EQ(readAll(velun / "f65535"), "x");
+
+    const fs::path pipe = root.path() / "pipe.zip";
+    makeZip(pipe, many + R"(,{"name":")" + base + R"(/Velun/pipe","type":"fifo"}])");
+    fs::remove_all(root.path() / "work");
+    fs::create_directories(root.path() / "work");
+    try {
+        MacInstall3::unpack(pipe, root.path() / "work", base);
+        ADD_FAILURE() << "a FIFO in a ZIP64 archive was unpacked";
+    } catch (const UpdateFailure3& f) {
+        EXPECT_EQ(f.issue(), UpdateIssue3::install);
+    }
+    EXPECT_TRUE(fs::is_empty(root.path() / "work"));
+}
+
 TEST_F(Installs, InsideLinksAndExecutableBitsSurvive) {
     const std::string base = "Velun-Studio-9.9.9-linux-x86_64-signed";
     const fs::path zip = root.path() / "good.zip";
