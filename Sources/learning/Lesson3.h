@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <array>
 #include <cstdint>
@@ -48,6 +49,8 @@ Lesson3 related(int tab, int instrument);
 // language at once. One per engine: a QObject handed to several engines stops notifying the later ones.
 class LessonCatalogue3 : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
     // One map a lesson in catalogue order: id, stage (1 … 4), stageName, title, goal, hint, why, studioPath.
     Q_PROPERTY(QVariantList lessons READ lessons NOTIFY textsChanged)
 
