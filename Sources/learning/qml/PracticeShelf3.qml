@@ -128,8 +128,24 @@ ColumnLayout {
         visible: model.selection !== ""
         title: root.t("将保留当前工程的版本，打开练习副本。", "Keep a version of the current project and open this copy?")
         onClosed: model.dismiss()
+        padding: 16
+        background: Rectangle {
+            color: Skin.panel
+            radius: 12
+            border.color: Skin.outline
+        }
+        header: Label {
+            padding: 16
+            bottomPadding: 0
+            wrapMode: Text.WordWrap
+            font.pixelSize: 15
+            font.bold: true
+            text: confirm.title
+            color: Skin.isLight ? Qt.rgba(32 / 255, 39 / 255, 57 / 255, 1) : "white"
+        }
         footer: RowLayout {
             spacing: 8
+            Item { implicitWidth: 8 }
             Item { Layout.fillWidth: true }
             Pad {
                 objectName: "learn.pieces.cancel"
@@ -148,6 +164,7 @@ ColumnLayout {
                     model.load(file)
                 }
             }
+            Item { implicitWidth: 8; implicitHeight: 60 }
         }
     }
 }

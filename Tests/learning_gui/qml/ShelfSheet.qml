@@ -13,7 +13,9 @@ Rectangle {
     width: 420
     height: 420
     Loader {
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
         anchors.margins: 16
         active: root.shown
         sourceComponent: PracticeShelf3 {
