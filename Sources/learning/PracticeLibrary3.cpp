@@ -62,7 +62,6 @@ void PracticeLibrary3::keep(Opus score, const std::string& title) const {
 Opus PracticeLibrary3::read(const fs::path& file) const {
     if (file.extension().string() != ".json") throw Failure::invalid();
     const fs::path real = resolved(file);
-    if (real.extension().string() != ".json") throw Failure::invalid();
     if (!sameComponents(real.parent_path(), resolved(folder()))) throw Failure::invalid();
     Opus piece = Opus::read(Files3::read(real));
     piece.id = Uuid::make();

@@ -10,6 +10,8 @@
 
 #include "core/Failure.h"
 #include "core/Files3.h"
+#include "desk/Desk3.h"
+#include "desk/fake/FakeDeskServices3.h"
 #include "learning/LessonAttempt3.h"
 #include "learning/PracticeLibrary3.h"
 #include "platform/defaults/Folders.h"
@@ -306,6 +308,49 @@ TEST(PracticeGuard, EdgesAsOneTable) {
     EXPECT_EQ(guard.attemptID, b.id);
     guard.begin(std::nullopt);
     EXPECT_FALSE(guard.attemptID);
+}
+
+// The learning centre and the lesson runner, in their order: open a lesson, work on its desk, complete
+// it, keep the work, go back to the list.
+TEST(LessonCallingOrder, AttemptDesksAssessmentGuardProgressAndKeep) {
+    Library lib;
+    LearningProgress3 progress("listen,select");
+    ASSERT_EQ(progress.next(), Lesson3::tone);
+    PracticeGuard3 guard;
+
+    const LessonAttempt3 attempt(Lesson3::place);
+    guard.begin(attempt.baseline());
+    desk::testing::FakeDeskServices3 fakes;
+    const auto d = attempt.desk("", fakes.services());
+    const auto before = attempt.desk("", fakes.services());
+    LessonAttempt3::Assessment assessment;
+    EXPECT_FALSE(assessment.update(attempt, *d));
+
+    attempt.addAnswer(62, *d);
+    guard.edit(d->session().current().score, attempt.baseline());
+    EXPECT_TRUE(guard.hasChanged());
+    EXPECT_EQ(before->session().current().score, attempt.baseline()) << "the original desk is its own";
+    ASSERT_TRUE(assessment.update(attempt, *d));
+    progress.completed.insert(attempt.lesson());
+    EXPECT_EQ(progress.storage(), "listen,select,place");
+
+    const Opus work = d->session().current().score;
+    lib.keep(work, rawValue(attempt.lesson()).data());
+    guard.kept(work, attempt.baseline());
+    EXPECT_FALSE(guard.hasChanged());
+    EXPECT_EQ(lib.list().size(), 1u);
+
+    d->history(false);
+    guard.edit(d->session().current().score, attempt.baseline());
+    EXPECT_FALSE(guard.hasChanged()) << "back at the start";
+    EXPECT_FALSE(assessment.update(attempt, *d));
+    EXPECT_TRUE(assessment.earned);
+
+    guard.begin(std::nullopt);
+    guard.edit(work, attempt.baseline());
+    EXPECT_FALSE(guard.hasChanged());
+    const LessonAttempt3 retry(Lesson3::place);
+    EXPECT_NE(retry.baseline().id, attempt.baseline().id) << "a retry is a new piece";
 }
 
 }  // namespace
