@@ -21,6 +21,7 @@
 #include "scripts/ScriptViews.h"
 #include "stage/Studio.h"
 #include "instruments/InstrumentViews3.h"
+#include "learning/PracticeViews3.h"
 #include "performance/ClassicViews3.h"
 #include "performance/RackModel3.h"
 #include "strings/StringBoardView3.h"
@@ -43,6 +44,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_LearningPlugin)
 
 namespace quillmar::app {
 
@@ -63,6 +65,7 @@ void installStudioParts() {
     quillmar::performance::registerPerformanceViews();
     quillmar::performance::registerClassicViews();
     quillmar::transcription::registerViews();
+    quillmar::learning::registerLearningViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     // The studio window's pattern drafts come from the pattern library, which the window does not link.
     quillmar::window::setPatternDraftsFactory([] {
