@@ -274,7 +274,8 @@ std::vector<std::int64_t> KeyboardCanvas3::pressed() const {
     auto* s = model_ ? model_->studio() : nullptr;
     if (!s) return out;
     for (const auto& [key, note] : s->held()) out.push_back(note.n);
-    if (const auto& p = s->practice(); p && p->illuminated) out.push_back(*p->illuminated);
+    if (const auto& p = s->practice())
+        if (const auto lit = p->illuminated()) out.push_back(*lit);
     return out;
 }
 

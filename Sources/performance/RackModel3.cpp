@@ -34,7 +34,7 @@ void StudioKeys3::release(std::int64_t contact) { studio_.release(contact); }
 void StudioKeys3::play() { studio_.start(false, false, false); }
 void StudioKeys3::stop() { studio_.stop(true, false); }
 void StudioKeys3::pausePractice(bool exit) { studio_.pausePractice(exit); }
-void StudioKeys3::hearPhrase() { studio_.hearPhrase(stage::PhrasePlayback3::original); }
+void StudioKeys3::hearPhrase() { studio_.hearPhrase(stage::Practice3::Playback::original); }
 
 RackModel3::RackModel3(QObject* parent)
     : QObject(parent),
