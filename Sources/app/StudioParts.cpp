@@ -10,6 +10,7 @@
 #include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
+#include "learning/PracticePanel3.h"
 #include "panels/PanelViews3.h"
 #include "phrase/PhraseViews.h"
 #include "patterns/PatternViews.h"
@@ -35,6 +36,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PhrasePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_LearningPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PatternsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
@@ -53,6 +55,7 @@ void installStudioParts() {
     quillmar::scripts::registerScriptViews();
     quillmar::recording::registerRecordingViews();
     quillmar::phrase::registerPhraseViews();
+    quillmar::learning::registerLearningViews();
     quillmar::patterns::registerPatternViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
