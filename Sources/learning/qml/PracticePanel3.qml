@@ -68,8 +68,9 @@ Item {
                         MenuItem {
                             required property int modelData
                             objectName: "practice.length" + modelData
+                            readonly property bool current: root.panel.length === modelData
                             text: modelData + root.t(" 个音", " notes")
-                            icon.source: root.panel.length === modelData ? Symbols.source("checkmark", settingsButton.menuInk, "transparent") : ""
+                            icon.source: current ? Symbols.source("checkmark", settingsButton.menuInk, "transparent") : ""
                             onTriggered: root.panel.chooseLength(modelData)
                         }
                     }
@@ -312,8 +313,16 @@ Item {
     Dialog {
         id: leave
         objectName: "practice.leave"
+        parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        // The desk sets light ink for its own labels; the dialog draws the skin's panel and its ink.
+        palette.window: Skin.panel
+        palette.base: Skin.panel
+        palette.button: Skin.surface
+        palette.windowText: root.ink
+        palette.text: root.ink
+        palette.buttonText: root.ink
         visible: model.confirmLeave
         title: root.t("离开前保留你的结尾？", "Keep your ending before leaving?")
         onRejected: model.confirmLeave = false
