@@ -19,6 +19,10 @@ Item {
     implicitWidth: 560
     implicitHeight: column.implicitHeight + 12
 
+    // The panel's buttons leave the keyboard focus on the desk, so the computer keys keep playing the piano
+    // and the space bar keeps stopping or playing the phrase after a click.
+    component PanelPad: Pad { focusPolicy: Qt.NoFocus }
+
     PracticePanelModel3 {
         id: model
         studio: root.studio
@@ -36,7 +40,7 @@ Item {
         // 1. Back, and the settings.
         RowLayout {
             Layout.fillWidth: true
-            Pad {
+            PanelPad {
                 objectName: "practice.back"
                 text: model.back
                 symbol: "chevron.left"
@@ -49,6 +53,7 @@ Item {
                 objectName: "practice.settings"
                 text: model.settings
                 menu: settingsMenu
+                focusPolicy: Qt.NoFocus
                 Accessible.name: root.t("乐句长度、速度、间隔和音高提示", "Length, tempo, timing and pitch hints")
                 contentItem: Face {
                     text: settingsButton.text
@@ -198,7 +203,7 @@ Item {
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 6
-                Pad {
+                PanelPad {
                     objectName: "practice.stop"
                     visible: model.stopShown
                     text: root.t("停止", "Stop")
@@ -206,14 +211,14 @@ Item {
                     on: true
                     onClicked: model.stop()
                 }
-                Pad {
+                PanelPad {
                     objectName: "practice.original"
                     visible: model.compareShown
                     text: root.t("A 原句", "A Original")
                     symbol: "play.fill"
                     onClicked: model.listen()
                 }
-                Pad {
+                PanelPad {
                     objectName: "practice.answer"
                     visible: model.compareShown
                     text: root.t("B 答句", "B My ending")
@@ -221,7 +226,7 @@ Item {
                     on: true
                     onClicked: model.hearAnswer()
                 }
-                Pad {
+                PanelPad {
                     objectName: "practice.listen"
                     visible: model.listenShown
                     text: root.t("示范", "Listen")
@@ -229,14 +234,14 @@ Item {
                     on: true
                     onClicked: model.listen()
                 }
-                Pad {
+                PanelPad {
                     objectName: "practice.hint"
                     visible: model.hintShown
                     text: root.t("提示", "Hint")
                     symbol: "lightbulb"
                     onClicked: model.hint()
                 }
-                Pad {
+                PanelPad {
                     objectName: "practice.hide"
                     visible: model.hideShown
                     text: root.t("隐藏", "Hide")
@@ -249,7 +254,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 6
                 enabled: !model.playing
-                Pad {
+                PanelPad {
                     objectName: "practice.retry"
                     text: root.t("重试", "Retry")
                     symbol: "arrow.counterclockwise"
@@ -260,6 +265,7 @@ Item {
                     objectName: "practice.ending"
                     text: root.t("改结尾", "Ending")
                     menu: endingMenu
+                    focusPolicy: Qt.NoFocus
                     contentItem: Face {
                         text: endingButton.text
                         symbol: "pencil"
@@ -280,7 +286,7 @@ Item {
                         }
                     }
                 }
-                Pad {
+                PanelPad {
                     objectName: "practice.export"
                     visible: model.exportShown
                     text: root.t("导出 MIDI", "Export MIDI")
@@ -293,7 +299,7 @@ Item {
         RowLayout {
             Layout.alignment: Qt.AlignHCenter
             spacing: 10
-            Pad {
+            PanelPad {
                 objectName: "practice.octave"
                 enabled: !model.playing
                 text: model.octave
