@@ -161,10 +161,18 @@ TEST_F(StagePractice, PauseClearsTheChainAndExitRestoresTheSongSound) {
     EXPECT_GE(game.inputStart, before);
     for (const auto& s : sounds(*studio)) EXPECT_LE(s.stop, counter(*studio));
 
+    // Closing puts the song's room back: pans set aside meanwhile return to the song's.
+    Song panned = studio->song();
+    panned.pan[0] = 0.6;
+    studio->setSong(panned);
+    const auto songPans = studio->audio().mix().pans();
+    studio->audio().mix().setRoom(song(), 0, 0, false);
+    ASSERT_NE(studio->audio().mix().pans(), songPans);
     QSignalSpy changed(studio.get(), &Studio::practiceChanged);
     studio->pausePractice(true);
     EXPECT_FALSE(studio->practice());
     EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(studio->audio().mix().pans(), songPans);
     studio->pausePractice(true);  // nothing open: nothing happens
     EXPECT_EQ(changed.count(), 1);
 }

@@ -145,19 +145,23 @@ Item {
                             anchors.horizontalCenter: parent.horizontalCenter
                             width: 16
                             height: 16
+                            // The matched mark comes and goes with the selection motion.
                             Symbol {
                                 anchors.centerIn: parent
-                                visible: card.modelData.matched
+                                opacity: card.modelData.matched ? 1 : 0
+                                Behavior on opacity { Motion3Number { kind: "selection" } }
                                 name: "checkmark.circle.fill"
                                 color: Skin.accent
                                 size: 14
                             }
                             Text {
                                 anchors.centerIn: parent
-                                visible: !card.modelData.matched
+                                opacity: card.modelData.matched ? 0 : 1
+                                Behavior on opacity { Motion3Number { kind: "selection" } }
                                 text: card.index + 1
                                 color: Skin.muted
                                 font: Fonts.font("system", "bold", 11)
+                                Accessible.ignored: true
                             }
                         }
                         Text {
@@ -172,6 +176,7 @@ Item {
                             minimumPixelSize: 14
                             elide: Text.ElideNone
                             maximumLineCount: 1
+                            Accessible.ignored: true
                         }
                     }
                 }
