@@ -21,7 +21,7 @@
 #include "scripts/ScriptViews.h"
 #include "stage/Studio.h"
 #include "instruments/InstrumentViews3.h"
-#include "learning/PracticeViews3.h"
+#include "learning/LearningViews.h"
 #include "performance/ClassicViews3.h"
 #include "performance/RackModel3.h"
 #include "strings/StringBoardView3.h"
@@ -38,13 +38,13 @@ Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RigsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PhrasePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_LearningPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PatternsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_LearningPlugin)
 
 namespace quillmar::app {
 
@@ -58,6 +58,7 @@ void installStudioParts() {
     quillmar::rigs::registerRigViews();
     quillmar::recording::registerRecordingViews();
     quillmar::phrase::registerPhraseViews();
+    quillmar::learning::registerLearningViews();
     quillmar::patterns::registerPatternViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
@@ -65,7 +66,6 @@ void installStudioParts() {
     quillmar::performance::registerPerformanceViews();
     quillmar::performance::registerClassicViews();
     quillmar::transcription::registerViews();
-    quillmar::learning::registerLearningViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     // The studio window's pattern drafts come from the pattern library, which the window does not link.
     quillmar::window::setPatternDraftsFactory([] {

@@ -23,14 +23,6 @@ QString described(const std::exception_ptr& failure) {
 
 }  // namespace
 
-void registerLearningViews() {
-    auto& registry = frame::ViewRegistry3::shared();
-    registry.add(QStringLiteral("KeepPractice3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Learning/KeepPractice3.qml")),
-                 {{"desk", "QtObject"}, {"title", "string"}, {"protection", "QtObject"}});
-    registry.add(QStringLiteral("PracticeShelf3"),
-                 QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Learning/PracticeShelf3.qml")), {});
-}
-
 // ---- Keep sheet ----
 
 KeepPracticeModel3::KeepPracticeModel3(QObject* parent) : QObject(parent) {

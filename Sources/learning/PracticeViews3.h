@@ -1,5 +1,7 @@
 #pragma once
 
+#include "learning/LearningViews.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -20,9 +22,6 @@ class Desk3;
 }
 
 namespace quillmar::learning {
-
-// Registers "KeepPractice3" and "PracticeShelf3" in the frame's view registry.
-void registerLearningViews();
 
 // The keep sheet: keeps the practice project as it is now as a new piece of the library. The project
 // comes from `desk` (its current score) or from `setScore`.

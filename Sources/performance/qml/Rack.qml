@@ -223,7 +223,7 @@ Control {
                             visible: root.practising
                             Layout.fillWidth: true
                             name: "PracticePanel3"
-                            properties: ({ s: root.studio })
+                            properties: ({ studio: root.studio })
                             TapHandler { onTapped: desk.forceActiveFocus() }
                         }
                         // 3. The transport strip of the narrow focus layout.
