@@ -308,3 +308,410 @@ TEST(Runner, PluginLists) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Loudness {
+    double lufs = 0, peak = 0;
+};
+
+// Integrated loudness and true peak as ffmpeg's ebur128 filter measures them.
+Loudness ebur128(const std::string& wav) {
+    const ToolRun run = runTool({"ffmpeg", "-hide_banner", "-nostats", "-i", wav, "-af", "ebur128=peak=true:framelog=verbose",
+                                 "-f", "null", "-"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    Loudness l;
+    const std::string& t = run.err;
+    const auto summary = t.rfind("Summary:");
+    const auto i = t.find("I:", summary);
+    const auto p = t.find("Peak:", summary);
+    if (summary == std::string::npos || i == std::string::npos || p == std::string::npos) {
+        ADD_FAILURE() << t;
+        return l;
+    }
+    l.lufs = std::stod(t.substr(i + 2));
+    l.peak = std::stod(t.substr(p + 5));
+    return l;
+}
+
+std::string probe(const std::string& wav, const std::string& entry) {
+    const ToolRun run = runTool({"ffprobe", "-v", "error", "-show_entries", "stream=" + entry, "-of",
+                                 "default=noprint_wrappers=1:nokey=1", wav});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string out = run.out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+bool leftovers(const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("Velun-Exporting-") || name.starts_with("Velun-Listen-")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(RunnerExport, EachOutputModeWritesItsFiles) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const std::vector<std::string> score{"number.html", "score.mid", "score.musicxml", "staff.html", "tab.html"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        std::sort(a.begin(), a.end());
+        return a;
+    };
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases{
+        {{"--stems", "all"}, with({"mix.wav", "project.json", "report.json", "stem-00.wav", "stem-01.wav"}, score)},
+        {{"--only", "project"}, {"project.json", "report.json"}},
+        {{"--only", "score", "--stems", "0"}, with({"project.json", "report.json"}, score)},
+        {{"--only", "audio", "--stems", "1,1,+1"}, {"mix.wav", "project.json", "report.json", "stem-01.wav"}},
+        {{"--only", "mix", "--rate", "48000", "--bits", "16"}, {"mix.wav"}},
+        {{"--only", "strudel"}, {"notes.strudel", "report.json"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = home.path("out" + std::to_string(n++));
+        std::vector<std::string> arguments{"--from", project, "--out", out};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ToolRun run = home.studio(arguments);
+        ASSERT_EQ(run.status, 0) << c.options[1] << run.err;
+        EXPECT_EQ(files(out), c.files) << c.options[1];
+        if (fs::exists(fs::path(out) / "report.json"))
+            EXPECT_EQ(jq(readAll(fs::path(out) / "report.json")), jq(run.out)) << c.options[1];
+        if (c.options[1] == "mix") {
+            EXPECT_EQ(probe(out + "/mix.wav", "sample_rate"), "48000");
+            EXPECT_EQ(probe(out + "/mix.wav", "codec_name"), "pcm_s16le");
+            const auto summary = parsed(run.out);
+            std::vector<std::string> keys;
+            for (const auto& [k, v] : summary.members()) keys.push_back(k);
+            std::sort(keys.begin(), keys.end());
+            EXPECT_EQ(keys, (std::vector<std::string>{"LUFS", "audioSeconds", "bits", "dBTP", "rate", "seconds", "tailSeconds"}));
+        }
+        if (c.options[0] == "--stems") {
+            const ToolRun mido = runTool({"/usr/bin/python3", "-c",
+                                          "import mido,sys; m=mido.MidiFile(sys.argv[1]); "
+                                          "print(sum(1 for t in m.tracks for e in t if e.type=='note_on' and e.velocity>0))",
+                                          out + "/score.mid"});
+            EXPECT_EQ(mido.status, 0) << mido.err;
+            EXPECT_EQ(mido.out, "10\n");
+        }
+    }
+    EXPECT_FALSE(leftovers(home.work));
+}
+
+TEST(RunnerExport, FloatMixAgreesWithFfmpeg) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const std::string out = home.path("loud");
+    const ToolRun run = home.studio({"--from", project, "--only", "mix", "--rate", "96000", "--bits", "32", "--out", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(probe(out + "/mix.wav", "sample_rate"), "96000");
+    EXPECT_EQ(probe(out + "/mix.wav", "codec_name"), "pcm_f32le");
+    const auto summary = parsed(run.out);
+    const Loudness measured = ebur128(out + "/mix.wav");
+    EXPECT_NEAR(summary.find("LUFS")->number(), measured.lufs, 0.1);
+    EXPECT_NEAR(summary.find("dBTP")->number(), measured.peak, 0.1);
+}
+
+TEST(RunnerExport, RefusalsLeaveNoFolder) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const ToolRun stems = home.studio({"--from", project, "--stems", "1,,2", "--out", home.path("o")});
+    EXPECT_EQ(stems.status, 1);
+    EXPECT_EQ(stems.err, "分轨索引无效\n");
+    for (const std::string& bad : {"0,", "-1", "2"}) {
+        const ToolRun r = home.studio({"--from", project, "--only", "audio", "--stems", bad, "--out", home.path("o")});
+        EXPECT_EQ(r.err, "分轨索引无效\n") << bad;
+    }
+    EXPECT_FALSE(fs::exists(home.path("o")));
+
+    // Something at the path, a dangling link included, refuses the run and stays as it was.
+    ASSERT_EQ(::symlink("nowhere", home.path("link").c_str()), 0);
+    writeAll(home.path("file"), "x");
+    for (const std::string& taken : {"link", "file"}) {
+        const ToolRun r = home.studio({"--from", project, "--only", "project", "--out", home.path(taken)});
+        EXPECT_EQ(r.err, "输出目录已存在，请指定新目录\n") << taken;
+    }
+    EXPECT_TRUE(fs::is_symlink(home.path("link")));
+    EXPECT_EQ(readAll(home.path("file")), "x");
+
+    // A parent that does not exist yet is made.
+    const ToolRun deep = home.studio({"--from", project, "--only", "project", "--out", home.path("a/b/c")});
+    EXPECT_EQ(deep.status, 0) << deep.err;
+    EXPECT_EQ(files(home.path("a/b/c")), (std::vector<std::string>{"project.json", "report.json"}));
+
+    // A parent that cannot be made: the system's error, nothing written.
+    const ToolRun blocked = home.studio({"--from", project, "--only", "project", "--out", home.path("file/out")});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_FALSE(blocked.err.empty());
+    EXPECT_EQ(readAll(home.path("file")), "x");
+    EXPECT_FALSE(leftovers(home.work));
+    EXPECT_FALSE(leftovers(home.path("a/b")));
+}
+
+TEST(RunnerExport, NothingIsRenderedWithoutAnOutputFolder) {
+    TempFolder folder;
+    const std::string project = folder.file("song.json");
+    writeAll(project, twoTracks().data3().view());
+    int renders = 0;
+    quillmar::automation::Runner3::Hooks hooks;
+    hooks.render = [&] { ++renders; };
+    testing::internal::CaptureStdout();
+    quillmar::automation::Runner3::execute({"--from", project, "--stems", "all"}, hooks);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(renders, 0);
+    EXPECT_NE(parsed(printed).find("audioSeconds"), nullptr);
+}
+
+TEST(RunnerExport, ASourceChangedOrAFolderAppearingBeforeTheMovePublishesNothing) {
+    using quillmar::automation::Runner3;
+    TempFolder folder;
+    const std::string project = folder.file("song.json");
+    writeAll(project, twoTracks().data3().view());
+    const std::string out = folder.file("out");
+    auto refusal = [&](const Runner3::Hooks& hooks) -> std::string {
+        try {
+            Runner3::execute({"--from", project, "--only", "project", "--out", out}, hooks);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "(published)";
+    };
+    Runner3::Hooks rewrite;
+    rewrite.beforeSourceCheck = [&] { writeAll(project, readAll(project) + " "); };
+    EXPECT_EQ(refusal(rewrite), "渲染时源文件已改变，取消提交");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(leftovers(folder.path()));
+
+    // A folder made between the check and the move is left alone, empty as it came.
+    Runner3::Hooks appear;
+    appear.beforeMove = [&] { fs::create_directory(out); };
+    writeAll(project, twoTracks().data3().view());
+    EXPECT_EQ(refusal(appear), "输出目录已存在，请指定新目录");
+    EXPECT_TRUE(fs::is_directory(out));
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_FALSE(leftovers(folder.path()));
+}
+
+TEST(RunnerArrangement, ContextPlanProposalAndAcceptance) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const std::string digest = quillmar::Files3::hash(quillmar::Files3::read(project));
+    const std::vector<std::string> scope{"--from", project, "--scope", "0", "2", "0"};
+    auto studio = [&](std::vector<std::string> more) {
+        std::vector<std::string> a = scope;
+        a.insert(a.end(), more.begin(), more.end());
+        return home.studio(a);
+    };
+
+    const ToolRun context = studio({"--context"});
+    ASSERT_EQ(context.status, 0) << context.err;
+    EXPECT_EQ(jq(context.out, "[.base, .firstBar, (.tracks | length), (.tracks[0].notes | length)]"),
+              jq("[\"" + digest + "\", 0, 1, 8]"));
+
+    const ToolRun plan = studio({"--plan", "soften", "--tail", "1"});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    EXPECT_EQ(jq(plan.out, "[.v, .base, (.edits | length), .edits[0].note.velocity]"), jq("[1, \"" + digest + "\", 8, 75]"));
+    writeAll(home.path("soft.json"), plan.out);
+    const ToolRun byText = studio({"--plan-text", "softer please"});
+    EXPECT_EQ(byText.out, plan.out);
+
+    const ToolRun proposal = studio({"--proposal", home.path("soft.json")});
+    ASSERT_EQ(proposal.status, 0) << proposal.err;
+    const std::string id(parsed(proposal.out).find("proposalId")->string());
+    EXPECT_EQ(id.size(), 64u);
+
+    const ToolRun wrongId = studio({"--proposal", home.path("soft.json"), "--accept-proposal", "x", "--only", "project",
+                                    "--out", home.path("no")});
+    EXPECT_EQ(wrongId.err, usageText() + "\n");
+    const ToolRun noMode = studio({"--proposal", home.path("soft.json"), "--out", home.path("no")});
+    EXPECT_EQ(noMode.err, usageText() + "\n");
+
+    const ToolRun accepted = studio({"--proposal", home.path("soft.json"), "--accept-proposal", id, "--only", "project",
+                                     "--out", home.path("soft")});
+    ASSERT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_EQ(files(home.path("soft")), (std::vector<std::string>{"project.json", "report.json"}));
+    const Opus softened = Opus::read(quillmar::Files3::read(home.path("soft/project.json")));
+    EXPECT_EQ((*softened.parts)[0].notes->at(0).velocity, 75);
+    EXPECT_GT(parsed(accepted.out).find("changes")->items().size(), 0u);
+    EXPECT_EQ(parsed(accepted.out).find("sourceSHA256")->string(), digest);
+
+    const ToolRun mix = studio({"--proposal", home.path("soft.json"), "--only", "mix", "--out", home.path("mix")});
+    ASSERT_EQ(mix.status, 0) << mix.err;
+    EXPECT_EQ(files(home.path("mix")), (std::vector<std::string>{"mix.wav"}));
+
+    // One byte more in the project file: the proposal is for another version.
+    writeAll(project, readAll(project) + "\n");
+    const ToolRun stale = studio({"--proposal", home.path("soft.json")});
+    EXPECT_EQ(stale.status, 1);
+    EXPECT_EQ(stale.err, "提案已过期、冲突或超出授权范围。\n");
+}
+
+TEST(RunnerArrangement, PluginAndRefusals) {
+    Home home;
+    Opus opus = twoTracks();
+    const std::string project = writeProject(home, opus);
+    const fs::path example = fs::path(QUILLMAR_RUNNER_USAGE).parent_path().parent_path().parent_path() /
+                             "Resources/Chamber-Pulse.plugin.json";
+    std::string pluginPath = example.string();
+    if (!fs::exists(example)) {
+        writeAll(home.path("pulse.json"),
+                 R"({"api":1,"id":"studio.pulse","name":"Pulse","version":1,"steps":[{"op":"velocity","value":-20,"every":2,"offset":1}]})");
+        pluginPath = home.path("pulse.json");
+    }
+    const ToolRun plugin = home.studio({"--from", project, "--scope", "0", "2", "0", "--plugin", pluginPath});
+    ASSERT_EQ(plugin.status, 0) << plugin.err;
+    EXPECT_EQ(jq(plugin.out, ".edits | length"), "4\n");
+
+    const ToolRun none = home.studio({"--from", project, "--scope", "2", "2", "0", "--plan", "space"});
+    EXPECT_EQ(none.err, "选区内没有完整的音符。\n");
+
+    // A track with an LV2 plug-in cannot be mixed for listening.
+    auto& parts = opus.parts.edit();
+    parts[1].auInstrument = std::string(quillmar::engine::Plugins3::gm);
+    const std::string lv2 = writeProject(home, opus, "lv2.json");
+    const ToolRun plan = home.studio({"--from", lv2, "--scope", "0", "2", "0", "--plan", "soften"});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    writeAll(home.path("p.json"), plan.out);
+    const ToolRun mix =
+        home.studio({"--from", lv2, "--scope", "0", "2", "0", "--proposal", home.path("p.json"), "--only", "mix", "--out", home.path("m")});
+    EXPECT_EQ(mix.err, usageText() + "\n");
+    EXPECT_FALSE(fs::exists(home.path("m")));
+}
+
+TEST(RunnerCompare, TwoProposalsAndTheirCombination) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const std::vector<std::string> scope{"--from", project, "--scope", "0", "2", "0"};
+    auto studio = [&](std::vector<std::string> more) {
+        std::vector<std::string> a = scope;
+        a.insert(a.end(), more.begin(), more.end());
+        return home.studio(a);
+    };
+    const std::string soft = studio({"--plan", "soften"}).out;
+    writeAll(home.path("soften.json"), soft);
+    writeAll(home.path("swell.json"), studio({"--plan", "swell"}).out);
+    // The softened first half and the softened second half touch different notes.
+    writeAll(home.path("first.json"), jq(soft, ".edits |= .[0:4]"));
+    writeAll(home.path("second.json"), jq(soft, ".edits |= .[4:8]"));
+
+    struct Case {
+        std::string a, b, out;
+        bool combined;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases{
+        {"soften.json", "swell.json", "same", false, {"A.wav", "B.wav", "comparison.json", "original.wav"}},
+        {"first.json", "second.json", "apart", true, {"A.wav", "AB.wav", "B.wav", "comparison.json", "original.wav"}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = studio({"--compare", home.path(c.a), home.path(c.b), "--out", home.path(c.out)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const fs::path out = home.path(c.out);
+        EXPECT_EQ(files(out), c.files);
+        EXPECT_EQ(jq(readAll(out / "comparison.json")), jq(run.out));
+        const auto comparison = parsed(run.out);
+        EXPECT_EQ(comparison.find("combined")->boolean(), c.combined);
+        EXPECT_EQ(comparison.find("clips")->items().size(), c.files.size() - 1);
+        const double target = comparison.find("targetLUFS")->number();
+        for (const auto& clip : comparison.find("clips")->items()) {
+            const std::string wav = (out / std::string(clip.find("file")->string())).string();
+            EXPECT_EQ(runTool({"soxi", "-r", wav}).out, "44100\n");
+            EXPECT_EQ(runTool({"soxi", "-b", wav}).out, "24\n");
+            EXPECT_NEAR(ebur128(wav).lufs, target, 0.2) << wav;
+            EXPECT_GE(clip.find("originalLUFS")->number(), target);
+            EXPECT_NE(clip.find("appliedGain"), nullptr);
+        }
+        EXPECT_EQ(comparison.find("clips")->items()[0].find("proposalId"), nullptr);
+        EXPECT_EQ(comparison.find("clips")->items()[1].find("proposalId")->string(),
+                  parsed(studio({"--proposal", home.path(c.a)}).out).find("proposalId")->string());
+    }
+    EXPECT_FALSE(leftovers(home.work));
+}
+
+TEST(RunnerCompare, Refusals) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const std::string soft = home.studio({"--from", project, "--scope", "0", "2", "0", "--plan", "soften"}).out;
+    writeAll(home.path("a.json"), soft);
+    writeAll(home.path("b.json"), soft);
+    writeAll(home.path("-"), soft);
+    ASSERT_EQ(::mkfifo(home.path("fifo").c_str(), 0600), 0);
+    fs::create_directory(home.path("folder"));
+    writeAll(home.path("huge.json"), std::string(1'048'577, ' '));
+    writeAll(home.path("exact.json"), soft + std::string(1'048'576 - soft.size(), ' '));
+    fs::create_directory(home.path("taken"));
+    const std::string regular = "Each proposal must be a regular file of at most 1 MiB.\n";
+    struct Case {
+        std::string a, b, out, err;
+    };
+    const std::vector<Case> cases{
+        {"missing.json", "b.json", "taken", "Choose a new output directory.\n"},
+        {"-", "b.json", "o", regular},
+        {"fifo", "b.json", "o", regular},
+        {"folder", "b.json", "o", regular},
+        {"huge.json", "b.json", "o", regular},
+        {"a.json", "a.json", "o", "Choose two different proposals.\n"},
+        {"a.json", "b.json", "o", "Choose two different proposals.\n"},
+        {"exact.json", "b.json", "o", "Choose two different proposals.\n"},   // 1 MiB exactly passes the size rule
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = home.studio({"--from", project, "--scope", "0", "2", "0", "--compare", c.a == "-" ? "-" : home.path(c.a),
+                                         home.path(c.b), "--out", home.path(c.out)});
+        EXPECT_EQ(run.status, 1) << c.a;
+        EXPECT_EQ(run.err, c.err) << c.a;
+    }
+    EXPECT_FALSE(fs::exists(home.path("o")));
+    EXPECT_TRUE(fs::is_empty(home.path("taken")));
+
+    // A phrase that is silent before and after.
+    Opus quiet = twoTracks();
+    quiet.parts.edit()[0].notes.set(std::vector<Tone3>{note(0, 60, 1, 1), note(1, 62, 1, 1)});
+    const std::string q = writeProject(home, quiet, "quiet.json");
+    writeAll(home.path("qa.json"), home.studio({"--from", q, "--scope", "0", "2", "0", "--plan", "space"}).out);
+    writeAll(home.path("qb.json"), home.studio({"--from", q, "--scope", "0", "2", "0", "--plan", "reply"}).out);
+    const ToolRun silent = home.studio({"--from", q, "--scope", "0", "1", "0", "--compare", home.path("qa.json"),
+                                        home.path("qb.json"), "--out", home.path("o")});
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_FALSE(fs::exists(home.path("o")));
+    EXPECT_FALSE(leftovers(home.work));
+}
+
+TEST(RunnerCompare, AProjectChangedOrAFolderAppearingWhileRenderingPublishesNothing) {
+    using quillmar::automation::Runner3;
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const std::string soft = home.studio({"--from", project, "--scope", "0", "2", "0", "--plan", "soften"}).out;
+    writeAll(home.path("a.json"), soft);
+    writeAll(home.path("b.json"), home.studio({"--from", project, "--scope", "0", "2", "0", "--plan", "swell"}).out);
+    const std::string out = home.path("listen");
+    auto refusal = [&](const Runner3::Hooks& hooks) -> std::string {
+        try {
+            Runner3::execute({"--from", project, "--scope", "0", "2", "0", "--compare", home.path("a.json"), home.path("b.json"),
+                              "--out", out},
+                             hooks);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "(published)";
+    };
+    const std::string original = readAll(project);
+    Runner3::Hooks edit;
+    edit.beforeSourceCheck = [&] { writeAll(project, original + " "); };
+    EXPECT_EQ(refusal(edit), "Project changed while rendering.");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(leftovers(home.work));
+
+    writeAll(project, original);
+    Runner3::Hooks appear;
+    appear.beforeMove = [&] { fs::create_directory(out); };
+    EXPECT_EQ(refusal(appear), "Choose a new output directory.");
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_FALSE(leftovers(home.work));
+}
