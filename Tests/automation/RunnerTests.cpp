@@ -17,6 +17,10 @@
 #include "core/Uuid.h"
 #include "document/Opus.h"
 #include "engine/Plugins3.h"
+#include "ideas/Audition3.h"
+#include "ideas/Candidate3.h"
+#include "ideas/NoteProposal3.h"
+#include "ideas/Selection3.h"
 #include "support/CommaLocale.h"
 #include "support/Tools.h"
 
@@ -629,6 +633,18 @@ TEST(RunnerCompare, TwoProposalsAndTheirCombination) {
             EXPECT_NE(clip.find("appliedGain"), nullptr);
         }
         EXPECT_EQ(comparison.find("clips")->items()[0].find("proposalId"), nullptr);
+        // The gains are those the audition computes for the same candidates.
+        const Opus opus = Opus::read(quillmar::Files3::read(project));
+        const quillmar::ideas::Selection3 phrase(opus, quillmar::Files3::hash(quillmar::Files3::read(project)), 0, 2,
+                                                 {(*opus.parts)[0].id});
+        std::vector<quillmar::ideas::Candidate3> candidates;
+        for (const std::string& f : {c.a, c.b})
+            candidates.emplace_back(opus, phrase, quillmar::ideas::NoteProposal3::parse(readAll(home.path(f))), f);
+        if (c.combined) candidates.push_back(candidates[0].merged(candidates[1], opus));
+        const auto takes = quillmar::ideas::Audition3::render(opus, candidates, true);
+        ASSERT_EQ(takes.size(), comparison.find("clips")->items().size());
+        for (std::size_t i = 0; i < takes.size(); ++i)
+            EXPECT_NEAR(comparison.find("clips")->items()[i].find("appliedGain")->number(), takes[i].gain, 1e-6);
         EXPECT_EQ(comparison.find("clips")->items()[1].find("proposalId")->string(),
                   parsed(studio({"--proposal", home.path(c.a)}).out).find("proposalId")->string());
     }
@@ -714,4 +730,28 @@ TEST(RunnerCompare, AProjectChangedOrAFolderAppearingWhileRenderingPublishesNoth
     EXPECT_EQ(refusal(appear), "Choose a new output directory.");
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_FALSE(leftovers(home.work));
+}
+
+TEST(RunnerBuild, ScriptAudioAndBank) {
+    Home home;
+    writeAll(home.path("t.js"), "score.title = [typeof fetch, typeof XMLHttpRequest, typeof require].join(',') + '\xff';");
+    const ToolRun script = home.studio({"--js", home.path("t.js")});
+    ASSERT_EQ(script.status, 0) << script.err;
+    // The script reaches neither files nor the network; invalid UTF-8 in it is replaced.
+    EXPECT_EQ(parsed(script.out).find("title")->string(), "undefined,undefined,undefined\xEF\xBF\xBD");
+    EXPECT_EQ(jq(script.out, ".changes | length"), "1\n");
+
+    ASSERT_EQ(runTool({"sox", "-n", "-r", "44100", "-c", "2", home.path("tone.wav"), "synth", "1", "sine", "440"}).status, 0);
+    // The blank project is 8 bars of 4/4: beat 32 is its end and still accepted.
+    const ToolRun audio = home.studio({"--audio", "0", home.path("tone.wav"), "32"});
+    ASSERT_EQ(audio.status, 0) << audio.err;
+    EXPECT_EQ(jq(audio.out, ".tracks[0].clips"), "1\n");
+    EXPECT_EQ(home.studio({"--audio", "0", home.path("tone.wav"), "32.5"}).status, 1);
+    EXPECT_EQ(home.studio({"--audio", "1", home.path("tone.wav"), "0"}).status, 1);
+
+    const ToolRun silent = home.studio({"--only", "mix", "--out", home.path("silent")});
+    ASSERT_EQ(silent.status, 0) << silent.err;
+    // The meter reports silence at its finite floor, so the numbers stand; "silence" is kept for a
+    // measure that is not finite.
+    EXPECT_EQ(jq(silent.out, "[.LUFS, .dBTP] | map(type)"), jq(R"(["number","number"])"));
 }
