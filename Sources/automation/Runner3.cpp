@@ -416,8 +416,9 @@ std::set<std::int64_t> stemList(const std::string& text, std::size_t tracks) {
     std::size_t from = 0;
     for (;;) {
         const std::size_t comma = text.find(',', from);
-        out.insert(stemIndex(std::string_view(text).substr(from, comma == std::string::npos ? std::string::npos : comma - from),
-                             tracks));
+        out.insert(stemIndex(
+            std::string_view(text).substr(from, comma == std::string::npos ? std::string::npos : comma - from),
+            tracks));
         if (comma == std::string::npos) break;
         from = comma + 1;
     }
@@ -496,7 +497,8 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
         pattern = patterns::Strudel3::exportText(built, original);
         summary.set("strudelBytes", static_cast<std::int64_t>(pattern.size()));
         summary.set("exportMode", *s.only);
-        summary.set("scope", original ? "Original import, before edits." : "Notes and velocity only. No audio, mix or effects.");
+        summary.set("scope",
+                    original ? "Original import, before edits." : "Notes and velocity only. No audio, mix or effects.");
     }
 
     if (!s.out) {
@@ -507,22 +509,28 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
     const fs::path out = fs::absolute(*s.out);
     if (occupied(out)) throw OpusError(existingOutput);
     const TemporaryFolder folder(makeSibling(out, "Velun-Exporting-"));
-    auto save = [&](const std::string& name, std::string_view bytes) { AtomicFile::write(folder.path() / name, bytes); };
+    auto save = [&](const std::string& name, std::string_view bytes) {
+        AtomicFile::write(folder.path() / name, bytes);
+    };
 
     if (s.patternExport()) save(s.only == "strudel-source" ? "original.strudel" : "notes.strudel", pattern.view());
     else if (!s.mixOnly()) save("project.json", built.data3(static_cast<std::int64_t>(Files3::cap)).view());
 
     if (!s.only || s.only == "score") {
-        const std::pair<const char*, const char*> kinds[] = {
-            {"mid", "score.mid"}, {"musicxml", "score.musicxml"}, {"staff", "staff.html"}, {"number", "number.html"}, {"tab", "tab.html"}};
+        const std::pair<const char*, const char*> kinds[] = {{"mid", "score.mid"},
+                                                             {"musicxml", "score.musicxml"},
+                                                             {"staff", "staff.html"},
+                                                             {"number", "number.html"},
+                                                             {"tab", "tab.html"}};
         for (const auto& [kind, name] : kinds) save(name, desk::files::deliver(built, kind).view());
     }
 
     if (s.rendersAudio()) {
         auto writeWave = [&](std::optional<Uuid> track, const std::string& name) {
             if (hooks.render) hooks.render();
-            const engine::Bounce3 result = s.remix && !track ? engine::Render3::remix(built, folder.path() / "remix", tail)
-                                                             : engine::Render3::bounce(built, track, tail);
+            const engine::Bounce3 result = s.remix && !track
+                                               ? engine::Render3::remix(built, folder.path() / "remix", tail)
+                                               : engine::Render3::bounce(built, track, tail);
             save(name, result.wav(static_cast<int>(s.rate), static_cast<int>(s.bits)).view());
             if (!track) {
                 summary.set("LUFS", measure(result.lufs));
@@ -629,7 +637,8 @@ void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& 
     std::size_t from = 0;
     for (;;) {
         const std::size_t comma = list.find(',', from);
-        const auto entry = integer(std::string_view(list).substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        const auto entry =
+            integer(std::string_view(list).substr(from, comma == std::string::npos ? std::string::npos : comma - from));
         if (!entry || *entry < 0 || static_cast<std::size_t>(*entry) >= project.parts->size()) usageError();
         ids.insert((*project.parts)[static_cast<std::size_t>(*entry)].id);
         if (comma == std::string::npos) break;

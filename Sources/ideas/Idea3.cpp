@@ -178,7 +178,8 @@ Candidate3 Idea3::plan(const Opus& project, const Selection3& selection) const {
     const Part3* lead = active.front();
     if (value_ == space || value_ == reply) {
         const std::int64_t wanted = value_ == space ? 7 : 8;
-        const auto found = std::find_if(active.begin(), active.end(), [&](const Part3* p) { return p->instrument == wanted; });
+        const auto found =
+            std::find_if(active.begin(), active.end(), [&](const Part3* p) { return p->instrument == wanted; });
         if (found != active.end()) lead = *found;
     }
     std::vector<const Part3*> worked = value_ == soften || value_ == swell ? active : std::vector<const Part3*>{lead};

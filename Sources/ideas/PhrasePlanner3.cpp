@@ -33,7 +33,9 @@ const std::array<Row, 4>& table() {
         {Idea3::reply, {"呼应", "对答", "回答", "应答"}, {"reply", "answer", "response"}},
         {Idea3::space, {"留白", "稀疏", "少一点"}, {"space", "sparse", "sparser", "thin"}},
         {Idea3::swell, {"渐强", "加强"}, {"swell", "crescendo", "build"}},
-        {Idea3::soften, {"轻奏", "轻一点", "轻柔", "柔和", "弱一点"}, {"soft", "soften", "softer", "quiet", "quieter", "gentle"}},
+        {Idea3::soften,
+         {"轻奏", "轻一点", "轻柔", "柔和", "弱一点"},
+         {"soft", "soften", "softer", "quiet", "quieter", "gentle"}},
     }};
     return rows;
 }
@@ -148,7 +150,8 @@ int PhrasePlanner3::inspect(std::string_view input) {
 }
 
 std::string PhrasePlanner3::clarify() {
-    return tr2("请只写一个肯定的方向，或清空文字后直接选择。", "Use one positive direction, or clear the request and pick one.");
+    return tr2("请只写一个肯定的方向，或清空文字后直接选择。",
+               "Use one positive direction, or clear the request and pick one.");
 }
 
 std::string PhrasePlanner3::unknown() {
@@ -184,7 +187,8 @@ void PhrasePlanner3::choose(const std::string& text, bool model, Idea3 fallback,
     const std::u32string cps = points(text::replacingInvalidUtf8(text));
     auto first = std::find_if_not(cps.begin(), cps.end(), whiteSpace);
     auto last = std::find_if_not(cps.rbegin(), cps.rend(), whiteSpace).base();
-    const std::string prompt = first < last ? utf8(std::u32string_view(&*first, static_cast<std::size_t>(last - first))) : "";
+    const std::string prompt =
+        first < last ? utf8(std::u32string_view(&*first, static_cast<std::size_t>(last - first))) : "";
 
     system->respond(instructions(), prompt, [r, local, refusal, done](std::string answer, std::exception_ptr error) {
         if (error) return done(local());
