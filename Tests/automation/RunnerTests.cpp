@@ -755,3 +755,33 @@ TEST(RunnerBuild, ScriptAudioAndBank) {
     // measure that is not finite.
     EXPECT_EQ(jq(silent.out, "[.LUFS, .dBTP] | map(type)"), jq(R"(["number","number"])"));
 }
+
+TEST(RunnerBuild, PatternsAndRemix) {
+    Home home;
+    writeAll(home.path("p.strudel"), "note(\"c3 e3 g3\")\n");
+    const ToolRun pattern = home.studio({"--from", home.path("p.strudel"), "--cycles", "2"});
+    ASSERT_EQ(pattern.status, 0) << pattern.err;
+    EXPECT_EQ(jq(pattern.out, "[.title, .notes, (.sourceSHA256 | length)]"), jq(R"(["Strudel", 6, 64])"));
+
+    const ToolRun imported = home.studio({"--strudel", home.path("p.strudel"), "--cycles", "1", "--start-bar", "1"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(jq(imported.out, "[.notes, (.tracks | length), (.changes | length > 0)]"), jq("[3, 2, true]"));
+
+    const ToolRun source = home.studio({"--from", home.path("p.strudel"), "--only", "strudel-source", "--out", home.path("s")});
+    ASSERT_EQ(source.status, 0) << source.err;
+    EXPECT_EQ(files(home.path("s")), (std::vector<std::string>{"original.strudel", "report.json"}));
+    EXPECT_EQ(readAll(home.path("s/original.strudel")), "note(\"c3 e3 g3\")\n");
+    EXPECT_EQ(jq(source.out, "[.exportMode, .scope, .strudelBytes]"),
+              jq(R"(["strudel-source", "Original import, before edits.", 17])"));
+    const ToolRun none = home.studio({"--only", "strudel-source", "--out", home.path("n")});
+    EXPECT_EQ(none.err, "No imported source in this project.\n");
+    EXPECT_FALSE(fs::exists(home.path("n")));
+
+    const std::string project = writeProject(home, twoTracks());
+    const ToolRun remix = home.studio({"--from", project, "--remix", "--only", "audio", "--out", home.path("r")});
+    ASSERT_EQ(remix.status, 0) << remix.err;
+    const auto written = files(home.path("r"));
+    for (const std::string& f : {"mix.wav", "project.json", "report.json", "remix/manifest.json", "remix/premaster.wav"})
+        EXPECT_NE(std::find(written.begin(), written.end(), f), written.end()) << f;
+    EXPECT_FALSE(leftovers(home.work));
+}
