@@ -1,4 +1,5 @@
 #include "core/GuitarRig.h"
+#include "core/Text.h"
 
 #include <charconv>
 #include <cmath>
@@ -51,10 +52,7 @@ const SourceInfo& info(GuitarSource source) { return sourceInfo[static_cast<std:
 // locale at start-up, and printf would then write a decimal comma in some of them); `sign` writes "+" before
 // values that have no "-".
 std::string printed(double value, int decimals, std::string_view unit = {}, bool sign = false) {
-    char buffer[400];
-    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    std::string out(buffer, written.ec == std::errc() ? written.ptr : buffer);
-    if (sign && (out.empty() || out.front() != '-')) out.insert(0, 1, '+');
+    std::string out = text::fixed(value, decimals, sign);
     if (!unit.empty()) out.append(1, ' ').append(unit);
     return out;
 }

@@ -1,5 +1,8 @@
 #include "core/Text.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -296,5 +299,21 @@ std::string title(std::string_view raw, std::size_t clusters, std::size_t maxByt
 }
 
 bool sameText(std::string_view a, std::string_view b) { return a == b || nfc(a) == nfc(b); }
+
+std::string fixed(double value, int decimals, bool sign) {
+    std::string out;
+    if (std::isnan(value)) {
+        out = "nan";
+    } else if (std::isinf(value)) {
+        out = value < 0 ? "-inf" : "inf";
+    } else {
+        std::array<char, 400> buffer{};
+        const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                             std::chars_format::fixed, decimals);
+        out = ec == std::errc() ? std::string(buffer.data(), end) : std::string("nan");
+    }
+    if (sign && out.front() != '-') out.insert(out.begin(), '+');
+    return out;
+}
 
 }  // namespace quillmar::text

@@ -51,4 +51,8 @@ std::string title(std::string_view text, std::size_t clusters, std::size_t maxBy
 // either way matches; letter case matters.
 bool sameText(std::string_view a, std::string_view b);
 
+// C's "%.*f" (or "%+.*f" with `sign`), always with a full stop whatever the process locale: the one form of
+// every decimal read-out. Not-a-number reads "nan", infinities "inf" and "-inf".
+std::string fixed(double value, int decimals, bool sign = false);
+
 }  // namespace quillmar::text

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "core/Text.h"
+
 
 namespace quillmar::panels {
 
@@ -59,13 +61,7 @@ struct Dial3 {
     }
 
     // "%+.1f" with the C locale: to_chars never reads the process locale and rounds as printf does.
-    static std::string signedOne(double v) {
-        char buffer[64];
-        auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 1).ptr;
-        std::string text(buffer, end);
-        if (text.front() != '-') text.insert(text.begin(), '+');
-        return text;
-    }
+    static std::string signedOne(double v) { return text::fixed(v, 1, true); }
 };
 
 struct Volume3 {

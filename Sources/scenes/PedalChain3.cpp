@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/Failure.h"
@@ -183,5 +184,38 @@ void PedalChain3::setValue(const Uuid& id, int knob, double value) {
         if (knob >= 0 && std::size_t(knob) < pedal.values.size()) pedal.values[std::size_t(knob)] = value;
     });
 }
+
+void PedalChain3::toggleBypass() {
+    studio_.snapshot(document::StudioAction3::rig);
+    GuitarRig rig = studio_.song().rig;
+    rig.bypass = !rig.bypass;
+    write(std::move(rig));
+}
+
+void PedalChain3::setSource(GuitarSource source) {
+    GuitarRig rig = studio_.song().rig;
+    if (rig.source == source) return;
+    studio_.snapshot(document::StudioAction3::rig);
+    rig.source = source;
+    write(std::move(rig));
+}
+
+void PedalChain3::setOutput(double value) {
+    if (!outputDrag_) {
+        studio_.snapshot(document::StudioAction3::rig);
+        outputDrag_ = true;
+    }
+    GuitarRig rig = studio_.song().rig;
+    // A slider value that is not a number is written as 0.
+    rig.output = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
+    write(std::move(rig));
+}
+
+void PedalChain3::open(const std::string& sheet) {
+    studio_.stop(true, false);
+    studio_.setSheetText(QString::fromStdString(sheet));
+}
+
+std::string outputReadout(double output) { return text::fixed((output - 0.5) * 24, 1, true) + " dB"; }
 
 }  // namespace quillmar::scenes

@@ -66,6 +66,14 @@ public:
     void begin();
     void setValue(const Uuid& id, int knob, double value);
 
+    // The top row: each a `rig` step, except that one output drag is one step however long.
+    void toggleBypass();
+    void setSource(GuitarSource source);
+    void setOutput(double value);
+    void endOutput() { outputDrag_ = false; }
+    // Stops the stage and opens a panel beside it ("blueprint", "scenes").
+    void open(const std::string& sheet);
+
     // The pedal the row scrolls to next; the panel clears it once it has scrolled.
     const std::optional<Uuid>& destination() const noexcept { return destination_; }
     void clearDestination() { destination_.reset(); }
@@ -78,6 +86,10 @@ private:
     stage::Studio& studio_;
     platform::Defaults& defaults_;
     std::optional<Uuid> destination_;
+    bool outputDrag_ = false;
 };
+
+// "+6.0 dB" for an output of 0.75: (output − 0.5) × 24 dB.
+std::string outputReadout(double output);
 
 }  // namespace quillmar::scenes

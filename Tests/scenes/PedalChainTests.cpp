@@ -10,6 +10,7 @@
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "scenes/PedalChain3.h"
 #include "stage/StageFixture.h"
+#include "support/CommaLocale.h"
 
 namespace quillmar::scenes {
 namespace {
@@ -311,6 +312,55 @@ TEST_F(PedalChain, CardControlsRecordOneStepEach) {
     studio->moveHistory(false);
     studio->moveHistory(false);
     EXPECT_EQ(rig().pedals.size(), 3u);
+}
+
+}  // namespace
+}  // namespace quillmar::scenes
+
+namespace quillmar::scenes {
+namespace {
+
+TEST_F(PedalChain, TopRowEdits) {
+    put(chain({EffectKind::amp}));
+    // One output drag is one step, whatever it passes through.
+    board.setOutput(0.6);
+    board.setOutput(0.75);
+    board.endOutput();
+    EXPECT_EQ(rig().output, 0.75);
+    EXPECT_EQ(outputReadout(rig().output), "+6.0 dB");
+    EXPECT_EQ(steps(), 1u);
+    board.setOutput(std::nan(""));
+    board.endOutput();
+    EXPECT_EQ(rig().output, 0.0);
+    EXPECT_EQ(steps(), 2u);
+
+    board.toggleBypass();
+    EXPECT_TRUE(rig().bypass);
+    board.setSource(rig().source);  // unchanged: no step
+    EXPECT_EQ(steps(), 3u);
+    board.setSource(GuitarSource::nylon);
+    EXPECT_EQ(rig().source, GuitarSource::nylon);
+    EXPECT_EQ(steps(), 4u);
+
+    studio->start(false, false, false);
+    board.open("scenes");
+    EXPECT_FALSE(studio->running());
+    EXPECT_EQ(studio->sheet(), "scenes");
+}
+
+TEST(Readouts, TheSameInEveryLocale) {
+    testing::CommaLocale comma;
+    ASSERT_TRUE(comma.active());
+    const std::pair<double, const char*> outputs[] = {{0.75, "+6.0 dB"}, {0.5, "+0.0 dB"}, {0, "-12.0 dB"},
+                                                      {1, "+12.0 dB"}, {0.4979, "-0.1 dB"}};
+    for (const auto& [value, text] : outputs) EXPECT_EQ(outputReadout(value), text) << value;
+    EXPECT_EQ(text::fixed(0.9, 2), "0.90");
+    EXPECT_EQ(text::fixed(-0.04, 1, true), "-0.0");
+    EXPECT_EQ(text::fixed(std::nan(""), 1), "nan");
+    EXPECT_EQ(text::fixed(INFINITY, 1, true), "+inf");
+    char c[32];
+    std::snprintf(c, sizeof c, "%.2f", 0.9);
+    EXPECT_STREQ(c, "0,90");  // the locale is really in force
 }
 
 }  // namespace
