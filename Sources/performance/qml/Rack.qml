@@ -242,7 +242,7 @@ Control {
                             Layout.fillWidth: true
                             Layout.preferredHeight: 182
                             name: "Pedalboard"
-                            properties: ({ s: root.studio })
+                            properties: ({ studio: root.studio })
                         }
                         // 5. The stage layer, by mode. Each mode has its own host with its own inputs: one host
                         // switching names would make the new view with the inputs of the view it replaced.

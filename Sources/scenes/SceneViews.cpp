@@ -1,0 +1,15 @@
+#include "scenes/SceneViews.h"
+
+#include <QUrl>
+
+#include "frame/ViewRegistry3.h"
+
+namespace quillmar::scenes {
+
+void registerSceneViews() {
+    frame::ViewRegistry3::shared().add(QStringLiteral("Pedalboard"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Scenes/Pedalboard.qml")),
+                                       {{"studio", "QtObject"}});
+}
+
+}  // namespace quillmar::scenes
