@@ -7,3 +7,4 @@ set_tests_properties(StageByHand.PlayEditBackPlayInsertTheTake PROPERTIES TIMEOU
 set_tests_properties(TranscribeByHand.PickASungLineAnalyseAndReplaceThePiano PROPERTIES TIMEOUT 120)
 set_tests_properties("Looks/EveryTool.OpensAndClosesWithEscape/ChineseDark  # GetParam() = ChineseDark" PROPERTIES TIMEOUT 135)
 set_tests_properties("Looks/EveryTool.OpensAndClosesWithEscape/EnglishLight  # GetParam() = EnglishLight" PROPERTIES TIMEOUT 135)
+set_tests_properties(PedalboardByHand.AddSwitchTurnUndoAndSaveAPreset PROPERTIES TIMEOUT 120)

@@ -468,8 +468,8 @@ void registerPerformanceViews() {
     registry.setTitle(QStringLiteral("ReverbPanel"), QStringLiteral("厅堂混响"), QStringLiteral("Hall reverb"));
     registry.setTitle(QStringLiteral("ScenePanel"), QStringLiteral("效果器场景"), QStringLiteral("Rig scenes"));
     registry.setTitle(QStringLiteral("Dials"), QStringLiteral("音色旋钮"), QStringLiteral("Tone dials"));
-    for (const char* name : {"PracticePanel3", "ReverbPanel", "ScenePanel"})
-        registry.declare(QString::fromLatin1(name), {{"s", "QtObject"}});
+    registry.declare(QStringLiteral("PracticePanel3"), {{"s", "QtObject"}});
+    for (const char* name : {"ReverbPanel", "ScenePanel"}) registry.declare(QString::fromLatin1(name), {{"studio", "QtObject"}});
 }
 
 }  // namespace quillmar::performance

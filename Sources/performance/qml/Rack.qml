@@ -397,7 +397,7 @@ Control {
                 anchors.fill: parent
                 visible: panelSheet.library
                 name: panelSheet.visible && panelSheet.library ? "InstrumentLibrary" : root.noPanel
-                properties: ({ s: root.studio })
+                properties: ({ studio: root.studio })
             }
         }
     }
