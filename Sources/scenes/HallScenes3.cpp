@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/Song.h"
+#include "core/SongHalls.h"
 #include "core/Text.h"
+#include "frame/Language.h"
 #include "stage/Studio.h"
 
 namespace quillmar::scenes {
@@ -16,6 +18,19 @@ std::string percent(double fraction) {
     const double rounded = std::round(fraction * 100);  // halves away from zero
     if (!std::isfinite(rounded)) return "0%";
     return std::to_string(static_cast<long long>(rounded)) + "%";
+}
+
+std::string decayText(double v) { return text::fixed(0.4 + 5.6 * v, 2) + " s"; }
+
+std::string predelayText(double v) {
+    const double ms = std::round(120 * v);
+    return (std::isfinite(ms) ? std::to_string(static_cast<long long>(ms)) : std::string("0")) + " ms";
+}
+
+std::string panText(double pan) {
+    const double n = std::round(100 * std::fabs(pan));
+    if (!std::isfinite(n) || n == 0) return "C";
+    return (pan < 0 ? "L " : "R ") + std::to_string(static_cast<long long>(n));
 }
 
 std::string presetName(const Hall& hall, bool english) {
@@ -186,6 +201,105 @@ void HallScenes3::confirm(bool yes) {
     } else {
         capture(asked->id);
     }
+}
+
+namespace {
+
+double unit(double v) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, 1.0); }
+
+}  // namespace
+
+void HallScenes3::adjust() {
+    if (adjusting) return;
+    studio_.snapshot();
+    adjusting = true;
+}
+
+void HallScenes3::setParameter(Field field, double value) {
+    adjust();
+    Song song = studio_.song();
+    const double v = unit(value);
+    switch (field) {
+        case Field::mix: song.reverb.mix = v; break;
+        case Field::decay: song.reverb.decay = v; break;
+        case Field::damping: song.reverb.damping = v; break;
+        case Field::predelay: song.reverb.predelay = v; break;
+    }
+    studio_.setSong(std::move(song));
+}
+
+void HallScenes3::setSend(std::int64_t track, double value) {
+    adjust();
+    Song song = studio_.song();
+    const auto tracks = song.tracks();
+    if (std::find(tracks.begin(), tracks.end(), track) == tracks.end()) return;
+    const auto existing = song.tones.find(track);
+    std::vector<double> tones = existing != song.tones.end()
+                                    ? existing->second
+                                    : std::vector<double>(Song::defaultTones.begin(), Song::defaultTones.end());
+    if (tones.size() < 4) tones.resize(4, Song::defaultTones[3]);
+    tones[3] = unit(value);
+    song.tones[track] = std::move(tones);
+    studio_.setSong(std::move(song));
+}
+
+void HallScenes3::setPan(std::int64_t track, double position) {
+    adjust();
+    Song song = studio_.song();
+    const double x = unit(position);
+    if (std::fabs(x - 0.5) < 0.015) {
+        song.pan.erase(track);
+    } else {
+        song.pan[track] = 2 * x - 1;
+    }
+    studio_.setSong(std::move(song));
+}
+
+void HallScenes3::setMaster(bool on) {
+    if (studio_.song().reverb.enabled == on) return;
+    studio_.snapshot();
+    Song song = studio_.song();
+    song.reverb.enabled = on;
+    song.reverb.legacy = false;
+    studio_.setSong(std::move(song));
+}
+
+void HallScenes3::choosePreset(std::size_t index) {
+    const auto& presets = Hall::presets();
+    if (index >= presets.size() || studio_.song().reverb == presets[index].hall) return;
+    studio_.snapshot();
+    Song song = studio_.song();
+    song.reverb = presets[index].hall;
+    studio_.setSong(std::move(song));
+}
+
+void HallScenes3::setAutomation(bool on) {
+    if (studio_.song().reverbAutomation == on) return;
+    halt();
+    studio_.snapshot();
+    Song song = studio_.song();
+    song.reverbAutomation = on;
+    studio_.setSong(std::move(song));
+}
+
+std::string HallScenes3::barItem(std::int64_t i) const {
+    const Song& song = studio_.song();
+    std::string out = std::to_string(i + 1) + "   ";
+    for (const HallScene& s : song.halls) {
+        if (s.bar == i) return out + "◆ " + frame::label(s.name, english());
+    }
+    if (i >= 0 && std::size_t(i) < song.chords.size()) out += song.chords[std::size_t(i)];
+    return out;
+}
+
+std::string HallScenes3::modeLine() const {
+    if (stereo(studio_.song())) return english() ? "Stereo" : "立体声";
+    return english() ? "Classic · Mono" : "经典空间 · 单声道";
+}
+
+std::string HallScenes3::countText() const {
+    const Song& song = studio_.song();
+    return std::to_string(song.halls.size()) + " / " + std::to_string(song.chords.size());
 }
 
 }  // namespace quillmar::scenes

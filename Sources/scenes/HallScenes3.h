@@ -19,6 +19,11 @@ inline constexpr std::size_t maxHallScenes = 128;
 
 // "13%" for 0.125: the nearest whole percent, halves away from zero.
 std::string percent(double fraction);
+// The hall read-outs: decay "0.90 s" (0.4 + 5.6v seconds), predelay "7 ms" (round(120v)).
+std::string decayText(double v);
+std::string predelayText(double v);
+// A pan read-out: "C", "L 25" or "R 4".
+std::string panText(double pan);
 // The preset whose five sound fields equal the hall's (`enabled` is not compared), else "Custom".
 std::string presetName(const Hall& hall, bool english);
 
@@ -56,6 +61,28 @@ public:
     // Runs the pending confirmation (with `yes`) and clears it.
     void confirm(bool yes);
 
+    // The hall controls. A slider's first value takes the panel's one step; `endAdjust` ends the drag.
+    // Values are kept within 0 … 1, a value that is not a number becomes 0.
+    enum class Field { mix, decay, damping, predelay };
+    void setParameter(Field field, double value);
+    void setSend(std::int64_t track, double value);
+    // A slider position: near the middle removes the track's pan.
+    void setPan(std::int64_t track, double position);
+    void endAdjust() { adjusting = false; }
+    // The header's switch: one step, the classic room off, the stage left playing.
+    void setMaster(bool on);
+    // One of the five halls, unless the base hall already is it.
+    void choosePreset(std::size_t index);
+    // Scene automation: stops the stage, then one step.
+    void setAutomation(bool on);
+
+    // The bar menu's item for bar `i`: "4   ◆ Verse" or "5   Am".
+    std::string barItem(std::int64_t i) const;
+    // "Stereo" or "Classic · Mono".
+    std::string modeLine() const;
+    // "3 / 16": saved scenes and bars.
+    std::string countText() const;
+
     bool balancing = false;
     std::int64_t target = 0;
     std::string name;
@@ -67,6 +94,7 @@ public:
 private:
     bool english() const;
     void halt();
+    void adjust();
 
     stage::Studio& studio_;
 };

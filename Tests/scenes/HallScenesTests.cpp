@@ -5,6 +5,7 @@
 #include "core/Text.h"
 #include "scenes/HallScenes3.h"
 #include "stage/StageFixture.h"
+#include "support/CommaLocale.h"
 
 namespace quillmar::scenes {
 namespace {
@@ -253,6 +254,112 @@ TEST_F(HallScenes, PreviewStartsThenStops) {
     EXPECT_FALSE(panel.listening);
     EXPECT_FALSE(studio->running());
     EXPECT_EQ(steps(), 0u);
+}
+
+}  // namespace
+}  // namespace quillmar::scenes
+
+namespace quillmar::scenes {
+namespace {
+
+TEST(HallReadouts, DecayPredelayAndPan) {
+    const Hall& w = preset("Wood room");
+    EXPECT_EQ(decayText(w.decay), "0.90 s");
+    EXPECT_EQ(predelayText(w.predelay), "7 ms");
+    EXPECT_EQ(decayText(0), "0.40 s");
+    EXPECT_EQ(decayText(1), "6.00 s");
+    EXPECT_EQ(predelayText(0.5), "60 ms");
+    EXPECT_EQ(panText(0), "C");
+    EXPECT_EQ(panText(-0.25), "L 25");
+    EXPECT_EQ(panText(1), "R 100");
+    EXPECT_EQ(panText(0.04), "R 4");
+    testing::CommaLocale comma;
+    ASSERT_TRUE(comma.active());
+    EXPECT_EQ(decayText(w.decay), "0.90 s");
+}
+
+TEST_F(HallScenes, ControlsTakeOneStepPerDrag) {
+    // One drag: one step, undone as one.
+    const Hall before = now().reverb;
+    panel.setParameter(HallScenes3::Field::decay, 0.3);
+    panel.setParameter(HallScenes3::Field::decay, 0.8);
+    panel.setParameter(HallScenes3::Field::mix, std::nan(""));
+    panel.endAdjust();
+    EXPECT_EQ(now().reverb.decay, 0.8);
+    EXPECT_EQ(now().reverb.mix, 0.0);
+    EXPECT_EQ(steps(), 1u);
+    EXPECT_EQ(studio->history().undoAction(), StudioAction3::space);
+    panel.setParameter(HallScenes3::Field::predelay, 2);
+    panel.endAdjust();
+    EXPECT_EQ(now().reverb.predelay, 1.0);
+    EXPECT_EQ(steps(), 2u);
+    undo();
+    undo();
+    EXPECT_EQ(now().reverb, before);
+
+    // Sends and pans.
+    edit([](Song& s) { s.extraTracks = {7}; });
+    panel.setSend(7, 0.4);
+    panel.setSend(12, 0.9);  // not a track of the song
+    panel.endAdjust();
+    EXPECT_EQ(now().tones.at(7), (std::vector<double>{0.75, 0.5, 0.5, 0.4}));
+    EXPECT_EQ(now().tones.count(12), 0u);
+    panel.setPan(2, 0.52);
+    panel.endAdjust();
+    EXPECT_NEAR(now().pan.at(2), 0.04, 1e-12);
+    EXPECT_EQ(panText(now().pan.at(2)), "R 4");
+    panel.setPan(2, 0.49);
+    panel.endAdjust();
+    EXPECT_EQ(now().pan.count(2), 0u);
+}
+
+TEST_F(HallScenes, MasterPresetAndAutomation) {
+    edit([](Song& s) {
+        s.reverb.mix = 0.01;
+        s.reverb.legacy = true;
+        s.reverb.enabled = true;
+    });
+    EXPECT_EQ(panel.modeLine(), "经典空间 · 单声道");
+    studio->start(false, false, false);
+    panel.setMaster(true);  // unchanged
+    EXPECT_EQ(steps(), 0u);
+    panel.setMaster(false);
+    panel.setMaster(true);
+    EXPECT_EQ(steps(), 2u);
+    EXPECT_FALSE(now().reverb.legacy);
+    EXPECT_TRUE(studio->running());  // the switch leaves playback alone
+    EXPECT_EQ(panel.modeLine(), "立体声");
+
+    panel.choosePreset(0);
+    EXPECT_EQ(now().reverb, preset("Wood room"));
+    EXPECT_EQ(steps(), 3u);
+    panel.choosePreset(0);
+    panel.choosePreset(9);
+    EXPECT_EQ(steps(), 3u);
+
+    const bool was = now().reverbAutomation;
+    panel.listening = true;
+    panel.setAutomation(was);
+    EXPECT_EQ(steps(), 3u);
+    panel.setAutomation(!was);
+    EXPECT_EQ(now().reverbAutomation, !was);
+    EXPECT_FALSE(studio->running());
+    EXPECT_FALSE(panel.listening);
+    EXPECT_EQ(steps(), 4u);
+}
+
+TEST_F(HallScenes, BarMenuAndCount) {
+    edit([](Song& s) {
+        s.chords = {"C", "F", "G", "C", "Am"};
+        HallScene verse;
+        verse.id = Uuid::make();
+        verse.bar = 3;
+        verse.name = "Verse";
+        s.halls = {verse};
+    });
+    EXPECT_EQ(panel.barItem(3), "4   ◆ Verse");
+    EXPECT_EQ(panel.barItem(4), "5   Am");
+    EXPECT_EQ(panel.countText(), "1 / 5");
 }
 
 }  // namespace
