@@ -2,7 +2,7 @@
 
 namespace quillmar::scenes {
 
-// Registers the pedalboard with the view registry.
+// Registers the pedalboard and the hall reverb panel with the view registry.
 void registerSceneViews();
 
 }  // namespace quillmar::scenes

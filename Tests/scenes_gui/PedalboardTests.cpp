@@ -9,6 +9,7 @@
 #include "frame/StudioLanguage.h"
 #include "platform/defaults/Defaults.h"
 #include "scenes/PedalChain3.h"
+#include "support/Looks.h"
 #include "support/Screens.h"
 #include "frame_gui/Scene.h"
 #include "stage/StageFixture.h"
@@ -227,6 +228,19 @@ TEST_F(PedalboardView, SavesAPresetThroughItsSheet) {
     EXPECT_EQ(confirm->property("text").toString(), QStringLiteral("Replace existing"));
     QTest::keyClick(&scene->view(), Qt::Key_Escape);
     scene->settle();
+
+    // The delete submenu asks first; Delete removes the preset from the library.
+    auto* ask = board()->findChild<QObject*>(QStringLiteral("confirmDelete"));
+    ASSERT_TRUE(ask);
+    ask->setProperty("name", QString::fromStdString(saved.begin()->first));
+    QMetaObject::invokeMethod(ask, "open");
+    scene->settle(200);
+    QQuickItem* yes = Scene::search(scene->view().contentItem(), QStringLiteral("confirmDelete.delete"));
+    ASSERT_TRUE(yes);
+    click(yes);
+    EXPECT_TRUE(savedPresets(platform::defaults()).empty());
+    EXPECT_EQ(item(QStringLiteral("preset"))->property("contentItem").value<QQuickItem*>()->property("text").toString(),
+              QStringLiteral("Preset · Custom"));
 }
 
 TEST_F(PedalboardView, OutputSliderIsOneStepPerDrag) {
@@ -244,6 +258,18 @@ TEST_F(PedalboardView, OutputSliderIsOneStepPerDrag) {
     EXPECT_NEAR(rig().output, 0.75, 0.02);
     EXPECT_EQ(item(QStringLiteral("outputText"))->property("text").toString(),
               QString::fromStdString(outputReadout(rig().output)));
+}
+
+TEST_F(PedalboardView, EveryTextFollowsTheLanguage) {
+    show(3);
+    for (bool english : {true, false, true}) {
+        language(english);
+        scene->settle();
+        const QStringList texts = quillmar::testing::visibleTexts(board());
+        // The footswitch reads ON and OFF in both languages.
+        const QStringList foreign = quillmar::testing::foreignTexts(texts, english, {QStringLiteral("ON"), QStringLiteral("OFF")});
+        EXPECT_TRUE(foreign.isEmpty()) << english << ": " << foreign.join(" | ").toStdString();
+    }
 }
 
 TEST_F(PedalboardView, Screens) {

@@ -321,7 +321,7 @@ Item {
                             y: -10
                             width: 1
                             height: 1
-                            readonly property string text: card.pedal.id
+                            readonly property string dropText: card.pedal.id
                             Drag.keys: ["text/plain"]
                             Drag.mimeData: ({ "text/plain": card.pedal.id })
                             Drag.supportedActions: Qt.MoveAction
@@ -334,7 +334,7 @@ Item {
                             onDropped: (drop) => {
                                 // A drag inside the window carries its text on its source.
                                 const text = drop.hasText ? drop.text
-                                           : drop.source && drop.source.text !== undefined ? drop.source.text : ""
+                                           : drop.source && drop.source.dropText !== undefined ? drop.source.dropText : ""
                                 vm.drop(text, card.pedal.id)
                                 drop.acceptProposedAction()
                             }
@@ -463,6 +463,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        width: 340
         title: root.t("删除预设？", "Delete preset?")
         Label { text: confirmDelete.name }
         footer: DialogButtonBox {

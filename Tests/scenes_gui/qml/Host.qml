@@ -10,8 +10,9 @@ Item {
     property int boardWidth: 900
     // Room above the board, for drags that go far up.
     property int boardY: 10
+    property int viewHeight: 182
     width: boardWidth + 20
-    height: boardY + 192
+    height: boardY + viewHeight + 10
     Skin.skin: skinName
 
     Rectangle {
@@ -24,7 +25,7 @@ Item {
         x: 10
         y: root.boardY
         width: root.boardWidth
-        height: 182
+        height: root.viewHeight
         name: root.view
         properties: ({ studio: root.studio })
     }
