@@ -465,10 +465,8 @@ void registerPerformanceViews() {
     // Named by the desk and the classic panel, built by no library of this version.
     auto& registry = frame::ViewRegistry3::shared();
     registry.setTitle(QStringLiteral("PracticePanel3"), QStringLiteral("练一句"), QStringLiteral("Ear practice"));
-    registry.setTitle(QStringLiteral("ScenePanel"), QStringLiteral("效果器场景"), QStringLiteral("Rig scenes"));
     registry.setTitle(QStringLiteral("Dials"), QStringLiteral("音色旋钮"), QStringLiteral("Tone dials"));
     registry.declare(QStringLiteral("PracticePanel3"), {{"s", "QtObject"}});
-    registry.declare(QStringLiteral("ScenePanel"), {{"studio", "QtObject"}});
 }
 
 }  // namespace quillmar::performance

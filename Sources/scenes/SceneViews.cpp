@@ -10,6 +10,9 @@ void registerSceneViews() {
     frame::ViewRegistry3::shared().add(QStringLiteral("Pedalboard"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Scenes/Pedalboard.qml")),
                                        {{"studio", "QtObject"}});
+    frame::ViewRegistry3::shared().add(QStringLiteral("ScenePanel"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Scenes/ScenePanel.qml")),
+                                       {{"studio", "QtObject"}});
     frame::ViewRegistry3::shared().add(QStringLiteral("ReverbPanel"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Scenes/ReverbPanel.qml")),
                                        {{"studio", "QtObject"}});

@@ -2,7 +2,7 @@
 
 namespace quillmar::scenes {
 
-// Registers the pedalboard and the hall reverb panel with the view registry.
+// Registers the pedalboard, the hall reverb panel and the rig cue panel with the view registry.
 void registerSceneViews();
 
 }  // namespace quillmar::scenes

@@ -73,7 +73,6 @@ public:
 TEST_F(Classic, ViewsAreRegisteredByTheDesksNames) {
     auto& registry = frame::ViewRegistry3::shared();
     for (const char* name : {"Panel", "Roll", "Timeline"}) EXPECT_TRUE(registry.has(QString::fromLatin1(name))) << name;
-    // The neighbours' views stay placeholders until their own libraries register them.
     studio->setSheet("reverb");
     auto scene = show(QStringLiteral("Panel"));
     EXPECT_NE(scene->find<QQuickItem>("ReverbPanel"), nullptr);

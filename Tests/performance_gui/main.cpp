@@ -10,6 +10,7 @@
 #include "instruments/InstrumentViews3.h"
 #include "performance/ClassicViews3.h"
 #include "performance/RackModel3.h"
+#include "scenes/SceneViews.h"
 #include "scripts/ScriptViews.h"
 #include "strings/StringBoardView3.h"
 #include "support/QmlWarnings.h"
@@ -20,6 +21,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_ScenesPlugin)
 
 // The desk is drawn without a display and by the software renderer, so every machine draws the same.
 int main(int argc, char** argv) {
@@ -35,6 +37,7 @@ int main(int argc, char** argv) {
     quillmar::performance::registerPerformanceViews();
     quillmar::performance::registerClassicViews();
     quillmar::scripts::registerScriptViews();
+    quillmar::scenes::registerSceneViews();
     ::testing::InitGoogleTest(&argc, argv);
     quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();

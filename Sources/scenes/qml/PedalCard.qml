@@ -97,7 +97,11 @@ Item {
                         Accessible.name: card.en ? "Remove pedal" : "移除效果器"
                         ToolTip.visible: hovered
                         ToolTip.text: Accessible.name
-                        contentItem: Symbol { name: "xmark"; size: 11; color: "white" }
+                        contentItem: Symbol {
+                            name: "xmark"
+                            size: 11
+                            color: "white"
+                        }
                         onClicked: card.board.remove(card.pedal.id)
                     }
                 }
@@ -148,7 +152,11 @@ Item {
                         Accessible.name: card.en ? "Move earlier" : "向前移"
                         ToolTip.visible: hovered
                         ToolTip.text: Accessible.name
-                        contentItem: Symbol { name: "chevron.left"; size: 12; color: "white" }
+                        contentItem: Symbol {
+                            name: "chevron.left"
+                            size: 12
+                            color: "white"
+                        }
                         onClicked: card.board.move(card.pedal.id, -1)
                     }
                     StudioPress3 {
@@ -220,7 +228,11 @@ Item {
                         Accessible.name: card.en ? "Move later" : "向后移"
                         ToolTip.visible: hovered
                         ToolTip.text: Accessible.name
-                        contentItem: Symbol { name: "chevron.right"; size: 12; color: "white" }
+                        contentItem: Symbol {
+                            name: "chevron.right"
+                            size: 12
+                            color: "white"
+                        }
                         onClicked: card.board.move(card.pedal.id, 1)
                     }
                 }

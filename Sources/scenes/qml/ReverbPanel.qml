@@ -203,7 +203,7 @@ Item {
                         }
                         GridLayout {
                             Layout.fillWidth: true
-                            columns: root.columns(width)
+                            columns: root.columns(sections.width - 24)
                             columnSpacing: 24
                             rowSpacing: 6
                             Repeater {
@@ -335,7 +335,7 @@ Item {
                         }
                         GridLayout {
                             Layout.fillWidth: true
-                            columns: root.columns(width)
+                            columns: root.columns(sections.width - 24)
                             columnSpacing: 24
                             rowSpacing: 5
                             Repeater {
