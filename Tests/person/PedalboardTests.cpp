@@ -1,4 +1,4 @@
-// The guitar rig in a person's hands: the instrument stage's pedals popover, a pedal added from its menu,
+// The guitar rig in a person's hands: the guitar's pedalboard on the desk, a pedal added from its menu,
 // switched off, a knob turned by dragging, the stage's undo taking the turn back, and the rig saved as a
 // preset that lands in the settings file.
 #include "Person.h"
@@ -44,7 +44,14 @@ TEST_F(PedalboardByHand, AddSwitchTurnUndoAndSaveAPreset) {
     ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
     settle(1200);
 
-    click(QStringLiteral("pedalsButton"));
+    // The guitar, from the desk's track menu; its pedals button shows the board.
+    click(QStringLiteral("stage.track"));
+    QQuickItem* guitar = waitForItem(QStringLiteral("stage.track.1"), 5000);
+    ASSERT_TRUE(guitar) << "no guitar in the track menu";
+    click(guitar);
+    ASSERT_TRUE(waitForItem(QStringLiteral("pedalsButton"), 10000)) << "the guitar shows no pedals button";
+    settle(500);
+    if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
     QQuickItem* board = waitForItem(QStringLiteral("Pedalboard"), 10000);
     ASSERT_TRUE(board) << "the pedals popover shows no pedalboard";
     ASSERT_TRUE(stage()) << "the pedalboard has no stage model";
