@@ -466,7 +466,7 @@ void registerPerformanceViews() {
     auto& registry = frame::ViewRegistry3::shared();
     registry.setTitle(QStringLiteral("PracticePanel3"), QStringLiteral("练一句"), QStringLiteral("Ear practice"));
     registry.setTitle(QStringLiteral("Dials"), QStringLiteral("音色旋钮"), QStringLiteral("Tone dials"));
-    registry.declare(QStringLiteral("PracticePanel3"), {{"s", "QtObject"}});
+    registry.declare(QStringLiteral("PracticePanel3"), {{"studio", "QtObject"}});
 }
 
 }  // namespace quillmar::performance

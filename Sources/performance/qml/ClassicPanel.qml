@@ -102,7 +102,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: vm.face === "tone" ? 280 : 0
             name: vm.face === "tone" ? "Dials" : ""
-            properties: ({ stage: root.studio })
+            properties: ({ studio: root.studio })
         }
 
         // Note details.

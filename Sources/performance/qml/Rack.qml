@@ -223,7 +223,7 @@ Control {
                             visible: root.practising
                             Layout.fillWidth: true
                             name: "PracticePanel3"
-                            properties: ({ s: root.studio })
+                            properties: ({ studio: root.studio })
                             TapHandler { onTapped: desk.forceActiveFocus() }
                         }
                         // 3. The transport strip of the narrow focus layout.
@@ -261,7 +261,7 @@ Control {
                                 height: layers.height
                                 visible: layers.mode === 0
                                 name: layers.mode === 0 ? "Instrument" : root.noPanel
-                                properties: ({ stage: root.studio, computerOctave: rack.computerOctave,
+                                properties: ({ studio: root.studio, computerOctave: rack.computerOctave,
                                                focusedKeys: rack.focusEnabled, floatingPedals: rack.shortFocus,
                                                compactStage: rack.compactStage })
                                 TapHandler { onTapped: desk.forceActiveFocus() }
