@@ -180,7 +180,8 @@ void RigComparison3::apply(int index, const RigRequest3& now, desk::Desk3& desk,
         session.current().at != request.cursor || !(session.current().score == projects[0])) {
         throw OpusError(staleMessage(english));
     }
-    const Opus& kept = projects[std::size_t(index)];
+    // A copy: the desk's observers may drop this comparison while the edit lands.
+    const Opus kept = projects[std::size_t(index)];
     desk.install(kept, std::nullopt);
     if (!(desk.session().current().score == kept)) throw OpusError(desk.error());
 }

@@ -2,7 +2,8 @@
 
 namespace quillmar::scenes {
 
-// Registers the pedalboard, the hall reverb panel and the rig cue panel with the view registry.
+// Registers the pedalboard, the hall reverb and rig cue panels and the rig comparison sheet with the view
+// registry.
 void registerSceneViews();
 
 }  // namespace quillmar::scenes
