@@ -11,3 +11,4 @@ set_tests_properties("Looks/EveryTool.OpensAndClosesWithEscape/EnglishLight  # G
 set_tests_properties(HostileByHand.AnEndlessPatternFileIsRefusedAndTheWindowAnswersMeanwhile PROPERTIES TIMEOUT 120)
 set_tests_properties(UpdateByHand.CheckDownloadScheduleCancel PROPERTIES TIMEOUT 120)
 set_tests_properties(RigByHand.AddBypassDoneUndoAtOnce PROPERTIES TIMEOUT 120)
+set_tests_properties(PedalboardByHand.AddSwitchTurnUndoAndSaveAPreset PROPERTIES TIMEOUT 120)

@@ -18,6 +18,7 @@
 #include "rigs/RigViews.h"
 #include "scripts/OpusDemo.h"
 #include "scripts/OpusOpen.h"
+#include "scenes/SceneViews.h"
 #include "scripts/ScriptViews.h"
 #include "stage/Studio.h"
 #include "instruments/InstrumentViews3.h"
@@ -40,6 +41,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PhrasePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_LearningPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PatternsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_ScenesPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
@@ -65,6 +67,7 @@ void installStudioParts() {
     quillmar::instrument::registerInstrumentViews();
     quillmar::performance::registerPerformanceViews();
     quillmar::performance::registerClassicViews();
+    quillmar::scenes::registerSceneViews();
     quillmar::transcription::registerViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     // The studio window's pattern drafts come from the pattern library, which the window does not link.

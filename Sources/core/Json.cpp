@@ -253,6 +253,21 @@ std::string writeIndented(const Value& value) {
     return out;
 }
 
+std::string writeEscapingSlashes(const Value& value) {
+    const std::string compact = write(value);
+    // Outside strings the compact text has no "/", and the writer never escapes one itself, so every
+    // slash is a literal one inside a string and takes the escaped form.
+    const auto slashes = static_cast<std::size_t>(std::count(compact.begin(), compact.end(), '/'));
+    if (slashes == 0) return compact;
+    std::string out;
+    out.reserve(compact.size() + slashes);
+    for (char c : compact) {
+        if (c == '/') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Parsing
 

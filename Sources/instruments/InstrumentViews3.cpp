@@ -568,15 +568,11 @@ void KitCanvas3::paint(QPainter* painter) {
 void registerInstrumentViews() {
     frame::ViewRegistry3::shared().add(QStringLiteral("Instrument"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Instruments/Instrument.qml")),
-                                       {{"stage", "QtObject"}, {"computerOctave", "int"}, {"focusedKeys", "bool"},
+                                       {{"studio", "QtObject"}, {"computerOctave", "int"}, {"focusedKeys", "bool"},
                                         {"floatingPedals", "bool"}, {"compactStage", "bool"}});
-    // Shown in the toolbar's pedal popover and on the desk; no library of this version builds it.
-    frame::ViewRegistry3::shared().setTitle(QStringLiteral("Pedalboard"), QStringLiteral("效果器踏板"),
-                                            QStringLiteral("Pedalboard"));
-    frame::ViewRegistry3::shared().declare(QStringLiteral("Pedalboard"), {{"s", "QtObject"}});
     // The stage's tone dials, which the classic song panel shows on its tone page.
     frame::ViewRegistry3::shared().add(QStringLiteral("Dials"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Instruments/Dials.qml")),
-                                       {{"stage", "QtObject"}});
+                                       {{"studio", "QtObject"}});
     registerLibraryViews();
 }
 

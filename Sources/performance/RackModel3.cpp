@@ -463,12 +463,8 @@ void registerPerformanceViews() {
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Performance/Rack.qml")),
                                        {{"studio", "QtObject"}, {"scenePhase", "int"}});
     // Named by the desk and the classic panel, built by no library of this version.
-    auto& registry = frame::ViewRegistry3::shared();
-    registry.setTitle(QStringLiteral("ReverbPanel"), QStringLiteral("厅堂混响"), QStringLiteral("Hall reverb"));
-    registry.setTitle(QStringLiteral("ScenePanel"), QStringLiteral("效果器场景"), QStringLiteral("Rig scenes"));
-    registry.setTitle(QStringLiteral("Dials"), QStringLiteral("音色旋钮"), QStringLiteral("Tone dials"));
-    for (const char* name : {"ReverbPanel", "ScenePanel"})
-        registry.declare(QString::fromLatin1(name), {{"s", "QtObject"}});
+    frame::ViewRegistry3::shared().setTitle(QStringLiteral("Dials"), QStringLiteral("音色旋钮"),
+                                            QStringLiteral("Tone dials"));
 }
 
 }  // namespace quillmar::performance

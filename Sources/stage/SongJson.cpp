@@ -249,20 +249,7 @@ json::Value toJson(const Song& song) {
     return v;
 }
 
-std::string encode(const Song& song) {
-    const std::string compact = json::write(toJson(song));
-    // Outside strings the compact text has no "/", and the writer never escapes one itself, so every
-    // slash is a literal one inside a string and takes the escaped form.
-    const auto slashes = static_cast<std::size_t>(std::count(compact.begin(), compact.end(), '/'));
-    if (slashes == 0) return compact;
-    std::string out;
-    out.reserve(compact.size() + slashes);
-    for (char c : compact) {
-        if (c == '/') out.push_back('\\');
-        out.push_back(c);
-    }
-    return out;
-}
+std::string encode(const Song& song) { return json::writeEscapingSlashes(toJson(song)); }
 
 Song read(std::string_view data) { return read(data, nullptr); }
 
