@@ -24,6 +24,8 @@ struct AudioPortInfo {
     bool monitor = false;         // a monitor output of a sink
 };
 
+enum class NodeState { unknown, error, creating, suspended, idle, running };
+
 struct AudioNodeInfo {
     std::uint32_t id = 0;          // global id; valid while the node exists
     std::string name;              // node.name: the persistent identifier
@@ -32,6 +34,20 @@ struct AudioNodeInfo {
     std::optional<int> channels;   // audio.channels when the node states it
     std::vector<std::string> positions;  // audio.position, in channel order
     double rate = 0;               // the node's own rate (audio.rate, else node.rate); 0 when it states none
+    std::uint32_t client = 0;      // global id of the client that made it; 0 when unknown
+    std::string model;             // our own model property (VirtualDevices.h) when the node carries it
+    NodeState state = NodeState::unknown;  // known only when the graph was read with details
+};
+
+// A connection to the sound server. Only `pid` is checked by the server; the rest is what the client
+// says of itself.
+struct AudioClientInfo {
+    std::uint32_t id = 0;          // global id
+    std::int64_t pid = 0;          // pipewire.sec.pid; 0 when the server gives none
+    std::string appId;             // application.id
+    std::string appName;           // application.name
+    std::string binary;            // application.process.binary
+    std::string iconName;          // application.icon-name
 };
 
 struct AudioLinkInfo {
@@ -44,12 +60,14 @@ struct AudioGraph {
     std::vector<AudioNodeInfo> nodes;  // in the server's order
     std::vector<AudioPortInfo> ports;
     std::vector<AudioLinkInfo> links;
+    std::vector<AudioClientInfo> clients;  // read with details only
     std::string defaultSink;           // node names from the "default" metadata; empty when unset
     std::string defaultSource;
     double clockRate = 0;              // the graph's clock.rate from the "settings" metadata; 0 when unset
 
     const AudioNodeInfo* node(std::uint32_t id) const noexcept;
     const AudioNodeInfo* node(std::string_view name) const noexcept;
+    const AudioClientInfo* client(std::uint32_t id) const noexcept;
 };
 
 // ---- Streams ----------------------------------------------------------------------------------------
@@ -71,6 +89,11 @@ struct AudioBlock {
     // the graph's clock rather than from when the callback happens to run. 0 when the server cannot tell.
     std::int64_t time = 0;
 };
+
+// Zeroes every plane handed over and marks it written for the whole block (capped at each plane's
+// capacity). A playback callback that refuses a block calls it: the server recycles buffers, so a plane
+// left as it came would play its earlier audio again. Real-time safe.
+void silence(AudioBlock& block) noexcept;
 
 // Runs on the real-time thread: must not allocate, block or throw. For playback it fills the planes and
 // sets each plane's `size`; planes it leaves at size 0 are sent as empty. The layer never looks at the
@@ -141,6 +164,9 @@ public:
 
 class InputStream;     // platform/audio/InputStream.h
 struct InputRequest;
+class AppCaptureStream;  // platform/audio/AppCapture.h
+struct CapturedBlock;
+class VirtualDevice;     // platform/audio/VirtualDevices.h
 
 // The process-wide audio layer (PipeWire unless a test installed another). Safe to call from any thread;
 // every call asks the server again.
@@ -161,12 +187,27 @@ public:
     // `changed` when a running capture breaks. A layer without capture throws `Failure`.
     virtual std::unique_ptr<InputStream> input(InputRequest request, AudioCallback capture,
                                                std::function<void()> changed);
+    // A new, unconnected capture of other programs' streams (AppCapture.h) named `name`. A layer without
+    // it throws `Failure`.
+    virtual std::unique_ptr<AppCaptureStream> appCapture(std::string name,
+                                                         std::function<void(CapturedBlock&&)> deliver,
+                                                         std::function<void()> broken);
+    // Creates the virtual bus node (VirtualDevices.h) on a connection of its own, unless a node of that
+    // name exists; the node goes when the returned object (or the process) does. Nothing when a node of
+    // that name exists already. Throws `Failure` when the server refuses it.
+    virtual std::unique_ptr<VirtualDevice> createVirtualBus();
 };
 
 AudioSystem& audioSystem();
 // Installs the process-wide layer (tests install a fake) and returns the one it replaces; nothing goes
 // back to PipeWire.
 std::shared_ptr<AudioSystem> installAudioSystem(std::shared_ptr<AudioSystem> replacement);
+
+// The application id every stream of this process carries (application.id), so that its own streams are
+// told apart from other programs': the studio's unless the process runs as the companion. Set it before
+// the first stream is made.
+void setStreamAppId(std::string id);
+std::string streamAppId();
 
 // Checks a request as `AudioSystem::output` does; throws `Failure::invalid()`.
 void checkRequest(const StreamRequest& request);

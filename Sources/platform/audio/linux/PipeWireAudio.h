@@ -18,6 +18,9 @@ public:
     std::unique_ptr<OutputStream> output(StreamRequest request, AudioCallback render) override;
     std::unique_ptr<InputStream> input(InputRequest request, AudioCallback capture,
                                        std::function<void()> changed) override;  // PipeWireInput.cpp
+    std::unique_ptr<AppCaptureStream> appCapture(std::string name, std::function<void(CapturedBlock&&)> deliver,
+                                                 std::function<void()> broken) override;  // PipeWireAppCapture.cpp
+    std::unique_ptr<VirtualDevice> createVirtualBus() override;                         // PipeWireDevices.cpp
 
 private:
     std::chrono::milliseconds limit_;
