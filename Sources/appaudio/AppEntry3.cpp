@@ -1,6 +1,7 @@
 #include "appaudio/AppEntry3.h"
 
 #include <QCollator>
+#include <QLocale>
 #include <QString>
 
 #include <algorithm>
@@ -45,8 +46,6 @@ std::string AppMatcher3::appOf(const platform::AudioClientInfo& c) {
     if (id.empty() || !platform::validDesktopId(id) || isOwnAppId(id)) return {};
     auto e = entries_.entry(id);
     if (!e || !e->visibleApplication()) return {};
-    if (std::none_of(names_.begin(), names_.end(), [&](const auto& n) { return n.first == id; }))
-        names_.emplace_back(id, e->displayName(processLocale()));
     if (!c.iconName.empty()) platform::setStreamIcon(id, c.iconName);
     return id;
 }
@@ -93,7 +92,10 @@ std::vector<AppEntry3> AppMatcher3::apps(bool playing, std::string_view locale) 
 }
 
 void sortApps(std::vector<AppEntry3>& apps) {
-    QCollator collator;
+    // The C locale compares code points and knows no numeric mode; the Finder's order needs a language.
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
+    QCollator collator(locale);
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(apps.begin(), apps.end(), [&](const AppEntry3& a, const AppEntry3& b) {

@@ -51,7 +51,6 @@ private:
     std::int64_t ownPid_;
     bool scanned_ = false;
     std::vector<std::pair<std::string, std::string>> byProgram_;  // program or WM class → id
-    std::vector<std::pair<std::string, std::string>> names_;      // id → display name (cache)
 };
 
 // The Finder's order over app entries: natural, case-insensitive names; ties by id; stable.
