@@ -19,15 +19,24 @@ bool isOwnAppId(std::string_view id) { return id == appIds::studio || id == appI
 AppMatcher3::AppMatcher3(const platform::AudioGraph& graph, platform::DesktopEntries& entries, std::int64_t ownPid)
     : graph_(graph), entries_(entries), ownPid_(ownPid) {}
 
+std::string AppMatcher3::claimedId(const platform::AudioClientInfo& c) const {
+    if (!c.appId.empty()) return c.appId;
+    // Tools that make their stream on a connection of their own state the id on the stream only.
+    for (const auto& n : graph_.nodes)
+        if (n.client == c.id && !n.appId.empty()) return n.appId;
+    return {};
+}
+
 bool AppMatcher3::foreign(const platform::AudioClientInfo& c) const {
-    return c.pid >= 2 && c.pid != ownPid_ && !isOwnAppId(c.appId);
+    return c.pid >= 2 && c.pid != ownPid_ && !isOwnAppId(claimedId(c));
 }
 
 std::string AppMatcher3::appOf(const platform::AudioClientInfo& c) {
     if (!foreign(c)) return {};
     std::string id;
-    if (platform::validDesktopId(c.appId) && entries_.entry(c.appId)) {
-        id = c.appId;
+    const std::string claimed = claimedId(c);
+    if (platform::validDesktopId(claimed) && entries_.entry(claimed)) {
+        id = claimed;
     } else if (!c.binary.empty()) {
         if (!scanned_) {
             scanned_ = true;

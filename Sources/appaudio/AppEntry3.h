@@ -25,7 +25,7 @@ bool isOwnAppId(std::string_view id);
 
 // How sound-server clients map to applications. A client belongs to application B when its server-checked
 // pid is at least 2 and not `ownPid`, it does not carry one of our own ids, and B is its desktop id: its
-// application.id when that names a desktop entry, else the entry whose Exec program or StartupWMClass is
+// application.id (else the one its streams state) when that names a desktop entry, else the entry whose Exec program or StartupWMClass is
 // its application.process.binary. B must pass the desktop-file-id rule, not be our own, and name a visible
 // application entry.
 class AppMatcher3 {
@@ -46,6 +46,8 @@ public:
     bool foreign(const platform::AudioClientInfo& client) const;
 
 private:
+    std::string claimedId(const platform::AudioClientInfo& client) const;
+
     const platform::AudioGraph& graph_;
     platform::DesktopEntries& entries_;
     std::int64_t ownPid_;

@@ -69,10 +69,15 @@ TEST(AppMatcher, ListsApplicationsByTheirCheckedProcessAndDesktopEntry) {
         {220, "caf\xc3\xa9", "", NodeState::running, ""},
     };
     for (const auto& r : rows) server.client(r.pid, r.appId, r.binary, r.state);
+    // The id stated by the stream alone counts as well, and so does our own there.
+    server.client(230, "org.example.Player", "", NodeState::running, true);
+    server.client(231, appIds::companion, "", NodeState::running, true);
 
     AppMatcher3 matcher(server.graph, e, test::FakeServer::ownPid());
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(matcher.appOf(server.graph.clients[i]), rows[i].listedAs) << "row " << i << " " << rows[i].appId;
+    EXPECT_EQ(matcher.appOf(server.graph.clients[rows.size()]), "org.example.Player");
+    EXPECT_EQ(matcher.appOf(server.graph.clients[rows.size() + 1]), "");
 
     // Every path the reader was asked to open stays a plain id inside the folder.
     for (const auto& p : e.opened()) {
@@ -92,7 +97,7 @@ TEST(AppMatcher, ListsApplicationsByTheirCheckedProcessAndDesktopEntry) {
     EXPECT_EQ(ids(matcher.apps(true, "en_US")),
               (std::vector<std::string>{"org.example.WmClass", "mpv", "org.example.Nine", "org.example.Player",
                                         "a.same", "b.same"}));
-    EXPECT_EQ(matcher.clients("org.example.Player").size(), 2u);
+    EXPECT_EQ(matcher.clients("org.example.Player").size(), 3u);
     EXPECT_TRUE(matcher.clients("../x").empty());
 }
 

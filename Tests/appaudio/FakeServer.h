@@ -34,13 +34,14 @@ struct FakeServer {
         platform::installDesktopEntries(previousEntries);
     }
 
-    // A client of process `pid` saying `appId` (and `binary`), with one output stream in `state`.
+    // A client of process `pid` saying `appId` (and `binary`), with one output stream in `state`; with
+    // `onStream` the id is stated by the stream only, as pw-play does.
     std::uint32_t client(std::int64_t pid, std::string appId, std::string binary = {},
-                         platform::NodeState state = platform::NodeState::running) {
+                         platform::NodeState state = platform::NodeState::running, bool onStream = false) {
         platform::AudioClientInfo c;
         c.id = next++;
         c.pid = pid;
-        c.appId = std::move(appId);
+        if (!onStream) c.appId = appId;
         c.binary = std::move(binary);
         graph.clients.push_back(c);
         platform::AudioNodeInfo n;
@@ -49,6 +50,7 @@ struct FakeServer {
         n.mediaClass = "Stream/Output/Audio";
         n.client = c.id;
         n.state = state;
+        if (onStream) n.appId = appId;
         graph.nodes.push_back(n);
         audio->setGraph(graph);
         return n.id;

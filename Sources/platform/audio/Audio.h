@@ -36,6 +36,7 @@ struct AudioNodeInfo {
     double rate = 0;               // the node's own rate (audio.rate, else node.rate); 0 when it states none
     std::uint32_t client = 0;      // global id of the client that made it; 0 when unknown
     std::string model;             // our own model property (VirtualDevices.h) when the node carries it
+    std::string appId;             // application.id a stream states (read with details)
     NodeState state = NodeState::unknown;  // known only when the graph was read with details
 };
 

@@ -184,6 +184,7 @@ void onNodeInfo(void* data, const pw_node_info* info) {
     node.rate = rateOf(lookup(props, PW_KEY_AUDIO_RATE), lookup(props, PW_KEY_NODE_RATE));
     if (auto c = globalId(lookup(props, PW_KEY_CLIENT_ID))) node.client = c;
     if (auto v = lookup(props, std::string(deviceModelKey).c_str()); !v.empty()) node.model = v;
+    if (auto v = lookup(props, PW_KEY_APP_ID); !v.empty()) node.appId = v;
 }
 
 const pw_node_events nodeEvents = [] {
