@@ -100,7 +100,7 @@ void VirtualBus3::start(Render render, Failed failed) {
     try {
         Output* raw = output.get();
         auto stream = platform::audioSystem().output(
-            {.name = "Quillmar Virtual Bus", .rate = 48000, .positions = {"FL", "FR"}, .latency = 512},
+            {.name = "Quillmar Virtual Bus", .rate = 48000, .positions = {"FL", "FR"}, .latency = 512, .linkTarget = true},
             // The stream's callbacks end before the stream goes, and the output outlives the stream.
             [raw](platform::AudioBlock& b) { raw->block(b); });
         stream->setTarget(std::string(platform::virtualBusNode));

@@ -106,6 +106,9 @@ struct StreamRequest {
     double rate = 44100;                           // fixed; the server resamples to the graph rate
     std::vector<std::string> positions{"FL", "FR"};  // one per channel; at most `maxChannels`
     std::uint32_t latency = 512;                   // frames at `rate` (node.latency); 0: the server's choice
+    // The session manager links nothing: the stream links its ports to the target's input ports itself,
+    // channel by channel, for a target it would not play to (a virtual source).
+    bool linkTarget = false;
 };
 
 inline constexpr std::size_t maxChannels = 64;
