@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -102,10 +103,43 @@ public:
     }
 };
 
-// What the route driver reads of the graph: the applications playing now.
-struct PlaybackHAL3 {
+// The route driver over PipeWire: the application's streams moved (by "target.object" in the "default"
+// metadata) to a private sink of ours, whose sound the playback side renders onto the chosen output.
+// Leaving or dying gives the application its own output back: the keys go, or the sink goes with our
+// connection and the session manager moves the streams back.
+class PlaybackHAL3 final : public AppPlaybackDriver3 {
+public:
+    // The route's build waits: 20 tries 10 ms apart.
+    static constexpr int attempts = 20;
+    static constexpr std::chrono::milliseconds pause{10};
+    static constexpr std::chrono::milliseconds watchdogPeriod{500};
+
+    PlaybackHAL3();
+    ~PlaybackHAL3() override;
+
+    void createTap(const std::string& bundleID) override;
+    void createAggregate(const std::string& outputUID) override;
+    void install(const std::function<PlaybackEffect3(double rate)>& factory,
+                 std::function<void(const std::string&)> failed) override;
+    void begin() override;
+    void end() override;
+    void destroy() override;
+
+    // The route's sink node name, once made.
+    const std::string& sinkName() const { return sinkName_; }
+    double rate() const { return rate_; }
+
     // The running applications owning a running output stream, in the Finder's order. Any thread.
     static std::vector<AppEntry3> playingApps();
+    // Deletes every "target.object" key that names one of our route sinks no longer present (left by a
+    // run that died); a live route's key is left alone.
+    static void sweepStaleTargets();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+    std::string sinkName_;
+    double rate_ = 0;
 };
 
 }  // namespace quillmar::appaudio

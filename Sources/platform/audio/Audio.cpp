@@ -7,6 +7,7 @@
 
 #include "core/Failure.h"
 #include "platform/audio/AppCapture.h"
+#include "platform/audio/PlaybackRoute.h"
 #include "platform/audio/VirtualDevices.h"
 #include "quillmar/AppIds.h"
 #include "platform/audio/linux/PipeWireAudio.h"
@@ -48,6 +49,14 @@ std::unique_ptr<AppCaptureStream> AudioSystem::appCapture(std::string, std::func
 
 std::unique_ptr<VirtualDevice> AudioSystem::createVirtualBus() {
     throw Failure("This audio layer cannot create devices.");
+}
+
+std::unique_ptr<RouteStreams> AudioSystem::playbackRoute() {
+    throw Failure("This audio layer cannot route programs.");
+}
+
+void AudioSystem::setStreamTarget(std::uint32_t, const std::string&) {
+    throw Failure("This audio layer cannot route programs.");
 }
 
 void checkRequest(const StreamRequest& request) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,7 @@ struct AudioGraph {
     std::vector<AudioPortInfo> ports;
     std::vector<AudioLinkInfo> links;
     std::vector<AudioClientInfo> clients;  // read with details only
+    std::map<std::uint32_t, std::string> targets;  // "target.object" of the "default" metadata, by subject
     std::string defaultSink;           // node names from the "default" metadata; empty when unset
     std::string defaultSource;
     double clockRate = 0;              // the graph's clock.rate from the "settings" metadata; 0 when unset
@@ -171,6 +173,7 @@ struct InputRequest;
 class AppCaptureStream;  // platform/audio/AppCapture.h
 struct CapturedBlock;
 class VirtualDevice;     // platform/audio/VirtualDevices.h
+class RouteStreams;      // platform/audio/PlaybackRoute.h
 
 // The process-wide audio layer (PipeWire unless a test installed another). Safe to call from any thread;
 // every call asks the server again.
@@ -200,6 +203,12 @@ public:
     // name exists; the node goes when the returned object (or the process) does. Nothing when a node of
     // that name exists already. Throws `Failure` when the server refuses it.
     virtual std::unique_ptr<VirtualDevice> createVirtualBus();
+    // The streams of a new playback route (PlaybackRoute.h), nothing made yet. A layer without routes
+    // throws `Failure`.
+    virtual std::unique_ptr<RouteStreams> playbackRoute();
+    // Writes or (with an empty value) deletes "target.object" of `subject` in the "default" metadata, over
+    // a connection of its own. Throws `Failure`.
+    virtual void setStreamTarget(std::uint32_t subject, const std::string& value);
 };
 
 AudioSystem& audioSystem();

@@ -21,6 +21,8 @@ public:
     std::unique_ptr<AppCaptureStream> appCapture(std::string name, std::function<void(CapturedBlock&&)> deliver,
                                                  std::function<void()> broken) override;  // PipeWireAppCapture.cpp
     std::unique_ptr<VirtualDevice> createVirtualBus() override;                         // PipeWireDevices.cpp
+    std::unique_ptr<RouteStreams> playbackRoute() override;                             // PipeWireRoute.cpp
+    void setStreamTarget(std::uint32_t subject, const std::string& value) override;     // PipeWireRoute.cpp
 
 private:
     std::chrono::milliseconds limit_;

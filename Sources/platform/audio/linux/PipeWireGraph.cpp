@@ -196,9 +196,15 @@ const pw_node_events nodeEvents = [] {
 
 int onMetadataProperty(void* data, uint32_t subject, const char* key, const char* type, const char* value) {
     auto* b = static_cast<Bound*>(data);
-    if (subject != PW_ID_CORE || !key) return 0;
+    if (!key) return 0;
     auto& graph = b->reader->graph;
     std::string_view k(key);
+    if (b->metadata == "default" && k == "target.object") {
+        if (value) graph.targets[subject] = value;
+        else graph.targets.erase(subject);
+        return 0;
+    }
+    if (subject != PW_ID_CORE) return 0;
     if (b->metadata == "default") {
         if (k == "default.audio.sink") graph.defaultSink = defaultName(type, value);
         else if (k == "default.audio.source") graph.defaultSource = defaultName(type, value);

@@ -54,7 +54,8 @@ int connectStream(pw_stream* stream, pw_direction direction, spa_audio_info_raw 
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
     const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
     auto flags = pw_stream_flags(PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS |
-                                 (options.autoconnect ? PW_STREAM_FLAG_AUTOCONNECT : 0));
+                                 (options.autoconnect ? PW_STREAM_FLAG_AUTOCONNECT : 0) |
+                                 (options.trigger ? PW_STREAM_FLAG_TRIGGER : 0));
     return pw_stream_connect(stream, direction, PW_ID_ANY, flags, params, 1);
 }
 

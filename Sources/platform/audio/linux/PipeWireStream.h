@@ -38,6 +38,7 @@ pw_stream* newStream(pw_thread_loop* loop, const StreamProperties& properties, c
 struct ConnectOptions {
     bool autoconnect = true;  // false: the session manager links nothing; the owner makes the links
     bool planar = true;       // false: interleaved 32-bit float
+    bool trigger = false;     // processed when triggered by a stream of its group, not by the graph
 };
 
 // Connects `stream` in `direction` for 32-bit float in the format `info` asks for, buffers mapped and
