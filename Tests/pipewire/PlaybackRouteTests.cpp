@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "AppAudioTests.h"
@@ -174,6 +177,56 @@ TEST(PlaybackRouteOnTheGraph, WithoutTheApplicationOrTheOutputNothingIsLeftBuilt
     EXPECT_TRUE(eventually([&] { return platform::audioSystem().graph().node(std::string_view(sink)) == nullptr; }));
     EXPECT_FALSE(ourKeys());
     Lang::setEnglish(false);
+}
+
+// Run by the crash test in a process of its own (QUILLMAR_ROUTE_HOLDER names the file to write once the
+// route plays): builds a route for the test player and waits to be killed.
+TEST(PlaybackRouteOnTheGraph, DISABLED_HoldsARouteUntilKilled) {
+    const char* ready = std::getenv("QUILLMAR_ROUTE_HOLDER");
+    if (!ready) GTEST_SKIP();
+    AppPlayback3 holder;
+    auto driver = std::make_unique<PlaybackHAL3>();
+    auto* hal = driver.get();
+    holder.active = std::move(driver);
+    hal->createTap(testPlayerId);
+    hal->createAggregate("quillmar-test-out");
+    hal->install(gain(1.0f), {});
+    hal->begin();
+    std::ofstream(ready) << hal->sinkName();
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+}
+
+TEST(PlaybackRouteOnTheGraph, AKilledRouteGivesThePlayerBackAndItsStaleKeyIsSwept) {
+    pipewiretest::TestApplications apps;
+    TestNode out("quillmar-test-out");
+    pipewiretest::TestPlayer player(440, 0.5);
+    ASSERT_TRUE(eventually([] { return playing(testPlayerId); }));
+    platform::TemporaryFolder folder("quillmar-crash");
+    const std::string ready = (folder.path() / "ready").string();
+    setenv("QUILLMAR_ROUTE_HOLDER", ready.c_str(), 1);
+    Background helper({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                       "--gtest_filter=PlaybackRouteOnTheGraph.DISABLED_HoldsARouteUntilKilled"});
+    unsetenv("QUILLMAR_ROUTE_HOLDER");
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(ready) && std::filesystem::file_size(ready) > 0; },
+                           std::chrono::milliseconds(8000)));
+    ASSERT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) < 0.01; }))
+        << "the helper's route did not take the player";
+
+    // A live route of another process keeps its key.
+    PlaybackHAL3::sweepStaleTargets();
+    EXPECT_TRUE(ourKeys());
+
+    helper.stop(SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
+                           std::chrono::milliseconds(3000)));
+    std::cout << "[ measure ] back on its own output within "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count()
+              << " ms (including a 1.5 s recording)\n";
+    // The dead route's key names no node any more: the sweep deletes it.
+    EXPECT_TRUE(ourKeys());
+    PlaybackHAL3::sweepStaleTargets();
+    EXPECT_FALSE(ourKeys()) << runTool({"pw-metadata", "-n", "default"}).output();
 }
 
 }  // namespace
