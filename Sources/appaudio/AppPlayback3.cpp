@@ -249,8 +249,8 @@ void PlaybackHAL3::begin() {
         if (fd < 0) throw PlaybackError3(PlaybackError3::interrupted);
         s_->pidfds.push_back(fd);
     }
-    auto check = [this, &system](bool targets) {
-        return healthy(system.graph(), *this, s_->output, s_->outputNode, s_->streams->playbackNode(),
+    auto check = [this](bool targets) {
+        return healthy(platform::audioSystem().graph(), *this, s_->output, s_->outputNode, s_->streams->playbackNode(),
                        s_->streams->sinkNode(), s_->clients, s_->claimed, s_->moved, targets);
     };
     if (!check(false) || s_->signalled.load()) throw PlaybackError3(PlaybackError3::interrupted);
@@ -273,7 +273,6 @@ void PlaybackHAL3::begin() {
     if (!ok || s_->signalled.load()) throw PlaybackError3(PlaybackError3::interrupted);
 
     State* state = s_.get();
-    std::string app = s_->app;
     s_->watchdog = std::jthread([this, state, check](std::stop_token stop) {
         std::vector<pollfd> fds;
         for (int fd : state->pidfds) fds.push_back({fd, POLLIN, 0});
