@@ -14,11 +14,18 @@
 #include <vector>
 
 #include "Tools.h"
+#include "core/Lang.h"
 #include "platform/defaults/Folders.h"
 
 namespace quillmar::pipewiretest {
 
 inline constexpr const char* testPlayerId = "org.quillmar.TestPlayer";
+
+// English messages for one test; Chinese again when it ends, however it ends.
+struct EnglishMessages {
+    EnglishMessages() { Lang::setEnglish(true); }
+    ~EnglishMessages() { Lang::setEnglish(false); }
+};
 
 // Private application folders holding the test player's desktop entry, for the life of the object.
 struct TestApplications {

@@ -69,7 +69,7 @@ bool listed(const std::string& id) {
 }
 
 TEST(AppCaptureOnTheGraph, RecordsTheApplicationsToneAndReportsItsEndOnce) {
-    Lang::setEnglish(true);
+    pipewiretest::EnglishMessages english;
     pipewiretest::TestApplications apps;
     pipewiretest::TestPlayer player(440, 0.5);
     ASSERT_TRUE(eventually([] { return listed(testPlayerId); })) << "the test player is not listed";
@@ -97,7 +97,6 @@ TEST(AppCaptureOnTheGraph, RecordsTheApplicationsToneAndReportsItsEndOnce) {
     ASSERT_TRUE(pipewiretest::spin([&] { return capture.idle(); }, std::chrono::seconds(3)));
     pipewiretest::spin([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(heard.failures, (std::vector<std::string>{"Audio capture stopped. Check the source and recording permission."}));
-    Lang::setEnglish(false);
 }
 
 TEST(AppCaptureOnTheGraph, TheWholeSystemLeavesOurOwnSoundOut) {

@@ -73,7 +73,7 @@ std::function<appaudio::PlaybackEffect3(double)> gain(float g) {
 }
 
 TEST(PlaybackRouteOnTheGraph, MovesThePlayerThroughItsEffectAndGivesItsOutputBack) {
-    Lang::setEnglish(true);
+    pipewiretest::EnglishMessages english;
     pipewiretest::TestApplications apps;
     TestNode out("quillmar-test-out");
     pipewiretest::TestPlayer player(440, 0.5);
@@ -112,11 +112,10 @@ TEST(PlaybackRouteOnTheGraph, MovesThePlayerThroughItsEffectAndGivesItsOutputBac
     ASSERT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
                            std::chrono::milliseconds(6000)))
         << "the player is not back on its own output";
-    Lang::setEnglish(false);
 }
 
 TEST(PlaybackRouteOnTheGraph, TheOutputVanishingBreaksTheRouteOnceAndTheStopRestores) {
-    Lang::setEnglish(true);
+    pipewiretest::EnglishMessages english;
     pipewiretest::TestApplications apps;
     auto out = std::make_unique<TestNode>("quillmar-test-out");
     pipewiretest::TestPlayer player(440, 0.5);
@@ -142,11 +141,10 @@ TEST(PlaybackRouteOnTheGraph, TheOutputVanishingBreaksTheRouteOnceAndTheStopRest
     platform::TemporaryFolder folder("quillmar-route");
     EXPECT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
                            std::chrono::milliseconds(6000)));
-    Lang::setEnglish(false);
 }
 
 TEST(PlaybackRouteOnTheGraph, WithoutTheApplicationOrTheOutputNothingIsLeftBuilt) {
-    Lang::setEnglish(true);
+    pipewiretest::EnglishMessages english;
     pipewiretest::TestApplications apps;
     {
         PlaybackHAL3 hal;
@@ -176,7 +174,6 @@ TEST(PlaybackRouteOnTheGraph, WithoutTheApplicationOrTheOutputNothingIsLeftBuilt
     holder.stop();
     EXPECT_TRUE(eventually([&] { return platform::audioSystem().graph().node(std::string_view(sink)) == nullptr; }));
     EXPECT_FALSE(ourKeys());
-    Lang::setEnglish(false);
 }
 
 // Run by the crash test in a process of its own (QUILLMAR_ROUTE_HOLDER names the file to write once the

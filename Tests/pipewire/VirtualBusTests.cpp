@@ -41,7 +41,7 @@ struct Reports {
 };
 
 TEST(VirtualBusOnTheGraph, PublishesTheMixOnTheNodeAndReportsItsRemovalOnce) {
-    Lang::setEnglish(true);
+    pipewiretest::EnglishMessages english;
     auto node = platform::audioSystem().createVirtualBus();
     ASSERT_TRUE(node);
     EXPECT_FALSE(platform::audioSystem().createVirtualBus()) << "one bus node at a time";
@@ -86,11 +86,10 @@ TEST(VirtualBusOnTheGraph, PublishesTheMixOnTheNodeAndReportsItsRemovalOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_EQ(reports.messages, std::vector<std::string>{"Virtual bus interrupted. Check the device and reconnect."});
     bus.stop();
-    Lang::setEnglish(false);
 }
 
 TEST(VirtualBusOnTheGraph, WithoutTheNodeTheStartFails) {
-    Lang::setEnglish(true);
+    pipewiretest::EnglishMessages english;
     VirtualBus3 bus;
     EXPECT_FALSE(VirtualBus3::destination());
     try {
@@ -100,7 +99,6 @@ TEST(VirtualBusOnTheGraph, WithoutTheNodeTheStartFails) {
         EXPECT_STREQ(e.what(), "Velun Virtual Bus is unavailable. Check the virtual device and retry.");
     }
     EXPECT_FALSE(bus.running());
-    Lang::setEnglish(false);
 }
 
 }  // namespace
