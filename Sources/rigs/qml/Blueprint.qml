@@ -61,9 +61,10 @@ Item {
         }
     }
 
+    // Only while shown: a host that keeps the editor hidden must leave the Edit menu to what is on screen.
     EditFocus3 {
         key: EditFocus3.GraphEdits
-        source: bp.edits
+        source: blueprint.visible ? bp.edits : null
         scene: true
     }
 
