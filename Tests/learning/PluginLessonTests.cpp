@@ -265,5 +265,36 @@ TEST(PluginLesson, ARefusedCommitThrowsTheDesksErrorAndChangesNothing) {
     EXPECT_EQ(lesson.project(), lesson.attempt.baseline());
 }
 
+// Run on its own with a resource folder that lacks the example plug-in (learning_tests_without_plugin).
+TEST(PluginLessonWithoutThePlugin, NothingIsAchievedAndChooseFailsWithThePluginError) {
+    try {
+        (void)ArrangementPlugin3::example();
+        GTEST_SKIP() << "the example plug-in is installed";
+    } catch (const OpusError&) {
+    }
+    Language english(true);
+    Lesson lesson;
+    // The same steps as the example, so the candidate passes every check before the variation.
+    const ArrangementPlugin3 pulse = ArrangementPlugin3::parse(
+        R"({"api":1,"id":"studio.chamber-pulse","name":"Chamber Pulse","version":1,"steps":[)"
+        R"({"op":"velocity","value":-20,"every":2,"offset":1},{"op":"gate","value":60,"every":2,"offset":1}]})");
+    const Opus variation = lesson.prepare(pulse).score;
+    lesson.desk->install(variation);
+    ASSERT_EQ(lesson.project(), variation);
+    EXPECT_FALSE(lesson.attempt.achieved(*lesson.desk));
+    lesson.desk->history(false);
+
+    const Candidate3 candidate = lesson.prepare(pulse);
+    Assessment a;
+    try {
+        a.choose(Choice::variation, lesson.attempt, *lesson.desk, candidate, candidate.id);
+        ADD_FAILURE() << "chosen";
+    } catch (const OpusError& e) {
+        EXPECT_EQ(e.message(), ArrangementPlugin3::message(true));
+    }
+    expectUntouched(a);
+    EXPECT_EQ(lesson.project(), lesson.attempt.baseline());
+}
+
 }  // namespace
 }  // namespace quillmar::learning
