@@ -5,10 +5,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/Failure.h"
 #include "core/GuitarRig.h"
 #include "core/Lang.h"
 #include "desk/Desk3.h"
 #include "document/BeatClock3.h"
+#include "ideas/ArrangementHost3.h"
+#include "ideas/ArrangementPlugin3.h"
+#include "ideas/Candidate3.h"
+#include "ideas/Selection3.h"
 
 namespace quillmar::learning {
 
@@ -191,10 +196,24 @@ bool LessonAttempt3::achieved(const desk::Desk3& desk) const {
     case Lesson3::pedals: return pedalMoved(b1.rig, p1.rig);
     case Lesson3::compare: return !p1.rigCues->empty() && p0 == b0;
     case Lesson3::strudel: return p.strudelOriginal.has_value() && hasNotesAfterTwo(p);
-    // Judged against the planned variation of the example plug-in, which the arrangement host makes.
-    case Lesson3::plugins: return false;
+    case Lesson3::plugins:
+        // A variation that cannot be made is simply not reached.
+        try {
+            return p == variation(desk.session().scoreRevision());
+        } catch (const std::exception&) {
+            return false;
+        }
     }
     return false;
+}
+
+ideas::Selection3 LessonAttempt3::scope(const Uuid& revision) const {
+    return ideas::Selection3(baseline_, revision.text(), 0, 4, {baseline_.parts->at(0).id});
+}
+
+Opus LessonAttempt3::variation(const Uuid& revision) const {
+    const auto plugin = ideas::ArrangementPlugin3::example();
+    return ideas::ArrangementHost3::plan(plugin, baseline_, scope(revision)).score;
 }
 
 bool LessonAttempt3::Assessment::finish(bool achieved) {
@@ -226,6 +245,38 @@ bool LessonAttempt3::Assessment::update(const LessonAttempt3& attempt, const des
         return finish(chosenVariation.has_value() && *chosenVariation == current);
     default: return finish(attempt.achieved(desk));
     }
+}
+
+std::string LessonAttempt3::Assessment::refusal(bool english) {
+    return english ? "Prepare the variation again and listen in full before choosing."
+                   : "请用当前练习曲重新生成变奏，完整试听后再选择。";
+}
+
+bool LessonAttempt3::Assessment::choose(Choice choice, const LessonAttempt3& attempt, desk::Desk3& desk,
+                                        const ideas::Candidate3& candidate,
+                                        const std::optional<std::string>& auditioned) {
+    const bool english = Lang::english();
+    const auto refuse = [&] { throw OpusError(refusal(english)); };
+    if (attempt.lesson() != Lesson3::plugins) refuse();
+    if (!(desk.session().current().score == attempt.baseline())) refuse();
+    if (!auditioned || *auditioned != candidate.id) refuse();
+    const Uuid revision = desk.session().scoreRevision();
+    if (!(candidate.selection == attempt.scope(revision))) refuse();
+    if (!(candidate.score == attempt.variation(revision))) refuse();
+
+    // Worked on a copy, so a failure leaves this assessment untouched.
+    Assessment next = *this;
+    switch (choice) {
+    case Choice::variation:
+        desk.adopt(candidate, *auditioned);
+        if (!(desk.session().current().score == candidate.score)) throw OpusError(desk.error());
+        next.chosenVariation = candidate.score;
+        break;
+    case Choice::original: next.originalRevision = revision; break;
+    }
+    const bool earnedNow = next.update(attempt, desk);
+    *this = std::move(next);
+    return earnedNow;
 }
 
 std::optional<std::string> feedback(LessonAttempt3::Placement placement) {

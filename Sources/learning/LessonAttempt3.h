@@ -15,6 +15,11 @@ namespace quillmar::desk {
 class Desk3;
 }
 
+namespace quillmar::ideas {
+struct Candidate3;
+struct Selection3;
+}
+
 namespace quillmar::learning {
 
 // One try at one lesson: the four-bar exercise piece it starts from, the lesson desks made over it, and
@@ -38,6 +43,16 @@ public:
 
         // Re-assesses against the desk; true exactly when this call earns the lesson for the first time.
         bool update(const LessonAttempt3& attempt, const desk::Desk3& desk);
+        // The plug-in lesson's keep buttons: records the choice, then answers as `update`. Throws
+        // `OpusError` "请用当前练习曲重新生成变奏，完整试听后再选择。" unless this is the plug-in lesson, the
+        // desk holds the untouched piece and `candidate` is the variation of its current revision, heard in
+        // full (`auditioned` is its id); the desk's own error when it refuses the variation. On any failure
+        // the assessment is as it was.
+        bool choose(Choice choice, const LessonAttempt3& attempt, desk::Desk3& desk,
+                    const ideas::Candidate3& candidate, const std::optional<std::string>& auditioned);
+
+        // "请用当前练习曲重新生成变奏，完整试听后再选择。" / "Prepare the variation again and listen in full before choosing."
+        static std::string refusal(bool english);
 
     private:
         bool finish(bool achieved);
@@ -58,11 +73,17 @@ public:
     // The place lesson's answer buttons: adds the answer note on beat 3 of bar 1, or does nothing.
     void addAnswer(int pitch, desk::Desk3& desk) const;
     Placement placement(const document::Opus& project) const;
+    // What the example plug-in makes of the piece's four piano bars for a score revision. Reads the
+    // plug-in and plans on every call; throws the plug-in's, the scope's and the planner's failures.
+    document::Opus variation(const Uuid& revision) const;
 
     // The start of the piece's second bar, in beats.
     double secondBar() const;
 
 private:
+    // The piano's four bars of the piece, pinned to `revision`.
+    ideas::Selection3 scope(const Uuid& revision) const;
+
     Lesson3 lesson_;
     document::Opus baseline_;
 };
