@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include "ideas/PluginLibrary3.h"
 
@@ -19,6 +20,7 @@ namespace quillmar::ideas {
 // `problem` with its message unchanged and the list as a fresh scan finds it.
 class PluginPanel3Model : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     // The plug-in folder; empty for the user's own.
     Q_PROPERTY(QString library READ library WRITE setLibrary NOTIFY libraryChanged)
     Q_PROPERTY(QVariantList entries READ entries NOTIFY inventoryChanged)
