@@ -10,6 +10,7 @@
 #include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
+#include "ideas/IdeaViews.h"
 #include "panels/PanelViews3.h"
 #include "phrase/PhraseViews.h"
 #include "patterns/PatternViews.h"
@@ -47,6 +48,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_IdeasPlugin)
 
 namespace quillmar::app {
 
@@ -69,6 +71,7 @@ void installStudioParts() {
     quillmar::performance::registerClassicViews();
     quillmar::scenes::registerSceneViews();
     quillmar::transcription::registerViews();
+    quillmar::ideas::registerIdeaViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     // The studio window's pattern drafts come from the pattern library, which the window does not link.
     quillmar::window::setPatternDraftsFactory([] {

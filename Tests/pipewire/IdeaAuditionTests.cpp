@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "../ideas/IdeasFixture.h"
+#include "Tools.h"
+#include "core/Lang.h"
+#include "engine/Bounce3.h"
+#include "ideas/IdeaSession3.h"
+#include "platform/defaults/Folders.h"
+
+namespace quillmar::ideas {
+namespace {
+
+using namespace std::chrono_literals;
+using pipewiretest::application;
+using pipewiretest::Background;
+using pipewiretest::spin;
+
+Bytes sine(double seconds) {
+    engine::Bounce3 b;
+    for (std::size_t i = 0; i < std::size_t(seconds * 44100); ++i) {
+        b.left.push_back(float(0.5 * std::sin(2 * std::numbers::pi * 440 * double(i) / 44100)));
+        b.right.push_back(b.left.back());
+    }
+    return b.wav(44100, 24);
+}
+
+// The real player and clock; the takes are a short sine so the test hears something known.
+struct Audition : ::testing::Test {
+    fixture::Project project;
+    std::unique_ptr<IdeaSession3> session;
+    std::vector<std::string> statuses;
+
+    void SetUp() override {
+        application();
+        IdeaSession3::Seams seams;
+        seams.render = [](const document::Opus&, const std::vector<Candidate3>& candidates, bool, std::stop_token) {
+            Audition3::Clip clip;
+            clip.wav = sine(0.6);
+            clip.gain = 0.8f;
+            clip.seconds = 0.6;
+            return std::vector<Audition3::Clip>(candidates.size() + 1, clip);
+        };
+        session = std::make_unique<IdeaSession3>(std::move(seams));
+        QObject::connect(session.get(), &IdeaSession3::statusChanged,
+                         [this] { statuses.push_back(session->status()); });
+        session->prepare(project.opus, {Idea3(Idea3::soften).plan(project.opus, project.phrase())}, "Local rules");
+        ASSERT_TRUE(spin([&] { return !session->busy(); }, 3000ms));
+        ASSERT_EQ(session->clips().size(), 2u);
+    }
+};
+
+TEST_F(Audition, ATakePlayedOnTheSinkIsHeardInFull) {
+    fixture::Language english(true);
+    platform::TemporaryFolder folder("idea-audition");
+    const auto wav = (folder.path() / "heard.wav").string();
+    {
+        Background monitor(pipewiretest::recordSink("quillmar-test-sink", wav));
+        spin({}, 500ms);   // the recorder links
+        session->play("quillmar-test-sink", false);
+        ASSERT_TRUE(spin([&] { return !session->listening(); }, 5000ms)) << session->status();
+        spin({}, 300ms);
+        monitor.stop(SIGINT);
+    }
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Listening · level matched"), statuses.end())
+        << ::testing::PrintToString(statuses);
+    EXPECT_EQ(session->status(), "Audition complete");
+    EXPECT_TRUE(session->heard().contains(session->ideas()[0].id));
+    EXPECT_TRUE(session->canKeep());
+    EXPECT_GT(pipewiretest::peakOf(wav), 0.2);
+}
+
+TEST_F(Audition, ADeviceNotInTheGraphIsReportedInTheLanguageOfTheMoment) {
+    for (bool english : {false, true}) {
+        fixture::Language language(english);
+        session->play("quillmar-no-such-sink", false);
+        ASSERT_TRUE(spin([&] { return !session->listening(); }, 5000ms));
+        EXPECT_EQ(session->status(), english ? "Device unavailable. Select an output in Master."
+                                             : "所选设备不可用，请在母带面板重新选择");
+        EXPECT_TRUE(session->heard().empty());
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::ideas
