@@ -11,6 +11,7 @@
 #include "appaudio/PlaybackDesk3.h"
 #include "core/Lang.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "platform/power/fake/FakeSleep.h"
 
 namespace quillmar::appaudio {
 namespace {
@@ -28,6 +29,8 @@ bool waitFor(P done, int ms = 5'000) {
 
 struct FakeRouteTest : ::testing::Test {
     test::FakeServer server;
+    std::shared_ptr<platform::FakeSleepSource> sleep = std::make_shared<platform::FakeSleepSource>();
+    std::shared_ptr<platform::SleepSource> previousSleep = platform::installSleepSource(sleep);
     platform::MemoryDefaults prefs;
     std::unique_ptr<PlaybackDesk3> desk;
     std::uint32_t stream = 0;
@@ -56,6 +59,7 @@ struct FakeRouteTest : ::testing::Test {
             waitFor([&] { return desk->routes().empty(); });
         }
         desk.reset();
+        platform::installSleepSource(previousSleep);
         Lang::setEnglish(false);
     }
     platform::FakeRouteStreams* route() {
@@ -108,6 +112,17 @@ TEST_F(FakeRouteTest, VanishedOutputBreaksTheRoute) {
     server.audio->setGraph(graph);
     ASSERT_TRUE(waitFor([&] { return desk->states().empty(); }));
     EXPECT_TRUE(desk->notice().endsWith(QString::fromStdString(PlaybackError3(PlaybackError3::interrupted).message())));
+    EXPECT_TRUE(server.audio->graph().targets.empty());
+}
+
+TEST_F(FakeRouteTest, SleepBreaksTheRoute) {
+    desk->start(desk->selected());
+    ASSERT_TRUE(waitFor([&] { return !desk->states().empty() && desk->states().begin()->second == PlaybackDesk3::State::playing; }));
+    EXPECT_EQ(sleep->watching(), 1);
+    sleep->sleep();
+    ASSERT_TRUE(waitFor([&] { return desk->states().empty(); }));
+    EXPECT_TRUE(desk->notice().endsWith(QString::fromStdString(PlaybackError3(PlaybackError3::interrupted).message())));
+    EXPECT_EQ(sleep->watching(), 0);
     EXPECT_TRUE(server.audio->graph().targets.empty());
 }
 
