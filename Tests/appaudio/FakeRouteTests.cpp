@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+
 #include "FakeServer.h"
 #include "appaudio/PlaybackDesk3.h"
 #include "core/Lang.h"
@@ -102,6 +104,41 @@ TEST_F(FakeRouteTest, RouteMovesRendersAndRestores) {
     EXPECT_FALSE(graph.targets.contains(stream));
     for (const auto& n : graph.nodes) EXPECT_FALSE(platform::isOwnDevice(n.name)) << n.name;
     EXPECT_TRUE(server.audio->routes().empty());
+}
+
+TEST_F(FakeRouteTest, RackEditsReachTheRunningChain) {
+    auto* rack = desk->selected();
+    desk->start(rack);
+    ASSERT_TRUE(waitFor([&] { return !desk->states().empty() && desk->states().begin()->second == PlaybackDesk3::State::playing; }));
+    auto* r = route();
+    ASSERT_NE(r, nullptr);
+    auto settle = [&] {
+        std::optional<std::vector<std::vector<float>>> out;
+        // Plans are taken on the render thread; the connection posts them in order.
+        for (int i = 0; i < 200; ++i) out = r->cycle(std::vector<float>(256, 0.5f), std::vector<float>(256, 0.5f));
+        return out ? (*out)[0].back() : -1.0f;
+    };
+    EXPECT_NEAR(settle(), 0.5f, 0.01f);
+    rack->edit([](PlaybackProfile3& p) { p.gain = 0.5; });
+    ASSERT_TRUE(waitFor([&] { return std::abs(settle() - 0.25f) < 0.01f; }));
+    rack->edit([](PlaybackProfile3& p) { p.muted = true; });
+    ASSERT_TRUE(waitFor([&] { return std::abs(settle()) < 1e-4f; }));
+    EXPECT_TRUE(rack->outputLocked());
+}
+
+TEST_F(FakeRouteTest, ANewDeskSweepsOnlyStaleRouteKeys) {
+    const std::string stale = std::string(platform::playbackRoutePrefix) + "dead";
+    const std::string live = std::string(platform::playbackRoutePrefix) + "alive";
+    platform::AudioNodeInfo sink;
+    sink.id = 77;
+    sink.name = live;
+    sink.mediaClass = "Audio/Sink";
+    server.graph.nodes.push_back(sink);
+    server.graph.targets = {{501, stale}, {502, live}, {503, "quillmar-test-out"}};
+    server.audio->setGraph(server.graph);
+    PlaybackDesk3 another(prefs);
+    EXPECT_EQ(server.audio->graph().targets,
+              (std::map<std::uint32_t, std::string>{{502, live}, {503, "quillmar-test-out"}}));
 }
 
 TEST_F(FakeRouteTest, VanishedOutputBreaksTheRoute) {
