@@ -12,6 +12,7 @@
 #include "FakeServer.h"
 #include "appaudio/PlaybackDesk3.h"
 #include "core/Lang.h"
+#include "frame/StudioLanguage.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "platform/power/fake/FakeSleep.h"
 
@@ -38,7 +39,7 @@ struct FakeRouteTest : ::testing::Test {
     std::uint32_t stream = 0;
 
     void SetUp() override {
-        Lang::setEnglish(true);
+        frame::StudioLanguage::shared().setEnglish(true);
         platform::AudioNodeInfo out;
         out.id = 2;
         out.name = "quillmar-test-out";
@@ -62,7 +63,7 @@ struct FakeRouteTest : ::testing::Test {
         }
         desk.reset();
         platform::installSleepSource(previousSleep);
-        Lang::setEnglish(false);
+        frame::StudioLanguage::shared().setEnglish(false);
     }
     platform::FakeRouteStreams* route() {
         auto routes = server.audio->routes();

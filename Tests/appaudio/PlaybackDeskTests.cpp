@@ -16,6 +16,7 @@
 #include "FakeServer.h"
 #include "core/Failure.h"
 #include "core/Lang.h"
+#include "frame/StudioLanguage.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 
 namespace quillmar::appaudio {
@@ -100,7 +101,7 @@ struct DeskTest : ::testing::Test {
     int idles = 0;
 
     void SetUp() override {
-        Lang::setEnglish(true);
+        frame::StudioLanguage::shared().setEnglish(true);
         for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{
                  {"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}, {"spotify", "Spotify"},
                  {"google-chrome", "Google Chrome"}, {"chromium", "Chromium"}, {"org.quillmar.TestPlayer", "Test Player"},
@@ -116,7 +117,7 @@ struct DeskTest : ::testing::Test {
             waitFor([&] { return desk->routes().empty(); });
         }
         desk.reset();
-        Lang::setEnglish(false);
+        frame::StudioLanguage::shared().setEnglish(false);
     }
     std::vector<std::string> keys() {
         std::vector<std::string> out;
@@ -283,7 +284,7 @@ TEST_F(DeskTest, FavouriteEditsAndTheirLimits) {
     EXPECT_EQ(desk->notice(), "You can keep up to 32 favorites.");
     EXPECT_EQ(prefs.stored(), before);
     EXPECT_EQ(desk->selected()->bundleID(), "org.quillmar.P0");  // vlc is not listed
-    Lang::setEnglish(false);
+    frame::StudioLanguage::shared().setEnglish(false);
     desk->toggleFavorite("org.quillmar.TestPlayer");
     EXPECT_EQ(desk->notice(), "最多可收藏 32 个应用。");
 }
@@ -427,7 +428,7 @@ TEST_F(DeskTest, ChecksOfRoutesAndCaptures) {
             EXPECT_EQ(e.what(), error);
         }
     }
-    Lang::setEnglish(false);
+    frame::StudioLanguage::shared().setEnglish(false);
     try {
         desk->checkCapture(Capturing{true, {}, {}});
         ADD_FAILURE();
@@ -457,7 +458,7 @@ TEST_F(DeskTest, EffectsTargetAndClear) {
     QObject::connect(desk.get(), &PlaybackDesk3::changed, [&] { ++changes; });
     desk->selected()->edit([](PlaybackProfile3& p) { p.gain = 0.5; });
     EXPECT_GT(changes, 0);  // the selected rack's changes are the desk's
-    Lang::setEnglish(false);
+    frame::StudioLanguage::shared().setEnglish(false);
     target = desk->target();
     EXPECT_EQ(target.undoTitle, "撤销应用混音");
     EXPECT_EQ(target.redoTitle, "重做应用混音");
@@ -470,7 +471,7 @@ TEST_F(DeskTest, EffectsTargetAndClear) {
     EXPECT_EQ(desk->profile("mpv")->profile().gain, 1.0);
 
     // clear() during a route only stops watching; a refresh still under way is dropped.
-    Lang::setEnglish(true);
+    frame::StudioLanguage::shared().setEnglish(true);
     desk->start(rackWithOutput("org.quillmar.TestPlayer"));
     desk->clear();
     EXPECT_FALSE(desk->watching());
