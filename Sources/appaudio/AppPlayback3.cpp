@@ -115,7 +115,8 @@ struct PlaybackHAL3::State {
     std::function<void(const std::string&)> failed;
     std::string interrupted;
     std::atomic<bool> signalled{false};  // the failure signal fired, or was cancelled by `end`
-    std::binary_semaphore pending{0};
+    // Counting: the render thread, the watchdog, a sleep and `end` may each release before it is taken.
+    std::counting_semaphore<> pending{0};
     std::jthread signal;                 // runs the failure callback once
     std::jthread watchdog;
     std::vector<int> pidfds;
