@@ -19,6 +19,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/PlaybackRoute.h"
 #include "platform/audio/VirtualDevices.h"
+#include "platform/power/Sleep.h"
 
 namespace quillmar::appaudio {
 
@@ -114,10 +115,12 @@ struct PlaybackHAL3::State {
     std::function<void(const std::string&)> failed;
     std::string interrupted;
     std::atomic<bool> signalled{false};  // the failure signal fired, or was cancelled by `end`
-    std::binary_semaphore pending{0};
+    // Counting: the render thread, the watchdog, a sleep and `end` may each release before it is taken.
+    std::counting_semaphore<> pending{0};
     std::jthread signal;                 // runs the failure callback once
     std::jthread watchdog;
     std::vector<int> pidfds;
+    std::unique_ptr<platform::SleepWatch> sleep;  // sleeping breaks the route: the output may not come back
     std::set<std::uint32_t> moved;       // stream nodes given our sink as target
     bool installed = false;
 
@@ -244,6 +247,8 @@ bool healthy(const platform::AudioGraph& graph, const PlaybackHAL3& hal, const s
 void PlaybackHAL3::begin() {
     if (!s_->installed || !s_->streams) throw PlaybackError3(PlaybackError3::output);
     auto& system = platform::audioSystem();
+    State* observed = s_.get();
+    s_->sleep = platform::sleepSource().watch([observed] { observed->fire(); });
     for (const auto& [id, pid] : s_->clients) {
         int fd = pidfdOpen(pid);
         if (fd < 0) throw PlaybackError3(PlaybackError3::interrupted);
@@ -310,6 +315,7 @@ void PlaybackHAL3::end() {
         s_->pending.release();
         s_->signal.join();
     }
+    s_->sleep.reset();
     for (int fd : s_->pidfds) ::close(fd);
     s_->pidfds.clear();
     if (s_->streams) s_->streams->activate(false);

@@ -106,6 +106,57 @@ FakeAudio::~FakeAudio() {
     std::lock_guard guard(lock_);
     for (auto* s : streams_) s->owner_ = nullptr;
     for (auto* c : captures_) c->owner_ = nullptr;
+    for (auto* r : routes_) r->owner_ = nullptr;
+}
+
+std::vector<FakeRouteStreams*> FakeAudio::routes() const {
+    std::lock_guard guard(lock_);
+    return routes_;
+}
+
+void FakeAudio::refuseRoutes(bool refuse) {
+    std::lock_guard guard(lock_);
+    refuseRoutes_ = refuse;
+}
+
+bool FakeAudio::refusesRoutes() const {
+    std::lock_guard guard(lock_);
+    return refuseRoutes_;
+}
+
+std::unique_ptr<RouteStreams> FakeAudio::playbackRoute() {
+    std::lock_guard guard(lock_);
+    if (!available_) throw Failure("PipeWire does not answer.");
+    std::unique_ptr<FakeRouteStreams> route(new FakeRouteStreams(*this));
+    routes_.push_back(route.get());
+    return route;
+}
+
+void FakeAudio::setStreamTarget(std::uint32_t subject, const std::string& value) {
+    std::lock_guard guard(lock_);
+    if (!available_) throw Failure("PipeWire does not answer.");
+    if (value.empty()) {
+        graph_.targets.erase(subject);
+    } else {
+        graph_.targets[subject] = value;
+    }
+}
+
+std::uint32_t FakeAudio::addNode(AudioNodeInfo node) {
+    std::lock_guard guard(lock_);
+    node.id = nextNode_++;
+    graph_.nodes.push_back(std::move(node));
+    return graph_.nodes.back().id;
+}
+
+void FakeAudio::addLink(std::uint32_t output, std::uint32_t input) {
+    std::lock_guard guard(lock_);
+    graph_.links.push_back({nextNode_++, output, input});
+}
+
+void FakeAudio::forget(FakeRouteStreams* route) {
+    std::lock_guard guard(lock_);
+    std::erase(routes_, route);
 }
 
 std::vector<FakeAppCaptureStream*> FakeAudio::appCaptures() const {
@@ -166,6 +217,7 @@ std::unique_ptr<VirtualDevice> FakeAudio::createVirtualBus() {
 void FakeAudio::removeNode(std::uint32_t id) {
     std::lock_guard guard(lock_);
     std::erase_if(graph_.nodes, [&](const auto& n) { return n.id == id; });
+    std::erase_if(graph_.links, [&](const auto& l) { return l.outputNode == id || l.inputNode == id; });
 }
 
 void FakeAudio::setGraph(AudioGraph graph) {

@@ -8,6 +8,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/Scheduled.h"
 #include "platform/audio/fake/FakeAppCapture.h"
+#include "platform/audio/fake/FakeRoute.h"
 
 namespace quillmar::platform {
 
@@ -91,6 +92,11 @@ public:
     std::vector<FakeAppCaptureStream*> appCaptures() const;
     // How many virtual bus nodes were created.
     int busesCreated() const;
+    // The live playback routes, oldest first. Valid while each lives.
+    std::vector<FakeRouteStreams*> routes() const;
+    // Route sinks are refused, as by a server that denies access.
+    void refuseRoutes(bool refuse);
+    bool refusesRoutes() const;
 
     bool available() override;
     AudioGraph graph() override;
@@ -100,11 +106,19 @@ public:
     // Adds the bus node (our model, 48 kHz) to the graph unless a node of its name is there; the node
     // leaves the graph with the returned object.
     std::unique_ptr<VirtualDevice> createVirtualBus() override;
+    // Route streams over this graph.
+    std::unique_ptr<RouteStreams> playbackRoute() override;
+    // Writes (or, with an empty value, deletes) the subject's "target.object" in the graph's metadata.
+    void setStreamTarget(std::uint32_t subject, const std::string& value) override;
 
 private:
     friend class FakeOutputStream;
     friend class FakeAppCaptureStream;
     friend class FakeBusNode;
+    friend class FakeRouteStreams;
+    std::uint32_t addNode(AudioNodeInfo node);
+    void addLink(std::uint32_t output, std::uint32_t input);
+    void forget(FakeRouteStreams* route);
     AudioGraph snapshot() const;
     void forget(FakeOutputStream* stream);
     void forget(FakeAppCaptureStream* stream);
@@ -117,6 +131,8 @@ private:
     std::uint32_t nextNode_ = 10'000;
     std::vector<FakeOutputStream*> streams_;
     std::vector<FakeAppCaptureStream*> captures_;
+    std::vector<FakeRouteStreams*> routes_;
+    bool refuseRoutes_ = false;
     int buses_ = 0;
 };
 
