@@ -17,40 +17,49 @@ namespace quillmar::routing {
 
 std::string loopCheckText(LoopCheck3 check) {
     switch (check) {
-    case LoopCheck3::wiring:
-        return tr2("请检查线路、音量和通道。", "Check the wiring, levels and channels.");
-    case LoopCheck3::apps:
-        return tr2("请连接最多八个应用，或仅接入系统声音。", "Connect up to eight apps or choose system audio alone.");
-    case LoopCheck3::active:
-        return tr2("请给每条启用的总线连接音源。", "Connect a source to each active bus.");
-    case LoopCheck3::launch:
-        return tr2("请打开所选应用或移除其连线。", "Launch the selected apps or disconnect their cables.");
-    case LoopCheck3::input:
-        return tr2("输入设备或通道不可用，请刷新。", "Input or channel unavailable. Refresh devices.");
-    case LoopCheck3::feedback:
-        return tr2("为防止回授，请改用另一台设备监听。", "To prevent feedback, monitor on a different device.");
-    case LoopCheck3::output:
-        return tr2("请选择可用的立体声监听输出。", "Choose an available stereo monitor output.");
-    case LoopCheck3::share:
-        return tr2("请先为要共享的总线接线。", "Connect a source to the bus before sharing.");
-    case LoopCheck3::receiver:
-        return tr2("请从共享总线移除接收应用，断开系统声音或虚拟回送。",
-                   "Disconnect system audio, the virtual return or the receiving app from this mix.");
-    case LoopCheck3::loopReturn:
-        break;
+        case LoopCheck3::wiring:
+            return tr2("请检查线路、音量和通道。", "Check the wiring, levels and channels.");
+        case LoopCheck3::apps:
+            return tr2("请连接最多八个应用，或仅接入系统声音。",
+                       "Connect up to eight apps or choose system audio alone.");
+        case LoopCheck3::active:
+            return tr2("请给每条启用的总线连接音源。", "Connect a source to each active bus.");
+        case LoopCheck3::launch:
+            return tr2("请打开所选应用或移除其连线。", "Launch the selected apps or disconnect their cables.");
+        case LoopCheck3::input:
+            return tr2("输入设备或通道不可用，请刷新。", "Input or channel unavailable. Refresh devices.");
+        case LoopCheck3::feedback:
+            return tr2("为防止回授，请改用另一台设备监听。", "To prevent feedback, monitor on a different device.");
+        case LoopCheck3::output:
+            return tr2("请选择可用的立体声监听输出。", "Choose an available stereo monitor output.");
+        case LoopCheck3::share:
+            return tr2("请先为要共享的总线接线。", "Connect a source to the bus before sharing.");
+        case LoopCheck3::receiver:
+            return tr2("请从共享总线移除接收应用，断开系统声音或虚拟回送。",
+                       "Disconnect system audio, the virtual return or the receiving app from this mix.");
+        case LoopCheck3::loopReturn:
+            break;
     }
     return tr2("请把声卡回环接到单独的监听总线。", "Move the interface return to a separate local bus.");
 }
 
-void refuse(LoopCheck3 check) { throw OpusError(loopCheckText(check)); }
+void refuse(LoopCheck3 check) {
+    throw OpusError(loopCheckText(check));
+}
 
 namespace {
 
 // NaN fails every range.
-bool within(double value, double low, double high) { return value >= low && value <= high; }
-bool gainOK(double db) { return within(db, -60, 12); }
+bool within(double value, double low, double high) {
+    return value >= low && value <= high;
+}
+bool gainOK(double db) {
+    return within(db, -60, 12);
+}
 
-bool channelOK(std::int64_t channel) { return channel >= 0 && channel <= 95; }
+bool channelOK(std::int64_t channel) {
+    return channel >= 0 && channel <= 95;
+}
 
 void check(bool ok) {
     if (!ok) refuse(LoopCheck3::wiring);
@@ -64,7 +73,9 @@ bool distinct(const std::vector<T>& items, Key key) {
     return true;
 }
 
-bool ownApp(const std::string& id) { return id == appIds::studio || id == appIds::companion; }
+bool ownApp(const std::string& id) {
+    return id == appIds::studio || id == appIds::companion;
+}
 
 // A device's channel that returns the computer's own output: matched without case, spaces or hyphens.
 bool returnChannel(const devices::AudioPort3& device, std::int64_t channel) {
@@ -79,7 +90,7 @@ bool returnChannel(const devices::AudioPort3& device, std::int64_t channel) {
             ++i;
             continue;
         }
-        static constexpr const char* wide[] = {"\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\xA8",
+        static constexpr const char* wide[] = {"\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\xA8",
                                                "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
         bool skipped = false;
         for (const char* w : wide) {
@@ -127,22 +138,23 @@ void LoopPatch3::validateStructure() const {
                 check(key.index == 0);
         }
         for (const auto& [key, mix] : *graph.sourceMix)
-            check(std::any_of(sources.begin(), sources.end(), [&](const LoopSource3& s) { return s.trimKey() == key; }));
+            check(
+                std::any_of(sources.begin(), sources.end(), [&](const LoopSource3& s) { return s.trimKey() == key; }));
     }
     for (const auto& s : sources) {
         switch (s.kind) {
-        case LoopSource3::Kind::input:
-            check(channelOK(s.index));
-            break;
-        case LoopSource3::Kind::interface:
-            check(!s.id.empty() && s.id.size() <= 1024 && s.id != graph.device && channelOK(s.index));
-            break;
-        case LoopSource3::Kind::application:
-            check((s.index == 0 || s.index == 1) && !s.id.empty() && s.id.size() <= 512);
-            break;
-        case LoopSource3::Kind::system:
-            check(s.index == 0 || s.index == 1);
-            break;
+            case LoopSource3::Kind::input:
+                check(channelOK(s.index));
+                break;
+            case LoopSource3::Kind::interface:
+                check(!s.id.empty() && s.id.size() <= 1024 && s.id != graph.device && channelOK(s.index));
+                break;
+            case LoopSource3::Kind::application:
+                check((s.index == 0 || s.index == 1) && !s.id.empty() && s.id.size() <= 512);
+                break;
+            case LoopSource3::Kind::system:
+                check(s.index == 0 || s.index == 1);
+                break;
         }
     }
     for (const auto& bus : graph.buses) {
@@ -155,7 +167,8 @@ void LoopPatch3::validateStructure() const {
     }
     for (const auto& cable : graph.cables) {
         check(std::find(sources.begin(), sources.end(), cable.source) != sources.end());
-        check(std::any_of(graph.buses.begin(), graph.buses.end(), [&](const LoopBus3& b) { return b.id == cable.bus; }));
+        check(
+            std::any_of(graph.buses.begin(), graph.buses.end(), [&](const LoopBus3& b) { return b.id == cable.bus; }));
         check(gainOK(cable.gainDB) && within(std::fabs(cable.pan), 0, 1));
     }
 }
@@ -191,7 +204,8 @@ void LoopPublish3::validate(const LoopPatch3& patch, const std::vector<devices::
     const std::string virtualBus(platform::virtualBusNode);
     bool receiver = excluding.empty() || patch.wholeSystem() || hardware.contains(virtualBus) || g.output == virtualBus;
     for (const auto& c : g.cables)
-        if (c.bus == bus && c.source.kind == LoopSource3::Kind::application && c.source.id == excluding) receiver = true;
+        if (c.bus == bus && c.source.kind == LoopSource3::Kind::application && c.source.id == excluding)
+            receiver = true;
     if (receiver) refuse(LoopCheck3::receiver);
     for (const auto& c : g.cables) {
         if (c.bus != bus) continue;

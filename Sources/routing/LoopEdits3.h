@@ -15,8 +15,8 @@ struct LoopEdits3 {
     static inline const std::string label = "Routing";
 
     LoopPatch3 patch = LoopPatch3::standard();
-    CommandHistory3<LoopPatch3, std::string> history{
-        limit, [](const LoopPatch3& a, const LoopPatch3& b) { return a == b; }};
+    CommandHistory3<LoopPatch3, std::string> history{limit,
+                                                     [](const LoopPatch3& a, const LoopPatch3& b) { return a == b; }};
 
     // Makes `next` current as one step (or part of the drag under way). Throws the check's error, or
     // `Failure::invalid()` for a wiring change while live; nothing changes then.

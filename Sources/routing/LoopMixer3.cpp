@@ -16,9 +16,13 @@ namespace {
 
 constexpr std::int64_t mask = LoopMixer3::ringFrames - 1;
 
-bool gainOK(double db) { return db >= LoopMixer3::minGainDB && db <= LoopMixer3::maxGainDB; }
+bool gainOK(double db) {
+    return db >= LoopMixer3::minGainDB && db <= LoopMixer3::maxGainDB;
+}
 
-[[noreturn]] void fail(const char* text) { throw OpusError(text); }
+[[noreturn]] void fail(const char* text) {
+    throw OpusError(text);
+}
 
 void store16(std::string& file, std::int64_t offset, float value) {
     const auto sample = static_cast<std::int16_t>(std::llround(LoopMixer3::sampleScale * value));
@@ -42,8 +46,10 @@ std::int64_t LoopMixer3::frame(std::uint64_t host, std::uint64_t origin) noexcep
     const std::uint64_t whole = d / 1'000'000;
     const std::uint64_t rest = d % 1'000'000;
     std::uint64_t frames = (rest * 48 + 500'000) / 1'000'000;
-    if (whole > static_cast<std::uint64_t>(farthestFrame) / 48) frames = farthestFrame;
-    else frames += whole * 48;
+    if (whole > static_cast<std::uint64_t>(farthestFrame) / 48)
+        frames = farthestFrame;
+    else
+        frames += whole * 48;
     const auto held = static_cast<std::int64_t>(std::min<std::uint64_t>(frames, farthestFrame));
     return host >= origin ? held : -held;
 }
@@ -70,8 +76,8 @@ std::optional<std::vector<LoopMixer3::Pair>> LoopMixer3::gains(const LoopGraph3&
     std::vector<Pair> out;
     out.reserve(graph.cables.size());
     for (const auto& cable : graph.cables) {
-        auto bus = std::find_if(graph.buses.begin(), graph.buses.end(),
-                                [&](const LoopBus3& b) { return b.id == cable.bus; });
+        auto bus =
+            std::find_if(graph.buses.begin(), graph.buses.end(), [&](const LoopBus3& b) { return b.id == cable.bus; });
         if (bus == graph.buses.end() || !gainOK(cable.gainDB) || !(cable.pan >= -1 && cable.pan <= 1))
             return std::nullopt;
         const auto trim = graph.mix(cable.source);
@@ -102,7 +108,8 @@ LoopMixer3::LoopMixer3(LoopGraph3 graph, double seconds, std::int64_t bytes, std
             if (g.cables[i].id == g.cables[j].id) invalid();
     if (publishedBus_) {
         const bool known = std::any_of(g.buses.begin(), g.buses.end(), [&](auto& b) { return b.id == *publishedBus_; });
-        const bool fed = std::any_of(g.cables.begin(), g.cables.end(), [&](auto& c) { return c.bus == *publishedBus_; });
+        const bool fed =
+            std::any_of(g.cables.begin(), g.cables.end(), [&](auto& c) { return c.bus == *publishedBus_; });
         if (!known || !fed) invalid();
     }
     if (std::none_of(g.buses.begin(), g.buses.end(), [&](const LoopBus3& b) {
@@ -148,9 +155,13 @@ LoopMixer3::LoopMixer3(LoopGraph3 graph, double seconds, std::int64_t bytes, std
     }
 }
 
-std::int64_t LoopMixer3::now() const { return frame(clock_(), *origin_); }
+std::int64_t LoopMixer3::now() const {
+    return frame(clock_(), *origin_);
+}
 
-std::int64_t LoopMixer3::heldNow() const { return std::clamp<std::int64_t>(now(), 0, capacity_); }
+std::int64_t LoopMixer3::heldNow() const {
+    return std::clamp<std::int64_t>(now(), 0, capacity_);
+}
 
 void LoopMixer3::begin(std::uint64_t host) {
     std::lock_guard guard(lock_);
@@ -207,8 +218,10 @@ void LoopMixer3::add(Route& route, const float* values, std::int64_t start, std:
     for (std::int64_t v = from, k = 0; v < end; ++v) {
         if (k < glide) {
             ++k;
-            if (k == glide) gain = route.target;
-            else gain = {gain.left + step.left, gain.right + step.right};
+            if (k == glide)
+                gain = route.target;
+            else
+                gain = {gain.left + step.left, gain.right + step.right};
         }
         float x = values[v - start];
         if (!std::isfinite(x)) continue;

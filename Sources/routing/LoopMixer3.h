@@ -94,7 +94,7 @@ public:
 private:
     struct Lane {
         LoopBus3 bus;
-        std::unique_ptr<float[]> ring;  // stereo pairs
+        std::unique_ptr<float[]> ring;    // stereo pairs
         std::optional<std::string> file;  // the take's WAV image, written as frames are sealed
         std::int64_t first = 0;
         std::int64_t end = 0;

@@ -14,15 +14,15 @@ constexpr const char* caseNames[] = {"input", "interface", "application", "syste
 json::Value payload(const LoopSource3& s) {
     auto v = json::Value::object(2);
     switch (s.kind) {
-    case LoopSource3::Kind::input:
-    case LoopSource3::Kind::system:
-        v.set("_0", s.index);
-        break;
-    case LoopSource3::Kind::interface:
-    case LoopSource3::Kind::application:
-        v.set("_0", s.id);
-        v.set("_1", s.index);
-        break;
+        case LoopSource3::Kind::input:
+        case LoopSource3::Kind::system:
+            v.set("_0", s.index);
+            break;
+        case LoopSource3::Kind::interface:
+        case LoopSource3::Kind::application:
+            v.set("_0", s.id);
+            v.set("_1", s.index);
+            break;
     }
     return v;
 }
@@ -40,7 +40,9 @@ json::Value mixJson(const LoopSourceMix3& m) {
     return v;
 }
 
-LoopSourceMix3 mixFrom(const json::In& in) { return {in["gainDB"].number(), in["muted"].boolean()}; }
+LoopSourceMix3 mixFrom(const json::In& in) {
+    return {in["gainDB"].number(), in["muted"].boolean()};
+}
 
 }  // namespace
 
@@ -125,14 +127,14 @@ LoopSource3 sourceFromJson(const json::In& in) {
     if (count != 1) throw OpusError("Invalid number of keys found, expected one.");
     const auto body = in[caseNames[found]];
     switch (static_cast<LoopSource3::Kind>(found)) {
-    case LoopSource3::Kind::input:
-        return LoopSource3::input(body["_0"].integer());
-    case LoopSource3::Kind::interface:
-        return LoopSource3::interface(body["_0"].text(), body["_1"].integer());
-    case LoopSource3::Kind::application:
-        return LoopSource3::application(body["_0"].text(), body["_1"].integer());
-    case LoopSource3::Kind::system:
-        break;
+        case LoopSource3::Kind::input:
+            return LoopSource3::input(body["_0"].integer());
+        case LoopSource3::Kind::interface:
+            return LoopSource3::interface(body["_0"].text(), body["_1"].integer());
+        case LoopSource3::Kind::application:
+            return LoopSource3::application(body["_0"].text(), body["_1"].integer());
+        case LoopSource3::Kind::system:
+            break;
     }
     return LoopSource3::system(body["_0"].integer());
 }
@@ -198,7 +200,9 @@ LoopGraph3 LoopGraph3::fromJson(const json::In& in) {
     return graph;
 }
 
-LoopPatch3 LoopPatch3::standard() { return {LoopGraph3::standard(), {}}; }
+LoopPatch3 LoopPatch3::standard() {
+    return {LoopGraph3::standard(), {}};
+}
 
 std::unordered_set<LoopSource3, LoopSourceHash> LoopPatch3::feeds() const {
     std::unordered_set<LoopSource3, LoopSourceHash> out;

@@ -34,7 +34,9 @@ std::string refusal(F&& f) {
 
 const std::string wiring = "Check the wiring, levels and channels.";
 
-std::string structure(const LoopPatch3& p) { return refusal([&] { p.validateStructure(); }); }
+std::string structure(const LoopPatch3& p) {
+    return refusal([&] { p.validateStructure(); });
+}
 
 // One bus recording the main device's channel 0.
 LoopPatch3 wired() {
@@ -74,48 +76,89 @@ TEST(LoopChecks, StructureRanges) {
         {"pan 1.01", [](LoopPatch3& p) { p.graph.cables[0].pan = 1.01; }, false},
         {"pan NaN", [=](LoopPatch3& p) { p.graph.cables[0].pan = nan; }, false},
         {"cable gain -61", [](LoopPatch3& p) { p.graph.cables[0].gainDB = -61; }, false},
-        {"33 Chinese characters", [](LoopPatch3& p) {
+        {"33 Chinese characters",
+         [](LoopPatch3& p) {
              p.graph.buses[0].name.clear();
              for (int i = 0; i < 33; ++i) p.graph.buses[0].name += "混";
-         }, true},
-        {"34 Chinese characters", [](LoopPatch3& p) {
+         },
+         true},
+        {"34 Chinese characters",
+         [](LoopPatch3& p) {
              p.graph.buses[0].name.clear();
              for (int i = 0; i < 34; ++i) p.graph.buses[0].name += "混";
-         }, false},
+         },
+         false},
         {"empty bus name", [](LoopPatch3& p) { p.graph.buses[0].name.clear(); }, false},
-        {"no bus", [](LoopPatch3& p) { p.graph.buses.clear(); p.graph.cables.clear(); }, false},
-        {"nine buses", [](LoopPatch3& p) { for (int i = 0; i < 8; ++i) p.graph.buses.push_back(LoopBus3::make("B")); }, false},
-        {"eight buses", [](LoopPatch3& p) { for (int i = 0; i < 7; ++i) p.graph.buses.push_back(LoopBus3::make("B")); }, true},
+        {"no bus",
+         [](LoopPatch3& p) {
+             p.graph.buses.clear();
+             p.graph.cables.clear();
+         },
+         false},
+        {"nine buses",
+         [](LoopPatch3& p) {
+             for (int i = 0; i < 8; ++i) p.graph.buses.push_back(LoopBus3::make("B"));
+         },
+         false},
+        {"eight buses",
+         [](LoopPatch3& p) {
+             for (int i = 0; i < 7; ++i) p.graph.buses.push_back(LoopBus3::make("B"));
+         },
+         true},
         {"a bus id twice", [](LoopPatch3& p) { p.graph.buses.push_back(p.graph.buses[0]); }, false},
-        {"a cable id twice", [](LoopPatch3& p) {
+        {"a cable id twice",
+         [](LoopPatch3& p) {
              p.connect(LoopSource3::input(1), p.graph.buses[0].id);
              p.graph.cables[1].id = p.graph.cables[0].id;
-         }, false},
-        {"two cables from one source to one bus", [](LoopPatch3& p) {
+         },
+         false},
+        {"two cables from one source to one bus",
+         [](LoopPatch3& p) {
              auto c = p.graph.cables[0];
              c.id = Uuid::make();
              p.graph.cables.push_back(c);
-         }, false},
+         },
+         false},
         {"a source twice", [](LoopPatch3& p) { p.sources.push_back(LoopSource3::input(0)); }, false},
         {"a cable from an unlisted source", [](LoopPatch3& p) { p.sources.clear(); }, false},
         {"a cable to a missing bus", [](LoopPatch3& p) { p.connect(LoopSource3::input(1), Uuid::make()); }, false},
         {"channel 95", [](LoopPatch3& p) { p.sources.push_back(LoopSource3::input(95)); }, true},
         {"channel 96", [](LoopPatch3& p) { p.sources.push_back(LoopSource3::input(96)); }, false},
-        {"interface on the main device", [](LoopPatch3& p) { p.sources.push_back(LoopSource3::interface("desk", 1)); }, false},
+        {"interface on the main device", [](LoopPatch3& p) { p.sources.push_back(LoopSource3::interface("desk", 1)); },
+         false},
         {"interface without id", [](LoopPatch3& p) { p.sources.push_back(LoopSource3::interface("", 1)); }, false},
         {"application side 2", [](LoopPatch3& p) { p.sources.push_back(LoopSource3::application("a", 2)); }, false},
-        {"application id of 513 bytes", [](LoopPatch3& p) { p.sources.push_back(LoopSource3::application(std::string(513, 'a'), 0)); }, false},
+        {"application id of 513 bytes",
+         [](LoopPatch3& p) { p.sources.push_back(LoopSource3::application(std::string(513, 'a'), 0)); }, false},
         {"system side -1", [](LoopPatch3& p) { p.sources.push_back(LoopSource3::system(-1)); }, false},
-        {"97 sources", [](LoopPatch3& p) { for (int i = 1; i < 97; ++i) p.sources.push_back(LoopSource3::application("a" + std::to_string(i), 0)); }, false},
+        {"97 sources",
+         [](LoopPatch3& p) {
+             for (int i = 1; i < 97; ++i) p.sources.push_back(LoopSource3::application("a" + std::to_string(i), 0));
+         },
+         false},
         {"device of 1,025 bytes", [](LoopPatch3& p) { p.graph.output = std::string(1025, 'o'); }, false},
-        {"a trim under application side 1", [](LoopPatch3& p) {
+        {"a trim under application side 1",
+         [](LoopPatch3& p) {
              p.sources.push_back(LoopSource3::application("a", 1));
              p.graph.sourceMix.emplace();
              (*p.graph.sourceMix)[LoopSource3::application("a", 1)] = {-3, false};
-         }, false},
-        {"a trim of an unlisted source", [](LoopPatch3& p) { p.graph.setMix({-3, false}, LoopSource3::input(9)); }, false},
-        {"a trim of a listed source", [](LoopPatch3& p) { p.graph.setMix({-3, false}, LoopSource3::input(0)); }, true},
-        {"a trim of 13 dB", [](LoopPatch3& p) { p.graph.setMix({13, false}, LoopSource3::input(0)); }, false},
+         },
+         false},
+        {"a trim of an unlisted source",
+         [](LoopPatch3& p) {
+             p.graph.setMix({-3, false}, LoopSource3::input(9));
+         },
+         false},
+        {"a trim of a listed source",
+         [](LoopPatch3& p) {
+             p.graph.setMix({-3, false}, LoopSource3::input(0));
+         },
+         true},
+        {"a trim of 13 dB",
+         [](LoopPatch3& p) {
+             p.graph.setMix({13, false}, LoopSource3::input(0));
+         },
+         false},
     };
     for (const auto& c : cases) {
         auto p = wired();
@@ -160,9 +203,23 @@ TEST(LoopChecks, TopologyIgnoresOnlyLevels) {
     };
     const Case cases[] = {
         {"cable gain", [](LoopPatch3& q) { q.graph.cables[0].gainDB = -9; }, true},
-        {"cable pan and mute", [](LoopPatch3& q) { q.graph.cables[1].pan = 0; q.graph.cables[1].muted = true; }, true},
-        {"bus gain and mute", [](LoopPatch3& q) { q.graph.buses[1].gainDB = 3; q.graph.buses[1].muted = true; }, true},
-        {"one more trim", [](LoopPatch3& q) { q.graph.setMix({-1, false}, LoopSource3::system(0)); }, true},
+        {"cable pan and mute",
+         [](LoopPatch3& q) {
+             q.graph.cables[1].pan = 0;
+             q.graph.cables[1].muted = true;
+         },
+         true},
+        {"bus gain and mute",
+         [](LoopPatch3& q) {
+             q.graph.buses[1].gainDB = 3;
+             q.graph.buses[1].muted = true;
+         },
+         true},
+        {"one more trim",
+         [](LoopPatch3& q) {
+             q.graph.setMix({-1, false}, LoopSource3::system(0));
+         },
+         true},
         {"bus monitor", [](LoopPatch3& q) { q.graph.buses[0].monitor = true; }, false},
         {"bus record", [](LoopPatch3& q) { q.graph.buses[1].record = false; }, false},
         {"bus name", [](LoopPatch3& q) { q.graph.buses[1].name = "Three"; }, false},
@@ -191,27 +248,51 @@ TEST(LoopChecks, ReadinessInOrder) {
     };
     const Case cases[] = {
         {"recording bus fed", [](LoopPatch3&) {}, ""},
-        {"nothing active", [](LoopPatch3& p) { p.graph.buses[0].record = false; }, "Connect a source to each active bus."},
+        {"nothing active", [](LoopPatch3& p) { p.graph.buses[0].record = false; },
+         "Connect a source to each active bus."},
         {"no cables", [](LoopPatch3& p) { p.graph.cables.clear(); }, "Connect a source to each active bus."},
         {"an unfed recording bus", [](LoopPatch3& p) { p.graph.buses.push_back(LoopBus3::make("Two")); },
          "Connect a source to each active bus."},
-        {"an app not running", [](LoopPatch3& p) { p.connect(LoopSource3::application("org.example.gone", 0), p.graph.buses[0].id); },
+        {"an app not running",
+         [](LoopPatch3& p) { p.connect(LoopSource3::application("org.example.gone", 0), p.graph.buses[0].id); },
          "Launch the selected apps or disconnect their cables."},
-        {"a running app", [](LoopPatch3& p) { p.connect(LoopSource3::application("org.example.player", 0), p.graph.buses[0].id); }, ""},
-        {"a missing device", [](LoopPatch3& p) { p.graph.device = "gone"; }, "Input or channel unavailable. Refresh devices."},
+        {"a running app",
+         [](LoopPatch3& p) { p.connect(LoopSource3::application("org.example.player", 0), p.graph.buses[0].id); }, ""},
+        {"a missing device", [](LoopPatch3& p) { p.graph.device = "gone"; },
+         "Input or channel unavailable. Refresh devices."},
         {"a channel beyond the device", [](LoopPatch3& p) { p.connect(LoopSource3::input(2), p.graph.buses[0].id); },
          "Input or channel unavailable. Refresh devices."},
-        {"an interface channel", [](LoopPatch3& p) { p.connect(LoopSource3::interface("usb", 3), p.graph.buses[0].id); }, ""},
+        {"an interface channel",
+         [](LoopPatch3& p) { p.connect(LoopSource3::interface("usb", 3), p.graph.buses[0].id); }, ""},
         {"the virtual bus as input", [](LoopPatch3& p) { p.graph.device = std::string(platform::virtualBusNode); },
          "Input or channel unavailable. Refresh devices."},
-        {"monitoring on the input device", [](LoopPatch3& p) { p.graph.buses[0].monitor = true; p.graph.output = "desk"; },
+        {"monitoring on the input device",
+         [](LoopPatch3& p) {
+             p.graph.buses[0].monitor = true;
+             p.graph.output = "desk";
+         },
          "To prevent feedback, monitor on a different device."},
         {"the input device as output, unmonitored", [](LoopPatch3& p) { p.graph.output = "desk"; }, ""},
-        {"a mono monitor", [](LoopPatch3& p) { p.graph.buses[0].monitor = true; p.graph.output = "mono"; },
+        {"a mono monitor",
+         [](LoopPatch3& p) {
+             p.graph.buses[0].monitor = true;
+             p.graph.output = "mono";
+         },
          "Choose an available stereo monitor output."},
-        {"no monitor output", [](LoopPatch3& p) { p.graph.buses[0].monitor = true; }, "Choose an available stereo monitor output."},
-        {"a stereo monitor", [](LoopPatch3& p) { p.graph.buses[0].monitor = true; p.graph.output = "speakers"; }, ""},
-        {"structure first", [](LoopPatch3& p) { p.graph.buses[0].record = false; p.graph.buses[0].gainDB = 20; }, wiring},
+        {"no monitor output", [](LoopPatch3& p) { p.graph.buses[0].monitor = true; },
+         "Choose an available stereo monitor output."},
+        {"a stereo monitor",
+         [](LoopPatch3& p) {
+             p.graph.buses[0].monitor = true;
+             p.graph.output = "speakers";
+         },
+         ""},
+        {"structure first",
+         [](LoopPatch3& p) {
+             p.graph.buses[0].record = false;
+             p.graph.buses[0].gainDB = 20;
+         },
+         wiring},
     };
     for (const auto& c : cases) {
         auto p = wired();
@@ -222,8 +303,8 @@ TEST(LoopChecks, ReadinessInOrder) {
 
 TEST(LoopChecks, PublicationRefusals) {
     English en;
-    const std::vector<devices::AudioPort3> inputs{
-        port("desk", 2, "Desk", {"In 1", "Stereo Mix"}), port("usb", 2, "USB Loop-Back"), port("mic", 1, "Mic")};
+    const std::vector<devices::AudioPort3> inputs{port("desk", 2, "Desk", {"In 1", "Stereo Mix"}),
+                                                  port("usb", 2, "USB Loop-Back"), port("mic", 1, "Mic")};
     struct Case {
         const char* what;
         std::function<void(LoopPatch3&, LoopPublish3&)> edit;
@@ -231,22 +312,33 @@ TEST(LoopChecks, PublicationRefusals) {
     };
     const Case cases[] = {
         {"a plain channel", [](LoopPatch3&, LoopPublish3&) {}, ""},
-        {"an unknown bus", [](LoopPatch3&, LoopPublish3& s) { s.bus = Uuid::make(); }, "Connect a source to the bus before sharing."},
-        {"an unfed bus", [](LoopPatch3& p, LoopPublish3&) { p.graph.cables.clear(); }, "Connect a source to the bus before sharing."},
+        {"an unknown bus", [](LoopPatch3&, LoopPublish3& s) { s.bus = Uuid::make(); },
+         "Connect a source to the bus before sharing."},
+        {"an unfed bus", [](LoopPatch3& p, LoopPublish3&) { p.graph.cables.clear(); },
+         "Connect a source to the bus before sharing."},
         {"no receiver", [](LoopPatch3&, LoopPublish3& s) { s.excluding.clear(); },
          "Disconnect system audio, the virtual return or the receiving app from this mix."},
-        {"the receiver feeds it", [](LoopPatch3& p, LoopPublish3& s) { p.connect(LoopSource3::application(s.excluding, 1), s.bus); },
+        {"the receiver feeds it",
+         [](LoopPatch3& p, LoopPublish3& s) { p.connect(LoopSource3::application(s.excluding, 1), s.bus); },
          "Disconnect system audio, the virtual return or the receiving app from this mix."},
-        {"system audio", [](LoopPatch3& p, LoopPublish3&) { p.graph.buses.push_back(LoopBus3::make("L")); p.connect(LoopSource3::system(0), p.graph.buses[1].id); },
+        {"system audio",
+         [](LoopPatch3& p, LoopPublish3&) {
+             p.graph.buses.push_back(LoopBus3::make("L"));
+             p.connect(LoopSource3::system(0), p.graph.buses[1].id);
+         },
          "Disconnect system audio, the virtual return or the receiving app from this mix."},
-        {"monitoring on the virtual bus", [](LoopPatch3& p, LoopPublish3&) { p.graph.output = std::string(platform::virtualBusNode); },
+        {"monitoring on the virtual bus",
+         [](LoopPatch3& p, LoopPublish3&) { p.graph.output = std::string(platform::virtualBusNode); },
          "Disconnect system audio, the virtual return or the receiving app from this mix."},
         {"a Stereo Mix label", [](LoopPatch3& p, LoopPublish3& s) { p.connect(LoopSource3::input(1), s.bus); },
          "Move the interface return to a separate local bus."},
-        {"a loop-back device", [](LoopPatch3& p, LoopPublish3& s) { p.connect(LoopSource3::interface("usb", 0), s.bus); },
+        {"a loop-back device",
+         [](LoopPatch3& p, LoopPublish3& s) { p.connect(LoopSource3::interface("usb", 0), s.bus); },
          "Move the interface return to a separate local bus."},
-        {"a vanished device", [](LoopPatch3& p, LoopPublish3& s) { p.connect(LoopSource3::interface("gone", 0), s.bus); }, "<invalid>"},
-        {"a channel beyond the device", [](LoopPatch3& p, LoopPublish3& s) { p.connect(LoopSource3::interface("mic", 1), s.bus); }, "<invalid>"},
+        {"a vanished device",
+         [](LoopPatch3& p, LoopPublish3& s) { p.connect(LoopSource3::interface("gone", 0), s.bus); }, "<invalid>"},
+        {"a channel beyond the device",
+         [](LoopPatch3& p, LoopPublish3& s) { p.connect(LoopSource3::interface("mic", 1), s.bus); }, "<invalid>"},
     };
     for (const auto& c : cases) {
         auto p = wired();

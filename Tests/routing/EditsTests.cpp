@@ -25,9 +25,13 @@ LoopPatch3 withGain(LoopPatch3 p, double db) {
     return p;
 }
 
-double gain(const LoopEdits3& e) { return e.patch.graph.cables[0].gainDB; }
+double gain(const LoopEdits3& e) {
+    return e.patch.graph.cables[0].gainDB;
+}
 
-std::size_t undoable(const LoopEdits3& e) { return e.history.ledger.past.size(); }
+std::size_t undoable(const LoopEdits3& e) {
+    return e.history.ledger.past.size();
+}
 
 }  // namespace
 

@@ -42,7 +42,9 @@ struct Rig {
     }
 };
 
-std::vector<float> ones(std::size_t n, float v = 0.5f) { return std::vector<float>(n, v); }
+std::vector<float> ones(std::size_t n, float v = 0.5f) {
+    return std::vector<float>(n, v);
+}
 
 std::int16_t sample(const Bytes& wav, std::int64_t frame, int side) {
     std::int16_t s;
@@ -135,13 +137,13 @@ TEST(LoopMixer, BlocksJoinSkipAndCut) {
 
     mixer->push(src, at(0), block);  // before begin: ignored
     mixer->begin(origin);
-    mixer->push(src, 0, block);  // no time
+    mixer->push(src, 0, block);                        // no time
     mixer->push(LoopSource3::input(5), at(0), block);  // no cables
-    mixer->push(src, at(-200), block);  // head before frame 0 is lost: 0..800
-    mixer->push(src, at(801), block);  // one frame late: joins at 800
-    mixer->push(src, at(1500), block);  // overlaps: only 1800..2499 is new
-    mixer->push(src, at(5000), block);  // a gap stays silent
-    mixer->push(src, at(11500), block);  // cut at capacity
+    mixer->push(src, at(-200), block);                 // head before frame 0 is lost: 0..800
+    mixer->push(src, at(801), block);                  // one frame late: joins at 800
+    mixer->push(src, at(1500), block);                 // overlaps: only 1800..2499 is new
+    mixer->push(src, at(5000), block);                 // a gap stays silent
+    mixer->push(src, at(11500), block);                // cut at capacity
     rig.nowFrame = 20'000;
     auto takes = mixer->close();
     ASSERT_EQ(takes.size(), 1u);
@@ -307,7 +309,7 @@ TEST(LoopMixer, UnmuteGlidesMuteIsImmediateAndSilencesTheShare) {
     mixer->push(LoopSource3::input(0), at(0), ones(1000, 1));
     rig.nowFrame = 3840 + 400;
     std::vector<float> l(600), r(600);
-    mixer->read(l, r, false);  // frames 400..999: the glide is over
+    mixer->read(l, r, false);                // frames 400..999: the glide is over
     EXPECT_FLOAT_EQ(l[0], 0.9f + 0.1f / 2);  // 1.0 through the limiter
     EXPECT_FLOAT_EQ(l[599], 0.95f);
 

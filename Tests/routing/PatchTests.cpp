@@ -15,7 +15,9 @@ LoopPatch3 read(std::string_view text) {
     return LoopPatch3::fromJson(json::In(value));
 }
 
-LoopPatch3 roundTrip(const LoopPatch3& patch) { return read(json::write(patch.toJson())); }
+LoopPatch3 roundTrip(const LoopPatch3& patch) {
+    return read(json::write(patch.toJson()));
+}
 
 }  // namespace
 
