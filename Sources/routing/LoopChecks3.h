@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace quillmar::routing {
+
+// The refusals of the patch checks, worded in the interface language at the moment a check runs.
+enum class LoopCheck3 { wiring, apps, active, launch, input, feedback, output, share, receiver, loopReturn };
+
+std::string loopCheckText(LoopCheck3 check);
+// Throws `OpusError` with the check's text.
+[[noreturn]] void refuse(LoopCheck3 check);
+
+}  // namespace quillmar::routing
