@@ -1,0 +1,140 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QObject>
+#include <QString>
+
+#include "core/Uuid.h"
+#include "desk/DeskServices3.h"
+#include "document/EditTarget3.h"
+#include "learning/LessonAttempt3.h"
+
+namespace quillmar::desk {
+class Desk3;
+}
+
+namespace quillmar::ideas {
+class IdeaSession3;
+}
+
+namespace quillmar::learning {
+
+class PracticeGuard3;
+
+// One lesson at work: the lesson desk `d` the learner edits, `before` that keeps the untouched piece, the
+// idea session of the plug-in lesson, and what the lesson page shows around its tool. Re-assesses on every
+// change that matters and sends `completed` each time the lesson has just been earned. Main thread only.
+class LessonExercise3 : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString stageLine READ stageLine CONSTANT)
+    Q_PROPERTY(QString title READ titleText CONSTANT)
+    Q_PROPERTY(QString lesson READ lessonName CONSTANT)
+    Q_PROPERTY(QString feedback READ feedbackText NOTIFY changed)
+    Q_PROPERTY(QString goal READ goalText CONSTANT)
+    Q_PROPERTY(bool hint READ hint WRITE setHint NOTIFY changed)
+    Q_PROPERTY(bool hintShown READ hintShown NOTIFY changed)
+    Q_PROPERTY(bool passed READ passed NOTIFY changed)
+    Q_PROPERTY(bool panel READ panel WRITE setPanel NOTIFY changed)
+    Q_PROPERTY(bool ownsHistory READ ownsHistory NOTIFY changed)
+    Q_PROPERTY(bool originalShown READ originalShown NOTIFY changed)
+    Q_PROPERTY(QString errorLine READ errorLine NOTIFY changed)
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
+    Q_PROPERTY(bool whyShown READ whyShown NOTIFY changed)
+    Q_PROPERTY(QString nextLabel READ nextLabel CONSTANT)
+    Q_PROPERTY(int zoom READ zoom WRITE setZoom NOTIFY changed)
+    Q_PROPERTY(QString pattern READ pattern WRITE setPattern NOTIFY changed)
+    Q_PROPERTY(QString gainReadout READ gainReadout NOTIFY changed)
+
+public:
+    LessonExercise3(LessonAttempt3 attempt, std::string device, bool allDone = false,
+                    PracticeGuard3* protection = nullptr, desk::DeskServices3 services = {},
+                    QObject* parent = nullptr);
+    ~LessonExercise3() override;
+
+    const LessonAttempt3& attempt() const noexcept { return attempt_; }
+    const LessonAttempt3::Assessment& assessment() const noexcept { return assessment_; }
+    desk::Desk3& d() const noexcept { return *d_; }
+    desk::Desk3& before() const noexcept { return *before_; }
+    ideas::IdeaSession3& session() const noexcept { return *session_; }
+    // How many times the attempt was re-assessed.
+    int assessments() const noexcept { return assessments_; }
+
+    QString stageLine() const;
+    QString titleText() const;
+    QString lessonName() const;
+    QString feedbackText() const;
+    QString goalText() const;
+    bool hint() const noexcept { return hint_; }
+    void setHint(bool on);
+    bool hintShown() const;
+    bool passed() const noexcept { return assessment_.passed; }
+    bool panel() const noexcept { return panel_; }
+    void setPanel(bool open);
+    bool ownsHistory() const;
+    bool originalShown() const;
+    QString errorLine() const;
+    QString statusLine() const;
+    bool whyShown() const;
+    QString nextLabel() const;
+    int zoom() const noexcept { return zoom_; }
+    void setZoom(int zoom);
+    QString pattern() const { return QString::fromStdString(pattern_); }
+    void setPattern(const QString& text);
+    const std::optional<double>& gain() const noexcept { return gain_; }
+    QString gainReadout() const;
+
+    static bool running(const desk::Desk3& desk);
+
+    // The Edit menu's target over `d`, made now; it offers nothing unless `ownsHistory` holds when asked.
+    document::EditTarget3 commands();
+
+    Q_INVOKABLE void play();
+    Q_INVOKABLE void original();
+    Q_INVOKABLE void step(bool forward);
+    // 0 active, 1 inactive, 2 background.
+    Q_INVOKABLE void setPhase(int phase);
+    // The page leaves the screen.
+    Q_INVOKABLE void leave();
+    // The master lesson's slider: a move sets only `gain`; the end of a drag commits it.
+    Q_INVOKABLE void moveGain(double db);
+    Q_INVOKABLE void releaseGain();
+    Q_INVOKABLE void addAnswer(int pitch);
+    // The plug-in lesson.
+    bool canPrepare() const;
+    Q_INVOKABLE void prepare();
+    Q_INVOKABLE void listen();
+    bool canChoose() const;
+    Q_INVOKABLE void keep(bool variation);
+
+signals:
+    void changed();
+    void completed();
+
+private:
+    void watch();
+    void reassess();
+
+    LessonAttempt3 attempt_;
+    std::string device_;
+    bool allDone_;
+    PracticeGuard3* protection_;
+    std::shared_ptr<desk::Desk3> d_;
+    std::shared_ptr<desk::Desk3> before_;
+    std::unique_ptr<ideas::IdeaSession3> session_;
+    LessonAttempt3::Assessment assessment_;
+    bool hint_ = false;
+    bool panel_ = false;
+    int zoom_ = 1;
+    std::string pattern_ = "s(\"bd ~ sd ~\")";
+    std::optional<double> gain_;
+    int assessments_ = 0;
+    // What the watched values were, so only a change re-assesses.
+    Uuid seenRevision_;
+    Uuid seenFocus_;
+    double seenAt_ = 0;
+};
+
+}  // namespace quillmar::learning
