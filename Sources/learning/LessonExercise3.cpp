@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
+#include "core/Catalogue.h"
 #include "core/Failure.h"
 #include "core/Lang.h"
 #include "core/Text.h"
@@ -82,6 +84,57 @@ void LessonExercise3::reassess() {
 
 bool LessonExercise3::running(const desk::Desk3& desk) {
     return desk.playing() || desk.presentation().progress().has_value();
+}
+
+std::optional<double> LessonExercise3::progress() const {
+    if (const auto p = d_->presentation().progress()) return p;
+    return before_->presentation().progress();
+}
+
+QVariant LessonExercise3::progressValue() const {
+    const auto p = progress();
+    return p ? QVariant(*p) : QVariant();
+}
+
+QString LessonExercise3::position() const {
+    const desk::Desk3& heard = running(*before_) ? *before_ : *d_;
+    const int beat = static_cast<int>(static_cast<long long>(std::floor(heard.cursor())) % 4) + 1;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d · %d", heard.bar() + 1, beat);
+    return QString::fromUtf8(text);
+}
+
+bool LessonExercise3::canUndo() { return attempt_.lesson() != Lesson3::listen && commands().canUndo; }
+bool LessonExercise3::canRedo() { return attempt_.lesson() != Lesson3::listen && commands().canRedo; }
+QString LessonExercise3::undoTitle() { return q(commands().undoTitle); }
+QString LessonExercise3::redoTitle() { return q(commands().redoTitle); }
+
+QString LessonExercise3::undoLabel() const {
+    return attempt_.lesson() == Lesson3::undo ? QString::fromUtf8(tr2("撤销", "Undo")) : QString();
+}
+
+QString LessonExercise3::hintText() const { return q(learning::hint(attempt_.lesson())); }
+QString LessonExercise3::whyText() const { return q(learning::why(attempt_.lesson())); }
+QString LessonExercise3::studioPathText() const { return q(studioPath(attempt_.lesson())); }
+QString LessonExercise3::studioLine() const {
+    return q(std::string(tr2("回到制作台 · ", "In Studio · ")) + studioPath(attempt_.lesson()));
+}
+
+QStringList LessonExercise3::voices() const {
+    QStringList list;
+    for (PianoVoice v : allPianoVoices) list << q(std::string(title(v, Lang::english())));
+    return list;
+}
+
+void LessonExercise3::chooseVoice(int index) {
+    if (index < 0 || index >= static_cast<int>(allPianoVoices.size())) return;
+    const auto& s = d_->session();
+    const auto& parts = *s.current().score.parts;
+    const int k = d_->index();
+    if (k < 0 || k >= static_cast<int>(parts.size())) return;
+    document::Part3 part = parts.at(static_cast<std::size_t>(k));
+    part.piano = allPianoVoices.at(static_cast<std::size_t>(index));
+    d_->apply(part);
 }
 
 QString LessonExercise3::stageLine() const {

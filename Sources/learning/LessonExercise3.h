@@ -6,6 +6,8 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include "core/Uuid.h"
 #include "desk/DeskServices3.h"
@@ -47,6 +49,20 @@ class LessonExercise3 : public QObject {
     Q_PROPERTY(int zoom READ zoom WRITE setZoom NOTIFY changed)
     Q_PROPERTY(QString pattern READ pattern WRITE setPattern NOTIFY changed)
     Q_PROPERTY(QString gainReadout READ gainReadout NOTIFY changed)
+    Q_PROPERTY(QVariant progress READ progressValue NOTIFY changed)
+    Q_PROPERTY(QString position READ position NOTIFY changed)
+    Q_PROPERTY(bool dRunning READ dRunning NOTIFY changed)
+    Q_PROPERTY(bool beforeRunning READ beforeRunning NOTIFY changed)
+    Q_PROPERTY(bool canUndo READ canUndo NOTIFY changed)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY changed)
+    Q_PROPERTY(QString undoTitle READ undoTitle NOTIFY changed)
+    Q_PROPERTY(QString redoTitle READ redoTitle NOTIFY changed)
+    Q_PROPERTY(QString undoLabel READ undoLabel CONSTANT)
+    Q_PROPERTY(QString hintText READ hintText CONSTANT)
+    Q_PROPERTY(QString why READ whyText CONSTANT)
+    Q_PROPERTY(QString studioLine READ studioLine CONSTANT)
+    Q_PROPERTY(QString studioPath READ studioPathText CONSTANT)
+    Q_PROPERTY(QStringList voices READ voices CONSTANT)
 
 public:
     LessonExercise3(LessonAttempt3 attempt, std::string device, bool allDone = false,
@@ -87,6 +103,26 @@ public:
     QString gainReadout() const;
 
     static bool running(const desk::Desk3& desk);
+    bool dRunning() const { return running(*d_); }
+    bool beforeRunning() const { return running(*before_); }
+    // The render's fraction, `d`'s before `before`'s; none while neither renders.
+    std::optional<double> progress() const;
+    QVariant progressValue() const;
+    // "%02d · %d": the bar and beat of the desk being heard.
+    QString position() const;
+    bool canUndo();
+    bool canRedo();
+    QString undoTitle();
+    QString redoTitle();
+    QString undoLabel() const;
+    QString hintText() const;
+    QString whyText() const;
+    // "In Studio · " and the studio path.
+    QString studioLine() const;
+    QString studioPathText() const;
+    QStringList voices() const;
+    // The tone lesson's picker: the focused track in the catalogue's voice `index`, one undo step.
+    Q_INVOKABLE void chooseVoice(int index);
 
     // The Edit menu's target over `d`, made now; it offers nothing unless `ownsHistory` holds when asked.
     document::EditTarget3 commands();

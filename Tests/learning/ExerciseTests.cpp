@@ -226,5 +226,62 @@ TEST(LessonRunner, PrepareOnlyOnTheUntouchedPiece) {
     EXPECT_EQ(r.project(), r.ex.attempt().baseline());
 }
 
+TEST(LessonRunner, ProgressOfTheLessonDeskWinsAndPositionOfTheHeardDesk) {
+    Runner r(Lesson3::mix);
+    EXPECT_FALSE(r.ex.progress());
+    r.ex.before().presentation().setProgress(0.7);
+    EXPECT_EQ(*r.ex.progress(), 0.7);
+    r.d().presentation().setProgress(0.2);
+    EXPECT_EQ(*r.ex.progress(), 0.2);
+    r.d().presentation().setProgress(std::nullopt);
+    r.ex.before().presentation().setProgress(std::nullopt);
+    r.d().seek(4.5);
+    EXPECT_EQ(r.ex.position(), QString::fromUtf8("02 · 1"));
+    r.ex.before().seek(2.2);
+    EXPECT_EQ(r.ex.position(), QString::fromUtf8("02 · 1"));
+    r.ex.before().setPlaying(true);
+    EXPECT_EQ(r.ex.position(), QString::fromUtf8("01 · 3"));
+}
+
+TEST(LessonRunner, UndoButtonsFollowTheTarget) {
+    Language en(true);
+    Runner listen(Lesson3::listen);
+    EXPECT_FALSE(listen.ex.canUndo());
+    Runner undo(Lesson3::undo);
+    EXPECT_EQ(undo.ex.undoLabel(), "Undo");
+    Runner r(Lesson3::mix);
+    EXPECT_EQ(r.ex.undoLabel(), "");
+    EXPECT_FALSE(r.ex.canUndo());
+    r.edit(0, [](Part3& p) { p.volume = 0.3; });
+    EXPECT_TRUE(r.ex.canUndo());
+    EXPECT_FALSE(r.ex.canRedo());
+    EXPECT_EQ(r.ex.undoTitle().toStdString(), r.d().undoTitle());
+    r.ex.step(false);
+    EXPECT_TRUE(r.ex.canRedo());
+    r.ex.step(true);
+    EXPECT_DOUBLE_EQ(r.project().parts->at(0).volume, 0.3);
+}
+
+TEST(LessonRunner, VoicePickerIsOneUndoStep) {
+    Runner r(Lesson3::tone);
+    ASSERT_EQ(r.ex.voices().size(), 10);
+    const auto focused = r.d().index();
+    r.ex.chooseVoice(4);
+    EXPECT_EQ(r.project().parts->at(static_cast<std::size_t>(focused)).piano, PianoVoice::felt);
+    r.ex.chooseVoice(99);
+    r.ex.step(false);
+    EXPECT_EQ(r.project(), r.ex.attempt().baseline());
+    EXPECT_FALSE(r.ex.canUndo());
+}
+
+TEST(LessonRunner, AnswerButtonsStopAfterPassing) {
+    Runner r(Lesson3::place);
+    r.ex.addAnswer(60);
+    EXPECT_TRUE(r.ex.passed());
+    const Opus passed = r.project();
+    r.ex.addAnswer(62);
+    EXPECT_EQ(r.project(), passed);
+}
+
 }  // namespace
 }  // namespace quillmar::learning
