@@ -74,6 +74,10 @@ void LessonExercise3::watch() {
         connect(&desk->presentation(), &desk::DeskPresentation3::progressChanged, this, &LessonExercise3::changed);
     }
     connect(before_.get(), &desk::Desk3::sessionChanged, this, &LessonExercise3::changed);
+    connect(session_.get(), &ideas::IdeaSession3::busyChanged, this, &LessonExercise3::changed);
+    connect(session_.get(), &ideas::IdeaSession3::listeningChanged, this, &LessonExercise3::changed);
+    connect(session_.get(), &ideas::IdeaSession3::auditionChanged, this, &LessonExercise3::changed);
+    connect(session_.get(), &ideas::IdeaSession3::clipsChanged, this, &LessonExercise3::changed);
 }
 
 void LessonExercise3::reassess() {
@@ -215,8 +219,12 @@ void LessonExercise3::setPattern(const QString& text) {
     emit changed();
 }
 
+double LessonExercise3::masterGain() const {
+    return gain_ ? *gain_ : d_->session().current().score.master.gainDB;
+}
+
 QString LessonExercise3::gainReadout() const {
-    const double value = gain_ ? *gain_ : d_->session().current().score.master.gainDB;
+    const double value = masterGain();
     return q(std::string(tr2("增益 dB", "Gain dB")) + "   " + text::fixed(value, 1, true));
 }
 
@@ -285,6 +293,36 @@ void LessonExercise3::releaseGain() {
 void LessonExercise3::addAnswer(int pitch) {
     if (assessment_.passed || assessment_.placement == LessonAttempt3::Placement::originalChanged) return;
     attempt_.addAnswer(pitch, *d_);
+}
+
+QObject* LessonExercise3::deskObject() const { return d_.get(); }
+QObject* LessonExercise3::protectionObject() const { return protection_; }
+
+void LessonExercise3::kept() {
+    if (protection_) protection_->kept(d_->session().current().score, attempt_.baseline());
+}
+
+QObject* LessonExercise3::beforeObject() const { return before_.get(); }
+QObject* LessonExercise3::sessionObject() const { return session_.get(); }
+
+bool LessonExercise3::prepared() const { return session_->current() != nullptr; }
+
+QString LessonExercise3::keptText() const {
+    if (!assessment_.passed) return {};
+    return QString::fromUtf8(d_->session().current().score == attempt_.baseline()
+                                 ? tr2("你保留了原版。", "You kept the original.")
+                                 : tr2("你保留了变奏。", "You kept the variation."));
+}
+
+QString LessonExercise3::placementName() const {
+    switch (assessment_.placement) {
+    case LessonAttempt3::Placement::waiting: return QStringLiteral("waiting");
+    case LessonAttempt3::Placement::originalChanged: return QStringLiteral("originalChanged");
+    case LessonAttempt3::Placement::wrongBar: return QStringLiteral("wrongBar");
+    case LessonAttempt3::Placement::wrongBeat: return QStringLiteral("wrongBeat");
+    case LessonAttempt3::Placement::filled: return QStringLiteral("filled");
+    }
+    return {};
 }
 
 bool LessonExercise3::canPrepare() const {

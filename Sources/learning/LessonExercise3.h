@@ -31,11 +31,11 @@ class PracticeGuard3;
 // change that matters and sends `completed` each time the lesson has just been earned. Main thread only.
 class LessonExercise3 : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString stageLine READ stageLine CONSTANT)
-    Q_PROPERTY(QString title READ titleText CONSTANT)
-    Q_PROPERTY(QString lesson READ lessonName CONSTANT)
+    Q_PROPERTY(QString stageLine READ stageLine NOTIFY changed)
+    Q_PROPERTY(QString title READ titleText NOTIFY changed)
+    Q_PROPERTY(QString lesson READ lessonName NOTIFY changed)
     Q_PROPERTY(QString feedback READ feedbackText NOTIFY changed)
-    Q_PROPERTY(QString goal READ goalText CONSTANT)
+    Q_PROPERTY(QString goal READ goalText NOTIFY changed)
     Q_PROPERTY(bool hint READ hint WRITE setHint NOTIFY changed)
     Q_PROPERTY(bool hintShown READ hintShown NOTIFY changed)
     Q_PROPERTY(bool passed READ passed NOTIFY changed)
@@ -45,10 +45,11 @@ class LessonExercise3 : public QObject {
     Q_PROPERTY(QString errorLine READ errorLine NOTIFY changed)
     Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
     Q_PROPERTY(bool whyShown READ whyShown NOTIFY changed)
-    Q_PROPERTY(QString nextLabel READ nextLabel CONSTANT)
+    Q_PROPERTY(QString nextLabel READ nextLabel NOTIFY changed)
     Q_PROPERTY(int zoom READ zoom WRITE setZoom NOTIFY changed)
     Q_PROPERTY(QString pattern READ pattern WRITE setPattern NOTIFY changed)
     Q_PROPERTY(QString gainReadout READ gainReadout NOTIFY changed)
+    Q_PROPERTY(double masterGain READ masterGain NOTIFY changed)
     Q_PROPERTY(QVariant progress READ progressValue NOTIFY changed)
     Q_PROPERTY(QString position READ position NOTIFY changed)
     Q_PROPERTY(bool dRunning READ dRunning NOTIFY changed)
@@ -57,12 +58,21 @@ class LessonExercise3 : public QObject {
     Q_PROPERTY(bool canRedo READ canRedo NOTIFY changed)
     Q_PROPERTY(QString undoTitle READ undoTitle NOTIFY changed)
     Q_PROPERTY(QString redoTitle READ redoTitle NOTIFY changed)
-    Q_PROPERTY(QString undoLabel READ undoLabel CONSTANT)
-    Q_PROPERTY(QString hintText READ hintText CONSTANT)
-    Q_PROPERTY(QString why READ whyText CONSTANT)
-    Q_PROPERTY(QString studioLine READ studioLine CONSTANT)
-    Q_PROPERTY(QString studioPath READ studioPathText CONSTANT)
-    Q_PROPERTY(QStringList voices READ voices CONSTANT)
+    Q_PROPERTY(QString undoLabel READ undoLabel NOTIFY changed)
+    Q_PROPERTY(QString hintText READ hintText NOTIFY changed)
+    Q_PROPERTY(QString why READ whyText NOTIFY changed)
+    Q_PROPERTY(QString studioLine READ studioLine NOTIFY changed)
+    Q_PROPERTY(QString studioPath READ studioPathText NOTIFY changed)
+    Q_PROPERTY(QObject* desk READ deskObject CONSTANT)
+    Q_PROPERTY(QObject* protection READ protectionObject CONSTANT)
+    Q_PROPERTY(QObject* before READ beforeObject CONSTANT)
+    Q_PROPERTY(QObject* session READ sessionObject CONSTANT)
+    Q_PROPERTY(bool canPrepare READ canPrepare NOTIFY changed)
+    Q_PROPERTY(bool canChoose READ canChoose NOTIFY changed)
+    Q_PROPERTY(bool prepared READ prepared NOTIFY changed)
+    Q_PROPERTY(QString keptText READ keptText NOTIFY changed)
+    Q_PROPERTY(QString placement READ placementName NOTIFY changed)
+    Q_PROPERTY(QStringList voices READ voices NOTIFY changed)
 
 public:
     LessonExercise3(LessonAttempt3 attempt, std::string device, bool allDone = false,
@@ -101,8 +111,21 @@ public:
     void setPattern(const QString& text);
     const std::optional<double>& gain() const noexcept { return gain_; }
     QString gainReadout() const;
+    // `gain` while the slider is dragged, else the project's master gain.
+    double masterGain() const;
 
     static bool running(const desk::Desk3& desk);
+    QObject* deskObject() const;
+    QObject* protectionObject() const;
+    // The keep block stored the lesson project as a practice piece.
+    Q_INVOKABLE void kept();
+    QObject* beforeObject() const;
+    QObject* sessionObject() const;
+    // The plug-in lesson holds a clip to hear.
+    bool prepared() const;
+    // What was kept, once passed: the original or the variation.
+    QString keptText() const;
+    QString placementName() const;
     bool dRunning() const { return running(*d_); }
     bool beforeRunning() const { return running(*before_); }
     // The render's fraction, `d`'s before `before`'s; none while neither renders.
@@ -127,6 +150,8 @@ public:
     // The Edit menu's target over `d`, made now; it offers nothing unless `ownsHistory` holds when asked.
     document::EditTarget3 commands();
 
+    // The interface language changed: every text is read again.
+    Q_INVOKABLE void refresh() { emit changed(); }
     Q_INVOKABLE void play();
     Q_INVOKABLE void original();
     Q_INVOKABLE void step(bool forward);

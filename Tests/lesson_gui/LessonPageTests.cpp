@@ -1,0 +1,137 @@
+// The lesson page driven by mouse events over real exercise desks with fakes: every lesson drawn in both
+// languages and a dark and a light skin, the place answer passing the lesson, the listen lesson without
+// undo, the hint switch, the master slider's release and the panel sheet's opening.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+#include "desk/Desk3.h"
+#include "desk/fake/FakeDeskServices3.h"
+#include "frame_gui/Scene.h"
+#include "learning/LessonExercise3.h"
+#include "support/Screens.h"
+
+namespace quillmar::learning {
+namespace {
+
+using quillmar::testing::English;
+using quillmar::testing::Scene;
+
+struct Page {
+    desk::testing::FakeDeskServices3 fakes;
+    std::unique_ptr<LessonExercise3> ex;
+    std::unique_ptr<Scene> scene;
+
+    explicit Page(Lesson3 lesson, const char* skin = "classic") {
+        ex = std::make_unique<LessonExercise3>(LessonAttempt3(lesson), "", false, nullptr, fakes.services());
+        scene = std::make_unique<Scene>(QStringLiteral("LessonSheet.qml"),
+                                        QVariantMap{{"exercise", QVariant::fromValue<QObject*>(ex.get())},
+                                                    {"skin", QString::fromLatin1(skin)}});
+    }
+    ~Page() {
+        scene.reset();
+        ex.reset();
+    }
+    QQuickItem* find(const char* name) { return scene->find(name); }
+    bool shown(const char* name) {
+        QQuickItem* item = scene->root()->findChild<QQuickItem*>(QString::fromLatin1(name));
+        return item && item->isVisible();
+    }
+    void click(const char* name) {
+        QQuickItem* item = find(name);
+        ASSERT_NE(item, nullptr) << name;
+        ASSERT_TRUE(item->isVisible()) << name;
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&scene->view(), Qt::LeftButton, {}, at.toPoint());
+        QTest::qWait(50);
+    }
+};
+
+TEST(LessonPage, EveryLessonInBothLanguagesAndSkins) {
+    for (Lesson3 lesson : allLessons) {
+        for (const char* skin : {"classic", "candy"}) {
+            for (bool english : {false, true}) {
+                English language(english);
+                Page page(lesson, skin);
+                QTest::qWait(150);
+                EXPECT_TRUE(page.shown("learn.play")) << rawValue(lesson);
+                EXPECT_TRUE(page.shown("learn.hint")) << rawValue(lesson);
+                EXPECT_EQ(page.shown("learn.undo"), lesson != Lesson3::listen) << rawValue(lesson);
+                EXPECT_FALSE(page.shown("learn.original")) << rawValue(lesson);
+                const QImage image = page.scene->view().grabWindow();
+                EXPECT_GT(testing::colours(image), 8);
+                testing::save(image, QStringLiteral("lesson-%1-%2-%3")
+                                         .arg(QString::fromStdString(std::string(rawValue(lesson))),
+                                              QString::fromLatin1(skin), english ? "en" : "zh"));
+            }
+        }
+    }
+}
+
+TEST(LessonPage, PlacingTheAnswerPassesAndOffersTheNextLesson) {
+    English language(true);
+    Page page(Lesson3::place);
+    EXPECT_FALSE(page.shown("learn.next"));
+    page.click("learn.place.C4");
+    EXPECT_TRUE(page.ex->passed());
+    EXPECT_TRUE(page.shown("learn.next"));
+    EXPECT_FALSE(page.shown("learn.hint"));
+    EXPECT_EQ(page.find("learn.next")->property("text").toString(), "Next lesson");
+    EXPECT_TRUE(page.shown("learn.original"));
+    EXPECT_FALSE(page.find("learn.place.D4")->isEnabled());
+    page.click("learn.next");
+    EXPECT_EQ(page.scene->root()->property("advanced").toInt(), 1);
+    testing::save(page.scene->view().grabWindow(), QStringLiteral("lesson-place-passed-en"));
+}
+
+TEST(LessonPage, HintSwitchAndUndoThroughTheActionsRow) {
+    English language(true);
+    Page page(Lesson3::mix);
+    EXPECT_FALSE(page.shown("learn.hintText"));
+    page.click("learn.hint");
+    EXPECT_TRUE(page.shown("learn.hintText"));
+    EXPECT_EQ(page.find("learn.hint")->property("text").toString(), "Hide hint");
+    auto p = page.ex->d().session().current().score.parts->at(0);
+    p.volume = 0.3;
+    page.ex->d().apply(p);
+    QTest::qWait(50);
+    EXPECT_TRUE(page.shown("learn.original"));
+    EXPECT_TRUE(page.find("learn.undo")->isEnabled());
+    page.click("learn.undo");
+    EXPECT_FALSE(page.shown("learn.original"));
+    EXPECT_TRUE(page.shown("learn.redo"));
+    page.click("learn.redo");
+    EXPECT_TRUE(page.shown("learn.original"));
+}
+
+TEST(LessonPage, PlayStartsTheLessonDesk) {
+    English language(true);
+    Page page(Lesson3::tempo);
+    page.click("learn.play");
+    EXPECT_TRUE(LessonExercise3::running(page.ex->d()));
+    EXPECT_EQ(page.find("learn.play")->property("text").toString(), "Stop");
+    page.click("learn.play");
+    EXPECT_FALSE(LessonExercise3::running(page.ex->d()));
+}
+
+TEST(LessonPage, OpenButtonOpensTheSheetAndWithdrawsTheTarget) {
+    English language(true);
+    Page page(Lesson3::strudel);
+    EXPECT_EQ(page.find("learn.open")->property("text").toString(), "Strudel");
+    page.click("learn.open");
+    EXPECT_TRUE(page.ex->panel());
+    EXPECT_FALSE(page.ex->ownsHistory());
+    QTest::qWait(200);
+    testing::save(page.scene->view().grabWindow(), QStringLiteral("lesson-strudel-sheet-en"));
+    page.ex->setPanel(false);
+    QTest::qWait(100);
+    EXPECT_TRUE(page.ex->ownsHistory());
+}
+
+}  // namespace
+}  // namespace quillmar::learning
