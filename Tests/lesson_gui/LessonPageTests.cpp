@@ -62,7 +62,8 @@ TEST(LessonPage, EveryLessonInBothLanguagesAndSkins) {
                 EXPECT_TRUE(page.shown("learn.play")) << rawValue(lesson);
                 EXPECT_TRUE(page.shown("learn.hint")) << rawValue(lesson);
                 EXPECT_EQ(page.shown("learn.undo"), lesson != Lesson3::listen) << rawValue(lesson);
-                EXPECT_FALSE(page.shown("learn.original")) << rawValue(lesson);
+                // The undo lesson's two desks each get the wrong note under an id of their own.
+                EXPECT_EQ(page.shown("learn.original"), lesson == Lesson3::undo) << rawValue(lesson);
                 const QImage image = page.scene->view().grabWindow();
                 EXPECT_GT(testing::colours(image), 8);
                 testing::save(image, QStringLiteral("lesson-%1-%2-%3")

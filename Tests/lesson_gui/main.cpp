@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/StudioParts.h"
+#include "frame/StudioTypes.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "support/QmlWarnings.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     QFile::setPermissions(home.path() + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     quillmar::platform::installDefaults(std::make_shared<quillmar::platform::MemoryDefaults>());
     QGuiApplication app(argc, argv);
+    quillmar::frame::registerStudioTypes();
     quillmar::app::installStudioParts();
     ::testing::InitGoogleTest(&argc, argv);
     quillmar::test::installQmlWarnings();

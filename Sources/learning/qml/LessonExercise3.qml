@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmar.Frame
+import Quillmar.Studio
 
 // One lesson at work over a LessonExercise3 model (`exercise`): the header, the actions row, the error
 // and status lines, the lesson's own tool, the keep block, and the completion bar. `view` is the

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmar.Frame
+import Quillmar.Studio
 
 // The lesson's own tool below the actions row: the studio tool it teaches, over the lesson desk of
 // `exercise`, or the open button of its panel sheet.
