@@ -18,6 +18,7 @@ ColumnLayout {
     readonly property bool english: StudioLanguage.english
     readonly property string lesson: exercise ? exercise.lesson : ""
     readonly property QtObject d: exercise ? exercise.desk : null
+    readonly property color ink: Skin.isLight ? "#202739" : "white"
     function t(zh, en) { return english ? en : zh }
     onEnglishChanged: if (exercise) exercise.refresh()
 
@@ -48,6 +49,7 @@ ColumnLayout {
                 objectName: "learn.title"
                 Layout.fillWidth: true
                 text: root.exercise ? root.exercise.title : ""
+                color: root.ink
                 font.bold: true
                 font.pixelSize: 20
                 wrapMode: Text.WordWrap
@@ -56,7 +58,7 @@ ColumnLayout {
                 objectName: root.exercise && root.exercise.feedback !== "" ? "learn.placement" : "learn.goal"
                 Layout.fillWidth: true
                 text: root.exercise ? (root.exercise.feedback !== "" ? root.exercise.feedback : root.exercise.goal) : ""
-                color: root.exercise && root.exercise.feedback !== "" ? Skin.accent : palette.windowText
+                color: root.exercise && root.exercise.feedback !== "" ? Skin.accent : root.ink
                 wrapMode: Text.WordWrap
                 font.pixelSize: 14
             }
@@ -110,6 +112,7 @@ ColumnLayout {
                     visible: root.exercise ? root.exercise.progress === undefined : false
                     text: root.exercise ? root.exercise.position : ""
                     font.family: "monospace"
+                    color: root.ink
                     wrapMode: Text.NoWrap
                 }
                 Item { Layout.fillWidth: true }
@@ -169,6 +172,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 visible: root.exercise ? root.exercise.whyShown : false
                 text: root.exercise ? root.exercise.why : ""
+                color: root.ink
                 wrapMode: Text.WordWrap
                 font.pixelSize: 13
             }
@@ -191,6 +195,7 @@ ColumnLayout {
             Label {
                 Layout.fillWidth: true
                 text: root.exercise ? root.exercise.why : ""
+                color: root.ink
                 wrapMode: Text.WordWrap
                 font.pixelSize: 13
             }

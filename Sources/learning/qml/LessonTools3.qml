@@ -16,6 +16,7 @@ Item {
     readonly property string lesson: exercise ? exercise.lesson : ""
     readonly property QtObject d: exercise ? exercise.desk : null
     readonly property QtObject session: exercise ? exercise.session : null
+    readonly property color ink: Skin.isLight ? "#202739" : "white"
     function t(zh, en) { return english ? en : zh }
     readonly property var sheetTitles: ({
         "record": t("四小节跟录", "Record four bars"),
@@ -147,7 +148,7 @@ Item {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 10
                 enabled: tools.exercise ? !tools.exercise.passed && tools.exercise.placement !== "originalChanged" : false
-                Label { text: tools.t("第 3 拍", "Beat 3"); font.bold: true; font.pixelSize: 13 }
+                Label { text: tools.t("第 3 拍", "Beat 3"); color: tools.ink; font.bold: true; font.pixelSize: 13 }
                 Repeater {
                     model: [{ pitch: 60, name: "C4" }, { pitch: 62, name: "D4" }]
                     Pad {
@@ -178,6 +179,7 @@ Item {
             Label {
                 objectName: "learn.gain"
                 text: tools.exercise ? tools.exercise.gainReadout : ""
+                color: tools.ink
                 font.family: "monospace"
             }
             Slider {
