@@ -74,6 +74,7 @@ void LessonExercise3::watch() {
         connect(&desk->presentation(), &desk::DeskPresentation3::progressChanged, this, &LessonExercise3::changed);
     }
     connect(before_.get(), &desk::Desk3::sessionChanged, this, &LessonExercise3::changed);
+    connect(this, &LessonExercise3::changed, &source_, &frame::EditSource3::editTargetChanged);
     connect(session_.get(), &ideas::IdeaSession3::busyChanged, this, &LessonExercise3::changed);
     connect(session_.get(), &ideas::IdeaSession3::listeningChanged, this, &LessonExercise3::changed);
     connect(session_.get(), &ideas::IdeaSession3::auditionChanged, this, &LessonExercise3::changed);

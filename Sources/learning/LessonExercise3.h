@@ -12,6 +12,7 @@
 #include "core/Uuid.h"
 #include "desk/DeskServices3.h"
 #include "document/EditTarget3.h"
+#include "frame/FocusRegistry3.h"
 #include "learning/LessonAttempt3.h"
 
 namespace quillmar::desk {
@@ -63,6 +64,7 @@ class LessonExercise3 : public QObject {
     Q_PROPERTY(QString why READ whyText NOTIFY changed)
     Q_PROPERTY(QString studioLine READ studioLine NOTIFY changed)
     Q_PROPERTY(QString studioPath READ studioPathText NOTIFY changed)
+    Q_PROPERTY(quillmar::frame::EditSource3* commands READ commandsSource CONSTANT)
     Q_PROPERTY(QObject* desk READ deskObject CONSTANT)
     Q_PROPERTY(QObject* protection READ protectionObject CONSTANT)
     Q_PROPERTY(QObject* before READ beforeObject CONSTANT)
@@ -116,6 +118,8 @@ public:
 
     static bool running(const desk::Desk3& desk);
     QObject* deskObject() const;
+    // What the page publishes as the Edit menu's music target while it owns the history.
+    frame::EditSource3* commandsSource() noexcept { return &source_; }
     QObject* protectionObject() const;
     // The keep block stored the lesson project as a practice piece.
     Q_INVOKABLE void kept();
@@ -175,6 +179,15 @@ signals:
     void completed();
 
 private:
+    class Commands : public frame::EditSource3 {
+    public:
+        explicit Commands(LessonExercise3& owner) : owner_(owner) {}
+        document::EditTarget3 editTarget() override { return owner_.commands(); }
+
+    private:
+        LessonExercise3& owner_;
+    };
+
     void watch();
     void reassess();
 
@@ -192,6 +205,7 @@ private:
     std::string pattern_ = "s(\"bd ~ sd ~\")";
     std::optional<double> gain_;
     int assessments_ = 0;
+    Commands source_{*this};
     // What the watched values were, so only a change re-assesses.
     Uuid seenRevision_;
     Uuid seenFocus_;

@@ -7,11 +7,13 @@
 #include <QQuickView>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
+#include "frame/FocusRegistry3.h"
 #include "frame_gui/Scene.h"
 #include "learning/LessonExercise3.h"
 #include "support/Screens.h"
@@ -132,6 +134,57 @@ TEST(LessonPage, OpenButtonOpensTheSheetAndWithdrawsTheTarget) {
     page.ex->setPanel(false);
     QTest::qWait(100);
     EXPECT_TRUE(page.ex->ownsHistory());
+}
+
+TEST(LessonPage, EditMenuReachesTheLessonDeskOnlyWhileItOwnsTheHistory) {
+    Page listen(Lesson3::listen);
+    EXPECT_FALSE(frame::FocusRegistry3::of(&listen.scene->view())->values().document);
+
+    Page page(Lesson3::mix);
+    auto* focus = frame::FocusRegistry3::of(&page.scene->view());
+    auto p = page.ex->d().session().current().score.parts->at(0);
+    p.volume = 0.3;
+    page.ex->d().apply(p);
+    QTest::qWait(50);
+    auto target = focus->values().document;
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(target->canUndo);
+    target->step(false);
+    EXPECT_FALSE(page.ex->originalShown());
+    page.ex->setPanel(true);
+    QTest::qWait(50);
+    EXPECT_FALSE(focus->values().document);
+    page.ex->setPanel(false);
+    QTest::qWait(50);
+    EXPECT_TRUE(focus->values().document);
+}
+
+TEST(LessonPage, MasterSliderWritesOnRelease) {
+    English language(true);
+    Page page(Lesson3::master);
+    QQuickItem* slider = page.find("learn.gainSlider");
+    ASSERT_NE(slider, nullptr);
+    // A press and release without a move writes nothing.
+    const QPointF end = slider->mapToScene(QPointF(slider->width() - 8, slider->height() / 2));
+    QTest::mouseClick(&page.scene->view(), Qt::LeftButton, {}, end.toPoint());
+    QTest::qWait(50);
+    EXPECT_FALSE(page.ex->canUndo());
+    // Drag to the middle: about -6 dB.
+    const QPointF middle = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2));
+    QTest::mousePress(&page.scene->view(), Qt::LeftButton, {}, end.toPoint());
+    QTest::mouseMove(&page.scene->view(), middle.toPoint());
+    QTest::qWait(30);
+    EXPECT_TRUE(page.ex->gain());
+    EXPECT_EQ(page.ex->d().session().current().score.master.gainDB, 0);
+    QTest::mouseRelease(&page.scene->view(), Qt::LeftButton, {}, middle.toPoint());
+    QTest::qWait(50);
+    EXPECT_FALSE(page.ex->gain());
+    const double written = page.ex->d().session().current().score.master.gainDB;
+    EXPECT_LT(written, -4);
+    EXPECT_GT(written, -8);
+    EXPECT_EQ(written * 2, std::round(written * 2));
+    EXPECT_TRUE(page.ex->passed());
+    EXPECT_TRUE(page.find("learn.gain")->property("text").toString().startsWith("Gain dB   -"));
 }
 
 }  // namespace

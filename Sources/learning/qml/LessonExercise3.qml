@@ -24,6 +24,14 @@ ColumnLayout {
 
     spacing: 12
 
+    // Ctrl+Z and the Edit menu reach the lesson desk; nothing is published while the page does not own
+    // the history (the listen lesson, an open sheet, a modal desk).
+    EditFocus3 {
+        key: EditFocus3.MusicEdits
+        source: root.exercise && root.exercise.ownsHistory ? root.exercise.commands : null
+        scene: true
+    }
+
     Flickable {
         id: scroller
         Layout.fillWidth: true
