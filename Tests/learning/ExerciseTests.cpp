@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include <QCoreApplication>
+
 #include "core/Lang.h"
 #include "desk/Desk3.h"
 #include "desk/DeskPresentation3.h"
@@ -34,6 +36,13 @@ struct Runner {
     explicit Runner(Lesson3 lesson, bool allDone = false)
         : ex(LessonAttempt3(lesson), "", allDone, nullptr, fakes.services()) {
         QObject::connect(&ex, &LessonExercise3::completed, [this] { ++completions; });
+    }
+    // No render thread outlives the test.
+    ~Runner() {
+        ex.d().stop();
+        ex.before().stop();
+        for (std::size_t i = 0; i < fakes.renderer->calls(); ++i) EXPECT_TRUE(fakes.renderer->waitForEnd(i));
+        QCoreApplication::processEvents();
     }
     Desk3& d() { return ex.d(); }
     const Opus& project() { return d().session().current().score; }
@@ -88,6 +97,8 @@ TEST(LessonRunner, PlayAndOriginalStopTheOtherDesk) {
     EXPECT_FALSE(LessonExercise3::running(r.ex.before()));
     r.ex.play();  // running: stops
     EXPECT_FALSE(LessonExercise3::running(r.d()));
+    // Three renders began, each on a thread of its own.
+    EXPECT_TRUE(r.fakes.renderer->waitForCalls(3));
 }
 
 TEST(LessonRunner, ListenNeverPublishesAndAPanelWithdraws) {

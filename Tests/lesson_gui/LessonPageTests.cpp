@@ -3,6 +3,7 @@
 // undo, the hint switch, the master slider's release and the panel sheet's opening.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -35,8 +36,13 @@ struct Page {
                                         QVariantMap{{"exercise", QVariant::fromValue<QObject*>(ex.get())},
                                                     {"skin", QString::fromLatin1(skin)}});
     }
+    // No render thread outlives the test.
     ~Page() {
         scene.reset();
+        ex->d().stop();
+        ex->before().stop();
+        for (std::size_t i = 0; i < fakes.renderer->calls(); ++i) EXPECT_TRUE(fakes.renderer->waitForEnd(i));
+        QCoreApplication::processEvents();
         ex.reset();
     }
     QQuickItem* find(const char* name) { return scene->find(name); }
@@ -120,6 +126,7 @@ TEST(LessonPage, PlayStartsTheLessonDesk) {
     EXPECT_EQ(page.find("learn.play")->property("text").toString(), "Stop");
     page.click("learn.play");
     EXPECT_FALSE(LessonExercise3::running(page.ex->d()));
+    EXPECT_TRUE(page.fakes.renderer->waitForCalls(1));
 }
 
 TEST(LessonPage, OpenButtonOpensTheSheetAndWithdrawsTheTarget) {
