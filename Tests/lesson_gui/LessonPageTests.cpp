@@ -143,6 +143,20 @@ TEST(LessonPage, OpenButtonOpensTheSheetAndWithdrawsTheTarget) {
     EXPECT_TRUE(page.ex->ownsHistory());
 }
 
+TEST(LessonPage, TheBackgroundStopsBothDesksAndInactiveNothing) {
+    Page page(Lesson3::mix);
+    QObject* centre = page.scene->root()->property("centre").value<QObject*>();
+    ASSERT_NE(centre, nullptr);
+    page.ex->d().setPlaying(true);
+    page.ex->before().setPlaying(true);
+    centre->setProperty("phase", 1);
+    EXPECT_TRUE(page.ex->d().playing());
+    EXPECT_TRUE(page.ex->before().playing());
+    centre->setProperty("phase", 2);
+    EXPECT_FALSE(page.ex->d().playing());
+    EXPECT_FALSE(page.ex->before().playing());
+}
+
 TEST(LessonPage, EditMenuReachesTheLessonDeskOnlyWhileItOwnsTheHistory) {
     Page listen(Lesson3::listen);
     EXPECT_FALSE(frame::FocusRegistry3::of(&listen.scene->view())->values().document);

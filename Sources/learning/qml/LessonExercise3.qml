@@ -21,6 +21,10 @@ ColumnLayout {
     readonly property color ink: Skin.isLight ? "#202739" : "white"
     function t(zh, en) { return english ? en : zh }
     onEnglishChanged: if (exercise) exercise.refresh()
+    // The window's phase as the centre hands it over: going to the background stops all sound.
+    readonly property int phase: view && view.phase !== undefined ? view.phase : 0
+    onPhaseChanged: if (exercise) exercise.setPhase(phase)
+    Component.onDestruction: if (exercise) exercise.leave()
 
     spacing: 12
 

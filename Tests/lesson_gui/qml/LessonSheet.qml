@@ -9,6 +9,7 @@ Rectangle {
     property QtObject exercise: null
     property int advanced: 0
     property int retried: 0
+    property QtObject centre: QtObject { property int phase: 0 }
     Skin.skin: skin
     width: 900
     height: 760
@@ -19,6 +20,7 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 16
         exercise: sheet.exercise
+        view: sheet.centre
         onAdvance: sheet.advanced += 1
         onRetry: sheet.retried += 1
     }
