@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "desk/Desk3.h"
+#include "desk/DeskPresentation3.h"
 #include "desk/fake/FakeDeskServices3.h"
 #include "frame/FocusRegistry3.h"
 #include "frame_gui/Scene.h"
@@ -141,6 +142,24 @@ TEST(LessonPage, OpenButtonOpensTheSheetAndWithdrawsTheTarget) {
     page.ex->setPanel(false);
     QTest::qWait(100);
     EXPECT_TRUE(page.ex->ownsHistory());
+}
+
+TEST(LessonPage, BeatCellsFollowThePlayheadOnlyWhilePlaying) {
+    Page page(Lesson3::listen);
+    page.ex->d().seek(4.5);
+    auto lit = [&](int i) {
+        const std::string name = "learn.beat." + std::to_string(i);
+        return page.find(name.c_str())->property("lit").toBool();
+    };
+    EXPECT_FALSE(lit(0));
+    page.ex->d().presentation().setProgress(0.5);
+    EXPECT_FALSE(lit(0));
+    page.ex->d().presentation().setProgress(std::nullopt);
+    page.ex->d().setPlaying(true);
+    EXPECT_TRUE(lit(0));
+    for (int i = 1; i < 4; ++i) EXPECT_FALSE(lit(i));
+    page.ex->d().setPlaying(false);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(lit(i));
 }
 
 TEST(LessonPage, TheBackgroundStopsBothDesksAndInactiveNothing) {
