@@ -1,0 +1,337 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmar.Frame
+import Quillmar.Studio
+
+// One lesson at work over a LessonExercise3 model (`exercise`): the header, the actions row, the error
+// and status lines, the lesson's own tool, the keep block, and the completion bar. `view` is the
+// learning centre's (its `phase` reaches the comparison tool).
+ColumnLayout {
+    id: root
+    objectName: "LessonExercise3"
+    property QtObject exercise: null
+    property var view: null
+    signal retry()
+    signal advance()
+
+    readonly property bool english: StudioLanguage.english
+    readonly property string lesson: exercise ? exercise.lesson : ""
+    readonly property QtObject d: exercise ? exercise.desk : null
+    readonly property color ink: Skin.isLight ? "#202739" : "white"
+    function t(zh, en) { return english ? en : zh }
+    onEnglishChanged: if (exercise) exercise.refresh()
+    // The window's phase as the centre hands it over: going to the background stops all sound.
+    readonly property int phase: view && view.phase !== undefined ? view.phase : 0
+    onPhaseChanged: if (exercise) exercise.setPhase(phase)
+    Component.onDestruction: if (exercise) exercise.leave()
+
+    spacing: 12
+
+    // Ctrl+Z and the Edit menu reach the lesson desk; nothing is published while the page does not own
+    // the history (the listen lesson, an open sheet, a modal desk).
+    EditFocus3 {
+        key: EditFocus3.MusicEdits
+        source: root.exercise && root.exercise.ownsHistory ? root.exercise.commands : null
+        scene: true
+    }
+
+    Flickable {
+        id: scroller
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        contentHeight: rows.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: rows
+            width: scroller.width - 4
+            spacing: 12
+
+            Label {
+                objectName: "learn.stage"
+                text: root.exercise ? root.exercise.stageLine : ""
+                color: Skin.accent
+                font.bold: true
+                font.pixelSize: 13
+            }
+            Label {
+                objectName: "learn.title"
+                Layout.fillWidth: true
+                text: root.exercise ? root.exercise.title : ""
+                color: root.ink
+                font.bold: true
+                font.pixelSize: 20
+                wrapMode: Text.WordWrap
+            }
+            Label {
+                objectName: root.exercise && root.exercise.feedback !== "" ? "learn.placement" : "learn.goal"
+                Layout.fillWidth: true
+                text: root.exercise ? (root.exercise.feedback !== "" ? root.exercise.feedback : root.exercise.goal) : ""
+                color: root.exercise && root.exercise.feedback !== "" ? Skin.accent : root.ink
+                wrapMode: Text.WordWrap
+                font.pixelSize: 14
+            }
+            RowLayout {
+                objectName: "learn.hintText"
+                Layout.fillWidth: true
+                visible: root.exercise ? root.exercise.hintShown : false
+                spacing: 6
+                Symbol { name: "lightbulb"; color: Skin.accent }
+                Label {
+                    Layout.fillWidth: true
+                    text: root.exercise ? root.exercise.hintText : ""
+                    color: Skin.accent
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 13
+                }
+            }
+
+            RowLayout {
+                id: actions
+                Layout.fillWidth: true
+                spacing: 8
+                Pad {
+                    objectName: "learn.play"
+                    h: 40
+                    on: true
+                    readonly property bool running: root.exercise ? root.exercise.dRunning : false
+                    text: running ? root.t("停止", "Stop") : root.t("播放", "Play")
+                    symbol: running ? "stop.fill" : "play.fill"
+                    onClicked: root.exercise.play()
+                }
+                Pad {
+                    objectName: "learn.original"
+                    h: 40
+                    visible: root.exercise ? root.exercise.originalShown : false
+                    readonly property bool running: root.exercise ? root.exercise.beforeRunning : false
+                    text: running ? root.t("停止原版", "Stop original") : root.t("听原版", "Original")
+                    symbol: running ? "stop.fill" : "ear"
+                    onClicked: root.exercise.original()
+                }
+                ProgressBar {
+                    objectName: "learn.progress"
+                    visible: root.exercise ? root.exercise.progress !== undefined : false
+                    Layout.preferredWidth: 72
+                    from: 0
+                    to: 1
+                    value: root.exercise && root.exercise.progress !== undefined ? root.exercise.progress : 0
+                }
+                Label {
+                    objectName: "learn.position"
+                    visible: root.exercise ? root.exercise.progress === undefined : false
+                    text: root.exercise ? root.exercise.position : ""
+                    font.family: "monospace"
+                    color: root.ink
+                    wrapMode: Text.NoWrap
+                }
+                Item { Layout.fillWidth: true }
+                Pad {
+                    objectName: "learn.undo"
+                    h: 40
+                    visible: root.lesson !== "listen"
+                    enabled: root.exercise ? root.exercise.canUndo : false
+                    text: root.exercise ? root.exercise.undoLabel : ""
+                    symbol: "arrow.uturn.backward"
+                    Accessible.name: root.exercise ? root.exercise.undoTitle : ""
+                    onClicked: root.exercise.step(false)
+                }
+                Pad {
+                    objectName: "learn.redo"
+                    h: 40
+                    visible: root.lesson !== "listen" && (root.exercise ? root.exercise.canRedo : false)
+                    symbol: "arrow.uturn.forward"
+                    Accessible.name: root.exercise ? root.exercise.redoTitle : ""
+                    onClicked: root.exercise.step(true)
+                }
+            }
+
+            Label {
+                objectName: "learn.error"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: root.exercise ? root.exercise.errorLine : ""
+                color: Skin.accent
+                wrapMode: Text.WordWrap
+            }
+            Label {
+                objectName: "learn.status"
+                Layout.fillWidth: true
+                visible: text !== ""
+                text: root.exercise ? root.exercise.statusLine : ""
+                color: Skin.accent
+                wrapMode: Text.WordWrap
+                font.pixelSize: 13
+            }
+
+            LessonTools3 {
+                Layout.fillWidth: true
+                exercise: root.exercise
+                view: root.view
+            }
+
+            KeepPractice3 {
+                Layout.fillWidth: true
+                desk: root.d
+                title: root.exercise ? root.exercise.title : ""
+                protection: root.exercise ? root.exercise.protection : null
+                onSaved: root.exercise.kept()
+            }
+            Label {
+                objectName: "learn.why"
+                Layout.fillWidth: true
+                visible: root.exercise ? root.exercise.whyShown : false
+                text: root.exercise ? root.exercise.why : ""
+                color: root.ink
+                wrapMode: Text.WordWrap
+                font.pixelSize: 13
+            }
+        }
+    }
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: Skin.outline
+    }
+    ColumnLayout {
+        objectName: "learn.passed"
+        Layout.fillWidth: true
+        visible: root.exercise ? root.exercise.passed : false
+        spacing: 4
+        RowLayout {
+            Layout.fillWidth: true
+            Symbol { name: "checkmark.circle.fill"; color: Skin.accent }
+            Label {
+                Layout.fillWidth: true
+                text: root.exercise ? root.exercise.why : ""
+                color: root.ink
+                wrapMode: Text.WordWrap
+                font.pixelSize: 13
+            }
+        }
+        Label {
+            Layout.fillWidth: true
+            text: root.exercise ? root.exercise.studioLine : ""
+            color: Skin.accent
+            font.bold: true
+            font.pixelSize: 13
+            wrapMode: Text.WordWrap
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.minimumHeight: 42
+        Pad {
+            objectName: "learn.restart"
+            h: 40
+            text: root.t("重来", "Restart")
+            symbol: "arrow.counterclockwise"
+            onClicked: root.retry()
+        }
+        Item { Layout.fillWidth: true }
+        Pad {
+            objectName: "learn.next"
+            h: 40
+            on: true
+            visible: root.exercise ? root.exercise.passed : false
+            text: root.exercise ? root.exercise.nextLabel : ""
+            symbol: "checkmark"
+            onClicked: root.advance()
+        }
+        Pad {
+            objectName: "learn.hint"
+            h: 40
+            visible: root.exercise ? !root.exercise.passed : false
+            text: root.exercise && root.exercise.hint ? root.t("收起提示", "Hide hint") : root.t("给我提示", "Show hint")
+            symbol: "lightbulb"
+            onClicked: root.exercise.hint = !root.exercise.hint
+        }
+    }
+
+    // The lesson's panel sheet: refuses Escape and outside clicks while the phrase recorder works.
+    Popup {
+        id: sheet
+        objectName: "learn.sheet"
+        parent: Overlay.overlay
+        modal: true
+        visible: root.exercise ? root.exercise.panel : false
+        readonly property bool busy: content.item && content.item.busy === true
+        closePolicy: busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onClosed: if (root.exercise) root.exercise.panel = false
+        width: parent ? Math.max(620, Math.min(900, parent.width)) : 900
+        height: parent ? Math.max(490, Math.min(600, parent.height)) : 600
+        anchors.centerIn: parent
+        background: Rectangle { color: Skin.base; radius: Skin.radius }
+        contentItem: ColumnLayout {
+            spacing: 8
+            Pad {
+                objectName: "learn.sheet.close"
+                visible: root.lesson === "strudel"
+                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignRight
+                text: root.t("关闭", "Close")
+                onClicked: root.exercise.panel = false
+            }
+            Loader {
+                id: content
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                active: sheet.visible
+                sourceComponent: {
+                    switch (root.lesson) {
+                    case "record": return recordSheet
+                    case "pedals": return pedalsSheet
+                    case "compare": return compareSheet
+                    case "strudel": return strudelSheet
+                    }
+                    return null
+                }
+            }
+        }
+    }
+    Component {
+        id: recordSheet
+        RegisteredView3 {
+            id: recorder
+            readonly property bool busy: item ? item.busy === true : false
+            name: "PhrasePanel3"
+            properties: ({ desk: root.d })
+            Connections {
+                target: recorder.item
+                ignoreUnknownSignals: true
+                function onDismissed() { root.exercise.panel = false }
+            }
+        }
+    }
+    Component {
+        id: pedalsSheet
+        RegisteredView3 {
+            name: "RigSheet3"
+            properties: ({ desk: root.d, close: function() { root.exercise.panel = false } })
+        }
+    }
+    Component {
+        id: compareSheet
+        RegisteredView3 { name: "RigCompare3"; properties: ({ desk: root.d, view: root.view }) }
+    }
+    Component {
+        id: strudelSheet
+        RegisteredView3 {
+            id: workspace
+            name: "StrudelPanel3"
+            // Read once at opening: the workspace's edits flow back into the pattern, not the other way.
+            property string opening: ""
+            Component.onCompleted: opening = root.exercise.pattern
+            properties: ({ desk: root.d, text: opening })
+            Connections {
+                target: workspace.item ? workspace.item.panel : null
+                ignoreUnknownSignals: true
+                function onCodeChanged() { root.exercise.pattern = workspace.item.panel.code }
+            }
+        }
+    }
+}

@@ -1,0 +1,231 @@
+// The lesson page driven by mouse events over real exercise desks with fakes: every lesson drawn in both
+// languages and a dark and a light skin, the place answer passing the lesson, the listen lesson without
+// undo, the hint switch, the master slider's release and the panel sheet's opening.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "desk/Desk3.h"
+#include "desk/DeskPresentation3.h"
+#include "desk/fake/FakeDeskServices3.h"
+#include "frame/FocusRegistry3.h"
+#include "frame_gui/Scene.h"
+#include "learning/LessonExercise3.h"
+#include "support/Screens.h"
+
+namespace quillmar::learning {
+namespace {
+
+using quillmar::testing::English;
+using quillmar::testing::Scene;
+
+struct Page {
+    desk::testing::FakeDeskServices3 fakes;
+    std::unique_ptr<LessonExercise3> ex;
+    std::unique_ptr<Scene> scene;
+
+    explicit Page(Lesson3 lesson, const char* skin = "classic") {
+        ex = std::make_unique<LessonExercise3>(LessonAttempt3(lesson), "", false, nullptr, fakes.services());
+        scene = std::make_unique<Scene>(QStringLiteral("LessonSheet.qml"),
+                                        QVariantMap{{"exercise", QVariant::fromValue<QObject*>(ex.get())},
+                                                    {"skin", QString::fromLatin1(skin)}});
+    }
+    // No render thread outlives the test.
+    ~Page() {
+        scene.reset();
+        ex->d().stop();
+        ex->before().stop();
+        for (std::size_t i = 0; i < fakes.renderer->calls(); ++i) EXPECT_TRUE(fakes.renderer->waitForEnd(i));
+        QCoreApplication::processEvents();
+        ex.reset();
+    }
+    QQuickItem* find(const char* name) { return scene->find(name); }
+    bool shown(const char* name) {
+        QQuickItem* item = scene->root()->findChild<QQuickItem*>(QString::fromLatin1(name));
+        return item && item->isVisible();
+    }
+    void click(const char* name) {
+        QQuickItem* item = find(name);
+        ASSERT_NE(item, nullptr) << name;
+        ASSERT_TRUE(item->isVisible()) << name;
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&scene->view(), Qt::LeftButton, {}, at.toPoint());
+        QTest::qWait(50);
+    }
+};
+
+TEST(LessonPage, EveryLessonInBothLanguagesAndSkins) {
+    for (Lesson3 lesson : allLessons) {
+        for (const char* skin : {"classic", "candy"}) {
+            for (bool english : {false, true}) {
+                English language(english);
+                Page page(lesson, skin);
+                QTest::qWait(150);
+                EXPECT_TRUE(page.shown("learn.play")) << rawValue(lesson);
+                EXPECT_TRUE(page.shown("learn.hint")) << rawValue(lesson);
+                EXPECT_EQ(page.shown("learn.undo"), lesson != Lesson3::listen) << rawValue(lesson);
+                // The undo lesson's two desks each get the wrong note under an id of their own.
+                EXPECT_EQ(page.shown("learn.original"), lesson == Lesson3::undo) << rawValue(lesson);
+                const QImage image = page.scene->view().grabWindow();
+                EXPECT_GT(testing::colours(image), 8);
+                testing::save(image, QStringLiteral("lesson-%1-%2-%3")
+                                         .arg(QString::fromStdString(std::string(rawValue(lesson))),
+                                              QString::fromLatin1(skin), english ? "en" : "zh"));
+            }
+        }
+    }
+}
+
+TEST(LessonPage, PlacingTheAnswerPassesAndOffersTheNextLesson) {
+    English language(true);
+    Page page(Lesson3::place);
+    EXPECT_FALSE(page.shown("learn.next"));
+    page.click("learn.place.C4");
+    EXPECT_TRUE(page.ex->passed());
+    EXPECT_TRUE(page.shown("learn.next"));
+    EXPECT_FALSE(page.shown("learn.hint"));
+    EXPECT_EQ(page.find("learn.next")->property("text").toString(), "Next lesson");
+    EXPECT_TRUE(page.shown("learn.original"));
+    EXPECT_FALSE(page.find("learn.place.D4")->isEnabled());
+    page.click("learn.next");
+    EXPECT_EQ(page.scene->root()->property("advanced").toInt(), 1);
+    testing::save(page.scene->view().grabWindow(), QStringLiteral("lesson-place-passed-en"));
+}
+
+TEST(LessonPage, HintSwitchAndUndoThroughTheActionsRow) {
+    English language(true);
+    Page page(Lesson3::mix);
+    EXPECT_FALSE(page.shown("learn.hintText"));
+    page.click("learn.hint");
+    EXPECT_TRUE(page.shown("learn.hintText"));
+    EXPECT_EQ(page.find("learn.hint")->property("text").toString(), "Hide hint");
+    auto p = page.ex->d().session().current().score.parts->at(0);
+    p.volume = 0.3;
+    page.ex->d().apply(p);
+    QTest::qWait(50);
+    EXPECT_TRUE(page.shown("learn.original"));
+    EXPECT_TRUE(page.find("learn.undo")->isEnabled());
+    page.click("learn.undo");
+    EXPECT_FALSE(page.shown("learn.original"));
+    EXPECT_TRUE(page.shown("learn.redo"));
+    page.click("learn.redo");
+    EXPECT_TRUE(page.shown("learn.original"));
+}
+
+TEST(LessonPage, PlayStartsTheLessonDesk) {
+    English language(true);
+    Page page(Lesson3::tempo);
+    page.click("learn.play");
+    EXPECT_TRUE(LessonExercise3::running(page.ex->d()));
+    EXPECT_EQ(page.find("learn.play")->property("text").toString(), "Stop");
+    page.click("learn.play");
+    EXPECT_FALSE(LessonExercise3::running(page.ex->d()));
+    EXPECT_TRUE(page.fakes.renderer->waitForCalls(1));
+}
+
+TEST(LessonPage, OpenButtonOpensTheSheetAndWithdrawsTheTarget) {
+    English language(true);
+    Page page(Lesson3::strudel);
+    EXPECT_EQ(page.find("learn.open")->property("text").toString(), "Strudel");
+    page.click("learn.open");
+    EXPECT_TRUE(page.ex->panel());
+    EXPECT_FALSE(page.ex->ownsHistory());
+    QTest::qWait(200);
+    testing::save(page.scene->view().grabWindow(), QStringLiteral("lesson-strudel-sheet-en"));
+    page.ex->setPanel(false);
+    QTest::qWait(100);
+    EXPECT_TRUE(page.ex->ownsHistory());
+}
+
+TEST(LessonPage, BeatCellsFollowThePlayheadOnlyWhilePlaying) {
+    Page page(Lesson3::listen);
+    page.ex->d().seek(4.5);
+    auto lit = [&](int i) {
+        const std::string name = "learn.beat." + std::to_string(i);
+        return page.find(name.c_str())->property("lit").toBool();
+    };
+    EXPECT_FALSE(lit(0));
+    page.ex->d().presentation().setProgress(0.5);
+    EXPECT_FALSE(lit(0));
+    page.ex->d().presentation().setProgress(std::nullopt);
+    page.ex->d().setPlaying(true);
+    EXPECT_TRUE(lit(0));
+    for (int i = 1; i < 4; ++i) EXPECT_FALSE(lit(i));
+    page.ex->d().setPlaying(false);
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(lit(i));
+}
+
+TEST(LessonPage, TheBackgroundStopsBothDesksAndInactiveNothing) {
+    Page page(Lesson3::mix);
+    QObject* centre = page.scene->root()->property("centre").value<QObject*>();
+    ASSERT_NE(centre, nullptr);
+    page.ex->d().setPlaying(true);
+    page.ex->before().setPlaying(true);
+    centre->setProperty("phase", 1);
+    EXPECT_TRUE(page.ex->d().playing());
+    EXPECT_TRUE(page.ex->before().playing());
+    centre->setProperty("phase", 2);
+    EXPECT_FALSE(page.ex->d().playing());
+    EXPECT_FALSE(page.ex->before().playing());
+}
+
+TEST(LessonPage, EditMenuReachesTheLessonDeskOnlyWhileItOwnsTheHistory) {
+    Page listen(Lesson3::listen);
+    EXPECT_FALSE(frame::FocusRegistry3::of(&listen.scene->view())->values().document);
+
+    Page page(Lesson3::mix);
+    auto* focus = frame::FocusRegistry3::of(&page.scene->view());
+    auto p = page.ex->d().session().current().score.parts->at(0);
+    p.volume = 0.3;
+    page.ex->d().apply(p);
+    QTest::qWait(50);
+    auto target = focus->values().document;
+    ASSERT_TRUE(target);
+    ASSERT_TRUE(target->canUndo);
+    target->step(false);
+    EXPECT_FALSE(page.ex->originalShown());
+    page.ex->setPanel(true);
+    QTest::qWait(50);
+    EXPECT_FALSE(focus->values().document);
+    page.ex->setPanel(false);
+    QTest::qWait(50);
+    EXPECT_TRUE(focus->values().document);
+}
+
+TEST(LessonPage, MasterSliderWritesOnRelease) {
+    English language(true);
+    Page page(Lesson3::master);
+    QQuickItem* slider = page.find("learn.gainSlider");
+    ASSERT_NE(slider, nullptr);
+    // A press and release without a move writes nothing.
+    const QPointF end = slider->mapToScene(QPointF(slider->width() - 8, slider->height() / 2));
+    QTest::mouseClick(&page.scene->view(), Qt::LeftButton, {}, end.toPoint());
+    QTest::qWait(50);
+    EXPECT_FALSE(page.ex->canUndo());
+    // Drag to the middle: about -6 dB.
+    const QPointF middle = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2));
+    QTest::mousePress(&page.scene->view(), Qt::LeftButton, {}, end.toPoint());
+    QTest::mouseMove(&page.scene->view(), middle.toPoint());
+    QTest::qWait(30);
+    EXPECT_TRUE(page.ex->gain());
+    EXPECT_EQ(page.ex->d().session().current().score.master.gainDB, 0);
+    QTest::mouseRelease(&page.scene->view(), Qt::LeftButton, {}, middle.toPoint());
+    QTest::qWait(50);
+    EXPECT_FALSE(page.ex->gain());
+    const double written = page.ex->d().session().current().score.master.gainDB;
+    EXPECT_LT(written, -4);
+    EXPECT_GT(written, -8);
+    EXPECT_EQ(written * 2, std::round(written * 2));
+    EXPECT_TRUE(page.ex->passed());
+    EXPECT_TRUE(page.find("learn.gain")->property("text").toString().startsWith("Gain dB   -"));
+}
+
+}  // namespace
+}  // namespace quillmar::learning
