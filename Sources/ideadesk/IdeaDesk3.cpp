@@ -295,6 +295,25 @@ void IdeaDesk3::exportFinished(bool saved) {
     exporting_.reset();
 }
 
+QString IdeaDesk3::directionTitle(int method) const {
+    if (method < 0 || method >= static_cast<int>(ideas::Idea3::all.size())) return {};
+    return QString::fromStdString(ideas::Idea3(ideas::Idea3::all[static_cast<std::size_t>(method)]).title());
+}
+
+QString IdeaDesk3::noteText(const QVariant& note) const {
+    const QVariantMap map = note.toMap();
+    if (map.isEmpty()) return QString::fromStdString(ideadesk::note(std::nullopt));
+    document::Tone3 tone;
+    tone.pitch = map.value(QStringLiteral("pitch")).toLongLong();
+    tone.start = map.value(QStringLiteral("start")).toDouble();
+    tone.duration = map.value(QStringLiteral("duration")).toDouble();
+    tone.velocity = map.value(QStringLiteral("velocity")).toLongLong();
+    tone.style = map.value(QStringLiteral("style")).toString().toStdString();
+    tone.lag = map.value(QStringLiteral("lag")).toDouble();
+    tone.bend = map.value(QStringLiteral("bend")).toDouble();
+    return QString::fromStdString(ideadesk::note(tone));
+}
+
 void IdeaDesk3::dismiss() {
     revoke();
     session_->reset();

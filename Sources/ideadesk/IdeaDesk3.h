@@ -50,6 +50,7 @@ class IdeaDesk3 : public QObject {
     Q_PROPERTY(QString guidance READ guidanceText NOTIFY changed)
     Q_PROPERTY(bool presetShown READ presetShown NOTIFY changed)
     Q_PROPERTY(bool offered READ offered NOTIFY offeredChanged)
+    Q_PROPERTY(QString presetTitle READ presetTitleText NOTIFY changed)
 
 public:
     // `model` answers whether the on-device model is available (the system's when null); `session` is
@@ -84,6 +85,13 @@ public:
     QString guidanceText() const;
     bool presetShown() const;
     bool offered() const noexcept { return offered_; }
+    QString presetTitleText() const { return QString::fromStdString(ideadesk::presetTitle()); }
+    // A direction's title in the interface language of the moment.
+    Q_INVOKABLE QString directionTitle(int method) const;
+    Q_INVOKABLE QString noteText(const QVariant& note) const;
+    Q_INVOKABLE QString figuresText(double seconds, double loudness, double peak, double gain) const {
+        return QString::fromStdString(figures(seconds, loudness, peak, gain));
+    }
 
     // The phrase as a checked selection of the desk's project; throws the selection's message.
     ideas::Selection3 selection() const;

@@ -56,7 +56,6 @@ void installWindowShell() {
                        QString::fromStdString(std::string(tools::title(tool, true))));
     };
     title("LearningPath3", tools::StudioTool3::learn);
-    title("IdeaDesk3", tools::StudioTool3::arrange);
     title("Blueprint", tools::StudioTool3::blueprint);
 }
 

@@ -8,12 +8,14 @@
 
 #include "frame/StudioTypes.h"
 #include "ideadesk/IdeaDeskViews.h"
+#include "ideas/IdeaViews.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "support/QmlWarnings.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_IdeaDeskPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_IdeasPlugin)
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
     quillmar::platform::installDefaults(std::make_shared<quillmar::platform::MemoryDefaults>());
     QGuiApplication app(argc, argv);
     quillmar::frame::registerStudioTypes();
+    quillmar::ideas::registerIdeaViews();
     quillmar::ideadesk::registerIdeaDeskViews();
     ::testing::InitGoogleTest(&argc, argv);
     quillmar::test::installQmlWarnings();
