@@ -10,6 +10,7 @@
 #include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
 #include "frame/Studio.h"
+#include "ideadesk/IdeaDeskViews.h"
 #include "ideas/IdeaViews.h"
 #include "panels/PanelViews3.h"
 #include "phrase/PhraseViews.h"
@@ -49,6 +50,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_IdeasPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_IdeaDeskPlugin)
 
 namespace quillmar::app {
 
@@ -72,6 +74,7 @@ void installStudioParts() {
     quillmar::scenes::registerSceneViews();
     quillmar::transcription::registerViews();
     quillmar::ideas::registerIdeaViews();
+    quillmar::ideadesk::registerIdeaDeskViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     // The studio window's pattern drafts come from the pattern library, which the window does not link.
     quillmar::window::setPatternDraftsFactory([] {

@@ -55,9 +55,7 @@ void installWindowShell() {
         views.setTitle(QString::fromLatin1(name), QString::fromStdString(std::string(tools::title(tool, false))),
                        QString::fromStdString(std::string(tools::title(tool, true))));
     };
-    title("LoopEditor3", tools::StudioTool3::loop);
     title("LearningPath3", tools::StudioTool3::learn);
-    title("IdeaDesk3", tools::StudioTool3::arrange);
     title("Blueprint", tools::StudioTool3::blueprint);
 }
 

@@ -1,0 +1,361 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmar.Frame
+import Quillmar.Studio
+import Quillmar.IdeaDesk
+
+// The ideas sheet over the stage `studio` and its project desk `desk`: choose a phrase, get ideas from a
+// direction, a request, a plug-in or a local agent, hear them against the original and keep one.
+Rectangle {
+    id: root
+    objectName: "IdeaDesk3"
+    property var studio: null
+    property var desk: null
+    readonly property QtObject model: studio && desk ? IdeaDeskViews.make(studio, desk, root) : null
+    readonly property QtObject session: model ? model.session : null
+    readonly property bool english: StudioLanguage.english
+    function t(zh, en) { return english ? en : zh }
+    // Texts the model makes in the interface language: read again when the language switches.
+    function words(value) { return (root.english, value) }
+    readonly property bool hasIdeas: session ? session.ideas.length > 0 : false
+    readonly property bool busy: session ? session.busy : false
+    readonly property bool offered: model ? model.offered : false
+    readonly property bool agentOn: studio ? studio.agentEnabled : false
+    readonly property color ink: Skin.titleInk
+    readonly property color secondary: Skin.muted
+    // A close or a keep: the window's modal host writes it back like Escape.
+    signal dismissed()
+
+    implicitWidth: 640
+    implicitHeight: 630
+    color: Skin.panel
+
+    function close() {
+        if (model) model.dismiss()
+        root.dismissed()
+    }
+    Component.onCompleted: if (model) model.loadSelection()
+    Component.onDestruction: if (model) model.dismiss()
+
+    component Caption: Label {
+        Layout.fillWidth: true
+        wrapMode: Text.WordWrap
+        font.pixelSize: 12
+        color: root.secondary
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 16
+        spacing: 10
+
+        // Header.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Symbol { name: "sparkles"; color: root.ink; size: 20 }
+            Label {
+                objectName: "ideas.title"
+                text: root.t("AI 编曲", "AI Arrange")
+                font.pixelSize: 20
+                font.bold: true
+                color: root.ink
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "ideas.close"
+                text: root.t("关闭", "Close")
+                onClicked: root.close()
+            }
+        }
+        Caption {
+            objectName: "ideas.scope"
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            text: root.model ? root.words(root.model.scopeLabel) : ""
+        }
+        Caption {
+            objectName: "ideas.status"
+            visible: text !== ""
+            color: root.ink
+            text: root.session ? root.session.status : ""
+        }
+
+        StudioLayers3 {
+            id: layers
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            key: root.hasIdeas
+            kind: "panel"
+
+            // ---- Setup ----
+            Arrival3 {
+                objectName: "ideas.setupColumn"
+                width: layers.width
+                height: layers.height
+                shown: !root.hasIdeas
+                visible: !root.hasIdeas
+                ScrollView {
+                    anchors.fill: parent
+                    contentWidth: availableWidth
+                    ColumnLayout {
+                        width: parent.width
+                        spacing: 10
+                        RowLayout {
+                            visible: root.offered
+                            Label {
+                                objectName: "ideas.waiting"
+                                text: root.t("等待本机提案 · 5 分钟内有效", "Waiting for a local proposal · 5 minutes")
+                                color: Skin.accent
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 10
+                            enabled: !root.offered && !root.busy
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Label {
+                                    text: root.t("选一段乐句", "Choose a phrase")
+                                    font.pixelSize: 16
+                                    font.bold: true
+                                    color: root.ink
+                                }
+                                Item { Layout.fillWidth: true }
+                                Button {
+                                    objectName: "ideas.preset"
+                                    visible: root.model ? root.model.presetShown : false
+                                    text: root.model ? root.words(root.model.presetTitle) : ""
+                                    onClicked: root.model.applyPreset()
+                                }
+                            }
+                            RowLayout {
+                                Label {
+                                    objectName: "ideas.firstLabel"
+                                    text: root.t("起始小节", "Start at bar") + "   " + (root.model ? root.model.first + 1 : 1)
+                                    color: root.ink
+                                }
+                                SpinBox {
+                                    objectName: "ideas.first"
+                                    from: 0
+                                    to: root.model ? root.model.total - 1 : 0
+                                    value: root.model ? root.model.first : 0
+                                    textFromValue: (v) => String(v + 1)
+                                    valueFromText: (text) => Number(text) - 1
+                                    onValueModified: root.model.first = value
+                                }
+                                Label {
+                                    objectName: "ideas.countLabel"
+                                    text: root.t("小节数", "Bar count") + "   " + (root.model ? root.model.count : 1)
+                                    color: root.ink
+                                }
+                                SpinBox {
+                                    objectName: "ideas.count"
+                                    from: 1
+                                    to: root.model ? root.model.most : 1
+                                    value: root.model ? root.model.count : 1
+                                    onValueModified: root.model.count = value
+                                }
+                            }
+                            // The tracks: audio tracks are locked.
+                            GridLayout {
+                                id: grid
+                                Layout.fillWidth: true
+                                columns: Math.max(1, Math.floor(width / 164))
+                                rowSpacing: 8
+                                columnSpacing: 8
+                                Repeater {
+                                    model: root.model ? root.model.tracks : []
+                                    delegate: Button {
+                                        required property var modelData
+                                        required property int index
+                                        objectName: "ideas.track." + index
+                                        Layout.fillWidth: true
+                                        Layout.minimumWidth: 156
+                                        enabled: !modelData.audio
+                                        checkable: false
+                                        highlighted: modelData.checked
+                                        text: (modelData.audio ? "🔒 " : modelData.checked ? "✓ " : "○ ") + modelData.name
+                                        Accessible.description: root.words(modelData.value)
+                                        onClicked: root.model.toggleTrack(modelData.id)
+                                    }
+                                }
+                            }
+                            // The direction.
+                            RowLayout {
+                                spacing: 6
+                                Repeater {
+                                    model: 4
+                                    delegate: Button {
+                                        required property int index
+                                        objectName: "ideas.method." + index
+                                        text: root.model ? root.words(root.model.directionTitle(index)) : ""
+                                        highlighted: root.model ? root.model.method === index : false
+                                        onClicked: root.model.method = index
+                                    }
+                                }
+                            }
+                            TextField {
+                                objectName: "ideas.prompt"
+                                Layout.fillWidth: true
+                                placeholderText: root.t("可选：描述想要的变化", "Optional: describe the change")
+                                text: root.model ? root.model.prompt : ""
+                                onTextEdited: root.model.prompt = text
+                            }
+                            Switch {
+                                objectName: "ideas.model"
+                                visible: root.model ? root.model.modelAvailable : false
+                                text: root.t("设备端模型", "On-device model")
+                                checked: root.model ? root.model.model : false
+                                onToggled: root.model.model = checked
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                readonly property bool refused: root.model ? root.model.requestIssue !== "" : false
+                                Caption {
+                                    objectName: "ideas.guidance"
+                                    color: parent.refused ? Skin.accent : root.secondary
+                                    text: root.model ? root.words(root.model.guidance) : ""
+                                }
+                                Button {
+                                    objectName: "ideas.clearPrompt"
+                                    visible: parent.refused
+                                    text: root.t("清空指令，使用所选方向", "Clear text and use the picker")
+                                    onClicked: root.model.clearPrompt()
+                                }
+                            }
+                            RegisteredView3 {
+                                objectName: "ideas.plugins"
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: 220
+                                name: "PluginPanel3"
+                                properties: ({ library: "", ready: root.model ? root.model.scopeIssue === "" : false,
+                                               preview: function(json) { root.model.runPlugin(json) } })
+                            }
+                            // The local agent.
+                            Label {
+                                text: root.t("仅允许本机 Agent 提案", "Invite a local agent to propose edits")
+                                font.bold: true
+                                color: root.ink
+                            }
+                            Caption {
+                                objectName: "ideas.disclosure"
+                                text: root.agentOn
+                                      ? root.t("请先关闭工程菜单中的完整控制。", "Turn off full control in Project first.")
+                                      : root.t("同一用户下的程序可读取选中音符与节拍并提交一份提案。无法播放、保存或应用。",
+                                               "Any process under your user account can read selected notes and timing and submit one proposal. No playback, saving or applying.")
+                            }
+                            Button {
+                                objectName: "ideas.invite"
+                                text: root.t("允许 5 分钟", "Allow for 5 minutes")
+                                enabled: !root.agentOn && root.model !== null && root.model.scopeIssue === ""
+                                onClicked: root.model.invite()
+                            }
+                        }
+                    }
+                }
+            }
+
+            // ---- Review ----
+            Arrival3 {
+                objectName: "ideas.reviewColumn"
+                width: layers.width
+                height: layers.height
+                shown: root.hasIdeas
+                visible: root.hasIdeas
+                ColumnLayout {
+                    anchors.fill: parent
+                    spacing: 10
+                    Caption {
+                        objectName: "ideas.origin"
+                        text: root.session ? root.session.origin : ""
+                    }
+                    RowLayout {
+                        spacing: 6
+                        Repeater {
+                            model: root.session ? root.session.clips.length : 0
+                            delegate: Pad {
+                                required property int index
+                                objectName: "ideas.take." + index
+                                h: 31
+                                enabled: !root.busy
+                                on: root.session ? root.session.selected === index : false
+                                text: index === 0 ? root.t("原稿", "Original") : ["A", "B", "A + B"][index - 1] || String(index)
+                                onClicked: root.session.selectTake(index)
+                            }
+                        }
+                    }
+                    Caption {
+                        objectName: "ideas.figures"
+                        readonly property var clip: root.session ? root.session.current : ({})
+                        text: clip && clip.seconds !== undefined && root.model
+                              ? root.model.figuresText(clip.seconds, clip.lufs, clip.peak, clip.gain) : ""
+                    }
+                    RowLayout {
+                        readonly property bool blocked: root.session && root.session.current.blocked !== undefined
+                                                        && root.session.current.blocked !== null
+                        enabled: !blocked && !root.busy
+                        Button {
+                            objectName: "ideas.listen"
+                            text: root.session && root.session.listening ? root.t("停止", "Stop") : root.t("完整试听", "Listen in full")
+                            onClicked: root.session.listening ? root.session.stopTake()
+                                                              : root.session.playTake(root.desk ? root.desk.device : "", false)
+                        }
+                    }
+                    Item { Layout.fillHeight: true }
+                }
+            }
+        }
+
+        // The controls row: the first case that applies.
+        RowLayout {
+            Layout.fillWidth: true
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "ideas.revoke"
+                visible: root.offered
+                text: root.t("撤回授权", "Revoke access")
+                onClicked: root.model.revoke()
+            }
+            BusyIndicator {
+                visible: !root.offered && root.busy
+                running: visible
+                implicitWidth: 24
+                implicitHeight: 24
+            }
+            Button {
+                objectName: "ideas.cancel"
+                visible: !root.offered && root.busy
+                text: root.t("取消", "Cancel")
+                onClicked: root.session.reset()
+            }
+            Button {
+                objectName: "ideas.discard"
+                visible: !root.offered && !root.busy && root.hasIdeas
+                text: root.t("全部放弃", "Discard all")
+                onClicked: root.session.reset()
+            }
+            Button {
+                objectName: "ideas.keep"
+                visible: !root.offered && !root.busy && root.hasIdeas
+                enabled: root.session ? root.session.canKeep : false
+                text: root.t("采纳此版", "Keep this take")
+                onClicked: if (root.model.keep()) root.close()
+            }
+            Caption {
+                objectName: "ideas.scopeIssue"
+                Layout.fillWidth: false
+                visible: !root.offered && !root.busy && !root.hasIdeas && text !== ""
+                text: root.model ? root.words(root.model.scopeIssue) : ""
+            }
+            Button {
+                objectName: "ideas.prepare"
+                visible: !root.offered && !root.busy && !root.hasIdeas && root.model !== null && root.model.scopeIssue === ""
+                enabled: root.model ? root.model.requestIssue === "" : false
+                text: root.t("生成试听方案", "Prepare alternatives")
+                onClicked: root.model.prepare()
+            }
+        }
+    }
+}
