@@ -1,5 +1,8 @@
-// The program's own folders for this run: the default profiles file and the settings never reach the
-// user's.
+// The program's own folders for this run, made before any test and removed after the last: nothing the
+// tests write, settings and profile files included, reaches the user's. Linked into a test program whose
+// tests all need them.
+#include <errno.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -12,7 +15,8 @@ struct PrivateFolders {
 
     PrivateFolders() {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/quillmar-appaudio-XXXXXX";
+        std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/" +
+                              program_invocation_short_name + "-XXXXXX";
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         root = pattern;
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "HOME"}) {
