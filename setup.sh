@@ -74,6 +74,8 @@ PACKAGES=(
   lilv-utils
   xvfb
   xdotool
+  at-spi2-core
+  python3-pyatspi
   x11-utils
   qt6-qpa-plugins
   libasound2-dev

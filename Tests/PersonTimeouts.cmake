@@ -3,6 +3,7 @@
 set_tests_properties(FilesByHand.OpenAMidiFileExportWavAndMusicXml PROPERTIES TIMEOUT 120)
 set_tests_properties(PatternByHand.TypeListenWriteAsTracksUndo PROPERTIES TIMEOUT 120)
 set_tests_properties(ProjectByHand.DrawPlayUndoSaveQuitReopen PROPERTIES TIMEOUT 180)
+set_tests_properties(PracticeByHand.HearPlayHintWriteARestExportAndLeave PROPERTIES TIMEOUT 180)
 set_tests_properties(StageByHand.PlayEditBackPlayInsertTheTake PROPERTIES TIMEOUT 120)
 set_tests_properties(TranscribeByHand.PickASungLineAnalyseAndReplaceThePiano PROPERTIES TIMEOUT 120)
 set_tests_properties("Looks/EveryTool.OpensAndClosesWithEscape/ChineseDark  # GetParam() = ChineseDark" PROPERTIES TIMEOUT 135)
@@ -10,3 +11,4 @@ set_tests_properties("Looks/EveryTool.OpensAndClosesWithEscape/EnglishLight  # G
 set_tests_properties(HostileByHand.AnEndlessPatternFileIsRefusedAndTheWindowAnswersMeanwhile PROPERTIES TIMEOUT 120)
 set_tests_properties(UpdateByHand.CheckDownloadScheduleCancel PROPERTIES TIMEOUT 120)
 set_tests_properties(RigByHand.AddBypassDoneUndoAtOnce PROPERTIES TIMEOUT 120)
+set_tests_properties(PedalboardByHand.AddSwitchTurnUndoAndSaveAPreset PROPERTIES TIMEOUT 120)

@@ -12,6 +12,8 @@
 //     sounds with the bar, from its start. Grace notes, decorations, lyrics and comments are skipped;
 //     only the first voice of a multi-voice tune is read.
 //     Chord symbols ("Am") are kept; annotations ("^text") are not.
+//     Each note also carries `line`, not enumerated: the line of the text it is written on (1 is the
+//     first). An error in the tune carries `abcLine`, the line of the text it was found on.
 //
 // Nothing here reads a global when the file loads.
 var notation = (function () {
@@ -120,7 +122,14 @@ var notation = (function () {
 
   function defaultUnit(meter) { return meter && meter.n / meter.d < 0.75 ? 1 / 16 : 1 / 8; }
 
-  // The lines of the first tune: from its X: line (or the start) to the next X: line or empty line.
+  function tuneError(message, line) {
+    var e = new Error(message);
+    e.abcLine = line;
+    return e;
+  }
+
+  // The lines of the first tune: from its X: line (or the start) to the next X: line or empty line,
+  // and the index of its first line in the text.
   function firstTune(text) {
     var lines = String(text).split(/\r\n|\n|\r/);
     var start = 0;
@@ -134,11 +143,14 @@ var notation = (function () {
       if (/^K:/.test(line)) body = true;
       out.push(line);
     }
-    return out;
+    return { lines: out, first: start };
   }
 
   function abc(text) {
-    var lines = firstTune(text);
+    var found = firstTune(text);
+    var lines = found.lines;
+    var lineNo = found.first + 1;  // the line being read, counted in the whole text
+    var partsLine = null;          // the header's P: line
     var tune = { title: '', meter: { n: 4, d: 4 }, tempo: null, notes: [], chords: [] };
     var meterSeen = null;
     var unit = null;
@@ -164,7 +176,7 @@ var notation = (function () {
       else if (letter === 'Q') { if (tempoText === null) tempoText = { text: value, unit: unitLength() }; }
       else if (letter === 'K') { key = parseKey(value); barAccidentals = {}; }
       else if (letter === 'P') {
-        if (!inBody) partOrder = spellParts(value);
+        if (!inBody) { partsLine = lineNo; partOrder = spellParts(value, lineNo); }
         else if (active()) {
           var label = (/[A-Za-z]/.exec(value) || [''])[0].toUpperCase();
           if (label && !(label in parts)) parts[label] = elements.length;
@@ -364,18 +376,28 @@ var notation = (function () {
       }
     }
 
-    for (var li = 0; li < lines.length; li++) {
-      var line = lines[li];
-      if (/^%/.test(line)) continue;
+    function readLine(line) {
+      if (/^%/.test(line)) return;
       var f = /^([A-Za-z]):(.*)$/.exec(line);
       if (f) {
-        if (f[1] === 'w' || f[1] === 'W') continue;
+        if (f[1] === 'w' || f[1] === 'W') return;
         field(f[1], f[2]);
         if (f[1] === 'K' && !inBody) inBody = true;
-        continue;
+        return;
       }
-      if (!inBody) continue;
-      body(line);
+      if (inBody) body(line);
+    }
+
+    for (var li = 0; li < lines.length; li++) {
+      lineNo = found.first + li + 1;
+      var written = elements.length;
+      try {
+        readLine(lines[li]);
+      } catch (err) {
+        if (err && typeof err === 'object' && typeof err.abcLine !== 'number') err.abcLine = lineNo;
+        throw err;
+      }
+      for (var w = written; w < elements.length; w++) elements[w].line = lineNo;
     }
 
     if (tempoText !== null) tune.tempo = parseTempo(tempoText.text, tempoText.unit);
@@ -390,7 +412,7 @@ var notation = (function () {
         var from = parts[partOrder[po]];
         var to = elements.length;
         for (var pb = 0; pb < bounds.length; pb++) if (bounds[pb] > from) { to = bounds[pb]; break; }
-        if (ordered.length + to - from > 1000000) throw new Error('ABC parts do not end');
+        if (ordered.length + to - from > 1000000) throw tuneError('ABC parts do not end', partsLine);
         ordered = ordered.concat(elements.slice(from, to));
       }
       elements = ordered;
@@ -407,8 +429,8 @@ var notation = (function () {
       barStart = barEnd = time;
     }
     for (var e = 0; e < elements.length; e++) {
-      if (++steps > 1000000) throw new Error('ABC repeats do not end');
       var el = elements[e];
+      if (++steps > 1000000) throw tuneError('ABC repeats do not end', el.line);
       if (el.kind === 'part') { barLine(); skipping = false; start = e + 1; pass = 1; continue; }
       if (el.kind === 'ending') { barLine(); skipping = el.passes.indexOf(pass) < 0; continue; }
       if (skipping) {
@@ -437,6 +459,7 @@ var notation = (function () {
           note = carried;
         } else {
           note = { pitch: pitch.pitch, start: time, duration: pitch.length };
+          Object.defineProperty(note, 'line', { value: el.line });
           tune.notes.push(note);
         }
         if (pitch.tie || el.tie) nextHeld[pitch.pitch] = note;
@@ -449,7 +472,7 @@ var notation = (function () {
   }
 
   // "ABAB", "A2B", "(AB)2C", "A.B.A": the part letters in playing order.
-  function spellParts(text) {
+  function spellParts(text, line) {
     var t = text.replace(/%.*$/, '').replace(/"[^"]*"/g, '');
     var i = 0, depth = 0;
     function group() {
@@ -464,7 +487,7 @@ var notation = (function () {
         while (i < t.length && /\d/.test(t[i])) count += t[i++];
         var n = count ? Math.min(Number(count), 64) : 1;
         for (var k = 0; k < n; k++) {
-          if (out.length + piece.length > 4096) throw new Error('ABC parts do not end');
+          if (out.length + piece.length > 4096) throw tuneError('ABC parts do not end', line);
           out = out.concat(piece);
         }
       }

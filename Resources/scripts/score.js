@@ -110,6 +110,7 @@ var band = (function () {
     var offset = (startBar - 1) * stepsPerBar;
     var low = catalog[track].low, high = catalog[track].high;
     var end = offset;
+    var overflow = null;  // the first note past the stage's last bar
     var placed = tune.notes.map(function (n) {
       var s = offset + Math.round(n.start * 4);
       var d = Math.max(1, Math.round((n.start + n.duration) * 4) + offset - s);
@@ -117,10 +118,15 @@ var band = (function () {
       while (pitch < low && pitch + 12 <= 127) pitch += 12;
       while (pitch > high && pitch - 12 >= 0) pitch -= 12;
       end = Math.max(end, s + d);
+      if (overflow === null && s + d > maxBars * stepsPerBar) overflow = n;
       return { t: track, n: pitch, s: s, d: d };
     });
     var needed = Math.max(1, Math.ceil(end / stepsPerBar));
-    if (needed > maxBars) throw new Error('The ABC tune needs ' + needed + ' bars; the stage holds ' + maxBars);
+    if (needed > maxBars) {
+      var error = new Error('The ABC tune needs ' + needed + ' bars; the stage holds ' + maxBars);
+      if (overflow && typeof overflow.line === 'number') error.abcLine = overflow.line;
+      throw error;
+    }
     if (needed > song.chords.length) bars(needed);
     placed.forEach(function (p) {
       song.events.push({ id: uuid(), t: p.t, n: p.n, s: p.s, d: p.d, v: abcVelocity, lag: 0 });

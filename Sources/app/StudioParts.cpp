@@ -18,9 +18,11 @@
 #include "rigs/RigViews.h"
 #include "scripts/OpusDemo.h"
 #include "scripts/OpusOpen.h"
+#include "scenes/SceneViews.h"
 #include "scripts/ScriptViews.h"
 #include "stage/Studio.h"
 #include "instruments/InstrumentViews3.h"
+#include "learning/LearningViews.h"
 #include "performance/ClassicViews3.h"
 #include "performance/RackModel3.h"
 #include "strings/StringBoardView3.h"
@@ -37,7 +39,9 @@ Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RigsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RecordingPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PhrasePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_LearningPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PatternsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_ScenesPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
@@ -56,12 +60,14 @@ void installStudioParts() {
     quillmar::rigs::registerRigViews();
     quillmar::recording::registerRecordingViews();
     quillmar::phrase::registerPhraseViews();
+    quillmar::learning::registerLearningViews();
     quillmar::patterns::registerPatternViews();
     quillmar::frame::setCommandLine(quillmar::automation::Commands::main);
     quillmar::strings::registerStringViews();
     quillmar::instrument::registerInstrumentViews();
     quillmar::performance::registerPerformanceViews();
     quillmar::performance::registerClassicViews();
+    quillmar::scenes::registerSceneViews();
     quillmar::transcription::registerViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     // The studio window's pattern drafts come from the pattern library, which the window does not link.

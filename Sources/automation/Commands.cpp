@@ -167,7 +167,13 @@ Song Commands::project(const std::string& name) {
     if (name == "canon") return stage::canon();
     if (name == "stars") return stage::demo(true);
     const Bytes data = bytes(name);
-    return stage::read(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+    std::string rule;
+    try {
+        return stage::read(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &rule);
+    } catch (const Failure& failure) {
+        if (failure.isInvalid() && !rule.empty()) throw Failure(name + ": invalid stage song: " + rule);
+        throw;
+    }
 }
 
 void Commands::printJSON(const json::Value& value) {

@@ -1,12 +1,754 @@
 #include "automation/Runner3.h"
 
-#include "scripts/ScoreScript.h"
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include "automation/Commands.h"
+#include "core/AtomicFile.h"
+#include "core/Failure.h"
+#include "core/Files3.h"
+#include "core/Json.h"
+#include "core/Text.h"
+#include "core/Uuid.h"
+#include "desk/FilesDeliver.h"
+#include "desk/OpusLoadAudio.h"
+#include "devices/AudioPort3.h"
+#include "document/Opus.h"
+#include "engine/Bounce3.h"
+#include "engine/Library3.h"
+#include "engine/Plugins3.h"
+#include "engine/Render3.h"
+#include "ideas/ArrangementHost3.h"
+#include "ideas/ArrangementPlugin3.h"
+#include "ideas/Audition3.h"
+#include "ideas/Candidate3.h"
+#include "ideas/Idea3.h"
+#include "ideas/NoteProposal3.h"
+#include "ideas/PhrasePlanner3.h"
+#include "ideas/Selection3.h"
+#include "patterns/Strudel3.h"
+#include "platform/midi/MIDIInput3.h"
+#include "scripts/OpusDemo.h"
+#include "scripts/OpusOpen.h"
+#include "scripts/Production3.h"
 
 namespace quillmar::automation {
 
-void Runner3::main(const std::vector<std::string>&) {
-    // The runner arrives with its own issue; until then "studio" refuses in the runner's own language.
-    throw scripts::ScoreError("工程运行器尚未在此版本中提供");
+namespace {
+
+namespace fs = std::filesystem;
+using document::Opus;
+
+constexpr std::string_view usageText =
+    "studio --from blank|demo|canon|jade|rock|FILE [--js FILE] [--expect SHA256]\n"
+    "       [--out NEW_DIRECTORY] [--stems all|0,1] [--rate 44100|48000|96000] [--bits 16|24|32]\n"
+    "       [--irA FILE] [--irB FILE] [--audio TRACK FILE BEAT] [--bank TRACK] [--zone TRACK FILE ROOT VELOCITY]\n"
+    "       [--only project|audio|score|mix] [--tail SECONDS] [--au-list | --instruments | --devices]\n"
+    "studio --from FILE.strudel [--cycles 1..64] [--only project|mix] [--out NEW]\n"
+    "studio --from PROJECT.json --strudel FILE [--cycles N] [--start-bar ZERO_BASED]\n"
+    "studio --from PROJECT.json --only strudel|strudel-source --out NEW\n"
+    "--devices     List audio inputs, outputs and MIDI sources without opening a recording session.\n"
+    "--only mix    Write mix.wav alone. Incompatible with --stems.\n"
+    "--only audio  Include the editable project, embedded media and report alongside the audio.\n"
+    "--tail        Render 0–12 seconds of decay after the score (default 0, total at most 900).\n"
+    "--remix       Add dry stems, A/B returns and premaster at 44.1 kHz float32. No --stems or --only mix.\n"
+    "studio --from PROJECT.json --scope FIRST COUNT TRACKS --compare A.json B.json --out NEW\n"
+    "studio --classify TEXT    Inspect a single direction using offline rules, without opening a project.\n"
+    "studio --from PROJECT.json --scope FIRST COUNT TRACKS (zero-based, e.g. 48 4 2,5)\n"
+    "       [--context | --plan space|reply|soften|swell | --plan-text TEXT | --plugin FILE.plugin.json | --proposal PATCH.json]\n"
+    "       [--only mix --out NEW | --accept-proposal ID --only project --out NEW]";
+
+constexpr const char* existingOutput = "输出目录已存在，请指定新目录";
+
+[[noreturn]] void usageError() { throw OpusError(std::string(usageText)); }
+
+std::string lowered(std::string s) {
+    for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return s;
+}
+
+std::string extension(const std::string& path) {
+    std::string ext = fs::path(path).extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    return lowered(ext);
+}
+
+// A decimal integer with an optional sign, the whole text; none for anything else or an overflow.
+std::optional<std::int64_t> integer(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') return std::nullopt;
+    }
+    std::int64_t v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
+// A floating-point number in the C form whatever the process locale says; a leading "+" is allowed.
+std::optional<double> floating(std::string_view text) {
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && (text.front() == '-' || text.front() == '+')) return std::nullopt;
+    }
+    double v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || end != text.data() + text.size()) return std::nullopt;
+    if (error != std::errc() && error != std::errc::result_out_of_range) return std::nullopt;
+    return v;
+}
+
+struct MediaRequest3 {
+    std::string kind;
+    std::int64_t i = 0;
+    std::string path;
+    double q = 0;
+    std::int64_t root = 0;
+    std::int64_t vel = 0;
+};
+
+struct Scope {
+    std::int64_t first = 0;
+    std::int64_t count = 0;
+    std::string tracks;
+};
+
+struct RunSettings3 {
+    std::string source = "blank";
+    std::optional<std::string> strudel;
+    std::optional<std::int64_t> cycles;
+    std::optional<std::int64_t> startBar;
+    bool remix = false;
+    std::optional<Scope> scope;
+    std::optional<std::string> plugin;
+    std::optional<std::string> plan;
+    std::optional<std::pair<std::string, std::string>> compare;
+    bool context = false;
+    std::optional<std::string> proposal;
+    std::optional<std::string> accept;
+    std::optional<std::string> js;
+    std::optional<std::string> expect;
+    std::int64_t rate = 44100;
+    std::int64_t bits = 24;
+    std::optional<std::string> only;
+    std::optional<double> tail;
+    std::optional<std::string> out;
+    std::string stems;
+    std::vector<MediaRequest3> media;
+
+    bool mixOnly() const { return only == "mix"; }
+    bool rendersAudio() const { return !only || only == "audio" || only == "mix"; }
+    bool patternExport() const { return only == "strudel" || only == "strudel-source"; }
+    bool patternSource() const { return extension(source) == "strudel"; }
+};
+
+// The source as loaded: the project before any edit, and for a file its path, bytes and digest.
+struct Source {
+    Opus project;
+    std::optional<fs::path> path;
+    Bytes bytes;
+    std::string digest;
+};
+
+json::Value portList(bool outputs) {
+    json::Value list = json::Value::array();
+    for (const devices::AudioPort3& port : devices::AudioPort3::hardware(outputs)) {
+        json::Value labels = json::Value::array();
+        for (const std::string& l : port.labels) labels.push(l);
+        json::Value o = json::Value::object();
+        o.set("name", port.name);
+        o.set("channels", static_cast<std::int64_t>(port.channels));
+        o.set("labels", std::move(labels));
+        o.set("rate", port.sampleRate);
+        list.push(std::move(o));
+    }
+    return list;
+}
+
+void printDevices() {
+    json::Value midi = json::Value::array();
+    try {
+        const auto sources = platform::midiSetupQueue().sync([] { return platform::systemMIDI()->sources(); });
+        for (const platform::Port3& p : sources) midi.push(p.name);
+    } catch (const std::exception&) {
+        // Without a sequencer there is nothing to list; the listing itself never fails.
+    }
+    json::Value o = json::Value::object();
+    o.set("audioInputs", portList(false));
+    o.set("audioOutputs", portList(true));
+    o.set("midiSources", std::move(midi));
+    Commands::printJSON(o);
+}
+
+void printPlugins(bool instrument) {
+    json::Value list = json::Value::array();
+    for (const engine::Plugins3::Item& item : engine::Plugins3::list(instrument)) {
+        json::Value o = json::Value::object();
+        o.set("id", item.id);
+        o.set("name", item.name);
+        o.set("maker", item.maker);
+        list.push(std::move(o));
+    }
+    Commands::printJSON(list);
+}
+
+void classify(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2) usageError();
+    const int kind = ideas::PhrasePlanner3::inspect(arguments[1]);
+    json::Value o = json::Value::object();
+    o.set("engine", "rules");
+    using Kind = ideas::PhrasePlanner3::Kind;
+    if (kind == Kind::manual) o.set("status", "manual");
+    else if (kind == Kind::unknown) o.set("status", "unknown");
+    else if (kind == Kind::clarify) o.set("status", "clarify");
+    else {
+        o.set("status", "recognized");
+        o.set("direction", std::string(ideas::Idea3(static_cast<ideas::Idea3::Value>(kind)).stored()));
+    }
+    Commands::printJSON(o);
+}
+
+// Reads the options; false when the run ended here ("--help" and the information requests).
+bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
+    std::size_t at = 0;
+    auto require = [&]() -> std::string {
+        if (at >= arguments.size()) usageError();
+        return arguments[at++];
+    };
+    auto number = [&]() -> std::int64_t {
+        const auto v = integer(require());
+        if (!v) usageError();
+        return *v;
+    };
+    auto once = [](bool set) {
+        if (set) usageError();
+    };
+    while (at < arguments.size()) {
+        const std::string option = arguments[at++];
+        if (option == "--from") s.source = require();
+        else if (option == "--strudel") { once(s.strudel.has_value()); s.strudel = require(); }
+        else if (option == "--cycles") { once(s.cycles.has_value()); s.cycles = number(); }
+        else if (option == "--start-bar") { once(s.startBar.has_value()); s.startBar = number(); }
+        else if (option == "--remix") s.remix = true;
+        else if (option == "--scope") {
+            once(s.scope.has_value());
+            Scope scope;
+            scope.first = number();
+            scope.count = number();
+            scope.tracks = require();
+            s.scope = scope;
+        } else if (option == "--plugin") { once(s.plugin.has_value()); s.plugin = require(); }
+        else if (option == "--plan") { once(s.plan.has_value()); s.plan = require(); }
+        else if (option == "--plan-text") {
+            once(s.plan.has_value());
+            const int kind = ideas::PhrasePlanner3::inspect(require());
+            using Kind = ideas::PhrasePlanner3::Kind;
+            if (kind == Kind::manual || kind == Kind::clarify) throw OpusError(ideas::PhrasePlanner3::clarify());
+            if (kind == Kind::unknown) throw OpusError(ideas::PhrasePlanner3::unknown());
+            s.plan = std::string(ideas::Idea3(static_cast<ideas::Idea3::Value>(kind)).stored());
+        } else if (option == "--compare") {
+            once(s.compare.has_value());
+            std::string a = require();
+            s.compare = std::pair(std::move(a), require());
+        } else if (option == "--context") s.context = true;
+        else if (option == "--proposal") s.proposal = require();
+        else if (option == "--accept-proposal") s.accept = require();
+        else if (option == "--js") s.js = require();
+        else if (option == "--expect") s.expect = require();
+        else if (option == "--rate") s.rate = number();
+        else if (option == "--bits") s.bits = number();
+        else if (option == "--only") {
+            once(s.only.has_value());
+            const std::string mode = require();
+            static const std::set<std::string> modes{"project", "audio", "score", "mix", "strudel", "strudel-source"};
+            if (!modes.contains(mode)) usageError();
+            s.only = mode;
+        } else if (option == "--tail") {
+            once(s.tail.has_value());
+            const auto v = floating(require());
+            if (!v) usageError();
+            s.tail = *v;
+        } else if (option == "--out") s.out = require();
+        else if (option == "--stems") {
+            s.stems = require();
+            if (s.stems.empty()) usageError();
+        } else if (option == "--bank") {
+            s.media.push_back({"bank", number(), "", 0, 0, 0});
+        } else if (option == "--irA" || option == "--irB") {
+            s.media.push_back({option.substr(option.size() - 1), 0, require(), 0, 0, 0});
+        } else if (option == "--zone") {
+            MediaRequest3 m{"zone", number(), "", 0, 0, 0};
+            m.path = require();
+            m.root = number();
+            m.vel = number();
+            s.media.push_back(m);
+        } else if (option == "--audio") {
+            MediaRequest3 m{"audio", number(), "", 0, 0, 0};
+            m.path = require();
+            const auto beat = floating(require());
+            if (!beat || !std::isfinite(*beat) || *beat < 0) throw Failure::invalid();
+            m.q = *beat;
+            s.media.push_back(m);
+        } else if (option == "--devices" || option == "--au-list" || option == "--instruments") {
+            if (arguments.size() != 1) usageError();
+            if (option == "--devices") printDevices();
+            else printPlugins(option == "--instruments");
+            return false;
+        } else if (option == "--help") {
+            std::string text(usageText);
+            text += '\n';
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+            return false;
+        } else {
+            usageError();
+        }
+    }
+
+    const bool pattern = s.patternSource();
+    if (s.startBar && !s.strudel) usageError();
+    if (s.cycles && !pattern && !s.strudel) usageError();
+    if (pattern && s.strudel) usageError();
+    if (s.strudel && (s.js || s.scope || s.proposal || s.plan)) usageError();
+    if (s.patternExport() && (!s.stems.empty() || s.remix || !s.media.empty())) usageError();
+    if ((s.rate != 44100 && s.rate != 48000 && s.rate != 96000) || (s.bits != 16 && s.bits != 24 && s.bits != 32))
+        usageError();
+    if (s.tail && !s.rendersAudio()) usageError();
+    if (s.mixOnly() && !s.stems.empty()) usageError();
+    if (s.remix && (!s.rendersAudio() || s.mixOnly() || !s.stems.empty())) usageError();
+    return true;
+}
+
+Source load(const RunSettings3& s) {
+    Source source;
+    const std::string& name = s.source;
+    if (name == "demo") source.project = scripts::opus::demo();
+    else if (name == "blank") source.project = Opus{};
+    else if (name == "rock" || name == "classical" || name == "canon" || name == "jade" || name == "stars")
+        source.project = Opus::from(Commands::project(name)).checked();
+    else {
+        source.path = fs::absolute(name);
+        if (s.patternSource()) {
+            source.bytes = patterns::Strudel3::bytes(*source.path);
+            source.project = patterns::Strudel3::read(source.bytes, s.cycles, std::nullopt, 0);
+        } else {
+            source.bytes = Files3::read(*source.path);
+            source.project = scripts::opus::open(source.bytes, extension(name));
+        }
+        source.digest = Files3::hash(source.bytes);
+    }
+    if (s.expect && (source.digest.empty() || *s.expect != source.digest))
+        throw OpusError("版本冲突，重新读取源文件后再应用");
+    return source;
+}
+
+// Removes a folder and what it holds on every way out of a scope, following no link.
+class TemporaryFolder {
+public:
+    explicit TemporaryFolder(fs::path path) : path_(std::move(path)) {}
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Something is at `path`, a dangling link included.
+bool occupied(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// The new sibling folder "<prefix><UUID>" beside `out`, its parents made first.
+fs::path makeSibling(const fs::path& out, std::string_view prefix) {
+    const fs::path parent = out.parent_path();
+    std::error_code error;
+    fs::create_directories(parent, error);
+    if (error) throw SystemFailure::of("无法创建目录", parent, error.value());
+    const fs::path folder = parent / (std::string(prefix) + Uuid::make().text());
+    if (::mkdir(folder.c_str(), 0755) != 0) throw SystemFailure::of("无法创建目录", folder, errno);
+    return folder;
+}
+
+void publish(const fs::path& from, const fs::path& out, const Runner3::Hooks& hooks, const char* existing) {
+    if (hooks.beforeMove) hooks.beforeMove();
+    try {
+        AtomicFile::moveAside(from, out);
+    } catch (const AlreadyExists&) {
+        throw OpusError(existing);
+    }
+}
+
+std::int64_t stemIndex(std::string_view entry, std::size_t tracks) {
+    const auto v = integer(entry);
+    if (!v || *v < 0 || static_cast<std::uint64_t>(*v) >= tracks) throw OpusError("分轨索引无效");
+    return *v;
+}
+
+std::set<std::int64_t> stemList(const std::string& text, std::size_t tracks) {
+    std::set<std::int64_t> out;
+    if (text == "all") {
+        for (std::size_t i = 0; i < tracks; ++i) out.insert(static_cast<std::int64_t>(i));
+        return out;
+    }
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        out.insert(stemIndex(
+            std::string_view(text).substr(from, comma == std::string::npos ? std::string::npos : comma - from),
+            tracks));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    return out;
+}
+
+json::Value measure(double v) { return std::isfinite(v) ? json::Value(v) : json::Value("silence"); }
+
+// Builds `built` (the source's project, or a candidate's) into the summary, then prints it or writes the
+// output folder.
+void finish(const RunSettings3& s, const Source& source, Opus built, bool buildSteps, const Runner3::Hooks& hooks) {
+    if (buildSteps) {
+        if (s.strudel)
+            built = patterns::Strudel3::read(patterns::Strudel3::bytes(fs::absolute(*s.strudel)), s.cycles, built,
+                                             s.startBar.value_or(0));
+        if (s.js) {
+            const Bytes script = Commands::bytes(*s.js);
+            built = scripts::scripted(built, text::replacingInvalidUtf8(script.view()));
+        }
+        for (const MediaRequest3& m : s.media) {
+            if (m.i < 0 || static_cast<std::size_t>(m.i) >= built.parts->size() || !(m.q <= built.length()))
+                throw Failure::invalid();
+            if (m.kind == "bank") {
+                auto& part = built.parts.edit()[static_cast<std::size_t>(m.i)];
+                const std::vector<document::Zone3>* set = part.instrument == 8   ? &engine::Library3::erhu()
+                                                          : part.instrument == 7 ? &engine::Library3::guzheng()
+                                                                                 : nullptr;
+                if (!set || set->empty()) throw OpusError("请选择古筝或二胡");
+                part.zones.set(*set);
+            } else {
+                const fs::path path = fs::absolute(m.path);
+                const Bytes data = Files3::read(path);
+                desk::opus::loadAudio(built, data, path.filename().string(), m.kind, m.i, m.q, m.root, m.vel);
+            }
+        }
+    }
+    built = built.checked();
+
+    json::Value summary = json::Value::object();
+    summary.set("seconds", built.duration());
+    const double tail = s.tail.value_or(0);
+    if (s.rendersAudio()) {
+        const std::int64_t frames = engine::Render3::frameCount(built.duration(), tail);
+        const double rate = static_cast<double>(s.rate);
+        summary.set("audioSeconds", std::round(static_cast<double>(frames) * rate / 44100) / rate);
+        summary.set("tailSeconds", tail);
+        summary.set("rate", s.rate);
+        summary.set("bits", s.bits);
+    }
+    if (!s.mixOnly()) {
+        summary.set("sourceSHA256", source.digest);
+        summary.set("title", built.title);
+        summary.set("bars", static_cast<std::int64_t>(built.bars->size()));
+        summary.set("notes", built.noteCount());
+        json::Value changes = json::Value::array();
+        for (const std::string& c : scripts::differences(built, source.project, false)) changes.push(c);
+        summary.set("changes", std::move(changes));
+        json::Value tracks = json::Value::array();
+        std::int64_t index = 0;
+        for (const document::Part3& p : *built.parts) {
+            json::Value t = json::Value::object();
+            t.set("index", index++);
+            t.set("id", p.id.text());
+            t.set("name", p.name);
+            t.set("instrument", p.instrument);
+            t.set("zones", static_cast<std::int64_t>(p.zones->size()));
+            t.set("clips", static_cast<std::int64_t>(p.clips->size()));
+            t.set("notes", static_cast<std::int64_t>(p.notes->size()));
+            tracks.push(std::move(t));
+        }
+        summary.set("tracks", std::move(tracks));
+    }
+    Bytes pattern;
+    if (s.patternExport()) {
+        const bool original = s.only == "strudel-source";
+        pattern = patterns::Strudel3::exportText(built, original);
+        summary.set("strudelBytes", static_cast<std::int64_t>(pattern.size()));
+        summary.set("exportMode", *s.only);
+        summary.set("scope",
+                    original ? "Original import, before edits." : "Notes and velocity only. No audio, mix or effects.");
+    }
+
+    if (!s.out) {
+        Commands::printJSON(summary);
+        return;
+    }
+
+    const fs::path out = fs::absolute(*s.out);
+    if (occupied(out)) throw OpusError(existingOutput);
+    const TemporaryFolder folder(makeSibling(out, "Velun-Exporting-"));
+    auto save = [&](const std::string& name, std::string_view bytes) {
+        AtomicFile::write(folder.path() / name, bytes);
+    };
+
+    if (s.patternExport()) save(s.only == "strudel-source" ? "original.strudel" : "notes.strudel", pattern.view());
+    else if (!s.mixOnly()) save("project.json", built.data3(static_cast<std::int64_t>(Files3::cap)).view());
+
+    if (!s.only || s.only == "score") {
+        const std::pair<const char*, const char*> kinds[] = {{"mid", "score.mid"},
+                                                             {"musicxml", "score.musicxml"},
+                                                             {"staff", "staff.html"},
+                                                             {"number", "number.html"},
+                                                             {"tab", "tab.html"}};
+        for (const auto& [kind, name] : kinds) save(name, desk::files::deliver(built, kind).view());
+    }
+
+    if (s.rendersAudio()) {
+        auto writeWave = [&](std::optional<Uuid> track, const std::string& name) {
+            if (hooks.render) hooks.render();
+            const engine::Bounce3 result = s.remix && !track
+                                               ? engine::Render3::remix(built, folder.path() / "remix", tail)
+                                               : engine::Render3::bounce(built, track, tail);
+            save(name, result.wav(static_cast<int>(s.rate), static_cast<int>(s.bits)).view());
+            if (!track) {
+                summary.set("LUFS", measure(result.lufs));
+                summary.set("dBTP", measure(result.peakDB));
+            }
+        };
+        writeWave(std::nullopt, "mix.wav");
+        if (!s.stems.empty()) {
+            for (std::int64_t i : stemList(s.stems, built.parts->size())) {
+                char name[32];
+                std::snprintf(name, sizeof name, "stem-%02lld.wav", static_cast<long long>(i));
+                writeWave((*built.parts)[static_cast<std::size_t>(i)].id, name);
+            }
+        }
+    }
+
+    if (source.path) {
+        if (hooks.beforeSourceCheck) hooks.beforeSourceCheck();
+        if (Files3::hash(Files3::read(*source.path)) != source.digest) throw OpusError("渲染时源文件已改变，取消提交");
+    }
+    if (!s.mixOnly()) save("report.json", json::writeIndented(summary));
+    publish(folder.path(), out, hooks, existingOutput);
+    Commands::printJSON(summary);
+}
+
+// A candidate from a proposal file: a regular file of at most 1 MiB, never standard input.
+ideas::Candidate3 proposalCandidate(const std::string& path, const std::string& name, const Opus& project,
+                                    const ideas::Selection3& phrase) {
+    const fs::path file = fs::absolute(path);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) throw SystemFailure::of("无法读取文件", file, errno);
+    if (path == "-" || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<std::uint64_t>(st.st_size) > ideas::NoteProposal3::mostBytes)
+        throw OpusError("Each proposal must be a regular file of at most 1 MiB.");
+    const Bytes bytes = Commands::bytes(file.string());
+    return ideas::Candidate3(project, phrase, ideas::NoteProposal3::parse(bytes.view()), name);
+}
+
+void compare(const Opus& project, const ideas::Selection3& phrase, const std::pair<std::string, std::string>& files,
+             const fs::path& source, const std::string& output, const Runner3::Hooks& hooks) {
+    constexpr const char* existing = "Choose a new output directory.";
+    const fs::path out = fs::absolute(output);
+    if (occupied(out)) throw OpusError(existing);
+    std::vector<ideas::Candidate3> candidates;
+    candidates.push_back(proposalCandidate(files.first, "A", project, phrase));
+    candidates.push_back(proposalCandidate(files.second, "B", project, phrase));
+    if (candidates[0].id == candidates[1].id) throw OpusError("Choose two different proposals.");
+    try {
+        candidates.push_back(candidates[0].merged(candidates[1], project));
+    } catch (const std::exception&) {
+        // Two proposals that do not combine are compared on their own.
+    }
+    if (hooks.render) hooks.render();
+    const std::vector<ideas::Audition3::Clip> takes = ideas::Audition3::render(project, candidates, true);
+    for (const ideas::Audition3::Clip& take : takes) {
+        if (take.blocked) throw OpusError(*take.blocked);
+        if (!(std::isfinite(take.lufs) && take.lufs > -70)) throw OpusError("Cannot match this quiet take.");
+    }
+
+    const TemporaryFolder folder(makeSibling(out, "Velun-Listen-"));
+    static const char* const names[] = {"original.wav", "A.wav", "B.wav", "AB.wav"};
+    json::Value clips = json::Value::array();
+    double target = 0;
+    for (std::size_t i = 0; i < takes.size(); ++i) {
+        const ideas::Audition3::Clip& take = takes[i];
+        AtomicFile::write(folder.path() / names[i], take.wav.view());
+        json::Value clip = json::Value::object();
+        clip.set("file", names[i]);
+        clip.set("originalLUFS", take.lufs);
+        clip.set("appliedGain", static_cast<double>(take.gain));
+        clip.set("seconds", take.seconds);
+        if (i > 0) clip.set("proposalId", candidates[i - 1].id);
+        clips.push(std::move(clip));
+        target = i == 0 ? take.lufs : std::min(target, take.lufs);
+    }
+    json::Value comparison = json::Value::object();
+    comparison.set("schema", 1);
+    comparison.set("rate", 44100);
+    comparison.set("bits", 24);
+    comparison.set("clips", std::move(clips));
+    comparison.set("combined", candidates.size() == 3);
+    comparison.set("targetLUFS", target);
+    AtomicFile::write(folder.path() / "comparison.json", json::writeIndented(comparison));
+
+    if (hooks.beforeSourceCheck) hooks.beforeSourceCheck();
+    if (Files3::hash(Files3::read(source)) != phrase.base) throw OpusError("Project changed while rendering.");
+    publish(folder.path(), out, hooks, existing);
+    Commands::printJSON(comparison);
+}
+
+void printProposal(const ideas::Candidate3& candidate) { Commands::printJSON(candidate.proposal.toJson()); }
+
+void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& hooks) {
+    if (!source.path || extension(s.source) != "json") usageError();
+    if (s.js) usageError();
+    if (!s.media.empty() || s.remix || !s.stems.empty()) usageError();
+    const int questions = int(s.context) + int(s.plan.has_value()) + int(s.plugin.has_value()) +
+                          int(s.proposal.has_value()) + int(s.compare.has_value());
+    if (questions != 1) usageError();
+
+    const Opus project = Opus::read(source.bytes);
+    std::set<Uuid> ids;
+    const std::string& list = s.scope->tracks;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', from);
+        const auto entry =
+            integer(std::string_view(list).substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (!entry || *entry < 0 || static_cast<std::size_t>(*entry) >= project.parts->size()) usageError();
+        ids.insert((*project.parts)[static_cast<std::size_t>(*entry)].id);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    const ideas::Selection3 phrase(project, source.digest, s.scope->first, s.scope->count, ids);
+
+    if (s.compare) {
+        if (!s.out || s.accept || s.only || s.tail || s.rate != 44100 || s.bits != 24) usageError();
+        return compare(project, phrase, *s.compare, *source.path, *s.out, hooks);
+    }
+    if (s.plugin) {
+        if (s.only || s.out || s.accept || s.tail) usageError();
+        const auto plugin = ideas::ArrangementPlugin3::parse(ideas::ArrangementPlugin3::read(fs::absolute(*s.plugin)));
+        printProposal(ideas::ArrangementHost3::plan(plugin, project, phrase));
+        return;
+    }
+    if (s.plan || s.context) {
+        if (s.only || s.out || s.accept) usageError();
+        if (s.plan) {
+            const auto idea = ideas::Idea3::named(*s.plan);
+            if (!idea) usageError();
+            printProposal(idea->plan(project, phrase));
+            return;
+        }
+        Commands::printJSON(phrase.context(project));
+        return;
+    }
+    const ideas::NoteProposal3 proposal = ideas::NoteProposal3::parse(Commands::bytes(*s.proposal).view());
+    const ideas::Candidate3 candidate(project, phrase, proposal, "Proposal");
+    if (!s.out) {
+        if (s.only || s.accept) usageError();
+        Commands::printJSON(candidate.summary());
+        return;
+    }
+    Source read = source;
+    read.project = project;
+    if (s.only == "project") {
+        if (!s.accept || *s.accept != candidate.id) usageError();
+        finish(s, read, candidate.score, false, hooks);
+        return;
+    }
+    if (s.only == "mix" && !s.accept) {
+        for (const document::Part3& p : *project.parts)
+            if (p.au || p.auInstrument) usageError();
+        finish(s, read, candidate.score, false, hooks);
+        return;
+    }
+    usageError();
+}
+
+}  // namespace
+
+std::string_view Runner3::usage() { return usageText; }
+
+void Runner3::execute(const std::vector<std::string>& arguments, const Hooks& hooks) {
+    if (!arguments.empty() && arguments.front() == "--classify") return classify(arguments);
+    RunSettings3 s;
+    if (!readSettings(arguments, s)) return;
+    const Source source = load(s);
+    const bool question = s.plan || s.context || s.plugin || s.proposal || s.accept;
+    if (question) {
+        if (!s.scope) usageError();
+        return arrange(s, source, hooks);
+    }
+    if (!s.scope) {
+        if (s.compare) usageError();
+        return finish(s, source, source.project, true, hooks);
+    }
+    arrange(s, source, hooks);
+}
+
+void Runner3::main(const std::vector<std::string>& arguments) {
+    // Renders run off the main thread, where the plug-in host refuses third-party LV2 plug-ins; the main
+    // thread serves what the services post to it meanwhile.
+    QCoreApplication* app = QCoreApplication::instance();
+    std::exception_ptr error;
+    if (!app) {
+        std::thread worker([&] {
+            try {
+                execute(arguments);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        worker.join();
+        if (error) std::rethrow_exception(error);
+        return;
+    }
+    QEventLoop loop;
+    bool finished = false;
+    std::thread worker([&] {
+        std::exception_ptr outcome;
+        try {
+            execute(arguments);
+        } catch (...) {
+            outcome = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            &loop,
+            [&, outcome] {
+                error = outcome;
+                finished = true;
+                loop.quit();
+            },
+            Qt::QueuedConnection);
+    });
+    while (!finished) loop.exec();
+    worker.join();
+    if (error) std::rethrow_exception(error);
 }
 
 }  // namespace quillmar::automation

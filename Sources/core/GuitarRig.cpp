@@ -1,4 +1,5 @@
 #include "core/GuitarRig.h"
+#include "core/Text.h"
 
 #include <charconv>
 #include <cmath>

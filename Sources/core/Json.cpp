@@ -162,7 +162,15 @@ void writeString(std::string_view s, std::string& out) {
     out.push_back('"');
 }
 
-void writeValue(const Value& v, std::string& out) {
+// `indent` below 0 writes compact text; otherwise each member and item goes on its own line, indented
+// by `indent` levels of two spaces.
+void writeValue(const Value& v, std::string& out, int indent = -1) {
+    auto newline = [&](int level) {
+        if (indent < 0) return;
+        out.push_back('\n');
+        out.append(static_cast<std::size_t>(level) * 2, ' ');
+    };
+    const int inner = indent < 0 ? -1 : indent + 1;
     switch (v.kind()) {
         case Value::Kind::null: out += "null"; return;
         case Value::Kind::boolean: out += v.boolean() ? "true" : "false"; return;
@@ -197,8 +205,10 @@ void writeValue(const Value& v, std::string& out) {
             for (const auto& item : v.items()) {
                 if (!first) out.push_back(',');
                 first = false;
-                writeValue(item, out);
+                newline(inner);
+                writeValue(item, out, inner);
             }
+            if (!first) newline(indent);
             out.push_back(']');
             return;
         }
@@ -215,10 +225,12 @@ void writeValue(const Value& v, std::string& out) {
             for (const auto* m : order) {
                 if (!first) out.push_back(',');
                 first = false;
+                newline(inner);
                 writeString(m->first, out);
-                out.push_back(':');
-                writeValue(m->second, out);
+                out += indent < 0 ? ":" : " : ";
+                writeValue(m->second, out, inner);
             }
+            if (!first) newline(indent);
             out.push_back('}');
             return;
         }
@@ -232,6 +244,27 @@ void write(const Value& value, std::string& out) { writeValue(value, out); }
 std::string write(const Value& value) {
     std::string out;
     writeValue(value, out);
+    return out;
+}
+
+std::string writeIndented(const Value& value) {
+    std::string out;
+    writeValue(value, out, 0);
+    return out;
+}
+
+std::string writeEscapingSlashes(const Value& value) {
+    const std::string compact = write(value);
+    // Outside strings the compact text has no "/", and the writer never escapes one itself, so every
+    // slash is a literal one inside a string and takes the escaped form.
+    const auto slashes = static_cast<std::size_t>(std::count(compact.begin(), compact.end(), '/'));
+    if (slashes == 0) return compact;
+    std::string out;
+    out.reserve(compact.size() + slashes);
+    for (char c : compact) {
+        if (c == '/') out.push_back('\\');
+        out.push_back(c);
+    }
     return out;
 }
 

@@ -91,6 +91,11 @@ inline std::optional<std::int64_t> integral(const Value* value) {
 // Appends the compact text of a value. Throws `Failure` for a non-finite number or invalid UTF-8.
 void write(const Value& value, std::string& out);
 std::string write(const Value& value);
+// The same text laid out for reading: one member or item a line, two spaces a level, " : " after a key.
+std::string writeIndented(const Value& value);
+// The same text with every "/" written as "\/", as the desktop's JSON encoders write it by default
+// (the stage song files and the guitar preset library).
+std::string writeEscapingSlashes(const Value& value);
 
 // Parses a whole document. Strings of the result may point into `text`, which must outlive it.
 // Throws `Failure` for malformed text, trailing data, a number that overflows, or nesting deeper than

@@ -46,8 +46,6 @@ void toMain(std::function<void()> task) {
         QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
 }
 
-// Fixed notation with `decimals` places, the same in every locale.
-std::string fixed(double value, int decimals) { return text::fixed(value, decimals); }
 
 // What a failed render shows. Engine code refuses some requests without words of its own.
 std::string renderMessage(const std::exception& e, bool writing, int rate, int bits) {
@@ -263,7 +261,7 @@ std::string Desk3::exportFilename(std::string_view title, std::string_view suffi
 }
 
 std::string Desk3::metersLine(double lufs, double peakDB) {
-    return fixed(lufs, 1) + " LUFS   ·   " + fixed(peakDB, 2) + " dBTP";
+    return text::fixed(lufs, 1) + " LUFS   ·   " + text::fixed(peakDB, 2) + " dBTP";
 }
 
 void Desk3::exportFile(Bytes data, std::string_view kind, std::string_view title, std::string_view suffix) {

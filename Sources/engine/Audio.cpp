@@ -23,17 +23,6 @@ double uptime() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Zeroes every plane handed over and marks it written for the whole block.
-void silence(platform::AudioBlock& block) noexcept {
-    const std::size_t bytes = std::size_t(block.frames) * sizeof(float);
-    for (std::size_t c = 0; c < block.count; ++c) {
-        auto& plane = block.planes[c];
-        if (!plane.data) continue;
-        std::memset(plane.data, 0, plane.capacity);
-        plane.size = std::min(plane.capacity, bytes);
-    }
-}
-
 // The live stream: 44.1 kHz stereo planar float. Throws `Failure::invalid()` when the server does not answer.
 std::unique_ptr<platform::OutputStream> stream(platform::AudioSystem& system, platform::AudioCallback render) {
     if (!system.available()) throw Failure::invalid();
@@ -91,7 +80,7 @@ std::unique_ptr<platform::OutputStream> Audio::attachSource(platform::AudioSyste
         if (live.load(std::memory_order_acquire))
             render(mixer, block);
         else
-            silence(block);
+            platform::silence(block);
     });
 }
 
@@ -102,7 +91,7 @@ int Audio::render(Mixer& mixer, platform::AudioBlock& block) noexcept {
     for (std::size_t c = 0; ok && c < 2; ++c) ok = block.planes[c].data && block.planes[c].capacity >= bytes;
     if (!ok) {
         // Recycled buffers hold earlier audio: sending them untouched would repeat it.
-        silence(block);
+        platform::silence(block);
         return refused;
     }
     DenormalGuard flush;

@@ -7,7 +7,7 @@ namespace quillmar::frame {
 namespace {
 
 // Interface texts shown by many views, stored in Chinese wherever they come from.
-constexpr std::array<LabelPair, 183> fixedLabels{{
+constexpr std::array<LabelPair, 184> fixedLabels{{
     // Project, demo and instrument titles.
     {"烟雨渡 · 江月", "Jiangyue"},
     {"破晓公路", "Daybreak Road"},
@@ -209,6 +209,8 @@ constexpr std::array<LabelPair, 183> fixedLabels{{
     // Audition failures.
     {"音频输出未就绪", "Audio output not ready."},
     {"请重新选择试听区间", "Choose the preview range again."},
+    // Later messages go last, so the stored order of the others stays.
+    {"MIDI 音轨过多（最多 256 条）", "Too many MIDI tracks (at most 256)."},
 }};
 
 }  // namespace

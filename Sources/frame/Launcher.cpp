@@ -14,6 +14,8 @@
 #include "core/FailureText.h"
 #include "frame/AudioCompanion3.h"
 #include "frame/VelunApp.h"
+#include "platform/audio/Audio.h"
+#include "quillmar/AppIds.h"
 #include "updater/MacInstall3.h"
 
 namespace quillmar::frame {
@@ -42,7 +44,10 @@ class ProcessRoles final : public LaunchRoles3 {
 public:
     ProcessRoles(int& argc, char** argv) : argc_(argc), argv_(argv) {}
 
-    void companion() override { AudioCompanion3::run(argc_, argv_); }
+    void companion() override {
+        platform::setStreamAppId(appIds::companion);
+        AudioCompanion3::run(argc_, argv_);
+    }
 
     void commandLine(const std::vector<std::string>& arguments) override {
         // No GUI application: the command line never touches a display.

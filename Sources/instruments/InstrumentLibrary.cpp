@@ -442,7 +442,7 @@ void registerLibraryViews() {
     auto& registry = frame::ViewRegistry3::shared();
     registry.add(QStringLiteral("InstrumentLibrary"),
                  QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Instruments/InstrumentLibrary.qml")),
-                 {{"s", "QtObject"}, {"studio", "QtObject"}});
+                 {{"studio", "QtObject"}});
     registry.add(QStringLiteral("TakeInsert3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Instruments/TakeInsert3.qml")),
                  {{"studio", "QtObject"}, {"desk", "QtObject"}});
 }

@@ -224,6 +224,10 @@ void KeyboardCanvas3::relayout() {
     if (!layout_.showHints) hints_.clear();
     update();
     emit layoutChanged();
+    if (auto keys = makeAccessibleKeys(); keys != accessibleKeys_) {
+        accessibleKeys_ = std::move(keys);
+        emit accessibleKeysChanged();
+    }
     // The first identity is the first display: nothing to cross-fade from.
     if (const auto now = identity(); now != identity_) {
         const bool first = identity_.isEmpty();
@@ -244,20 +248,76 @@ QVariantList KeyboardCanvas3::zoneCentres() const {
     return out;
 }
 
-QVariantList KeyboardCanvas3::accessibleKeys() const {
+QString accessibleKeyName(std::int64_t pitch, const std::string& keys, bool english) {
+    static const char* const names[12] = {"Do", "Do", "Re", "Re", "Mi", "Fa", "Fa", "Sol", "Sol", "La", "La", "Si"};
+    const auto pc = std::size_t(((pitch % 12) + 12) % 12);
+    const bool sharp = quillmar::black(pitch);
+    QString solfege = QString::fromLatin1(names[pc]);
+    if (sharp) solfege = english ? solfege + QStringLiteral(" sharp") : QStringLiteral("升") + solfege;
+    QString out = name(pitch) + QStringLiteral(", ") + solfege;
+    if (!keys.empty()) {
+        QString letters = QString::fromStdString(keys);
+        letters.replace(QLatin1Char('/'), english ? QStringLiteral(" or ") : QStringLiteral(" 或 "));
+        out += (english ? QStringLiteral(", key ") : QStringLiteral("，电脑键 ")) + letters;
+    }
+    return out;
+}
+
+QVariantList KeyboardCanvas3::makeAccessibleKeys() const {
     QVariantList out;
     if (!model_ || model_->track() != 0) return out;
     const auto all = frame::PerformanceKeys{.track = 0}.pianoHints(model_->computerOctave());
-    for (const auto& z : layout_.zones) {
+    const bool en = english();
+    std::vector<std::size_t> order(layout_.zones.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Screen readers read children in order: lowest key first.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return layout_.zones[a].n < layout_.zones[b].n; });
+    for (std::size_t i : order) {
+        const auto& z = layout_.zones[i];
         const auto hint = all.find(z.n);
-        out.push_back(QVariantMap{{"x", z.rect.x()},
-                                  {"y", z.rect.y()},
-                                  {"width", z.rect.width()},
-                                  {"height", z.rect.height()},
-                                  {"name", name(z.n)},
-                                  {"hint", hint == all.end() ? QString() : QString::fromStdString(hint->second)}});
+        QRectF frame = z.rect;
+        if (!quillmar::black(z.n)) frame = QRectF(z.rect.x(), z.rect.bottom() - 0.39 * z.rect.height(),
+                                                  z.rect.width(), 0.39 * z.rect.height());
+        out.push_back(QVariantMap{{"zone", int(i)},
+                                  {"pitch", int(z.n)},
+                                  {"x", frame.x()},
+                                  {"y", frame.y()},
+                                  {"width", frame.width()},
+                                  {"height", frame.height()},
+                                  {"name", accessibleKeyName(z.n, hint == all.end() ? std::string() : hint->second, en)}});
     }
     return out;
+}
+
+bool KeyboardCanvas3::english() const {
+    auto* s = model_ ? model_->studio() : nullptr;
+    return s && s->enMode();
+}
+
+bool KeyboardCanvas3::answerMode() const {
+    auto* s = model_ ? model_->studio() : nullptr;
+    if (!s || !s->practice()) return false;
+    const auto& game = *s->practice();
+    using Kind = stage::Practice3::Ending::Kind;
+    return game.ending.is(Kind::choosing) || (game.ending.is(Kind::listening) && !game.done());
+}
+
+bool KeyboardCanvas3::keysEnabled() const {
+    auto* s = model_ ? model_->studio() : nullptr;
+    return !(s && s->practice() && s->practice()->playback);
+}
+
+QString KeyboardCanvas3::keyHint() const {
+    const bool en = english();
+    if (answerMode())
+        return en ? QStringLiteral("Double-tap to preview. Swipe up or down to choose Play as my answer.")
+                  : QStringLiteral("双击试音，上下轻扫选择作为回答。");
+    return en ? QStringLiteral("Preview briefly without recording") : QStringLiteral("短暂试音，不录入");
+}
+
+void KeyboardCanvas3::preview(int pitch, bool answer) {
+    if (auto* s = model_ ? model_->studio() : nullptr) s->previewKey(pitch, answer);
 }
 
 QString KeyboardCanvas3::identity() const {
@@ -274,7 +334,8 @@ std::vector<std::int64_t> KeyboardCanvas3::pressed() const {
     auto* s = model_ ? model_->studio() : nullptr;
     if (!s) return out;
     for (const auto& [key, note] : s->held()) out.push_back(note.n);
-    if (const auto& p = s->practice(); p && p->illuminated) out.push_back(*p->illuminated);
+    if (const auto& p = s->practice())
+        if (const auto lit = p->illuminated()) out.push_back(*lit);
     return out;
 }
 
@@ -290,15 +351,6 @@ int KeyboardCanvas3::followIndex() const {
     if (!model_) return -1;
     const auto i = followZone(layout_, model_->track(), model_->computerOctave(), areaWidth_);
     return i ? int(*i) : -1;
-}
-
-void KeyboardCanvas3::press(int index, bool down) {
-    auto* s = model_ ? model_->studio() : nullptr;
-    if (!s || index < 0 || std::size_t(index) >= layout_.zones.size()) return;
-    // The accessible keys play under contact keys of their own, below the pointer's.
-    const std::int64_t contact = -20000 - index;
-    if (down) s->hit(contact, layout_.zones[std::size_t(index)].n, 0.5);
-    else s->release(contact);
 }
 
 void KeyboardCanvas3::paint(QPainter* painter) {
@@ -516,15 +568,11 @@ void KitCanvas3::paint(QPainter* painter) {
 void registerInstrumentViews() {
     frame::ViewRegistry3::shared().add(QStringLiteral("Instrument"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Instruments/Instrument.qml")),
-                                       {{"stage", "QtObject"}, {"computerOctave", "int"}, {"focusedKeys", "bool"},
+                                       {{"studio", "QtObject"}, {"computerOctave", "int"}, {"focusedKeys", "bool"},
                                         {"floatingPedals", "bool"}, {"compactStage", "bool"}});
-    // Shown in the toolbar's pedal popover and on the desk; no library of this version builds it.
-    frame::ViewRegistry3::shared().setTitle(QStringLiteral("Pedalboard"), QStringLiteral("效果器踏板"),
-                                            QStringLiteral("Pedalboard"));
-    frame::ViewRegistry3::shared().declare(QStringLiteral("Pedalboard"), {{"s", "QtObject"}});
     // The stage's tone dials, which the classic song panel shows on its tone page.
     frame::ViewRegistry3::shared().add(QStringLiteral("Dials"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Instruments/Dials.qml")),
-                                       {{"stage", "QtObject"}});
+                                       {{"studio", "QtObject"}});
     registerLibraryViews();
 }
 

@@ -107,6 +107,10 @@ private:
     double height_ = 0;
 };
 
+// A piano key's name for assistive technology: pitch, solfège ("升" before it in Chinese, " sharp" after
+// it in English on a black key) and, when it has any, its computer keys, "/" read as " or " / " 或 ".
+QString accessibleKeyName(std::int64_t pitch, const std::string& keys, bool english);
+
 // The keys of the stage's keyboard in one canvas: pressed keys from the stage's held notes (or the key
 // practice lights), the fills of the skin, the key letters and the note or scale labels. It also lays out
 // the decorative band above the keys and reports the sizes QML frames the scroll view with.
@@ -122,7 +126,10 @@ class KeyboardCanvas3 : public QQuickPaintedItem {
     Q_PROPERTY(double keyHeight READ keyHeight NOTIFY layoutChanged)
     Q_PROPERTY(QVariantList pitches READ pitches NOTIFY layoutChanged)
     Q_PROPERTY(QVariantList zoneCentres READ zoneCentres NOTIFY layoutChanged)
-    Q_PROPERTY(QVariantList accessibleKeys READ accessibleKeys NOTIFY layoutChanged)
+    Q_PROPERTY(QVariantList accessibleKeys READ accessibleKeys NOTIFY accessibleKeysChanged)
+    Q_PROPERTY(QString keyHint READ keyHint NOTIFY layoutChanged)
+    Q_PROPERTY(bool answerMode READ answerMode NOTIFY layoutChanged)
+    Q_PROPERTY(bool keysEnabled READ keysEnabled NOTIFY layoutChanged)
     Q_PROPERTY(QString identity READ identity NOTIFY identityChanged)
     Q_PROPERTY(int highestHeld READ highestHeld NOTIFY heldChanged)
 
@@ -141,14 +148,24 @@ public:
     QVariantList pitches() const;
     // The horizontal centre of every zone, for the octave-follow scroll.
     QVariantList zoneCentres() const;
-    // One entry per key: rectangle, pitch name and hint, for the accessible children of the piano.
-    QVariantList accessibleKeys() const;
+    // One entry per key of the piano, lowest first, for its accessible children: the zone's index, the
+    // pitch, the accessible frame (a black key's whole zone, the uncovered lower 0.39 of a white key's) and
+    // the name by pitch, solfège and computer key.
+    QVariantList accessibleKeys() const { return accessibleKeys_; }
+    // What every accessible key says it does, in the stage's language.
+    QString keyHint() const;
+    // An ear-practice game waits for a key as its answer.
+    bool answerMode() const;
+    // No version of the practice phrase plays.
+    bool keysEnabled() const;
+    bool english() const;
+    // Previews a piano key on the stage, as an answer to the game when asked.
+    Q_INVOKABLE void preview(int pitch, bool answer);
     QString identity() const;
     // The highest held pitch, or −1.
     int highestHeld() const;
     // The zone to centre when the computer octave changes, or −1 when nothing scrolls.
     Q_INVOKABLE int followIndex() const;
-    Q_INVOKABLE void press(int index, bool down);
 
     const KeyboardLayout3& layout() const noexcept { return layout_; }
     void paint(QPainter* painter) override;
@@ -162,9 +179,11 @@ signals:
     void layoutChanged();
     void identityChanged();
     void heldChanged();
+    void accessibleKeysChanged();
 
 private:
     void relayout();
+    QVariantList makeAccessibleKeys() const;
     std::vector<std::int64_t> pressed() const;
 
     QPointer<InstrumentModel3> model_;
@@ -175,6 +194,7 @@ private:
     KeyboardLayout3 layout_;
     std::map<std::int64_t, std::string> hints_;
     QString identity_;
+    QVariantList accessibleKeys_;
     QPointer<QObject> heldFrom_;
     QMetaObject::Connection heldLink_;
 };

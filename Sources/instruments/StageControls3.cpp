@@ -395,23 +395,20 @@ void StageControls3::raiseOctave() {
 
 void StageControls3::startPractice() {
     auto* s = studio();
-    if (!s || s->track() != 0 || s->mode() != 0 || busy() || !s->readyForPractice()) return;
-    s->releaseAll();
-    s->audio().mix().clear();
-    s->setPractice(std::make_shared<stage::Practice3>());
+    if (!s || busy()) return;
+    s->openPractice();
 }
 
 void StageControls3::openPractice() {
     auto* s = studio();
     if (!s || busy()) return;
     setOptions(false);
-    s->openPianoPractice(false);
+    s->openPractice();
 }
 
 void StageControls3::toggleKeyHints() {
     if (auto* s = studio(); s && s->practice()) {
-        s->practice()->showKeys = !s->practice()->showKeys;
-        emit s->practiceChanged();
+        s->updatePractice([](stage::Practice3& game) { game.showKeys = !game.showKeys; });
         return;
     }
     keyHints_.setValue(!keyHints_.value().toBool());

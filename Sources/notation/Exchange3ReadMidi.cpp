@@ -260,6 +260,8 @@ Opus readMIDI(std::span<const std::uint8_t> data) {
     const auto format = reader.integer(2);
     const auto tracks = reader.integer(2);
     const auto division = static_cast<std::int64_t>(reader.integer(2));
+    // A format 1 file of more tracks than a project holds is refused for that, not for its format.
+    if (format == 1 && tracks > 256 && division >= 1 && division <= 32767) fail(messages::midiTracks);
     const bool layout = (format == 1 && tracks >= 1 && tracks <= 256) || (format == 0 && tracks == 1);
     if (!layout || division < 1 || division > 32767) fail(messages::midiFormat);
     reader.position = headerEnd;

@@ -22,6 +22,7 @@ inline constexpr std::string_view counts = "支持 1–512 小节和 1–96 个�
 inline constexpr std::string_view meterOrTempo = "拍号或速度超出支持范围";
 inline constexpr std::string_view midiTooLarge = "MIDI 文件过大";
 inline constexpr std::string_view midiFormat = "支持按拍计时的 MIDI 0 / 1 格式";
+inline constexpr std::string_view midiTracks = "MIDI 音轨过多（最多 256 条）";
 inline constexpr std::string_view midiChunk = "无法识别 MIDI 区块";
 inline constexpr std::string_view midiTruncated = "MIDI 数据截断";
 inline constexpr std::string_view midiVariableLength = "MIDI 变长整数无效";

@@ -45,13 +45,13 @@ void exportedFrom(stage::Studio& studio, desk::ExportFile3::Format format, const
     QTimer::singleShot(1600, &studio, [&studio, notice] {
         if (studio.notice() == notice) studio.setNotice("");
     });
-    const auto& game = studio.practice();
-    if (format != desk::ExportFile3::Format::mid || !game) return;
-    if (game->answer)
-        game->exported = stage::Practice3::ExportedEnding{*game->answer, game->slow ? 60.0 : 80.0};
-    else
-        game->exported.reset();
-    emit studio.practiceChanged();
+    if (format != desk::ExportFile3::Format::mid || !studio.practice()) return;
+    studio.updatePractice([](stage::Practice3& game) {
+        if (const auto answer = game.answer())
+            game.exported = stage::Practice3::ExportedEnding{*answer, game.bpm()};
+        else
+            game.exported.reset();
+    });
 }
 
 }  // namespace quillmar::performance

@@ -34,7 +34,7 @@ void StudioKeys3::release(std::int64_t contact) { studio_.release(contact); }
 void StudioKeys3::play() { studio_.start(false, false, false); }
 void StudioKeys3::stop() { studio_.stop(true, false); }
 void StudioKeys3::pausePractice(bool exit) { studio_.pausePractice(exit); }
-void StudioKeys3::hearPhrase() { studio_.hearPhrase(stage::PhrasePlayback3::original); }
+void StudioKeys3::hearPhrase() { studio_.hearPhrase(stage::Practice3::Playback::original); }
 
 RackModel3::RackModel3(QObject* parent)
     : QObject(parent),
@@ -463,13 +463,8 @@ void registerPerformanceViews() {
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Performance/Rack.qml")),
                                        {{"studio", "QtObject"}, {"scenePhase", "int"}});
     // Named by the desk and the classic panel, built by no library of this version.
-    auto& registry = frame::ViewRegistry3::shared();
-    registry.setTitle(QStringLiteral("PracticePanel3"), QStringLiteral("练一句"), QStringLiteral("Ear practice"));
-    registry.setTitle(QStringLiteral("ReverbPanel"), QStringLiteral("厅堂混响"), QStringLiteral("Hall reverb"));
-    registry.setTitle(QStringLiteral("ScenePanel"), QStringLiteral("效果器场景"), QStringLiteral("Rig scenes"));
-    registry.setTitle(QStringLiteral("Dials"), QStringLiteral("音色旋钮"), QStringLiteral("Tone dials"));
-    for (const char* name : {"PracticePanel3", "ReverbPanel", "ScenePanel"})
-        registry.declare(QString::fromLatin1(name), {{"s", "QtObject"}});
+    frame::ViewRegistry3::shared().setTitle(QStringLiteral("Dials"), QStringLiteral("音色旋钮"),
+                                            QStringLiteral("Tone dials"));
 }
 
 }  // namespace quillmar::performance

@@ -14,9 +14,11 @@ constexpr std::string_view uuidFunction =
     " function uuid(){return 'xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx'.replace(/[xy]/g,function(c){const "
     "r=Math.floor(Math.random()*16);return (c==='x'?r:(r&3)|8).toString(16)}).toUpperCase()}";
 
+// A tune's error names the line of the tune it was found on, not a line of the libraries.
 constexpr std::string_view resetLine =
-    "song.events=[];song.scenes=[];song.halls=[];song.chords[0]='';band.bars(1);band.abc(abcSource,[0],1);"
-    "song.loop=false;song.hi=song.chords.length-1;";
+    "try{song.events=[];song.scenes=[];song.halls=[];song.chords[0]='';band.bars(1);band.abc(abcSource,[0],1);"
+    "song.loop=false;song.hi=song.chords.length-1;}catch(e){if(e&&typeof e==='object'&&typeof e.abcLine==='number')"
+    "Object.defineProperty(e,'line',{value:e.abcLine});throw e;}";
 
 constexpr std::string_view invalidSong =
     "工程校验失败，请检查音域、小节、段落、效果参数和音符时值。 / Invalid project, check ranges, sections and effects.";

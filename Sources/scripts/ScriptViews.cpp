@@ -20,7 +20,7 @@ void registerScriptViews() {
     registry.add(QStringLiteral("Script3"), view("Script3"), {{"desk", "var"}, {"view", "var"}});
     registry.add(QStringLiteral("Versions3"), view("Versions3"), {{"desk", "var"}, {"view", "var"}});
     registry.add(QStringLiteral("RigSheet3"), view("RigSheet3"), {{"desk", "var"}, {"view", "var"}, {"close", "var"}});
-    registry.add(QStringLiteral("ScriptPanel"), view("ScriptPanel"), {{"s", "var"}});
+    registry.add(QStringLiteral("ScriptPanel"), view("ScriptPanel"), {{"studio", "var"}});
 }
 
 }  // namespace quillmar::scripts

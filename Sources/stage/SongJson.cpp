@@ -119,62 +119,82 @@ bool distinct(const std::vector<T>& items) {
     return seen.size() == items.size();
 }
 
-// The checks a read song must pass, in order; the first that fails refuses the song.
-bool valid(const Song& song) {
+// The checks a read song must pass, in order; the first that fails refuses the song. Gives the rule it
+// breaks, in the command line's words, or nothing for a valid song.
+std::string brokenRule(const Song& song) {
+    using std::to_string;
     const auto bars = static_cast<std::int64_t>(song.chords.size());
     const std::int64_t steps = stepsPerBar * bars;
-    if (!validHalls(song)) return false;
+    if (!validHalls(song)) return "pan, reverb or hall scenes out of range";
 
-    if (song.scenes.size() > RigScene::maxScenes) return false;
+    if (song.scenes.size() > RigScene::maxScenes) return "more than " + to_string(RigScene::maxScenes) + " scenes";
     std::set<Uuid> sceneIds;
     for (std::size_t i = 0; i < song.scenes.size(); ++i) {
         const RigScene& scene = song.scenes[i];
-        if (!sceneIds.insert(scene.id).second) return false;
-        if (i > 0 && scene.step <= song.scenes[i - 1].step) return false;
-        if (scene.step < 0 || scene.step >= steps || !scene.rig.valid()) return false;
+        const std::string at = "scenes[" + to_string(i) + "]: ";
+        if (!sceneIds.insert(scene.id).second) return at + "id given twice";
+        if (i > 0 && scene.step <= song.scenes[i - 1].step) return at + "step not after the scene before";
+        if (scene.step < 0 || scene.step >= steps) return at + "step " + to_string(scene.step) + " outside the song";
+        if (!scene.rig.valid()) return at + "rig out of range";
     }
 
-    if (!song.rig.valid() || song.bpm < 50 || song.bpm > 210) return false;
+    if (!song.rig.valid()) return "rig out of range";
+    if (song.bpm < 50 || song.bpm > 210) return "bpm " + to_string(song.bpm) + " outside 50 to 210";
 
     const auto& markers = song.markers;
-    if (markers.empty() || markers.front() != 0 || markers.size() != song.sections.size()) return false;
+    if (markers.empty() || markers.front() != 0) return "markers must start at bar 0";
+    if (markers.size() != song.sections.size())
+        return to_string(markers.size()) + " markers for " + to_string(song.sections.size()) + " sections";
     for (std::size_t i = 1; i < markers.size(); ++i)
-        if (markers[i] <= markers[i - 1]) return false;
-    if (markers.back() >= bars) return false;
+        if (markers[i] <= markers[i - 1]) return "markers[" + to_string(i) + "]: not after the marker before";
+    if (markers.back() >= bars) return "marker at bar " + to_string(markers.back()) + " past the last bar";
 
-    if (song.lo < 0 || song.lo > song.hi || song.hi >= bars) return false;
+    if (song.lo < 0 || song.lo > song.hi || song.hi >= bars)
+        return "loop range lo " + to_string(song.lo) + ", hi " + to_string(song.hi) + " outside the song's " +
+               to_string(bars) + " bars";
 
     const std::vector<std::int64_t> tracks = song.tracks();
-    if (!distinct(tracks)) return false;
+    if (!distinct(tracks)) return "extraTracks: a track given twice";
     for (std::int64_t t : tracks)
-        if (t < 0 || t >= catalogueSize) return false;
+        if (t < 0 || t >= catalogueSize) return "extraTracks: " + to_string(t) + " is not an instrument";
 
     const std::size_t mixer = song.extraTracks.empty() ? 5 : static_cast<std::size_t>(catalogueSize);
-    if (song.volume.size() != mixer || song.mute.size() != mixer || song.solo.size() != mixer) return false;
-    if (!std::all_of(song.volume.begin(), song.volume.end(), unit)) return false;
+    for (const auto& [name, size] : {std::pair{"volume", song.volume.size()}, std::pair{"mute", song.mute.size()},
+                                     std::pair{"solo", song.solo.size()}})
+        if (size != mixer)
+            return std::string(name) + ": " + to_string(size) + " entries, not " + to_string(mixer);
+    if (!std::all_of(song.volume.begin(), song.volume.end(), unit)) return "volume: a value outside 0 to 1";
 
     for (const auto& [track, dials] : song.tones)
-        if (dials.size() != 4 || !std::all_of(dials.begin(), dials.end(), unit)) return false;
+        if (dials.size() != 4 || !std::all_of(dials.begin(), dials.end(), unit))
+            return "tones: track " + to_string(track) + " needs four dials from 0 to 1";
 
-    if (song.events.size() > maxEvents) return false;
+    if (song.events.size() > maxEvents) return "more than " + to_string(maxEvents) + " events";
     std::set<Uuid> eventIds;
     const std::set<std::int64_t> listed(tracks.begin(), tracks.end());
-    for (const Note& note : song.events) {
-        if (!eventIds.insert(note.id).second) return false;
-        if (!listed.contains(note.t)) return false;
+    for (std::size_t i = 0; i < song.events.size(); ++i) {
+        const Note& note = song.events[i];
+        const std::string at = "events[" + to_string(i) + "]: ";
+        if (!eventIds.insert(note.id).second) return at + "id given twice";
+        if (!listed.contains(note.t)) return at + "track " + to_string(note.t) + " is not in the song";
         const auto t = static_cast<std::size_t>(note.t);
-        if (note.n < low()[t] || note.n > high()[t]) return false;
-        if (note.s < 0 || note.s >= steps) return false;
-        if (note.d < 1 || note.d > steps - note.s) return false;
-        if (note.v < 1 || note.v > 127) return false;
-        if (!(note.lag >= 0 && note.lag <= maxLag)) return false;
-        if (note.string && (*note.string < 1 || *note.string > 6)) return false;
-        if (note.fret && (*note.fret < 0 || *note.fret > 24)) return false;
-        if (note.sourceOffset && (note.t != 4 || !(*note.sourceOffset >= 0 && *note.sourceOffset <= maxSourceOffset)))
-            return false;
-        if (note.t == 4 && !song.voice) return false;
+        if (note.n < low()[t] || note.n > high()[t])
+            return at + "pitch " + to_string(note.n) + " outside " + to_string(low()[t]) + " to " +
+                   to_string(high()[t]) + " for track " + to_string(note.t);
+        if (note.s < 0 || note.s >= steps) return at + "step " + to_string(note.s) + " outside the song";
+        if (note.d < 1 || note.d > steps - note.s) return at + "length " + to_string(note.d) + " past the song's end";
+        if (note.v < 1 || note.v > 127) return at + "velocity " + to_string(note.v) + " outside 1 to 127";
+        if (!(note.lag >= 0 && note.lag <= maxLag)) return at + "lag outside 0 to 0.3";
+        if (note.string && (*note.string < 1 || *note.string > 6))
+            return at + "string " + to_string(*note.string) + " outside 1 to 6";
+        if (note.fret && (*note.fret < 0 || *note.fret > 24))
+            return at + "fret " + to_string(*note.fret) + " outside 0 to 24";
+        if (note.sourceOffset && note.t != 4) return at + "sourceOffset on a track other than the voice";
+        if (note.sourceOffset && !(*note.sourceOffset >= 0 && *note.sourceOffset <= maxSourceOffset))
+            return at + "sourceOffset outside 0 to 616";
+        if (note.t == 4 && !song.voice) return at + "voice note in a song without a voice recording";
     }
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -229,31 +249,25 @@ json::Value toJson(const Song& song) {
     return v;
 }
 
-std::string encode(const Song& song) {
-    const std::string compact = json::write(toJson(song));
-    // Outside strings the compact text has no "/", and the writer never escapes one itself, so every
-    // slash is a literal one inside a string and takes the escaped form.
-    const auto slashes = static_cast<std::size_t>(std::count(compact.begin(), compact.end(), '/'));
-    if (slashes == 0) return compact;
-    std::string out;
-    out.reserve(compact.size() + slashes);
-    for (char c : compact) {
-        if (c == '/') out.push_back('\\');
-        out.push_back(c);
-    }
-    return out;
-}
+std::string encode(const Song& song) { return json::writeEscapingSlashes(toJson(song)); }
 
-Song read(std::string_view data) {
-    if (data.size() > maxSongBytes) throw Failure::invalid();
+Song read(std::string_view data) { return read(data, nullptr); }
+
+Song read(std::string_view data, std::string* rule) {
+    auto refuse = [rule](std::string broken) {
+        if (rule) *rule = std::move(broken);
+        return Failure::invalid();
+    };
+    if (data.size() > maxSongBytes) throw refuse("larger than " + std::to_string(maxSongBytes) + " bytes");
     const json::Value input = json::parse(data, songLimits());
-    if (input.kind() != json::Value::Kind::object || input.members().empty()) throw Failure::invalid();
+    if (input.kind() != json::Value::Kind::object || input.members().empty()) throw refuse("not a song object");
     const json::Value* chords = input.find("chords");
-    if (!chords || chords->kind() != json::Value::Kind::array) throw Failure::invalid();
+    if (!chords || chords->kind() != json::Value::Kind::array) throw refuse("chords: missing or not a list");
     const std::size_t count = chords->items().size();
-    if (count < 1 || count > static_cast<std::size_t>(maxBars)) throw Failure::invalid();
+    if (count < 1 || count > static_cast<std::size_t>(maxBars))
+        throw refuse("chords: " + std::to_string(count) + " bars, not 1 to " + std::to_string(maxBars));
     for (const json::Value& chord : chords->items())
-        if (chord.kind() != json::Value::Kind::string) throw Failure::invalid();
+        if (chord.kind() != json::Value::Kind::string) throw refuse("chords: a chord that is not text");
 
     // Members the input lacks come from the default song, with its loop range shortened to the song and
     // markers every four bars when the input gives none.
@@ -310,7 +324,7 @@ Song read(std::string_view data) {
         song.solo.resize(all, false);
     }
 
-    if (!valid(song)) throw Failure::invalid();
+    if (std::string broken = brokenRule(song); !broken.empty()) throw refuse(std::move(broken));
     return song;
 }
 

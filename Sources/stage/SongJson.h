@@ -30,5 +30,8 @@ std::string encode(const Song& song);
 // also for a key written twice in one object, and, before building anything, for more lists, items or
 // values than a song at its limits holds.
 Song read(std::string_view data);
+// The same, and for a song it refuses with `Failure::invalid()` sets `rule` to the rule the song breaks, in
+// English ("bpm 0 outside 50 to 210"), for the command line.
+Song read(std::string_view data, std::string* rule);
 
 }  // namespace quillmar::stage

@@ -50,12 +50,12 @@ void Studio::hit(std::int64_t key, std::int64_t pitch, double position, std::opt
     const double factor = track_ == 3 ? std::abs(position - 0.5) * -1.25 + 1.22 : position * 0.7 + 0.55;
     const double value = std::trunc(factor * double(velocity_));
     const std::int64_t v = value <= 1 ? 1 : value > 127 ? 127 : std::int64_t(value);
-    strike(key, pitch, v, string, fret, key >= 0 ? Practice3::Input::surface : Practice3::Input::keyboard, 0, at,
+    strike(key, pitch, v, string, fret, key >= 0 ? Practice3::Input::surface() : Practice3::Input::keyboard(), at,
            contact);
 }
 
 void Studio::strike(std::int64_t key, std::int64_t pitch, std::int64_t velocity, std::optional<std::int64_t> string,
-                    std::optional<std::int64_t> fret, Practice3::Input input, std::int64_t channel, std::uint64_t at,
+                    std::optional<std::int64_t> fret, Practice3::Input input, std::uint64_t at,
                     std::optional<StringPick3> contact) {
     if (practice_) {
         if (track_ != 0 || running_ || rec_ || exporting_ || practice_->playback) return;
@@ -63,9 +63,7 @@ void Studio::strike(std::int64_t key, std::int64_t pitch, std::int64_t velocity,
         for (const auto& [other, note] : held_) {
             if (!sustainedMIDI_.contains(other)) return;
         }
-        // Held here: the lesson may close the session from inside `play`.
-        const std::shared_ptr<Practice3> session = practice_;
-        session->play(pitch, input, channel, at);
+        updatePractice([&](Practice3& game) { game.play(pitch, input, at); });
     }
 
     const double stepFrames = stepSeconds() * rate;
@@ -184,8 +182,10 @@ void Studio::releaseAll() {
 
 void Studio::releaseMIDI() {
     if (practice_ && practice_->timingEnabled) {
-        practice_->timing.reset();
-        practice_->previous.reset();
+        updatePractice([](Practice3& game) {
+            game.timing.reset();
+            game.previous.reset();
+        });
     }
     if (!midiPedals_.empty()) setMidiPedals({});
     sustainedMIDI_.clear();
@@ -262,7 +262,7 @@ void Studio::performanceMIDI(std::uint64_t time, int kind, int channel, int data
         if (practice_ && held_.contains(key) && !sustainedMIDI_.contains(key)) return;
         sustainedMIDI_.erase(key);
         release(key);
-        strike(key, pitch, std::min(data2, 127), std::nullopt, std::nullopt, Practice3::Input::midi, channel, time,
+        strike(key, pitch, std::min(data2, 127), std::nullopt, std::nullopt, Practice3::Input::midi(channel), time,
                std::nullopt);
         return;
     }

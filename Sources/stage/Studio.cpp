@@ -123,10 +123,6 @@ void Studio::followLanguage(bool value) {
     emit stageChanged();
 }
 
-void Studio::openPianoPractice(bool fromLearning) {
-    // Listen-and-play practice comes with ear practice; until then the request ends here.
-    (void)fromLearning;
-}
 void Studio::setRunning(bool value) { QUILLMAR_ASSIGN(running_, runningChanged); }
 void Studio::setRec(bool value) {
     QUILLMAR_ASSIGN(rec_, recChanged);
@@ -262,20 +258,6 @@ bool Studio::audibleNow(std::int64_t t) const {
 }
 
 std::string Studio::describe(const std::exception& error) const { return describeFailure(error, enMode_); }
-
-// ---- Practice -------------------------------------------------------------------------------------------
-
-void Studio::pausePractice(bool exit) {
-    if (!practice_) return;
-    if (practiceTimer_) {
-        practiceTimer_->stop();
-        practiceTimer_->deleteLater();
-        practiceTimer_ = nullptr;
-    }
-    releaseAll();
-    audio_->mix().clear();
-    if (exit) setPractice(nullptr);
-}
 
 std::shared_ptr<frame::Studio> makeStage(bool restore, std::optional<std::filesystem::path> stageFolder,
                                          platform::Defaults& preferences) {

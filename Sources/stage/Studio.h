@@ -422,10 +422,31 @@ public:
     // ---- Shared with live playing, practice and files -------------------------------------------------
     // Ends every held live note.
     void releaseAll();
-    // Stops the practice timer and held notes; with `exit` the session closes.
+    // Stops any phrase playback and held notes; with `exit` the game closes and the song's room and
+    // guitar bus sound again.
     void pausePractice(bool exit);
-    // Plays the lesson's phrase; the lessons give it sound.
-    void hearPhrase(PhrasePlayback3) {}
+
+    // ---- Ear practice -----------------------------------------------------------------------------------
+    // Changes the open game in place and republishes it: the one way the game changes after it opened.
+    void updatePractice(const std::function<void(Practice3&)>& change);
+    // Opens a new game on the piano when the stage is idle on track 0 in mode 0.
+    void openPractice();
+    // Leaves the game, unless an unexported ending would be lost and `discardEnding` is false; a game
+    // opened from the studio window goes back there.
+    void closePractice(bool discardEnding);
+    // Starts the engine and plays the original phrase or the learner's answer with the beat followed.
+    void hearPhrase(Practice3::Playback version);
+    // Schedules the notes of a version and the timer that follows them.
+    void queuePhrase(Practice3::Playback version);
+    // Renders the answer as MIDI and offers it for saving.
+    void exportAnswer();
+    // Starts the engine and sounds one piano key, played into the game as an answer when asked.
+    void previewKey(std::int64_t pitch, bool answer);
+    // Sounds one piano key now and, with `answer`, plays it into the game as accessible input at `at`.
+    void auditionKey(std::int64_t pitch, bool answer, std::uint64_t at);
+    // Frames per beat of the phrase: 80 BPM, or 60 when slow.
+    static std::int64_t phraseBeatFrames(bool slow) noexcept { return slow ? 44'100 : 33'075; }
+    static constexpr std::int64_t keyFrames = 12'348;
     // Puts a genre's stored performance on the stage; true when one was installed. Throws when the
     // stored files cannot be read.
     bool restoreStage(Genre genre);
@@ -453,7 +474,8 @@ public:
     void applyScript(Song song, bool play);
     // Leaves the stage for the production desk once the performance is safe.
     void returnToStudio();
-    // Starts listen-and-play piano practice on the stage, marked as coming from the learning path or not.
+    // Opens ear practice on the stage's piano from the studio window (or its learning centre), remembering
+    // where to return.
     void openPianoPractice(bool fromLearning);
     // Puts an opened song on the stage as one undo step (also across genres); throws, changing nothing,
     // when the song cannot be installed.
@@ -544,7 +566,7 @@ private:
     void checkpointRecording();
     void historyChanged() { emit stageChanged(); }
     void strike(std::int64_t key, std::int64_t pitch, std::int64_t velocity, std::optional<std::int64_t> string,
-                std::optional<std::int64_t> fret, Practice3::Input input, std::int64_t channel, std::uint64_t at,
+                std::optional<std::int64_t> fret, Practice3::Input input, std::uint64_t at,
                 std::optional<StringPick3> contact);
     void performanceMIDI(std::uint64_t time, int kind, int channel, int data1, int data2);
 

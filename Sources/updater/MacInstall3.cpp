@@ -11,7 +11,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdint>
 #include <set>
+#include <vector>
 
 #include "core/Files3.h"
 #include "core/Json.h"
@@ -214,6 +216,86 @@ void removeQuietly(const fs::path& path) {
     fs::remove_all(path, ignored);
 }
 
+std::uint64_t little(const unsigned char* p, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+    return v;
+}
+
+bool readAt(int fd, std::vector<unsigned char>& out, std::uint64_t offset, std::size_t size) {
+    out.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// libarchive's ZIP reader turns an entry recorded as a FIFO into an empty regular file, so the
+// type an entry's header reports cannot be trusted alone: the central directory's Unix mode of
+// every entry must name a regular file, a folder or a symbolic link (or no type at all).
+bool plainEntriesOnly(const fs::path& archivePath) {
+    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+    constexpr std::uint64_t endRecord = 22, longestComment = 65'535;
+    if (size < endRecord) return false;
+    const std::uint64_t tailStart = size > endRecord + longestComment ? size - endRecord - longestComment : 0;
+    std::vector<unsigned char> tail;
+    if (!readAt(fd, tail, tailStart, static_cast<std::size_t>(size - tailStart))) return false;
+    std::size_t end = tail.size() - endRecord + 1;
+    bool found = false;
+    while (end-- > 0)
+        if (little(&tail[end], 4) == 0x06054b50) {
+            found = true;
+            break;
+        }
+    if (!found) return false;
+    std::uint64_t count = little(&tail[end + 10], 2);
+    std::uint64_t directorySize = little(&tail[end + 12], 4);
+    std::uint64_t directoryOffset = little(&tail[end + 16], 4);
+    if (count == 0xffff || directorySize == 0xffffffff || directoryOffset == 0xffffffff) {
+        const std::uint64_t locator = tailStart + end;
+        std::vector<unsigned char> bytes;
+        if (locator < 20 || !readAt(fd, bytes, locator - 20, 20) || little(bytes.data(), 4) != 0x07064b50) return false;
+        const std::uint64_t record = little(&bytes[8], 8);
+        if (record > size || size - record < 56 || !readAt(fd, bytes, record, 56) ||
+            little(bytes.data(), 4) != 0x06064b50)
+            return false;
+        count = little(&bytes[32], 8);
+        directorySize = little(&bytes[40], 8);
+        directoryOffset = little(&bytes[48], 8);
+    }
+    if (directoryOffset > size || directorySize > size - directoryOffset) return false;
+    std::vector<unsigned char> directory;
+    if (!readAt(fd, directory, directoryOffset, static_cast<std::size_t>(directorySize))) return false;
+    std::size_t at = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        constexpr std::size_t header = 46;
+        if (directory.size() - at < header || little(&directory[at], 4) != 0x02014b50) return false;
+        const unsigned system = directory[at + 5];
+        const std::uint64_t attributes = little(&directory[at + 38], 4);
+        const std::size_t length = header + little(&directory[at + 28], 2) + little(&directory[at + 30], 2) +
+                                   little(&directory[at + 32], 2);
+        if (directory.size() - at < length) return false;
+        if (system == 3) {
+            const mode_t type = static_cast<mode_t>(attributes >> 16) & S_IFMT;
+            if (type != 0 && type != S_IFREG && type != S_IFDIR && type != S_IFLNK) return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::array<unsigned char, 32> MacInstall3::host() {
@@ -253,6 +335,7 @@ bool MacInstall3::canSchedule(const MacRelease3& release, const MacRelease3::Ass
 
 fs::path MacInstall3::unpack(const fs::path& archivePath, const fs::path& directory, const std::string& name) {
     const fs::path base = directory / name;
+    if (!plainEntriesOnly(archivePath)) fail(UpdateIssue3::install);
     {
         Reader reader;
         Writer writer;

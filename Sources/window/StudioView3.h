@@ -100,7 +100,6 @@ public:
     void setOpenSettings(std::function<void()> open) { openSettings_ = std::move(open); }
     // Where the demo song "Jade" is looked up; the program's own resources unless set.
     void setResources(engine::Resources resources) { resources_ = std::move(resources); }
-    // The stage's piano practice; until ear practice lands, the stage's own member.
     desk::Desk3* desk() const { return desk_.get(); }
     stage::Studio* studio() const { return studio_; }
 

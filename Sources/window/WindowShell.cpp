@@ -58,7 +58,6 @@ void installWindowShell() {
     title("LoopEditor3", tools::StudioTool3::loop);
     title("LearningPath3", tools::StudioTool3::learn);
     title("IdeaDesk3", tools::StudioTool3::arrange);
-    title("RigCompare3", tools::StudioTool3::compare);
     title("Blueprint", tools::StudioTool3::blueprint);
 }
 

@@ -301,6 +301,39 @@ TEST(CommandLine, StandardInputIsReadForADashAndAStageSongFileIsAccepted) {
     EXPECT_NE(piped.out.find("\"title\":\"Piped\""), std::string::npos) << piped.out;
 }
 
+TEST(CommandLine, AStageSongThatBreaksARuleIsRefusedNamingTheRule) {
+    TempFolder folder;
+    struct Case {
+        const char* song;
+        std::string rule;
+    };
+    const std::vector<Case> cases{
+        {R"({"chords":["C"],"bpm":0})", "bpm 0 outside 50 to 210"},
+        {R"({"chords":["C","F","G","C","Am"]})", "2 markers for 1 sections"},
+        {R"({"chords":["C"],"events":[{"id":"6B1D2A4C-1111-4C2B-9A8E-000000000001","t":0,"n":60,"s":0,"d":4,"v":0,"lag":0}]})",
+         "events[0]: velocity 0 outside 1 to 127"},
+        {R"({"title":"no chords"})", "chords: missing or not a list"},
+    };
+    const std::string path = folder.file("song.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.song);
+        std::ofstream(path, std::ios::trunc) << c.song;
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"render", "--from", path}, std::vector<std::string>{"push", path}}) {
+            const ToolRun run = cli(arguments);
+            EXPECT_EQ(run.status, 1) << arguments[0];
+            EXPECT_EQ(run.out, "") << arguments[0];
+            EXPECT_EQ(run.err, path + ": invalid stage song: " + c.rule + "\n") << arguments[0];
+        }
+    }
+    // A parse error keeps the parser's own words.
+    std::ofstream(path, std::ios::trunc) << R"({"chords":["C"],"title":5})";
+    const ToolRun typed = cli({"render", "--from", path});
+    EXPECT_EQ(typed.status, 1);
+    EXPECT_EQ(typed.err.find("invalid stage song"), std::string::npos) << typed.err;
+    EXPECT_NE(typed.err, "The operation couldn't be completed.\n");
+}
+
 TEST(CommandLine, LiveRepliesWithoutOkTrueFailWithTheirErrorTextOrLiveRequestFailed) {
     struct Case {
         const char* reply;

@@ -225,9 +225,9 @@ TEST_P(Hosts, ThePerformanceDeskMakesEveryViewItNamesWithItsDeclaredProperties) 
                 "practiceLayer/PracticePanel3", "fullPanel/ReverbPanel", "fullPanel/ScenePanel"});
 }
 
-// The pedalboard is not part of this version: where the desk and the stage toolbar show it, its placeholder
-// keeps to the room the board would take, within the window, and leaves the stage below it on screen.
-TEST_P(Hosts, ThePedalboardsPlaceholderKeepsToItsRoomOnTheDeskAndInThePedalPopover) {
+// Where the desk and the stage toolbar show the pedalboard, handed the stage model, it keeps to its room,
+// within the window, and leaves the stage below it on screen.
+TEST_P(Hosts, ThePedalboardKeepsToItsRoomOnTheDeskAndInThePedalPopover) {
     window::WindowRoot3* root = windowRoot();
     ASSERT_TRUE(root);
     auto* studio = qobject_cast<stage::Studio*>(root->studioObject());
@@ -236,7 +236,7 @@ TEST_P(Hosts, ThePedalboardsPlaceholderKeepsToItsRoomOnTheDeskAndInThePedalPopov
     studio->setMode(0);
     studio->setTrack(1);
     studio->setShowBoard(true);
-    const QString title = GetParam() ? QStringLiteral("Pedalboard") : QStringLiteral("效果器踏板");
+    const QString bypass = GetParam() ? QStringLiteral("Bypass") : QStringLiteral("总旁通");
     const auto inside = [&](QQuickItem* item) {
         const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         const bool in = r.left() >= -0.5 && r.top() >= -0.5 && r.right() <= window->width() + 0.5 &&
@@ -264,9 +264,11 @@ TEST_P(Hosts, ThePedalboardsPlaceholderKeepsToItsRoomOnTheDeskAndInThePedalPopov
             EXPECT_LE(board->height(), 182.5);
             EXPECT_LE(shown->height(), board->height() + 0.5);
             EXPECT_LE(shown->width(), board->width() + 0.5);
-            QQuickItem* heading = search(shown, QStringLiteral("placeholder.title"));
-            ASSERT_TRUE(heading);
-            EXPECT_EQ(heading->property("text").toString(), title);
+            EXPECT_EQ(search(shown, QStringLiteral("placeholder.title")), nullptr);
+            EXPECT_EQ(shown->property("studio").value<QObject*>(), studio);
+            QQuickItem* button = search(shown, QStringLiteral("bypass"));
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->property("text").toString(), bypass);
         }
         // The desk scrolls; the stage keeps the height its layout gives it, the board's room reserved.
         QQuickItem* stage = find("stageLayer");
@@ -296,10 +298,9 @@ TEST_P(Hosts, ThePedalboardsPlaceholderKeepsToItsRoomOnTheDeskAndInThePedalPopov
         ASSERT_TRUE(frame);
         EXPECT_GE(frame->width() + 0.5, popover->width());
         EXPECT_GE(frame->height() + 0.5, popover->height());
-        QQuickItem* heading = search(shown, QStringLiteral("placeholder.title"));
-        ASSERT_TRUE(heading);
-        EXPECT_EQ(heading->property("text").toString(), title);
-        quillmar::testing::save(window->grabWindow(), QStringLiteral("pedalboard-placeholder-") + (GetParam() ? "en-" : "zh-") +
+        EXPECT_EQ(search(shown, QStringLiteral("placeholder.title")), nullptr);
+        EXPECT_EQ(shown->property("studio").value<QObject*>(), studio);
+        quillmar::testing::save(window->grabWindow(), QStringLiteral("pedalboard-hosted-") + (GetParam() ? "en-" : "zh-") +
                                                 QString::number(size.width()));
         instrument->setProperty("pedals", false);
         settle();

@@ -31,16 +31,16 @@ struct LanguageScope {
 
 }  // namespace
 
-TEST(Labels, FixedTableHas183DistinctKeysInStoredOrder) {
+TEST(Labels, FixedTableHas184DistinctKeysInStoredOrder) {
     auto fixed = displayLabels();
-    ASSERT_EQ(fixed.size(), 183u);
+    ASSERT_EQ(fixed.size(), 184u);
     std::set<std::string_view> keys;
     for (const LabelPair& pair : fixed) {
         EXPECT_FALSE(pair.zh.empty());
         EXPECT_FALSE(pair.en.empty()) << pair.zh;
         keys.insert(pair.zh);
     }
-    EXPECT_EQ(keys.size(), 183u);
+    EXPECT_EQ(keys.size(), 184u);
 
     // Spot checks across the groups, including the texts with punctuation that is easy to mistype.
     struct Case {
@@ -73,6 +73,7 @@ TEST(Labels, FixedTableHas183DistinctKeysInStoredOrder) {
         {168, "单条 MIDI 控制曲线超过 8192 个事件", "A MIDI control lane exceeds 8,192 events."},
         {177, "乐谱过大，请分轨导出", "The score is too large. Export individual tracks."},
         {178, "循环区间无效", "Invalid loop range."},
+        {183, "MIDI 音轨过多（最多 256 条）", "Too many MIDI tracks (at most 256)."},
     };
     for (const Case& c : cases) {
         ASSERT_LT(c.index, fixed.size());

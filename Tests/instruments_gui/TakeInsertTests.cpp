@@ -239,11 +239,7 @@ TEST_F(TakeSheet, AnInsertedNoteSoundsWhereTheSheetSaid) {
     const auto wav = (folder.path() / "mix.wav").string();
     const Bytes bytes = mix.wav(44100, 16);
     std::ofstream(wav, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    const auto run = quillmar::testing::runTool({"aubioonset", "-H", "64", "-i", wav});
-    ASSERT_EQ(run.status, 0) << run.output();
-    std::istringstream lines(run.out);
-    std::vector<double> onsets;
-    for (double t; lines >> t;) onsets.push_back(t);
+    const std::vector<double> onsets = quillmar::testing::aubioOnsets(wav);
     ASSERT_FALSE(onsets.empty());
     EXPECT_NEAR(onsets.front(), 4.0, 0.010) << ::testing::PrintToString(onsets);
 }

@@ -327,6 +327,15 @@ TEST_F(Controls, PracticeStartsOnlyOnThePianoWhenIdle) {
         controls.startPractice();
         EXPECT_NE(studio->practice(), nullptr);
         EXPECT_EQ(controls.trailing(), QStringLiteral("practiceRange"));
+        // The piano options' entry opens the same game on the performance desk.
+        studio->pausePractice(true);
+        controls.openPractice();
+        ASSERT_NE(studio->practice(), nullptr);
+        EXPECT_EQ(*studio->practice(), [&] {
+            stage::Practice3 fresh;
+            fresh.inputStart = studio->practice()->inputStart;
+            return fresh;
+        }());
     }
 }
 

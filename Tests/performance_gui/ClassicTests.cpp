@@ -73,7 +73,6 @@ public:
 TEST_F(Classic, ViewsAreRegisteredByTheDesksNames) {
     auto& registry = frame::ViewRegistry3::shared();
     for (const char* name : {"Panel", "Roll", "Timeline"}) EXPECT_TRUE(registry.has(QString::fromLatin1(name))) << name;
-    // The neighbours' views stay placeholders until their own libraries register them.
     studio->setSheet("reverb");
     auto scene = show(QStringLiteral("Panel"));
     EXPECT_NE(scene->find<QQuickItem>("ReverbPanel"), nullptr);
@@ -87,6 +86,35 @@ TEST_F(Classic, ViewsAreRegisteredByTheDesksNames) {
     studio->setSheet("");
     scene->settle();
     EXPECT_EQ(Scene::search(scene->root(), QStringLiteral("ClassicPanel")), nullptr);
+}
+
+// Every full panel is handed the stage model under the one name, so the script panel reads the stage's
+// language and closes the stage's sheet.
+TEST_F(Classic, FullPanelsAreHandedTheStageModel) {
+    for (const char* sheet : {"script", "library", "reverb", "scenes"}) {
+        SCOPED_TRACE(sheet);
+        studio->setSheet(sheet);
+        auto scene = show(QStringLiteral("Panel"));
+        auto* full = scene->find<QQuickItem>("fullPanel");
+        ASSERT_TRUE(full);
+        auto* host = full->property("item").value<QQuickItem*>();
+        ASSERT_TRUE(host);
+        auto* shown = host->property("item").value<QQuickItem*>();
+        ASSERT_TRUE(shown);
+        // A placeholder takes no properties; a view that reads the stage has it.
+        if (Scene::search(shown, QStringLiteral("placeholder.title"))) continue;
+        EXPECT_EQ(shown->property("studio").value<QObject*>(), studio.get());
+    }
+    studio->setEnMode(true);
+    studio->setSheet("script");
+    auto scene = show(QStringLiteral("Panel"));
+    auto* panel = scene->find<QQuickItem>("ScriptPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->property("en").toBool());
+    studio->setEnMode(false);
+    scene->settle();
+    EXPECT_FALSE(panel->property("en").toBool());
+    studio->setEnMode(false);
 }
 
 TEST_F(Classic, TheEditorReloadsItsNumbersEachTimeItShows) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <QTest>
 #include <QQuickItem>
 #include <QUrl>
@@ -142,20 +144,23 @@ TEST_F(DeskFiles, ExportCompletionRecordsThePracticeEnding) {
     }
 
     auto game = std::make_shared<stage::Practice3>();
-    game->answer = std::vector<std::optional<std::int64_t>>{60, std::nullopt, 64};
+    game->length = 3;
+    game->ending = stage::Practice3::Ending::rest();
     game->slow = true;
     studio->setPractice(game);
     exportedFrom(*studio, Format::json, std::nullopt);  // other formats change nothing
     EXPECT_FALSE(studio->practice()->exported.has_value());
+    QSignalSpy published(studio.get(), &stage::Studio::practiceChanged);
     exportedFrom(*studio, Format::mid, std::nullopt);
+    EXPECT_EQ(published.count(), 1);
     ASSERT_TRUE(studio->practice()->exported.has_value());
-    EXPECT_EQ(studio->practice()->exported->notes, *game->answer);
+    EXPECT_EQ(studio->practice()->exported->notes, (stage::Practice3::Answer{66, 64, std::nullopt}));
     EXPECT_EQ(studio->practice()->exported->bpm, 60);
     game->slow = false;
     exportedFrom(*studio, Format::mid, std::nullopt);
     EXPECT_EQ(studio->practice()->exported->bpm, 80);
     // No answer: no ending.
-    game->answer.reset();
+    game->ending = stage::Practice3::Ending::listening();
     exportedFrom(*studio, Format::mid, std::nullopt);
     EXPECT_FALSE(studio->practice()->exported.has_value());
     EXPECT_TRUE(studio->alert().empty());

@@ -107,7 +107,7 @@ TEST_F(StageModes, ReturningFromEditKeepsTheTracksSurfaceAndLanguage) {
             ASSERT_EQ(studio->mode(), 0);
             auto* instrument = shown(*scene, "stageLayer");
             ASSERT_NE(instrument, nullptr);
-            EXPECT_EQ(instrument->property("stage").value<QObject*>(), studio.get());
+            EXPECT_EQ(instrument->property("studio").value<QObject*>(), studio.get());
             auto* model = instrument->property("model").value<instrument::InstrumentModel3*>();
             ASSERT_NE(model, nullptr);
             EXPECT_EQ(model->track(), c.track);

@@ -11,6 +11,7 @@
 #include "performance/ClassicViews3.h"
 #include "performance/RackModel3.h"
 #include "rigs/RigViews.h"
+#include "scenes/SceneViews.h"
 #include "scripts/ScriptViews.h"
 #include "strings/StringBoardView3.h"
 #include "support/QmlWarnings.h"
@@ -22,6 +23,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RigsPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_ScenesPlugin)
 
 // The desk is drawn without a display and by the software renderer, so every machine draws the same.
 int main(int argc, char** argv) {
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     quillmar::performance::registerClassicViews();
     quillmar::scripts::registerScriptViews();
     quillmar::rigs::registerRigViews();
+    quillmar::scenes::registerSceneViews();
     ::testing::InitGoogleTest(&argc, argv);
     quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();

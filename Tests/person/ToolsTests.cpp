@@ -126,10 +126,14 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
             settle(200);
             press(QStringLiteral("Escape"));
         }
-        // The performance desk takes the whole window and is no sheet: a person leaves it by its way back.
-        const auto desk = [&] { return find(QStringLiteral("stage.studio")) && !view(); };
+        // The performance desk takes the whole window and is no sheet: a person leaves it by its way back,
+        // the ear-practice panel's own while practice is open.
+        const auto back = [&] {
+            return find(QStringLiteral("practice.back")) ? QStringLiteral("practice.back") : QStringLiteral("stage.studio");
+        };
+        const auto desk = [&] { return find(back()) && !view(); };
         if (waitFor([&] { return uncovered() || desk(); }, 3000) && desk()) {
-            click(QStringLiteral("stage.studio"));
+            click(back());
         }
         if (!waitFor(uncovered, 4000)) {
             shot(tool.raw.toStdString() + "-after-escape");

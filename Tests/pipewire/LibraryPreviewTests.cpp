@@ -48,11 +48,7 @@ TEST(LibraryPreview, ThePianoPlaysItsTriadOnTheLiveOutput) {
     EXPECT_FALSE(studio.silent());
     EXPECT_EQ(library.auditioned(), "0");
 
-    const auto run = runTool({"aubioonset", "-H", "64", "-i", wav});
-    ASSERT_EQ(run.status, 0) << run.output();
-    std::istringstream lines(run.out);
-    std::vector<double> at;
-    for (double t; lines >> t;) at.push_back(t);
+    const std::vector<double> at = quillmar::testing::aubioOnsets(wav);
     ASSERT_EQ(at.size(), 3u) << ::testing::PrintToString(at);
     EXPECT_NEAR(at[1] - at[0], 0.25, 0.005) << ::testing::PrintToString(at);
     EXPECT_NEAR(at[2] - at[1], 0.25, 0.005) << ::testing::PrintToString(at);

@@ -195,12 +195,8 @@ TEST(PhrasePlayback, ThePlayerCountsInOnTheSinkAndStaysSilentWhenStopped) {
     EXPECT_LT(late, 100);
     record.stop(SIGINT);
 
-    auto onsets = runTool({"aubioonset", "-H", "64", "-i", wav});
-    ASSERT_EQ(onsets.status, 0) << onsets.output();
-    std::vector<double> times;
-    std::istringstream in(onsets.out);
-    for (double x; in >> x;) times.push_back(x);
-    ASSERT_GE(times.size(), 4u) << onsets.out;
+    const std::vector<double> times = quillmar::testing::aubioOnsets(wav);
+    ASSERT_GE(times.size(), 4u) << ::testing::PrintToString(times);
     // The project is silent: the first four onsets are the clicks.
     for (int k = 1; k < 4; ++k) EXPECT_NEAR(times[std::size_t(k)] - times[std::size_t(k - 1)], 0.5, 0.002) << k;
 

@@ -65,15 +65,7 @@ struct RealStage {
     }
 };
 
-// The onset times (seconds) aubio finds in a WAV, on a 64-sample hop.
-std::vector<double> onsets(const std::string& wav) {
-    auto run = runTool({"aubioonset", "-H", "64", "-i", wav});
-    EXPECT_EQ(run.status, 0) << run.output();
-    std::vector<double> out;
-    std::istringstream lines(run.out);
-    for (double t; lines >> t;) out.push_back(t);
-    return out;
-}
+std::vector<double> onsets(const std::string& wav) { return quillmar::testing::aubioOnsets(wav); }
 
 struct Heard {
     std::vector<double> onsets;

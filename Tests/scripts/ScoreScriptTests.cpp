@@ -128,6 +128,31 @@ TEST(ScoreScript, ResultsThatAreNoSong) {
                     .starts_with("Error: song.events must be an array · line "));
 }
 
+// An error in a tune names the line of the tune it was found on, counted in the whole text, and never a
+// line of the libraries that read it.
+TEST(ScoreScript, TuneErrorsNameTheirLineOfTheTune) {
+    std::string bars100;
+    for (int i = 0; i < 100; ++i) bars100 += "CDEF|";
+    const std::string header = "X:1\nT:t\nM:4/4\nL:1/4\nK:C\n";
+    struct Case {
+        const char* what;
+        std::string tune;
+        std::string message;
+    };
+    const std::vector<Case> cases{
+        {"past the last bar", header + bars100 + "\n" + bars100 + "\n" + bars100 + "\n",
+         "Error: The ABC tune needs 300 bars; the stage holds 128 · line 7"},
+        {"past the last bar, after lines before the tune", "% from a songbook\n\n" + header + bars100 + "\n" + bars100 + "\n",
+         "Error: The ABC tune needs 200 bars; the stage holds 128 · line 9"},
+        {"parts that do not end", "X:1\nT:t\nP:((((AB)64)64)64)\nM:4/4\nL:1/4\nK:C\nP:A\nCDEF|\nP:B\nFEDC|\n",
+         "Error: ABC parts do not end · line 3"},
+        {"repeats that do not end", header + "C|\n|:" + std::string(500'001, 'z') + ":|\n",
+         "Error: ABC repeats do not end · line 7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(messageOf([&] { ScoreScript::run(c.tune, Song(), true); }), c.message) << c.what;
+}
+
 TEST(ScoreScript, ScriptErrorsCarryTheirLine) {
     EXPECT_EQ(messageOf([] { ScoreScript::run("let a = 1;\nlet b = 2;\nthrow new Error('E');", Song(), false); }),
               "Error: E · line 3");

@@ -69,7 +69,7 @@ TEST(ScriptPanelView, IsRegisteredAndLaysOutWideAndNarrowInEverySkin) {
             for (const int width : {690, 380}) {
                 StageOnFake stage;
                 Shown shown(skin, QStringLiteral("ScriptPanel"),
-                            {{QStringLiteral("s"), QVariant::fromValue<QObject*>(stage.studio.get())}}, width, 570);
+                            {{QStringLiteral("studio"), QVariant::fromValue<QObject*>(stage.studio.get())}}, width, 570);
                 ASSERT_NE(shown.item, nullptr);
                 EXPECT_EQ(shown.item->objectName(), QStringLiteral("ScriptPanel"));
                 auto* strip = shown.find("scriptPanel.strip");
@@ -97,7 +97,7 @@ TEST(ScriptPanelView, TheEditorFollowsTheDraftsBothWays) {
     StageOnFake stage;
     ScoreDrafts::shared().setAbc(false);
     Shown shown("candy", QStringLiteral("ScriptPanel"),
-                {{QStringLiteral("s"), QVariant::fromValue<QObject*>(stage.studio.get())}}, 690, 570);
+                {{QStringLiteral("studio"), QVariant::fromValue<QObject*>(stage.studio.get())}}, 690, 570);
     ASSERT_NE(shown.item, nullptr);
     auto* model = shown.item->findChild<ScriptPanel*>();
     ASSERT_NE(model, nullptr);

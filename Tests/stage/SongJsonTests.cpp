@@ -167,6 +167,8 @@ struct Refused {
     const char* name;
     std::string text;
     Refusal kind;
+    // For an invalid song, the rule the reader names.
+    std::string rule = {};
 };
 
 std::string event(const std::string& fields) {
@@ -252,14 +254,14 @@ TEST(SongJson, RefusesBadSongs) {
     for (int i = 0; i < 129; ++i) many += i ? ",\"C\"" : "\"C\"";
     many += "]";
     const std::vector<Refused> cases{
-        {"empty object", "{}", Refusal::invalid},
-        {"top-level array", R"([{"chords":["C"]}])", Refusal::invalid},
-        {"no chords", R"({"title":"x"})", Refusal::invalid},
-        {"no bars", R"({"chords":[]})", Refusal::invalid},
+        {"empty object", "{}", Refusal::invalid, "not a song object"},
+        {"top-level array", R"([{"chords":["C"]}])", Refusal::invalid, "not a song object"},
+        {"no chords", R"({"title":"x"})", Refusal::invalid, "chords: missing or not a list"},
+        {"no bars", R"({"chords":[]})", Refusal::invalid, "chords: 0 bars, not 1 to 128"},
         // Counts past the song's limits are refused by the parser, naming the list and the limit.
         {"129 bars", R"({"chords":)" + many + "}", Refusal::decoder},
-        {"chord not a string", R"({"chords":["C",1]})", Refusal::invalid},
-        {"five bars, two markers, one section", R"({"chords":["C","F","G","C","Am"]})", Refusal::invalid},
+        {"chord not a string", R"({"chords":["C",1]})", Refusal::invalid, "chords: a chord that is not text"},
+        {"five bars, two markers, one section", R"({"chords":["C","F","G","C","Am"]})", Refusal::invalid, "2 markers for 1 sections"},
         {"not JSON", "{\"chords\":[\"C\"]", Refusal::decoder},
         {"event without id", R"({"chords":["C"],"events":[{"t":0,"n":60,"s":0,"d":4,"v":80}]})", Refusal::decoder},
         {"bad id", R"({"chords":["C"],"events":[{"id":"x","t":0,"n":60,"s":0,"d":4,"v":80}]})", Refusal::decoder},
@@ -268,45 +270,49 @@ TEST(SongJson, RefusesBadSongs) {
         {"unknown genre", R"({"chords":["C"],"genre":"jazz"})", Refusal::decoder},
         {"voice not Base64", R"({"chords":["C"],"voice":"%%%"})", Refusal::decoder},
         {"pan key not a track", R"({"chords":["C"],"pan":{"x":0}})", Refusal::decoder},
-        {"velocity 0", withEvent(R"("t":0,"n":60,"s":0,"d":4,"v":0,"lag":0)"), Refusal::invalid},
-        {"velocity 128", withEvent(R"("t":0,"n":60,"s":0,"d":4,"v":128,"lag":0)"), Refusal::invalid},
-        {"lag 0.31", withEvent(R"("t":0,"n":60,"s":0,"d":4,"v":80,"lag":0.31)"), Refusal::invalid},
-        {"negative lag", withEvent(R"("t":0,"n":60,"s":0,"d":4,"v":80,"lag":-0.01)"), Refusal::invalid},
-        {"string 7", withEvent(ok + R"(,"string":7)"), Refusal::invalid},
-        {"fret 25", withEvent(ok + R"(,"fret":25)"), Refusal::invalid},
-        {"drum pitch 11", withEvent(R"("t":3,"n":11,"s":0,"d":1,"v":80,"lag":0)"), Refusal::invalid},
-        {"pitch below the piano", withEvent(R"("t":0,"n":20,"s":0,"d":1,"v":80,"lag":0)"), Refusal::invalid},
-        {"past the last bar", withEvent(R"("t":0,"n":60,"s":30,"d":3,"v":80,"lag":0)"), Refusal::invalid},
-        {"starting at the end", withEvent(R"("t":0,"n":60,"s":32,"d":1,"v":80,"lag":0)"), Refusal::invalid},
-        {"zero length", withEvent(R"("t":0,"n":60,"s":0,"d":0,"v":80,"lag":0)"), Refusal::invalid},
-        {"voice without a recording", withEvent(R"("t":4,"n":0,"s":0,"d":4,"v":80,"lag":0)"), Refusal::invalid},
+        {"velocity 0", withEvent(R"("t":0,"n":60,"s":0,"d":4,"v":0,"lag":0)"), Refusal::invalid, "events[0]: velocity 0 outside 1 to 127"},
+        {"velocity 128", withEvent(R"("t":0,"n":60,"s":0,"d":4,"v":128,"lag":0)"), Refusal::invalid, "events[0]: velocity 128 outside 1 to 127"},
+        {"lag 0.31", withEvent(R"("t":0,"n":60,"s":0,"d":4,"v":80,"lag":0.31)"), Refusal::invalid, "events[0]: lag outside 0 to 0.3"},
+        {"negative lag", withEvent(R"("t":0,"n":60,"s":0,"d":4,"v":80,"lag":-0.01)"), Refusal::invalid, "events[0]: lag outside 0 to 0.3"},
+        {"string 7", withEvent(ok + R"(,"string":7)"), Refusal::invalid, "events[0]: string 7 outside 1 to 6"},
+        {"fret 25", withEvent(ok + R"(,"fret":25)"), Refusal::invalid, "events[0]: fret 25 outside 0 to 24"},
+        {"drum pitch 11", withEvent(R"("t":3,"n":11,"s":0,"d":1,"v":80,"lag":0)"), Refusal::invalid, "events[0]: pitch 11 outside"},
+        {"pitch below the piano", withEvent(R"("t":0,"n":20,"s":0,"d":1,"v":80,"lag":0)"), Refusal::invalid, "events[0]: pitch 20 outside"},
+        {"past the last bar", withEvent(R"("t":0,"n":60,"s":30,"d":3,"v":80,"lag":0)"), Refusal::invalid, "events[0]: length 3 past the song's end"},
+        {"starting at the end", withEvent(R"("t":0,"n":60,"s":32,"d":1,"v":80,"lag":0)"), Refusal::invalid, "events[0]: step 32 outside the song"},
+        {"zero length", withEvent(R"("t":0,"n":60,"s":0,"d":0,"v":80,"lag":0)"), Refusal::invalid, "events[0]: length 0 past the song's end"},
+        {"voice without a recording", withEvent(R"("t":4,"n":0,"s":0,"d":4,"v":80,"lag":0)"), Refusal::invalid, "events[0]: voice note in a song without a voice recording"},
         {"source offset on the piano", withEvent(ok + R"(,"sourceOffset":1)", R"(,"voice":"AAAA")"),
-         Refusal::invalid},
-        {"track not listed", withEvent(R"("t":9,"n":60,"s":0,"d":4,"v":80,"lag":0)"), Refusal::invalid},
-        {"duplicate ids", R"({"chords":["C"],"events":[)" + event(ok) + "," + event(ok) + "]}", Refusal::invalid},
-        {"bpm 49", R"({"chords":["C"],"bpm":49})", Refusal::invalid},
-        {"bpm 211", R"({"chords":["C"],"bpm":211})", Refusal::invalid},
-        {"loop past the end", R"({"chords":["C","C"],"hi":2})", Refusal::invalid},
-        {"loop reversed", R"({"chords":["C","C"],"lo":1,"hi":0})", Refusal::invalid},
-        {"markers not from 0", R"({"chords":["C","C"],"markers":[1]})", Refusal::invalid},
-        {"markers not increasing", R"({"chords":["C","C"],"markers":[0,0],"sections":["a","b"]})", Refusal::invalid},
-        {"marker past the end", R"({"chords":["C","C"],"markers":[0,2],"sections":["a","b"]})", Refusal::invalid},
-        {"extra track twice", R"({"chords":["C"],"extraTracks":[9,9]})", Refusal::invalid},
-        {"extra track outside the catalogue", R"({"chords":["C"],"extraTracks":[107]})", Refusal::invalid},
-        {"three tone dials", R"({"chords":["C"],"tones":{"0":[0.1,0.2,0.3]}})", Refusal::invalid},
-        {"tone dial above 1", R"({"chords":["C"],"tones":{"0":[0.1,0.2,0.3,1.5]}})", Refusal::invalid},
-        {"volume above 1", R"({"chords":["C"],"volume":[1,1,1,1,1.01]})", Refusal::invalid},
-        {"pan out of range", R"({"chords":["C"],"pan":{"0":-1.5}})", Refusal::invalid},
-        {"pan of a track outside the catalogue", R"({"chords":["C"],"pan":{"107":0}})", Refusal::invalid},
+         Refusal::invalid, "events[0]: sourceOffset on a track other than the voice"},
+        {"track not listed", withEvent(R"("t":9,"n":60,"s":0,"d":4,"v":80,"lag":0)"), Refusal::invalid, "events[0]: track 9 is not in the song"},
+        {"duplicate ids", R"({"chords":["C"],"events":[)" + event(ok) + "," + event(ok) + "]}", Refusal::invalid, "events[1]: id given twice"},
+        {"bpm 49", R"({"chords":["C"],"bpm":49})", Refusal::invalid, "bpm 49 outside 50 to 210"},
+        {"bpm 211", R"({"chords":["C"],"bpm":211})", Refusal::invalid, "bpm 211 outside 50 to 210"},
+        {"loop past the end", R"({"chords":["C","C"],"hi":2})", Refusal::invalid, "loop range lo 0, hi 2 outside the song's 2 bars"},
+        {"loop reversed", R"({"chords":["C","C"],"lo":1,"hi":0})", Refusal::invalid, "loop range lo 1, hi 0"},
+        {"markers not from 0", R"({"chords":["C","C"],"markers":[1]})", Refusal::invalid, "markers must start at bar 0"},
+        {"markers not increasing", R"({"chords":["C","C"],"markers":[0,0],"sections":["a","b"]})", Refusal::invalid, "markers[1]: not after the marker before"},
+        {"marker past the end", R"({"chords":["C","C"],"markers":[0,2],"sections":["a","b"]})", Refusal::invalid, "marker at bar 2 past the last bar"},
+        {"extra track twice", R"({"chords":["C"],"extraTracks":[9,9]})", Refusal::invalid, "extraTracks: a track given twice"},
+        {"extra track outside the catalogue", R"({"chords":["C"],"extraTracks":[107]})", Refusal::invalid, "extraTracks: 107 is not an instrument"},
+        {"three tone dials", R"({"chords":["C"],"tones":{"0":[0.1,0.2,0.3]}})", Refusal::invalid, "tones: track 0 needs four dials from 0 to 1"},
+        {"tone dial above 1", R"({"chords":["C"],"tones":{"0":[0.1,0.2,0.3,1.5]}})", Refusal::invalid, "tones: track 0 needs four dials from 0 to 1"},
+        {"volume above 1", R"({"chords":["C"],"volume":[1,1,1,1,1.01]})", Refusal::invalid, "volume: a value outside 0 to 1"},
+        {"pan out of range", R"({"chords":["C"],"pan":{"0":-1.5}})", Refusal::invalid, "pan, reverb or hall scenes out of range"},
+        {"pan of a track outside the catalogue", R"({"chords":["C"],"pan":{"107":0}})", Refusal::invalid, "pan, reverb or hall scenes out of range"},
     };
     for (const Refused& c : cases) {
         try {
             read(c.text);
             ADD_FAILURE() << c.name << ": accepted";
         } catch (const Failure& failure) {
-            if (c.kind == Refusal::invalid)
+            if (c.kind == Refusal::invalid) {
                 EXPECT_TRUE(failure.isInvalid()) << c.name << ": " << failure.message();
-            else
+                std::string rule;
+                EXPECT_THROW(read(c.text, &rule), Failure) << c.name;
+                EXPECT_FALSE(c.rule.empty()) << c.name << " names no rule; the reader says: " << rule;
+                EXPECT_NE(rule.find(c.rule), std::string::npos) << c.name << ": " << rule;
+            } else
                 EXPECT_FALSE(failure.isInvalid() || failure.message().empty()) << c.name;
         }
     }
@@ -320,12 +326,17 @@ TEST(SongJson, RefusesScenesTheSongCannotHold) {
     scene.step = 32;  // one step past the last
     scene.rig = GuitarRig::nylon();
     song.scenes = {scene};
-    EXPECT_THROW(read(encode(song)), Failure);
+    std::string rule;
+    EXPECT_THROW(read(encode(song), &rule), Failure);
+    EXPECT_EQ(rule, "scenes[0]: step 32 outside the song");
     song.scenes[0].step = 31;
-    EXPECT_EQ(read(encode(song)), song);
+    rule.clear();
+    EXPECT_EQ(read(encode(song), &rule), song);
+    EXPECT_EQ(rule, "") << "a song read whole names no rule";
     song.scenes.push_back(song.scenes[0]);  // same id, same step
     song.scenes[1].step = 31;
-    EXPECT_THROW(read(encode(song)), Failure);
+    EXPECT_THROW(read(encode(song), &rule), Failure);
+    EXPECT_EQ(rule, "scenes[1]: id given twice");
 
     Song halls;
     HallScene hall;
@@ -338,12 +349,14 @@ TEST(SongJson, RefusesScenesTheSongCannotHold) {
 TEST(SongJson, RefusesOversizedDataBeforeParsing) {
     // Not JSON at all, so only the size check can call it invalid rather than a parse error.
     const std::string big(maxSongBytes + 1, ' ');
+    std::string rule;
     try {
-        read(big);
+        read(big, &rule);
         ADD_FAILURE() << "accepted";
     } catch (const Failure& failure) {
         EXPECT_TRUE(failure.isInvalid());
     }
+    EXPECT_EQ(rule, "larger than 140000000 bytes");
 }
 
 }  // namespace

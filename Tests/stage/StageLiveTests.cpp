@@ -374,44 +374,37 @@ TEST_F(StageLive, RecordingStopsAddingAtTheEventCap) {
 
 // ---- Practice ---------------------------------------------------------------------------------------
 
-struct Played {
-    std::int64_t pitch;
-    Practice3::Input input;
-    std::int64_t channel;
-    std::uint64_t at;
-};
-
-std::shared_ptr<Practice3> practiceInto(std::vector<Played>& played) {
-    auto practice = std::make_shared<Practice3>();
-    practice->onPlay = [&played](std::int64_t pitch, Practice3::Input input, std::int64_t channel, std::uint64_t at) {
-        played.push_back({pitch, input, channel, at});
-    };
-    return practice;
+// A game whose correct notes keep their input and stamp as the timing reference.
+std::shared_ptr<Practice3> timedGame() {
+    auto game = std::make_shared<Practice3>();
+    game->timingEnabled = true;
+    game->inputStart = 0;
+    return game;
 }
 
 TEST_F(StageLive, PracticeTakesOneKeyAtATimeOnThePiano) {
-    std::vector<Played> played;
     auto studio = live();
     studio->select(0, 0);
-    studio->setPractice(practiceInto(played));
-    studio->hit(0, 60, 0.5);
-    studio->hit(-3, 62, 0.5);  // another key still down
-    ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0].pitch, 60);
-    EXPECT_EQ(played[0].input, Practice3::Input::surface);
+    auto game = timedGame();
+    studio->setPractice(game);
+    studio->hit(0, 66, 0.5);
+    studio->hit(-3, 64, 0.5);  // another key still down
+    EXPECT_EQ(game->matched, 1);
+    ASSERT_TRUE(game->previous);
+    EXPECT_EQ(game->previous->input, Practice3::Input::surface());
     EXPECT_EQ(studio->held().size(), 1u);
     // The same key again, even on another pitch, is not struck again.
     studio->hit(0, 64, 0.5);
-    EXPECT_EQ(studio->held().at(0).n, 60);
-    EXPECT_EQ(played.size(), 1u);
+    EXPECT_EQ(studio->held().at(0).n, 66);
+    EXPECT_EQ(game->matched, 1);
     // Under practice releases never ring.
     studio->setSustain(true);
     const Uuid id = studio->held().at(0).id;
     studio->release(0);
     EXPECT_EQ(sound(*studio, id)->stop, counter(*studio));
-    studio->hit(-3, 62, 0.5);
-    ASSERT_EQ(played.size(), 2u);
-    EXPECT_EQ(played[1].input, Practice3::Input::keyboard);
+    studio->hit(-3, 64, 0.5);
+    EXPECT_EQ(game->matched, 2);
+    EXPECT_EQ(game->previous->input, Practice3::Input::keyboard());
 }
 
 TEST_F(StageLive, PracticeGatesDropTheNote) {
@@ -423,51 +416,29 @@ TEST_F(StageLive, PracticeGatesDropTheNote) {
     };
     const std::vector<Case> cases{
         {"guitar track", 1, false, {}},
-        {"lesson playback", 0, true, {}},
+        {"phrase playback", 0, true, {}},
         {"transport running", 0, false, [](Studio& s) { s.setRunning(true); }},
         {"recording", 0, false, [](Studio& s) { s.setRec(true); }},
         {"export running", 0, false, [](Studio& s) { s.setExporting(true); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Played> played;
         auto studio = live();
         studio->select(c.track, 0);
-        auto practice = practiceInto(played);
-        if (c.playback) practice->playback = 1.5;
-        studio->setPractice(practice);
+        auto game = timedGame();
+        if (c.playback) game->playback = Practice3::Playback::original;
+        const Practice3 before = *game;
+        studio->setPractice(game);
         if (c.set) c.set(*studio);
-        studio->hit(0, 60, 0.5);
+        studio->hit(0, 66, 0.5);
         EXPECT_TRUE(studio->held().empty());
         EXPECT_TRUE(sounds(*studio).empty());
-        EXPECT_TRUE(played.empty());
+        EXPECT_EQ(*game, before);
         if (c.set) {
             studio->setRunning(false);
             studio->setRec(false);
         }
     }
-}
-
-// The session a lesson closes from inside its own `play`.
-std::weak_ptr<Practice3> closingLesson;
-bool lessonAliveAfterClosing = false;
-
-TEST_F(StageLive, ALessonMayCloseItsSessionWhileANoteIsPlayed) {
-    auto studio = live();
-    studio->select(0, 0);
-    auto practice = std::make_shared<Practice3>();
-    practice->onPlay = [stage = studio.get()](std::int64_t, Practice3::Input, std::int64_t, std::uint64_t) {
-        Studio* owner = stage;
-        owner->setPractice(nullptr);
-        lessonAliveAfterClosing = !closingLesson.expired();
-    };
-    closingLesson = practice;
-    studio->setPractice(std::move(practice));  // the stage holds the only reference
-    studio->hit(0, 60, 0.5);
-    EXPECT_TRUE(lessonAliveAfterClosing);
-    EXPECT_FALSE(studio->practice());
-    EXPECT_TRUE(closingLesson.expired());
-    EXPECT_EQ(studio->held().count(0), 1u);
 }
 
 TEST_F(StageLive, ReadyForPracticeOnlyWhenTheStageIsIdle) {
@@ -647,30 +618,38 @@ TEST_F(StageMIDI, MIDIIsRefusedWhileTheStageIsNotOpenToIt) {
 }
 
 TEST_F(StageMIDI, PracticeIgnoresEarlyMessagesAndAKeyStillDown) {
-    std::vector<Played> played;
     auto studio = live();
     studio->select(0, 0);
     studio->bindPerformanceMIDI(*keyboard);
-    auto practice = practiceInto(played);
-    practice->inputStart = 5'000;
-    studio->setPractice(practice);
-    send(9, 0, 60, 100, 4'999);
+    auto game = timedGame();
+    game->inputStart = 5'000;
+    studio->setPractice(game);
+    send(9, 0, 66, 100, 4'999);
     EXPECT_TRUE(studio->held().empty());
-    send(9, 3, 60, 100, 5'000);
-    ASSERT_EQ(played.size(), 1u);
-    EXPECT_EQ(played[0].input, Practice3::Input::midi);
-    EXPECT_EQ(played[0].channel, 3);
-    EXPECT_EQ(played[0].at, 5'000u);
+    EXPECT_EQ(game->matched, 0);
+    // The note reaches the game with its channel and the time it was received.
+    send(9, 3, 66, 100, 5'000);
+    EXPECT_EQ(game->matched, 1);
+    ASSERT_TRUE(game->previous);
+    EXPECT_EQ(*game->previous, (Practice3::Stamp{Practice3::Input::midi(3), 5'000}));
     // The same key again while it is still down plays nothing.
-    const Uuid id = studio->held().at(key(3, 60)).id;
-    send(9, 3, 60, 100, 6'000);
-    EXPECT_EQ(studio->held().at(key(3, 60)).id, id);
-    EXPECT_EQ(played.size(), 1u);
+    const Uuid id = studio->held().at(key(3, 66)).id;
+    send(9, 3, 66, 100, 6'000);
+    EXPECT_EQ(studio->held().at(key(3, 66)).id, id);
+    EXPECT_EQ(game->matched, 1);
+    EXPECT_FALSE(game->difference);
     // A note kept by the pedal does not block the next.
     send(11, 3, 64, 127, 6'100);
-    send(8, 3, 60, 0, 6'200);
+    send(8, 3, 66, 0, 6'200);
     send(9, 3, 64, 100, 6'300);
-    EXPECT_EQ(played.size(), 2u);
+    EXPECT_EQ(game->matched, 2);
+    // Another channel is another input: a new reference.
+    send(11, 3, 64, 0, 6'400);
+    send(8, 3, 64, 0, 6'500);
+    send(9, 4, 62, 100, 6'600);
+    EXPECT_EQ(game->matched, 3);
+    EXPECT_EQ(game->previous->input, Practice3::Input::midi(4));
+    EXPECT_EQ(game->timing, Practice3::Timing::reference());
 }
 
 TEST_F(StageMIDI, DisconnectReleasesOnlyMIDINotesAndHandlersOutliveNoStage) {
@@ -679,8 +658,8 @@ TEST_F(StageMIDI, DisconnectReleasesOnlyMIDINotesAndHandlersOutliveNoStage) {
     studio->bindPerformanceMIDI(*keyboard);
     auto practice = std::make_shared<Practice3>();
     practice->timingEnabled = true;
-    practice->timing = 1.0;
-    practice->previous = 2.0;
+    practice->timing = Practice3::Timing::steady();
+    practice->previous = Practice3::Stamp{Practice3::Input::midi(0), 2};
     studio->hit(0, 60, 0.5);
     studio->hit(-5, 62, 0.5);
     send(11, 0, 64, 127);

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -219,6 +220,31 @@ inline void writeAll(const std::filesystem::path& path, std::string_view bytes) 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// The onset times (seconds) aubioonset finds in an audio file on a 64-sample hop, in order. A tool that
+// cannot run fails the test and gives none.
+inline std::vector<double> aubioOnsets(const std::string& file) {
+    const ToolRun run = runTool({"aubioonset", "-H", "64", "-i", file});
+    EXPECT_EQ(run.status, 0) << run.output();
+    std::vector<double> out;
+    std::istringstream lines(run.out);
+    for (double t; lines >> t;) out.push_back(t);
+    return out;
+}
+
+// One frame of aubiopitch: its time (s) and pitch (MIDI note, or Hz with `unit` "Hz"; 0 when unvoiced).
+struct AubioFrame {
+    double time, pitch;
+};
+
+// aubiopitch's frames of an audio file by the yinfft method; throws when the tool fails.
+inline std::vector<AubioFrame> aubioPitches(const std::string& file, const std::string& unit = "midi") {
+    std::istringstream in(mustRun({"aubiopitch", "-i", file, "-p", "yinfft", "-u", unit}));
+    std::vector<AubioFrame> frames;
+    double t, p;
+    while (in >> t >> p) frames.push_back({t, p});
+    return frames;
 }
 
 }  // namespace quillmar::testing

@@ -19,6 +19,7 @@
 namespace quillmar::transcription {
 namespace {
 
+using quillmar::testing::aubioPitches;
 using quillmar::testing::mustRun;
 using quillmar::testing::readAll;
 using quillmar::testing::TempFolder;
@@ -162,18 +163,6 @@ std::string midiFile(int program, const std::vector<Truth>& notes) {
     };
     return std::string("MThd", 4) + be32(6) + std::string("\x00\x00\x00\x01\x01\xe0", 6) + "MTrk" +
            be32(static_cast<std::uint32_t>(track.size())) + track;
-}
-
-struct AubioFrame {
-    double time, pitch;
-};
-
-std::vector<AubioFrame> aubioPitches(const std::string& file) {
-    std::istringstream in(mustRun({"aubiopitch", "-i", file, "-p", "yinfft", "-u", "midi"}));
-    std::vector<AubioFrame> frames;
-    double t, p;
-    while (in >> t >> p) frames.push_back({t, p});
-    return frames;
 }
 
 std::vector<double> aubioOnsets(const std::string& file) {

@@ -52,6 +52,8 @@ public:
         fs::path executable = QUILLMAR_MARKER_HELPER;
         // A file of this many zero bytes besides (it packs small and unpacks large).
         std::size_t large = 0;
+        // More entries under Velun/, as "path": "type".
+        std::vector<std::pair<std::string, std::string>> extra;
     };
     // The archive of a new build, stored in the cache as a download would, and its release.
     MacRelease3 cached(Build build, const KeyPair* signer = nullptr) {
@@ -67,13 +69,20 @@ public:
                          (build.large ? R"(,{"name":")" + name + R"(/Velun/share/quillmar/large.dat","zeros":)" +
                                             std::to_string(build.large) + "}"
                                       : std::string()) +
-                         "]");
+                         extraEntries(name, build.extra) + "]");
         MacRelease3 release = releaseOf(build.version, zip);
         if (signer) release.downloads[0].signature = signer->sign(release.downloads[0].statement());
         const fs::path copy = root.path() / "download.zip";
         fs::copy_file(zip, copy, fs::copy_options::overwrite_existing);
         release.downloads[0].store(copy);
         return release;
+    }
+    static std::string extraEntries(const std::string& name,
+                                    const std::vector<std::pair<std::string, std::string>>& extra) {
+        std::string out;
+        for (const auto& [path, type] : extra)
+            out += R"(,{"name":")" + name + "/Velun/" + path + R"(","type":")" + type + R"("})";
+        return out;
     }
     static std::string quoted(const std::string& text) {
         std::string out = "\"";
@@ -207,6 +216,18 @@ TEST_F(Installs, RefusalsLeaveTheFolderAsItWas) {
              b.bundle = bundleJson("org.example.Other", "9.9.9");
              return t.cached(b);
          }},
+        {"a FIFO in the build",
+         [](Installs& t) {
+             Build b;
+             b.extra = {{"share/quillmar/pipe", "fifo"}};
+             return t.cached(b);
+         }},
+        {"a device in the build",
+         [](Installs& t) {
+             Build b;
+             b.extra = {{"share/quillmar/tty", "chr"}};
+             return t.cached(b);
+         }},
         {"foreign file in the folder",
          [](Installs& t) {
              writeAll(t.folder / "notes.txt", "mine");
@@ -305,6 +326,12 @@ TEST_F(Installs, HostileArchivesAreRefusedBeforeAnythingLands) {
         {"absolute link", "[" + top + R"({"name":")" + base + R"(/Velun/lib","type":"link","data":"/etc"}])",
          UpdateIssue3::install},
         {"character device", "[" + top + R"({"name":")" + base + R"(/Velun/dev","type":"chr"}])", UpdateIssue3::install},
+        {"block device", "[" + top + R"({"name":")" + base + R"(/Velun/disk","type":"blk"}])", UpdateIssue3::install},
+        {"fifo", "[" + top + R"({"name":")" + base + R"(/Velun/pipe","type":"fifo"}])", UpdateIssue3::install},
+        {"socket", "[" + top + R"({"name":")" + base + R"(/Velun/sock","type":"sock"}])", UpdateIssue3::install},
+        {"fifo in a folder", "[" + top + R"({"name":")" + base + R"(/Velun/share/","type":"dir"},{"name":")" + base +
+                                 R"(/Velun/share/pipe","type":"fifo"}])",
+         UpdateIssue3::install},
         {"outside the top folder", "[" + top + R"({"name":"Other/x","data":"x"}])", UpdateIssue3::install},
         {"beside Velun", "[" + top + R"({"name":")" + base + R"(/readme","data":"x"}])", UpdateIssue3::install},
         {"no Velun", R"([{"name":")" + base + R"(/","type":"dir"}])", UpdateIssue3::signature},
@@ -330,6 +357,31 @@ TEST_F(Installs, HostileArchivesAreRefusedBeforeAnythingLands) {
         EXPECT_FALSE(fs::exists(root.path() / "x")) << row.name;
         EXPECT_FALSE(fs::exists("/abs")) << row.name;
     }
+}
+
+// Past 65,535 entries the central directory is found through the ZIP64 records: its entries are checked
+// there too, and a plain archive of that size still unpacks.
+TEST_F(Installs, AZip64ArchiveIsCheckedEntryByEntry) {
+    const std::string base = "Velun-Studio-9.9.9-linux-x86_64-signed";
+    const std::string many = R"([{"name":")" + base + R"(/","type":"dir"},{"name":")" + base +
+                             R"(/Velun/","type":"dir"},{"name":")" + base + R"(/Velun/f","data":"x","count":65536})";
+    fs::create_directories(root.path() / "work");
+    const fs::path plain = root.path() / "plain.zip";
+    makeZip(plain, many + "]");
+    const fs::path velun = MacInstall3::unpack(plain, root.path() / "work", base);
+    EXPECT_EQ(readAll(velun / "f65535"), "x");
+
+    const fs::path pipe = root.path() / "pipe.zip";
+    makeZip(pipe, many + R"(,{"name":")" + base + R"(/Velun/pipe","type":"fifo"}])");
+    fs::remove_all(root.path() / "work");
+    fs::create_directories(root.path() / "work");
+    try {
+        MacInstall3::unpack(pipe, root.path() / "work", base);
+        ADD_FAILURE() << "a FIFO in a ZIP64 archive was unpacked";
+    } catch (const UpdateFailure3& f) {
+        EXPECT_EQ(f.issue(), UpdateIssue3::install);
+    }
+    EXPECT_TRUE(fs::is_empty(root.path() / "work"));
 }
 
 TEST_F(Installs, InsideLinksAndExecutableBitsSurvive) {

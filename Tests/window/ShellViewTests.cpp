@@ -695,7 +695,7 @@ TEST_F(ShellViews, TheFooterLoudnessReadingBelongsToTheOpenProject) {
 TEST_F(ShellViews, ARegisteredSheetGetsOnlyWhatItTakesAndClosesItself) {
     ViewRegistry3::shared().add(QStringLiteral("RigCompare3"),
                                 QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SOURCE "/Tests/window/qml/FakeSheetPanel.qml")),
-                                {{"desk", "QtObject"}});
+                                {{"desk", "QtObject"}, {"view", "var"}});
     desk->setSheet(desk::Sheet3::rigCompare);
     settle(300);
     ASSERT_TRUE(modalShown());

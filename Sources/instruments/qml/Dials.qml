@@ -5,9 +5,9 @@ import Quillmar.Instruments
 // The four tone knobs of the stage's track, with a reset.
 Item {
     id: root
-    property QtObject stage
+    property QtObject studio
 
-    ToneDials3 { id: tones; stage: root.stage }
+    ToneDials3 { id: tones; stage: root.studio }
 
     Rectangle {
         anchors.fill: parent

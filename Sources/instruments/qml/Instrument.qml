@@ -8,7 +8,7 @@ import Quillmar.Instruments
 // when there is room, and a one-line playing hint.
 Item {
     id: root
-    property QtObject stage
+    property QtObject studio
     property int computerOctave: 4
     property bool focusedKeys: false
     property bool floatingPedals: false
@@ -26,7 +26,7 @@ Item {
 
     StageControls3 {
         id: controls
-        stage: root.stage
+        stage: root.studio
         width: frameModel.surfaceWidth
         twoRows: frameModel.twoRows
         compactStage: root.compactStage
@@ -38,7 +38,7 @@ Item {
 
     InstrumentModel3 {
         id: frameModel
-        stage: root.stage
+        stage: root.studio
         width: Math.max(root.width - 2 * (root.compactStage ? 3 : 8), 0)
         height: Math.max(root.height - 2 * (root.compactStage ? 3 : 8), 0)
         computerOctave: root.computerOctave
@@ -72,7 +72,7 @@ Item {
             objectName: "toolbar"
             width: frameModel.surfaceWidth
             model: frameModel
-            stage: root.stage
+            stage: root.studio
             controls: controls
             height: root.focusedKeys ? 0 : implicitHeight
             clip: true
@@ -115,7 +115,7 @@ Item {
                 visible: frameModel.dials
                 width: visible ? 190 : 0
                 height: row.height
-                stage: root.stage
+                studio: root.studio
             }
         }
 
@@ -142,21 +142,21 @@ Item {
     }
     Component {
         id: drums
-        StageDrums3 { objectName: "drums"; stage: root.stage }
+        StageDrums3 { objectName: "drums"; stage: root.studio }
     }
     Component {
         id: neck
-        StageNeck3 { objectName: "neck"; stage: root.stage; model: frameModel }
+        StageNeck3 { objectName: "neck"; stage: root.studio; model: frameModel }
     }
     Component {
         id: voice
-        StageVoice3 { objectName: "voice"; stage: root.stage }
+        StageVoice3 { objectName: "voice"; stage: root.studio }
     }
     Component {
         id: board
         StringBoardView3 {
             objectName: "board"
-            stage: root.stage
+            stage: root.studio
             pitches: frameModel.boardPitches
         }
     }

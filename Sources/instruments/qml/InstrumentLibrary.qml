@@ -10,7 +10,6 @@ Item {
     id: root
     objectName: "InstrumentLibrary"
 
-    property QtObject s
     // The host may hand the stage model under either name.
     property QtObject studio
     readonly property alias library: lib
@@ -34,7 +33,7 @@ Item {
 
     InstrumentLibraryState {
         id: lib
-        studio: root.s ? root.s : root.studio
+        studio: root.studio
         onListRestarted: list.positionViewAtBeginning()
     }
     Component.onDestruction: lib.leave()

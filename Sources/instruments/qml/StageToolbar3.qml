@@ -216,7 +216,7 @@ Item {
             implicitHeight: 182
             width: implicitWidth
             height: implicitHeight
-            properties: ({ s: root.stage })
+            properties: ({ studio: root.stage })
         }
     }
 

@@ -54,7 +54,7 @@ Item {
     }
 
     // Made only while `sheet` names it, so a panel of another view never outlives its word. Each of these
-    // panels takes the stage model as `s`.
+    // panels takes the stage model as `studio`.
     Loader {
         id: full
         objectName: "fullPanel"
@@ -62,7 +62,7 @@ Item {
         active: vm.face === "full"
         sourceComponent: RegisteredView3 {
             name: root.fullPanels[root.sheet] || ""
-            properties: ({ s: root.studio })
+            properties: ({ studio: root.studio })
         }
     }
 
@@ -102,7 +102,7 @@ Item {
             Layout.fillWidth: true
             Layout.preferredHeight: vm.face === "tone" ? 280 : 0
             name: vm.face === "tone" ? "Dials" : ""
-            properties: ({ stage: root.studio })
+            properties: ({ studio: root.studio })
         }
 
         // Note details.

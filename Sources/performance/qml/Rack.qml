@@ -223,7 +223,7 @@ Control {
                             visible: root.practising
                             Layout.fillWidth: true
                             name: "PracticePanel3"
-                            properties: ({ s: root.studio })
+                            properties: ({ studio: root.studio })
                             TapHandler { onTapped: desk.forceActiveFocus() }
                         }
                         // 3. The transport strip of the narrow focus layout.
@@ -242,7 +242,7 @@ Control {
                             Layout.fillWidth: true
                             Layout.preferredHeight: 182
                             name: "Pedalboard"
-                            properties: ({ s: root.studio })
+                            properties: ({ studio: root.studio })
                         }
                         // 5. The stage layer, by mode. Each mode has its own host with its own inputs: one host
                         // switching names would make the new view with the inputs of the view it replaced.
@@ -261,7 +261,7 @@ Control {
                                 height: layers.height
                                 visible: layers.mode === 0
                                 name: layers.mode === 0 ? "Instrument" : root.noPanel
-                                properties: ({ stage: root.studio, computerOctave: rack.computerOctave,
+                                properties: ({ studio: root.studio, computerOctave: rack.computerOctave,
                                                focusedKeys: rack.focusEnabled, floatingPedals: rack.shortFocus,
                                                compactStage: rack.compactStage })
                                 TapHandler { onTapped: desk.forceActiveFocus() }
@@ -397,7 +397,7 @@ Control {
                 anchors.fill: parent
                 visible: panelSheet.library
                 name: panelSheet.visible && panelSheet.library ? "InstrumentLibrary" : root.noPanel
-                properties: ({ s: root.studio })
+                properties: ({ studio: root.studio })
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,8 @@ struct AudioPortInfo {
     bool monitor = false;         // a monitor output of a sink
 };
 
+enum class NodeState { unknown, error, creating, suspended, idle, running };
+
 struct AudioNodeInfo {
     std::uint32_t id = 0;          // global id; valid while the node exists
     std::string name;              // node.name: the persistent identifier
@@ -32,6 +35,21 @@ struct AudioNodeInfo {
     std::optional<int> channels;   // audio.channels when the node states it
     std::vector<std::string> positions;  // audio.position, in channel order
     double rate = 0;               // the node's own rate (audio.rate, else node.rate); 0 when it states none
+    std::uint32_t client = 0;      // global id of the client that made it; 0 when unknown
+    std::string model;             // our own model property (VirtualDevices.h) when the node carries it
+    std::string appId;             // application.id a stream states (read with details)
+    NodeState state = NodeState::unknown;  // known only when the graph was read with details
+};
+
+// A connection to the sound server. Only `pid` is checked by the server; the rest is what the client
+// says of itself.
+struct AudioClientInfo {
+    std::uint32_t id = 0;          // global id
+    std::int64_t pid = 0;          // pipewire.sec.pid; 0 when the server gives none
+    std::string appId;             // application.id
+    std::string appName;           // application.name
+    std::string binary;            // application.process.binary
+    std::string iconName;          // application.icon-name
 };
 
 struct AudioLinkInfo {
@@ -44,12 +62,15 @@ struct AudioGraph {
     std::vector<AudioNodeInfo> nodes;  // in the server's order
     std::vector<AudioPortInfo> ports;
     std::vector<AudioLinkInfo> links;
+    std::vector<AudioClientInfo> clients;  // read with details only
+    std::map<std::uint32_t, std::string> targets;  // "target.object" of the "default" metadata, by subject
     std::string defaultSink;           // node names from the "default" metadata; empty when unset
     std::string defaultSource;
     double clockRate = 0;              // the graph's clock.rate from the "settings" metadata; 0 when unset
 
     const AudioNodeInfo* node(std::uint32_t id) const noexcept;
     const AudioNodeInfo* node(std::string_view name) const noexcept;
+    const AudioClientInfo* client(std::uint32_t id) const noexcept;
 };
 
 // ---- Streams ----------------------------------------------------------------------------------------
@@ -72,6 +93,11 @@ struct AudioBlock {
     std::int64_t time = 0;
 };
 
+// Zeroes every plane handed over and marks it written for the whole block (capped at each plane's
+// capacity). A playback callback that refuses a block calls it: the server recycles buffers, so a plane
+// left as it came would play its earlier audio again. Real-time safe.
+void silence(AudioBlock& block) noexcept;
+
 // Runs on the real-time thread: must not allocate, block or throw. For playback it fills the planes and
 // sets each plane's `size`; planes it leaves at size 0 are sent as empty. The layer never looks at the
 // samples itself.
@@ -82,6 +108,9 @@ struct StreamRequest {
     double rate = 44100;                           // fixed; the server resamples to the graph rate
     std::vector<std::string> positions{"FL", "FR"};  // one per channel; at most `maxChannels`
     std::uint32_t latency = 512;                   // frames at `rate` (node.latency); 0: the server's choice
+    // The session manager links nothing: the stream links its ports to the target's input ports itself,
+    // channel by channel, for a target it would not play to (a virtual source).
+    bool linkTarget = false;
 };
 
 inline constexpr std::size_t maxChannels = 64;
@@ -141,6 +170,10 @@ public:
 
 class InputStream;     // platform/audio/InputStream.h
 struct InputRequest;
+class AppCaptureStream;  // platform/audio/AppCapture.h
+struct CapturedBlock;
+class VirtualDevice;     // platform/audio/VirtualDevices.h
+class RouteStreams;      // platform/audio/PlaybackRoute.h
 
 // The process-wide audio layer (PipeWire unless a test installed another). Safe to call from any thread;
 // every call asks the server again.
@@ -161,12 +194,33 @@ public:
     // `changed` when a running capture breaks. A layer without capture throws `Failure`.
     virtual std::unique_ptr<InputStream> input(InputRequest request, AudioCallback capture,
                                                std::function<void()> changed);
+    // A new, unconnected capture of other programs' streams (AppCapture.h) named `name`. A layer without
+    // it throws `Failure`.
+    virtual std::unique_ptr<AppCaptureStream> appCapture(std::string name,
+                                                         std::function<void(CapturedBlock&&)> deliver,
+                                                         std::function<void()> broken);
+    // Creates the virtual bus node (VirtualDevices.h) on a connection of its own, unless a node of that
+    // name exists; the node goes when the returned object (or the process) does. Nothing when a node of
+    // that name exists already. Throws `Failure` when the server refuses it.
+    virtual std::unique_ptr<VirtualDevice> createVirtualBus();
+    // The streams of a new playback route (PlaybackRoute.h), nothing made yet. A layer without routes
+    // throws `Failure`.
+    virtual std::unique_ptr<RouteStreams> playbackRoute();
+    // Writes or (with an empty value) deletes "target.object" of `subject` in the "default" metadata, over
+    // a connection of its own. Throws `Failure`.
+    virtual void setStreamTarget(std::uint32_t subject, const std::string& value);
 };
 
 AudioSystem& audioSystem();
 // Installs the process-wide layer (tests install a fake) and returns the one it replaces; nothing goes
 // back to PipeWire.
 std::shared_ptr<AudioSystem> installAudioSystem(std::shared_ptr<AudioSystem> replacement);
+
+// The application id every stream of this process carries (application.id), so that its own streams are
+// told apart from other programs': the studio's unless the process runs as the companion. Set it before
+// the first stream is made.
+void setStreamAppId(std::string id);
+std::string streamAppId();
 
 // Checks a request as `AudioSystem::output` does; throws `Failure::invalid()`.
 void checkRequest(const StreamRequest& request);

@@ -136,4 +136,11 @@ std::shared_ptr<Defaults> installDefaults(std::shared_ptr<Defaults> replacement)
     return previous;
 }
 
+std::optional<DefaultsList> Defaults::list(std::string_view key) const {
+    auto v = object(key);
+    if (!v) return std::nullopt;
+    if (auto* l = std::get_if<DefaultsList>(&*v)) return *l;
+    return std::nullopt;
+}
+
 }  // namespace quillmar::platform

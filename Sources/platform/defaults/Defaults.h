@@ -9,13 +9,18 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "core/Bytes.h"
 
 namespace quillmar::platform {
 
+// One entry of a stored list: any of the single kinds.
+using DefaultsEntry = std::variant<bool, std::int64_t, double, std::string, Bytes>;
+// A list of entries, which may mix kinds; lists hold no lists.
+using DefaultsList = std::vector<DefaultsEntry>;
 // One stored setting; it keeps its type (a double stays a double even when it is whole).
-using DefaultsValue = std::variant<bool, std::int64_t, double, std::string, Bytes>;
+using DefaultsValue = std::variant<bool, std::int64_t, double, std::string, Bytes, DefaultsList>;
 
 // The user's settings: stored values over a layer of registered defaults that lookups fall through to.
 // Implementations are safe to use from any thread.
@@ -40,6 +45,8 @@ public:
     double number(std::string_view key) const;
     std::optional<std::string> string(std::string_view key) const;
     std::optional<Bytes> data(std::string_view key) const;
+    // A list only: nothing for a missing key or a value of another kind.
+    std::optional<DefaultsList> list(std::string_view key) const;
 
     // Stores a value. A stored change is on disk when this returns; if it cannot be stored, `Failure`
     // is thrown and nothing changes.
@@ -55,6 +62,7 @@ public:
     void set(std::string_view key, std::string_view value) { change(key, DefaultsValue(std::string(value))); }
     void set(std::string_view key, const char* value) { change(key, DefaultsValue(std::string(value))); }
     void set(std::string_view key, Bytes value) { change(key, DefaultsValue(std::move(value))); }
+    void set(std::string_view key, DefaultsList value) { change(key, DefaultsValue(std::move(value))); }
 
     // Removes the stored value; the registered one (if any) shows again.
     void remove(std::string_view key) { change(key, std::nullopt); }

@@ -1,6 +1,6 @@
 // The stage's score script panel: a JavaScript score or an ABC tune, written here or opened from a file,
 // run against the stage song on Apply. Opening a file or taking the example only replaces a draft; the
-// drafts outlive the panel. `s` is the stage model; the panel closes itself by emptying its sheet.
+// drafts outlive the panel. `studio` is the stage model; the panel closes itself by emptying its sheet.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
@@ -12,9 +12,9 @@ import Quillmar.Scripts
 
 Item {
     id: panel
-    property var s: null
+    property var studio: null
     // Labels follow the stage's language; the message and title go through the label table.
-    readonly property bool en: s ? s.enMode : StudioLanguage.english
+    readonly property bool en: studio ? studio.enMode : StudioLanguage.english
     readonly property bool english: StudioLanguage.english
     readonly property alias model: model
     function tr(zh, eng) { return panel.en ? eng : zh }
@@ -25,7 +25,7 @@ Item {
 
     ScriptPanelModel {
         id: model
-        studio: panel.s
+        studio: panel.studio
     }
     // A panel taken off the screen abandons its run.
     Component.onDestruction: model.cancel()

@@ -366,7 +366,7 @@ Item {
                                // The insert panel finds the focused track itself and closes through the view.
                                insert: ["desk", "view"],
                                assistant: ["studio", "desk"],
-                               rigCompare: ["desk"] }[modal.kind] || []
+                               rigCompare: ["desk", "view"] }[modal.kind] || []
                 const out = {}
                 for (const k of keys) out[k] = all[k]
                 return out

@@ -16,6 +16,6 @@ Item {
         objectName: "host"
         anchors.fill: parent
         name: "InstrumentLibrary"
-        properties: ({ s: root.stage })
+        properties: ({ studio: root.stage })
     }
 }

@@ -21,7 +21,7 @@ Item {
         anchors.fill: parent
         source: ViewRegistry3.url("Instrument")
         onLoaded: {
-            item.stage = Qt.binding(() => root.stage)
+            item.studio = Qt.binding(() => root.stage)
             item.computerOctave = Qt.binding(() => root.computerOctave)
             item.focusedKeys = Qt.binding(() => root.focusedKeys)
             item.floatingPedals = Qt.binding(() => root.floatingPedals)

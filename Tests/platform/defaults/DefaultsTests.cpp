@@ -113,6 +113,31 @@ TEST_F(FileDefaultsTest, FileFormIsTagged) {
               R"("on":{"bool":true}})");
 }
 
+TEST_F(FileDefaultsTest, ListsOfMixedEntriesRoundTrip) {
+    const DefaultsList mixed{std::string("vlc"), std::int64_t(3), true, 2.5, Bytes(std::string_view("\x01")),
+                             std::string("")};
+    {
+        FileDefaults d(file);
+        d.set("favorites", mixed);
+        d.set("empty", DefaultsList{});
+    }
+    EXPECT_NE(slurp(file).find(R"("empty":{"list":[]})"), std::string::npos) << slurp(file);
+    EXPECT_NE(slurp(file).find(R"("favorites":{"list":[{"string":"vlc"},{"int":3},{"bool":true},{"double":2.5},)"),
+              std::string::npos)
+        << slurp(file);
+    FileDefaults again(file);
+    EXPECT_EQ(again.list("favorites"), mixed);
+    EXPECT_EQ(again.list("empty"), DefaultsList{});
+    EXPECT_FALSE(again.list("missing"));
+    again.set("text", "x");
+    EXPECT_FALSE(again.list("text")) << "only a list reads as a list";
+    EXPECT_FALSE(again.string("favorites")) << "a list is no text";
+
+    MemoryDefaults memory;
+    memory.set("favorites", mixed);
+    EXPECT_EQ(memory.list("favorites"), mixed);
+}
+
 TEST_F(FileDefaultsTest, ReadsAHandWrittenFile) {
     put(file, R"({"gain":{"double":1},"count":{"int":3},"on":{"bool":false},"blob":{"bytes":"AQID"}})");
     FileDefaults d(file);
@@ -160,6 +185,9 @@ TEST_F(FileDefaultsTest, CorruptFilesAreMovedAsideIntact) {
         {"bad base64", R"({"a":{"bytes":"!!!"}})"},
         {"repeated key", R"({"a":{"int":1},"a":{"int":2}})"},
         {"invalid UTF-8", "{\"a\":{\"string\":\"\xC0\x80\"}}"},
+        {"list not an array", R"({"a":{"list":{"string":"x"}})"},
+        {"list of a list", R"({"a":{"list":[{"list":[]}]}})"},
+        {"untagged list entry", R"({"a":{"list":["x"]}})"},
     };
     for (const auto& c : cases) {
         fs::remove_all(file.parent_path());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Failure.h"
 #include "core/HostTime.h"
 
 namespace quillmar::platform {
@@ -104,6 +105,67 @@ std::optional<std::vector<std::vector<float>>> FakeAudio::pullNewest(std::uint32
 FakeAudio::~FakeAudio() {
     std::lock_guard guard(lock_);
     for (auto* s : streams_) s->owner_ = nullptr;
+    for (auto* c : captures_) c->owner_ = nullptr;
+}
+
+std::vector<FakeAppCaptureStream*> FakeAudio::appCaptures() const {
+    std::lock_guard guard(lock_);
+    return captures_;
+}
+
+int FakeAudio::busesCreated() const {
+    std::lock_guard guard(lock_);
+    return buses_;
+}
+
+std::unique_ptr<AppCaptureStream> FakeAudio::appCapture(std::string name, CaptureDelivery deliver,
+                                                         std::function<void()> broken) {
+    if (name.empty()) throw Failure::invalid();
+    std::lock_guard guard(lock_);
+    std::unique_ptr<FakeAppCaptureStream> stream(
+        new FakeAppCaptureStream(*this, std::move(name), std::move(deliver), std::move(broken), nextNode_++));
+    captures_.push_back(stream.get());
+    return stream;
+}
+
+void FakeAudio::forget(FakeAppCaptureStream* stream) {
+    std::lock_guard guard(lock_);
+    std::erase(captures_, stream);
+}
+
+class FakeBusNode final : public VirtualDevice {
+public:
+    FakeBusNode(FakeAudio& owner, std::uint32_t id) : owner_(owner), id_(id) {}
+    ~FakeBusNode() override { owner_.removeNode(id_); }
+    std::uint32_t node() const override { return id_; }
+
+private:
+    FakeAudio& owner_;
+    std::uint32_t id_;
+};
+
+std::unique_ptr<VirtualDevice> FakeAudio::createVirtualBus() {
+    std::lock_guard guard(lock_);
+    if (!available_) throw Failure("PipeWire does not answer.");
+    if (graph_.node(virtualBusNode)) return nullptr;
+    AudioNodeInfo node;
+    node.id = nextNode_++;
+    node.name = virtualBusNode;
+    node.description = virtualBusDescription;
+    node.mediaClass = "Audio/Source/Virtual";
+    node.channels = 2;
+    node.positions = {"FL", "FR"};
+    node.rate = 48000;
+    node.model = virtualBusModel;
+    node.state = NodeState::idle;
+    graph_.nodes.push_back(node);
+    ++buses_;
+    return std::make_unique<FakeBusNode>(*this, node.id);
+}
+
+void FakeAudio::removeNode(std::uint32_t id) {
+    std::lock_guard guard(lock_);
+    std::erase_if(graph_.nodes, [&](const auto& n) { return n.id == id; });
 }
 
 void FakeAudio::setGraph(AudioGraph graph) {

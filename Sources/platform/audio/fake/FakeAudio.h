@@ -7,6 +7,7 @@
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/Scheduled.h"
+#include "platform/audio/fake/FakeAppCapture.h"
 
 namespace quillmar::platform {
 
@@ -86,14 +87,28 @@ public:
     std::optional<std::vector<std::vector<float>>> pullNewest(std::uint32_t frames, std::size_t planes,
                                                               std::size_t capacity);
 
+    // The live captures of other programs, oldest first. Valid while each lives.
+    std::vector<FakeAppCaptureStream*> appCaptures() const;
+    // How many virtual bus nodes were created.
+    int busesCreated() const;
+
     bool available() override;
     AudioGraph graph() override;
     std::unique_ptr<OutputStream> output(StreamRequest request, AudioCallback render) override;
+    std::unique_ptr<AppCaptureStream> appCapture(std::string name, CaptureDelivery deliver,
+                                                 std::function<void()> broken) override;
+    // Adds the bus node (our model, 48 kHz) to the graph unless a node of its name is there; the node
+    // leaves the graph with the returned object.
+    std::unique_ptr<VirtualDevice> createVirtualBus() override;
 
 private:
     friend class FakeOutputStream;
+    friend class FakeAppCaptureStream;
+    friend class FakeBusNode;
     AudioGraph snapshot() const;
     void forget(FakeOutputStream* stream);
+    void forget(FakeAppCaptureStream* stream);
+    void removeNode(std::uint32_t id);
 
     mutable std::mutex lock_;
     AudioGraph graph_;
@@ -101,6 +116,8 @@ private:
     int reads_ = 0;
     std::uint32_t nextNode_ = 10'000;
     std::vector<FakeOutputStream*> streams_;
+    std::vector<FakeAppCaptureStream*> captures_;
+    int buses_ = 0;
 };
 
 }  // namespace quillmar::platform

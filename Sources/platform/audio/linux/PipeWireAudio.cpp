@@ -85,14 +85,20 @@ public:
         info.channels = std::uint32_t(request_.positions.size());
         for (std::size_t i = 0; i < request_.positions.size(); ++i)
             info.position[i] = pipewire::channelId(request_.positions[i]);
-        int res = pipewire::connectStream(stream_, PW_DIRECTION_OUTPUT, info);
+        const bool linking = request_.linkTarget && !target_.empty();
+        int res = pipewire::connectStream(stream_, PW_DIRECTION_OUTPUT, info, {.autoconnect = !linking});
         pw_thread_loop_unlock(loop_);
         if (res < 0) {
             stop();
             state_.store(PW_STREAM_STATE_ERROR);
             return false;
         }
-
+        if (linking) {
+            auto deadline = std::chrono::steady_clock::now() + wait;
+            if (!linkToTarget(wait)) return false;
+            wait = std::max(0ms, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     deadline - std::chrono::steady_clock::now()));
+        }
         return waitRunning(wait);
     }
 
@@ -105,6 +111,8 @@ public:
             pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
             registry_ = nullptr;
         }
+        for (auto* link : links_) pw_proxy_destroy(link);
+        links_.clear();
         pw_stream_destroy(stream_);
         stream_ = nullptr;
         pw_thread_loop_unlock(loop_);
@@ -136,6 +144,49 @@ public:
     }
 
 private:
+    // Links each of our output ports to the target's input port of the same channel (else of the same
+    // number), once both nodes show their ports; false when they do not within `wait`.
+    bool linkToTarget(std::chrono::milliseconds wait) {
+        auto deadline = std::chrono::steady_clock::now() + wait;
+        while (std::chrono::steady_clock::now() < deadline && state_.load() != PW_STREAM_STATE_ERROR) {
+            auto own = node();
+            auto graph = own ? pipewire::readGraph(limit_, false) : std::nullopt;
+            const AudioNodeInfo* target = graph ? graph->node(std::string_view(target_)) : nullptr;
+            if (graph && target) {
+                std::vector<const AudioPortInfo*> outs, ins;
+                for (const auto& p : graph->ports) {
+                    if (p.node == *own && p.direction == PortDirection::out) outs.push_back(&p);
+                    if (p.node == target->id && p.direction == PortDirection::in) ins.push_back(&p);
+                }
+                if (outs.size() == request_.positions.size() && !ins.empty()) {
+                    auto byIndex = [](auto* a, auto* b) { return a->index < b->index; };
+                    std::sort(outs.begin(), outs.end(), byIndex);
+                    std::sort(ins.begin(), ins.end(), byIndex);
+                    pw_thread_loop_lock(loop_);
+                    pw_core* core = stream_ ? pw_stream_get_core(stream_) : nullptr;
+                    for (std::size_t i = 0; core && i < outs.size(); ++i) {
+                        const AudioPortInfo* in = nullptr;
+                        for (auto* p : ins)
+                            if (!outs[i]->channel.empty() && p->channel == outs[i]->channel) in = p;
+                        if (!in && i < ins.size()) in = ins[i];
+                        if (!in) continue;
+                        auto* props = pw_properties_new(PW_KEY_OBJECT_LINGER, "false", nullptr);
+                        pw_properties_setf(props, PW_KEY_LINK_OUTPUT_PORT, "%u", outs[i]->id);
+                        pw_properties_setf(props, PW_KEY_LINK_INPUT_PORT, "%u", in->id);
+                        auto* link = static_cast<pw_proxy*>(pw_core_create_object(
+                            core, "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &props->dict, 0));
+                        pw_properties_free(props);
+                        if (link) links_.push_back(link);
+                    }
+                    pw_thread_loop_unlock(loop_);
+                    return !links_.empty();
+                }
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
     bool waitRunning(std::chrono::milliseconds wait) const {
         return pipewire::waitUntil([this] { return running(); },
                                    [this] { return state_.load() == PW_STREAM_STATE_ERROR; }, wait);
@@ -228,6 +279,7 @@ private:
     pw_stream_events events_{};
     pw_thread_loop* loop_ = nullptr;
     pw_stream* stream_ = nullptr;
+    std::vector<pw_proxy*> links_;  // the links a `linkTarget` stream made itself
     std::atomic<int> state_{PW_STREAM_STATE_UNCONNECTED};
     std::atomic<std::uint32_t> node_{SPA_ID_INVALID};
     std::atomic<std::uint32_t> targetId_{SPA_ID_INVALID};

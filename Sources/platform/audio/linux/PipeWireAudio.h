@@ -18,6 +18,11 @@ public:
     std::unique_ptr<OutputStream> output(StreamRequest request, AudioCallback render) override;
     std::unique_ptr<InputStream> input(InputRequest request, AudioCallback capture,
                                        std::function<void()> changed) override;  // PipeWireInput.cpp
+    std::unique_ptr<AppCaptureStream> appCapture(std::string name, std::function<void(CapturedBlock&&)> deliver,
+                                                 std::function<void()> broken) override;  // PipeWireAppCapture.cpp
+    std::unique_ptr<VirtualDevice> createVirtualBus() override;                         // PipeWireDevices.cpp
+    std::unique_ptr<RouteStreams> playbackRoute() override;                             // PipeWireRoute.cpp
+    void setStreamTarget(std::uint32_t subject, const std::string& value) override;     // PipeWireRoute.cpp
 
 private:
     std::chrono::milliseconds limit_;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/Json.h"
+#include "platform/audio/VirtualDevices.h"
 
 namespace quillmar::platform::pipewire {
 
@@ -94,7 +95,7 @@ struct Bound {
     Reader* reader = nullptr;
     pw_proxy* proxy = nullptr;
     spa_hook listener{};
-    std::size_t node = 0;  // index into the graph's nodes, for node proxies
+    std::size_t node = 0;  // index into the graph's nodes (or clients), for node (or client) proxies
     std::string metadata;  // the metadata's name, for metadata proxies
 };
 
@@ -131,10 +132,48 @@ struct Reader {
     }
 };
 
+NodeState stateOf(pw_node_state state) {
+    switch (state) {
+    case PW_NODE_STATE_ERROR: return NodeState::error;
+    case PW_NODE_STATE_CREATING: return NodeState::creating;
+    case PW_NODE_STATE_SUSPENDED: return NodeState::suspended;
+    case PW_NODE_STATE_IDLE: return NodeState::idle;
+    case PW_NODE_STATE_RUNNING: return NodeState::running;
+    }
+    return NodeState::unknown;
+}
+
+std::uint32_t globalId(std::string_view text) {
+    auto v = integer(text);
+    return v && *v > 0 && *v < std::int64_t(PW_ID_ANY) ? std::uint32_t(*v) : 0;
+}
+
+void readClient(AudioClientInfo& client, const spa_dict* props) {
+    if (auto pid = integer(lookup(props, PW_KEY_SEC_PID)); pid && *pid > 0) client.pid = *pid;
+    if (auto v = lookup(props, PW_KEY_APP_ID); !v.empty()) client.appId = v;
+    if (auto v = lookup(props, PW_KEY_APP_NAME); !v.empty()) client.appName = v;
+    if (auto v = lookup(props, PW_KEY_APP_PROCESS_BINARY); !v.empty()) client.binary = v;
+    if (auto v = lookup(props, PW_KEY_APP_ICON_NAME); !v.empty()) client.iconName = v;
+}
+
+void onClientInfo(void* data, const pw_client_info* info) {
+    auto* b = static_cast<Bound*>(data);
+    if (info && info->props) readClient(b->reader->graph.clients[b->node], info->props);
+}
+
+const pw_client_events clientEvents = [] {
+    pw_client_events e{};
+    e.version = PW_VERSION_CLIENT_EVENTS;
+    e.info = onClientInfo;
+    return e;
+}();
+
 void onNodeInfo(void* data, const pw_node_info* info) {
     auto* b = static_cast<Bound*>(data);
-    if (!info || !info->props) return;
+    if (!info) return;
     auto& node = b->reader->graph.nodes[b->node];
+    node.state = stateOf(info->state);
+    if (!info->props) return;
     const spa_dict* props = info->props;
     if (auto v = lookup(props, PW_KEY_NODE_NAME); !v.empty()) node.name = v;
     if (auto v = lookup(props, PW_KEY_NODE_DESCRIPTION); !v.empty()) node.description = v;
@@ -143,6 +182,9 @@ void onNodeInfo(void* data, const pw_node_info* info) {
         node.channels = int(*v);
     if (auto v = lookup(props, "audio.position"); !v.empty()) node.positions = positions(v);
     node.rate = rateOf(lookup(props, PW_KEY_AUDIO_RATE), lookup(props, PW_KEY_NODE_RATE));
+    if (auto c = globalId(lookup(props, PW_KEY_CLIENT_ID))) node.client = c;
+    if (auto v = lookup(props, std::string(deviceModelKey).c_str()); !v.empty()) node.model = v;
+    if (auto v = lookup(props, PW_KEY_APP_ID); !v.empty()) node.appId = v;
 }
 
 const pw_node_events nodeEvents = [] {
@@ -154,9 +196,15 @@ const pw_node_events nodeEvents = [] {
 
 int onMetadataProperty(void* data, uint32_t subject, const char* key, const char* type, const char* value) {
     auto* b = static_cast<Bound*>(data);
-    if (subject != PW_ID_CORE || !key) return 0;
+    if (!key) return 0;
     auto& graph = b->reader->graph;
     std::string_view k(key);
+    if (b->metadata == "default" && k == "target.object") {
+        if (value) graph.targets[subject] = value;
+        else graph.targets.erase(subject);
+        return 0;
+    }
+    if (subject != PW_ID_CORE) return 0;
     if (b->metadata == "default") {
         if (k == "default.audio.sink") graph.defaultSink = defaultName(type, value);
         else if (k == "default.audio.source") graph.defaultSource = defaultName(type, value);
@@ -183,9 +231,11 @@ void onGlobal(void* data, uint32_t id, uint32_t permissions, const char* type, u
         node.name = lookup(props, PW_KEY_NODE_NAME);
         node.description = lookup(props, PW_KEY_NODE_DESCRIPTION);
         node.mediaClass = lookup(props, PW_KEY_MEDIA_CLASS);
+        node.client = globalId(lookup(props, PW_KEY_CLIENT_ID));
         r->graph.nodes.push_back(std::move(node));
-        // Only audio devices need their full properties; streams and drivers are listed as they are.
-        if (r->details && r->graph.nodes.back().mediaClass.starts_with("Audio/")) {
+        // Audio devices need their full properties and streams their state; drivers are listed as they are.
+        const auto& added = r->graph.nodes.back().mediaClass;
+        if (r->details && (added.starts_with("Audio/") || added.starts_with("Stream/"))) {
             auto* proxy = static_cast<pw_proxy*>(pw_registry_bind(r->registry, id, type, PW_VERSION_NODE, 0));
             if (!proxy) return;
             auto& b = r->bound.emplace_back();
@@ -194,6 +244,18 @@ void onGlobal(void* data, uint32_t id, uint32_t permissions, const char* type, u
             b.node = r->graph.nodes.size() - 1;
             pw_node_add_listener(reinterpret_cast<pw_node*>(proxy), &b.listener, &nodeEvents, &b);
         }
+    } else if (t == PW_TYPE_INTERFACE_Client && r->details) {
+        AudioClientInfo client;
+        client.id = id;
+        readClient(client, props);
+        r->graph.clients.push_back(std::move(client));
+        auto* proxy = static_cast<pw_proxy*>(pw_registry_bind(r->registry, id, type, PW_VERSION_CLIENT, 0));
+        if (!proxy) return;
+        auto& b = r->bound.emplace_back();
+        b.reader = r;
+        b.proxy = proxy;
+        b.node = r->graph.clients.size() - 1;
+        pw_client_add_listener(reinterpret_cast<pw_client*>(proxy), &b.listener, &clientEvents, &b);
     } else if (t == PW_TYPE_INTERFACE_Port) {
         AudioPortInfo port;
         port.id = id;

@@ -29,9 +29,11 @@ pw_thread_loop* startThreadLoop(const char* name, const char* what) {
     return loop;
 }
 
-pw_stream* newStream(pw_thread_loop* loop, const StreamProperties& p, const pw_stream_events* events, void* data) {
+pw_stream* newStream(pw_thread_loop* loop, const StreamProperties& p, const pw_stream_events* events, void* data,
+                     const ExtraProperties& extra) {
     auto* props = pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, p.category, PW_KEY_MEDIA_ROLE,
                                     p.role, PW_KEY_APP_NAME, "Quillmar", nullptr);
+    pw_properties_set(props, PW_KEY_APP_ID, streamAppId().c_str());
     pw_properties_set(props, PW_KEY_NODE_NAME, p.name.c_str());
     pw_properties_set(props, PW_KEY_MEDIA_NAME, p.name.c_str());
     if (p.latency > 0)
@@ -41,16 +43,19 @@ pw_stream* newStream(pw_thread_loop* loop, const StreamProperties& p, const pw_s
         pw_properties_set(props, PW_KEY_TARGET_OBJECT, p.target.c_str());
         pw_properties_set(props, PW_KEY_NODE_DONT_RECONNECT, "true");
     }
+    for (const auto& [key, value] : extra) pw_properties_set(props, key.c_str(), value.c_str());
     std::lock_guard connecting(connectionLock());
     return pw_stream_new_simple(pw_thread_loop_get_loop(loop), p.name.c_str(), props, events, data);
 }
 
-int connectStream(pw_stream* stream, pw_direction direction, spa_audio_info_raw info) {
-    info.format = SPA_AUDIO_FORMAT_F32P;
+int connectStream(pw_stream* stream, pw_direction direction, spa_audio_info_raw info, ConnectOptions options) {
+    info.format = options.planar ? SPA_AUDIO_FORMAT_F32P : SPA_AUDIO_FORMAT_F32;
     std::uint8_t buffer[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
     const spa_pod* params[1] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &info)};
-    auto flags = pw_stream_flags(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+    auto flags = pw_stream_flags(PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS |
+                                 (options.autoconnect ? PW_STREAM_FLAG_AUTOCONNECT : 0) |
+                                 (options.trigger ? PW_STREAM_FLAG_TRIGGER : 0));
     return pw_stream_connect(stream, direction, PW_ID_ANY, flags, params, 1);
 }
 

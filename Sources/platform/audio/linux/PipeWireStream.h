@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace quillmar::platform::pipewire {
 
@@ -27,12 +29,20 @@ struct StreamProperties {
 };
 
 // A new stream on `loop` (whose lock the caller holds), with its own connection; nothing when the server
-// refuses it. A named target is kept: the stream never moves to another device.
+// refuses it. A named target is kept: the stream never moves to another device. `extra` properties are set
+// last.
+using ExtraProperties = std::vector<std::pair<std::string, std::string>>;
 pw_stream* newStream(pw_thread_loop* loop, const StreamProperties& properties, const pw_stream_events* events,
-                     void* data);
+                     void* data, const ExtraProperties& extra = {});
 
-// Connects `stream` in `direction` for planar 32-bit float in the format `info` asks for, buffers mapped and
+struct ConnectOptions {
+    bool autoconnect = true;  // false: the session manager links nothing; the owner makes the links
+    bool planar = true;       // false: interleaved 32-bit float
+    bool trigger = false;     // processed when triggered by a stream of its group, not by the graph
+};
+
+// Connects `stream` in `direction` for 32-bit float in the format `info` asks for, buffers mapped and
 // processed on the real-time thread; the result of pw_stream_connect.
-int connectStream(pw_stream* stream, pw_direction direction, spa_audio_info_raw info);
+int connectStream(pw_stream* stream, pw_direction direction, spa_audio_info_raw info, ConnectOptions options = {});
 
 }  // namespace quillmar::platform::pipewire

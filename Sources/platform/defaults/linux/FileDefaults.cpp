@@ -15,6 +15,31 @@ namespace quillmar::platform {
 
 namespace {
 
+// One tagged value of a single kind: {"string": "..."}.
+DefaultsEntry single(const json::In& entry) {
+    if (entry.value().kind() != json::Value::Kind::object || entry.value().members().size() != 1)
+        entry.fail("a setting must be one tagged value");
+    const auto& [tag, _] = entry.value().members().front();
+    if (tag == "bool") return entry["bool"].boolean();
+    if (tag == "int") return entry["int"].integer();
+    if (tag == "double") return entry["double"].number();
+    if (tag == "string") return entry["string"].text();
+    if (tag == "bytes") return entry["bytes"].bytes();
+    entry.fail("unknown setting type");
+}
+
+// The tagged form of one value of a single kind; texts are borrowed from `v`, which must outlive the write.
+template <class T>
+json::Value tagged(const T& v) {
+    auto entry = json::Value::object();
+    if constexpr (std::is_same_v<T, bool>) entry.set("bool", v);
+    else if constexpr (std::is_same_v<T, std::int64_t>) entry.set("int", v);
+    else if constexpr (std::is_same_v<T, double>) entry.set("double", v);
+    else if constexpr (std::is_same_v<T, std::string>) entry.set("string", json::Value::borrowed(v));
+    else entry.set("bytes", json::Value::base64(v));
+    return entry;
+}
+
 Defaults::Map decode(const Bytes& bytes) {
     auto root = json::parse(bytes.view());
     json::In in(root);
@@ -26,12 +51,13 @@ Defaults::Map decode(const Bytes& bytes) {
         }
         const auto& [tag, _] = entry.value().members().front();
         DefaultsValue v;
-        if (tag == "bool") v = entry["bool"].boolean();
-        else if (tag == "int") v = entry["int"].integer();
-        else if (tag == "double") v = entry["double"].number();
-        else if (tag == "string") v = entry["string"].text();
-        else if (tag == "bytes") v = entry["bytes"].bytes();
-        else entry.fail("unknown setting type");
+        if (tag == "list") {
+            DefaultsList list;
+            entry["list"].each([&](const json::In& item) { list.push_back(single(item)); });
+            v = std::move(list);
+        } else {
+            std::visit([&](auto&& e) { v = std::move(e); }, single(entry));
+        }
         if (!out.emplace(std::string(key), std::move(v)).second) entry.fail("repeated key");
     });
     return out;
@@ -40,18 +66,20 @@ Defaults::Map decode(const Bytes& bytes) {
 std::string encode(const Defaults::Map& values) {
     auto root = json::Value::object();
     for (const auto& [key, value] : values) {
-        auto entry = json::Value::object();
-        std::visit(
-            [&](const auto& v) {
-                using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, bool>) entry.set("bool", v);
-                else if constexpr (std::is_same_v<T, std::int64_t>) entry.set("int", v);
-                else if constexpr (std::is_same_v<T, double>) entry.set("double", v);
-                else if constexpr (std::is_same_v<T, std::string>) entry.set("string", json::Value::borrowed(v));
-                else entry.set("bytes", json::Value::base64(v));
-            },
-            value);
-        root.set(key, std::move(entry));
+        if (const auto* list = std::get_if<DefaultsList>(&value)) {
+            auto items = json::Value::array(list->size());
+            for (const auto& item : *list) items.push(std::visit([](const auto& v) { return tagged(v); }, item));
+            auto entry = json::Value::object();
+            entry.set("list", std::move(items));
+            root.set(key, std::move(entry));
+        } else {
+            std::visit(
+                [&](const auto& v) {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (!std::is_same_v<T, DefaultsList>) root.set(key, tagged<T>(v));
+                },
+                value);
+        }
     }
     return json::write(root);
 }

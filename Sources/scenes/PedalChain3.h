@@ -1,0 +1,95 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/GuitarRig.h"
+#include "core/Uuid.h"
+
+namespace quillmar::platform {
+class Defaults;
+}
+namespace quillmar::stage {
+class Studio;
+}
+
+namespace quillmar::scenes {
+
+// The user's guitar presets: one JSON object, preset name → rig, under this settings key.
+inline constexpr std::string_view presetLibraryKey = "Quillmar.GuitarPresets.v1";
+// Preset names are cut to this many user-perceived characters.
+inline constexpr std::size_t presetNameLength = 28;
+
+using PresetLibrary = std::map<std::string, GuitarRig>;
+
+// The stored presets that are valid rigs. Nothing stored, damaged text or any member that is not a rig
+// gives an empty library.
+PresetLibrary savedPresets(const platform::Defaults& defaults);
+// Sets (or with nothing removes) one preset and rewrites the whole library, dropping what no longer
+// reads as a valid rig. A rig the writer refuses leaves the stored value as it was.
+void storePreset(platform::Defaults& defaults, const std::string& name, const std::optional<GuitarRig>& rig);
+// A typed preset name as it is saved: trimmed of white space and line breaks, then cut to 28 characters.
+std::string presetName(std::string_view typed);
+
+// The name under which `rig` is shown: "Blueprint" for a patch graph, else a stored preset holding the
+// very same rig, else a factory preset with the same sound settings, else "Custom".
+std::string presetTitle(const GuitarRig& rig, const PresetLibrary& saved, bool english);
+
+// The pedalboard's edits of the stage song's rig. Each recorded edit is one `rig` stage undo step taken
+// before the change, then the whole song is assigned back; refusals are silent. Main thread only.
+class PedalChain3 {
+public:
+    PedalChain3(stage::Studio& studio, platform::Defaults& defaults) : studio_(studio), defaults_(defaults) {}
+
+    PresetLibrary saved() const { return savedPresets(defaults_); }
+    void store(const std::string& name, const std::optional<GuitarRig>& rig) { storePreset(defaults_, name, rig); }
+    std::string presetTitle() const;
+
+    // Makes `rig` the stage rig, unless it is invalid or already the stage rig.
+    void set(const GuitarRig& rig);
+    // Appends a new pedal of `kind` while the rig has fewer than 12.
+    void add(EffectKind kind);
+    // Changes one pedal in place and writes the song; records no step of its own.
+    void update(const Uuid& id, const std::function<void(Pedal&)>& change);
+    // Swaps the pedal with its neighbour (−1 earlier, +1 later); refused with links or past an end.
+    void move(const Uuid& id, int offset);
+    // Moves the pedal whose upper-case id is `dropped` into the place of `target`; refused with links.
+    void drop(std::string_view dropped, const Uuid& target);
+
+    // The card's controls: each one step.
+    void remove(const Uuid& id);
+    void toggle(const Uuid& id);
+    // The start of a knob gesture records the step; each value after it is written without one.
+    void begin();
+    void setValue(const Uuid& id, int knob, double value);
+
+    // The top row: each a `rig` step, except that one output drag is one step however long.
+    void toggleBypass();
+    void setSource(GuitarSource source);
+    void setOutput(double value);
+    void endOutput() { outputDrag_ = false; }
+    // Stops the stage and opens a panel beside it ("blueprint", "scenes").
+    void open(const std::string& sheet);
+
+    // The pedal the row scrolls to next; the panel clears it once it has scrolled.
+    const std::optional<Uuid>& destination() const noexcept { return destination_; }
+    void clearDestination() { destination_.reset(); }
+
+    stage::Studio& studio() const noexcept { return studio_; }
+
+private:
+    void write(GuitarRig rig);
+
+    stage::Studio& studio_;
+    platform::Defaults& defaults_;
+    std::optional<Uuid> destination_;
+    bool outputDrag_ = false;
+};
+
+// "+6.0 dB" for an output of 0.75: (output − 0.5) × 24 dB.
+std::string outputReadout(double output);
+
+}  // namespace quillmar::scenes

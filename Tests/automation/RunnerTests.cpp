@@ -1,0 +1,787 @@
+// The project runner as scripts run it: the program as a process in a private folder, its files read
+// back with the tools people use on them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "automation/Runner3.h"
+#include "core/Failure.h"
+#include "core/Files3.h"
+#include "core/Json.h"
+#include "core/Uuid.h"
+#include "document/Opus.h"
+#include "engine/Plugins3.h"
+#include "ideas/Audition3.h"
+#include "ideas/Candidate3.h"
+#include "ideas/NoteProposal3.h"
+#include "ideas/Selection3.h"
+#include "support/CommaLocale.h"
+#include "support/Tools.h"
+
+using quillmar::testing::readAll;
+using quillmar::testing::runTool;
+using quillmar::testing::TempFolder;
+using quillmar::testing::ToolRun;
+using quillmar::testing::writeAll;
+namespace fs = std::filesystem;
+
+namespace {
+
+using quillmar::Uuid;
+using quillmar::document::Opus;
+using quillmar::document::Part3;
+using quillmar::document::Tone3;
+
+std::string usageText() { return readAll(QUILLMAR_RUNNER_USAGE); }
+
+// A private home for one test: the program's folders and the working folder of its runs.
+struct Home {
+    TempFolder folder;
+    fs::path work = folder.path() / "work";
+    Home() { fs::create_directories(work); }
+
+    ToolRun studio(std::vector<std::string> arguments, std::vector<std::string> environment = {}) const {
+        const std::string h = folder.path().string();
+        std::vector<std::string> argv{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-C", work.string(),
+                                      "HOME=" + h, "XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
+                                      "XDG_CACHE_HOME=" + h + "/cache"};
+        argv.insert(argv.end(), environment.begin(), environment.end());
+        argv.push_back(QUILLMAR_PROGRAM);
+        argv.push_back("--cli");
+        argv.push_back("studio");
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return runTool(argv);
+    }
+    std::string path(const std::string& name) const { return (work / name).string(); }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(work)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+Tone3 note(double start, std::int64_t pitch, double duration = 1, std::int64_t velocity = 100) {
+    Tone3 t;
+    t.id = Uuid::make();
+    t.start = start;
+    t.pitch = pitch;
+    t.duration = duration;
+    t.velocity = velocity;
+    return t;
+}
+
+// The blank project's piano with one note a beat in bars 0–1, and a bass answering in bars 2–3.
+Opus twoTracks() {
+    Opus opus;
+    auto& parts = opus.parts.edit();
+    std::vector<Tone3> piano;
+    for (int i = 0; i < 8; ++i) piano.push_back(note(i, 60 + i % 5));
+    parts[0].notes.set(piano);
+    Part3 bass;
+    bass.id = Uuid::make();
+    bass.name = "Bass";
+    bass.instrument = 2;
+    bass.notes.set(std::vector<Tone3>{note(8, 40, 2), note(12, 43, 2)});
+    parts.push_back(bass);
+    return opus.checked();
+}
+
+std::string writeProject(const Home& home, const Opus& opus, const std::string& name = "song.json") {
+    writeAll(home.path(name), opus.data3().view());
+    return home.path(name);
+}
+
+std::string jq(const std::string& json, const std::string& filter = ".") {
+    TempFolder folder;
+    writeAll(folder.file("in.json"), json);
+    const ToolRun run = runTool({"jq", "-S", filter, folder.file("in.json")});
+    EXPECT_EQ(run.status, 0) << run.err << json;
+    return run.out;
+}
+
+quillmar::json::Value parsed(const std::string& text) { return quillmar::json::parse(text); }
+
+std::vector<std::string> files(const fs::path& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out.push_back(fs::relative(e.path(), folder).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(Runner, UsageTextOnMisuseAndHelp) {
+    const std::string usage = usageText();
+    ASSERT_EQ(usage.size(), 1512u);
+    EXPECT_NE(usage.back(), '\n');
+    Home home;
+    const ToolRun misuse = home.studio({"--bogus"});
+    EXPECT_EQ(misuse.status, 1);
+    EXPECT_EQ(misuse.out, "");
+    EXPECT_EQ(misuse.err, usage + "\n");
+    const ToolRun help = home.studio({"--help", "--devices"});
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.out, usage + "\n");
+    EXPECT_EQ(help.err, "");
+}
+
+TEST(Runner, EveryMisuseIsTheUsageErrorAndWritesNothing) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    writeAll(home.path("p.strudel"), "note(\"c3 e3\")\n");
+    const std::vector<std::vector<std::string>> misuses{
+        {"--from"},
+        {"--cycles", "2", "--from", project},
+        {"--start-bar", "1"},
+        {"--from", home.path("p.strudel"), "--strudel", home.path("p.strudel")},
+        {"--strudel", home.path("p.strudel"), "--js", "x.js"},
+        {"--only", "project", "--only", "project"},
+        {"--only", "midi"},
+        {"--rate", "22050"},
+        {"--bits", "8"},
+        {"--rate", "99999999999999999999"},
+        {"--rate", "4.41e4"},
+        {"--tail", "1", "--only", "project"},
+        {"--tail", "x"},
+        {"--tail", "1", "--tail", "1"},
+        {"--only", "mix", "--stems", "all"},
+        {"--remix", "--only", "mix"},
+        {"--remix", "--stems", "0"},
+        {"--remix", "--only", "score"},
+        {"--only", "strudel", "--bank", "0"},
+        {"--stems", ""},
+        {"--devices", "--from", "blank"},
+        {"--from", "blank", "--devices"},
+        {"--au-list", "x"},
+        {"--instruments", "--instruments"},
+        {"--classify"},
+        {"--classify", "a", "b"},
+        {"--from", "blank", "--classify", "thin"},
+        {"--context"},
+        {"--scope", "0", "1", "0", "--compare", "a", "b"},
+        {"--compare", "a", "b"},
+        {"--from", "blank", "--scope", "0", "1", "0", "--context"},
+        {"--from", project, "--scope", "0", "1", "0"},
+        {"--from", project, "--scope", "0", "1", "0", "--context", "--plan", "space"},
+        {"--from", project, "--scope", "0", "1", "0", "--accept-proposal", "x"},
+        {"--from", project, "--scope", "0", "1", "0", "--plan", "Space"},
+        {"--from", project, "--scope", "0", "1", "x", "--context"},
+        {"--from", project, "--scope", "0", "1", "-1", "--context"},
+        {"--from", project, "--scope", "0", "1", "2", "--context"},
+        {"--from", project, "--scope", "0", "1", "0,", "--context"},
+        {"--from", project, "--scope", "0", "1", "0", "--plugin", "x.json", "--tail", "1"},
+        {"--from", project, "--scope", "0", "1", "0", "--context", "--out", "o"},
+        {"--from", project, "--scope", "0", "1", "0", "--context", "--js", "x.js"},
+        {"--from", project, "--scope", "0", "x", "0", "--context"},
+        {"--plan", "space", "--plan-text", "thin"},
+    };
+    const std::string usage = usageText() + "\n";
+    for (const auto& arguments : misuses) {
+        std::string shown;
+        for (const auto& a : arguments) shown += "[" + a + "] ";
+        const ToolRun run = home.studio(arguments);
+        EXPECT_EQ(run.status, 1) << shown;
+        EXPECT_EQ(run.out, "") << shown;
+        EXPECT_EQ(run.err, usage) << shown;
+    }
+    EXPECT_EQ(home.entries(), (std::vector<std::string>{"p.strudel", "song.json"}));
+}
+
+TEST(Runner, OtherRefusals) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const std::string generic = "The operation couldn't be completed.";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string err;   // a line of standard error, or empty for "some text"
+    };
+    const std::vector<Case> cases{
+        {{"--audio", "0", "x.wav", "-1"}, ""},
+        {{"--audio", "0", "x.wav", "inf"}, ""},
+        {{"--tail", "nan", "--only", "audio"}, "尾音需在 0–12 秒内"},
+        {{"--tail", "inf"}, "尾音需在 0–12 秒内"},
+        {{"--tail", "13"}, "尾音需在 0–12 秒内"},
+        {{"--expect", "abc"}, "版本冲突，重新读取源文件后再应用"},
+        {{"--from", project, "--expect", "0"}, "版本冲突，重新读取源文件后再应用"},
+        {{"--bank", "0"}, "请选择古筝或二胡"},
+        {{"--bank", "1"}, ""},
+        {{"--plan-text", "不要留白"}, "请只写一个肯定的方向，或清空文字后直接选择。"},
+        {{"--plan-text", "  "}, "请只写一个肯定的方向，或清空文字后直接选择。"},
+        {{"--plan-text", "jazz"}, "没能识别这条指令。请改写，或清空文字后选择方向。"},
+        {{"--from", home.path("missing.json")}, ""},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = home.studio(c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments[0] << " " << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(run.err.empty() || run.err == "\n") << c.arguments[0];
+        EXPECT_NE(run.err, usageText() + "\n") << c.arguments[0];
+        if (!c.err.empty()) EXPECT_EQ(run.err, c.err + "\n") << c.arguments[0];
+    }
+    (void)generic;
+    // One byte over the project cap.
+    const std::string big = home.path("big.json");
+    {
+        std::ofstream out(big, std::ios::binary);
+        out.seekp(static_cast<std::streamoff>(quillmar::Files3::cap));
+        out.put(' ');
+    }
+    const ToolRun run = home.studio({"--from", big});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("文件过大"), std::string::npos) << run.err;
+    fs::remove(big);
+}
+
+TEST(Runner, Classify) {
+    Home home;
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"make it sparser", R"({"direction":"space","engine":"rules","status":"recognized"})"},
+        {"   ", R"({"engine":"rules","status":"manual"})"},
+        {"jazz", R"({"engine":"rules","status":"unknown"})"},
+        {"don't thin it", R"({"engine":"rules","status":"clarify"})"},
+        {"\xff\xfe", R"({"engine":"rules","status":"unknown"})"},
+    };
+    for (const auto& [text, json] : cases) {
+        const ToolRun run = home.studio({"--classify", text});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, json + "\n") << text;
+    }
+}
+
+TEST(Runner, ExpectedDigest) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const std::string digest = quillmar::Files3::hash(quillmar::Files3::read(project));
+    std::string upper = digest;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(home.studio({"--from", "demo", "--expect", digest}).err, "版本冲突，重新读取源文件后再应用\n");
+    EXPECT_EQ(home.studio({"--from", project, "--expect", upper}).err, "版本冲突，重新读取源文件后再应用\n");
+    const ToolRun ok = home.studio({"--from", project, "--expect", digest});
+    EXPECT_EQ(ok.status, 0) << ok.err;
+    EXPECT_EQ(parsed(ok.out).find("sourceSHA256")->string(), digest);
+}
+
+TEST(Runner, BlankSummary) {
+    Home home;
+    const ToolRun run = home.studio({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Opus blank;
+    const auto id = (*blank.parts)[0].id;
+    (void)id;
+    const quillmar::json::Value summary = parsed(run.out);
+    const auto& track = summary.find("tracks")->items().at(0);
+    const std::string expected = R"({"audioSeconds":20,"bars":8,"bits":24,"changes":[],"notes":0,"rate":44100,)"
+                                 R"("seconds":20,"sourceSHA256":"","tailSeconds":0,"title":")" +
+                                 std::string(blank.title) + R"(","tracks":[{"clips":0,"id":")" +
+                                 std::string(track.find("id")->string()) + R"(","index":0,"instrument":0,"name":")" +
+                                 (*blank.parts)[0].name + R"(","notes":0,"zones":0}]})";
+    EXPECT_EQ(jq(run.out), jq(expected));
+    EXPECT_EQ(summary.find("LUFS"), nullptr);
+
+    // "--from" twice: the last wins.
+    const ToolRun demo = home.studio({"--from", "rock", "--from", "demo"});
+    ASSERT_EQ(demo.status, 0) << demo.err;
+    EXPECT_NE(parsed(demo.out).find("title")->string(), blank.title);
+}
+
+TEST(Runner, TailIsReadWithAFullStopUnderACommaLocale) {
+    Home home;
+    quillmar::testing::CommaLocale comma;
+    ASSERT_TRUE(comma.active()) << comma.output();
+    const ToolRun run = home.studio({"--tail", "+1.5"}, {"LC_ALL=de_DE.UTF-8"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(parsed(run.out).find("tailSeconds")->number(), 1.5);
+}
+
+TEST(Runner, PluginLists) {
+    Home home;
+    const ToolRun effects = home.studio({"--au-list"});
+    ASSERT_EQ(effects.status, 0) << effects.err;
+    EXPECT_NE(effects.out.find("http://plugin.org.uk/swh-plugins/"), std::string::npos);
+    EXPECT_NE(effects.out.find("http://gareus.org/oss/lv2/"), std::string::npos);
+    const ToolRun instruments = home.studio({"--instruments"});
+    ASSERT_EQ(instruments.status, 0) << instruments.err;
+    EXPECT_NE(instruments.out.find(std::string("\"") + std::string(quillmar::engine::Plugins3::gm) + "\""), std::string::npos)
+        << instruments.out;
+}
+
+}  // namespace
+
+namespace {
+
+struct Loudness {
+    double lufs = 0, peak = 0;
+};
+
+// Integrated loudness and true peak as ffmpeg's ebur128 filter measures them.
+Loudness ebur128(const std::string& wav) {
+    const ToolRun run = runTool({"ffmpeg", "-hide_banner", "-nostats", "-i", wav, "-af", "ebur128=peak=true:framelog=verbose",
+                                 "-f", "null", "-"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    Loudness l;
+    const std::string& t = run.err;
+    const auto summary = t.rfind("Summary:");
+    const auto i = t.find("I:", summary);
+    const auto p = t.find("Peak:", summary);
+    if (summary == std::string::npos || i == std::string::npos || p == std::string::npos) {
+        ADD_FAILURE() << t;
+        return l;
+    }
+    l.lufs = std::stod(t.substr(i + 2));
+    l.peak = std::stod(t.substr(p + 5));
+    return l;
+}
+
+std::string probe(const std::string& wav, const std::string& entry) {
+    const ToolRun run = runTool({"ffprobe", "-v", "error", "-show_entries", "stream=" + entry, "-of",
+                                 "default=noprint_wrappers=1:nokey=1", wav});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string out = run.out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+bool leftovers(const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("Velun-Exporting-") || name.starts_with("Velun-Listen-")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(RunnerExport, EachOutputModeWritesItsFiles) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const std::vector<std::string> score{"number.html", "score.mid", "score.musicxml", "staff.html", "tab.html"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        std::sort(a.begin(), a.end());
+        return a;
+    };
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases{
+        {{"--stems", "all"}, with({"mix.wav", "project.json", "report.json", "stem-00.wav", "stem-01.wav"}, score)},
+        {{"--only", "project"}, {"project.json", "report.json"}},
+        {{"--only", "score", "--stems", "0"}, with({"project.json", "report.json"}, score)},
+        {{"--only", "audio", "--stems", "1,1,+1"}, {"mix.wav", "project.json", "report.json", "stem-01.wav"}},
+        {{"--only", "mix", "--rate", "48000", "--bits", "16"}, {"mix.wav"}},
+        {{"--only", "strudel"}, {"notes.strudel", "report.json"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = home.path("out" + std::to_string(n++));
+        std::vector<std::string> arguments{"--from", project, "--out", out};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ToolRun run = home.studio(arguments);
+        ASSERT_EQ(run.status, 0) << c.options[1] << run.err;
+        EXPECT_EQ(files(out), c.files) << c.options[1];
+        if (fs::exists(fs::path(out) / "report.json"))
+            EXPECT_EQ(jq(readAll(fs::path(out) / "report.json")), jq(run.out)) << c.options[1];
+        if (c.options[1] == "mix") {
+            EXPECT_EQ(probe(out + "/mix.wav", "sample_rate"), "48000");
+            EXPECT_EQ(probe(out + "/mix.wav", "codec_name"), "pcm_s16le");
+            const auto summary = parsed(run.out);
+            std::vector<std::string> keys;
+            for (const auto& [k, v] : summary.members()) keys.push_back(k);
+            std::sort(keys.begin(), keys.end());
+            EXPECT_EQ(keys, (std::vector<std::string>{"LUFS", "audioSeconds", "bits", "dBTP", "rate", "seconds", "tailSeconds"}));
+        }
+        if (c.options[0] == "--stems") {
+            const ToolRun mido = runTool({"/usr/bin/python3", "-c",
+                                          "import mido,sys; m=mido.MidiFile(sys.argv[1]); "
+                                          "print(sum(1 for t in m.tracks for e in t if e.type=='note_on' and e.velocity>0))",
+                                          out + "/score.mid"});
+            EXPECT_EQ(mido.status, 0) << mido.err;
+            EXPECT_EQ(mido.out, "10\n");
+        }
+    }
+    EXPECT_FALSE(leftovers(home.work));
+}
+
+TEST(RunnerExport, FloatMixAgreesWithFfmpeg) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const std::string out = home.path("loud");
+    const ToolRun run = home.studio({"--from", project, "--only", "mix", "--rate", "96000", "--bits", "32", "--out", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(probe(out + "/mix.wav", "sample_rate"), "96000");
+    EXPECT_EQ(probe(out + "/mix.wav", "codec_name"), "pcm_f32le");
+    const auto summary = parsed(run.out);
+    const Loudness measured = ebur128(out + "/mix.wav");
+    EXPECT_NEAR(summary.find("LUFS")->number(), measured.lufs, 0.1);
+    EXPECT_NEAR(summary.find("dBTP")->number(), measured.peak, 0.1);
+}
+
+TEST(RunnerExport, RefusalsLeaveNoFolder) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const ToolRun stems = home.studio({"--from", project, "--stems", "1,,2", "--out", home.path("o")});
+    EXPECT_EQ(stems.status, 1);
+    EXPECT_EQ(stems.err, "分轨索引无效\n");
+    for (const std::string& bad : {"0,", "-1", "2"}) {
+        const ToolRun r = home.studio({"--from", project, "--only", "audio", "--stems", bad, "--out", home.path("o")});
+        EXPECT_EQ(r.err, "分轨索引无效\n") << bad;
+    }
+    EXPECT_FALSE(fs::exists(home.path("o")));
+
+    // Something at the path, a dangling link included, refuses the run and stays as it was.
+    ASSERT_EQ(::symlink("nowhere", home.path("link").c_str()), 0);
+    writeAll(home.path("file"), "x");
+    for (const std::string& taken : {"link", "file"}) {
+        const ToolRun r = home.studio({"--from", project, "--only", "project", "--out", home.path(taken)});
+        EXPECT_EQ(r.err, "输出目录已存在，请指定新目录\n") << taken;
+    }
+    EXPECT_TRUE(fs::is_symlink(home.path("link")));
+    EXPECT_EQ(readAll(home.path("file")), "x");
+
+    // A parent that does not exist yet is made.
+    const ToolRun deep = home.studio({"--from", project, "--only", "project", "--out", home.path("a/b/c")});
+    EXPECT_EQ(deep.status, 0) << deep.err;
+    EXPECT_EQ(files(home.path("a/b/c")), (std::vector<std::string>{"project.json", "report.json"}));
+
+    // A parent that cannot be made: the system's error, nothing written.
+    const ToolRun blocked = home.studio({"--from", project, "--only", "project", "--out", home.path("file/out")});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_FALSE(blocked.err.empty());
+    EXPECT_EQ(readAll(home.path("file")), "x");
+    EXPECT_FALSE(leftovers(home.work));
+    EXPECT_FALSE(leftovers(home.path("a/b")));
+}
+
+TEST(RunnerExport, NothingIsRenderedWithoutAnOutputFolder) {
+    TempFolder folder;
+    const std::string project = folder.file("song.json");
+    writeAll(project, twoTracks().data3().view());
+    int renders = 0;
+    quillmar::automation::Runner3::Hooks hooks;
+    hooks.render = [&] { ++renders; };
+    testing::internal::CaptureStdout();
+    quillmar::automation::Runner3::execute({"--from", project, "--stems", "all"}, hooks);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(renders, 0);
+    EXPECT_NE(parsed(printed).find("audioSeconds"), nullptr);
+}
+
+TEST(RunnerExport, ASourceChangedOrAFolderAppearingBeforeTheMovePublishesNothing) {
+    using quillmar::automation::Runner3;
+    TempFolder folder;
+    const std::string project = folder.file("song.json");
+    writeAll(project, twoTracks().data3().view());
+    const std::string out = folder.file("out");
+    auto refusal = [&](const Runner3::Hooks& hooks) -> std::string {
+        try {
+            Runner3::execute({"--from", project, "--only", "project", "--out", out}, hooks);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "(published)";
+    };
+    Runner3::Hooks rewrite;
+    rewrite.beforeSourceCheck = [&] { writeAll(project, readAll(project) + " "); };
+    EXPECT_EQ(refusal(rewrite), "渲染时源文件已改变，取消提交");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(leftovers(folder.path()));
+
+    // A folder made between the check and the move is left alone, empty as it came.
+    Runner3::Hooks appear;
+    appear.beforeMove = [&] { fs::create_directory(out); };
+    writeAll(project, twoTracks().data3().view());
+    EXPECT_EQ(refusal(appear), "输出目录已存在，请指定新目录");
+    EXPECT_TRUE(fs::is_directory(out));
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_FALSE(leftovers(folder.path()));
+}
+
+TEST(RunnerArrangement, ContextPlanProposalAndAcceptance) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const std::string digest = quillmar::Files3::hash(quillmar::Files3::read(project));
+    const std::vector<std::string> scope{"--from", project, "--scope", "0", "2", "0"};
+    auto studio = [&](std::vector<std::string> more) {
+        std::vector<std::string> a = scope;
+        a.insert(a.end(), more.begin(), more.end());
+        return home.studio(a);
+    };
+
+    const ToolRun context = studio({"--context"});
+    ASSERT_EQ(context.status, 0) << context.err;
+    EXPECT_EQ(jq(context.out, "[.base, .firstBar, (.tracks | length), (.tracks[0].notes | length)]"),
+              jq("[\"" + digest + "\", 0, 1, 8]"));
+
+    const ToolRun plan = studio({"--plan", "soften", "--tail", "1"});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    EXPECT_EQ(jq(plan.out, "[.v, .base, (.edits | length), .edits[0].note.velocity]"), jq("[1, \"" + digest + "\", 8, 75]"));
+    writeAll(home.path("soft.json"), plan.out);
+    const ToolRun byText = studio({"--plan-text", "softer please"});
+    EXPECT_EQ(byText.out, plan.out);
+
+    const ToolRun proposal = studio({"--proposal", home.path("soft.json")});
+    ASSERT_EQ(proposal.status, 0) << proposal.err;
+    const std::string id(parsed(proposal.out).find("proposalId")->string());
+    EXPECT_EQ(id.size(), 64u);
+
+    const ToolRun wrongId = studio({"--proposal", home.path("soft.json"), "--accept-proposal", "x", "--only", "project",
+                                    "--out", home.path("no")});
+    EXPECT_EQ(wrongId.err, usageText() + "\n");
+    const ToolRun noMode = studio({"--proposal", home.path("soft.json"), "--out", home.path("no")});
+    EXPECT_EQ(noMode.err, usageText() + "\n");
+
+    const ToolRun accepted = studio({"--proposal", home.path("soft.json"), "--accept-proposal", id, "--only", "project",
+                                     "--out", home.path("soft")});
+    ASSERT_EQ(accepted.status, 0) << accepted.err;
+    EXPECT_EQ(files(home.path("soft")), (std::vector<std::string>{"project.json", "report.json"}));
+    const Opus softened = Opus::read(quillmar::Files3::read(home.path("soft/project.json")));
+    EXPECT_EQ((*softened.parts)[0].notes->at(0).velocity, 75);
+    EXPECT_GT(parsed(accepted.out).find("changes")->items().size(), 0u);
+    EXPECT_EQ(parsed(accepted.out).find("sourceSHA256")->string(), digest);
+
+    const ToolRun mix = studio({"--proposal", home.path("soft.json"), "--only", "mix", "--out", home.path("mix")});
+    ASSERT_EQ(mix.status, 0) << mix.err;
+    EXPECT_EQ(files(home.path("mix")), (std::vector<std::string>{"mix.wav"}));
+
+    // One byte more in the project file: the proposal is for another version.
+    writeAll(project, readAll(project) + "\n");
+    const ToolRun stale = studio({"--proposal", home.path("soft.json")});
+    EXPECT_EQ(stale.status, 1);
+    EXPECT_EQ(stale.err, "提案已过期、冲突或超出授权范围。\n");
+}
+
+TEST(RunnerArrangement, PluginAndRefusals) {
+    Home home;
+    Opus opus = twoTracks();
+    const std::string project = writeProject(home, opus);
+    const fs::path example = fs::path(QUILLMAR_RUNNER_USAGE).parent_path().parent_path().parent_path() /
+                             "Resources/Chamber-Pulse.plugin.json";
+    std::string pluginPath = example.string();
+    if (!fs::exists(example)) {
+        writeAll(home.path("pulse.json"),
+                 R"({"api":1,"id":"studio.pulse","name":"Pulse","version":1,"steps":[{"op":"velocity","value":-20,"every":2,"offset":1}]})");
+        pluginPath = home.path("pulse.json");
+    }
+    const ToolRun plugin = home.studio({"--from", project, "--scope", "0", "2", "0", "--plugin", pluginPath});
+    ASSERT_EQ(plugin.status, 0) << plugin.err;
+    EXPECT_EQ(jq(plugin.out, ".edits | length"), "4\n");
+
+    const ToolRun none = home.studio({"--from", project, "--scope", "2", "2", "0", "--plan", "space"});
+    EXPECT_EQ(none.err, "选区内没有完整的音符。\n");
+
+    // A track with an LV2 plug-in cannot be mixed for listening.
+    auto& parts = opus.parts.edit();
+    parts[1].auInstrument = std::string(quillmar::engine::Plugins3::gm);
+    const std::string lv2 = writeProject(home, opus, "lv2.json");
+    const ToolRun plan = home.studio({"--from", lv2, "--scope", "0", "2", "0", "--plan", "soften"});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    writeAll(home.path("p.json"), plan.out);
+    const ToolRun mix =
+        home.studio({"--from", lv2, "--scope", "0", "2", "0", "--proposal", home.path("p.json"), "--only", "mix", "--out", home.path("m")});
+    EXPECT_EQ(mix.err, usageText() + "\n");
+    EXPECT_FALSE(fs::exists(home.path("m")));
+}
+
+TEST(RunnerCompare, TwoProposalsAndTheirCombination) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const std::vector<std::string> scope{"--from", project, "--scope", "0", "2", "0"};
+    auto studio = [&](std::vector<std::string> more) {
+        std::vector<std::string> a = scope;
+        a.insert(a.end(), more.begin(), more.end());
+        return home.studio(a);
+    };
+    const std::string soft = studio({"--plan", "soften"}).out;
+    writeAll(home.path("soften.json"), soft);
+    writeAll(home.path("swell.json"), studio({"--plan", "swell"}).out);
+    // The softened first half and the softened second half touch different notes.
+    writeAll(home.path("first.json"), jq(soft, ".edits |= .[0:4]"));
+    writeAll(home.path("second.json"), jq(soft, ".edits |= .[4:8]"));
+
+    struct Case {
+        std::string a, b, out;
+        bool combined;
+        std::vector<std::string> files;
+    };
+    const std::vector<Case> cases{
+        {"soften.json", "swell.json", "same", false, {"A.wav", "B.wav", "comparison.json", "original.wav"}},
+        {"first.json", "second.json", "apart", true, {"A.wav", "AB.wav", "B.wav", "comparison.json", "original.wav"}},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = studio({"--compare", home.path(c.a), home.path(c.b), "--out", home.path(c.out)});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const fs::path out = home.path(c.out);
+        EXPECT_EQ(files(out), c.files);
+        EXPECT_EQ(jq(readAll(out / "comparison.json")), jq(run.out));
+        const auto comparison = parsed(run.out);
+        EXPECT_EQ(comparison.find("combined")->boolean(), c.combined);
+        EXPECT_EQ(comparison.find("clips")->items().size(), c.files.size() - 1);
+        const double target = comparison.find("targetLUFS")->number();
+        for (const auto& clip : comparison.find("clips")->items()) {
+            const std::string wav = (out / std::string(clip.find("file")->string())).string();
+            EXPECT_EQ(runTool({"soxi", "-r", wav}).out, "44100\n");
+            EXPECT_EQ(runTool({"soxi", "-b", wav}).out, "24\n");
+            EXPECT_NEAR(ebur128(wav).lufs, target, 0.2) << wav;
+            EXPECT_GE(clip.find("originalLUFS")->number(), target);
+            EXPECT_NE(clip.find("appliedGain"), nullptr);
+        }
+        EXPECT_EQ(comparison.find("clips")->items()[0].find("proposalId"), nullptr);
+        // The gains are those the audition computes for the same candidates.
+        const Opus opus = Opus::read(quillmar::Files3::read(project));
+        const quillmar::ideas::Selection3 phrase(opus, quillmar::Files3::hash(quillmar::Files3::read(project)), 0, 2,
+                                                 {(*opus.parts)[0].id});
+        std::vector<quillmar::ideas::Candidate3> candidates;
+        for (const std::string& f : {c.a, c.b})
+            candidates.emplace_back(opus, phrase, quillmar::ideas::NoteProposal3::parse(readAll(home.path(f))), f);
+        if (c.combined) candidates.push_back(candidates[0].merged(candidates[1], opus));
+        const auto takes = quillmar::ideas::Audition3::render(opus, candidates, true);
+        ASSERT_EQ(takes.size(), comparison.find("clips")->items().size());
+        for (std::size_t i = 0; i < takes.size(); ++i)
+            EXPECT_NEAR(comparison.find("clips")->items()[i].find("appliedGain")->number(), takes[i].gain, 1e-6);
+        EXPECT_EQ(comparison.find("clips")->items()[1].find("proposalId")->string(),
+                  parsed(studio({"--proposal", home.path(c.a)}).out).find("proposalId")->string());
+    }
+    EXPECT_FALSE(leftovers(home.work));
+}
+
+TEST(RunnerCompare, Refusals) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const std::string soft = home.studio({"--from", project, "--scope", "0", "2", "0", "--plan", "soften"}).out;
+    writeAll(home.path("a.json"), soft);
+    writeAll(home.path("b.json"), soft);
+    writeAll(home.path("-"), soft);
+    ASSERT_EQ(::mkfifo(home.path("fifo").c_str(), 0600), 0);
+    fs::create_directory(home.path("folder"));
+    writeAll(home.path("huge.json"), std::string(1'048'577, ' '));
+    writeAll(home.path("exact.json"), soft + std::string(1'048'576 - soft.size(), ' '));
+    fs::create_directory(home.path("taken"));
+    const std::string regular = "Each proposal must be a regular file of at most 1 MiB.\n";
+    struct Case {
+        std::string a, b, out, err;
+    };
+    const std::vector<Case> cases{
+        {"missing.json", "b.json", "taken", "Choose a new output directory.\n"},
+        {"-", "b.json", "o", regular},
+        {"fifo", "b.json", "o", regular},
+        {"folder", "b.json", "o", regular},
+        {"huge.json", "b.json", "o", regular},
+        {"a.json", "a.json", "o", "Choose two different proposals.\n"},
+        {"a.json", "b.json", "o", "Choose two different proposals.\n"},
+        {"exact.json", "b.json", "o", "Choose two different proposals.\n"},   // 1 MiB exactly passes the size rule
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = home.studio({"--from", project, "--scope", "0", "2", "0", "--compare", c.a == "-" ? "-" : home.path(c.a),
+                                         home.path(c.b), "--out", home.path(c.out)});
+        EXPECT_EQ(run.status, 1) << c.a;
+        EXPECT_EQ(run.err, c.err) << c.a;
+    }
+    EXPECT_FALSE(fs::exists(home.path("o")));
+    EXPECT_TRUE(fs::is_empty(home.path("taken")));
+
+    // A phrase that is silent before and after.
+    Opus quiet = twoTracks();
+    quiet.parts.edit()[0].notes.set(std::vector<Tone3>{note(0, 60, 1, 1), note(1, 62, 1, 1)});
+    const std::string q = writeProject(home, quiet, "quiet.json");
+    writeAll(home.path("qa.json"), home.studio({"--from", q, "--scope", "0", "2", "0", "--plan", "space"}).out);
+    writeAll(home.path("qb.json"), home.studio({"--from", q, "--scope", "0", "2", "0", "--plan", "reply"}).out);
+    const ToolRun silent = home.studio({"--from", q, "--scope", "0", "1", "0", "--compare", home.path("qa.json"),
+                                        home.path("qb.json"), "--out", home.path("o")});
+    EXPECT_EQ(silent.status, 1);
+    EXPECT_FALSE(fs::exists(home.path("o")));
+    EXPECT_FALSE(leftovers(home.work));
+}
+
+TEST(RunnerCompare, AProjectChangedOrAFolderAppearingWhileRenderingPublishesNothing) {
+    using quillmar::automation::Runner3;
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const std::string soft = home.studio({"--from", project, "--scope", "0", "2", "0", "--plan", "soften"}).out;
+    writeAll(home.path("a.json"), soft);
+    writeAll(home.path("b.json"), home.studio({"--from", project, "--scope", "0", "2", "0", "--plan", "swell"}).out);
+    const std::string out = home.path("listen");
+    auto refusal = [&](const Runner3::Hooks& hooks) -> std::string {
+        try {
+            Runner3::execute({"--from", project, "--scope", "0", "2", "0", "--compare", home.path("a.json"), home.path("b.json"),
+                              "--out", out},
+                             hooks);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "(published)";
+    };
+    const std::string original = readAll(project);
+    Runner3::Hooks edit;
+    edit.beforeSourceCheck = [&] { writeAll(project, original + " "); };
+    EXPECT_EQ(refusal(edit), "Project changed while rendering.");
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(leftovers(home.work));
+
+    writeAll(project, original);
+    Runner3::Hooks appear;
+    appear.beforeMove = [&] { fs::create_directory(out); };
+    EXPECT_EQ(refusal(appear), "Choose a new output directory.");
+    EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_FALSE(leftovers(home.work));
+}
+
+TEST(RunnerBuild, ScriptAudioAndBank) {
+    Home home;
+    writeAll(home.path("t.js"), "score.title = [typeof fetch, typeof XMLHttpRequest, typeof require].join(',') + '\xff';");
+    const ToolRun script = home.studio({"--js", home.path("t.js")});
+    ASSERT_EQ(script.status, 0) << script.err;
+    // The script reaches neither files nor the network; invalid UTF-8 in it is replaced.
+    EXPECT_EQ(parsed(script.out).find("title")->string(), "undefined,undefined,undefined\xEF\xBF\xBD");
+    EXPECT_EQ(jq(script.out, ".changes | length"), "1\n");
+
+    ASSERT_EQ(runTool({"sox", "-n", "-r", "44100", "-c", "2", home.path("tone.wav"), "synth", "1", "sine", "440"}).status, 0);
+    // The blank project is 8 bars of 4/4: beat 32 is its end and still accepted.
+    const ToolRun audio = home.studio({"--audio", "0", home.path("tone.wav"), "32"});
+    ASSERT_EQ(audio.status, 0) << audio.err;
+    EXPECT_EQ(jq(audio.out, ".tracks[0].clips"), "1\n");
+    EXPECT_EQ(home.studio({"--audio", "0", home.path("tone.wav"), "32.5"}).status, 1);
+    EXPECT_EQ(home.studio({"--audio", "1", home.path("tone.wav"), "0"}).status, 1);
+
+    const ToolRun silent = home.studio({"--only", "mix", "--out", home.path("silent")});
+    ASSERT_EQ(silent.status, 0) << silent.err;
+    // The meter reports silence at its finite floor, so the numbers stand; "silence" is kept for a
+    // measure that is not finite.
+    EXPECT_EQ(jq(silent.out, "[.LUFS, .dBTP] | map(type)"), jq(R"(["number","number"])"));
+}
+
+TEST(RunnerBuild, PatternsAndRemix) {
+    Home home;
+    writeAll(home.path("p.strudel"), "note(\"c3 e3 g3\")\n");
+    const ToolRun pattern = home.studio({"--from", home.path("p.strudel"), "--cycles", "2"});
+    ASSERT_EQ(pattern.status, 0) << pattern.err;
+    EXPECT_EQ(jq(pattern.out, "[.title, .notes, (.sourceSHA256 | length)]"), jq(R"(["Strudel", 6, 64])"));
+
+    const ToolRun imported = home.studio({"--strudel", home.path("p.strudel"), "--cycles", "1", "--start-bar", "1"});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(jq(imported.out, "[.notes, (.tracks | length), (.changes | length > 0)]"), jq("[3, 2, true]"));
+
+    const ToolRun source = home.studio({"--from", home.path("p.strudel"), "--only", "strudel-source", "--out", home.path("s")});
+    ASSERT_EQ(source.status, 0) << source.err;
+    EXPECT_EQ(files(home.path("s")), (std::vector<std::string>{"original.strudel", "report.json"}));
+    EXPECT_EQ(readAll(home.path("s/original.strudel")), "note(\"c3 e3 g3\")\n");
+    EXPECT_EQ(jq(source.out, "[.exportMode, .scope, .strudelBytes]"),
+              jq(R"(["strudel-source", "Original import, before edits.", 17])"));
+    const ToolRun none = home.studio({"--only", "strudel-source", "--out", home.path("n")});
+    EXPECT_EQ(none.err, "No imported source in this project.\n");
+    EXPECT_FALSE(fs::exists(home.path("n")));
+
+    const std::string project = writeProject(home, twoTracks());
+    const ToolRun remix = home.studio({"--from", project, "--remix", "--only", "audio", "--out", home.path("r")});
+    ASSERT_EQ(remix.status, 0) << remix.err;
+    const auto written = files(home.path("r"));
+    for (const std::string& f : {"mix.wav", "project.json", "report.json", "remix/manifest.json", "remix/premaster.wav"})
+        EXPECT_NE(std::find(written.begin(), written.end(), f), written.end()) << f;
+    EXPECT_FALSE(leftovers(home.work));
+}

@@ -1,0 +1,116 @@
+// The guitar rig in a person's hands: the guitar's pedalboard on the desk, a pedal added from its menu,
+// switched off, a knob turned by dragging, the stage's undo taking the turn back, and the rig saved as a
+// preset that lands in the settings file.
+#include "Person.h"
+
+#include <QQuickItem>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/Song.h"
+#include "frame/Language.h"
+#include "platform/defaults/Defaults.h"
+#include "stage/Studio.h"
+
+using namespace quillmar;
+using namespace quillmar::person;
+
+namespace {
+
+class PedalboardByHand : public Person {
+protected:
+    static QQuickItem* inside(QQuickItem* item, const QString& name) {
+        if (!item) return nullptr;
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == name && child->isVisible()) return child;
+            if (QQuickItem* found = inside(child, name)) return found;
+        }
+        return nullptr;
+    }
+    stage::Studio* stage() const {
+        QQuickItem* board = find(QStringLiteral("Pedalboard"));
+        return board ? qobject_cast<stage::Studio*>(board->property("studio").value<QObject*>()) : nullptr;
+    }
+    const GuitarRig& rig() const { return stage()->song().rig; }
+};
+
+}  // namespace
+
+TEST_F(PedalboardByHand, AddSwitchTurnUndoAndSaveAPreset) {
+    platform::defaults().set(std::string(frame::englishKey), true);
+    startStudio();
+    click(QStringLiteral("studio.instruments"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
+    settle(1200);
+
+    // The guitar, from the desk's track menu; its pedals button shows the board.
+    click(QStringLiteral("stage.track"));
+    QQuickItem* guitar = waitForItem(QStringLiteral("stage.track.1"), 5000);
+    ASSERT_TRUE(guitar) << "no guitar in the track menu";
+    click(guitar);
+    ASSERT_TRUE(waitForItem(QStringLiteral("pedalsButton"), 10000)) << "the guitar shows no pedals button";
+    settle(500);
+    if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
+    QQuickItem* board = waitForItem(QStringLiteral("Pedalboard"), 10000);
+    ASSERT_TRUE(board) << "the pedals popover shows no pedalboard";
+    ASSERT_TRUE(stage()) << "the pedalboard has no stage model";
+    settle(500);
+    shot("popover");
+    const std::size_t before = rig().pedals.size();
+    ASSERT_LT(before, 12u);
+
+    // Add a delay from the top row's menu.
+    click(QStringLiteral("add"));
+    QQuickItem* delay = waitForItem(QStringLiteral("add.11"), 5000);
+    ASSERT_TRUE(delay) << "the add menu does not open";
+    click(delay);
+    EXPECT_TRUE(waitFor([&] { return rig().pedals.size() == before + 1; })) << "no pedal added";
+    EXPECT_EQ(rig().pedals.back().kind, EffectKind::delay);
+    settle(800);  // the row scrolls to the new card
+    shot("added");
+
+    // Switch the first pedal off.
+    QQuickItem* first = waitForItem(QStringLiteral("pedal.0"), 5000);
+    ASSERT_TRUE(first);
+    const bool wasOn = rig().pedals[0].on;
+    click(inside(first, QStringLiteral("footswitch")));
+    EXPECT_TRUE(waitFor([&] { return rig().pedals[0].on != wasOn; })) << "the footswitch does nothing";
+
+    // Turn its first knob up by dragging, then take the turn back with the stage's undo.
+    const double knob = rig().pedals[0].values[0];
+    QQuickItem* dial = inside(first, QStringLiteral("dial0"));
+    ASSERT_TRUE(dial);
+    const QPoint at = onScreen(dial);
+    drag(at, at + QPoint(0, -40));
+    EXPECT_TRUE(waitFor([&] { return rig().pedals[0].values[0] != knob; })) << "dragging the knob turns nothing";
+    EXPECT_NEAR(rig().pedals[0].values[0], std::min(1.0, knob + 40.0 / 125), 0.02);
+    shot("turned");
+    key(QStringLiteral("Escape"));
+    settle(400);
+    key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitFor([&] { return rig().pedals[0].values[0] == knob; })) << "undo does not take the turn back";
+    EXPECT_EQ(rig().pedals[0].on, !wasOn) << "one undo takes back more than the turn";
+
+    // Save the rig as a preset: it is in the settings file.
+    if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("Pedalboard"), 10000));
+    click(QStringLiteral("save"));
+    QQuickItem* field = waitForItem(QStringLiteral("presetName"), 5000);
+    ASSERT_TRUE(field) << "no save-preset sheet";
+    ASSERT_TRUE(typeInto(field, QStringLiteral("Night/drive")));
+    shot("naming");
+    key(QStringLiteral("Return"));
+    settle(500);
+    const auto settings = Session::shared().root / "config" / "Quillmar" / "defaults.json";
+    EXPECT_TRUE(waitFor([&] {
+        std::stringstream text;
+        text << std::ifstream(settings).rdbuf();
+        return text.str().find("Night") != std::string::npos;
+    })) << "the preset is not in " << settings;
+    QQuickItem* preset = waitForItem(QStringLiteral("preset"), 5000);
+    ASSERT_TRUE(preset);
+    EXPECT_EQ(preset->property("contentItem").value<QQuickItem*>()->property("text").toString(),
+              QStringLiteral("Preset · Night/drive"));
+    shot("saved");
+}

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "AppAudioTests.h"
+#include "TestNode.h"
+#include "Tools.h"
+#include "appaudio/AppPlayback3.h"
+#include "core/Lang.h"
+#include "platform/audio/Audio.h"
+#include "platform/audio/VirtualDevices.h"
+
+namespace quillmar {
+namespace {
+
+using appaudio::AppPlayback3;
+using appaudio::PlaybackHAL3;
+using pipewiretest::Background;
+using pipewiretest::eventually;
+using pipewiretest::TestNode;
+using pipewiretest::testPlayerId;
+using testing::runTool;
+
+bool playing(const std::string& id) {
+    for (const auto& a : PlaybackHAL3::playingApps())
+        if (a.id == id) return true;
+    return false;
+}
+
+// The loudest sample on channel 1 of what `sink` plays, over one second.
+double heardOn(const std::string& sink, const std::string& folder) {
+    const std::string wav = folder + "/" + sink + ".wav";
+    {
+        Background record(pipewiretest::recordSink(sink, wav));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    return pipewiretest::peakOf(wav, {"trim", "0.3", "1", "remix", "1"});
+}
+
+bool ourKeys() {
+    auto meta = runTool({"pw-metadata", "-n", "default"});
+    return meta.output().find(std::string(platform::playbackRoutePrefix)) != std::string::npos;
+}
+
+struct Failures {
+    std::mutex lock;
+    std::vector<std::string> messages;
+    std::function<void(const std::string&)> callback() {
+        return [this](const std::string& m) {
+            std::lock_guard guard(lock);
+            messages.push_back(m);
+        };
+    }
+    std::size_t count() {
+        std::lock_guard guard(lock);
+        return messages.size();
+    }
+};
+
+// The route's effect: a gain.
+std::function<appaudio::PlaybackEffect3(double)> gain(float g) {
+    return [g](double) {
+        return [g](std::span<float> l, std::span<float> r, double) {
+            for (auto& v : l) v *= g;
+            for (auto& v : r) v *= g;
+        };
+    };
+}
+
+TEST(PlaybackRouteOnTheGraph, MovesThePlayerThroughItsEffectAndGivesItsOutputBack) {
+    pipewiretest::EnglishMessages english;
+    pipewiretest::TestApplications apps;
+    TestNode out("quillmar-test-out");
+    pipewiretest::TestPlayer player(440, 0.5);
+    ASSERT_TRUE(eventually([] { return playing(testPlayerId); })) << "the player is not playing";
+    platform::TemporaryFolder folder("quillmar-route");
+    ASSERT_GT(heardOn("quillmar-test-sink", folder.path().string()), 0.45) << "the player on its own output";
+
+    AppPlayback3 holder;
+    auto driver = std::make_unique<PlaybackHAL3>();
+    auto* hal = driver.get();
+    holder.active = std::move(driver);
+    Failures failures;
+    hal->createTap(testPlayerId);
+    const auto built = std::chrono::steady_clock::now();
+    hal->createAggregate("quillmar-test-out");
+    hal->install(gain(0.5f), failures.callback());
+    hal->begin();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - built);
+    RecordProperty("build_ms", std::to_string(waited.count()));
+    std::cout << "[ measure ] aggregate to begun: " << waited.count() << " ms\n";
+
+    // The route sink is never offered as an output.
+    EXPECT_TRUE(platform::isOwnDevice(hal->sinkName()));
+    auto links = runTool({"pw-link", "-l"}).output();
+    EXPECT_NE(links.find(hal->sinkName()), std::string::npos) << links;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const double routed = heardOn("quillmar-test-out", folder.path().string());
+    EXPECT_NEAR(20 * std::log10(routed / 0.5), -6.02, 0.1) << routed;
+    EXPECT_LT(heardOn("quillmar-test-sink", folder.path().string()), 0.01) << "the player still on its own output";
+    EXPECT_EQ(failures.count(), 0u);
+    EXPECT_TRUE(ourKeys());
+
+    holder.stop();
+    EXPECT_FALSE(ourKeys()) << runTool({"pw-metadata", "-n", "default"}).output();
+    ASSERT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
+                           std::chrono::milliseconds(6000)))
+        << "the player is not back on its own output";
+}
+
+TEST(PlaybackRouteOnTheGraph, TheOutputVanishingBreaksTheRouteOnceAndTheStopRestores) {
+    pipewiretest::EnglishMessages english;
+    pipewiretest::TestApplications apps;
+    auto out = std::make_unique<TestNode>("quillmar-test-out");
+    pipewiretest::TestPlayer player(440, 0.5);
+    ASSERT_TRUE(eventually([] { return playing(testPlayerId); }));
+
+    AppPlayback3 holder;
+    auto driver = std::make_unique<PlaybackHAL3>();
+    auto* hal = driver.get();
+    holder.active = std::move(driver);
+    Failures failures;
+    hal->createTap(testPlayerId);
+    hal->createAggregate("quillmar-test-out");
+    hal->install(gain(1.0f), failures.callback());
+    hal->begin();
+
+    out->destroy();
+    ASSERT_TRUE(eventually([&] { return failures.count() > 0; }, std::chrono::milliseconds(3000)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(failures.messages,
+              std::vector<std::string>{"Routing stopped. The app may resume on speakers. Check headphones before reconnecting."});
+    holder.stop();
+    EXPECT_FALSE(ourKeys());
+    platform::TemporaryFolder folder("quillmar-route");
+    EXPECT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
+                           std::chrono::milliseconds(6000)));
+}
+
+TEST(PlaybackRouteOnTheGraph, WithoutTheApplicationOrTheOutputNothingIsLeftBuilt) {
+    pipewiretest::EnglishMessages english;
+    pipewiretest::TestApplications apps;
+    {
+        PlaybackHAL3 hal;
+        try {
+            hal.createTap(testPlayerId);
+            ADD_FAILURE() << "tapped an application that does not play";
+        } catch (const appaudio::PlaybackError3& e) {
+            EXPECT_EQ(e.kind(), appaudio::PlaybackError3::source);
+        }
+    }
+    pipewiretest::TestPlayer player(440, 0.5);
+    ASSERT_TRUE(eventually([] { return playing(testPlayerId); }));
+    AppPlayback3 holder;
+    auto driver = std::make_unique<PlaybackHAL3>();
+    auto* hal = driver.get();
+    holder.active = std::move(driver);
+    hal->createTap(testPlayerId);
+    for (const char* bad : {"no-such-output", "studio.quillmar.virtual-bus", "studio.quillmar.playback-route.x"}) {
+        try {
+            hal->createAggregate(bad);
+            ADD_FAILURE() << bad;
+        } catch (const appaudio::PlaybackError3& e) {
+            EXPECT_EQ(e.kind(), appaudio::PlaybackError3::output) << bad;
+        }
+    }
+    const std::string sink = hal->sinkName();
+    holder.stop();
+    EXPECT_TRUE(eventually([&] { return platform::audioSystem().graph().node(std::string_view(sink)) == nullptr; }));
+    EXPECT_FALSE(ourKeys());
+}
+
+// Run by the crash test in a process of its own (QUILLMAR_ROUTE_HOLDER names the file to write once the
+// route plays): builds a route for the test player and waits to be killed.
+TEST(PlaybackRouteOnTheGraph, DISABLED_HoldsARouteUntilKilled) {
+    const char* ready = std::getenv("QUILLMAR_ROUTE_HOLDER");
+    if (!ready) GTEST_SKIP();
+    AppPlayback3 holder;
+    auto driver = std::make_unique<PlaybackHAL3>();
+    auto* hal = driver.get();
+    holder.active = std::move(driver);
+    hal->createTap(testPlayerId);
+    hal->createAggregate("quillmar-test-out");
+    hal->install(gain(1.0f), {});
+    hal->begin();
+    std::ofstream(ready) << hal->sinkName();
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+}
+
+TEST(PlaybackRouteOnTheGraph, AKilledRouteGivesThePlayerBackAndItsStaleKeyIsSwept) {
+    pipewiretest::TestApplications apps;
+    TestNode out("quillmar-test-out");
+    pipewiretest::TestPlayer player(440, 0.5);
+    ASSERT_TRUE(eventually([] { return playing(testPlayerId); }));
+    platform::TemporaryFolder folder("quillmar-crash");
+    const std::string ready = (folder.path() / "ready").string();
+    setenv("QUILLMAR_ROUTE_HOLDER", ready.c_str(), 1);
+    Background helper({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                       "--gtest_filter=PlaybackRouteOnTheGraph.DISABLED_HoldsARouteUntilKilled"});
+    unsetenv("QUILLMAR_ROUTE_HOLDER");
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(ready) && std::filesystem::file_size(ready) > 0; },
+                           std::chrono::milliseconds(8000)));
+    ASSERT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) < 0.01; }))
+        << "the helper's route did not take the player";
+
+    // A live route of another process keeps its key.
+    PlaybackHAL3::sweepStaleTargets();
+    EXPECT_TRUE(ourKeys());
+
+    helper.stop(SIGKILL);
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
+                           std::chrono::milliseconds(3000)));
+    std::cout << "[ measure ] back on its own output within "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count()
+              << " ms (including a 1.5 s recording)\n";
+    // The dead route's key names no node any more: the sweep deletes it.
+    EXPECT_TRUE(ourKeys());
+    PlaybackHAL3::sweepStaleTargets();
+    EXPECT_FALSE(ourKeys()) << runTool({"pw-metadata", "-n", "default"}).output();
+}
+
+}  // namespace
+}  // namespace quillmar
