@@ -380,15 +380,12 @@ void LiveControl::acceptLoop(std::shared_ptr<Shared> shared, int listener, int w
             if (stopping) break;
             continue;
         }
-        // At most four of these run at once: the openSlots bound the pool.
-        std::thread([shared, fd, generation, proposalsOnly] {
-            try {
-                serve(shared, fd, generation, proposalsOnly);
-            } catch (...) {
-            }
-            ipc::closeDescriptor(fd);
-            shared->openSlots.fetch_add(1);
-        }).detach();
+        // The pool's threads serve it: the slot taken above means one of them is free for it.
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->waiting.push_back({fd, generation, proposalsOnly});
+        }
+        shared->ready.notify_one();
     }
 }
 
