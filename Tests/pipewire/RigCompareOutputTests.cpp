@@ -9,6 +9,7 @@
 #include "frame/StudioLanguage.h"
 #include "scenes/RigCompareModel3.h"
 #include "support/EventLoop.h"
+#include "support/PlainGuitar.h"
 
 namespace quillmar::scenes {
 namespace {
@@ -16,7 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using document::Opus;
 using document::Part3;
-using document::Tone3;
 using quillmar::testing::application;
 using quillmar::testing::spin;
 
@@ -24,24 +24,7 @@ using quillmar::testing::spin;
 Opus project() {
     Opus score;
     score.bars.edit().resize(2);
-    Part3 guitar;
-    guitar.id = Uuid::make();
-    guitar.name = "Guitar";
-    guitar.instrument = 1;
-    guitar.rig = GuitarRig();
-    guitar.rig.pedals.clear();
-    std::vector<Tone3> notes;
-    for (int beat = 0; beat < 8; ++beat) {
-        for (std::int64_t pitch : {40, 47, 52}) {
-            Tone3 t;
-            t.id = Uuid::make();
-            t.pitch = pitch;
-            t.start = beat;
-            t.duration = 0.9;
-            notes.push_back(t);
-        }
-    }
-    guitar.notes = notes;
+    Part3 guitar = quillmar::testing::plainGuitar("Guitar", 8, {40, 47, 52});
     score.parts.edit()[0] = guitar;
     return score.checked();
 }

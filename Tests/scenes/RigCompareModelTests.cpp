@@ -7,36 +7,19 @@
 #include "desk/fake/FakeDeskServices3.h"
 #include "frame/StudioLanguage.h"
 #include "scenes/RigCompareModel3.h"
+#include "support/PlainGuitar.h"
 
 namespace quillmar::scenes {
 namespace {
 
 using document::Opus;
 using document::Part3;
-using document::Tone3;
 
 // A piano, then a guitar through a plain rig playing four bars of chords.
 Opus project() {
     Opus score;
     score.bars.edit().resize(4);
-    Part3 guitar;
-    guitar.id = Uuid::make();
-    guitar.name = "吉他";
-    guitar.instrument = 1;
-    guitar.rig = GuitarRig();
-    guitar.rig.pedals.clear();
-    std::vector<Tone3> notes;
-    for (int beat = 0; beat < 16; ++beat) {
-        for (std::int64_t pitch : {40, 47, 52}) {
-            Tone3 t;
-            t.id = Uuid::make();
-            t.pitch = pitch;
-            t.start = beat;
-            t.duration = 0.9;
-            notes.push_back(t);
-        }
-    }
-    guitar.notes = notes;
+    Part3 guitar = quillmar::testing::plainGuitar("吉他", 16, {40, 47, 52});
     score.parts.edit()[0].id = Uuid::make();
     score.parts.edit().push_back(guitar);
     return score.checked();

@@ -6,13 +6,13 @@
 #include "core/Text.h"
 #include "scenes/RigComparison3.h"
 #include "support/Tools.h"
+#include "support/PlainGuitar.h"
 
 namespace quillmar::scenes {
 namespace {
 
 using document::Opus;
 using document::Part3;
-using document::Tone3;
 using quillmar::testing::probeStreams;
 using quillmar::testing::runTool;
 using quillmar::testing::TempFolder;
@@ -21,25 +21,7 @@ using quillmar::testing::TempFolder;
 Opus guitarPassage() {
     Opus score;
     score.bars.edit().resize(2);
-    Part3& guitar = score.parts.edit()[0];
-    guitar.id = Uuid::make();
-    guitar.name = "Guitar";
-    guitar.instrument = 1;
-    guitar.rig = GuitarRig();
-    guitar.rig.pedals.clear();
-    std::vector<Tone3> notes;
-    for (int beat = 0; beat < 8; ++beat) {
-        for (std::int64_t pitch : {40, 47, 52, 55}) {
-            Tone3 t;
-            t.id = Uuid::make();
-            t.pitch = pitch;
-            t.start = beat;
-            t.duration = 0.9;
-            t.velocity = 100;
-            notes.push_back(t);
-        }
-    }
-    guitar.notes = notes;
+    score.parts.edit()[0] = quillmar::testing::plainGuitar("Guitar", 8, {40, 47, 52, 55});
     return score.checked();
 }
 

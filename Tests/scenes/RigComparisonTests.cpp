@@ -8,6 +8,7 @@
 #include "desk/fake/FakeDeskServices3.h"
 #include "document/BeatClock3.h"
 #include "scenes/RigComparison3.h"
+#include "support/PlainGuitar.h"
 
 namespace quillmar::scenes {
 namespace {
@@ -15,28 +16,12 @@ namespace {
 using document::Opus;
 using document::Part3;
 using document::RigCue3;
-using document::Tone3;
 
 // Eight bars of 4/4 at 96 BPM: a guitar track with one note per bar and a silent piano track.
 Opus project() {
     Opus score;
     auto& parts = score.parts.edit();
-    Part3 guitar;
-    guitar.id = Uuid::make();
-    guitar.name = "Guitar";
-    guitar.instrument = 1;
-    guitar.rig = GuitarRig();
-    guitar.rig.pedals.clear();
-    std::vector<Tone3> notes;
-    for (int bar = 0; bar < 8; ++bar) {
-        Tone3 t;
-        t.id = Uuid::make();
-        t.pitch = 52;
-        t.start = bar * 4.0;
-        t.duration = 2;
-        notes.push_back(t);
-    }
-    guitar.notes = notes;
+    Part3 guitar = quillmar::testing::plainGuitar("Guitar", 32, {52}, 4, 2);
     parts.push_back(guitar);
     parts[0].id = Uuid::make();
     return score.checked();

@@ -9,6 +9,7 @@
 #include "frame/StudioLanguage.h"
 #include "frame_gui/Scene.h"
 #include "support/Looks.h"
+#include "support/PlainGuitar.h"
 #include "support/Screens.h"
 
 namespace quillmar::scenes {
@@ -16,28 +17,12 @@ namespace {
 
 using document::Opus;
 using document::Part3;
-using document::Tone3;
 using quillmar::testing::Scene;
 
 Opus project() {
     Opus score;
     score.bars.edit().resize(4);
-    Part3 guitar;
-    guitar.id = Uuid::make();
-    guitar.name = "Lead";
-    guitar.instrument = 1;
-    guitar.rig = GuitarRig();
-    guitar.rig.pedals.clear();
-    std::vector<Tone3> notes;
-    for (int beat = 0; beat < 16; ++beat) {
-        Tone3 t;
-        t.id = Uuid::make();
-        t.pitch = 52;
-        t.start = beat;
-        t.duration = 0.9;
-        notes.push_back(t);
-    }
-    guitar.notes = notes;
+    Part3 guitar = quillmar::testing::plainGuitar("Lead", 16, {52});
     score.parts.edit()[0].id = Uuid::make();
     score.parts.edit().push_back(guitar);
     return score.checked();
