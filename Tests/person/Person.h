@@ -55,6 +55,10 @@ bool waitFor(const std::function<bool()>& done, int ms = 10000);
 // Runs a tool to its end while the window keeps drawing; its status, -1 when it could not start.
 int run(const QString& program, const QStringList& arguments, int limitMs = 60000, QByteArray* output = nullptr);
 
+// The notes (key numbers, in order of their starts) that midicsv reads in a MIDI file; none when it
+// cannot read it.
+std::vector<int> notesOf(const std::filesystem::path& mid);
+
 class Person : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -79,25 +79,6 @@ protected:
     }
 };
 
-// The notes (key numbers, in order of their starts) that midicsv reads in a MIDI file.
-std::vector<int> notesOf(const std::filesystem::path& mid) {
-    QByteArray csv;
-    if (run(QStringLiteral("midicsv"), {QString::fromStdString(mid.string())}, 20000, &csv) != 0) return {};
-    std::vector<std::pair<long, int>> on;
-    std::istringstream in(csv.toStdString());
-    for (std::string line; std::getline(in, line);) {
-        std::vector<std::string> cells;
-        std::istringstream row(line);
-        for (std::string cell; std::getline(row, cell, ',');) cells.push_back(cell.substr(cell.find_first_not_of(' ')));
-        if (cells.size() == 6 && cells[2] == "Note_on_c" && std::stoi(cells[5]) > 0)
-            on.emplace_back(std::stol(cells[1]), std::stoi(cells[4]));
-    }
-    std::stable_sort(on.begin(), on.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<int> out;
-    for (const auto& [tick, key] : on) out.push_back(key);
-    return out;
-}
-
 }  // namespace
 
 TEST_F(PracticeByHand, HearPlayHintWriteARestExportAndLeave) {
