@@ -16,6 +16,7 @@
 
 #include "appaudio/PlaybackRackDSP3.h"
 #include "core/Denormals.h"
+#include "Median.h"
 
 using namespace quillmar;
 using namespace quillmar::appaudio;
@@ -31,12 +32,6 @@ double cpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 PlaybackProfile3 profile(double thresholdDB, double lowDB) {
@@ -116,8 +111,8 @@ Figures measure(std::size_t blocks) {
             sink += left[b % blockFrames];
         }
     }
-    figures.steady = median(steady) / blockSeconds;
-    figures.fading = median(fading) / blockSeconds;
+    figures.steady = quillmar::bench::median(steady) / blockSeconds;
+    figures.fading = quillmar::bench::median(fading) / blockSeconds;
     figures.steadyBlocks = steady.size();
     figures.fadingBlocks = fading.size();
     return figures;

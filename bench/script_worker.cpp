@@ -23,6 +23,7 @@
 #include "engine/Resources.h"
 #include "platform/script/ScriptContext.h"
 #include "platform/script/linux/Engine.h"
+#include "Median.h"
 
 using namespace quillmar;
 using platform::script::Engine;
@@ -31,17 +32,6 @@ using platform::script::ScriptContext;
 extern char** environ;
 
 namespace {
-
-double median(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto begun = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 std::string library(std::string_view name) {
     for (const auto& folder : engine::Resources::main().folders()) {
@@ -83,19 +73,19 @@ int main(int argc, char** argv) {
     const auto allowance = std::chrono::seconds(10);
 
     { ScriptContext warmUp(allowance); }  // the first worker, so the timings below find it warm
-    const double workerPattern = median(runs, [&] {
+    const double workerPattern = quillmar::bench::medianSeconds(runs, [&] {
         ScriptContext context(allowance);
         pattern(context, production, strudel);
     });
-    const double localPattern = median(runs, [&] {
+    const double localPattern = quillmar::bench::medianSeconds(runs, [&] {
         Engine context(allowance);
         pattern(context, production, strudel);
     });
-    const double workerScore = median(runs, [&] {
+    const double workerScore = quillmar::bench::medianSeconds(runs, [&] {
         ScriptContext context(allowance);
         score(context);
     });
-    const double localScore = median(runs, [&] {
+    const double localScore = quillmar::bench::medianSeconds(runs, [&] {
         Engine context(allowance);
         score(context);
     });
@@ -103,9 +93,9 @@ int main(int argc, char** argv) {
     // Every context held, so each new one starts a worker of its own.
     std::vector<std::unique_ptr<ScriptContext>> held;
     for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<ScriptContext>(allowance));
-    const double cold = median(quick ? 1 : 9, [&] { held.push_back(std::make_unique<ScriptContext>(allowance)); });
+    const double cold = quillmar::bench::medianSeconds(quick ? 1 : 9, [&] { held.push_back(std::make_unique<ScriptContext>(allowance)); });
     held.clear();
-    const double trueStart = median(quick ? 1 : 21, [] {
+    const double trueStart = quillmar::bench::medianSeconds(quick ? 1 : 21, [] {
         char name[] = "true";
         char* args[] = {name, nullptr};
         pid_t pid = 0;

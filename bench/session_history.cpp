@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "document/ProjectSession3.h"
+#include "Median.h"
 
 using namespace quillmar;
 using namespace quillmar::document;
@@ -121,11 +122,6 @@ Opus oneNoteEdit(const Opus& o, int k) {
     return next;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 template <class F>
 double seconds(F&& f) {
     auto start = std::chrono::steady_clock::now();
@@ -180,12 +176,12 @@ int main(int argc, char** argv) {
             }));
         }
     }
-    const double reference = median(copies);
+    const double reference = quillmar::bench::median(copies);
     std::printf("deep copy (reference): %.3f ms\n", reference * 1e3);
-    std::printf("commit of a one-note edit: %.3f ms, %.3fx the deep copy (goal <= 0.25)\n", median(commits) * 1e3,
-                median(commits) / reference);
-    std::printf("undo: %.3f ms, %.3fx (goal <= 0.25)\n", median(undos) * 1e3, median(undos) / reference);
-    std::printf("redo: %.3f ms, %.3fx (goal <= 0.25)\n", median(redos) * 1e3, median(redos) / reference);
+    std::printf("commit of a one-note edit: %.3f ms, %.3fx the deep copy (goal <= 0.25)\n", quillmar::bench::median(commits) * 1e3,
+                quillmar::bench::median(commits) / reference);
+    std::printf("undo: %.3f ms, %.3fx (goal <= 0.25)\n", quillmar::bench::median(undos) * 1e3, quillmar::bench::median(undos) / reference);
+    std::printf("redo: %.3f ms, %.3fx (goal <= 0.25)\n", quillmar::bench::median(redos) * 1e3, quillmar::bench::median(redos) / reference);
 
     // Memory: a session that took 40 edits, against the project it started from.
     double held = 0;

@@ -26,23 +26,12 @@
 #include "instruments/InstrumentViews3.h"
 #include "instruments/Neck3.h"
 #include "instruments/StageFrame3.h"
+#include "Median.h"
 
 using namespace quillmar;
 using namespace quillmar::instrument;
 
 namespace {
-
-template <typename F>
-double median(int runs, F&& paint) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        paint(i);
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 }  // namespace
 
@@ -57,7 +46,7 @@ int main(int argc, char** argv) {
     const auto layout = keyboardLayout(in, 1716, 300, false);
     const auto hints = frame::PerformanceKeys{.track = 0}.pianoHints(4);
     QImage image(1716, 300, QImage::Format_ARGB32_Premultiplied);
-    const double canvas = median(runs, [&](int i) {
+    const double canvas = quillmar::bench::medianSeconds(runs, [&](int i) {
         QPainter p(&image);
         KeyboardCanvas3::draw(p, layout, frame::StudioSkin::classic, {48 + i % 24}, hints, false);
     });
@@ -74,7 +63,7 @@ int main(int argc, char** argv) {
         g.setColorAt(1, QColor(223, 223, 223));
         keys.push_back({z.rect.adjusted(0.6, 1, -0.6, -1), g, QString::fromStdString(pitch(z.n))});
     }
-    const double bare = median(runs, [&](int) {
+    const double bare = quillmar::bench::medianSeconds(runs, [&](int) {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         for (const auto& k : keys) {
@@ -89,12 +78,12 @@ int main(int argc, char** argv) {
     const auto neck = neckLayout(1, 1600, 320, 0, false, {}, false, frame::StudioSkin::classic);
     QImage neckImage(1600, 320, QImage::Format_ARGB32_Premultiplied);
     std::map<std::int64_t, Note> held;
-    const double full = median(runs, [&](int) {
+    const double full = quillmar::bench::medianSeconds(runs, [&](int) {
         QPainter p(&neckImage);
         NeckCanvas3::draw(p, neck, 1600, 320, 0, frame::StudioSkin::classic, held, false);
         NeckCanvas3::draw(p, neck, 1600, 320, 0, frame::StudioSkin::classic, held, true);
     });
-    const double change = median(runs, [&](int i) {
+    const double change = quillmar::bench::medianSeconds(runs, [&](int i) {
         held = {{1, Note{.t = 1, .n = 64 + i % 12, .string = 1}}};
         QPainter p(&neckImage);
         NeckCanvas3::draw(p, neck, 1600, 320, 0, frame::StudioSkin::classic, held, true);

@@ -17,22 +17,11 @@
 #include "strings/ConcertHarp3.h"
 #include "strings/StringLayer3.h"
 #include "strings/Paint3.h"
+#include "Median.h"
 
 using namespace quillmar::strings;
 
 namespace {
-
-template <typename F>
-double median(int runs, F&& paint) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        paint(i);
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 }  // namespace
 
@@ -59,13 +48,13 @@ int main(int argc, char** argv) {
     QImage image(1000, 440, QImage::Format_ARGB32_Premultiplied);
     const int runs = quick ? 3 : 400;
 
-    const double still = median(runs, [&](int) {
+    const double still = quillmar::bench::medianSeconds(runs, [&](int) {
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         for (const auto& w : harp.wires) drawWire(p, w, std::nullopt, 0, 0);
     });
-    const double vibrating = median(runs, [&](int i) {
+    const double vibrating = quillmar::bench::medianSeconds(runs, [&](int i) {
         image.fill(Qt::transparent);
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);

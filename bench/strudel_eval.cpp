@@ -18,21 +18,11 @@
 #include "engine/Resources.h"
 #include "patterns/Strudel3.h"
 #include "platform/script/ScriptContext.h"
+#include "Median.h"
 
 using namespace quillmar;
 
 namespace {
-
-double median(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto begun = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 std::string library(std::string_view name) {
     for (const auto& folder : engine::Resources::main().folders()) {
@@ -57,13 +47,13 @@ int main(int argc, char** argv) {
     const std::string production = library("production");
     const std::string strudel = library("strudel");
 
-    const double read = median(runs, [&] { patterns::Strudel3::read(Bytes(example), 8, std::nullopt, 0); });
+    const double read = quillmar::bench::medianSeconds(runs, [&] { patterns::Strudel3::read(Bytes(example), 8, std::nullopt, 0); });
     std::size_t notes = 0;
-    const double denseTime = median(runs, [&] {
+    const double denseTime = quillmar::bench::medianSeconds(runs, [&] {
         const auto project = patterns::Strudel3::read(Bytes(dense), 64, std::nullopt, 0);
         notes = static_cast<std::size_t>(project.noteCount());
     });
-    const double bare = median(runs, [&] {
+    const double bare = quillmar::bench::medianSeconds(runs, [&] {
         platform::script::ScriptContext context(std::chrono::seconds(10));
         context.setJson("score", R"({"bars":[],"parts":[]})");
         context.setJson("catalog", "[]");

@@ -19,20 +19,15 @@
 
 #include "patterns/StrudelControl3.h"
 #include "patterns/StrudelGuide3.h"
+#include "Median.h"
 
 using namespace quillmar;
 
 namespace {
 
-double median(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto begun = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+template <typename F>
+double medianMs(int runs, F&& work) {
+    return 1000 * quillmar::bench::medianSeconds(runs, work);
 }
 
 // Lines of a realistic pattern, repeated to the length.
@@ -54,7 +49,7 @@ int main(int argc, char** argv) {
     const int runs = quick ? 1 : 31;
     const QString text = pattern(length);
 
-    const double reference = median(runs, [&] {
+    const double reference = medianMs(runs, [&] {
         QTextDocument doc;
         doc.setPlainText(text);
     });
@@ -65,7 +60,7 @@ int main(int argc, char** argv) {
     control.attach(&doc);
     int caret = static_cast<int>(text.size() / 2);
     std::size_t guard = 0;
-    const double keystroke = median(runs, [&] {
+    const double keystroke = medianMs(runs, [&] {
         QTextCursor cursor(&doc);
         cursor.setPosition(caret);
         cursor.insertText(QStringLiteral("a"));
@@ -74,7 +69,7 @@ int main(int argc, char** argv) {
         guard += static_cast<std::size_t>(control.guide().choices.size());
         cursor.deletePreviousChar();  // keep the length: every run types into 32,767 units
     });
-    const double guide = median(runs, [&] { guard += patterns::StrudelGuide3::guide(text, {caret, 0}).choices.size(); });
+    const double guide = medianMs(runs, [&] { guard += patterns::StrudelGuide3::guide(text, {caret, 0}).choices.size(); });
     std::printf("strudel_keystroke: the guide alone %.3f ms\n", guide);
     // Each run carried two edits (the key and its removal); one keystroke is half of it.
     const double one = keystroke / 2;

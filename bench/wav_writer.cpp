@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/Bounce3.h"
+#include "Median.h"
 
 using namespace quillmar;
 using namespace quillmar::engine;
@@ -40,18 +41,6 @@ void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-template <class F>
-double median(int runs, F&& f) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        f();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,7 +55,7 @@ int main(int argc, char** argv) {
         b.right[i] = 0.4f * float(std::sin(0.0911 * double(i)));
     }
     std::vector<float> copy(2 * frames);
-    const double reference = median(runs, [&] {
+    const double reference = quillmar::bench::medianSeconds(runs, [&] {
         std::memcpy(copy.data(), b.left.data(), frames * 4);
         std::memcpy(copy.data() + frames, b.right.data(), frames * 4);
     });
@@ -75,7 +64,7 @@ int main(int argc, char** argv) {
     for (const int rate : {44100, 48000, 96000}) {
         for (const int bits : {16, 24, 32}) {
             std::size_t size = 0;
-            const double t = median(runs, [&] { size = b.wav(rate, bits).size(); });
+            const double t = quillmar::bench::medianSeconds(runs, [&] { size = b.wav(rate, bits).size(); });
             resetPeak();
             const long before = residentKB("VmRSS:");
             { const Bytes image = b.wav(rate, bits); size = image.size(); }
