@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <cstdlib>
@@ -16,6 +17,9 @@
 #include "appaudio/AppPlayback3.h"
 #include "appaudio/PlaybackRack3.h"
 #include "core/Failure.h"
+#include "desk/Desk3.h"
+#include "desk/fake/FakeDeskServices3.h"
+#include "document/Opus.h"
 #include "core/Json.h"
 #include "core/Lang.h"
 #include "devices/CaptureLease3.h"
@@ -220,6 +224,22 @@ TEST_F(Session, OneRoutingWindowPerUser) {
     second->open();
     EXPECT_TRUE(second->ownsWorkspace());
     EXPECT_EQ(second->message(), "");
+    second->close();
+
+    // Another process holding the lock keeps every session closed.
+    frame::StudioLanguage::shared().setEnglish(true);
+    QProcess holder;
+    // -o: only flock holds the lock, so ending it frees the lock at once.
+    holder.start("flock", {"-o", QString::fromStdString((leases / "workspace.lock").string()), "sleep", "5"});
+    ASSERT_TRUE(holder.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return flockExit(leases / "workspace.lock") == 1; }));
+    session->open();
+    EXPECT_FALSE(session->ownsWorkspace());
+    EXPECT_EQ(session->message(), "Audio routing is already open. Close the other routing window first.");
+    holder.kill();
+    holder.waitForFinished();
+    session->open();
+    EXPECT_TRUE(session->ownsWorkspace());
 }
 
 TEST_F(Session, UnreadablePresetsStillOpen) {
@@ -645,8 +665,22 @@ TEST_F(Session, PublishedFieldsNotify) {
     EXPECT_EQ(session->property("monitorOutputs").toList().size(), 2);
 }
 
-TEST(SessionBudget, WithoutADeskTheCap) {
+TEST(SessionBudget, WhatTheProjectLeavesAtMostTheCap) {
     platform::MemoryDefaults prefs;
-    LoopSession3 session(prefs, fs::temp_directory_path());
-    EXPECT_EQ(session.budget(), 100'663'296);
+    EXPECT_EQ(LoopSession3(prefs, fs::temp_directory_path()).budget(), 100'663'296);
+
+    desk::testing::FakeDeskServices3 fakes;
+    struct Case {
+        std::size_t embedded;
+        std::int64_t budget;
+    };
+    const Case cases[] = {{0, 100'663'296}, {88'080'384, 100'663'296}, {100'000'000, 88'743'680},
+                          {188'743'680, 0}};
+    for (const auto& c : cases) {
+        document::Opus opus;
+        opus.impulses = {Bytes(std::string(c.embedded, '\0')), Bytes()};
+        desk::Desk3 desk(opus.checked(), fakes.services());
+        LoopSession3 session(prefs, fs::temp_directory_path(), &desk);
+        EXPECT_EQ(session.budget(), c.budget) << c.embedded;
+    }
 }
