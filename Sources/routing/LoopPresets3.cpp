@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QString>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -84,7 +82,20 @@ std::vector<std::string> LoopPresets3::names(const Map& presets) {
 }
 
 std::string LoopPresets3::trimmed(std::string_view name) {
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).trimmed().toStdString();
+    // Unicode white space (categories Zs, Zl, Zp) and the line-break controls.
+    static constexpr std::string_view spaces[] = {
+        "\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80", "\xE2\x80\x80",
+        "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86",
+        "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9",
+        "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
+    for (bool cut = true; cut && !name.empty();) {
+        cut = false;
+        for (auto space : spaces) {
+            if (name.starts_with(space)) name.remove_prefix(space.size()), cut = true;
+            if (name.ends_with(space)) name.remove_suffix(space.size()), cut = true;
+        }
+    }
+    return std::string(name);
 }
 
 bool LoopPresets3::admits(const Map& presets, const std::string& name) {

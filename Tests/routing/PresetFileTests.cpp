@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "core/AtomicFile.h"
 #include "core/Failure.h"
 #include "core/Json.h"
 #include "routing/LoopPresets3.h"
@@ -82,6 +85,20 @@ TEST_F(PresetFile, MissingFileHoldsNoPresetsAndTheFirstWriteMakesTheFolder) {
 }
 
 TEST_F(PresetFile, WritingReplacesTheFileAndSweepsLeftovers) {
+    // A write killed before its rename leaves its temporary file; the first write of this run sweeps it.
+    fs::create_directories(path.parent_path());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicFile::write(path, "{}", 0644, [] { ::raise(SIGKILL); });
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_FALSE(fs::exists(path));
+    ASSERT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
+
     LoopPresets3::write({{"A", wired(0)}}, path);
     LoopPresets3::write({{"B", wired(1)}}, path);
     const auto back = LoopPresets3::read(path);
@@ -169,6 +186,9 @@ TEST(PresetNames, TrimSortAndAdmit) {
     EXPECT_EQ(LoopPresets3::trimmed("  Podcast \n\t"), "Podcast");
     EXPECT_EQ(LoopPresets3::trimmed("\u3000播客\u3000"), "播客");
     EXPECT_EQ(LoopPresets3::trimmed("a b"), "a b");
+    EXPECT_EQ(LoopPresets3::trimmed("\xC2\xA0\r\n A\u2028\u2029\xC2\x85"), "A");
+    EXPECT_EQ(LoopPresets3::trimmed(" \t\n"), "");
+    EXPECT_EQ(LoopPresets3::trimmed("x\u200B"), "x\u200B");  // a zero-width space is not white space
 
     LoopPresets3::Map presets{{"b", {}}, {"播客", {}}, {"Z", {}}, {"a", {}}, {"Ä", {}}};
     EXPECT_EQ(LoopPresets3::names(presets), (std::vector<std::string>{"Z", "a", "b", "Ä", "播客"}));
