@@ -663,6 +663,32 @@ TEST_F(Session, PublishedFieldsNotify) {
     EXPECT_EQ(LoopPatch3::fromJson(json::In(value)), session->edits().patch);
     EXPECT_EQ(session->property("outputs").toList().size(), 3);
     EXPECT_EQ(session->property("monitorOutputs").toList().size(), 2);
+
+    // A change of the app mixer is a change of the session.
+    const int before = any.count();
+    session->playback().setNotice("x");
+    EXPECT_GT(any.count(), before);
+}
+
+TEST_F(Session, ClosingAnIdleWindowReleasesAtOnceAndShowingItReopens) {
+    opened();
+    session->closeWindow();
+    EXPECT_FALSE(session->ownsWorkspace());
+    EXPECT_TRUE(session->windowHidden());
+    EXPECT_EQ(flockExit(leases / "workspace.lock"), 0);
+    session->reveal();
+    EXPECT_TRUE(session->ownsWorkspace());
+    EXPECT_FALSE(session->windowHidden());
+    EXPECT_FALSE(session->closing());
+    EXPECT_TRUE(session->readyToEdit());
+}
+
+TEST_F(Session, ALiveWiringEditReadsTheGenericTextInChinese) {
+    opened();
+    frame::StudioLanguage::shared().setEnglish(false);
+    session->setPhase(LoopSession3::Phase::running);
+    session->edit([&](LoopPatch3& p) { p.connect(LoopSource3::input(1), mix()); });
+    EXPECT_EQ(session->message(), "操作无法完成。");
 }
 
 TEST(SessionBudget, WhatTheProjectLeavesAtMostTheCap) {
