@@ -178,12 +178,7 @@ void LoopSession3::close() {
     publishDerived();
     endDrag();
     if (busy()) {
-        if (!playback_.states().empty()) {
-            QPointer<LoopSession3> self(this);
-            playback_.onIdle = [self] {
-                if (self) self->release();
-            };
-        }
+        if (!playback_.states().empty()) playback_.onIdle = releaser();
         std::vector<std::string> routed;
         for (const auto& route : playback_.routes()) routed.push_back(route.first);
         for (const auto& id : routed) playback_.stop(id);
@@ -194,6 +189,14 @@ void LoopSession3::close() {
     playback_.clear();
     workspace_.reset();
     setOwnsWorkspace(false);
+}
+
+std::function<void()> LoopSession3::releaser() {
+    // Queued: the release may close the session, which replaces the callback that is running.
+    QPointer<LoopSession3> self(this);
+    return [self] {
+        if (self) QMetaObject::invokeMethod(self.data(), [self] { if (self) self->release(); }, Qt::QueuedConnection);
+    };
 }
 
 void LoopSession3::release() {
@@ -208,12 +211,7 @@ void LoopSession3::closeWindow() {
         close();
         return;
     }
-    if (!playback_.states().empty()) {
-        QPointer<LoopSession3> self(this);
-        playback_.onIdle = [self] {
-            if (self) self->release();
-        };
-    }
+    if (!playback_.states().empty()) playback_.onIdle = releaser();
     stop("");
 }
 
@@ -324,10 +322,7 @@ void LoopSession3::redirect(appaudio::PlaybackRack3* rack) {
         playback_.setNotice(QString::fromStdString(describeFailure(std::current_exception(), Lang::english())));
         return;
     }
-    QPointer<LoopSession3> self(this);
-    playback_.onIdle = [self] {
-        if (self) self->release();
-    };
+    playback_.onIdle = releaser();
     playback_.start(rack);
     publishDerived();
 }

@@ -212,6 +212,8 @@ private:
     void claimAudio();
     // Drops the capture lease once nothing is busy, then finishes a pending close.
     void release();
+    // The app mixer's idle callback: the release, held weakly.
+    std::function<void()> releaser();
     // Stops a run, if one is under way.
     void stop(const std::string& message);
     void endDrag();
