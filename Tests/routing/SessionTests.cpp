@@ -634,6 +634,19 @@ TEST_F(Session, CloseStopsAppRoutesAndFinishesWhenIdle) {
     session->playback().select("org.example.Player");
     session->redirect(nullptr);
     EXPECT_TRUE(session->playback().routes().empty());
+    // A running patch that records the app, or the route's output, keeps the route from starting.
+    for (const auto& source : {LoopSource3::application("org.example.Player", 1), LoopSource3::system(0),
+                               LoopSource3::interface("speakers", 0)}) {
+        session->newPatch();
+        session->edit([&](LoopPatch3& p) { p.connect(source, mix()); });
+        session->setPhase(LoopSession3::Phase::running);
+        session->playback().setNotice({});
+        session->redirect(rack);
+        EXPECT_NE(session->playback().notice(), "") << session->label(source);
+        EXPECT_TRUE(session->playback().routes().empty());
+        EXPECT_FALSE(session->holdsCaptureLease());
+        session->setPhase(LoopSession3::Phase::idle);
+    }
     session->redirect(rack);
     ASSERT_EQ(session->playback().routes().size(), 1u);
 
