@@ -144,6 +144,8 @@ public:
 
     // Undo and Redo of the selected rack, titles in the language of this moment.
     document::EditTarget3 target();
+    // The line under the mixer; a routing session shows its refusals of a route here too.
+    void setNotice(QString text);
 
     // Throws `OpusError` when a patch would capture what a route plays, `Failure::invalid()` when a route
     // has no rack.
@@ -173,7 +175,6 @@ private:
 
     void populate(std::vector<AppEntry3> players, std::vector<AppEntry3> favorites);
     void saveFavorites(const std::vector<AppEntry3>& list);
-    void setNotice(QString text);
     void setScanning(bool scanning);
     void setSelected(PlaybackRack3* rack);
     void setEffectsID(std::optional<std::string> id);

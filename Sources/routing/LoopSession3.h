@@ -1,0 +1,274 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "appaudio/AppEntry3.h"
+#include "appaudio/PlaybackDesk3.h"
+#include "appaudio/VirtualBus3.h"
+#include "core/Uuid.h"
+#include "devices/AudioPort3.h"
+#include "devices/CaptureLease3.h"
+#include "document/EditTarget3.h"
+#include "routing/LoopEdits3.h"
+#include "routing/LoopInputs3.h"
+
+namespace quillmar::platform {
+class Defaults;
+}
+namespace quillmar::appaudio {
+class AppAudioCapture3;
+class PlaybackRack3;
+}
+namespace quillmar::desk {
+class Desk3;
+}
+
+namespace quillmar::routing {
+
+class LoopMixer3;
+
+// The controller behind one routing window, on the main thread: the patch with its undo history and
+// presets, the device and application lists, the app mixer, the two audio-ownership leases and the
+// message line. Failures are shown in `message`, never thrown at the views.
+class LoopSession3 : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Pane pane READ pane WRITE setPane NOTIFY paneChanged)
+    // The bus shared with the virtual bus device during a run; "" when none.
+    Q_PROPERTY(QString sharedBus READ sharedBusText NOTIFY sharedBusChanged)
+    Q_PROPERTY(bool busInstalled READ busInstalled NOTIFY busInstalledChanged)
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(bool ownsWorkspace READ ownsWorkspace NOTIFY ownsWorkspaceChanged)
+    // Lists of {id, name, channels, labels}.
+    Q_PROPERTY(QVariantList inputs READ inputList NOTIFY inputsChanged)
+    Q_PROPERTY(QVariantList outputs READ outputList NOTIFY outputsChanged)
+    Q_PROPERTY(QVariantList monitorOutputs READ monitorOutputList NOTIFY monitorOutputsChanged)
+    // Lists of {id, name}.
+    Q_PROPERTY(QVariantList apps READ appList NOTIFY appsChanged)
+    // The current patch as its JSON text; changes with every edit, drag mark and step.
+    Q_PROPERTY(QString patch READ patchText NOTIFY editsChanged)
+    Q_PROPERTY(QVariantList levels READ levelList NOTIFY levelsChanged)
+    Q_PROPERTY(double elapsed READ elapsed NOTIFY elapsedChanged)
+    Q_PROPERTY(QString message READ messageText NOTIFY messageChanged)
+    // The selected cable's id; "" when none.
+    Q_PROPERTY(QString selected READ selectedText NOTIFY selectedChanged)
+    Q_PROPERTY(QStringList presetNames READ presetNameList NOTIFY presetNamesChanged)
+    Q_PROPERTY(bool readyToEdit READ readyToEdit NOTIFY readyToEditChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+
+public:
+    enum class Phase { idle, starting, running, stopping };
+    Q_ENUM(Phase)
+    enum class Pane { canvas, playback };
+    Q_ENUM(Pane)
+
+    // The app mixer keeps its favourites in `preferences`; the leases live in `leases`. `desk` is the
+    // studio's open project when the session is the studio's routing workspace.
+    explicit LoopSession3(platform::Defaults& preferences, std::filesystem::path leases, desk::Desk3* desk = nullptr,
+                          QObject* parent = nullptr);
+    // Over the process's settings and the standard lease folder.
+    explicit LoopSession3(desk::Desk3* desk = nullptr, QObject* parent = nullptr);
+    ~LoopSession3() override;
+
+    // ---- Published state ----
+    Pane pane() const noexcept { return pane_; }
+    void setPane(Pane pane);
+    const std::optional<Uuid>& sharedBus() const noexcept { return sharedBus_; }
+    bool busInstalled() const noexcept { return busInstalled_; }
+    Phase phase() const noexcept { return phase_; }
+    bool ownsWorkspace() const noexcept { return ownsWorkspace_; }
+    const std::vector<devices::AudioPort3>& inputs() const noexcept { return inputs_; }
+    const std::vector<devices::AudioPort3>& outputs() const noexcept { return outputs_; }
+    const std::vector<appaudio::AppEntry3>& apps() const noexcept { return apps_; }
+    const LoopEdits3& edits() const noexcept { return edits_; }
+    const std::vector<float>& levels() const noexcept { return levels_; }
+    double elapsed() const noexcept { return elapsed_; }
+    const std::string& message() const noexcept { return message_; }
+    const std::optional<Uuid>& selected() const noexcept { return selected_; }
+    const std::vector<std::string>& presetNames() const noexcept { return presetNames_; }
+
+    appaudio::PlaybackDesk3& playback() noexcept { return playback_; }
+    appaudio::VirtualBus3& publisher() noexcept { return publisher_; }
+    bool closing() const noexcept { return closing_; }
+    bool windowHidden() const noexcept { return windowHidden_; }
+    bool holdsCaptureLease() const noexcept { return lease_.has_value(); }
+
+    // Holds the workspace, is not closing, is idle and holds no takes.
+    bool readyToEdit() const noexcept;
+    // A run, or an app playback route in any state.
+    bool busy() const noexcept;
+
+    // ---- Opening and closing ----
+    Q_INVOKABLE void open();
+    // Now, or as soon as no run and no app route is left.
+    Q_INVOKABLE void close();
+    // The user closed the routing window: a run stops, app routes keep playing until they end.
+    Q_INVOKABLE void closeWindow();
+    // The routing window was shown again.
+    Q_INVOKABLE void reveal();
+
+    // ---- Devices, apps and monitoring ----
+    // Relists input and output devices and looks for the virtual bus device, in the background.
+    Q_INVOKABLE void refresh();
+    Q_INVOKABLE void listApps();
+    // Stereo outputs the patch does not take interface inputs from.
+    std::vector<devices::AudioPort3> monitorOutputs() const;
+    // Monitors `bus` on `output`, or stops monitoring it without one.
+    void setMonitor(const Uuid& bus, const std::optional<std::string>& output);
+    // Starts the app playback route of the app mixer's selected rack.
+    Q_INVOKABLE void redirect(quillmar::appaudio::PlaybackRack3* rack);
+
+    // ---- Edits ----
+    // Applies `change` to a copy of the patch as one edit.
+    void edit(const std::function<void(LoopPatch3&)>& change);
+    // Edits the trim shared by `source`'s trim key, when a cable carries it.
+    void editSource(const LoopSource3& source, const std::function<void(LoopSourceMix3&)>& change);
+    // Selects the cable from `source` to `bus`, making it when there is none.
+    void patch(const LoopSource3& source, const Uuid& bus);
+    // Undo (false) or redo (true).
+    Q_INVOKABLE void history(bool forward);
+    // The begin (true) and end (false) of a fader drag: its edits make one step.
+    Q_INVOKABLE void drag(bool begin);
+    // The default patch, as one edit.
+    Q_INVOKABLE void newPatch();
+    // Removes each source, in order, as one edit.
+    void removeSources(const std::vector<LoopSource3>& sources);
+    // Connects each source to `bus` in one edit and selects the first one's cable.
+    void add(const std::vector<LoopSource3>& sources, const Uuid& bus);
+
+    // Undo and redo of the patch, titles in the language of this moment.
+    document::EditTarget3 target();
+    // What the routing window offers the Edit menu: the app mixer's target on the playback pane.
+    document::EditTarget3 focusedTarget();
+
+    // ---- Inputs and labels ----
+    std::string label(const LoopSource3& source) const;
+    std::string sourceTitle(const LoopSource3& source) const;
+    LoopChannelMap3 inputMap(const std::string& device) const;
+    // Rewires `device`'s channels to `wanted` as one edit. Throws `OpusError`; a refusal changes nothing.
+    void configureInputs(const std::string& device, const LoopChannelMap3& wanted);
+    // The bytes the takes of a run may hold.
+    std::int64_t budget() const;
+
+    // ---- Presets ----
+    Q_INVOKABLE void savePreset(const QString& name) { savePreset(name.toStdString()); }
+    Q_INVOKABLE void loadPreset(const QString& name) { loadPreset(name.toStdString()); }
+    Q_INVOKABLE void removePreset(const QString& name) { removePreset(name.toStdString()); }
+    void savePreset(const std::string& name);
+    void loadPreset(const std::string& name);
+    void removePreset(const std::string& name);
+    // Literal names pick the text overloads rather than the QML ones.
+    void savePreset(const char* name) { savePreset(std::string(name)); }
+    void loadPreset(const char* name) { loadPreset(std::string(name)); }
+    void removePreset(const char* name) { removePreset(std::string(name)); }
+    // Whether the regular file at `path` holds exactly `bytes`.
+    static bool matches(const std::filesystem::path& path, std::string_view bytes);
+
+signals:
+    void paneChanged();
+    void sharedBusChanged();
+    void busInstalledChanged();
+    void phaseChanged();
+    void ownsWorkspaceChanged();
+    void inputsChanged();
+    void outputsChanged();
+    void monitorOutputsChanged();
+    void appsChanged();
+    void editsChanged();
+    void levelsChanged();
+    void elapsedChanged();
+    void messageChanged();
+    void selectedChanged();
+    void presetNamesChanged();
+    void readyToEditChanged();
+    void busyChanged();
+    // Any change of the session or of its app mixer.
+    void changed();
+
+protected:
+    // The run moves the phase.
+    void setPhase(Phase phase);
+
+private:
+    // The edit gate: holds the workspace, not closing, and running or ready to edit.
+    bool editable() const noexcept;
+    // Edits through the gate; false when the gate was closed or the edit refused.
+    bool commit(const LoopPatch3& next);
+    // After every accepted edit or step: a selection without its cable goes, the message clears and a
+    // running mixer takes the new levels.
+    void afterEdit();
+    // Takes the capture lease unless held; throws the lease's refusal.
+    void claimAudio();
+    // Drops the capture lease once nothing is busy, then finishes a pending close.
+    void release();
+    // The app mixer's idle callback: the release, held weakly.
+    std::function<void()> releaser();
+    // Stops a run, if one is under way.
+    void stop(const std::string& message);
+    void endDrag();
+    appaudio::PlaybackDesk3::Capturing capturing() const;
+
+    void setMessage(std::string text);
+    void showFailure(std::exception_ptr error);
+    void setSelected(std::optional<Uuid> id);
+    void setOwnsWorkspace(bool owns);
+    void setPresetNames(std::vector<std::string> names);
+    void setEdits(LoopEdits3 edits);
+    void publishDerived();
+    LoopInputs3 view() const { return {edits_.patch, inputs_, apps_}; }
+
+    QString sharedBusText() const;
+    QVariantList inputList() const;
+    QVariantList outputList() const;
+    QVariantList monitorOutputList() const;
+    QVariantList appList() const;
+    QString patchText() const;
+    QVariantList levelList() const;
+    QString messageText() const { return QString::fromStdString(message_); }
+    QString selectedText() const;
+    QStringList presetNameList() const;
+
+    std::filesystem::path leases_;
+    QPointer<desk::Desk3> desk_;
+
+    Pane pane_ = Pane::canvas;
+    std::optional<Uuid> sharedBus_;
+    bool busInstalled_ = false;
+    appaudio::PlaybackDesk3 playback_;
+    QMetaObject::Connection forwarding_;
+    appaudio::VirtualBus3 publisher_;
+    Phase phase_ = Phase::idle;
+    bool ownsWorkspace_ = false;
+    std::vector<devices::AudioPort3> inputs_;
+    std::vector<devices::AudioPort3> outputs_;
+    std::vector<appaudio::AppEntry3> apps_;
+    LoopEdits3 edits_;
+    std::vector<float> levels_;
+    double elapsed_ = 0;
+    std::string message_;
+    std::optional<Uuid> selected_;
+    std::vector<std::string> presetNames_;
+    std::optional<devices::CaptureLease3> lease_;
+    std::optional<devices::CaptureLease3> workspace_;
+    std::shared_ptr<LoopMixer3> mixer_;
+    std::vector<std::unique_ptr<appaudio::AppAudioCapture3>> streams_;
+    bool closing_ = false;
+    bool windowHidden_ = false;
+    Uuid scan_ = Uuid::make();
+
+    bool ready_ = false;  // the last published `readyToEdit`
+    bool busy_ = false;   // the last published `busy`
+};
+
+}  // namespace quillmar::routing
