@@ -6,6 +6,8 @@
 #include "appaudio/PlaybackDesk3.h"
 #include "core/Text.h"
 #include "quillmar/AppIds.h"
+#include "routing/LoopEdits3.h"
+#include "routing/LoopPatch3.h"
 #include "updater/BundleInfo3.h"
 
 namespace quillmar::companion::quickMenu {
@@ -34,6 +36,29 @@ std::string muteTitle(std::string_view busName, bool muted, bool english) {
     out += " · ";
     out += (muted ? Words3{"取消静音", "Unmute"} : Words3{"静音", "Mute"}).in(english);
     return out;
+}
+
+int capturedHeight(const routing::LoopGraph3& graph) {
+    return capturedHeight(static_cast<int>(graph.connectedSources().size()), static_cast<int>(graph.buses.size()));
+}
+
+routing::LoopPatch3 withBusGain(const routing::LoopPatch3& patch, const Uuid& bus, double gainDB) {
+    routing::LoopPatch3 next = patch;
+    for (auto& b : next.graph.buses)
+        if (b.id == bus) b.gainDB = gainDB;
+    return next;
+}
+
+routing::LoopPatch3 withBusMuteFlipped(const routing::LoopPatch3& patch, const Uuid& bus) {
+    routing::LoopPatch3 next = patch;
+    for (auto& b : next.graph.buses)
+        if (b.id == bus) b.muted = !b.muted;
+    return next;
+}
+
+void busDrag(routing::LoopEdits3& edits, bool start, bool enabled) {
+    if (start && !enabled) return;
+    edits.drag(start);
 }
 
 std::array<Link3, 2> links(bool holdsTakes) noexcept {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "companion/Words3.h"
+#include "core/Uuid.h"
 
 namespace quillmar::appaudio {
 class PlaybackDesk3;
@@ -15,6 +16,11 @@ class PlaybackRack3;
 namespace quillmar::updater {
 class BundleInfo3;
 }
+namespace quillmar::routing {
+struct LoopEdits3;
+struct LoopGraph3;
+struct LoopPatch3;
+}  // namespace quillmar::routing
 
 namespace quillmar::companion {
 
@@ -62,6 +68,14 @@ inline constexpr bool busEnabled(bool ownsWorkspace, bool closing, RoutingPhase3
     return ownsWorkspace && !closing && (phase == RoutingPhase3::running || readyToEdit);
 }
 std::string muteTitle(std::string_view busName, bool muted, bool english);
+// The section's height for a graph: its connected sources and its buses.
+int capturedHeight(const routing::LoopGraph3& graph);
+// The bus rows' edits of the patch; a bus that is no longer there changes nothing.
+routing::LoopPatch3 withBusGain(const routing::LoopPatch3& patch, const Uuid& bus, double gainDB);
+routing::LoopPatch3 withBusMuteFlipped(const routing::LoopPatch3& patch, const Uuid& bus);
+// A bus fader's drag groups the patch's history: a drag that begins while the rows are disabled groups
+// nothing, and every end closes the group.
+void busDrag(routing::LoopEdits3& edits, bool start, bool enabled);
 
 // The two links of the action row.
 struct Link3 {

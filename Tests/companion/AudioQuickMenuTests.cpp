@@ -7,6 +7,7 @@
 
 #include "DeskFixture.h"
 #include "quillmar/AppIds.h"
+#include "routing/LoopEdits3.h"
 #include "support/CommaLocale.h"
 #include "updater/BundleInfo3.h"
 
@@ -112,6 +113,39 @@ TEST(QuickMenu, StandaloneOnlyForTheCompanionOnlyBundle) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(standalone(FixedBundle3(c.keys)), c.standalone);
     }
+}
+
+TEST(QuickMenu, BusEditsAndDrags) {
+    routing::LoopEdits3 edits;
+    auto p = edits.patch;
+    p.graph.buses.push_back(routing::LoopBus3::make("Monitor"));
+    p.connect(routing::LoopSource3::input(0), p.graph.buses[0].id);
+    p.connect(routing::LoopSource3::input(1), p.graph.buses[1].id);
+    edits.edit(p, false);
+    EXPECT_EQ(capturedHeight(edits.patch.graph), 42 * 2 + 38 * 2 + 10);
+    const Uuid monitor = edits.patch.graph.buses[1].id;
+
+    auto next = withBusGain(edits.patch, monitor, -6);
+    EXPECT_EQ(next.graph.buses[1].gainDB, -6);
+    EXPECT_EQ(next.graph.buses[0].gainDB, 0);
+    EXPECT_EQ(withBusGain(edits.patch, Uuid::make(), -6), edits.patch);  // the bus went meanwhile
+    next = withBusMuteFlipped(edits.patch, monitor);
+    EXPECT_TRUE(next.graph.buses[1].muted);
+    EXPECT_FALSE(withBusMuteFlipped(next, monitor).graph.buses[1].muted);
+
+    // One drag, one step.
+    const auto steps = edits.history.ledger.past.size();
+    busDrag(edits, true, true);
+    for (double db : {-1.0, -2.0, -3.0}) edits.edit(withBusGain(edits.patch, monitor, db), true);
+    busDrag(edits, false, true);
+    EXPECT_EQ(edits.history.ledger.past.size(), steps + 1);
+
+    // A drag that begins while the rows are disabled opens no group: each change is its own step.
+    busDrag(edits, true, false);
+    edits.edit(withBusGain(edits.patch, monitor, -4), false);
+    edits.edit(withBusGain(edits.patch, monitor, -5), false);
+    busDrag(edits, false, false);
+    EXPECT_EQ(edits.history.ledger.past.size(), steps + 3);
 }
 
 struct QuickMenuDesk : test::DeskFixture {};
