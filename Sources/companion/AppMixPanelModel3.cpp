@@ -1,6 +1,11 @@
 #include "companion/AppMixPanelModel3.h"
 
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
 #include "appaudio/PlaybackDesk3.h"
+#include "core/FailureText.h"
 
 namespace quillmar::companion {
 namespace appMixPanel {
@@ -44,6 +49,33 @@ std::vector<PanelRow3> rows(const appaudio::PlaybackDesk3& desk, bool standalone
         ++index;
     }
     return out;
+}
+
+std::optional<std::filesystem::path> applicationsFolder() {
+    const char* set = std::getenv("XDG_DATA_DIRS");
+    const std::string_view dirs = set && *set ? set : "/usr/local/share:/usr/share";
+    std::size_t from = 0;
+    while (from <= dirs.size()) {
+        const std::size_t to = std::min(dirs.find(':', from), dirs.size());
+        const std::filesystem::path dir(dirs.substr(from, to - from));
+        // Relative entries are ignored, as the base-directory rules say.
+        if (dir.is_absolute()) {
+            std::error_code error;
+            const auto folder = dir / "applications";
+            if (std::filesystem::is_directory(folder, error)) return folder;
+        }
+        from = to + 1;
+    }
+    return std::nullopt;
+}
+
+void importFavorite(appaudio::PlaybackDesk3& desk, bool ownsWorkspace, const Import3& result, bool english) {
+    if (!ownsWorkspace) return;
+    if (const auto* file = std::get_if<std::filesystem::path>(&result)) {
+        desk.addFavorite(*file);
+        return;
+    }
+    desk.showNotice(QString::fromStdString(describeFailure(std::get<std::exception_ptr>(result), english)));
 }
 
 }  // namespace appMixPanel

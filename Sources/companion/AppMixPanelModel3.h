@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <optional>
+#include <variant>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +76,16 @@ inline constexpr int pollIntervalMS = 3000;
 // How long the scroll to an opened rack waits, and how long it animates (no animation under reduced motion).
 inline constexpr int scrollDelayMS(bool reduced) noexcept { return reduced ? 0 : 260; }
 inline constexpr int scrollDurationMS(bool reduced) noexcept { return reduced ? 0 : 500; }
+
+// Where the favourite picker starts: the first existing "applications" folder of $XDG_DATA_DIRS (by
+// default /usr/local/share and /usr/share); none when there is no such folder.
+std::optional<std::filesystem::path> applicationsFolder();
+
+// The picker's result: the chosen desktop entry, or why the dialog failed.
+using Import3 = std::variant<std::filesystem::path, std::exception_ptr>;
+// Dropped while this process does not own the workspace; a chosen file goes to the desk, which checks
+// and stores it; a failure is shown as the desk's notice and changes nothing else.
+void importFavorite(appaudio::PlaybackDesk3& desk, bool ownsWorkspace, const Import3& result, bool english);
 
 }  // namespace appMixPanel
 

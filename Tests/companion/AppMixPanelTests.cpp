@@ -7,6 +7,9 @@
 
 #include "DeskFixture.h"
 #include "companion/AppMixColumns3.h"
+#include "core/Failure.h"
+#include "quillmar/AppIds.h"
+#include "support/Tools.h"
 
 namespace quillmar::companion {
 namespace {
@@ -111,6 +114,69 @@ TEST_F(AppMixPanelDesk, RowsFollowTheDesk) {
         EXPECT_EQ(standalone[i].scrollID, "player." + standalone[i].id);
     }
     for (const auto& row : rows(*desk, false)) EXPECT_EQ(row.scrollID, "");
+}
+
+TEST_F(AppMixPanelDesk, ImportedFavourites) {
+    server.entries->add(entry("org.quillmar.Player", "Player"));
+    server.entries->add(entry(appIds::studio, "Quillmar"));
+    scan();
+    const auto favourites = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : desk->favorites()) out.push_back(e.id);
+        return out;
+    };
+    const auto before = favourites();
+    const auto file = [](const std::string& id) { return platform::FakeDesktopEntries::root / (id + ".desktop"); };
+
+    // Arriving while another process owns the workspace: dropped, whatever it is.
+    importFavorite(*desk, false, file("org.quillmar.Player"), true);
+    importFavorite(*desk, false, std::make_exception_ptr(Failure("The dialog failed")), true);
+    EXPECT_EQ(favourites(), before);
+    EXPECT_EQ(desk->notice(), "");
+
+    importFavorite(*desk, true, file("org.quillmar.Player"), true);
+    auto want = before;
+    want.push_back("org.quillmar.Player");
+    EXPECT_EQ(favourites(), want);
+    EXPECT_EQ(desk->selected()->bundleID(), "org.quillmar.Player");
+
+    // Not an installed player's entry (our own, or no entry at all): the desk's notice, nothing else.
+    for (const auto& bad : {file(appIds::studio), std::filesystem::path("/tmp/not-an-entry.desktop")}) {
+        SCOPED_TRACE(bad.string());
+        importFavorite(*desk, true, bad, true);
+        EXPECT_EQ(desk->notice(), "Choose an installed player or browser.");
+        EXPECT_EQ(favourites(), want);
+    }
+    importFavorite(*desk, true, std::make_exception_ptr(Failure("The dialog failed")), true);
+    EXPECT_EQ(desk->notice(), "The dialog failed");
+    EXPECT_EQ(favourites(), want);
+}
+
+TEST(AppMixPanel, ApplicationsFolderIsTheFirstExistingOne) {
+    quillmar::testing::TempFolder root;
+    std::filesystem::create_directories(root.path() / "b/applications");
+    std::filesystem::create_directories(root.path() / "c/applications");
+    std::filesystem::create_directories(root.path() / "plain");
+    quillmar::testing::writeAll(root.path() / "plain/applications", "a file, not a folder");
+    const char* was = std::getenv("XDG_DATA_DIRS");
+    const std::string saved = was ? was : "";
+    const std::string r = root.path().string();
+    struct Case {
+        std::string dirs;
+        std::optional<std::filesystem::path> folder;
+    };
+    const std::vector<Case> cases{
+        {r + "/a:" + r + "/plain:" + r + "/b:" + r + "/c", root.path() / "b/applications"},
+        {"relative:" + r + "/c", root.path() / "c/applications"},
+        {r + "/a", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dirs);
+        setenv("XDG_DATA_DIRS", c.dirs.c_str(), 1);
+        EXPECT_EQ(applicationsFolder(), c.folder);
+    }
+    if (was) setenv("XDG_DATA_DIRS", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_DIRS");
 }
 
 }  // namespace
