@@ -141,6 +141,8 @@ public:
     Q_INVOKABLE void stop(const QString& id) { stop(id.toStdString()); }
     // Stops watching; empties the lists when no route exists.
     Q_INVOKABLE void clear();
+    // A message of the app mixer's own for the notice line (a file the user chose could not be read).
+    void showNotice(const QString& text) { setNotice(text); }
 
     // Undo and Redo of the selected rack, titles in the language of this moment.
     document::EditTarget3 target();
