@@ -141,12 +141,11 @@ public:
     Q_INVOKABLE void stop(const QString& id) { stop(id.toStdString()); }
     // Stops watching; empties the lists when no route exists.
     Q_INVOKABLE void clear();
-    // A message of the app mixer's own for the notice line (a file the user chose could not be read).
-    void showNotice(const QString& text) { setNotice(text); }
 
     // Undo and Redo of the selected rack, titles in the language of this moment.
     document::EditTarget3 target();
-    // The line under the mixer; a routing session shows its refusals of a route here too.
+    // The line under the mixer: its own messages (a file the user chose could not be read), and a routing
+    // session's refusals of a route.
     void setNotice(QString text);
 
     // Throws `OpusError` when a patch would capture what a route plays, `Failure::invalid()` when a route

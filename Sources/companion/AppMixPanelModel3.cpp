@@ -16,15 +16,15 @@ MainArea3 mainArea(bool supported, bool appsEmpty, bool scanning) noexcept {
     return scanning ? MainArea3::scanning : MainArea3::welcome;
 }
 
-std::optional<RoutingBar3> routingBar(RoutingPhase3 phase, bool sharingBus) noexcept {
+std::optional<RoutingBar3> routingBar(routing::LoopSession3::Phase phase, bool sharingBus) noexcept {
     switch (phase) {
-        case RoutingPhase3::idle: return std::nullopt;
-        case RoutingPhase3::running:
+        case routing::LoopSession3::Phase::idle: return std::nullopt;
+        case routing::LoopSession3::Phase::running:
             return RoutingBar3{sharingBus ? Words3{"正在共享虚拟总线", "Virtual bus active"}
                                           : Words3{"正在采集音频", "Audio capture active"},
                                true};
-        case RoutingPhase3::starting: return RoutingBar3{{"正在切换设备…", "Switching audio devices…"}, true};
-        case RoutingPhase3::stopping: return RoutingBar3{{"正在切换设备…", "Switching audio devices…"}, false};
+        case routing::LoopSession3::Phase::starting: return RoutingBar3{{"正在切换设备…", "Switching audio devices…"}, true};
+        case routing::LoopSession3::Phase::stopping: return RoutingBar3{{"正在切换设备…", "Switching audio devices…"}, false};
     }
     return std::nullopt;
 }
@@ -75,7 +75,7 @@ void importFavorite(appaudio::PlaybackDesk3& desk, bool ownsWorkspace, const Imp
         desk.addFavorite(*file);
         return;
     }
-    desk.showNotice(QString::fromStdString(describeFailure(std::get<std::exception_ptr>(result), english)));
+    desk.setNotice(QString::fromStdString(describeFailure(std::get<std::exception_ptr>(result), english)));
 }
 
 }  // namespace appMixPanel

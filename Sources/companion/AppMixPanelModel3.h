@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "companion/Words3.h"
+#include "routing/LoopSession3.h"
 
 namespace quillmar::appaudio {
 class PlaybackDesk3;
@@ -44,7 +45,7 @@ struct RoutingBar3 {
     bool stopEnabled = true;
     friend bool operator==(const RoutingBar3&, const RoutingBar3&) = default;
 };
-std::optional<RoutingBar3> routingBar(RoutingPhase3 phase, bool sharingBus) noexcept;
+std::optional<RoutingBar3> routingBar(routing::LoopSession3::Phase phase, bool sharingBus) noexcept;
 
 // The footer's text beside "Add favorite": a hint while nothing is routed, a warning (headphones symbol,
 // accent colour) once any application has a route state.

@@ -62,9 +62,9 @@ void busDrag(routing::LoopEdits3& edits, bool start, bool enabled) {
 }
 
 std::array<Link3, 2> links(bool holdsTakes) noexcept {
-    const Link3 first = holdsTakes ? Link3{{"查看录音", "Review takes"}, "waveform", AudioPane3::canvas}
-                                   : Link3{{"音频路由", "Routing"}, "point.3.connected.trianglepath.dotted", AudioPane3::canvas};
-    return {first, Link3{{"应用混音", "App mixer"}, "slider.horizontal.3", AudioPane3::playback}};
+    const Link3 first = holdsTakes ? Link3{{"查看录音", "Review takes"}, "waveform", routing::LoopSession3::Pane::canvas}
+                                   : Link3{{"音频路由", "Routing"}, "point.3.connected.trianglepath.dotted", routing::LoopSession3::Pane::canvas};
+    return {first, Link3{{"应用混音", "App mixer"}, "slider.horizontal.3", routing::LoopSession3::Pane::playback}};
 }
 
 std::string undoLabel(std::string_view name, bool english) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "companion/Words3.h"
+#include "routing/LoopSession3.h"
 #include "core/Uuid.h"
 
 namespace quillmar::appaudio {
@@ -64,8 +65,8 @@ inline constexpr double busLow = -60;
 inline constexpr double busHigh = 12;
 // Bus rows take edits only while this process owns the workspace, the session is not closing, and
 // routing runs or the patch is ready to edit; a fader drag tests it when it begins.
-inline constexpr bool busEnabled(bool ownsWorkspace, bool closing, RoutingPhase3 phase, bool readyToEdit) noexcept {
-    return ownsWorkspace && !closing && (phase == RoutingPhase3::running || readyToEdit);
+inline constexpr bool busEnabled(bool ownsWorkspace, bool closing, routing::LoopSession3::Phase phase, bool readyToEdit) noexcept {
+    return ownsWorkspace && !closing && (phase == routing::LoopSession3::Phase::running || readyToEdit);
 }
 std::string muteTitle(std::string_view busName, bool muted, bool english);
 // The section's height for a graph: its connected sources and its buses.
@@ -81,7 +82,7 @@ void busDrag(routing::LoopEdits3& edits, bool start, bool enabled);
 struct Link3 {
     Words3 title;
     std::string_view symbol;
-    AudioPane3 pane;
+    routing::LoopSession3::Pane pane;
     friend bool operator==(const Link3&, const Link3&) = default;
 };
 std::array<Link3, 2> links(bool holdsTakes) noexcept;

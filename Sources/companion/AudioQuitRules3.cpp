@@ -5,7 +5,7 @@ namespace quillmar::companion {
 QuitAnswer3 requestQuit(const QuitFacts3& f) {
     if (!f.session) return {};
     if (!f.busy() && !f.holdsTakes) return {};
-    if (f.phase != RoutingPhase3::idle)
+    if (f.phase != routing::LoopSession3::Phase::idle)
         return {QuitReply3::cancel,
                 Words3{"请先停止音频路由，再处理录音后退出。", "Stop audio routing and review any takes before quitting."}};
     if (f.appRoutes)
@@ -31,7 +31,7 @@ QuitDecision3 applicationShouldTerminate(const QuitFacts3& f) {
     }
     d.activate = true;
     if (f.busy() || f.checkingExports) {
-        d.pane = f.phase == RoutingPhase3::idle && !f.checkingExports ? AudioPane3::playback : AudioPane3::canvas;
+        d.pane = f.phase == routing::LoopSession3::Phase::idle && !f.checkingExports ? routing::LoopSession3::Pane::playback : routing::LoopSession3::Pane::canvas;
         d.reopen = true;
         d.answer = requestQuit(f);
         return d;
@@ -56,7 +56,7 @@ Outcome3 outcome(std::optional<Button3> response, const std::vector<std::string>
                  const std::vector<std::string>& nowTakes) {
     if (response == Button3::review) {
         if (!now.session) return {};
-        return {QuitReply3::cancel, false, AudioPane3::canvas, true};
+        return {QuitReply3::cancel, false, routing::LoopSession3::Pane::canvas, true};
     }
     if (response != Button3::discard) return {};
     // A session that went away while the alert was open took its takes with it: nothing is left to keep.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "companion/Words3.h"
+#include "routing/LoopSession3.h"
 
 namespace quillmar::companion {
 
@@ -13,13 +14,13 @@ namespace quillmar::companion {
 struct QuitFacts3 {
     bool session = false;  // a session is under the guard and still exists
     bool embedded = false;
-    RoutingPhase3 phase = RoutingPhase3::idle;
+    routing::LoopSession3::Phase phase = routing::LoopSession3::Phase::idle;
     bool appRoutes = false;  // the session's playback desk has route states
     bool holdsTakes = false;
     bool allTakesSaved = false;
     bool checkingExports = false;
 
-    bool busy() const noexcept { return phase != RoutingPhase3::idle || appRoutes; }
+    bool busy() const noexcept { return phase != routing::LoopSession3::Phase::idle || appRoutes; }
 };
 
 // The guard's answer to the platform; it never answers "later".
@@ -38,7 +39,7 @@ struct QuitDecision3 {
     bool alert = false;
     QuitAnswer3 answer;  // when no alert runs
     bool activate = false;
-    std::optional<AudioPane3> pane;
+    std::optional<routing::LoopSession3::Pane> pane;
     bool reopen = false;  // call the guard's reopen action, where one is set
     friend bool operator==(const QuitDecision3&, const QuitDecision3&) = default;
 };
@@ -58,7 +59,7 @@ Words3 title(Button3 button) noexcept;
 struct Outcome3 {
     QuitReply3 reply = QuitReply3::cancel;
     bool discard = false;  // discard the session's takes before quitting
-    std::optional<AudioPane3> pane;
+    std::optional<routing::LoopSession3::Pane> pane;
     bool reopen = false;
     friend bool operator==(const Outcome3&, const Outcome3&) = default;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "companion/Words3.h"
+#include "routing/LoopSession3.h"
 #include "frame/StudioSkin.h"
 
 namespace quillmar::platform {
@@ -27,11 +28,11 @@ inline constexpr std::string_view traySymbol(bool busy) noexcept { return busy ?
 struct PaneItem3 {
     Words3 title;
     std::string_view shortcut;
-    AudioPane3 pane;
+    routing::LoopSession3::Pane pane;
     friend bool operator==(const PaneItem3&, const PaneItem3&) = default;
 };
-inline constexpr PaneItem3 paneItems[] = {{{"音频路由", "Audio routing"}, "Ctrl+1", AudioPane3::canvas},
-                                          {{"应用混音", "App mixer"}, "Ctrl+2", AudioPane3::playback}};
+inline constexpr PaneItem3 paneItems[] = {{{"音频路由", "Audio routing"}, "Ctrl+1", routing::LoopSession3::Pane::canvas},
+                                          {{"应用混音", "App mixer"}, "Ctrl+2", routing::LoopSession3::Pane::playback}};
 
 inline constexpr Words3 appearance{"外观", "Appearance"};
 // The language item names the other language, in the language shown now.

@@ -14,11 +14,6 @@ struct Words3 {
     friend constexpr bool operator==(const Words3&, const Words3&) = default;
 };
 
-// What the routing session reports of itself, as the companion's views read it.
-enum class RoutingPhase3 { idle, starting, running, stopping };
-// The routing window's two panes.
-enum class AudioPane3 { canvas, playback };
-
 // The skin colours a companion text or symbol is drawn in: the accent, a track colour, or the quiet colour
 // (the skin's muted colour, fully opaque on light skins and at 0.76 on the others).
 enum class AudioTint3 { accent, track1, track2, quiet };

@@ -41,17 +41,17 @@ TEST(AppMixPanel, Columns) {
 
 TEST(AppMixPanel, RoutingBarAndMainArea) {
     struct Case {
-        RoutingPhase3 phase;
+        routing::LoopSession3::Phase phase;
         bool sharing;
         const char* en;
         const char* zh;
         bool stop;
     };
     const std::vector<Case> cases{
-        {RoutingPhase3::running, false, "Audio capture active", "正在采集音频", true},
-        {RoutingPhase3::running, true, "Virtual bus active", "正在共享虚拟总线", true},
-        {RoutingPhase3::starting, false, "Switching audio devices…", "正在切换设备…", true},
-        {RoutingPhase3::stopping, true, "Switching audio devices…", "正在切换设备…", false},
+        {routing::LoopSession3::Phase::running, false, "Audio capture active", "正在采集音频", true},
+        {routing::LoopSession3::Phase::running, true, "Virtual bus active", "正在共享虚拟总线", true},
+        {routing::LoopSession3::Phase::starting, false, "Switching audio devices…", "正在切换设备…", true},
+        {routing::LoopSession3::Phase::stopping, true, "Switching audio devices…", "正在切换设备…", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.en);
@@ -61,7 +61,7 @@ TEST(AppMixPanel, RoutingBarAndMainArea) {
         EXPECT_EQ(bar->status.in(false), c.zh);
         EXPECT_EQ(bar->stopEnabled, c.stop);
     }
-    EXPECT_FALSE(routingBar(RoutingPhase3::idle, true));
+    EXPECT_FALSE(routingBar(routing::LoopSession3::Phase::idle, true));
 
     EXPECT_EQ(mainArea(false, false, true), MainArea3::unsupported);
     EXPECT_EQ(mainArea(true, true, true), MainArea3::scanning);

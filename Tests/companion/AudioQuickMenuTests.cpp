@@ -39,16 +39,16 @@ TEST(QuickMenu, BusRows) {
 
     struct Case {
         bool owns, closing;
-        RoutingPhase3 phase;
+        routing::LoopSession3::Phase phase;
         bool ready, enabled;
     };
     const std::vector<Case> cases{
-        {true, false, RoutingPhase3::running, false, true},   // edits go live while routing runs
-        {true, false, RoutingPhase3::idle, true, true},
-        {true, false, RoutingPhase3::idle, false, false},     // idle with takes held
-        {true, false, RoutingPhase3::starting, false, false},
-        {false, false, RoutingPhase3::running, true, false},
-        {true, true, RoutingPhase3::running, true, false},
+        {true, false, routing::LoopSession3::Phase::running, false, true},   // edits go live while routing runs
+        {true, false, routing::LoopSession3::Phase::idle, true, true},
+        {true, false, routing::LoopSession3::Phase::idle, false, false},     // idle with takes held
+        {true, false, routing::LoopSession3::Phase::starting, false, false},
+        {false, false, routing::LoopSession3::Phase::running, true, false},
+        {true, true, routing::LoopSession3::Phase::running, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.owns << c.closing << int(c.phase) << c.ready);
@@ -62,9 +62,9 @@ TEST(QuickMenu, HeaderLinksAndHistory) {
     EXPECT_EQ(headerDetail(false, "2 sources", true), "2 sources");
 
     auto plain = links(false);
-    EXPECT_EQ(plain[0], (Link3{{"音频路由", "Routing"}, "point.3.connected.trianglepath.dotted", AudioPane3::canvas}));
-    EXPECT_EQ(plain[1], (Link3{{"应用混音", "App mixer"}, "slider.horizontal.3", AudioPane3::playback}));
-    EXPECT_EQ(links(true)[0], (Link3{{"查看录音", "Review takes"}, "waveform", AudioPane3::canvas}));
+    EXPECT_EQ(plain[0], (Link3{{"音频路由", "Routing"}, "point.3.connected.trianglepath.dotted", routing::LoopSession3::Pane::canvas}));
+    EXPECT_EQ(plain[1], (Link3{{"应用混音", "App mixer"}, "slider.horizontal.3", routing::LoopSession3::Pane::playback}));
+    EXPECT_EQ(links(true)[0], (Link3{{"查看录音", "Review takes"}, "waveform", routing::LoopSession3::Pane::canvas}));
 
     EXPECT_EQ(undoLabel("mpv", true), "mpv · Undo");
     EXPECT_EQ(redoLabel("mpv", false), "mpv · 重做");

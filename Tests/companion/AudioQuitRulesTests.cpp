@@ -8,8 +8,8 @@
 namespace quillmar::companion {
 namespace {
 
-using Phase = RoutingPhase3;
-using Pane = AudioPane3;
+using Phase = routing::LoopSession3::Phase;
+using Pane = routing::LoopSession3::Pane;
 
 QuitFacts3 held() {
     QuitFacts3 f;

@@ -36,8 +36,8 @@ TEST(CompanionMenus, TextsAndSymbols) {
     EXPECT_EQ(languageItem(false), "改用英文");
     EXPECT_EQ(traySymbol(true), "waveform.circle.fill");
     EXPECT_EQ(traySymbol(false), "waveform.circle");
-    EXPECT_EQ(paneItems[0], (PaneItem3{{"音频路由", "Audio routing"}, "Ctrl+1", AudioPane3::canvas}));
-    EXPECT_EQ(paneItems[1], (PaneItem3{{"应用混音", "App mixer"}, "Ctrl+2", AudioPane3::playback}));
+    EXPECT_EQ(paneItems[0], (PaneItem3{{"音频路由", "Audio routing"}, "Ctrl+1", routing::LoopSession3::Pane::canvas}));
+    EXPECT_EQ(paneItems[1], (PaneItem3{{"应用混音", "App mixer"}, "Ctrl+2", routing::LoopSession3::Pane::playback}));
     EXPECT_EQ(quit.in(false), "退出 Velun Audio");
     EXPECT_EQ(appearance.in(false), "外观");
 }
