@@ -13,6 +13,7 @@
 #include "platform/audio/fake/FakeInput.h"
 #include "routing/LoopHardware3.h"
 #include "routing/LoopMixer3.h"
+#include "support/AllocationCounter.h"
 
 using namespace quillmar;
 using namespace quillmar::routing;
@@ -100,15 +101,18 @@ struct Hardware : ::testing::Test {
         return nullptr;
     }
     // `frames` of `value` on `channel` of a device block, the other channels silent.
-    static void feed(platform::FakeInputStream& stream, int channels, int channel, float value, std::uint32_t frames,
-                     std::int64_t firstFrame, double rate = 48'000) {
+    // Returns the allocations the device thread's callback made.
+    static std::size_t feed(platform::FakeInputStream& stream, int channels, int channel, float value,
+                            std::uint32_t frames, std::int64_t firstFrame, double rate = 48'000) {
         std::vector<std::vector<float>> memory(std::size_t(channels), std::vector<float>(frames, 0.0f));
         std::fill(memory[std::size_t(channel)].begin(), memory[std::size_t(channel)].end(), value);
         std::vector<platform::AudioPlane> planes;
         for (auto& m : memory) planes.push_back({m.data(), m.size() * 4, m.size() * 4});
         platform::AudioBlock block{frames, planes.data(), planes.size(),
                                    std::int64_t(origin + std::uint64_t(std::llround(double(firstFrame) * 1e9 / rate)))};
+        quillmar::testing::AllocationCounter counter;
         stream.deliverRaw(block);
+        return counter.allocations();
     }
 };
 
@@ -148,8 +152,8 @@ TEST_F(Hardware, FeedsEveryCabledChannelOfEachInterfaceIntoTheMixer) {
         EXPECT_EQ(s.converting(), s.rate() == 44'100);
     }
 
-    feed(*desk, 4, 3, 0.5f, 9'600, 0);
-    feed(*pad, 2, 1, 0.25f, 8'820, 0, 44'100);
+    EXPECT_EQ(feed(*desk, 4, 3, 0.5f, 9'600, 0), 0u);
+    EXPECT_EQ(feed(*pad, 2, 1, 0.25f, 8'820, 0, 44'100), 0u);
     hardware.stop();
     EXPECT_TRUE(fake->inputs().empty()) << "the captures are released";
     nowFrame = 9'600;
