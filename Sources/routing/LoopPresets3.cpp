@@ -17,26 +17,6 @@
 
 namespace quillmar::routing {
 
-namespace {
-
-// Closes on every path.
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// A read that retries interruptions; -1 on failure.
-ssize_t readSome(int fd, char* to, std::size_t n) {
-    for (;;) {
-        const ssize_t got = ::read(fd, to, n);
-        if (got >= 0 || errno != EINTR) return got;
-    }
-}
-
-}  // namespace
-
 std::filesystem::path LoopPresets3::file() {
     return platform::Folders::data(folderName) / fileName;
 }
@@ -100,26 +80,6 @@ std::string LoopPresets3::trimmed(std::string_view name) {
 
 bool LoopPresets3::admits(const Map& presets, const std::string& name) {
     return !name.empty() && name.size() <= maxNameBytes && !presets.contains(name) && presets.size() < maxPresets;
-}
-
-bool LoopPresets3::matches(const std::filesystem::path& path, std::string_view bytes) {
-    Descriptor file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (file.fd < 0) return false;
-    struct stat info{};
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    constexpr std::size_t piece = 262'144;
-    std::string buffer(std::min(piece, std::max<std::size_t>(bytes.size(), 1)), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::size_t want = std::min(piece, bytes.size() - done);
-        const ssize_t got = readSome(file.fd, buffer.data(), want);
-        if (got <= 0) return false;
-        if (std::memcmp(buffer.data(), bytes.data() + done, static_cast<std::size_t>(got)) != 0) return false;
-        done += static_cast<std::size_t>(got);
-    }
-    char extra;
-    return readSome(file.fd, &extra, 1) == 0;
 }
 
 }  // namespace quillmar::routing

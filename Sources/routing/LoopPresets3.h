@@ -40,9 +40,6 @@ struct LoopPresets3 {
     static std::string trimmed(std::string_view name);
     // Whether `name` (already trimmed) may be saved next to `presets`.
     static bool admits(const Map& presets, const std::string& name);
-
-    // Whether the regular file at `path` holds exactly `bytes`.
-    static bool matches(const std::filesystem::path& path, std::string_view bytes);
 };
 
 }  // namespace quillmar::routing

@@ -518,10 +518,6 @@ void LoopSession3::removePreset(const std::string& name) {
     }
 }
 
-bool LoopSession3::matches(const std::filesystem::path& path, std::string_view bytes) {
-    return LoopPresets3::matches(path, bytes);
-}
-
 // ---- Published values for the views ----
 
 QString LoopSession3::sharedBusText() const {

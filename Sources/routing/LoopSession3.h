@@ -172,8 +172,6 @@ public:
     void savePreset(const char* name) { savePreset(std::string(name)); }
     void loadPreset(const char* name) { loadPreset(std::string(name)); }
     void removePreset(const char* name) { removePreset(std::string(name)); }
-    // Whether the regular file at `path` holds exactly `bytes`.
-    static bool matches(const std::filesystem::path& path, std::string_view bytes);
 
 signals:
     void paneChanged();

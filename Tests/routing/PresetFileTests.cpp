@@ -213,26 +213,3 @@ TEST(PresetNames, TrimSortAndAdmit) {
     EXPECT_TRUE(LoopPresets3::admits(full, "new"));
 }
 
-TEST_F(PresetFile, MatchesOnlyTheExactBytesOfARegularFile) {
-    // Longer than one comparison piece, so the pieces line up with the expected bytes.
-    std::string bytes(600'000, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
-    const auto file = folder / "take.wav";
-    put(file, bytes);
-    EXPECT_TRUE(LoopPresets3::matches(file, bytes));
-    put(file, bytes + "x");
-    EXPECT_FALSE(LoopPresets3::matches(file, bytes));
-    put(file, bytes.substr(0, bytes.size() - 1));
-    EXPECT_FALSE(LoopPresets3::matches(file, bytes));
-    auto changed = bytes;
-    changed[300'000] ^= 1;
-    put(file, changed);
-    EXPECT_FALSE(LoopPresets3::matches(file, bytes));
-    put(file, "");
-    EXPECT_TRUE(LoopPresets3::matches(file, ""));
-    EXPECT_FALSE(LoopPresets3::matches(file, "a"));
-    EXPECT_FALSE(LoopPresets3::matches(folder, ""));
-    EXPECT_FALSE(LoopPresets3::matches(folder / "missing.wav", ""));
-    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-    EXPECT_FALSE(LoopPresets3::matches(folder / "pipe", ""));
-}
