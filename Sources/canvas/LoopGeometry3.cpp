@@ -28,7 +28,11 @@ std::optional<Point> direction(Point from, std::initializer_list<Point> towards)
     return std::nullopt;
 }
 
+// Corners in either turning order; a polygon of no area holds nothing.
 bool inConvex(const Point* corners, int count, Point p) {
+    double area = 0;
+    for (int i = 0; i < count; ++i) area += cross(corners[i], corners[(i + 1) % count]);
+    if (!(std::abs(area) > 0)) return false;
     bool positive = false;
     bool negative = false;
     for (int i = 0; i < count; ++i) {
@@ -73,7 +77,7 @@ std::vector<Point> flatten(const Cubic& curve, double tolerance) {
 bool strokeContains(const std::vector<Point>& line, double width, Point point, double miterLimit,
                     std::optional<Point> startTangent, std::optional<Point> endTangent) {
     const double half = width / 2;
-    if (!(half > 0) || line.size() < 2) return false;
+    if (!(half > 0) || line.size() < 2 || !std::isfinite(point.x) || !std::isfinite(point.y)) return false;
     // Directions of the segments that have a length; a zero-length step turns nothing.
     std::optional<Point> previous;
     const std::size_t last = line.size() - 1;

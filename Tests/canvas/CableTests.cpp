@@ -91,7 +91,7 @@ TEST(LoopTarget, TheVerticallyNearestWinsAndATieKeepsTheFirst) {
 }
 
 // A (earlier) and B (later) end in the same bus socket, so near it they overlap.
-struct Overlap : ::testing::Test {
+struct LoopHitOverlap : ::testing::Test {
     LoopGraph3 g = graph(1, {{input(0), 0}, {input(1), 0}});
     LoopLayout3 layout{{1000, 600}, {input(0), input(1)}, g};
     Uuid a = g.cables[0].id;
@@ -99,7 +99,7 @@ struct Overlap : ::testing::Test {
     Point both{611, 124};
 };
 
-TEST_F(Overlap, RepeatedClicksStepThroughOverlappingCables) {
+TEST_F(LoopHitOverlap, RepeatedClicksStepThroughOverlappingCables) {
     struct Case {
         std::optional<Uuid> selected;
         std::optional<Uuid> hit;
@@ -108,7 +108,7 @@ TEST_F(Overlap, RepeatedClicksStepThroughOverlappingCables) {
     for (const auto& c : cases) EXPECT_EQ(layout.hit(both, g.cables, c.selected), c.hit);
 }
 
-TEST_F(Overlap, ASingleSelectedCableUnderThePointReturnsItself) {
+TEST_F(LoopHitOverlap, ASingleSelectedCableUnderThePointReturnsItself) {
     const Point nearA = socketOf(layout, LoopPin3::source(input(0)));
     const Point p{nearA.x + 3, nearA.y};
     EXPECT_EQ(layout.hit(p, g.cables, a), a);
@@ -119,7 +119,7 @@ TEST_F(Overlap, ASingleSelectedCableUnderThePointReturnsItself) {
 }
 
 // The point must lie within 2, then 5, then 10 of a curve; the first width that finds any decides.
-TEST_F(Overlap, WidthsAreTriedNarrowestFirst) {
+TEST_F(LoopHitOverlap, WidthsAreTriedNarrowestFirst) {
     const Cubic curveA = *layout.path(g.cables[0]);
     const Cubic curveB = *layout.path(g.cables[1]);
     // A point 6 from the middle of A, along its normal there, and far from B.
@@ -194,6 +194,40 @@ TEST(LoopGeometry, ButtEndsStopAtTheSockets) {
     }
     EXPECT_FALSE(strokeContains(c, 0, {384.5, 93}));
     EXPECT_FALSE(strokeContains(c, NAN, {384.5, 93}));
+}
+
+// Joins of a polyline 2 wide: mitred within the limit of 10 half widths, bevelled past it.
+TEST(LoopGeometry, MiterJoinsUpToTheLimitThenBevels) {
+    const std::vector<Point> square{{0, 0}, {10, 0}, {10, 10}};
+    const std::vector<Point> sharp{{0, 0}, {10, 0}, {0, 1}};  // turns back almost on itself
+    const double c = std::cos(M_PI / 6), s = std::sin(M_PI / 6);
+    const std::vector<Point> thirty{{0, 0}, {10, 0}, {10 - 10 * c, 10 * s}};  // 30° between the segments
+    // The outward bisector of that join; its miter reaches 1 / sin(15°) = 3.86 half widths out.
+    const double bx = (1 + c) / std::hypot(1 + c, s), by = -s / std::hypot(1 + c, s);
+    struct Case {
+        const std::vector<Point>* line;
+        Point at;
+        bool inside;
+    };
+    const Case cases[] = {
+        {&square, {10.9, -0.9}, true},  // the mitred corner
+        {&square, {11.1, -0.5}, false},
+        {&square, {5, 0.99}, true},
+        {&square, {5, 1.01}, false},
+        {&square, {-0.01, 0}, false},  // butt ends
+        {&square, {10.5, 10.01}, false},
+        {&square, {NAN, 0}, false},
+        {&square, {10.5, INFINITY}, false},
+        {&sharp, {10.03, 0}, true},   // the bevel, whose edge crosses y 0 at x 10.05
+        {&sharp, {10.07, 0}, false},
+        {&sharp, {15, 0.05}, false},   // where an unlimited miter would reach
+        {&thirty, {10 + 3.5 * bx, 3.5 * by}, true},
+        {&thirty, {10 + 4 * bx, 4 * by}, false},
+    };
+    for (const auto& k : cases) EXPECT_EQ(strokeContains(*k.line, 2, k.at), k.inside) << k.at.x << ", " << k.at.y;
+    // A step of no length turns nothing, and a line of one point is no stroke.
+    EXPECT_TRUE(strokeContains(std::vector<Point>{{0, 0}, {5, 0}, {5, 0}, {10, 0}}, 2, {5, 0.9}));
+    EXPECT_FALSE(strokeContains(std::vector<Point>{{3, 3}, {3, 3}}, 2, {3, 3}));
 }
 
 TEST(LoopGeometry, TracePrefixByArcLength) {

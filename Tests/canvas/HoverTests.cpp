@@ -14,7 +14,7 @@ using frame::StudioSkin;
 
 // At width 1000: source sockets at x 384, bus sockets at 616. Cards: the stereo app (centre 120, sockets
 // at 102 and 138), then input 0 (centre 236); buses at 93 and 263.
-struct Board : ::testing::Test {
+struct LoopHoverBoard : ::testing::Test {
     LoopGraph3 g = graph(2, {{app("p", 0), 0}, {app("p", 1), 0}, {input(0), 1}, {app("p", 0), 1}});
     LoopLayout3 layout{{1000, 400}, {app("p", 0), app("p", 1), input(0)}, g};
     LoopHover3 hover;
@@ -26,7 +26,7 @@ struct Board : ::testing::Test {
     }
 };
 
-TEST_F(Board, RegionsOfThePointer) {
+TEST_F(LoopHoverBoard, RegionsOfThePointer) {
     ASSERT_EQ(layout.cardCentre(0), 120);
     ASSERT_EQ(layout.cardCentre(1), 236);
     ASSERT_EQ(socketOf(layout, LoopPin3::bus(busId(0))).y, 93);
@@ -74,7 +74,7 @@ TEST_F(Board, RegionsOfThePointer) {
     }
 }
 
-TEST_F(Board, OnlyChangesAreWritten) {
+TEST_F(LoopHoverBoard, OnlyChangesAreWritten) {
     using C = LoopHover3::Change;
     EXPECT_EQ(hover.hover({384, 102}, layout, g.cables, std::nullopt), C::cardChanged | C::portChanged);
     EXPECT_EQ(hover.hover({384, 102}, layout, g.cables, std::nullopt), C::none);
@@ -97,7 +97,7 @@ TEST_F(Board, OnlyChangesAreWritten) {
     EXPECT_EQ(hover, LoopHover3{});
 }
 
-TEST_F(Board, EmphasisFollowsPortThenCableThenCard) {
+TEST_F(LoopHoverBoard, EmphasisFollowsPortThenCableThenCard) {
     // Cables: 0 app L → bus 0, 1 app R → bus 0, 2 input → bus 1, 3 app L → bus 1.
     hover.hover({384, 102}, layout, g.cables, std::nullopt);  // the app's left port, over its card too
     EXPECT_EQ(traced(), (std::vector<bool>{true, false, false, true}));
