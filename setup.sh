@@ -88,6 +88,7 @@ PACKAGES=(
   openssl
   appstream
   desktop-file-utils
+  libcairo2-dev
 )
 
 missing=()

@@ -249,6 +249,12 @@ std::string fold(std::string_view text) {
     return folded;
 }
 
+bool contains(std::string_view text, std::string_view query) {
+    if (query.empty()) return true;
+    const auto folded = [](std::string_view t) { return validUtf8(t) ? fold(t) : fold(replacingInvalidUtf8(t)); };
+    return folded(text).find(folded(query)) != std::string::npos;
+}
+
 namespace {
 
 bool whiteSpace(utf8proc_int32_t cp) {

@@ -42,6 +42,12 @@ std::string_view graphemePrefix(std::string_view text, std::size_t clusters, std
 // Invalid UTF-8 gives "".
 std::string fold(std::string_view text);
 
+// Whether `query` occurs in `text` once both are folded as `fold` folds them: the program's one search
+// match. An empty query matches everything; nothing is trimmed, so a single blank is a query like any
+// other; accents stay ("e" does not find "é"). Ill-formed bytes are replaced first, so they neither hide
+// a name nor make a query match everything.
+bool contains(std::string_view text, std::string_view query);
+
 // Whether the text holds a control or format character (Unicode categories Cc and Cf), the characters
 // that `title` blanks out. Ill-formed UTF-8 counts as holding one.
 bool hasControl(std::string_view text) noexcept;

@@ -144,6 +144,9 @@ QColor SkinAttached::titleInk() const { return toColor(style(effective_).titleIn
 QVariantList SkinAttached::keycap() const { return toColors(style(effective_).keycap); }
 QVariantList SkinAttached::ribbon() const { return toColors(style(effective_).ribbon); }
 QColor SkinAttached::track(int index) const { return toColor(frame::track(effective_, index)); }
+QColor SkinAttached::audioColor3(const QString& key) const {
+    return toColor(frame::audioColor3(effective_, key.toStdString()));
+}
 QColor SkinAttached::wordmarkInk(int index) const { return toColor(frame::wordmarkInk(effective_, index)); }
 
 SkinAttached* SkinScope::qmlAttachedProperties(QObject* object) { return new SkinAttached(object); }

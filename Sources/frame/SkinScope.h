@@ -70,6 +70,7 @@ public:
     QVariantList ribbon() const;
 
     Q_INVOKABLE QColor track(int index) const;
+    Q_INVOKABLE QColor audioColor3(const QString& key) const;
     Q_INVOKABLE QColor wordmarkInk(int index) const;
 
 signals:

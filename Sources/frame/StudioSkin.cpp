@@ -125,6 +125,13 @@ std::uint32_t track(StudioSkin skin, std::int64_t index) {
     }
 }
 
+std::uint32_t audioColor3(StudioSkin skin, std::string_view key) {
+    static constexpr std::array<int, 6> palette{1, 3, 4, 0, 2, 5};
+    std::uint32_t h = 0;
+    for (const char byte : key) h = h * 31u + static_cast<unsigned char>(byte);
+    return track(skin, palette[h % palette.size()]);
+}
+
 std::uint32_t wordmarkInk(StudioSkin skin, std::int64_t index) {
     switch (skin) {
     case StudioSkin::candy: return track(skin, index);

@@ -77,6 +77,9 @@ std::optional<std::string_view> dockImageName(StudioSkin skin);
 // The colour of the track at `index`, repeating every 5 (classic skins) or 6 tracks. Meant for indexes
 // from 0; a negative index still gives one of the skin's colours.
 std::uint32_t track(StudioSkin skin, std::int64_t index);
+// The colour of a text key (an application id, a source of the audio windows): the track colour chosen
+// by a 32-bit multiplicative hash of the key's UTF-8 bytes, so one key has one colour on every run.
+std::uint32_t audioColor3(StudioSkin skin, std::string_view key);
 // The colour of the wordmark's letter at `index`, repeating like `track`.
 std::uint32_t wordmarkInk(StudioSkin skin, std::int64_t index);
 

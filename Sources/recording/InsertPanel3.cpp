@@ -36,10 +36,6 @@ std::string messageOf(const std::exception& error) {
     return error.what();
 }
 
-bool contains(std::string_view text, std::string_view query) {
-    return query.empty() || text::fold(text).find(text::fold(query)) != std::string::npos;
-}
-
 constexpr std::int64_t impulseFrames = 132'300;
 constexpr std::size_t impulseAt = 441;
 
@@ -319,7 +315,7 @@ std::vector<Plugins3::Knob> InsertPanel3::shownKnobs() const {
     const auto search = search_.toStdString();
     std::vector<Plugins3::Knob> shown;
     for (const auto& knob : knobs_)
-        if (contains(knob.name, search)) shown.push_back(knob);
+        if (text::contains(knob.name, search)) shown.push_back(knob);
     return shown;
 }
 
@@ -477,7 +473,7 @@ std::vector<InsertPanel3::Entry> InsertPanel3::pickerEntries() const {
     if (!selected_.empty() && !listed) entries.push_back({selected_, t("当前插件 · ", "Current plug-in · ") + selected_});
     const auto query = query_.toStdString();
     for (const auto& item : plugins_)
-        if (item.id == selected_ || contains(item.name + " " + item.maker, query))
+        if (item.id == selected_ || text::contains(item.name + " " + item.maker, query))
             entries.push_back({item.id, item.name + "  ·  " + item.maker});
     return entries;
 }

@@ -174,6 +174,53 @@ TEST(TextFold, FoldsCaseAndWidthAndComposesWhateverWayTheTextWasTyped) {
     for (const auto& c : cases) EXPECT_EQ(quillmar::text::fold(c.in), c.out) << c.in;
 }
 
+TEST(TextContains, OneMatchForEverySearch) {
+    struct Case {
+        std::string text;
+        std::string query;
+        bool found;
+    };
+    const std::string combining = "e\xCC\x81\xCC\xA3\xCC\x88";
+    const std::string emoji = "\xF0\x9F\x8E\xB8\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";
+    const Case cases[] = {
+        {"System audio", "SYS", true},
+        {"System audio", "", true},
+        {"", "", true},
+        {"", "a", false},
+        {"System audio", " ", true},      // one blank is a query, not an empty one
+        {"Systemaudio", " ", false},
+        {"Systemaudio", " sys", false},   // and it is not trimmed
+        {"Caf\xC3\xA9", "\xC3\xA9", true},      // é typed composed
+        {"Caf\xC3\xA9", "\xC3\x89", true},      // É
+        {"Cafe\xCC\x81", "\xC3\x89", true},     // é typed decomposed
+        {"Caf\xC3\xA9", "cafe", false},           // no accent folding
+        {"Cafe", "caf\xC3\xA9", false},
+        {"straße", "STRASSE", true},
+        {"STRASSE", "straße", true},
+        {"a", "\xEF\xBC\xA1", true},            // full-width Ａ, folded as the program folds widths
+        {"Electric guitar", "GUITAR", true},
+        {"电吉他", "吉他", true},
+        {"吉", "吉他", false},
+        {"Gu\xFFitar", "gu", true},        // a broken byte hides nothing else of the name
+        {"Guitar", "\xFF", false},         // and a broken query matches no clean name
+        {"Gu\xFFitar", "\xFF", true},
+        {combining, combining, true},
+        {combining, "e", false},
+        {emoji, "\xF0\x9F\x8E\xB8", true},
+        {"Bass " + emoji, emoji, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quillmar::text::contains(c.text, c.query), c.found)
+            << testing::PrintToString(c.text) << " / " << testing::PrintToString(c.query);
+}
+
+TEST(TextContains, LongPastedQueriesFinish) {
+    const std::string line(100'000, 'a');
+    EXPECT_TRUE(quillmar::text::contains(line + "B", "aB"));
+    EXPECT_FALSE(quillmar::text::contains("Piano", line));
+    EXPECT_TRUE(quillmar::text::contains(line, line));
+}
+
 TEST(Text, HasControlFindsCategoriesCcAndCf) {
     struct Case {
         std::string text;

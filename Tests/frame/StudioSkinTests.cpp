@@ -125,6 +125,29 @@ TEST(StudioSkin, TrackColoursRepeatPerFamily) {
     EXPECT_EQ(track(StudioSkin::mint, 6), track(StudioSkin::mint, 0));
 }
 
+// The key's UTF-8 bytes hashed as h = h * 31 + byte (wrapping at 32 bits), then entry h mod 6 of
+// 1, 3, 4, 0, 2, 5 picks the track colour.
+TEST(StudioSkin, AudioColourOfAKey) {
+    struct Case {
+        std::string_view key;
+        int track;
+    };
+    const Case cases[] = {
+        {"abc", 1},  // h = 96354, entry 0
+        {"ab", 0},   // h = 3105, entry 3
+        {"a", 3},    // h = 97, entry 1
+        {"", 1},     // h = 0
+        {"b", 4},    // h = 98, entry 2
+        {"input-3", 2},
+        // Long keys wrap: 31 * h overflows 32 bits after a few bytes.
+        {"com.example.music.player.with.a.long.bundle.identifier", 0},
+        {"\xE5\x90\x89\xE4\xBB\x96", 0},  // 吉他, bytes read unsigned
+    };
+    for (StudioSkin skin : allSkins)
+        for (const Case& c : cases)
+            EXPECT_EQ(audioColor3(skin, c.key), track(skin, c.track)) << rawValue(skin) << " " << c.key;
+}
+
 TEST(StudioSkin, WordmarkInk) {
     EXPECT_EQ(wordmarkInk(StudioSkin::candyPink, 4), wordmarkInk(StudioSkin::candyPink, 0));
     EXPECT_EQ(wordmarkInk(StudioSkin::candyPink, 1), 0xFFEDAEu);

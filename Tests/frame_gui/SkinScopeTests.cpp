@@ -78,3 +78,23 @@ TEST(SkinScope, PopupsInheritFromTheItemTheyBelongTo) {
     ASSERT_NE(inside, nullptr);
     EXPECT_EQ(SkinScope::of(inside), StudioSkin::rose);
 }
+
+// A key's colour in QML is the frame's colour of that key in the effective skin, and follows both.
+TEST(SkinScope, AudioColourOfAKeyFollowsKeyAndSkin) {
+    using quillmar::frame::audioColor3;
+    using quillmar::frame::toColor;
+    Scene scene(QStringLiteral("InheritSheet.qml"), {});
+    QQuickItem* keyed = scene.find("keyed");
+    ASSERT_TRUE(keyed);
+    const auto color = [&] { return keyed->property("color").value<QColor>(); };
+    EXPECT_EQ(color(), toColor(audioColor3(StudioSkin::mint, "abc")));
+    keyed->setProperty("key", QStringLiteral("ab"));
+    EXPECT_EQ(color(), toColor(audioColor3(StudioSkin::mint, "ab")));
+    EXPECT_NE(color(), toColor(audioColor3(StudioSkin::mint, "abc")));
+    qobject_cast<quillmar::frame::SkinAttached*>(qmlAttachedPropertiesObject<SkinScope>(scene.find("mint")))
+        ->setSkin(QStringLiteral("classic"));
+    EXPECT_EQ(color(), toColor(audioColor3(StudioSkin::classic, "ab")));
+    // Chinese keys hash their UTF-8 bytes, as the C++ side does.
+    keyed->setProperty("key", QStringLiteral("吉他"));
+    EXPECT_EQ(color(), toColor(audioColor3(StudioSkin::classic, "吉他")));
+}

@@ -24,6 +24,11 @@ Item {
             objectName: "mint"
             Skin.skin: "mint"
             Item { objectName: "deepMint" }
+            Rectangle {
+                objectName: "keyed"
+                property string key: "abc"
+                color: (Skin.skin, Skin.audioColor3(key))
+            }
         }
         Item {
             objectName: "opener"
