@@ -21,10 +21,14 @@ public:
         return QAccessibleObject::interface_cast(type);
     }
 
+    // The nearest ancestor in the tree, else the window.
     QAccessibleInterface* parent() const override {
-        QQuickItem* up = fader()->parentItem();
-        if (up && up == fader()->window()->contentItem()) return QAccessible::queryAccessibleInterface(fader()->window());
-        return up ? QAccessible::queryAccessibleInterface(up) : nullptr;
+        QQuickWindow* win = fader()->window();
+        for (QQuickItem* up = fader()->parentItem(); up; up = up->parentItem()) {
+            if (win && up == win->contentItem()) break;
+            if (QAccessibleInterface* found = QAccessible::queryAccessibleInterface(up)) return found;
+        }
+        return win ? QAccessible::queryAccessibleInterface(win) : nullptr;
     }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
