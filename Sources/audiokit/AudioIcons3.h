@@ -5,9 +5,10 @@
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 
-// Application icons for QML: "image://appicon/<percent-encoded id>" looks the id up once per request,
-// on the main thread, through the platform's icon lookup. No icon gives a null image (the image's status
-// is then Error, and glyphs keep their symbol face).
+// Application icons for QML. An `AudioAppIcon3` looks its `app` up once per change, synchronously on the
+// main thread, through the platform's icon lookup, and then offers the picture it found as
+// "image://appicon/<percent-encoded id>?<its key>" (empty when there is none), so drawing never looks up
+// again.
 namespace quillmar::audiokit {
 
 // The icon of an application, drawn at `size`; null when there is none.
@@ -22,19 +23,41 @@ public:
 // Adds the "appicon" provider to an engine that lacks it.
 void installAppIconProvider(QQmlEngine* engine);
 
-class AudioIcons3 : public QObject {
+class AudioAppIcon3 : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
-    QML_SINGLETON
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QString app READ app WRITE setApp NOTIFY changed)
+    Q_PROPERTY(QString source READ source NOTIFY changed)
+    Q_PROPERTY(bool found READ found NOTIFY changed)
 
 public:
-    // Made by QML, which installs the provider in the engine first.
-    static AudioIcons3* create(QQmlEngine* engine, QJSEngine*);
-    // The image source of an application's icon; empty for an empty id.
-    Q_INVOKABLE QString source(const QString& app) const;
+    explicit AudioAppIcon3(QObject* parent = nullptr);
+    ~AudioAppIcon3() override;
+
+    QString app() const { return app_; }
+    void setApp(const QString& app);
+    QString source() const { return source_; }
+    bool found() const { return !image_.isNull(); }
+
+    // The picture of the icon of that key; null when it has none.
+    static QImage picture(quint64 key);
+
+    void classBegin() override;
+    void componentComplete() override;
+
+signals:
+    void changed();
 
 private:
-    AudioIcons3() = default;
+    void lookup();
+
+    QString app_;
+    QString source_;
+    QImage image_;
+    quint64 key_;
+    quint64 serial_ = 0;
+    bool complete_ = true;
 };
 
 }  // namespace quillmar::audiokit

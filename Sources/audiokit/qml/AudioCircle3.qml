@@ -25,7 +25,7 @@ Item {
     Accessible.ignored: true
 
     containmentMask: QtObject {
-        function contains(point) {
+        function contains(point: point): bool {
             const r = root.size / 2
             const dx = point.x - root.width / 2, dy = point.y - root.height / 2
             return dx * dx + dy * dy <= r * r

@@ -16,7 +16,7 @@ Item {
     property bool hasLevel: true
 
     readonly property bool standalone: AudioWindowKey3.audioWindow3
-    readonly property bool hasIcon: icon.status === Image.Ready
+    readonly property bool hasIcon: lookup.found && icon.status === Image.Ready
     readonly property color mark: Skin.isLight ? "white" : Skin.base
 
     implicitWidth: size
@@ -34,11 +34,16 @@ Item {
         visible: !root.hasIcon
     }
 
+    AudioAppIcon3 {
+        id: lookup
+        app: root.app
+    }
+
     Image {
         id: icon
         objectName: "glyphIcon"
         anchors.fill: parent
-        source: AudioIcons3.source(root.app)
+        source: lookup.source
         sourceSize: Qt.size(Math.ceil(root.size * 2), Math.ceil(root.size * 2))
         cache: false
         smooth: true

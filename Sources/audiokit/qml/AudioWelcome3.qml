@@ -113,6 +113,8 @@ Item {
         }
         Text {
             objectName: "welcomeTitle"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -123,6 +125,8 @@ Item {
         }
         Text {
             objectName: "welcomeText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap

@@ -48,12 +48,13 @@ Rectangle {
             AudioCircle3 { symbol: "headphones"; size: 30; selected: true }
             AudioCircle3 { objectName: "hotCircle"; symbol: "speaker.wave.2.fill"; size: 30; tint: root.Skin.track(1) }
             AudioCircle3 { symbol: "mic.fill"; size: 40; selected: true; tint: root.Skin.track(4) }
+            AudioCircle3 { objectName: "disabledCircle"; symbol: "gearshape"; size: 30; AudioWindowKey3.enabled: false }
             Item { width: 20; height: 1 }
-            AudioTool3 { icon: "arrow.uturn.backward"; title: "Undo" }
+            AudioTool3 { objectName: "undoTool"; icon: "arrow.uturn.backward"; title: "Undo" }
             AudioTool3 { icon: "arrow.uturn.forward"; title: "Redo"; highlighted: true }
-            AudioTool3 { icon: "speaker.slash.fill"; title: "Mute"; AudioWindowKey3.enabled: false }
+            AudioTool3 { objectName: "disabledTool"; icon: "speaker.slash.fill"; title: "Mute"; AudioWindowKey3.enabled: false }
             Item { AudioWindowKey3.audioWindow3: !root.standalone; width: 64; height: 30
-                Row { AudioTool3 { icon: "waveform"; title: "Other look" } AudioTool3 { icon: "headphones"; title: "Other look"; highlighted: true } }
+                Row { AudioTool3 { objectName: "otherLookTool"; icon: "waveform"; title: "Other look" } AudioTool3 { icon: "headphones"; title: "Other look"; highlighted: true } }
             }
             AudioAction3 { text: "Start" }
             AudioAction3 { text: "Export"; color: root.Skin.track(4); AudioWindowKey3.enabled: false }
@@ -80,6 +81,7 @@ Rectangle {
         Row {
             spacing: 8
             AudioWelcome3 {
+                objectName: "welcome"
                 width: 350
                 height: 280
                 listening: false
