@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QTest>
 
+#include "audiokit/AudioWindowKey3.h"
 #include "frame/ReduceTransparency3.h"
 #include "frame/SkinScope.h"
 #include "frame/StudioSkin.h"
@@ -82,6 +83,21 @@ TEST(AudioKitSheet, TheWindowKeyIsInheritedAndOverridden) {
     QQuickItem* tool = scene.find("disabledTool");
     EXPECT_FALSE(tool->property("kitEnabled").toBool());
     EXPECT_TRUE(tool->isEnabled());
+}
+
+TEST(AudioKitSheet, MenusInheritTheLookOfTheItemTheyOpenOn) {
+    for (bool standalone : {true, false}) {
+        Scene scene(QStringLiteral("KitSheet.qml"), {{"standalone", standalone}});
+        openMenu(scene);
+        auto* menu = scene.find("kitMenu")->property("menu").value<QObject*>();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->property("visible").toBool());
+        QQuickItem* first = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(quillmar::audiokit::AudioWindowKey3::of(first)->audioWindow3(), standalone);
+        EXPECT_GT(quillmar::testing::menuContrast(menu), 60) << "the entries read on the menu's fill";
+    }
 }
 
 TEST(AudioKitSheet, DisabledToolsAndFacesShowNoHoverLook) {
