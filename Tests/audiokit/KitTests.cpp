@@ -85,6 +85,28 @@ TEST(AudioKitSheet, TheWindowKeyIsInheritedAndOverridden) {
     EXPECT_TRUE(tool->isEnabled());
 }
 
+TEST(AudioKitSheet, HeadingsKeepTwoOneLineRows) {
+    Scene scene(QStringLiteral("KitSheet.qml"), {});
+    QQuickItem* switching = scene.find("switchHeading");
+    QQuickItem* plain = scene.find("longHeading");
+    EXPECT_TRUE(Scene::search(switching, QStringLiteral("headingChevron"))->isVisible());
+    EXPECT_FALSE(Scene::search(plain, QStringLiteral("headingChevron"))->isVisible());
+    for (QQuickItem* heading : {switching, plain}) {
+        EXPECT_EQ(heading->height(), 34);
+        int lines = 0;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->inherits("QQuickText")) {
+                EXPECT_EQ(item->property("lineCount").toInt(), 1) << item->property("text").toString().toStdString();
+                EXPECT_LE(item->mapToItem(heading, QPointF(item->width(), 0)).x(), heading->width() + 0.5);
+                ++lines;
+            }
+            for (QQuickItem* child : item->childItems()) walk(child);
+        };
+        walk(heading);
+        EXPECT_EQ(lines, 2);
+    }
+}
+
 TEST(AudioKitSheet, MenusInheritTheLookOfTheItemTheyOpenOn) {
     for (bool standalone : {true, false}) {
         Scene scene(QStringLiteral("KitSheet.qml"), {{"standalone", standalone}});

@@ -24,8 +24,8 @@ Rectangle {
 
         Row {
             spacing: 14
-            AudioHeading3 { width: 180; title: "Routing"; detail: "2 sources · 1 bus"; canSwitch: true }
-            AudioHeading3 { width: 180; title: "A very long heading that never wraps"; detail: "A detail line that stays on one line too" }
+            AudioHeading3 { objectName: "switchHeading"; width: 180; title: "Routing"; detail: "2 sources · 1 bus"; canSwitch: true }
+            AudioHeading3 { objectName: "longHeading"; width: 180; title: "A very long heading that never wraps"; detail: "A detail line that stays on one line too" }
             AudioGlass3 {
                 padding: 4
                 Row {
