@@ -34,6 +34,7 @@
 #include "window/WindowShell.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_AudioKitPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)

@@ -1,5 +1,7 @@
-// The desktop's reduce-motion choice, read from the settings portal when Qt's D-Bus module is there.
+// The desktop's reduce-motion choice and its contrast preference, read from the settings portal when Qt's
+// D-Bus module is there.
 #include "frame/ReduceMotion3.h"
+#include "frame/ReduceTransparency3.h"
 
 #if QUILLMAR_DBUS
 
@@ -21,6 +23,8 @@ constexpr const char* gnome = "org.gnome.desktop.interface";
 constexpr const char* gnomeKey = "enable-animations";
 constexpr const char* kde = "org.kde.kdeglobals.KDE";
 constexpr const char* kdeKey = "AnimationDurationFactor";
+constexpr const char* appearance = "org.freedesktop.appearance";
+constexpr const char* contrastKey = "contrast";
 
 // Older portals wrap the value in a second variant.
 QVariant unwrap(QVariant value) {
@@ -97,9 +101,51 @@ private:
     std::optional<double> factor_;
 };
 
+// The freedesktop appearance contrast: 0 no preference, 1 higher contrast.
+class PortalContrastSource final : public TransparencySource3 {
+    Q_OBJECT
+
+public:
+    PortalContrastSource() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) return;
+        bus.connect(service, path, interface, "SettingChanged", this,
+                    SLOT(settingChanged(QString, QString, QDBusVariant)));
+        QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, "Read");
+        call << QString::fromLatin1(appearance) << QString::fromLatin1(contrastKey);
+        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 2000), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+            const QDBusMessage reply = w->reply();
+            w->deleteLater();
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+                take(reply.arguments().front());
+        });
+    }
+
+    std::optional<bool> opaque() const override { return opaque_; }
+
+private slots:
+    void settingChanged(const QString& space, const QString& key, const QDBusVariant& value) {
+        if (space == QLatin1String(appearance) && key == QLatin1String(contrastKey)) take(value.variant());
+    }
+
+private:
+    void take(const QVariant& raw) {
+        bool ok = false;
+        const uint value = unwrap(raw).toUInt(&ok);
+        if (!ok) return;
+        opaque_ = value == 1;
+        emit changed();
+    }
+
+    std::optional<bool> opaque_;
+};
+
 }  // namespace
 
 std::unique_ptr<MotionSource3> desktopMotionSource() { return std::make_unique<PortalMotionSource>(); }
+
+std::unique_ptr<TransparencySource3> desktopTransparencySource() { return std::make_unique<PortalContrastSource>(); }
 
 }  // namespace quillmar::frame
 
@@ -110,6 +156,7 @@ std::unique_ptr<MotionSource3> desktopMotionSource() { return std::make_unique<P
 namespace quillmar::frame {
 
 std::unique_ptr<MotionSource3> desktopMotionSource() { return nullptr; }
+std::unique_ptr<TransparencySource3> desktopTransparencySource() { return nullptr; }
 
 }  // namespace quillmar::frame
 

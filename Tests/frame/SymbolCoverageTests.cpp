@@ -22,10 +22,10 @@ std::set<std::string> tableSymbols() {
     return symbols;
 }
 
-// Symbol names in QML: the string literals given to `symbol:` and `name:` (a face's symbol, a Symbol's
-// name), including both arms of a choice, but not the operands of a comparison.
+// Symbol names in QML: the string literals given to `symbol:`, `name:` and `icon:` (a face's symbol, a
+// Symbol's name, a kit tool's icon), including both arms of a choice, but not the operands of a comparison.
 std::set<std::string> usedSymbols(std::set<std::string>& files) {
-    const std::regex property(R"((^|[^\w.])(symbol|name)\s*:)");
+    const std::regex property(R"((^|[^\w.])(symbol|name|icon)\s*:)");
     const std::regex literal(R"re((===?\s*|!==?\s*)?"([a-z][a-z0-9.]*)")re");
     std::set<std::string> used;
     for (const char* root : {QUILLMAR_SOURCE "/Sources", QUILLMAR_SOURCE "/Tests"}) {

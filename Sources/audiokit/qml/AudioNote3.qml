@@ -1,0 +1,32 @@
+import QtQuick
+import Quillmar.Frame
+import Quillmar.AudioKit
+
+// The playback note in a source glyph's corner: a clear 14-point square with the frame's note at its
+// top-trailing corner. Sounding starts it, a gap of 0.38 s ends it; it never moves under reduced motion.
+Item {
+    id: root
+
+    property int signalState: AudioNoteTiming3.Stopped
+    readonly property alias timing: timing
+
+    implicitWidth: 14
+    implicitHeight: 14
+    Accessible.ignored: true
+    enabled: false
+
+    AudioNoteTiming3 {
+        id: timing
+        signalState: root.signalState
+        reduced: Motion3.reduced
+        shown: root.visible && root.Window.window !== null
+    }
+
+    PlaybackNote3 {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        feedback: timing.feedback
+        playing: timing.effective !== AudioNoteTiming3.Stopped
+        compact: true
+    }
+}
