@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -243,10 +244,20 @@ TEST(Centre, NextOpensTheFirstLessonNotCompleted) {
     c.click("learn.tone");
     ASSERT_EQ(c.model().attempt()->lesson(), Lesson3::tone);
     QMetaObject::invokeMethod(c.model().exercise(), "completed");
+    QPointer<QQuickItem> page = c.item("LessonExercise3");
+    ASSERT_TRUE(page);
+    c.click("learn.hint");
+    EXPECT_TRUE(c.model().exercise()->hint());
     c.model().leave(LearningPathModel3::Next);
     ASSERT_TRUE(c.model().attempt());
     EXPECT_EQ(c.model().attempt()->lesson(), Lesson3::record);
     EXPECT_EQ(Settings::read(progressCurrentKey), "record");
+    // A new attempt is a new page on a new runner.
+    c.scene->settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(c.item("LessonExercise3"));
+    EXPECT_FALSE(c.model().exercise()->hint());
 }
 
 TEST(Centre, TheLastLessonTurnsIntoFinishOnceCompleted) {

@@ -408,3 +408,18 @@ TEST_F(StudioSheets, TheLearningCardShowsTheCentreAndOpensAKeptDuetInTheStudio) 
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1].name, "Guzheng · Reply");
 }
+
+// Ear practice from the learning centre is the window's own way there: the card closes and the stage
+// opens its practice.
+TEST_F(StudioSheets, EarPracticeFromTheLearningCentreLeavesThroughTheWindow) {
+    desk->setSheet(desk::Sheet3::learn);
+    settle(500);
+    ASSERT_TRUE(find("LearningPath3"));
+    ASSERT_TRUE(view->earPracticeOffered());
+    ASSERT_TRUE(find("learn.ear"));
+    click(find("learn.ear"));
+    settle(500);
+    EXPECT_EQ(desk->sheet(), std::nullopt);
+    EXPECT_FALSE(find("LearningPath3"));
+    EXPECT_TRUE(stage->practice() != nullptr);
+}

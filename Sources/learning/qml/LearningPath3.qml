@@ -155,10 +155,14 @@ Rectangle {
             Layout.fillHeight: true
             kind: "navigation"
             key: root.model.pageKey
-            Loader {
-                width: layers.width
-                height: layers.height
-                sourceComponent: root.model.page === "duet" ? duetPage : root.model.page === "lesson" ? lessonPage : indexPage
+            // One page per key: every attempt gets a page of its own, with fresh view state.
+            Repeater {
+                model: [root.model.pageKey]
+                delegate: Loader {
+                    width: layers.width
+                    height: layers.height
+                    sourceComponent: root.model.page === "duet" ? duetPage : root.model.page === "lesson" ? lessonPage : indexPage
+                }
             }
         }
     }
