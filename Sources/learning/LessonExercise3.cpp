@@ -44,6 +44,12 @@ LessonExercise3::~LessonExercise3() {
     before_->stop();
 }
 
+void LessonExercise3::setAllDone(bool allDone) {
+    if (allDone_ == allDone) return;
+    allDone_ = allDone;
+    emit changed();
+}
+
 void LessonExercise3::watch() {
     const auto& s = d_->session();
     seenRevision_ = s.scoreRevision();

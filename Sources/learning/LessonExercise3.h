@@ -87,6 +87,9 @@ public:
     desk::Desk3& d() const noexcept { return *d_; }
     desk::Desk3& before() const noexcept { return *before_; }
     ideas::IdeaSession3& session() const noexcept { return *session_; }
+    // Every lesson completed: the next-lesson button finishes instead. The centre keeps it bound to the
+    // stored progress, so completing the last lesson turns the button at once.
+    void setAllDone(bool allDone);
     // How many times the attempt was re-assessed.
     int assessments() const noexcept { return assessments_; }
 

@@ -180,6 +180,7 @@ void PracticeShelfModel3::load(const QString& file) {
                      } else if (visible_) {
                          if (open) open(*outcome.value);
                          emit opened(QString::fromStdString(outcome.value->id.text()));
+                         emit openedProject(QString::fromStdString(std::string(outcome.value->data3().view())));
                      }
                      setReading(false);
                  });

@@ -139,6 +139,8 @@ signals:
     void visibleChanged();
     // After `open` was called, with the opened copy's id.
     void opened(const QString& id);
+    // The same copy as project text, for hosts that open it through QML.
+    void openedProject(const QString& text);
 
 private:
     void setReading(bool reading);

@@ -635,10 +635,11 @@ QString StudioView3::focusIdentity() const {
 
 QVariantMap StudioView3::learningStart() const {
     if (!desk_) return {};
-    const auto& snapshot = desk_->session().current();
-    int instrument = -1;
-    for (const auto& part : *snapshot.score.parts)
-        if (part.id == snapshot.focus) instrument = static_cast<int>(part.instrument);
+    // The track the desk's readers mean: the focused one, else the first.
+    const auto& parts = *desk_->session().current().score.parts;
+    const int k = desk_->index();
+    const int instrument =
+        k >= 0 && k < static_cast<int>(parts.size()) ? static_cast<int>(parts[static_cast<std::size_t>(k)].instrument) : -1;
     return {{"device", desk_->deviceValue()},
             {"relatedTab", desk_->tab()},
             {"relatedInstrument", instrument},

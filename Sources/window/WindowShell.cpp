@@ -55,7 +55,6 @@ void installWindowShell() {
         views.setTitle(QString::fromLatin1(name), QString::fromStdString(std::string(tools::title(tool, false))),
                        QString::fromStdString(std::string(tools::title(tool, true))));
     };
-    title("LearningPath3", tools::StudioTool3::learn);
     title("Blueprint", tools::StudioTool3::blueprint);
 }
 

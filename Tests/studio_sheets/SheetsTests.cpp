@@ -26,6 +26,7 @@
 #include "stage/PerformanceTake3.h"
 #include "stage/Studio.h"
 #include "window/StudioView3.h"
+#include "support/EventLoop.h"
 #include "support/QmlWarnings.h"
 #include "support/StudioWindow.h"
 
@@ -353,4 +354,72 @@ TEST_F(StudioSheets, AnOpenListInASheetTakesTheFirstEscape) {
     QTest::keyClick(window, Qt::Key_Escape);
     settle(400);
     EXPECT_EQ(desk->sheet(), std::nullopt);
+}
+
+// The learning card shows the learning centre itself, started from the window: the related lesson of the
+// track the desk means, Escape guarded by the centre when the duet has unsaved work, and a kept duet
+// opened from the centre becoming the studio's project.
+TEST_F(StudioSheets, TheLearningCardShowsTheCentreAndOpensAKeptDuetInTheStudio) {
+    document::Opus project = desk->session().current().score;
+    auto& parts = project.parts.edit();
+    parts.resize(1);
+    parts[0].instrument = 1;
+    desk->install(project);
+    desk->setFocus(Uuid());
+    desk->setTab(5);
+    settle();
+    desk->setSheet(desk::Sheet3::learn);
+    settle(500);
+    QQuickItem* centre = find("LearningPath3");
+    ASSERT_TRUE(centre);
+    EXPECT_FALSE(find("placeholder.title"));
+    auto* model = centre->property("model").value<QObject*>();
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->property("related").toString(), "pedals");
+    EXPECT_EQ(model->property("device").toString(), desk->deviceValue());
+    EXPECT_TRUE(find("PracticeShelf3"));
+
+    click(find("learn.duet"));
+    ASSERT_TRUE(find("DuetView3"));
+    click(find("duet.quiet"));
+    click(find("duet.pick.65"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    settle(400);
+    EXPECT_EQ(desk->sheet(), desk::Sheet3::learn);
+    ASSERT_TRUE(find("learn.unsaved.keep"));
+    click(find("learn.unsaved.keep"));
+    EXPECT_EQ(desk->sheet(), desk::Sheet3::learn);
+
+    click(find("duet.next"));
+    click(find("duet.pick.60"));
+    click(find("duet.next"));
+    click(find("practice.keep"));
+    ASSERT_TRUE(quillmar::testing::spin([&] { return find("duet.open") != nullptr; }, std::chrono::milliseconds(5000)));
+    ASSERT_FALSE(view->learningBase().isEmpty());
+    click(find("duet.open"));
+    ASSERT_TRUE(find("duet.confirmOpen.open"));
+    click(find("duet.confirmOpen.open"));
+    // The card closes, the open project is kept as a version, and the duet becomes the project.
+    EXPECT_EQ(desk->sheet(), std::nullopt);
+    ASSERT_TRUE(quillmar::testing::spin([&] { return desk->session().current().score.title == "A little duet"; },
+                                        std::chrono::milliseconds(5000)));
+    EXPECT_EQ(desk->error(), "");
+    const auto& opened = *desk->session().current().score.parts;
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].name, "Guzheng · Reply");
+}
+
+// Ear practice from the learning centre is the window's own way there: the card closes and the stage
+// opens its practice.
+TEST_F(StudioSheets, EarPracticeFromTheLearningCentreLeavesThroughTheWindow) {
+    desk->setSheet(desk::Sheet3::learn);
+    settle(500);
+    ASSERT_TRUE(find("LearningPath3"));
+    ASSERT_TRUE(view->earPracticeOffered());
+    ASSERT_TRUE(find("learn.ear"));
+    click(find("learn.ear"));
+    settle(500);
+    EXPECT_EQ(desk->sheet(), std::nullopt);
+    EXPECT_FALSE(find("LearningPath3"));
+    EXPECT_TRUE(stage->practice() != nullptr);
 }

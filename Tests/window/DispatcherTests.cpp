@@ -333,6 +333,32 @@ TEST_F(Dispatcher, TheLearningPathStartsFromTheDevicesUniqueId) {
     EXPECT_FALSE(start["firstDuet"].toBool());
 }
 
+// The related lesson's instrument is that of the track the desk's readers mean: the focused one, or the
+// first when the focus names none.
+TEST_F(Dispatcher, TheLearningPathsInstrumentIsTheFocusedTracksElseTheFirsts) {
+    document::Opus project = desk->session().current().score;
+    auto& parts = project.parts.edit();
+    parts.resize(1);
+    parts[0].instrument = 1;
+    document::Part3 piano = parts[0];
+    piano.id = Uuid::make();
+    piano.instrument = 0;
+    piano.name = "Piano";
+    parts.push_back(piano);
+    desk->install(project);
+    ASSERT_EQ(desk->error(), "");
+    desk->setTab(5);
+    desk->setFocus(Uuid());
+    QVariantMap start = v->learningStart();
+    // A guitar first: on tab 5 the centre relates the pedals lesson.
+    EXPECT_EQ(start["relatedTab"].toInt(), 5);
+    EXPECT_EQ(start["relatedInstrument"].toInt(), 1);
+    // An explicit focus behaves as before.
+    desk->setFocus(piano.id);
+    start = v->learningStart();
+    EXPECT_EQ(start["relatedInstrument"].toInt(), 0);
+}
+
 TEST_F(Dispatcher, ThePatternWorkspaceOpensTheWindowsDraftsAndLeavingWritesThem) {
     // The program's entry installs the store; without one the window has none.
     EXPECT_FALSE(v->patterns());

@@ -15,12 +15,14 @@ ColumnLayout {
     function t(zh, en) { return english ? en : zh }
     property bool expanded: false
     signal opened(string id)
+    signal openedProject(string text)
 
     spacing: 6
 
     PracticeShelfModel3 {
         id: model
         onOpened: id => root.opened(id)
+        onOpenedProject: text => root.openedProject(text)
     }
     Component.onCompleted: model.appear()
     Component.onDestruction: model.disappear()

@@ -1,0 +1,179 @@
+// The learning centre in a person's hands: opened from the tool directory; the duet built step by step,
+// heard on the sink, undone with Ctrl+Z, kept as a practice piece that jq reads, and opened in the studio;
+// and the first lesson run, heard, passed and kept.
+#include "Person.h"
+
+#include <set>
+
+#include "frame/Language.h"
+#include "learning/DuetSession3.h"
+#include "learning/LearningPath3.h"
+#include "learning/LessonExercise3.h"
+#include "platform/defaults/Defaults.h"
+
+using namespace quillmar;
+using namespace quillmar::person;
+
+namespace {
+
+class LearningByHand : public Person {
+protected:
+    // Turns the wheel over the page that scrolls `cell` (the directory's, or the nearest scrolling view
+    // around it) until the cell lies whole inside it.
+    bool reveal(QQuickItem* cell, QQuickItem* page = nullptr) {
+        if (!page)
+            for (QQuickItem* p = cell->parentItem(); p && !page; p = p->parentItem())
+                if (p->inherits("QQuickFlickable")) page = p;
+        if (!page) return false;
+        const auto inside = [&] {
+            const QRectF shown = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+            const QRectF at = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+            return shown.contains(at) ? 0 : (at.top() < shown.top() ? -1 : 1);
+        };
+        for (int turn = 0; turn < 40 && inside() != 0; ++turn) {
+            const QPoint over = onScreen(page, 0.5, 0.5);
+            xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                     QStringLiteral("click"), inside() > 0 ? QStringLiteral("5") : QStringLiteral("4")});
+            settle(60);
+        }
+        return waitFor([&] { return inside() == 0; }, 1000);
+    }
+    // Ctrl+K, then the learning centre's cell.
+    void openCentre() {
+        key(QStringLiteral("ctrl+k"));
+        ASSERT_TRUE(waitForItem(QStringLiteral("toolDirectory3"))) << "Ctrl+K shows no tool directory";
+        QQuickItem* cell = waitForItem(QStringLiteral("tool.learn"), 5000);
+        ASSERT_TRUE(cell) << "the directory does not list the learning centre";
+        ASSERT_TRUE(reveal(cell, find(QStringLiteral("tools.scroll"))));
+        click(cell);
+        ASSERT_TRUE(waitForItem(QStringLiteral("LearningPath3"), 10000)) << "no learning centre";
+        settle(500);
+    }
+    learning::LearningPathModel3* centre() const {
+        QQuickItem* view = find(QStringLiteral("LearningPath3"));
+        return view ? view->property("model").value<learning::LearningPathModel3*>() : nullptr;
+    }
+    static std::filesystem::path pieces() {
+        return std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Quillmar-Studio-3" / "PracticePieces";
+    }
+    static std::set<std::filesystem::path> kept() {
+        std::set<std::filesystem::path> out;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(pieces(), error))
+            if (entry.path().extension() == ".json") out.insert(entry.path());
+        return out;
+    }
+    static std::string jq(const std::string& filter, const std::filesystem::path& file) {
+        QByteArray out;
+        run(QStringLiteral("jq"), {QStringLiteral("-c"), QString::fromStdString(filter), QString::fromStdString(file.string())},
+            20000, &out);
+        return out.trimmed().toStdString();
+    }
+    // The one piece kept since `before`.
+    static std::optional<std::filesystem::path> newPiece(const std::set<std::filesystem::path>& before) {
+        std::optional<std::filesystem::path> found;
+        for (const auto& p : kept())
+            if (!before.contains(p)) found = p;
+        return found;
+    }
+};
+
+}  // namespace
+
+TEST_F(LearningByHand, BuildTheDuetUndoKeepItAndOpenItInTheStudio) {
+    platform::defaults().set(std::string(frame::englishKey), true);
+    startStudio();
+    openCentre();
+    shot("index");
+    ASSERT_TRUE(centre());
+    learning::DuetSession3& duet = centre()->duet();
+
+    click(QStringLiteral("learn.duet"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("DuetView3"))) << "the duet page does not open";
+    // A choice is heard at once.
+    {
+        SinkRecorder recorder(file("call.wav"));
+        click(QStringLiteral("duet.pick.65"));
+        EXPECT_EQ(duet.draft().call, learning::Duet3::Choice::fa);
+        QQuickItem* page = find(QStringLiteral("DuetView3"));
+        auto* model = page->property("model").value<QObject*>();
+        EXPECT_TRUE(waitFor([&] { return model->property("playing").toBool(); }, 10000)) << "the choice is not heard";
+        EXPECT_TRUE(waitFor([&] { return !model->property("busy").toBool(); }, 10000)) << "the call never ends";
+        settle(300);
+        recorder.stop();
+        EXPECT_GT(peak(recorder.wav()), 0.02) << "the call plays nothing on the sink";
+    }
+    shot("call");
+    // Ctrl+Z reaches the duet's own history through the Edit menu's target.
+    key(QStringLiteral("ctrl+z"));
+    EXPECT_TRUE(waitFor([&] { return !duet.draft().call.has_value(); })) << "Ctrl+Z does not take the choice back";
+    key(QStringLiteral("ctrl+shift+z"));
+    EXPECT_TRUE(waitFor([&] { return duet.draft().call == learning::Duet3::Choice::fa; })) << "redo does not bring it back";
+
+    click(QStringLiteral("duet.quiet"));
+    click(QStringLiteral("duet.next"));
+    click(QStringLiteral("duet.pick.60"));
+    click(QStringLiteral("duet.next"));
+    ASSERT_TRUE(waitFor([&] { return duet.draft().step == learning::Duet3::Step::together; }));
+    shot("together");
+
+    const auto before = kept();
+    click(QStringLiteral("practice.keep"));
+    ASSERT_TRUE(waitFor([&] { return duet.saved().has_value(); }, 10000)) << "the duet is not kept";
+    const auto piece = newPiece(before);
+    ASSERT_TRUE(piece) << "no practice piece in " << pieces();
+    EXPECT_EQ(jq("[.parts[].name]", *piece), "[\"Piano · Call\",\"Guzheng · Reply\"]");
+    EXPECT_EQ(jq("[.parts[].notes[].pitch]", *piece), "[60,64,65,67,67,64,62,60]");
+
+    ASSERT_TRUE(waitForItem(QStringLiteral("duet.open"))) << "no Open in Studio after keeping";
+    click(QStringLiteral("duet.open"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("duet.confirmOpen.open")));
+    shot("confirm");
+    click(QStringLiteral("duet.confirmOpen.open"));
+    EXPECT_TRUE(waitFor([&] { return project().title == "A little duet"; }, 15000)) << "the duet is not the project";
+    EXPECT_FALSE(find(QStringLiteral("LearningPath3")));
+    EXPECT_EQ(project().parts->size(), 2u);
+    shot("opened");
+}
+
+TEST_F(LearningByHand, RunTheFirstLessonHearItPassAndKeepIt) {
+    platform::defaults().set(std::string(frame::englishKey), true);
+    platform::defaults().set(std::string("studio.learn.v1.done"), std::string());
+    platform::defaults().set(std::string("studio.learn.v1.current"), std::string());
+    startStudio();
+    openCentre();
+    ASSERT_TRUE(centre());
+    QQuickItem* resume = waitForItem(QStringLiteral("learn.resume"));
+    ASSERT_TRUE(resume);
+    EXPECT_EQ(resume->property("text").toString(), QStringLiteral("Start · Hear the first bar"));
+    click(resume);
+    ASSERT_TRUE(waitForItem(QStringLiteral("LessonExercise3"))) << "the lesson page does not open";
+    learning::LessonExercise3* lesson = centre()->exercise();
+    ASSERT_TRUE(lesson);
+    shot("lesson");
+    {
+        SinkRecorder recorder(file("lesson.wav"));
+        click(QStringLiteral("learn.play"));
+        EXPECT_TRUE(waitFor([&] { return lesson->passed(); }, 20000)) << "hearing the first bar does not pass";
+        settle(300);
+        if (lesson->dRunning()) click(QStringLiteral("learn.play"));
+        recorder.stop();
+        EXPECT_GT(peak(recorder.wav()), 0.02) << "the lesson plays nothing on the sink";
+    }
+    EXPECT_TRUE(waitFor([&] { return platform::defaults().string("studio.learn.v1.done").value_or("") == "listen"; }))
+        << "the progress is not stored";
+    shot("passed");
+    const auto before = kept();
+    QQuickItem* keep = waitForItem(QStringLiteral("practice.keep"));
+    ASSERT_TRUE(keep);
+    ASSERT_TRUE(reveal(keep)) << "the keep button cannot be scrolled into view";
+    click(keep);
+    ASSERT_TRUE(waitFor([&] { return newPiece(before).has_value(); }, 10000)) << "the lesson is not kept";
+    EXPECT_EQ(jq(".parts | length", *newPiece(before)), "2");
+    // Back at the index the count moved on; Escape closes the centre.
+    click(QStringLiteral("learn.back"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("learn.count")));
+    EXPECT_EQ(find(QStringLiteral("learn.count"))->property("text").toString(), QStringLiteral("1 / 16"));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("LearningPath3")); })) << "Escape does not close the centre";
+}
