@@ -129,6 +129,8 @@ public:
     const std::optional<ideas::IdeaSession3::ExportStamp>& exporting() const noexcept { return exporting_; }
     QVariantList changeList() const;
     QString changeHeader() const;
+    // "Cancel" and "Discard all": every idea and mark goes, and the setup shows again.
+    Q_INVOKABLE void discard() { session_->reset(); }
     // The panel goes away: the invitation ends and the session resets.
     Q_INVOKABLE void dismiss();
 

@@ -43,8 +43,7 @@ Rectangle {
     component Line: TextEdit {
         readOnly: true
         selectByMouse: true
-        font.family: "monospace"
-        font.pixelSize: 12
+        font: Fonts.font("monospaced", "regular", 12)
         color: root.ink
         selectionColor: Skin.accent
     }
@@ -289,7 +288,8 @@ Rectangle {
                         objectName: "ideas.origin"
                         text: root.session ? root.words(root.session.origin) : ""
                     }
-                    RowLayout {
+                    // A positioner, not a layout: its takes come and go with the session.
+                    Row {
                         spacing: 6
                         Repeater {
                             model: root.session ? root.session.ideas.length + 1 : 0
@@ -310,8 +310,7 @@ Rectangle {
                         visible: review.hasClip
                         Label {
                             objectName: "ideas.figures"
-                            font.pixelSize: 14
-                            font.features: { "tnum": 1 }
+                            font: Fonts.font("monospaced", "regular", 14)
                             color: root.ink
                             text: review.hasClip && root.model
                                   ? root.model.figuresText(review.clip.seconds, review.clip.lufs, review.clip.peak, review.clip.gain) : ""
@@ -428,8 +427,7 @@ Rectangle {
                             Line {
                                 objectName: "ideas.change.track"
                                 text: parent.modelData.track
-                                font.pixelSize: 13
-                                font.bold: true
+                                font: Fonts.font("monospaced", "bold", 13)
                             }
                             Line {
                                 objectName: "ideas.change.before"
@@ -476,13 +474,13 @@ Rectangle {
                 objectName: "ideas.cancel"
                 visible: !root.offered && root.busy
                 text: root.t("取消", "Cancel")
-                onClicked: root.session.reset()
+                onClicked: root.model.discard()
             }
             Button {
                 objectName: "ideas.discard"
                 visible: !root.offered && !root.busy && root.hasIdeas
                 text: root.t("全部放弃", "Discard all")
-                onClicked: root.session.reset()
+                onClicked: root.model.discard()
             }
             Button {
                 objectName: "ideas.keep"
