@@ -114,6 +114,8 @@ Rectangle {
                         spacing: 10
                         RowLayout {
                             visible: root.offered
+                            spacing: 6
+                            Symbol { name: "lock.shield"; color: Skin.accent; size: 16 }
                             Label {
                                 objectName: "ideas.waiting"
                                 text: root.t("等待本机提案 · 5 分钟内有效", "Waiting for a local proposal · 5 minutes")
@@ -186,7 +188,23 @@ Rectangle {
                                         enabled: !modelData.audio
                                         checkable: false
                                         highlighted: modelData.checked
-                                        text: (modelData.audio ? "🔒 " : modelData.checked ? "✓ " : "○ ") + modelData.name
+                                        text: modelData.name
+                                        contentItem: RowLayout {
+                                            spacing: 6
+                                            Symbol {
+                                                name: modelData.audio ? "lock.fill" : modelData.checked ? "checkmark.circle.fill" : "circle"
+                                                color: modelData.checked ? Skin.accent : Skin.muted
+                                                size: 14
+                                            }
+                                            Label {
+                                                Layout.fillWidth: true
+                                                text: modelData.name
+                                                maximumLineCount: 2
+                                                wrapMode: Text.WordWrap
+                                                elide: Text.ElideRight
+                                                color: modelData.checked ? Skin.accent : Skin.muted
+                                            }
+                                        }
                                         Accessible.description: root.words(modelData.value)
                                         onClicked: root.model.toggleTrack(modelData.id)
                                     }
@@ -223,6 +241,12 @@ Rectangle {
                             RowLayout {
                                 Layout.fillWidth: true
                                 readonly property bool refused: root.model ? root.model.requestIssue !== "" : false
+                                Symbol {
+                                    visible: parent.refused
+                                    name: "questionmark.circle"
+                                    color: Skin.accent
+                                    size: 14
+                                }
                                 Caption {
                                     objectName: "ideas.guidance"
                                     color: parent.refused ? Skin.accent : root.secondary
