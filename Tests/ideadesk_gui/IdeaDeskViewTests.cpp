@@ -261,7 +261,10 @@ TEST_F(IdeaReview, TakesTheirFiguresComparisonAndConflict) {
 
     click(QStringLiteral("ideas.take.0"));
     EXPECT_TRUE(shown("ideas.original"));
-    EXPECT_FALSE(shown("ideas.changes") || shown("ideas.keep") && item("ideas.keep")->isEnabled());
+    EXPECT_FALSE(shown("ideas.changes"));
+    EXPECT_FALSE(shown("ideas.keep")) << "the original is not a take to keep";
+    EXPECT_FALSE(shown("ideas.confirmHeard"));
+    EXPECT_TRUE(item("ideas.export")->isEnabled());
     testing::save(view->grabWindow(), QStringLiteral("ideas-review-original-en-classic"));
 
     offer({a, b, a.merged(b, desk->session().current().score)});
@@ -282,6 +285,9 @@ TEST_F(IdeaReview, AnExportedTakeConfirmedAsHeardIsKeptAndClosesTheSheet) {
     model()->setFirst(4);
     model()->setCount(4);
     offer({idea(low, 30, "A")});
+    EXPECT_TRUE(shown("ideas.take.1"));
+    EXPECT_FALSE(has("ideas.take.2")) << "one proposal: the original and A";
+    EXPECT_FALSE(shown("ideas.conflict"));
     ASSERT_TRUE(shown("ideas.keep"));
     EXPECT_FALSE(item("ideas.keep")->isEnabled());
     EXPECT_FALSE(shown("ideas.confirmHeard"));

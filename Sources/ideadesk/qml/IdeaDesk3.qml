@@ -333,6 +333,7 @@ Rectangle {
                         spacing: 8
                         visible: review.hasClip
                         Label {
+                            id: figures
                             objectName: "ideas.figures"
                             font: Fonts.font("monospaced", "regular", 14)
                             color: root.ink
@@ -433,6 +434,7 @@ Rectangle {
                                      "Pitch · beat · length · velocity · style · lag · bend")
                     }
                     ListView {
+                        id: changeList
                         objectName: "ideas.changes"
                         visible: review.hasTake
                         Layout.fillWidth: true
@@ -480,6 +482,7 @@ Rectangle {
 
         // The controls row: the first case that applies.
         RowLayout {
+            id: controls
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
             Button {
@@ -508,7 +511,7 @@ Rectangle {
             }
             Button {
                 objectName: "ideas.keep"
-                visible: !root.offered && !root.busy && root.hasIdeas
+                visible: !root.offered && !root.busy && root.hasIdeas && root.session.candidate.id !== undefined
                 enabled: root.session ? root.session.canKeep : false
                 text: root.t("采纳此版", "Keep this take")
                 onClicked: if (root.model.keep()) root.close()
@@ -529,6 +532,15 @@ Rectangle {
         }
     }
 
+    // Another take, or the session turning busy or idle: the figures, the changes and the controls settle in.
+    Motion3Number { id: figuresChange; target: figures; property: "opacity"; from: 0.4; to: 1; kind: "selection" }
+    Motion3Number { id: changesChange; target: changeList; property: "opacity"; from: 0.4; to: 1; kind: "selection" }
+    Motion3Number { id: controlsChange; target: controls; property: "opacity"; from: 0.4; to: 1; kind: "selection" }
+    Connections {
+        target: root.session
+        function onSelectedChanged() { figuresChange.restart(); changesChange.restart() }
+        function onBusyChanged() { controlsChange.restart() }
+    }
     Connections {
         target: root.model
         function onChanged() { if (root.model.saving && !exporter.isPresented) exporter.isPresented = true }
