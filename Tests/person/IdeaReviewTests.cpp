@@ -63,12 +63,13 @@ TEST_F(IdeaReviewByHand, PrepareCompareExportConfirmKeepUndo) {
     EXPECT_TRUE(waitFor([&] { return ideas()->session().selected() == 1; }, 3000));
     EXPECT_TRUE(find(QStringLiteral("ideas.changeHeader"))->isVisible());
 
-    // The marker moves a bar with the stepper's plus, while the phrase has one more.
+    // The marker moves a bar with the stepper, while the phrase has one more.
     const auto marker = ideas()->session().compareBar();
     if (ideas()->count() > 1) {
-        click(QStringLiteral("ideas.compare"), 0.92, 0.5);
+        // The stepper's up arrow sits at its right edge, above the down arrow.
+        click(QStringLiteral("ideas.compare"), 0.96, 0.25);
         EXPECT_TRUE(waitFor([&] { return ideas()->session().compareBar() == marker + 1; }, 3000))
-            << "the stepper's plus does not move the marker";
+            << "the stepper does not move the marker";
     }
 
     // Saved under a typed name: the format's extension is added.
