@@ -187,7 +187,7 @@ Rectangle {
                                         Layout.minimumWidth: 156
                                         enabled: !modelData.audio
                                         checkable: false
-                                        highlighted: modelData.checked
+                                        // A checked track shows in its symbol and the accent colour.
                                         text: modelData.name
                                         contentItem: RowLayout {
                                             spacing: 6
