@@ -91,8 +91,10 @@ Desk3::Desk3(Opus exercise, DeskServices3 services, QObject* parent)
     : Desk3(std::move(exercise), nullptr, std::move(services), parent) {}
 
 Desk3::~Desk3() {
-    // A render still running finds the desk gone and posts nothing that applies.
+    // What a render still posts finds the desk gone and applies nothing; the threads end here.
     if (render_) render_->request_stop();
+    for (auto& worker : renders_) worker.thread.request_stop();
+    renders_.clear();
     if (player_) player_->stop();
 }
 

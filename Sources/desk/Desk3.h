@@ -17,6 +17,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/BarLoop3.h"
@@ -386,8 +387,15 @@ private:
     std::shared_ptr<document::Vault3> vault_;
     bool startsFresh_ = false;
     bool edited_ = false;
-    // Stops the running render; none when none runs. The render thread itself is detached.
+    // Stops the running render; none when none runs.
     std::optional<std::stop_source> render_;
+    // Every render thread not yet known to be done: the desk never waits for a render while it lives,
+    // but it stops and joins them when it goes, so none outlives it into the process's end.
+    struct RenderWorker {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<RenderWorker> renders_;
     Uuid generation_ = Uuid::make();
     std::optional<Bytes> cache_;
     DeskServices3 services_;

@@ -184,8 +184,14 @@ void Desk3::bounce(std::string_view kindView) {
     presentation_.setProgress(0.0);
     setHint(std::string(renderingHint));
 
+    std::erase_if(renders_, [](const RenderWorker& w) { return w.done->load(); });
+    auto done = std::make_shared<std::atomic<bool>>(false);
     std::jthread worker([renderer = services_.renderer, desk = QPointer<Desk3>(this), token, copy = std::move(copy),
-                         kind, focusId, suffix, rate, bits, tail, english](std::stop_token stop) {
+                         kind, focusId, suffix, rate, bits, tail, english, done](std::stop_token stop) {
+        struct Done {
+            std::atomic<bool>& flag;
+            ~Done() { flag.store(true); }
+        } marker{*done};
         bool writing = false;
         try {
             Bounce::Result result{kind, {}, std::nullopt, copy.title, suffix};
@@ -221,7 +227,7 @@ void Desk3::bounce(std::string_view kindView) {
     });
     render_ = worker.get_stop_source();
     // The desk never waits for a render: stopping asks it to end, and whatever it posts then is stale.
-    worker.detach();
+    renders_.push_back({std::move(worker), std::move(done)});
 }
 
 void Desk3::play(Bytes wav) {

@@ -48,6 +48,7 @@ IdeaDesk3::IdeaDesk3(stage::Studio& studio, desk::Desk3& desk, std::shared_ptr<p
     connect(&desk, &desk::Desk3::incomingIdeaChanged, this, &IdeaDesk3::received);
     connect(session_.get(), &ideas::IdeaSession3::ideasChanged, this, &IdeaDesk3::changed);
     connect(session_.get(), &ideas::IdeaSession3::busyChanged, this, &IdeaDesk3::changed);
+    connect(session_.get(), &ideas::IdeaSession3::auditionChanged, this, &IdeaDesk3::changed);
     connect(&studio, &stage::Studio::agentEnabledChanged, this, &IdeaDesk3::changed);
     loadSelection();
 }
@@ -284,15 +285,59 @@ bool IdeaDesk3::keep() {
     return true;
 }
 
-void IdeaDesk3::markExporting() { exporting_ = session_->exportStamp(); }
+void IdeaDesk3::exportTake() {
+    const auto* clip = session_->current();
+    if (!clip || clip->blocked) return;
+    exporting_ = session_->exportStamp();
+    output_ = desk::ExportFile3{clip->wav, desk::ExportFile3::Format::previewWAV};
+    saving_ = true;
+    emit changed();
+}
+
+void IdeaDesk3::setSaving(bool saving) {
+    if (saving == saving_) return;
+    saving_ = saving;
+    emit changed();
+}
+
+QString IdeaDesk3::exportName() const {
+    return QStringLiteral("Velun-%1.wav").arg(session_->selected());
+}
 
 void IdeaDesk3::exportFinished(bool saved) {
+    // A save that lands after a reset or a new preparation belongs to takes that are gone.
     if (saved && exporting_ && exporting_->generation == session_->token()) {
         auto marked = session_->exported();
         marked.insert(exporting_->id);
         session_->setExported(std::move(marked));
     }
     exporting_.reset();
+    output_ = desk::ExportFile3{};
+    saving_ = false;
+    emit changed();
+}
+
+QVariantList IdeaDesk3::changeList() const {
+    QVariantList out;
+    const ideas::Candidate3* take = session_->candidate();
+    if (!take || !desk_) return out;
+    const auto& parts = *desk_->session().current().score.parts;
+    for (const auto& change : take->changes) {
+        const auto part =
+            std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.id == change.trackId; });
+        out.push_back(QVariantMap{
+            {QStringLiteral("track"), part == parts.end() ? QString() : QString::fromStdString(frame::label(part->name))},
+            {QStringLiteral("before"), QString::fromStdString("\u2212  " + ideadesk::note(change.before))},
+            {QStringLiteral("after"), QString::fromStdString("+  " + ideadesk::note(change.after))}});
+    }
+    return out;
+}
+
+QString IdeaDesk3::changeHeader() const {
+    const ideas::Candidate3* take = session_->candidate();
+    if (!take) return {};
+    return QString::fromStdString(take->name + "   \u00b7   " + std::to_string(take->changes.size()) +
+                                  tr2(" 项改动", " changes"));
 }
 
 QString IdeaDesk3::directionTitle(int method) const {

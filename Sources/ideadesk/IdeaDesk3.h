@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/Uuid.h"
+#include "desk/ExportFile3.h"
 #include "ideadesk/IdeaDeskRules3.h"
 #include "ideas/Idea3.h"
 #include "ideas/IdeaSession3.h"
@@ -51,6 +52,13 @@ class IdeaDesk3 : public QObject {
     Q_PROPERTY(bool presetShown READ presetShown NOTIFY changed)
     Q_PROPERTY(bool offered READ offered NOTIFY offeredChanged)
     Q_PROPERTY(QString presetTitle READ presetTitleText NOTIFY changed)
+    // The save dialog: shown while `saving`, offering `output` under `exportName`.
+    Q_PROPERTY(bool saving READ saving WRITE setSaving NOTIFY changed)
+    Q_PROPERTY(quillmar::desk::ExportFile3 output READ output NOTIFY changed)
+    Q_PROPERTY(QString exportName READ exportName NOTIFY changed)
+    // The selected candidate's note changes, each {track, before, after}, and their header line.
+    Q_PROPERTY(QVariantList changes READ changeList NOTIFY changed)
+    Q_PROPERTY(QString changeHeader READ changeHeader NOTIFY changed)
 
 public:
     // `model` answers whether the on-device model is available (the system's when null); `session` is
@@ -109,9 +117,20 @@ public:
     Q_INVOKABLE void revoke();
     // Keeps the selected take as one undoable edit; true when the panel may close.
     Q_INVOKABLE bool keep();
+    // "Export WAV": the selected take's audition WAV goes to the save dialog, stamped with its candidate
+    // (none for the original) and the session's generation.
+    Q_INVOKABLE void exportTake();
     // The save dialog finished; `saved` marks the stamped take as exported while its generation holds.
     Q_INVOKABLE void exportFinished(bool saved);
-    Q_INVOKABLE void markExporting();
+    bool saving() const noexcept { return saving_; }
+    void setSaving(bool saving);
+    const desk::ExportFile3& output() const noexcept { return output_; }
+    QString exportName() const;
+    const std::optional<ideas::IdeaSession3::ExportStamp>& exporting() const noexcept { return exporting_; }
+    QVariantList changeList() const;
+    QString changeHeader() const;
+    // "Cancel" and "Discard all": every idea and mark goes, and the setup shows again.
+    Q_INVOKABLE void discard() { session_->reset(); }
     // The panel goes away: the invitation ends and the session resets.
     Q_INVOKABLE void dismiss();
 
@@ -143,6 +162,8 @@ private:
     std::string lastScore_;
     std::optional<std::string> lastIdea_;
     std::optional<ideas::IdeaSession3::ExportStamp> exporting_;
+    bool saving_ = false;
+    desk::ExportFile3 output_;
 };
 
 }  // namespace quillmar::ideadesk

@@ -22,7 +22,12 @@ QObject* IdeaDeskViews::make(QObject* studio, QObject* desk, QObject* owner) con
     auto* stage = qobject_cast<stage::Studio*>(studio);
     auto* projectDesk = qobject_cast<desk::Desk3*>(desk);
     if (!stage || !projectDesk) return nullptr;
-    return new IdeaDesk3(*stage, *projectDesk, nullptr, nullptr, owner);
+    return new IdeaDesk3(*stage, *projectDesk, nullptr, sessions() ? sessions()() : nullptr, owner);
+}
+
+std::function<std::unique_ptr<ideas::IdeaSession3>()>& IdeaDeskViews::sessions() {
+    static std::function<std::unique_ptr<ideas::IdeaSession3>()> maker;
+    return maker;
 }
 
 }  // namespace quillmar::ideadesk

@@ -3,6 +3,13 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <memory>
+
+namespace quillmar::ideas {
+class IdeaSession3;
+}
+
 namespace quillmar::ideadesk {
 
 // Registers "IdeaDesk3" and "LoopEditor3" in the frame's view registry.
@@ -20,6 +27,10 @@ public:
     // An ideas desk over the stage `studio` and its project desk `desk`, owned by `owner`; null for
     // anything else.
     Q_INVOKABLE QObject* make(QObject* studio, QObject* desk, QObject* owner) const;
+
+    // Makes the idea session of each ideas desk made here; empty (the program's case) for the real one.
+    // Tests hand in sessions on their own renderer and player.
+    static std::function<std::unique_ptr<ideas::IdeaSession3>()>& sessions();
 };
 
 }  // namespace quillmar::ideadesk

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -573,6 +574,36 @@ TEST_F(DeskBounceTest, ADeskGoneDuringARenderTakesNoResult) {
     EXPECT_TRUE(fakes.renderer->waitForEnd(0));  // the render was asked to stop
     settle();
     EXPECT_TRUE(fakes.players->plays().empty());
+}
+
+// A renderer that takes its time to notice a stop, as a real one does between blocks; it records when
+// its thread has left the render.
+class SlowToStop final : public DeskRenderer3 {
+public:
+    std::atomic<bool> began{false};
+    std::atomic<bool> left{false};
+    engine::Bounce3 bounce(const document::Opus&, std::optional<Uuid>, double, const std::function<void(double)>&,
+                           std::stop_token stop) override {
+        began = true;
+        while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        left = true;
+        throw Failure::cancelled();
+    }
+};
+
+TEST(DeskRenderThreads, ADeskGoneDuringARenderWaitsForItsThread) {
+    testing::FakeDeskServices3 fakes;
+    auto services = fakes.services();
+    auto slow = std::make_shared<SlowToStop>();
+    services.renderer = slow;
+    auto desk = std::make_unique<Desk3>(project(), services);
+    desk->bounce("play");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->began.load(); }, 5000));
+    desk.reset();
+    // A thread left running would outlive the desk into the process's end.
+    EXPECT_TRUE(slow->left) << "the desk went while its render thread still ran";
+    QTest::qWait(20);
 }
 
 // A piano phrase over a bass line, two bars at 120 BPM, with the blank project's halls and master.

@@ -7,11 +7,18 @@
 #include <QQuickView>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "automation/LiveControl.h"
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
+#include "ideadesk/IdeaDesk3.h"
+#include "ideadesk/IdeaDeskViews.h"
+#include "ideas/IdeaSession3.h"
+#include "ideas/NoteProposal3.h"
 #include "ideas/IdeasFixture.h"
 #include "stage/StageFixture.h"
 #include "support/Screens.h"
@@ -144,6 +151,192 @@ TEST_F(IdeaDeskView, LooksInBothLanguagesAndSkins) {
             const QImage image = view->grabWindow();
             EXPECT_GT(testing::colours(image), 3);
             testing::save(image, QStringLiteral("ideas-setup-%1-%2").arg(english ? "en" : "zh", skin));
+        }
+    }
+}
+
+
+// An audition player that never starts: takes become keepable here through an export.
+struct SilentPlayer final : ideas::IdeaSession3::Player {
+    void run(Bytes, double, double, float, std::string, std::function<void(bool)>,
+             std::function<void(std::optional<std::string>)>) override {}
+    void stop() override {}
+};
+
+// The sheet over an eight-bar project whose session renders every take at once; the phrase is bars 5–8.
+class IdeaReview : public IdeaDeskView {
+public:
+    quillmar::testing::TempFolder saves;
+    document::Opus eight;
+    Uuid low, high;  // piano notes inside bars 5–8
+
+    void SetUp() override {
+        IdeaDeskView::SetUp();
+        IdeaDeskViews::sessions() = [] {
+            ideas::IdeaSession3::Seams seams;
+            seams.player = [] { return std::make_shared<SilentPlayer>(); };
+            seams.after = [](double, std::function<void()>) {};
+            seams.render = [](const document::Opus&, const std::vector<ideas::Candidate3>& c, bool, std::stop_token) {
+                std::vector<ideas::Audition3::Clip> clips(c.size() + 1);
+                for (std::size_t i = 0; i < clips.size(); ++i) {
+                    clips[i].wav = Bytes(std::string("RIFF-take-") + std::to_string(i));
+                    clips[i].seconds = 14;
+                    clips[i].lufs = -16.43;
+                    clips[i].peak = -1.07;
+                    clips[i].gain = 0.8413f;
+                }
+                return clips;
+            };
+            return std::make_unique<ideas::IdeaSession3>(seams);
+        };
+        eight = f.opus;
+        eight.bars.set(std::vector<document::Bar3>(8, f.opus.bars->front()));
+        auto& notes = eight.parts.edit()[0].notes.edit();
+        notes.push_back(ideas::fixture::tone(17, 50));
+        notes.push_back(ideas::fixture::tone(25, 52));
+        low = notes[notes.size() - 2].id;
+        high = notes.back().id;
+        eight = eight.checked();
+        desk->install(eight);
+    }
+    void TearDown() override {
+        IdeaDeskViews::sessions() = nullptr;
+        IdeaDeskView::TearDown();
+    }
+    IdeaDesk3* model() const {
+        return qobject_cast<IdeaDesk3*>(item(QStringLiteral("IdeaDesk3"))->property("model").value<QObject*>());
+    }
+    ideas::Candidate3 idea(const Uuid& note, std::int64_t velocity, const char* name) const {
+        const ideas::Selection3 scope = model()->selection();
+        document::Tone3 t;
+        for (const auto& each : *eight.parts->front().notes)
+            if (each.id == note) t = each;
+        t.velocity = velocity;
+        return ideas::Candidate3(desk->session().current().score, scope,
+                                 ideas::NoteProposal3{1, scope.base, {ideas::fixture::write(f.piano, t)}}, name);
+    }
+    void offer(std::vector<ideas::Candidate3> candidates) {
+        model()->session().prepare(desk->session().current().score, std::move(candidates), "Local agent");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model()->session().busy(); }, 5000));
+        QTest::qWait(150);
+    }
+    bool shown(const char* name) const {
+        QQuickItem* found = item(QString::fromLatin1(name));
+        return found && found->isVisible();
+    }
+    QObject* exporter() const { return view->rootObject()->findChild<QObject*>(QStringLiteral("exportFile3")); }
+    QObject* panel() const { return view->rootObject()->findChild<QObject*>(QStringLiteral("exportFile3.panel")); }
+};
+
+TEST_F(IdeaReview, TakesTheirFiguresComparisonAndConflict) {
+    English english(true);
+    open("classic", 1100);
+    model()->setFirst(4);
+    model()->setCount(4);
+    const ideas::Candidate3 a = idea(low, 30, "A");
+    const ideas::Candidate3 b = idea(high, 31, "B");
+    offer({a, b});
+    ASSERT_TRUE(shown("ideas.reviewColumn"));
+    EXPECT_TRUE(shown("ideas.take.0") && shown("ideas.take.1") && shown("ideas.take.2"));
+    EXPECT_FALSE(has("ideas.take.3"));
+    EXPECT_EQ(text("ideas.take.0"), QStringLiteral("Original"));
+    EXPECT_TRUE(shown("ideas.conflict")) << "two ideas that did not merge";
+    EXPECT_EQ(text("ideas.origin"), QStringLiteral("Local agent"));
+    EXPECT_EQ(text("ideas.figures"), QStringLiteral("14.0 s    -16.4 LUFS    -1.07 dBTP    ×0.841"));
+    EXPECT_EQ(text("ideas.changeHeader"), QStringLiteral("A   ·   1 changes"));
+    EXPECT_EQ(item("ideas.changes")->property("count").toInt(), 1);
+
+    // The marker runs over the phrase's bars and stops at its last one.
+    EXPECT_EQ(text("ideas.compareLabel"), QStringLiteral("Compare at bar  5"));
+    QQuickItem* stepper = item("ideas.compare");
+    ASSERT_TRUE(stepper);
+    stepper->forceActiveFocus();
+    for (int i = 0; i < 5; ++i) QTest::keyClick(view.get(), Qt::Key_Up);
+    QTest::qWait(50);
+    EXPECT_EQ(text("ideas.compareLabel"), QStringLiteral("Compare at bar  8"));
+    EXPECT_EQ(model()->session().compareBar(), 7);
+    click(QStringLiteral("ideas.take.2"));
+    EXPECT_EQ(model()->session().compareBar(), 7) << "the marker stays when the take changes";
+    EXPECT_EQ(text("ideas.changeHeader"), QStringLiteral("B   ·   1 changes"));
+
+    click(QStringLiteral("ideas.take.0"));
+    EXPECT_TRUE(shown("ideas.original"));
+    EXPECT_FALSE(shown("ideas.changes"));
+    EXPECT_FALSE(shown("ideas.keep")) << "the original is not a take to keep";
+    EXPECT_FALSE(shown("ideas.confirmHeard"));
+    EXPECT_TRUE(item("ideas.export")->isEnabled());
+    testing::save(view->grabWindow(), QStringLiteral("ideas-review-original-en-classic"));
+
+    offer({a, b, a.merged(b, desk->session().current().score)});
+    EXPECT_EQ(text("ideas.take.3"), QStringLiteral("A + B"));
+    EXPECT_FALSE(shown("ideas.conflict"));
+
+    // Discarding takes the takes away under the row: back to the setup with nothing kept.
+    click(QStringLiteral("ideas.discard"));
+    QTest::qWait(100);
+    EXPECT_TRUE(shown("ideas.setupColumn"));
+    EXPECT_FALSE(has("ideas.take.1"));
+    EXPECT_EQ(desk->session().current().score, eight);
+}
+
+TEST_F(IdeaReview, AnExportedTakeConfirmedAsHeardIsKeptAndClosesTheSheet) {
+    English english(true);
+    open("classic", 1100);
+    model()->setFirst(4);
+    model()->setCount(4);
+    offer({idea(low, 30, "A")});
+    EXPECT_TRUE(shown("ideas.take.1"));
+    EXPECT_FALSE(has("ideas.take.2")) << "one proposal: the original and A";
+    EXPECT_FALSE(shown("ideas.conflict"));
+    ASSERT_TRUE(shown("ideas.keep"));
+    EXPECT_FALSE(item("ideas.keep")->isEnabled());
+    EXPECT_FALSE(shown("ideas.confirmHeard"));
+    exporter()->setProperty("folder", QUrl::fromLocalFile(QString::fromStdString(saves.path().string())));
+
+    // A cancelled save marks nothing.
+    click(QStringLiteral("ideas.export"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel()->property("visible").toBool(); }, 3000));
+    QMetaObject::invokeMethod(panel(), "reject");
+    QTest::qWait(100);
+    EXPECT_FALSE(shown("ideas.confirmHeard"));
+    EXPECT_FALSE(model()->saving());
+
+    click(QStringLiteral("ideas.export"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel()->property("visible").toBool(); }, 3000));
+    QMetaObject::invokeMethod(panel(), "accept");
+    QTest::qWait(150);
+    const auto saved = saves.path() / "Velun-1.wav";
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    std::ifstream in(saved, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "RIFF-take-1");
+    ASSERT_TRUE(shown("ideas.confirmHeard"));
+    EXPECT_FALSE(item("ideas.keep")->isEnabled()) << "saved is not yet heard";
+    testing::save(view->grabWindow(), QStringLiteral("ideas-review-exported-en-classic"));
+
+    click(QStringLiteral("ideas.confirmHeard"));
+    EXPECT_FALSE(shown("ideas.confirmHeard"));
+    ASSERT_TRUE(item("ideas.keep")->isEnabled());
+    const document::Opus before = desk->session().current().score;
+    const document::Opus kept = model()->session().candidate()->score;
+    click(QStringLiteral("ideas.keep"));
+    EXPECT_EQ(desk->session().current().score, kept);
+    EXPECT_EQ(view->rootObject()->property("dismissals").toInt(), 1);
+    desk->history(false);
+    EXPECT_EQ(desk->session().current().score, before);
+}
+
+TEST_F(IdeaReview, LooksInBothLanguagesAndSkins) {
+    for (const bool english : {false, true}) {
+        English language(english);
+        for (const char* skin : {"classic", "rose"}) {
+            open(skin);
+            model()->setFirst(4);
+            model()->setCount(4);
+            offer({idea(low, 30, "A"), idea(high, 31, "B")});
+            click(QStringLiteral("ideas.take.1"));
+            const QImage image = view->grabWindow();
+            EXPECT_GT(testing::colours(image), 3);
+            testing::save(image, QStringLiteral("ideas-review-%1-%2").arg(english ? "en" : "zh", skin));
         }
     }
 }

@@ -15,6 +15,7 @@
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_IdeaDeskPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_IdeasPlugin)
 
 int main(int argc, char** argv) {

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <string>
@@ -16,6 +22,7 @@
 #include "ideadesk/IdeaDesk3.h"
 #include "ideas/IdeasFixture.h"
 #include "ideas/NoteProposal3.h"
+#include "document/StudioAction3.h"
 #include "platform/model/fake/FakeModel3.h"
 #include "stage/StageFixture.h"
 #include "support/EventLoop.h"
@@ -65,9 +72,14 @@ public:
     // One line to the socket through socat while the main thread serves; its reply line.
     quillmar::testing::ToolRun agent(const std::string& line) {
         const std::string path = LiveControl::shared().socketPath();
-        auto run = std::async(std::launch::async, [line, path] {
+        const std::string input = sockets.file("line");
+        {
+            std::ofstream out(input, std::ios::binary | std::ios::trunc);
+            out << line << '\n';
+        }
+        auto run = std::async(std::launch::async, [input, path] {
             return quillmar::testing::runTool(
-                {"sh", "-c", "printf '%s\\n' \"$0\" | socat -t 5 - UNIX-CONNECT:\"$1\"", line, path});
+                {"sh", "-c", "socat -t 5 - UNIX-CONNECT:\"$1\" < \"$0\"", input, path});
         });
         quillmar::testing::spin([&] { return run.wait_for(0s) == std::future_status::ready; }, 20000ms);
         return run.get();
@@ -205,6 +217,255 @@ TEST_F(IdeaDeskTest, AnInvitationThatCannotStartChangesNothing) {
     EXPECT_EQ(ideas->session().status(), "Select existing bars and instrument tracks.");
     EXPECT_FALSE(desk->invitation());
     EXPECT_FALSE(LiveControl::shared().listening());
+}
+
+
+// An audition player that never starts: takes become keepable here only through an export.
+struct SilentPlayer final : ideas::IdeaSession3::Player {
+    void run(Bytes, double, double, float, std::string, std::function<void(bool)>,
+             std::function<void(std::optional<std::string>)>) override {}
+    void stop() override {}
+};
+
+// The ideas desk whose session renders a take per candidate at once, each a distinct small WAV.
+class ReviewTest : public IdeaDeskTest {
+public:
+    std::unique_ptr<IdeaDesk3> review;
+
+    void SetUp() override {
+        IdeaDeskTest::SetUp();
+        ideas::IdeaSession3::Seams seams;
+        seams.player = [] { return std::make_shared<SilentPlayer>(); };
+        seams.after = [](double, std::function<void()>) {};
+        seams.render = [](const document::Opus&, const std::vector<ideas::Candidate3>& c, bool, std::stop_token) {
+            std::vector<ideas::Audition3::Clip> clips(c.size() + 1);
+            for (std::size_t i = 0; i < clips.size(); ++i) {
+                clips[i].wav = Bytes("RIFF-take-" + std::to_string(i));
+                clips[i].seconds = 8;
+                clips[i].gain = 0.9f;
+            }
+            return clips;
+        };
+        seams.model = model;
+        review = std::make_unique<IdeaDesk3>(*studio, *desk, model, std::make_unique<ideas::IdeaSession3>(seams));
+    }
+    void TearDown() override {
+        review.reset();
+        IdeaDeskTest::TearDown();
+    }
+    // A candidate changing the velocity of the piano's second note, made against `base`.
+    ideas::Candidate3 candidate(std::string base, std::int64_t velocity = 33) {
+        const ideas::Selection3 chosen = review->selection();
+        const ideas::Selection3 scope(desk->session().current().score, base, chosen.first, chosen.count, chosen.tracks);
+        document::Tone3 t = f.part(f.piano).notes->at(1);
+        t.velocity = velocity;
+        return ideas::Candidate3(desk->session().current().score, scope,
+                                 ideas::NoteProposal3{1, base, {ideas::fixture::write(f.piano, t)}}, "A");
+    }
+    // The session holds `candidates` and has rendered them.
+    void offer(std::vector<ideas::Candidate3> candidates) {
+        review->session().prepare(desk->session().current().score, std::move(candidates), "Local agent");
+        ASSERT_TRUE(quillmar::testing::spin([&] { return !review->session().busy(); }, 5000ms));
+        ASSERT_FALSE(review->session().clips().empty()) << review->session().status();
+    }
+    std::string base() const { return desk->session().scoreRevision().text(); }
+    // "Export WAV" saved for the selected take, then the outside listen confirmed.
+    void exportAndConfirm() {
+        review->exportTake();
+        review->exportFinished(true);
+        review->session().confirmExternal();
+    }
+};
+
+TEST_F(ReviewTest, ExportOffersTheTakesWavAndMarksOnlyASaveOfTheCurrentTakes) {
+    offer({candidate(base())});
+    const std::string id = review->session().candidate()->id;
+    review->exportTake();
+    EXPECT_TRUE(review->saving());
+    EXPECT_EQ(review->output().format, desk::ExportFile3::Format::previewWAV);
+    EXPECT_EQ(review->output().data, Bytes(std::string("RIFF-take-1")));
+    EXPECT_EQ(review->exportName(), QStringLiteral("Velun-1.wav"));
+    review->exportFinished(false);  // cancelled or failed
+    EXPECT_FALSE(review->saving());
+    EXPECT_EQ(review->output(), desk::ExportFile3{});
+    EXPECT_TRUE(review->session().exported().empty());
+
+    // The original's WAV can be saved, but there is no take to mark.
+    review->session().select(0);
+    review->exportTake();
+    EXPECT_EQ(review->output().data, Bytes(std::string("RIFF-take-0")));
+    review->exportFinished(true);
+    EXPECT_TRUE(review->session().exported().empty());
+
+    review->session().select(1);
+    review->exportTake();
+    review->exportFinished(true);
+    EXPECT_EQ(review->session().exported(), std::set<std::string>{id});
+    EXPECT_FALSE(review->session().canKeep()) << "a saved WAV is not yet a listen";
+    review->session().confirmExternal();
+    EXPECT_TRUE(review->session().canKeep());
+}
+
+TEST_F(ReviewTest, ASaveThatFinishesAfterTheTakesChangedMarksNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(ReviewTest&)> meanwhile;
+    };
+    const std::vector<Case> cases{
+        {"prepared again", [](ReviewTest& t) { t.offer({t.candidate(t.base(), 34)}); }},
+        {"discarded", [](ReviewTest& t) { t.review->session().reset(); }},
+        {"score edited", [](ReviewTest& t) { t.editNote(); }},
+        {"panel closed", [](ReviewTest& t) { t.review->dismiss(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        desk->install(f.opus);
+        offer({candidate(base())});
+        review->exportTake();
+        c.meanwhile(*this);
+        review->exportFinished(true);
+        EXPECT_TRUE(review->session().exported().empty());
+        EXPECT_FALSE(review->saving());
+        EXPECT_FALSE(review->exporting());
+    }
+}
+
+TEST_F(ReviewTest, AHeardTakeIsKeptAsOneUndoableProposalEdit) {
+    Language english(true);
+    // Made against another revision: heard, but refused, and nothing changes.
+    offer({candidate("00000000-0000-0000-0000-000000000000")});
+    exportAndConfirm();
+    ASSERT_TRUE(review->session().canKeep());
+    EXPECT_FALSE(review->keep());
+    EXPECT_EQ(review->session().status(), "Audition this candidate against the current project.");
+    EXPECT_EQ(desk->session().current().score, f.opus);
+    EXPECT_FALSE(review->session().ideas().empty()) << "the panel stays with its takes";
+
+    offer({candidate(base())});
+    EXPECT_FALSE(review->keep()) << "not heard yet";
+    EXPECT_EQ(desk->session().current().score, f.opus);
+    exportAndConfirm();
+    const document::Opus kept = review->session().candidate()->score;
+    EXPECT_TRUE(review->keep());
+    EXPECT_EQ(desk->session().current().score, kept);
+    EXPECT_EQ(desk->session().commands().undoAction(), document::StudioAction3::proposal);
+    desk->history(false);
+    EXPECT_EQ(desk->session().current().score, f.opus) << "one undo step restores the project";
+}
+
+TEST_F(ReviewTest, TheChangeListNamesTracksOfTheCurrentProjectAndBothNotes) {
+    Language english(true);
+    offer({candidate(base())});
+    EXPECT_EQ(review->changeHeader(), QStringLiteral("A   ·   1 changes"));
+    const QVariantList changes = review->changeList();
+    ASSERT_EQ(changes.size(), 1);
+    const QVariantMap change = changes[0].toMap();
+    EXPECT_EQ(change["track"].toString(), QStringLiteral("Piano"));
+    EXPECT_EQ(change["before"].toString(), QStringLiteral("−  C♯4 (61)  @1.0  ×1.0  v100  normal  +0.0s  ↗0.0"));
+    EXPECT_EQ(change["after"].toString(), QStringLiteral("+  C♯4 (61)  @1.0  ×1.0  v33  normal  +0.0s  ↗0.0"));
+    {
+        Language chinese(false);
+        EXPECT_EQ(review->changeHeader(), QStringLiteral("A   ·   1 项改动"));
+    }
+    review->session().select(0);
+    EXPECT_TRUE(review->changeList().isEmpty()) << "the original changes nothing";
+    EXPECT_EQ(review->changeHeader(), QString());
+
+    // A track gone from the project leaves the name empty. The candidate stays for the check.
+    ideas::Candidate3 gone = candidate(base());
+    gone.changes.front().trackId = Uuid::make();
+    offer({gone});
+    ASSERT_EQ(review->changeList().size(), 1);
+    EXPECT_EQ(review->changeList()[0].toMap()["track"].toString(), QString());
+}
+
+TEST_F(IdeaDeskTest, AnotherProcessHoldingTheLiveLockLeavesTheInvitationClosed) {
+    Language english(true);
+    const std::string lock = folder + "/live.lock";
+    const pid_t holder = quillmar::testing::startTool({"sh", "-c", "exec 9>>\"$0\"; flock 9; exec sleep 30", lock});
+    ASSERT_GT(holder, 0);
+    const bool held = quillmar::testing::spin([&] {
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        return taken;
+    }, 5000ms);
+    if (held) {
+        ideas->invite();
+        EXPECT_FALSE(ideas->offered());
+        EXPECT_EQ(ideas->session().status(), "Live control is already in use");
+        EXPECT_FALSE(desk->invitation());
+        EXPECT_FALSE(LiveControl::shared().listening());
+        EXPECT_EQ(desk->inviteDeadline, desk::Desk3::distantPast);
+    }
+    ::kill(holder, SIGTERM);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_TRUE(held) << "the other process never took the lock";
+    ideas->invite();
+    EXPECT_TRUE(ideas->offered()) << "free again once the other process ends";
+}
+
+TEST_F(IdeaDeskTest, HostileAgentRequestsAreRefusedAndChangeNothing) {
+    Language english(true);
+    ideas->setCount(2);  // bars 1–2: beats 0 to 8
+    ideas->invite();
+    ASSERT_TRUE(ideas->offered()) << ideas->session().status();
+    const std::string base = desk->invitation()->base;
+    auto proposalWith = [&](const std::vector<ideas::NoteProposal3::Edit>& edits) {
+        return json::write(ideas::NoteProposal3{1, base, edits}.toJson());
+    };
+    document::Tone3 piano = f.part(f.piano).notes->at(1);
+    piano.velocity = 33;
+    document::Tone3 bass = f.part(f.bass).notes->at(0);
+    bass.velocity = 33;
+    document::Tone3 late = f.part(f.piano).notes->at(1);
+    late.start = 15;  // past the invited bars
+    std::vector<ideas::NoteProposal3::Edit> many;
+    for (int i = 0; i < 513; ++i) {
+        document::Tone3 t = ideas::fixture::tone(0.01 * i, 30 + i % 60, 0.01);
+        many.push_back(ideas::fixture::write(f.piano, t));
+    }
+    std::string withExtra = proposalWith({ideas::fixture::write(f.piano, piano)});
+    withExtra.insert(1, R"("extra":1,)");
+    const std::vector<std::pair<const char*, std::string>> cases{
+        {"malformed JSON", R"({"action":"studioPropose","proposal":)"},
+        {"not an object", R"(["studioPropose"])"},
+        {"extra key", R"({"action":"studioProposalContext","token":"x"})"},
+        {"proposal not an object", R"({"action":"studioPropose","proposal":"{}"})"},
+        {"unknown field", R"({"action":"studioPropose","proposal":)" + withExtra + "}"},
+        {"track not invited", R"({"action":"studioPropose","proposal":)" +
+                                  proposalWith({ideas::fixture::write(f.bass, bass)}) + "}"},
+        {"outside the bars", R"({"action":"studioPropose","proposal":)" +
+                                 proposalWith({ideas::fixture::write(f.piano, late)}) + "}"},
+        {"stale base", R"({"action":"studioPropose","proposal":)" +
+                           json::write(ideas::NoteProposal3{1, "00000000-0000-0000-0000-000000000000",
+                                                            {ideas::fixture::write(f.piano, piano)}}.toJson()) + "}"},
+        {"513 edits", R"({"action":"studioPropose","proposal":)" + proposalWith(many) + "}"},
+        {"over 2 MiB", R"({"action":"studioProposalContext","pad":")" + std::string(2 * 1024 * 1024 + 16, 'x') + "\"}"},
+    };
+    for (const auto& [what, line] : cases) {
+        SCOPED_TRACE(what);
+        const auto reply = agent(line);
+        EXPECT_EQ(reply.output().find("\"ok\":true"), std::string::npos) << reply.output().substr(0, 300);
+        EXPECT_NE(reply.output().find("\"ok\":false"), std::string::npos) << reply.output().substr(0, 300);
+        EXPECT_TRUE(ideas->offered()) << "a refusal leaves the invitation open";
+        EXPECT_TRUE(socketThere());
+    }
+    EXPECT_EQ(desk->session().current().score, f.opus);
+    EXPECT_TRUE(ideas->session().ideas().empty());
+
+    // Another sheet over the desk, then the deadline passed: refused while the listener still runs.
+    desk->setSheet(desk::Sheet3::loop);
+    EXPECT_NE(agent(R"({"action":"studioProposalContext"})").output().find("Invalid command or project"),
+              std::string::npos);
+    desk->setSheet(desk::Sheet3::assistant);
+    desk->inviteDeadline = desk::Desk3::Clock::now() - 1s;
+    const auto expired = agent(R"({"action":"studioPropose","proposal":)" +
+                               proposalWith({ideas::fixture::write(f.piano, piano)}) + "}");
+    EXPECT_NE(expired.output().find("Invalid command or project"), std::string::npos) << expired.output();
+    EXPECT_EQ(desk->session().current().score, f.opus);
+    EXPECT_TRUE(ideas->session().ideas().empty());
 }
 
 }  // namespace

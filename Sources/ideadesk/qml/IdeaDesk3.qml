@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Quillmar.Frame
 import Quillmar.Studio
 import Quillmar.IdeaDesk
+import Quillmar.Desk
 
 // The ideas sheet over the stage `studio` and its project desk `desk`: choose a phrase, get ideas from a
 // direction, a request, a plug-in or a local agent, hear them against the original and keep one.
@@ -37,6 +38,15 @@ Rectangle {
     }
     Component.onCompleted: if (model) model.loadSelection()
     Component.onDestruction: if (model) model.dismiss()
+
+    // One line of a note change, selectable.
+    component Line: TextEdit {
+        readOnly: true
+        selectByMouse: true
+        font: Fonts.font("monospaced", "regular", 12)
+        color: root.ink
+        selectionColor: Skin.accent
+    }
 
     component Caption: Label {
         Layout.fillWidth: true
@@ -104,6 +114,8 @@ Rectangle {
                         spacing: 10
                         RowLayout {
                             visible: root.offered
+                            spacing: 6
+                            Symbol { name: "lock.shield"; color: Skin.accent; size: 16 }
                             Label {
                                 objectName: "ideas.waiting"
                                 text: root.t("等待本机提案 · 5 分钟内有效", "Waiting for a local proposal · 5 minutes")
@@ -175,8 +187,24 @@ Rectangle {
                                         Layout.minimumWidth: 156
                                         enabled: !modelData.audio
                                         checkable: false
-                                        highlighted: modelData.checked
-                                        text: (modelData.audio ? "🔒 " : modelData.checked ? "✓ " : "○ ") + modelData.name
+                                        // A checked track shows in its symbol and the accent colour.
+                                        text: modelData.name
+                                        contentItem: RowLayout {
+                                            spacing: 6
+                                            Symbol {
+                                                name: modelData.audio ? "lock.fill" : modelData.checked ? "checkmark.circle.fill" : "circle"
+                                                color: modelData.checked ? Skin.accent : Skin.muted
+                                                size: 14
+                                            }
+                                            Label {
+                                                Layout.fillWidth: true
+                                                text: modelData.name
+                                                maximumLineCount: 2
+                                                wrapMode: Text.WordWrap
+                                                elide: Text.ElideRight
+                                                color: modelData.checked ? Skin.accent : Skin.muted
+                                            }
+                                        }
                                         Accessible.description: root.words(modelData.value)
                                         onClicked: root.model.toggleTrack(modelData.id)
                                     }
@@ -213,6 +241,12 @@ Rectangle {
                             RowLayout {
                                 Layout.fillWidth: true
                                 readonly property bool refused: root.model ? root.model.requestIssue !== "" : false
+                                Symbol {
+                                    visible: parent.refused
+                                    name: "questionmark.circle"
+                                    color: Skin.accent
+                                    size: 14
+                                }
                                 Caption {
                                     objectName: "ideas.guidance"
                                     color: parent.refused ? Skin.accent : root.secondary
@@ -265,16 +299,24 @@ Rectangle {
                 shown: root.hasIdeas
                 visible: root.hasIdeas
                 ColumnLayout {
+                    id: review
                     anchors.fill: parent
                     spacing: 10
+                    readonly property var clip: root.session ? root.session.current : ({})
+                    readonly property bool hasClip: clip !== undefined && clip.seconds !== undefined
+                    readonly property bool blocked: hasClip && clip.blocked !== undefined && clip.blocked !== null
+                    readonly property var take: root.session ? root.session.candidate : ({})
+                    readonly property bool hasTake: take !== undefined && take.id !== undefined
+                    readonly property bool listening: root.session ? root.session.listening : false
                     Caption {
                         objectName: "ideas.origin"
-                        text: root.session ? root.session.origin : ""
+                        text: root.session ? root.words(root.session.origin) : ""
                     }
-                    RowLayout {
+                    // A positioner, not a layout: its takes come and go with the session.
+                    Row {
                         spacing: 6
                         Repeater {
-                            model: root.session ? root.session.clips.length : 0
+                            model: root.session ? root.session.ideas.length + 1 : 0
                             delegate: Pad {
                                 required property int index
                                 objectName: "ideas.take." + index
@@ -286,30 +328,161 @@ Rectangle {
                             }
                         }
                     }
-                    Caption {
-                        objectName: "ideas.figures"
-                        readonly property var clip: root.session ? root.session.current : ({})
-                        text: clip && clip.seconds !== undefined && root.model
-                              ? root.model.figuresText(clip.seconds, clip.lufs, clip.peak, clip.gain) : ""
-                    }
-                    RowLayout {
-                        readonly property bool blocked: root.session && root.session.current.blocked !== undefined
-                                                        && root.session.current.blocked !== null
-                        enabled: !blocked && !root.busy
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        visible: review.hasClip
+                        Label {
+                            id: figures
+                            objectName: "ideas.figures"
+                            font: Fonts.font("monospaced", "regular", 14)
+                            color: root.ink
+                            text: review.hasClip && root.model
+                                  ? root.model.figuresText(review.clip.seconds, review.clip.lufs, review.clip.peak, review.clip.gain) : ""
+                        }
+                        RowLayout {
+                            enabled: !review.blocked
+                            spacing: 8
+                            Button {
+                                objectName: "ideas.listen"
+                                highlighted: true
+                                text: review.listening ? root.t("停止", "Stop") : root.t("完整试听", "Listen in full")
+                                onClicked: review.listening ? root.session.stopTake()
+                                                            : root.session.playTake(root.desk ? root.desk.device : "", false)
+                            }
+                            Button {
+                                objectName: "ideas.export"
+                                text: root.t("导出试听 WAV", "Export WAV")
+                                onClicked: root.model.exportTake()
+                            }
+                        }
+                        // The comparison: the marker stays inside the phrase.
+                        ColumnLayout {
+                            objectName: "ideas.comparison"
+                            Layout.fillWidth: true
+                            spacing: 6
+                            visible: !review.blocked
+                            enabled: !review.listening
+                            RowLayout {
+                                spacing: 8
+                                Label {
+                                    objectName: "ideas.compareLabel"
+                                    color: root.ink
+                                    text: root.t("对比小节", "Compare at bar") + "  " + (root.session ? root.session.compareBar + 1 : 1)
+                                }
+                                SpinBox {
+                                    objectName: "ideas.compare"
+                                    from: root.model ? root.model.first : 0
+                                    to: root.model ? Math.max(root.model.first, root.model.first + root.model.count - 1) : 0
+                                    value: root.session ? root.session.compareBar : 0
+                                    textFromValue: (v) => String(v + 1)
+                                    valueFromText: (text) => Number(text) - 1
+                                    onValueModified: root.session.compareBar = value
+                                }
+                                Button {
+                                    objectName: "ideas.compareListen"
+                                    text: root.t("从此小节试听", "Listen from this bar")
+                                    onClicked: root.session.playTake(root.desk ? root.desk.device : "", true)
+                                }
+                            }
+                            Caption {
+                                objectName: "ideas.compareNote"
+                                text: root.t("切换版本会保留对比小节。对比不计完整试听。试听匹配响度，导出保留原电平。",
+                                             "The marker stays when you switch takes. Comparisons do not count as a full listen. Monitoring is level matched. WAVs keep original levels.")
+                            }
+                        }
                         Button {
-                            objectName: "ideas.listen"
-                            text: root.session && root.session.listening ? root.t("停止", "Stop") : root.t("完整试听", "Listen in full")
-                            onClicked: root.session.listening ? root.session.stopTake()
-                                                              : root.session.playTake(root.desk ? root.desk.device : "", false)
+                            objectName: "ideas.confirmHeard"
+                            visible: review.hasTake && root.session !== null
+                                     && root.session.exported.indexOf(review.take.id) >= 0
+                                     && root.session.heard.indexOf(review.take.id) < 0
+                            text: root.t("我已在外部听完这份 WAV", "I listened to this WAV externally")
+                            onClicked: root.session.confirmHeard()
                         }
                     }
-                    Item { Layout.fillHeight: true }
+                    Label {
+                        objectName: "ideas.conflict"
+                        Layout.fillWidth: true
+                        wrapMode: Text.WordWrap
+                        font.pixelSize: 12
+                        color: root.ink
+                        visible: root.session ? root.session.ideas.length === 2 : false
+                        text: root.t("两份提案有冲突或超出合并上限，可单独试听。",
+                                     "These ideas conflict or exceed the combined limit. Audition each separately.")
+                    }
+                    // The change summary.
+                    Label {
+                        objectName: "ideas.original"
+                        visible: !review.hasTake
+                        Layout.fillWidth: true
+                        wrapMode: Text.WordWrap
+                        color: root.ink
+                        text: root.t("原稿保留全部音符、效果器和混响。", "The original keeps all notes, effects and reverb.")
+                    }
+                    Label {
+                        objectName: "ideas.changeHeader"
+                        visible: review.hasTake
+                        font.pixelSize: 16
+                        font.bold: true
+                        color: root.ink
+                        text: root.model ? root.words(root.model.changeHeader) : ""
+                    }
+                    Caption {
+                        objectName: "ideas.legend"
+                        visible: review.hasTake
+                        text: root.t("音高 · 起拍 · 时值 · 力度 · 技法 · 延迟 · 弯音",
+                                     "Pitch · beat · length · velocity · style · lag · bend")
+                    }
+                    ListView {
+                        id: changeList
+                        objectName: "ideas.changes"
+                        visible: review.hasTake
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.minimumHeight: 60
+                        clip: true
+                        spacing: 10
+                        model: root.model && review.hasTake ? root.model.changes : []
+                        ScrollBar.vertical: ScrollBar {}
+                        delegate: Column {
+                            required property var modelData
+                            required property int index
+                            objectName: "ideas.change." + index
+                            width: ListView.view ? ListView.view.width : 0
+                            spacing: 3
+                            Line {
+                                objectName: "ideas.change.track"
+                                text: parent.modelData.track
+                                font: Fonts.font("monospaced", "bold", 13)
+                            }
+                            Line {
+                                objectName: "ideas.change.before"
+                                text: parent.modelData.before
+                                color: root.secondary
+                            }
+                            Line {
+                                objectName: "ideas.change.after"
+                                text: parent.modelData.after
+                            }
+                            Rectangle {
+                                width: parent.width
+                                height: 1
+                                color: Skin.muted
+                                opacity: 0.4
+                            }
+                        }
+                    }
+                    Item {
+                        visible: !review.hasTake
+                        Layout.fillHeight: true
+                    }
                 }
             }
         }
 
         // The controls row: the first case that applies.
         RowLayout {
+            id: controls
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
             Button {
@@ -328,17 +501,17 @@ Rectangle {
                 objectName: "ideas.cancel"
                 visible: !root.offered && root.busy
                 text: root.t("取消", "Cancel")
-                onClicked: root.session.reset()
+                onClicked: root.model.discard()
             }
             Button {
                 objectName: "ideas.discard"
                 visible: !root.offered && !root.busy && root.hasIdeas
                 text: root.t("全部放弃", "Discard all")
-                onClicked: root.session.reset()
+                onClicked: root.model.discard()
             }
             Button {
                 objectName: "ideas.keep"
-                visible: !root.offered && !root.busy && root.hasIdeas
+                visible: !root.offered && !root.busy && root.hasIdeas && root.session.candidate.id !== undefined
                 enabled: root.session ? root.session.canKeep : false
                 text: root.t("采纳此版", "Keep this take")
                 onClicked: if (root.model.keep()) root.close()
@@ -357,5 +530,29 @@ Rectangle {
                 onClicked: root.model.prepare()
             }
         }
+    }
+
+    // Another take, or the session turning busy or idle: the figures, the changes and the controls settle in.
+    Motion3Number { id: figuresChange; target: figures; property: "opacity"; from: 0.4; to: 1; kind: "selection" }
+    Motion3Number { id: changesChange; target: changeList; property: "opacity"; from: 0.4; to: 1; kind: "selection" }
+    Motion3Number { id: controlsChange; target: controls; property: "opacity"; from: 0.4; to: 1; kind: "selection" }
+    Connections {
+        target: root.session
+        function onSelectedChanged() { figuresChange.restart(); changesChange.restart() }
+        function onBusyChanged() { controlsChange.restart() }
+    }
+    Connections {
+        target: root.model
+        function onChanged() { if (root.model.saving && !exporter.isPresented) exporter.isPresented = true }
+    }
+    // The program's one save dialog; it writes the take's WAV itself.
+    ExportFile3Dialog {
+        id: exporter
+        item: root.model ? root.model.output : undefined
+        defaultFilename: root.model ? root.model.exportName : ""
+        // The dialog clears its own flag when it closes, so it is raised from the model, never bound.
+        onIsPresentedChanged: if (!isPresented && root.model) root.model.saving = false
+        onCancellation: if (root.model) root.model.exportFinished(false)
+        onCompletion: (location, error) => { if (root.model) root.model.exportFinished(error === "" && location.toString() !== "") }
     }
 }
