@@ -112,6 +112,7 @@ public:
     const std::vector<std::string>& presetNames() const noexcept { return presetNames_; }
 
     appaudio::PlaybackDesk3& playback() noexcept { return playback_; }
+    const appaudio::PlaybackDesk3& playback() const noexcept { return playback_; }
     appaudio::VirtualBus3& publisher() noexcept { return publisher_; }
     bool closing() const noexcept { return closing_; }
     bool windowHidden() const noexcept { return windowHidden_; }
