@@ -400,6 +400,23 @@ TEST_F(Run, ABrokenCaptureEndsTheRunOnceAndKeepsItsTakes) {
     EXPECT_EQ(session->takes().size(), 1u);
 }
 
+TEST_F(Run, PublishesABusOnTheVirtualBusDuringTheRun) {
+    opened();
+    ASSERT_TRUE(waitFor([&] { return session->busInstalled(); }));
+    app(4242, "org.example.Player", "Player");
+    app(4243, "org.example.Call", "Call");
+    cable(LoopSource3::application("org.example.Player", 0));
+    const LoopPublish3 publication{mix(), "org.example.Call"};
+    session->start(nullptr, publication);
+    EXPECT_EQ(session->sharedBus(), mix());
+    ASSERT_TRUE(running()) << session->message();
+    EXPECT_TRUE(session->publisher().running());
+    session->stop("");
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(session->publisher().running());
+    EXPECT_FALSE(session->sharedBus());
+}
+
 TEST_F(Run, StopOutsideARunAndAStopWhileStoppingChangeNothing) {
     opened();
     session->stop("ignored");
