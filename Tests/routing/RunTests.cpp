@@ -417,6 +417,54 @@ TEST_F(Run, PublishesABusOnTheVirtualBusDuringTheRun) {
     EXPECT_FALSE(session->sharedBus());
 }
 
+TEST_F(Run, AFullRecordingEndsTheRunAndKeepsItsTake) {
+    opened();
+    app(4242, "org.example.Player", "Player");
+    cable(LoopSource3::application("org.example.Player", 0));
+    desk->seek(47.6);  // 0.25 s before the project's end
+    session->start(desk.get(), std::nullopt);
+    ASSERT_TRUE(running()) << session->message();
+    ASSERT_TRUE(deliver(*audio->outputs.appCaptures()[0]));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(session->message(), "");
+    ASSERT_EQ(session->takes().size(), 1u);
+    EXPECT_NEAR(session->takes()[0].duration, 0.25, 1e-3);
+}
+
+TEST_F(Run, AnInterfaceThatLeavesEndsTheRunOnceAndKeepsItsTake) {
+    opened();
+    session->edit([](LoopPatch3& p) { p.graph.device = "desk"; });
+    cable(LoopSource3::input(0));
+    session->start(nullptr, std::nullopt);
+    ASSERT_TRUE(running()) << session->message();
+    std::vector<std::vector<float>> memory(4, std::vector<float>(12'000, 0.25f));
+    std::vector<platform::AudioPlane> planes;
+    for (auto& m : memory) planes.push_back({m.data(), m.size() * 4, m.size() * 4});
+    platform::AudioBlock block{12'000, planes.data(), planes.size(), std::int64_t(hostTime())};
+    audio->inputs()[0]->deliverRaw(block);
+    settle(400);
+    int messages = 0;
+    QObject::connect(session.get(), &LoopSession3::messageChanged, [&] { ++messages; });
+    audio->inputs()[0]->drop();
+    ASSERT_TRUE(waitFor([&] { return session->phase() != LoopSession3::Phase::running; }));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(session->message(), "Audio routing was interrupted. Check the input and headphones before reconnecting.");
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(session->takes().size(), 1u);
+}
+
+TEST_F(Run, ClosingTheWindowStopsTheRunAndThenCloses) {
+    opened();
+    app(4242, "org.example.Player", "Player");
+    cable(LoopSource3::application("org.example.Player", 0));
+    session->start(nullptr, std::nullopt);
+    ASSERT_TRUE(running()) << session->message();
+    session->closeWindow();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(waitFor([&] { return !session->ownsWorkspace(); }));
+    EXPECT_FALSE(session->holdsCaptureLease());
+}
+
 TEST_F(Run, StopOutsideARunAndAStopWhileStoppingChangeNothing) {
     opened();
     session->stop("ignored");
