@@ -516,9 +516,16 @@ TEST_F(Run, HeldTakesCloseTheEditGateUntilReleased) {
     EXPECT_TRUE(session->presetNames().empty());
     session->start(nullptr, std::nullopt);
     EXPECT_EQ(session->phase(), LoopSession3::Phase::idle);
+    session->setMonitor(mix(), "speakers");
+    EXPECT_FALSE(session->edits().patch.monitored());
+    app(4243, "org.example.Other", "Other");
+    session->listApps();
+    EXPECT_EQ(session->apps().size(), 1u);
     session->discard();
     EXPECT_TRUE(session->takes().empty());
     EXPECT_TRUE(session->readyToEdit());
+    session->listApps();
+    EXPECT_EQ(session->apps().size(), 2u);
 }
 
 TEST_F(Run, ExportRecordsAndTheCheckOfExportedFiles) {
