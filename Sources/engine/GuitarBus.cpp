@@ -20,6 +20,26 @@ constexpr float inputLimit = 1.0e4f;
 
 float lfoStep(float hz) { return hz * twoPi / rate; }
 
+// tanh as a clamped odd rational function, within 4e-7 of the true value everywhere; branch-free, so a
+// loop over a block of them vectorises (the library's tanhf does not, and it dominated the drive and amp).
+inline float fastTanh(float x) noexcept {
+    constexpr float limit = 7.90531110763549805f;  // beyond it the rational rounds to ±1
+    const float c = std::clamp(x, -limit, limit);
+    const float c2 = c * c;
+    float p = -2.76076847742355e-16f;
+    p = p * c2 + 2.00018790482477e-13f;
+    p = p * c2 + -8.60467152213735e-11f;
+    p = p * c2 + 5.12229709037114e-08f;
+    p = p * c2 + 1.48572235717979e-05f;
+    p = p * c2 + 6.37261928875436e-04f;
+    p = p * c2 + 4.89352455891786e-03f;
+    float q = 1.19825839466702e-06f;
+    q = q * c2 + 1.18534705686654e-04f;
+    q = q * c2 + 2.26843463243900e-03f;
+    q = q * c2 + 4.89352518554385e-03f;
+    return p * c / q;
+}
+
 void advance(float& phase, float step) {
     phase += step;
     if (phase > twoPi) phase -= twoPi;
@@ -275,24 +295,38 @@ private:
         }
     }
 
+    // Three passes over a short stretch: the input filter (a recursion), the curve (none, so the tanh
+    // stretch vectorises: it always runs the whole stretch, a fixed trip count), the tone filters.
     template <EffectKind kind>
     void shape(float* x, std::size_t n) noexcept {
-        const float offset = std::tanh(0.15f);
+        constexpr std::size_t stretch = 64;
+        const float offset = fastTanh(0.15f);  // the same curve, so silence stays exactly silent
         const float into = pre, amount = drive, minus = subtract, bright = tone, out = gain, shift = bias;
         float lo = low, hi = high, fi = filter, dc = prev;
-        for (std::size_t j = 0; j < n; ++j) {
-            lo += into * (x[j] - lo);
-            const float v = amount * (x[j] - minus * lo);
-            float u;
-            if constexpr (kind == EffectKind::overdrive) u = std::tanh(0.15f + v) - offset;
-            else if constexpr (kind == EffectKind::distortion) u = std::clamp(v, -0.94f, 0.94f);
-            else if constexpr (kind == EffectKind::fuzz) u = std::clamp(shift + v, -1.0f, 1.0f) - shift;
-            else u = std::tanh(v);
-            hi += bright * (u - hi);
-            fi += bright * (hi - fi);
-            const float z = kind == EffectKind::amp ? fi : hi;
-            dc += 0.004f * (z - dc);  // tracks DC near 28 Hz
-            x[j] = out * (z - dc);
+        alignas(32) std::array<float, stretch> v{};
+        for (std::size_t start = 0; start < n; start += stretch) {
+            const std::size_t m = std::min(stretch, n - start);
+            float* y = x + start;
+            for (std::size_t j = 0; j < m; ++j) {
+                lo += into * (y[j] - lo);
+                v[j] = amount * (y[j] - minus * lo);
+            }
+            if constexpr (kind == EffectKind::overdrive) {
+                for (std::size_t j = 0; j < stretch; ++j) v[j] = fastTanh(0.15f + v[j]) - offset;
+            } else if constexpr (kind == EffectKind::distortion) {
+                for (std::size_t j = 0; j < stretch; ++j) v[j] = std::clamp(v[j], -0.94f, 0.94f);
+            } else if constexpr (kind == EffectKind::fuzz) {
+                for (std::size_t j = 0; j < stretch; ++j) v[j] = std::clamp(shift + v[j], -1.0f, 1.0f) - shift;
+            } else {
+                for (std::size_t j = 0; j < stretch; ++j) v[j] = fastTanh(v[j]);
+            }
+            for (std::size_t j = 0; j < m; ++j) {
+                hi += bright * (v[j] - hi);
+                fi += bright * (hi - fi);
+                const float z = kind == EffectKind::amp ? fi : hi;
+                dc += 0.004f * (z - dc);  // tracks DC near 28 Hz
+                y[j] = out * (z - dc);
+            }
         }
         low = lo;
         high = hi;
