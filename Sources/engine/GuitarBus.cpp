@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Denormals.h"
+#include "engine/FastTanh.h"
 
 namespace quillmar::engine {
 
@@ -19,26 +20,6 @@ constexpr float twoPi = 6.283185f;
 constexpr float inputLimit = 1.0e4f;
 
 float lfoStep(float hz) { return hz * twoPi / rate; }
-
-// tanh as a clamped odd rational function, within 4e-7 of the true value everywhere; branch-free, so a
-// loop over a block of them vectorises (the library's tanhf does not, and it dominated the drive and amp).
-inline float fastTanh(float x) noexcept {
-    constexpr float limit = 7.90531110763549805f;  // beyond it the rational rounds to ±1
-    const float c = std::clamp(x, -limit, limit);
-    const float c2 = c * c;
-    float p = -2.76076847742355e-16f;
-    p = p * c2 + 2.00018790482477e-13f;
-    p = p * c2 + -8.60467152213735e-11f;
-    p = p * c2 + 5.12229709037114e-08f;
-    p = p * c2 + 1.48572235717979e-05f;
-    p = p * c2 + 6.37261928875436e-04f;
-    p = p * c2 + 4.89352455891786e-03f;
-    float q = 1.19825839466702e-06f;
-    q = q * c2 + 1.18534705686654e-04f;
-    q = q * c2 + 2.26843463243900e-03f;
-    q = q * c2 + 4.89352518554385e-03f;
-    return p * c / q;
-}
 
 void advance(float& phase, float step) {
     phase += step;
