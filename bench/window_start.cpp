@@ -292,7 +292,7 @@ int main(int argc, char** argv) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string studio = QUILLMAR_STUDIO_EXE;
 
-    std::vector<double> bareMs, studioMs, bareRss, studioRss, barePrivate, studioPrivate;
+    std::vector<double> bareMs, studioMs, bareRss, studioRss, barePrivate, studioPrivate, bareLoad;
     std::map<std::string, std::vector<double>> stageMs;
     std::vector<std::string> stageOrder;
     bool ok = true;
@@ -309,6 +309,7 @@ int main(int argc, char** argv) {
             continue;
         }
         bareMs.push_back(b->firstFrameMs);
+        if (!b->stages.empty()) bareLoad.push_back(b->stages.front().second);
         studioMs.push_back(s->firstFrameMs);
         bareRss.push_back(static_cast<double>(b->rssKb));
         studioRss.push_back(static_cast<double>(s->rssKb));
@@ -332,6 +333,8 @@ int main(int argc, char** argv) {
         std::printf("  %-16s → %-16s %8.1f ms\n", spawnName, name.c_str(), median(stageMs[name]));
         spawnName = name.c_str();
     }
+    std::printf("bare window: spawn → main %.1f ms (loading and linking its libraries), main → first frame %.1f ms\n",
+                median(bareLoad), bMs - median(bareLoad));
     if (quick) {
         std::printf("started both windows once: studio %.0f ms, %.0f MB; bare %.0f ms, %.0f MB\n", sMs, sRss / 1024,
                     bMs, bRss / 1024);
