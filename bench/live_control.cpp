@@ -4,9 +4,10 @@
 // running the event loop the requests are carried out on. Beside it an echo server answers on its own
 // Unix-domain stream socket: one connection per request, one JSON line in, the same line back. A client
 // thread makes N sequential round trips of {"action":"status"} to each and prints the requests per
-// second and the ratio live/echo (goal: at least 1/2, a round trip at most twice the echo's). It then
-// sends requests of 1 MiB and 2 MiB to the live server, which reads each whole before refusing its extra
-// key, and prints the ratio of their round-trip times (goal: at most 2.5, reading grows linearly).
+// second, how many echo round trips one live round trip takes (goal: at most 2, a rate ratio live/echo of
+// at least 0.5). It then sends requests of 1 MiB and 2 MiB to the
+// live server, which reads each whole before refusing its extra key, and prints the ratio of their
+// round-trip times (goal: at most 2.5, reading grows linearly).
 //
 // --quick makes a few round trips to prove the program still works; it checks no timings.
 #include <QCoreApplication>
@@ -119,8 +120,11 @@ int main(int argc, char** argv) {
             };
             const double echoRate = rate(echoPath);
             const double liveRate = rate(live.socketPath());
-            std::printf("status round trips: live %.0f/s, echo %.0f/s, ratio live/echo %.3f (goal >= 0.5)\n",
-                        liveRate, echoRate, liveRate / echoRate);
+            const double times = echoRate / liveRate;  // one live round trip in echo round trips
+            std::printf("status round trips: live %.0f/s (%.1f µs), echo %.0f/s (%.1f µs): a live round trip takes "
+                        "%.2f× the echo's, rate ratio live/echo %.3f (goal ≤ 2×, a rate ratio ≥ 0.5: %s)\n",
+                        liveRate, 1e6 / liveRate, echoRate, 1e6 / echoRate, times, liveRate / echoRate,
+                        times <= 2 ? "met" : "NOT MET");
 
             auto padded = [](std::size_t size) {
                 const std::string head = "{\"action\":\"status\",\"pad\":\"";

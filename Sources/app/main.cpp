@@ -3,11 +3,14 @@
 
 #include "app/BundleInfo.h"
 #include "app/StudioParts.h"
+#include "core/StartMarks.h"
 #include "frame/Launcher.h"
 #include "updater/UpdaterSettings3.h"
 
 int main(int argc, char** argv) {
+    quillmar::startMarks::mark("main");
     quillmar::app::installStudioParts();
+    quillmar::startMarks::mark("parts");
     using quillmar::updater::FixedBundle3;
     namespace keys = quillmar::updater::bundleKeys;
     FixedBundle3::Keys values{{std::string(keys::audioOnly), quillmar::app::velunAudioOnly},

@@ -1,6 +1,7 @@
 #include "engine/Ensemble.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,11 +12,25 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/Files3.h"
 #include "core/Json.h"
 
 namespace quillmar::engine {
+
+struct Ensemble::Storage {
+    Storage() = default;
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+    ~Storage() {
+        if (mapped) ::munmap(mapped, mappedBytes);
+    }
+    void* mapped = nullptr;
+    std::size_t mappedBytes = 0;
+    std::vector<std::int16_t> copy;  // where the file cannot be mapped as it is
+    std::span<const std::int16_t> samples;
+};
 
 namespace {
 
@@ -23,33 +38,45 @@ namespace {
 constexpr std::uint64_t maxDataBytes = 1ull << 30;
 
 // The whole data file as samples; none when it cannot be read completely.
-std::optional<std::vector<std::int16_t>> readData(const std::filesystem::path& path) {
+std::shared_ptr<const Ensemble::Storage> readData(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return nullptr;
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) > maxDataBytes)
-        return std::nullopt;
+        return nullptr;
     const auto bytes = static_cast<std::size_t>(info.st_size);
-    std::vector<std::int16_t> samples(bytes / 2);
-    auto* out = reinterpret_cast<char*>(samples.data());
+    auto storage = std::make_shared<Ensemble::Storage>();
+    if (std::endian::native == std::endian::little && bytes >= 2) {
+        void* mapped = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (mapped != MAP_FAILED) {
+            ::madvise(mapped, bytes, MADV_WILLNEED);
+            storage->mapped = mapped;
+            storage->mappedBytes = bytes;
+            storage->samples = {static_cast<const std::int16_t*>(mapped), bytes / 2};
+            return storage;
+        }
+    }
+    storage->copy.resize(bytes / 2);
+    auto* out = reinterpret_cast<char*>(storage->copy.data());
     std::size_t done = 0;
-    const std::size_t wanted = samples.size() * 2;
+    const std::size_t wanted = storage->copy.size() * 2;
     while (done < wanted) {
         const ssize_t n = ::read(fd, out + done, wanted - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::nullopt;  // an error, or the file shrank while it was read
+        if (n <= 0) return nullptr;  // an error, or the file shrank while it was read
         done += static_cast<std::size_t>(n);
     }
     if constexpr (std::endian::native == std::endian::big)
-        for (auto& s : samples) {
+        for (auto& s : storage->copy) {
             const auto u = static_cast<std::uint16_t>(s);
             s = static_cast<std::int16_t>(static_cast<std::uint16_t>((u >> 8) | (u << 8)));
         }
-    return samples;
+    storage->samples = storage->copy;
+    return storage;
 }
 
 // A zone key: a plain decimal integer, optionally negative, that fits 64 bits.
@@ -101,10 +128,11 @@ Ensemble Ensemble::load(const Resources& resources) {
             decoded.insert_or_assign(*key, z);
         });
         Ensemble set;
-        const auto available = static_cast<std::int64_t>(samples->size());
+        const auto available = static_cast<std::int64_t>(samples->samples.size());
         for (const auto& [key, zone] : decoded)
             if (usable(zone, available)) set.zones_.emplace(key, zone);
-        set.data_ = std::move(*samples);
+        set.data_ = samples->samples;
+        set.storage_ = std::move(samples);
         return set;
     } catch (const std::exception&) {
         return {};

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
-#include <vector>
 
 #include "engine/Resources.h"
 
@@ -22,9 +22,12 @@ struct SampleZone {
 };
 
 // The built-in sample set: mono 16-bit samples ("Ensemble.dat", raw little-endian) and the zones of every
-// instrument ("Ensemble.json", keyed by bank × 128 + pitch). The data file is read whole into memory
-// rather than mapped: a mapped file that shrinks on disk kills the process, and the audio thread must
-// never wait for a page fault. Immutable once made, so any thread may read it.
+// instrument ("Ensemble.json", keyed by bank × 128 + pitch). The data file is mapped read-only rather
+// than copied, so an idle studio holds only the pages it has played; the kernel is asked to read the
+// whole file into the page cache at once, so a voice's first touch of a page is a minor fault, never a
+// wait for the disk. The file is the program's own installed resource: upgrades replace it by rename,
+// which leaves the mapping intact (only shrinking that very file in place would fault). Immutable once
+// made, so any thread may read it; copies share the one mapping.
 class Ensemble {
 public:
     Ensemble() = default;
@@ -43,12 +46,15 @@ public:
 
     const std::map<std::int64_t, SampleZone>& zones() const noexcept { return zones_; }
     std::span<const std::int16_t> data() const noexcept { return data_; }
+    // Storage of the samples; a mapping of the file where the machine's byte order allows it.
+    struct Storage;
     // The zone of a key, or null.
     const SampleZone* zone(std::int64_t key) const;
 
 private:
     std::map<std::int64_t, SampleZone> zones_;
-    std::vector<std::int16_t> data_;
+    std::shared_ptr<const Storage> storage_;
+    std::span<const std::int16_t> data_;
 };
 
 }  // namespace quillmar::engine

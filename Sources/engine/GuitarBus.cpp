@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Denormals.h"
+#include "engine/FastTanh.h"
 
 namespace quillmar::engine {
 
@@ -275,24 +276,47 @@ private:
         }
     }
 
+    // The clipping curves are cheap and stay in one loop. The tanh curves run in three passes over a
+    // short stretch: the input filter (a recursion), the curve (none, so it vectorises: it always runs
+    // the whole stretch, a fixed trip count), the tone filters.
     template <EffectKind kind>
     void shape(float* x, std::size_t n) noexcept {
-        const float offset = std::tanh(0.15f);
         const float into = pre, amount = drive, minus = subtract, bright = tone, out = gain, shift = bias;
         float lo = low, hi = high, fi = filter, dc = prev;
-        for (std::size_t j = 0; j < n; ++j) {
-            lo += into * (x[j] - lo);
-            const float v = amount * (x[j] - minus * lo);
-            float u;
-            if constexpr (kind == EffectKind::overdrive) u = std::tanh(0.15f + v) - offset;
-            else if constexpr (kind == EffectKind::distortion) u = std::clamp(v, -0.94f, 0.94f);
-            else if constexpr (kind == EffectKind::fuzz) u = std::clamp(shift + v, -1.0f, 1.0f) - shift;
-            else u = std::tanh(v);
-            hi += bright * (u - hi);
-            fi += bright * (hi - fi);
-            const float z = kind == EffectKind::amp ? fi : hi;
-            dc += 0.004f * (z - dc);  // tracks DC near 28 Hz
-            x[j] = out * (z - dc);
+        if constexpr (kind == EffectKind::distortion || kind == EffectKind::fuzz) {
+            for (std::size_t j = 0; j < n; ++j) {
+                lo += into * (x[j] - lo);
+                const float v = amount * (x[j] - minus * lo);
+                float u;
+                if constexpr (kind == EffectKind::distortion) u = std::clamp(v, -0.94f, 0.94f);
+                else u = std::clamp(shift + v, -1.0f, 1.0f) - shift;
+                hi += bright * (u - hi);
+                dc += 0.004f * (hi - dc);  // tracks DC near 28 Hz
+                x[j] = out * (hi - dc);
+            }
+        } else {
+            constexpr std::size_t stretch = 64;
+            const float offset = fastTanh(0.15f);  // the same curve, so silence stays exactly silent
+            alignas(32) std::array<float, stretch> v{};
+            for (std::size_t start = 0; start < n; start += stretch) {
+                const std::size_t m = std::min(stretch, n - start);
+                float* y = x + start;
+                for (std::size_t j = 0; j < m; ++j) {
+                    lo += into * (y[j] - lo);
+                    v[j] = amount * (y[j] - minus * lo);
+                }
+                if constexpr (kind == EffectKind::overdrive)
+                    for (std::size_t j = 0; j < stretch; ++j) v[j] = fastTanh(0.15f + v[j]) - offset;
+                else
+                    for (std::size_t j = 0; j < stretch; ++j) v[j] = fastTanh(v[j]);
+                for (std::size_t j = 0; j < m; ++j) {
+                    hi += bright * (v[j] - hi);
+                    fi += bright * (hi - fi);
+                    const float z = kind == EffectKind::amp ? fi : hi;
+                    dc += 0.004f * (z - dc);  // tracks DC near 28 Hz
+                    y[j] = out * (z - dc);
+                }
+            }
         }
         low = lo;
         high = hi;
@@ -323,11 +347,13 @@ private:
             const float r = static_cast<float>(at + length) - d;
             const auto i = static_cast<std::int64_t>(r);
             const float a = r - static_cast<float>(i);
-            const float y0 = (1.0f - a) * line[static_cast<std::size_t>(i % length)] +
-                             a * line[static_cast<std::size_t>((i + 1) % length)];
+            // i lies in [0, 2 × length): a subtraction wraps it, no division per sample.
+            const auto i0 = i >= length ? i - length : i;
+            const auto i1 = i0 + 1 == length ? 0 : i0 + 1;
+            const float y0 = (1.0f - a) * line[static_cast<std::size_t>(i0)] + a * line[static_cast<std::size_t>(i1)];
             hi += 0.58f * (y0 - hi);
             line[static_cast<std::size_t>(at)] = x[j] + fb * hi;
-            at = (at + 1) % length;
+            at = at + 1 == length ? 0 : at + 1;
             x[j] = wet * y0 + dry * x[j];
         }
         filter = fi;

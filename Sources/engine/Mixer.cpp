@@ -7,6 +7,7 @@
 
 #include "core/Denormals.h"
 #include "core/SongHalls.h"
+#include "engine/FastTanh.h"
 
 namespace quillmar::engine {
 
@@ -467,10 +468,10 @@ void Mixer::render(std::int64_t k, float* left, float* right) noexcept {
             roomTail_ -= 1;
         }
         if (stereo) {
-            left[i] = std::tanh(L + leftGain * g + left[i]);
-            right[i] = std::tanh(R + rightGain * g + right[i]);
+            left[i] = fastTanh(L + leftGain * g + left[i]);
+            right[i] = fastTanh(R + rightGain * g + right[i]);
         } else {
-            left[i] = std::tanh((L + R) * 0.5f + g + left[i]);
+            left[i] = fastTanh((L + R) * 0.5f + g + left[i]);
         }
     }
 }

@@ -6,6 +6,10 @@
 #include <QQmlComponent>
 #include <QtDebug>
 
+#include <atomic>
+#include <memory>
+
+#include "core/StartMarks.h"
 #include "frame/StudioLanguage.h"
 #include "frame/StudioSkin.h"
 #include "frame/StudioTypes.h"
@@ -15,9 +19,10 @@ namespace quillmar::frame {
 VelunApp::VelunApp(platform::Defaults& defaults, QObject* parent)
     : QObject(parent),
       defaults_(defaults),
-      studio_(makeStudio(true, std::nullopt, defaults)),
+      studio_((startMarks::mark("app"), makeStudio(true, std::nullopt, defaults))),
       updates_(defaults),
       termination_() {
+    startMarks::mark("studio");
     registerStudioTypes();
     engine_.addImportPath(QStringLiteral("qrc:/qt/qml"));
     if (const auto& make = windowShell().makePreferences) preferences_ = make(studio_.get(), defaults, this);
@@ -27,6 +32,7 @@ VelunApp::VelunApp(platform::Defaults& defaults, QObject* parent)
     connect(&StudioLanguage::shared(), &StudioLanguage::englishChanged, this, &VelunApp::followQtTexts);
     skin_ = new TrackedSetting3(defaults, QString::fromUtf8(skinKey.data(), skinKey.size()), TrackedSetting3::Kind::skin,
                                 QString::fromUtf8(rawValue(defaultSkin).data()), nullptr, this);
+    startMarks::mark("services");
 }
 
 VelunApp::~VelunApp() {
@@ -65,15 +71,24 @@ void VelunApp::followQtTexts(bool english) {
 bool VelunApp::start() {
     const QVariantMap properties{{"app", QVariant::fromValue(this)}};
     studioWindow_ = make("StudioWindow.qml", properties);
+    startMarks::mark("studio-window");
     updatesWindow_ = make("UpdatesWindow.qml", properties);
     settingsWindow_ = make("SettingsWindow.qml", properties);
+    startMarks::mark("other-windows");
     if (!studioWindow_ || !updatesWindow_ || !settingsWindow_) return false;
     WindowRegistry3::shared().add(QStringLiteral("studio"), studioWindow_);
     WindowRegistry3::shared().add(QStringLiteral("studio.updates"), updatesWindow_);
     WindowRegistry3::shared().add(QStringLiteral("settings"), settingsWindow_);
     // The update observer runs for the studio window's life and ends with it.
     updates_.observe(studioWindow_);
+    if (startMarks::enabled()) {
+        auto first = std::make_shared<std::atomic_flag>();
+        connect(studioWindow_, &QQuickWindow::frameSwapped, studioWindow_, [first] {
+            if (!first->test_and_set()) startMarks::mark("first-frame");
+        }, Qt::DirectConnection);
+    }
     studioWindow_->show();
+    startMarks::mark("shown");
     return true;
 }
 

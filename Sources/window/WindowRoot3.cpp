@@ -1,5 +1,7 @@
 #include "window/WindowRoot3.h"
 
+#include "core/StartMarks.h"
+
 #include <QGuiApplication>
 
 #include "devices/AudioPort3.h"
@@ -61,7 +63,9 @@ void WindowRoot3::makeDesk() {
     // One desk per window, over the studio's vault; the root owns both.
     auto vault = std::make_shared<document::Vault3>(platform::Folders::data(document::Vault3::studioFolderName),
                                                     document::Vault3::studioByteLimit);
+    startMarks::mark("desk-model");
     desk_ = desk::Desk3::make(std::move(vault));
+    startMarks::mark("desk-made");
     emit deskChanged();
 }
 
@@ -164,7 +168,9 @@ bool WindowRoot3::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void WindowRoot3::appeared() {
+    startMarks::mark("root-made");
     if (studio_ && desk_) studio_->setDesk(desk_);
+    startMarks::mark("desk-attached");
 }
 
 void WindowRoot3::disappeared() {

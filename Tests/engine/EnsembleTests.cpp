@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -75,6 +76,25 @@ TEST(Ensemble, TruncatedDataDropsTheZonesPastItsEnd) {
     EXPECT_EQ(set.zone(17), nullptr);
     EXPECT_EQ(set.zone(60), nullptr);   // 1 + 100
     for (const auto& [key, zone] : set.zones()) EXPECT_LE(zone.start + zone.count, 50) << key;
+}
+
+// The data is mapped: a copy of the set must keep it after the original is gone, and replacing the file
+// by rename, as an upgrade does, must leave a loaded set reading what it loaded.
+TEST(Ensemble, LoadedSamplesOutliveTheOriginalAndAReplacedFile) {
+    const SampleSetFolder folder;
+    std::optional<Ensemble> copy;
+    {
+        const Ensemble set = Ensemble::load(folder.resources());
+        ASSERT_EQ(set.data().size(), testing::rampSamples);
+        copy = set;
+    }
+    const auto replacement = folder.folder() / "Ensemble.dat.new";
+    testing::writeFile(replacement, std::string(std::size_t(testing::rampSamples) * 2, '\0'));
+    std::filesystem::rename(replacement, folder.folder() / "Ensemble.dat");
+    ASSERT_EQ(copy->data().size(), testing::rampSamples);
+    for (std::int64_t i = 0; i < testing::rampSamples; ++i)
+        ASSERT_EQ(copy->data()[std::size_t(i)], testing::rampSample(i)) << "sample " << i;
+    EXPECT_EQ(Ensemble::load(folder.resources()).data()[1], 0);
 }
 
 TEST(Ensemble, UnreadableOrUndecodableFilesGiveAnEmptySet) {

@@ -13,6 +13,7 @@
 #include "support/AllocationCounter.h"
 #include "SampleSetFixture.h"
 #include "engine/Mixer.h"
+#include "engine/FastTanh.h"
 
 namespace quillmar::engine {
 namespace {
@@ -493,8 +494,10 @@ TEST(Mixer, ClearKeepsTheClockAndLevelsAndSilencesTheHallUntilTheNextCue) {
         EXPECT_EQ(m.guitarSpace(), guitarSpace);
     }
 
-    // The voice track sends into the hall, which gives nothing back until a cue configures it again.
-    const float dry = std::tanh(0.1f * 0.85f);
+    // The voice track sends into the hall, which gives nothing back until a cue configures it again: the
+    // output is exactly the dry signal through the mixer's output curve.
+    const float dry = fastTanh(0.1f * 0.85f);
+    ASSERT_NEAR(dry, std::tanh(0.1f * 0.85f), 5e-7f);
     m.add(note(4, 0), counter, 20'000, song, constant(20'000, 0.1f), 1);
     const std::vector<float> silent = mono(m, 8'192);
     EXPECT_TRUE(std::all_of(silent.begin(), silent.end(), [&](float x) { return x == dry; }));

@@ -175,7 +175,11 @@ Item {
                 id: workspace
                 readonly property bool patterns: !(screen.desk && screen.desk.sheet === "rig")
                 anchors.fill: parent
-                name: patterns ? "StrudelPanel3" : "RigSheet3"
+                // Made when a workspace first opens, not with the window, and kept from then on.
+                property bool opened: false
+                readonly property bool showing: view.card === "" && view.coversDesk
+                onShowingChanged: if (showing) opened = true
+                name: !opened && !showing ? screen.noView : patterns ? "StrudelPanel3" : "RigSheet3"
                 properties: patterns ? ({ desk: screen.desk, view: view }) : ({ desk: screen.desk })
                 // The pattern workspace works on the window's drafts; both workspaces leave through the window,
                 // which writes the drafts before the pattern workspace closes.
