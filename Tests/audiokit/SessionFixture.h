@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame/StudioLanguage.h"
+#include "platform/appicons/fake/FakeDesktopEntries.h"
 #include "platform/audio/fake/FakeAudio.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "routing/LoopSession3.h"
@@ -40,6 +41,8 @@ struct PhasedSession : routing::LoopSession3 {
 struct SessionFixture : ::testing::Test {
     std::shared_ptr<platform::FakeAudio> audio = std::make_shared<platform::FakeAudio>();
     std::shared_ptr<platform::AudioSystem> previousAudio;
+    std::shared_ptr<platform::FakeDesktopEntries> entries = std::make_shared<platform::FakeDesktopEntries>();
+    std::shared_ptr<platform::DesktopEntries> previousEntries;
     platform::AudioGraph graph;
     platform::MemoryDefaults prefs;
     std::filesystem::path leases;
@@ -48,6 +51,7 @@ struct SessionFixture : ::testing::Test {
     void SetUp() override {
         frame::StudioLanguage::shared().setEnglish(true);
         previousAudio = platform::installAudioSystem(audio);
+        previousEntries = platform::installDesktopEntries(entries);
         std::string pattern = (std::filesystem::temp_directory_path() / "leases-XXXXXX").string();
         ASSERT_TRUE(mkdtemp(pattern.data()));
         leases = pattern;
@@ -58,6 +62,7 @@ struct SessionFixture : ::testing::Test {
     void TearDown() override {
         session.reset();
         platform::installAudioSystem(previousAudio);
+        platform::installDesktopEntries(previousEntries);
         std::filesystem::remove_all(leases);
         frame::StudioLanguage::shared().setEnglish(false);
     }
@@ -72,6 +77,24 @@ struct SessionFixture : ::testing::Test {
         n.positions = std::move(positions);
         n.rate = 48'000;
         graph.nodes.push_back(n);
+    }
+    // A running application with a client of its own and a desktop entry; the session lists it.
+    void app(std::int64_t pid, const std::string& id, const std::string& name) {
+        entries->addApp(id, name);
+        platform::AudioClientInfo c;
+        c.id = 1000 + std::uint32_t(graph.clients.size()) * 2;
+        c.pid = pid;
+        c.appId = id;
+        graph.clients.push_back(c);
+        platform::AudioNodeInfo n;
+        n.id = c.id + 1;
+        n.name = "stream." + std::to_string(n.id);
+        n.mediaClass = "Stream/Output/Audio";
+        n.client = c.id;
+        n.state = platform::NodeState::running;
+        graph.nodes.push_back(n);
+        audio->setGraph(graph);
+        if (session) session->listApps();
     }
     void opened() {
         session = std::make_unique<PhasedSession>(prefs, leases);
