@@ -12,6 +12,17 @@ namespace quillmar::audiokit {
 using routing::LoopSession3;
 using routing::LoopSource3;
 
+QVariantMap interfaceEntry(const devices::AudioPort3& port) {
+    QStringList labels;
+    for (const auto& l : port.labels) labels << QString::fromStdString(l);
+    return {{"id", QString::fromStdString(port.id)},
+            {"name", QString::fromStdString(port.name)},
+            {"description", QString::fromStdString(port.description())},
+            {"channels", port.channels},
+            {"labels", labels},
+            {"enabled", port.channels > 0}};
+}
+
 AudioSourcesModel3::AudioSourcesModel3(QObject* parent) : QObject(parent) {
     connect(&frame::StudioLanguage::shared(), &frame::StudioLanguage::englishChanged, this, &AudioSourcesModel3::changed);
 }
@@ -76,17 +87,8 @@ QVariantList AudioSourcesModel3::interfaceList() const {
     QVariantList out;
     if (!session_) return out;
     const std::string query = query_.toStdString();
-    for (const auto& port : session_->inputs()) {
-        if (!text::contains(port.name, query)) continue;
-        QStringList labels;
-        for (const auto& l : port.labels) labels << QString::fromStdString(l);
-        out << QVariantMap{{"id", QString::fromStdString(port.id)},
-                           {"name", QString::fromStdString(port.name)},
-                           {"description", QString::fromStdString(port.description())},
-                           {"channels", port.channels},
-                           {"labels", labels},
-                           {"enabled", port.channels > 0}};
-    }
+    for (const auto& port : session_->inputs())
+        if (text::contains(port.name, query)) out << interfaceEntry(port);
     return out;
 }
 

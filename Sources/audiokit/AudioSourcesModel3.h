@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Uuid.h"
+#include "devices/AudioPort3.h"
 #include "routing/LoopPatch3.h"
 
 namespace quillmar::routing {
@@ -18,6 +19,10 @@ class LoopSession3;
 }
 
 namespace quillmar::audiokit {
+
+// One interface row of the picker: {id, name, description, channels, labels, enabled}; a port without
+// channels is listed but cannot be chosen.
+QVariantMap interfaceEntry(const devices::AudioPort3& port);
 
 // What the source picker lists of a session, filtered by `query`, and the bus it adds to. It owns no
 // routing data: every list is read from the session's published state when asked.

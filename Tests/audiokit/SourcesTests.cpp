@@ -64,6 +64,24 @@ TEST_F(Sources, QueriesFilterEveryList) {
     frame::StudioLanguage::shared().setEnglish(true);
 }
 
+TEST(SourcesRow, AnInterfaceWithoutChannelsCannotBeChosen) {
+    struct Case {
+        int channels;
+        double rate;
+        QString description;
+        bool enabled;
+    };
+    for (const auto& c : std::vector<Case>{{0, 48'000, "Desk · 0 ch · 48000 Hz", false},
+                                           {1, 0, "Desk · 1 ch", true},
+                                           {97, 44'100, "Desk · 97 ch · 44100 Hz", true}}) {
+        devices::AudioPort3 port{.id = "desk", .name = "Desk", .channels = c.channels, .sampleRate = c.rate};
+        const auto row = interfaceEntry(port);
+        EXPECT_EQ(row["description"].toString(), c.description);
+        EXPECT_EQ(row["enabled"].toBool(), c.enabled);
+        EXPECT_EQ(row["id"].toString(), "desk");
+    }
+}
+
 TEST_F(Sources, TheBusFallsBackToTheFirst) {
     AudioSourcesModel3 m;
     m.setSession(session.get());
