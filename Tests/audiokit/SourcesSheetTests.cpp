@@ -164,16 +164,25 @@ TEST_F(Picker, EscapeCloses) {
 }
 
 TEST_F(Picker, Screens) {
-    // A disabled interface comes from a fake port only; the list shows the rest of the real session.
     for (const QString skin : {"classic", "sky", "candy"})
         for (bool english : {true, false}) {
             quillmar::testing::English language(english);
             const QString suffix = QStringLiteral("%1-%2").arg(skin, english ? "en" : "zh");
             auto scene = show(skin);
             quillmar::testing::save(scene->grab(), "sources-picker-" + suffix);
-            type(*scene, english ? "o" : "o");
+            type(*scene, "o");
             quillmar::testing::save(scene->grab(), "sources-picker-filtered-" + suffix);
         }
+    // Two buses show the bus picker; an app feeding a bus disables the system row.
+    addBus();
+    session->add({LoopSource3::application("org.example.Player", 0)}, bus(0));
+    for (const QString skin : {"classic", "sky"}) {
+        quillmar::testing::English language(skin == "classic");
+        auto scene = show(skin);
+        EXPECT_TRUE(visible(*scene, "sourcesBus"));
+        EXPECT_FALSE(any(*scene, "systemAudio")->isEnabled());
+        quillmar::testing::save(scene->grab(), QStringLiteral("sources-picker-buses-%1").arg(skin));
+    }
 }
 
 }  // namespace
