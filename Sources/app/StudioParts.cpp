@@ -5,6 +5,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include "automation/Commands.h"
+#include "companion/AppMixerView3.h"
 #include "automation/LiveControl.h"
 #include "desk/DeskServices3.h"
 #include "editors/EditorViews3.h"
@@ -35,6 +36,7 @@
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_AudioKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_CompanionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
@@ -64,6 +66,7 @@ void installStudioParts() {
     quillmar::scripts::registerScriptViews();
     quillmar::rigs::registerRigViews();
     quillmar::recording::registerRecordingViews();
+    quillmar::companion::registerCompanionViews();
     quillmar::phrase::registerPhraseViews();
     quillmar::learning::registerLearningViews();
     quillmar::patterns::registerPatternViews();

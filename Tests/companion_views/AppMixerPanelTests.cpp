@@ -1,0 +1,347 @@
+// The app mixer hosted by name over a real routing session, a fake sound server and a route driver that
+// does nothing: its main areas, the row controls driven by mouse, the poll and screenshots.
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "appaudio/PlaybackProfiles3.h"
+#include "appaudio/PlaybackRack3.h"
+#include "companion/AppMixerView3.h"
+#include "frame/StudioLanguage.h"
+#include "frame_gui/Scene.h"
+#include "platform/appicons/fake/FakeDesktopEntries.h"
+#include "platform/audio/VirtualDevices.h"
+#include "platform/audio/fake/FakeAudio.h"
+#include "platform/defaults/fake/MemoryDefaults.h"
+#include "routing/LoopPresets3.h"
+#include "routing/LoopSession3.h"
+#include "support/Screens.h"
+
+namespace fs = std::filesystem;
+
+namespace quillmar::companion {
+namespace {
+
+using testing::Scene;
+
+class NullDriver final : public appaudio::AppPlaybackDriver3 {
+public:
+    void createTap(const std::string&) override {}
+    void createAggregate(const std::string&) override {}
+    void install(const std::function<appaudio::PlaybackEffect3(double)>& factory,
+                 std::function<void(const std::string&)>) override {
+        effect_ = factory(48'000);
+    }
+    void begin() override {}
+    void end() override {}
+    void destroy() override {}
+
+private:
+    appaudio::PlaybackEffect3 effect_;
+};
+
+template <class P>
+bool waitFor(P done, int ms = 5'000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+struct Mixer : ::testing::Test {
+    std::shared_ptr<platform::FakeAudio> audio = std::make_shared<platform::FakeAudio>();
+    std::shared_ptr<platform::FakeDesktopEntries> entries = std::make_shared<platform::FakeDesktopEntries>();
+    std::shared_ptr<platform::AudioSystem> previousAudio;
+    std::shared_ptr<platform::DesktopEntries> previousEntries;
+    platform::AudioGraph graph;
+    platform::MemoryDefaults prefs;
+    fs::path leases;
+    std::unique_ptr<routing::LoopSession3> session;
+    std::mutex lock;
+    std::vector<appaudio::AppEntry3> playing;
+    std::atomic<int> lists{0};
+
+    void SetUp() override {
+        frame::StudioLanguage::shared().setEnglish(true);
+        previousAudio = platform::installAudioSystem(audio);
+        previousEntries = platform::installDesktopEntries(entries);
+        std::string pattern = (fs::temp_directory_path() / "leases-XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        leases = pattern;
+        std::error_code ignored;
+        fs::remove(appaudio::PlaybackProfiles3::defaultLocation(), ignored);
+        fs::remove(routing::LoopPresets3::file(), ignored);
+        device(2, "speakers", "Speakers", {"FL", "FR"});
+        device(4, "headset", "USB Headphones", {"FL", "FR"});
+        audio->setGraph(graph);
+        for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{
+                 {"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}, {"spotify", "Spotify"}})
+            entries->addApp(id, name);
+        // No favourites stored: the rows are the playing applications.
+        prefs.set(appaudio::PlaybackDesk3::favoriteKey, platform::DefaultsList{});
+        session = std::make_unique<routing::LoopSession3>(prefs, leases);
+        session->playback().makeDriver = [] { return std::make_unique<NullDriver>(); };
+        session->playback().listPlayers = [this] {
+            ++lists;
+            std::lock_guard guard(lock);
+            return playing;
+        };
+    }
+    void TearDown() override {
+        std::vector<std::string> ids;
+        for (const auto& r : session->playback().routes()) ids.push_back(r.first);
+        for (const auto& id : ids) session->playback().stop(id);
+        waitFor([&] { return session->playback().routes().empty(); });
+        session.reset();
+        platform::installAudioSystem(previousAudio);
+        platform::installDesktopEntries(previousEntries);
+        fs::remove_all(leases);
+        frame::StudioLanguage::shared().setEnglish(false);
+    }
+    void device(std::uint32_t id, std::string name, std::string description, std::vector<std::string> positions) {
+        platform::AudioNodeInfo n;
+        n.id = id;
+        n.name = std::move(name);
+        n.description = std::move(description);
+        n.mediaClass = "Audio/Sink";
+        n.channels = int(positions.size());
+        n.positions = std::move(positions);
+        n.rate = 48'000;
+        graph.nodes.push_back(n);
+    }
+    void play(std::vector<appaudio::AppEntry3> list) {
+        std::lock_guard guard(lock);
+        playing = std::move(list);
+    }
+    void open() {
+        session->open();
+        ASSERT_TRUE(session->ownsWorkspace()) << session->message();
+        ASSERT_TRUE(waitFor([&] { return !session->outputs().empty(); }));
+    }
+    std::unique_ptr<Scene> sheet(bool standalone = true, const QString& skin = QStringLiteral("candy")) {
+        return std::make_unique<Scene>(QStringLiteral("MixerSheet.qml"),
+                                       QVariantMap{{"session", QVariant::fromValue<QObject*>(session.get())},
+                                                   {"standalone", standalone},
+                                                   {"skin", skin}});
+    }
+    // The visible item of that name, after the rows have been rebuilt for the latest change.
+    static QQuickItem* item(Scene& scene, const QString& name) {
+        QCoreApplication::processEvents();
+        // Menus open in the window's overlay, beside the sheet rather than under it.
+        return Scene::searchVisible(scene.view().contentItem(), name);
+    }
+    static void click(Scene& scene, QQuickItem* target, Qt::MouseButton button = Qt::LeftButton) {
+        ASSERT_NE(target, nullptr) << "no item to click";
+        const QPoint p = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseClick(&scene.view(), button, {}, p);
+        scene.settle(30);
+    }
+    bool rowsShown(Scene& scene, int n) {
+        return waitFor([&] {
+            int found = 0;
+            for (const char* id : {"mpv", "vlc", "spotify"})
+                if (item(scene, QStringLiteral("player.") + id)) ++found;
+            return found == n;
+        });
+    }
+};
+
+TEST_F(Mixer, MainAreaFollowsTheDesk) {
+    open();
+    auto scene = sheet();
+    auto* view = scene->root()->findChild<QObject*>(QStringLiteral("appMixerView"));
+    ASSERT_NE(view, nullptr);
+    // No favourite is stored and none of the default favourites is installed: nothing to list.
+    ASSERT_TRUE(waitFor([&] { return view->property("mainArea").toString() == "welcome"; }))
+        << view->property("mainArea").toString().toStdString() << " apps " << session->playback().apps().size()
+        << " scanning " << session->playback().scanning() << " watching " << session->playback().watching()
+        << " polling " << view->property("polling").toBool();
+    EXPECT_NE(item(*scene, "welcomeRefresh"), nullptr);
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    click(*scene, item(*scene, "welcomeRefresh"));
+    ASSERT_TRUE(waitFor([&] { return view->property("mainArea").toString() == "list"; }));
+    EXPECT_TRUE(rowsShown(*scene, 2));
+    EXPECT_EQ(item(*scene, "name.vlc")->property("text").toString(), "VLC media player");
+    EXPECT_EQ(item(*scene, "appMixerFooter")->property("text").toString().isEmpty(), false);
+    EXPECT_EQ(item(*scene, "routingStatus"), nullptr);  // idle: no routing bar
+}
+
+TEST_F(Mixer, RowControlsSelectFirstThenEditOnce) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 2));
+    auto& desk = session->playback();
+    desk.select("mpv");
+    auto* vlc = desk.profile("vlc");
+    ASSERT_NE(vlc, nullptr);
+
+    // Mute on a row that is not selected: the row is selected, then one edit mutes it.
+    click(*scene, item(*scene, "mute.vlc"));
+    EXPECT_EQ(desk.selected(), vlc);
+    EXPECT_TRUE(vlc->profile().muted);
+    EXPECT_TRUE(desk.target().canUndo);
+    vlc->history(false);
+    EXPECT_FALSE(vlc->profile().muted);
+
+    // A fader click is one drag: one undo step whatever the moves, and the gain follows the pointer.
+    desk.select("mpv");
+    auto* fader = item(*scene, "fader.vlc");
+    ASSERT_NE(fader, nullptr);
+    const QPoint start = fader->mapToScene(QPointF(fader->width() * 0.9, 13)).toPoint();
+    QTest::mousePress(&scene->view(), Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 6; ++i) QTest::mouseMove(&scene->view(), start - QPoint(int(fader->width() * 0.1) * i, 0), 10);
+    QTest::mouseRelease(&scene->view(), Qt::LeftButton, {}, start - QPoint(int(fader->width() * 0.6), 0));
+    scene->settle(40);
+    EXPECT_EQ(desk.selected(), vlc);
+    const double moved = vlc->profile().gain;
+    EXPECT_LT(moved, 0.5);
+    EXPECT_EQ(item(*scene, "readout.vlc")->property("text").toString(),
+              QStringLiteral("%1%").arg(std::lround(moved * 100)));
+    vlc->history(false);
+    EXPECT_DOUBLE_EQ(vlc->profile().gain, 1.0);
+    EXPECT_FALSE(desk.target().canUndo);
+}
+
+TEST_F(Mixer, FavouriteIsStoredAndResetIsItsOwnStep) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 2));
+    click(*scene, item(*scene, "audio.playback.favorite.vlc"));
+    const auto stored = prefs.list(appaudio::PlaybackDesk3::favoriteKey);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1u);
+    EXPECT_EQ(std::get<std::string>((*stored)[0]), "vlc");
+
+    // The context menu's Reset on a row whose gain was changed brings the default back as one step.
+    auto* mpv = session->playback().profile("mpv");
+    session->playback().select("mpv");
+    mpv->edit([](appaudio::PlaybackProfile3& p) { p.gain = 0.3; });
+    click(*scene, item(*scene, "name.mpv"), Qt::RightButton);
+    auto* reset = item(*scene, "reset.mpv");
+    ASSERT_NE(reset, nullptr);
+    click(*scene, reset);
+    EXPECT_DOUBLE_EQ(mpv->profile().gain, 1.0);
+    mpv->history(false);
+    EXPECT_DOUBLE_EQ(mpv->profile().gain, 0.3);
+}
+
+TEST_F(Mixer, ChoosingAnOutputSelectsAndStoresTheDevice) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    auto* view = scene->root()->findChild<AppMixerView3*>(QStringLiteral("appMixerView"));
+    ASSERT_NE(view, nullptr);
+    const auto rows = view->rows();
+    ASSERT_EQ(rows.size(), 1);
+    QStringList offered;
+    for (const auto& d : rows[0].toMap()["devices"].toList()) offered << d.toMap()["name"].toString();
+    EXPECT_EQ(offered, (QStringList{"Speakers", "USB Headphones"}));
+    view->choose(QStringLiteral("mpv"), QStringLiteral("headset"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(session->playback().profile("mpv")->profile().outputUID, "headset");
+    scene->settle(30);
+    EXPECT_EQ(view->rows()[0].toMap()["outputSymbol"].toString(), "headphones");
+}
+
+TEST_F(Mixer, APickedFileThatIsNoApplicationIsTheDesksNotice) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    auto* view = scene->root()->findChild<AppMixerView3*>(QStringLiteral("appMixerView"));
+    const auto favourites = prefs.list(appaudio::PlaybackDesk3::favoriteKey);
+    view->imported(QStringLiteral("/nowhere/not-an-app.desktop"));
+    scene->settle(30);
+    auto* notice = item(*scene, "appMixerNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->property("text").toString(), "Choose an installed player or browser.");
+    EXPECT_EQ(prefs.list(appaudio::PlaybackDesk3::favoriteKey), favourites);
+}
+
+TEST_F(Mixer, PollsOnlyWhileShown) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    auto* view = scene->root()->findChild<AppMixerView3*>(QStringLiteral("appMixerView"));
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    EXPECT_TRUE(view->polling());
+    scene->root()->setProperty("shown", false);
+    scene->settle(20);
+    EXPECT_FALSE(view->polling());
+    scene->root()->setProperty("shown", true);
+    scene->settle(20);
+    EXPECT_TRUE(view->polling());
+}
+
+// The poll's rules with a short wait: a tick asks only when due, the next wait starts after the refresh
+// ends (never two at once), and a stop drops the refresh still under way.
+TEST(PlayerPoll, WaitsForEachRefreshAndStops) {
+    PlayerPoll3 poll;
+    bool due = false;
+    int started = 0;
+    int inFlight = 0;
+    int most = 0;
+    std::function<void()> pending;
+    poll.start([&] { return due; },
+               [&](std::function<void()> done) {
+                   ++started;
+                   most = std::max(most, ++inFlight);
+                   pending = [&, done] {
+                       --inFlight;
+                       done();
+                   };
+               },
+               20);
+    QTest::qWait(120);
+    EXPECT_EQ(started, 0);  // not due: nothing asked
+    due = true;
+    QTest::qWait(120);
+    EXPECT_EQ(started, 1);  // the first refresh is still out: no second one
+    auto finish = std::exchange(pending, {});
+    finish();
+    ASSERT_TRUE(waitFor([&] { return started == 2; }, 1000));
+    EXPECT_EQ(most, 1);
+    poll.stop();
+    finish = std::exchange(pending, {});
+    finish();  // the dropped refresh ends after the stop: no further tick
+    QTest::qWait(120);
+    EXPECT_EQ(started, 2);
+    EXPECT_FALSE(poll.running());
+}
+
+TEST_F(Mixer, Screens) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}, {"spotify", "Spotify"}});
+    open();
+    for (const bool english : {false, true}) {
+        testing::English language(english);
+        for (const char* skin : {"candy", "classic", "sky"}) {
+            for (const bool standalone : {true, false}) {
+                auto scene = sheet(standalone, QString::fromLatin1(skin));
+                ASSERT_TRUE(rowsShown(*scene, 3));
+                scene->settle(120);
+                const QImage image = scene->grab();
+                EXPECT_GT(testing::colours(image), 40);
+                testing::save(image, QStringLiteral("companion-appmixer-%1-%2-%3")
+                                         .arg(standalone ? "window" : "embedded", skin, english ? "en" : "zh"));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::companion
