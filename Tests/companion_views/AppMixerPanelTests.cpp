@@ -324,9 +324,81 @@ TEST(PlayerPoll, WaitsForEachRefreshAndStops) {
     EXPECT_FALSE(poll.running());
 }
 
+TEST_F(Mixer, RackPanelAddsMovesBypassesRemovesAndResets) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    auto* rack = session->playback().profile("mpv");
+    click(*scene, item(*scene, "effects.mpv"));
+    ASSERT_TRUE(waitFor([&] { return item(*scene, "rackPanel.mpv") != nullptr; }));
+    EXPECT_EQ(session->playback().effectsID(), std::optional<std::string>("mpv"));
+    // Nothing in the chain: no reset, no bypass all, and the add menu offers both kinds in order.
+    EXPECT_EQ(item(*scene, "resetApp.mpv"), nullptr);
+    EXPECT_EQ(item(*scene, "bypassAll.mpv"), nullptr);
+    click(*scene, item(*scene, "addEffect.mpv"));
+    ASSERT_NE(item(*scene, "add.eq"), nullptr);
+    ASSERT_NE(item(*scene, "add.compressor"), nullptr);
+    click(*scene, item(*scene, "add.compressor"));
+    ASSERT_EQ(rack->profile().inserts.size(), 1u);
+    // One insert: its move tool is off; the menu now offers only the EQ.
+    ASSERT_NE(item(*scene, "move.compressor"), nullptr);
+    EXPECT_FALSE(item(*scene, "move.compressor")->isEnabled());
+    click(*scene, item(*scene, "addEffect.mpv"));
+    EXPECT_EQ(item(*scene, "add.compressor"), nullptr);
+    click(*scene, item(*scene, "add.eq"));
+    using Insert = appaudio::PlaybackProfile3::Insert;
+    EXPECT_EQ(rack->profile().inserts, (std::vector<Insert>{Insert::compressor, Insert::eq}));
+    // Both in: the header reads "Signal chain" and the add menu goes.
+    EXPECT_EQ(item(*scene, "addEffect.mpv"), nullptr);
+    click(*scene, item(*scene, "move.compressor"));
+    EXPECT_EQ(rack->profile().inserts, (std::vector<Insert>{Insert::eq, Insert::compressor}));
+    click(*scene, item(*scene, "bypass.eq"));
+    EXPECT_TRUE(rack->profile().eq.bypassed);
+    click(*scene, item(*scene, "bypassAll.mpv"));
+    EXPECT_TRUE(rack->profile().bypassed);
+
+    // A threshold drag is one step, and its readout keeps the C format.
+    const auto steps = [&] { int n = 0; while (rack->canStep(false)) { rack->history(false); ++n; } return n; };
+    auto* threshold = item(*scene, "control.compressor.0");
+    ASSERT_NE(threshold, nullptr);
+    const QPoint p = threshold->mapToScene(QPointF(threshold->width() * 0.2, 13)).toPoint();
+    QTest::mousePress(&scene->view(), Qt::LeftButton, {}, p);
+    for (int i = 1; i <= 5; ++i) QTest::mouseMove(&scene->view(), p + QPoint(4 * i, 0), 10);
+    QTest::mouseRelease(&scene->view(), Qt::LeftButton, {}, p + QPoint(20, 0));
+    scene->settle(30);
+    const double db = rack->profile().compressor.thresholdDB;
+    EXPECT_NE(db, -18);
+    EXPECT_EQ(item(*scene, "readout.compressor.0")->property("text").toString().toStdString(),
+              (db < 0 ? "-" : "") + std::to_string(std::lround(std::abs(db))) + " dB");
+    click(*scene, item(*scene, "remove.eq"));
+    EXPECT_EQ(rack->profile().inserts, (std::vector<Insert>{Insert::compressor}));
+    click(*scene, item(*scene, "resetApp.mpv"));
+    EXPECT_TRUE(rack->profile().inserts.empty());
+    EXPECT_FALSE(rack->profile().bypassed);
+    // Every change above was its own step: add, add, move, bypass, bypass all, the drag, remove, reset.
+    EXPECT_EQ(steps(), 8);
+}
+
 TEST_F(Mixer, Screens) {
     play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}, {"spotify", "Spotify"}});
     open();
+    // One row routed onto a chosen output with its rack open.
+    auto& desk = session->playback();
+    desk.scan();
+    ASSERT_TRUE(waitFor([&] { return desk.profile("vlc") != nullptr; }));
+    desk.select("vlc");
+    desk.selected()->edit([](appaudio::PlaybackProfile3& p) {
+        p.outputUID = "speakers";
+        p.inserts = {appaudio::PlaybackProfile3::Insert::eq};
+        p.eq.lowDB = 3.1;
+    });
+    session->redirect(desk.selected());
+    ASSERT_TRUE(waitFor([&] {
+        auto s = desk.states().find("vlc");
+        return s != desk.states().end() && s->second == appaudio::PlaybackDesk3::State::playing;
+    })) << session->message();
+    desk.toggleEffects("vlc");
     for (const bool english : {false, true}) {
         testing::English language(english);
         for (const char* skin : {"candy", "classic", "sky"}) {

@@ -187,6 +187,16 @@ Item {
                                 outputWidth: mixer.outputWidth(root.width)
                                 actionWidth: mixer.actionWidth(root.width)
                             }
+                            Loader {
+                                width: parent.width
+                                active: entry.row.opened === true
+                                visible: active
+                                sourceComponent: PlaybackRackPanel3 {
+                                    width: parent ? parent.width : 0
+                                    session: root.session
+                                    appID: entry.modelData
+                                }
+                            }
                         }
                     }
                 }
