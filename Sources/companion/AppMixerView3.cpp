@@ -338,6 +338,9 @@ void registerCompanionViews() {
     frame::ViewRegistry3::shared().add(QStringLiteral("AppMixerPanel3"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Companion/AppMixerPanel3.qml")),
                                        {{"session", "QtObject"}});
+    frame::ViewRegistry3::shared().add(QStringLiteral("VirtualSendPanel3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Companion/VirtualSendPanel3.qml")),
+                                       {{"session", "QtObject"}, {"desk", "QtObject"}, {"close", "var"}});
 }
 
 }  // namespace quillmar::companion

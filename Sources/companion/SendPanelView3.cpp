@@ -1,0 +1,104 @@
+#include "companion/SendPanelView3.h"
+
+#include <string>
+
+#include "audiokit/AudioTexts3.h"
+#include "core/Uuid.h"
+#include "frame/StudioLanguage.h"
+#include "routing/LoopSession3.h"
+
+namespace quillmar::companion {
+
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+bool english() { return frame::StudioLanguage::shared().english(); }
+constexpr const char* startSignature = "start(QObject*,QString,QString)";
+
+}  // namespace
+
+SendPanelView3::SendPanelView3(QObject* parent) : QObject(parent) {
+    connect(&frame::StudioLanguage::shared(), &frame::StudioLanguage::englishChanged, this, &SendPanelView3::changed);
+}
+
+QObject* SendPanelView3::sessionObject() const { return session_.data(); }
+
+void SendPanelView3::setSession(QObject* object) {
+    auto* session = qobject_cast<routing::LoopSession3*>(object);
+    if (session == session_) return;
+    QObject::disconnect(watching_);
+    session_ = session;
+    if (session_) watching_ = connect(session_, &routing::LoopSession3::changed, this, &SendPanelView3::changed);
+    emit changed();
+}
+
+void SendPanelView3::setDestination(const QString& id) {
+    if (id == destination_) return;
+    destination_ = id;
+    emit changed();
+}
+
+void SendPanelView3::setReceiver(const QString& id) {
+    if (id == receiver_) return;
+    receiver_ = id;
+    emit changed();
+}
+
+bool SendPanelView3::busInstalled() const { return session_ && session_->busInstalled(); }
+
+QVariantList SendPanelView3::buses() const {
+    QVariantList list;
+    if (!session_) return list;
+    const bool en = english();
+    for (const auto& bus : session_->edits().patch.graph.buses)
+        list.append(QVariantMap{{"id", q(bus.id.text())}, {"name", q(audiokit::displayName(bus, en))}});
+    return list;
+}
+
+QVariantList SendPanelView3::apps() const {
+    QVariantList list;
+    if (!session_) return list;
+    for (const auto& app : session_->apps()) list.append(QVariantMap{{"id", q(app.id)}, {"name", q(app.name)}});
+    return list;
+}
+
+QString SendPanelView3::feedLine() const {
+    if (!session_ || destination_.isEmpty()) return {};
+    const auto& graph = session_->edits().patch.graph;
+    const std::string wanted = destination_.toStdString();
+    for (const auto& bus : graph.buses) {
+        if (bus.id.text() != wanted) continue;
+        std::string line = audiokit::displayName(bus, english()) + " ← ";
+        bool first = true;
+        for (const auto& cable : graph.cables) {
+            if (cable.bus != bus.id) continue;
+            if (!first) line += ", ";
+            line += session_->label(cable.source);
+            first = false;
+        }
+        return q(line);
+    }
+    return {};
+}
+
+bool SendPanelView3::sessionStarts() const {
+    return session_ && session_->metaObject()->indexOfMethod(startSignature) >= 0;
+}
+
+bool SendPanelView3::canStart() const {
+    return sessionStarts() && !receiver_.isEmpty() && !destination_.isEmpty();
+}
+
+bool SendPanelView3::start(QObject* desk) {
+    if (!canStart()) return false;
+    return QMetaObject::invokeMethod(session_, "start", Q_ARG(QObject*, desk), Q_ARG(QString, destination_),
+                                     Q_ARG(QString, receiver_));
+}
+
+void SendPanelView3::refresh() {
+    if (!session_) return;
+    session_->refresh();
+    session_->listApps();
+}
+
+}  // namespace quillmar::companion
