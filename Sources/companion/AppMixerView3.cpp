@@ -313,9 +313,7 @@ void AppMixerView3::reset(const QString& id) {
 
 void AppMixerView3::stopCapture() {
     if (!session_ || !stopEnabled()) return;
-    // The run's own stop belongs to the session; an older session without it leaves the run as it is.
-    if (session_->metaObject()->indexOfMethod("stop(QString)") >= 0)
-        QMetaObject::invokeMethod(session_, "stop", Q_ARG(QString, QString()));
+    session_->stop(std::string());
 }
 
 void AppMixerView3::imported(const QString& file) {

@@ -57,7 +57,7 @@ void QuickMenuView3::update() {
     emit changed();
 }
 
-bool QuickMenuView3::holdsTakes() const { return false; }
+bool QuickMenuView3::holdsTakes() const { return session_ && !session_->takes().empty(); }
 
 bool QuickMenuView3::busy() const { return session_ && session_->busy(); }
 
@@ -165,9 +165,7 @@ void QuickMenuView3::stopAll() {
     if (!session_) return;
     QPointer<routing::LoopSession3> session = session_;
     quickMenu::stopEverything(session_->playback(), [session] {
-        // The run's stop belongs to the session; without one there is no run to stop.
-        if (session && session->metaObject()->indexOfMethod("stop(QString)") >= 0)
-            QMetaObject::invokeMethod(session, "stop", Q_ARG(QString, QString()));
+        if (session) session->stop(std::string());
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "audiokit/AudioTexts3.h"
 #include "core/Uuid.h"
+#include "desk/Desk3.h"
 #include "frame/StudioLanguage.h"
 #include "routing/LoopSession3.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 bool english() { return frame::StudioLanguage::shared().english(); }
-constexpr const char* startSignature = "start(QObject*,QString,QString)";
 
 }  // namespace
 
@@ -81,18 +81,15 @@ QString SendPanelView3::feedLine() const {
     return {};
 }
 
-bool SendPanelView3::sessionStarts() const {
-    return session_ && session_->metaObject()->indexOfMethod(startSignature) >= 0;
-}
-
-bool SendPanelView3::canStart() const {
-    return sessionStarts() && !receiver_.isEmpty() && !destination_.isEmpty();
-}
+bool SendPanelView3::canStart() const { return session_ && !receiver_.isEmpty() && !destination_.isEmpty(); }
 
 bool SendPanelView3::start(QObject* desk) {
     if (!canStart()) return false;
-    return QMetaObject::invokeMethod(session_, "start", Q_ARG(QObject*, desk), Q_ARG(QString, destination_),
-                                     Q_ARG(QString, receiver_));
+    const auto bus = Uuid::parse(destination_.toStdString());
+    if (!bus) return false;
+    // The session checks the share and reports a refusal in its own message.
+    session_->start(qobject_cast<desk::Desk3*>(desk), routing::LoopPublish3{*bus, receiver_.toStdString()});
+    return true;
 }
 
 void SendPanelView3::refresh() {

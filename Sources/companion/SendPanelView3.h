@@ -41,7 +41,7 @@ public:
     QVariantList buses() const;
     QVariantList apps() const;
     QString feedLine() const;
-    // Both chosen, and the session runs shares.
+    // Both chosen.
     bool canStart() const;
 
     // Starts routing with the chosen bus shared, leaving out the receiving application.
@@ -54,8 +54,6 @@ signals:
     void changed();
 
 private:
-    bool sessionStarts() const;
-
     QPointer<routing::LoopSession3> session_;
     QMetaObject::Connection watching_;
     QString destination_;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include "SessionFixture.h"
 #include "companion/SendPanelView3.h"
 #include "platform/audio/VirtualDevices.h"
@@ -110,6 +112,49 @@ TEST_F(Send, PickersAndFeedLine) {
     // A bus id that is not in the patch shows no line.
     send->setDestination(QString::fromStdString(Uuid::make().text()));
     EXPECT_TRUE(send->feedLine().isEmpty());
+}
+
+// "Start and share" starts a run sharing the chosen bus and closes the panel; the app mixer's routing bar
+// then tells of the shared bus, and its "Stop capture" ends the run.
+TEST_F(Send, StartAndShareRunsAndTheMixerStopsIt) {
+    installBus();
+    runApp(4242, "obs", "OBS Studio");
+    open();
+    ASSERT_TRUE(waitFor([&] { return session->busInstalled(); }));
+    session->listApps();
+    ASSERT_TRUE(waitFor([&] { return !session->apps().empty(); }));
+    // The capture watches the application's process, so it is a live one.
+    QProcess player;
+    player.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(player.waitForStarted());
+    runApp(player.processId(), "mpv", "mpv Media Player");
+    session->listApps();
+    ASSERT_TRUE(waitFor([&] { return session->apps().size() == 2; }));
+    const auto mix = session->edits().patch.graph.buses[0].id;
+    session->add({routing::LoopSource3::application("mpv", 0)}, mix);
+    auto scene = panel();
+    auto* send = view(*scene);
+    send->setDestination(QString::fromStdString(mix.text()));
+    send->setReceiver(QStringLiteral("obs"));
+    EXPECT_EQ(send->feedLine().toStdString(), "Main mix ← " + session->label(routing::LoopSource3::application("mpv", 0)));
+    scene->settle(20);
+    ASSERT_TRUE(item(*scene, "startAndShare")->isEnabled());
+    click(*scene, item(*scene, "startAndShare"));
+    EXPECT_EQ(scene->root()->property("closed").toInt(), 1);
+    ASSERT_TRUE(waitFor([&] { return session->phase() == routing::LoopSession3::Phase::running || !session->message().empty(); }))
+        << session->message();
+    ASSERT_EQ(session->phase(), routing::LoopSession3::Phase::running) << session->message();
+    EXPECT_TRUE(session->sharedBus().has_value());
+
+    auto mixer = sheet();
+    ASSERT_NE(item(*mixer, "routingStatus"), nullptr);
+    EXPECT_EQ(item(*mixer, "routingStatus")->property("text").toString(), "Virtual bus active");
+    click(*mixer, item(*mixer, "stopCapture"));
+    ASSERT_TRUE(waitFor([&] { return session->phase() == routing::LoopSession3::Phase::idle; }));
+    mixer->settle(20);
+    EXPECT_EQ(item(*mixer, "routingStatus"), nullptr);
+    player.kill();
+    player.waitForFinished();
 }
 
 TEST_F(Send, Screens) {
