@@ -43,6 +43,16 @@ Menu {
         objectName: "audio.presets"
         title: overflow.t("预设", "Presets")
         enabled: overflow.workspace.ready && !(overflow.workspace.empty && overflow.names.length === 0)
+        onAboutToShow: {
+            for (let i = 0; i < presets.count; ++i) {
+                const item = presets.itemAt(i)
+                if (item && item.subMenu === deleting) {
+                    const shown = overflow.names.length > 0
+                    item.visible = shown
+                    item.height = shown ? Qt.binding(() => item.implicitHeight) : 0
+                }
+            }
+        }
 
         MenuItem {
             objectName: "audio.savePreset"
@@ -64,26 +74,22 @@ Menu {
             onObjectAdded: (index, object) => presets.insertItem(index + 1, object)
             onObjectRemoved: (index, object) => presets.removeItem(object)
         }
-        Instantiator {
-            model: overflow.names.length > 0 ? 1 : 0
-            delegate: Menu {
-                id: deleting
-                objectName: "audio.deleteMenu"
-                title: overflow.t("删除", "Delete")
-                Instantiator {
-                    model: overflow.names
-                    delegate: MenuItem {
-                        required property string modelData
-                        objectName: "audio.delete." + modelData
-                        text: modelData
-                        onTriggered: overflow.workspace.removing = modelData
-                    }
-                    onObjectAdded: (index, object) => deleting.insertItem(index, object)
-                    onObjectRemoved: (index, object) => deleting.removeItem(object)
+        // Shown only while names are stored; its item is found on each opening.
+        Menu {
+            id: deleting
+            objectName: "audio.deleteMenu"
+            title: overflow.t("删除", "Delete")
+            Instantiator {
+                model: overflow.names
+                delegate: MenuItem {
+                    required property string modelData
+                    objectName: "audio.delete." + modelData
+                    text: modelData
+                    onTriggered: overflow.workspace.removing = modelData
                 }
+                onObjectAdded: (index, object) => deleting.insertItem(index, object)
+                onObjectRemoved: (index, object) => deleting.removeItem(object)
             }
-            onObjectAdded: (index, object) => presets.insertMenu(1 + overflow.names.length, object)
-            onObjectRemoved: (index, object) => presets.removeMenu(object)
         }
         MenuSeparator {}
         MenuItem {
