@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "frame/EditCommands3.h"
 #include "frame/StudioLanguage.h"
 #include "frame_gui/Scene.h"
 #include "platform/appicons/DesktopEntries.h"
@@ -24,6 +25,7 @@
 #include "routing/LoopPresets3.h"
 #include "routing/LoopSession3.h"
 #include "support/Screens.h"
+#include "workspace/WorkspaceTexts3.h"
 
 using namespace quillmar;
 using namespace quillmar::routing;
@@ -61,6 +63,12 @@ QQuickItem* submenuItem(QQuickItem* item, const QString& name) {
     return nullptr;
 }
 
+// The phase is the run's to move; the tests move it by hand.
+struct TestSession : LoopSession3 {
+    using LoopSession3::LoopSession3;
+    using LoopSession3::setPhase;
+};
+
 struct Workspace : ::testing::Test {
     std::shared_ptr<platform::FakeAudio> audio = std::make_shared<platform::FakeAudio>();
     std::shared_ptr<platform::FakeDesktopEntries> entries = std::make_shared<platform::FakeDesktopEntries>();
@@ -69,7 +77,7 @@ struct Workspace : ::testing::Test {
     platform::AudioGraph graph;
     platform::MemoryDefaults prefs;
     fs::path leases;
-    std::unique_ptr<LoopSession3> session;
+    std::unique_ptr<TestSession> session;
     std::unique_ptr<Scene> scene;
 
     void SetUp() override {
@@ -85,7 +93,7 @@ struct Workspace : ::testing::Test {
         device(3, "mono", "Mono", "Audio/Sink", {"MONO"});
         device(4, "phones", "Phones", "Audio/Sink", {"FL", "FR"});
         audio->setGraph(graph);
-        session = std::make_unique<LoopSession3>(prefs, leases);
+        session = std::make_unique<TestSession>(prefs, leases);
     }
     void TearDown() override {
         scene.reset();
@@ -145,6 +153,26 @@ struct Workspace : ::testing::Test {
     std::size_t steps() const { return session->edits().history.ledger.past.size(); }
     Uuid mix() const { return patch().graph.buses[0].id; }
     bool visible(const char* name) { return find(name) != nullptr; }
+    const LoopCable3& cable(std::size_t i = 0) const { return patch().graph.cables.at(i); }
+    // Presses a slider's handle, moves it by `dx` in steps and, unless `hold`, lets go.
+    void drag(const char* name, int dx, bool hold = false) {
+        QQuickItem* slider = find(name);
+        ASSERT_NE(slider, nullptr) << name;
+        auto* handle = slider->property("handle").value<QQuickItem*>();
+        ASSERT_NE(handle, nullptr);
+        QPoint at = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        QTest::mousePress(&scene->view(), Qt::LeftButton, {}, at);
+        for (int i = 1; i <= 6; ++i) {
+            QTest::mouseMove(&scene->view(), at + QPoint(dx * i / 6, 0));
+            scene->settle(20);
+        }
+        if (!hold) QTest::mouseRelease(&scene->view(), Qt::LeftButton, {}, at + QPoint(dx, 0));
+        scene->settle(100);
+    }
+    QString text(const char* name) {
+        QQuickItem* item = find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<none>");
+    }
 };
 
 }  // namespace
@@ -341,4 +369,243 @@ TEST_F(Workspace, PresetsSaveLoadAndDeleteOnlyOnConfirmation) {
     click("audio.more");
     openSubmenu("audio.presets");
     EXPECT_EQ(submenuItem(scene->view().contentItem(), "audio.deleteMenu"), nullptr);
+}
+
+TEST_F(Workspace, TheCableRowEditsTheSelectedCable) {
+    show(true);
+    const auto right = LoopSource3::application("org.example.Player", 1);
+    const auto left = LoopSource3::application("org.example.Player", 0);
+    session->patch(right, mix());
+    session->patch(left, mix());
+    session->patch(LoopSource3::input(2), mix());
+    session->select(cable(2).id);
+    scene->settle(200);
+    ASSERT_TRUE(visible("audio.cableRow"));
+    EXPECT_TRUE(text("audio.cableLabel").endsWith(" → Main mix")) << text("audio.cableLabel").toStdString();
+    EXPECT_EQ(text("audio.cableGainText"), "+0.0 dB");
+    EXPECT_EQ(text("audio.cablePanText"), "C");
+
+    // One slider drag while idle is one undo step.
+    const auto before = steps();
+    drag("audio.cableGain", -40);
+    EXPECT_LT(cable(2).gainDB, -1);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(text("audio.cableGainText").toStdString(), workspace::gainReadout(cable(2).gainDB));
+    drag("audio.cablePan", 30);
+    EXPECT_GT(cable(2).pan, 0.05);
+    EXPECT_EQ(steps(), before + 2);
+    EXPECT_EQ(text("audio.cablePanText").toStdString(), workspace::panReadout(cable(2).pan));
+
+    // Mute pad, then Reset from the menu: an input goes to the centre, app sides hard left and right.
+    click("audio.cableMute");
+    EXPECT_TRUE(cable(2).muted);
+    click("audio.cableMenu");
+    click("audio.cableReset");
+    EXPECT_EQ(cable(2).gainDB, 0);
+    EXPECT_EQ(cable(2).pan, 0);
+    session->edit([&](LoopPatch3& p) {
+        p.graph.cables[0].pan = 0.2;
+        p.graph.cables[1].pan = 0.5;
+        p.graph.cables[1].gainDB = -3;
+    });
+    for (const auto& [index, pan] : {std::pair{0, 1.0}, std::pair{1, -1.0}}) {
+        session->select(cable(index).id);
+        scene->settle();
+        click("audio.cableMenu");
+        click("audio.cableReset");
+        EXPECT_EQ(cable(index).pan, pan) << index;
+        EXPECT_EQ(cable(index).gainDB, 0) << index;
+    }
+
+    // A muted source trim marks the rows of both sides, not the input's.
+    EXPECT_FALSE(visible("audio.cableSourceMuted"));
+    session->editSource(left, [](LoopSourceMix3& m) { m.muted = true; });
+    for (std::size_t i : {0u, 1u}) {
+        session->select(cable(i).id);
+        scene->settle();
+        EXPECT_TRUE(visible("audio.cableSourceMuted")) << i;
+    }
+    session->select(cable(2).id);
+    scene->settle();
+    EXPECT_FALSE(visible("audio.cableSourceMuted"));
+
+    // While running: level edits pass, rewiring is disabled.
+    session->setPhase(LoopSession3::Phase::running);
+    scene->settle();
+    const bool muted = cable(2).muted;
+    click("audio.cableMute");
+    EXPECT_EQ(cable(2).muted, !muted);
+    drag("audio.cableGain", -20);
+    EXPECT_LT(cable(2).gainDB, -1);
+    click("audio.cableMenu");
+    EXPECT_FALSE(find("audio.cableDisconnect")->isEnabled());
+    EXPECT_FALSE(find("audio.cableRemoveSource")->isEnabled());
+    EXPECT_TRUE(find("audio.cableReset")->isEnabled());
+    QTest::keyClick(&scene->view(), Qt::Key_Escape);
+    scene->settle(200);
+    session->setPhase(LoopSession3::Phase::idle);
+    scene->settle();
+
+    // Disconnect removes only this cable; Remove source takes only that side of the app.
+    click("audio.cableMenu");
+    click("audio.cableDisconnect");
+    ASSERT_EQ(patch().graph.cables.size(), 2u);
+    EXPECT_FALSE(visible("audio.cableRow"));
+    session->select(cable(0).id);
+    scene->settle();
+    click("audio.cableMenu");
+    click("audio.cableRemoveSource");
+    ASSERT_EQ(patch().graph.cables.size(), 1u);
+    EXPECT_EQ(cable(0).source, left);
+
+    // The close tool drops the selection.
+    session->select(cable(0).id);
+    scene->settle();
+    click("audio.cableClose");
+    EXPECT_FALSE(session->selected());
+    EXPECT_FALSE(visible("audio.cableRow"));
+}
+
+TEST_F(Workspace, APaneSwitchEndsADragAsOneStep) {
+    show(true);
+    session->patch(LoopSource3::input(0), mix());
+    scene->settle(200);
+    const auto before = steps();
+    drag("audio.cableGain", -40, true);  // still held
+    session->setPane(LoopSession3::Pane::playback);
+    scene->settle(200);
+    QTest::mouseRelease(&scene->view(), Qt::LeftButton);
+    scene->settle();
+    EXPECT_EQ(steps(), before + 1);
+
+    // The app mixer pane: its placeholder, Refresh apps, no canvas, bar or cable row.
+    QQuickItem* mixer = find("audio.mixerHost");
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_FALSE(mixer->property("registered").toBool());
+    EXPECT_FALSE(visible("audio.canvasHost"));
+    EXPECT_FALSE(visible("audio.bottomBar"));
+    EXPECT_FALSE(visible("audio.cableRow"));
+    EXPECT_EQ(find("audio.primary")->property("label").toString(), "Refresh apps");
+    // The title's picker goes back to the canvas.
+    click("audio.workspaceTitle");
+    click("audio.pane.canvas");
+    EXPECT_EQ(session->pane(), LoopSession3::Pane::canvas);
+    EXPECT_TRUE(visible("audio.canvasHost"));
+}
+
+TEST_F(Workspace, TheMonitorPickerMovesTheMonitorAndShowsAnOfflineDevice) {
+    show(true);
+    session->patch(LoopSource3::input(0), mix());
+    scene->settle(200);
+    EXPECT_FALSE(visible("audio.monitor"));  // nothing monitored
+    session->setMonitor(mix(), "speakers");
+    scene->settle();
+    ASSERT_TRUE(visible("audio.monitor"));
+    EXPECT_EQ(text("audio.monitorCaption"), "Monitor output");
+    EXPECT_EQ(text("audio.monitorDevice"), "Speakers");
+    EXPECT_EQ(find("audio.monitor")->property("texts").toMap().value("summary").toString(), "Speakers · Main mix");
+
+    click("audio.monitor");
+    EXPECT_FALSE(visible("audio.monitorPort.mono"));  // a mono sink is never offered
+    ASSERT_TRUE(visible("audio.monitorPort.phones"));
+    click("audio.monitorPort.phones");
+    EXPECT_EQ(patch().graph.output, "phones");
+    EXPECT_EQ(text("audio.monitorDevice"), "Phones");
+
+    // The device goes away: offline, in the accent colour.
+    graph.nodes.erase(graph.nodes.begin() + 3);
+    audio->setGraph(graph);
+    session->refresh();
+    ASSERT_TRUE(waitFor([&] {
+        QCoreApplication::processEvents();
+        return text("audio.monitorDevice") == "Device offline";
+    }));
+    EXPECT_TRUE(find("audio.monitor")->property("texts").toMap().value("offline").toBool());
+
+    // Running: a plain indicator.
+    session->setPhase(LoopSession3::Phase::running);
+    scene->settle();
+    EXPECT_FALSE(find("audio.monitor")->isEnabled());
+    session->setPhase(LoopSession3::Phase::idle);
+}
+
+TEST_F(Workspace, TheEmbeddedHeaderAndTheEditMenu) {
+    show(false);
+    ASSERT_TRUE(session->ownsWorkspace());
+    EXPECT_TRUE(visible("audio.header"));
+    EXPECT_FALSE(visible("studio.titleBar"));
+    EXPECT_TRUE(workspace()->property("dismissible").toBool());
+    QQuickItem* back = find("audio.back");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_EQ(back->property("help").toString(), "Back to Studio");
+    click(back);
+    EXPECT_EQ(scene->root()->property("backs").toInt(), 1);
+
+    // The frame's Edit menu undoes a bus added from the header's menu.
+    frame::EditCommands3 commands;
+    commands.setEnglish(true);
+    commands.setWindow(&scene->view());
+    click("audio.more");
+    click("audio.addBus");
+    ASSERT_EQ(patch().graph.buses.size(), 2u);
+    commands.refresh();
+    int undo = -1;
+    for (std::size_t i = 0; i < commands.entries().size(); ++i)
+        if (commands.entries()[i].title == "Undo routing edit") undo = int(i);
+    ASSERT_GE(undo, 0);
+    EXPECT_TRUE(commands.trigger(undo));
+    EXPECT_EQ(patch().graph.buses.size(), 1u);
+
+    // The workspace closes when it goes.
+    scene.reset();
+    EXPECT_FALSE(session->ownsWorkspace());
+}
+
+TEST_F(Workspace, Screenshots) {
+    const struct {
+        const char* skin;
+        bool english;
+    } looks[] = {{"classic", false}, {"classic", true}, {"candy", true}, {"sky", false}, {"sky", true}};
+    for (bool window : {true, false})
+        for (const auto& look : looks) {
+            quillmar::testing::English language(look.english);
+            const QString tag = QStringLiteral("%1-%2-%3").arg(window ? "window" : "embedded", look.skin,
+                                                              look.english ? "en" : "zh");
+            auto shoot = [&](const char* state) {
+                scene->settle(250);
+                const QImage image = scene->grab();
+                ASSERT_FALSE(image.isNull());
+                EXPECT_GT(quillmar::testing::colours(image), 8) << state << " " << tag.toStdString();
+                quillmar::testing::save(image, QStringLiteral("workspace-%1-%2").arg(
+                                                   window ? "window" : "embedded", QString::fromLatin1(state)) +
+                                                   QStringLiteral("-%1-%2").arg(look.skin, look.english ? "en" : "zh"));
+            };
+            {
+                LoopSession3 other(prefs, leases);
+                other.open();
+                show(window, {{"skin", look.skin}});
+                shoot("notowned");
+                scene.reset();
+            }
+            show(window, {{"skin", look.skin}});
+            session->newPatch();
+            shoot("welcome");
+            session->patch(LoopSource3::input(0), mix());
+            session->setMonitor(mix(), "speakers");
+            shoot("canvas");
+            session->setPhase(LoopSession3::Phase::running);
+            shoot("running");
+            session->setPhase(LoopSession3::Phase::idle);
+            session->setPane(LoopSession3::Pane::playback);
+            shoot("mixer");
+            session->setPane(LoopSession3::Pane::canvas);
+            if (!look.english && QString::fromLatin1(look.skin) == "classic") {
+                click("audio.more");
+                shoot("menu");
+                QTest::keyClick(&scene->view(), Qt::Key_Escape);
+            }
+            scene.reset();
+            session->close();
+        }
 }

@@ -55,6 +55,17 @@ Item {
         session: root.session
     }
 
+    // The Edit menu's target for the whole content.
+    SessionEdits3 {
+        id: graphEdits
+        session: root.session
+    }
+    EditFocus3 {
+        key: EditFocus3.GraphEdits
+        source: graphEdits
+        scene: true
+    }
+
     function openWorkspace() {
         if (!root.session) return
         if (root.windowToolbar) root.session.reveal()
