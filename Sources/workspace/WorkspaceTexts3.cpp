@@ -82,4 +82,57 @@ MonitorTexts3 monitorTexts(const routing::LoopGraph3& graph, const std::vector<d
     return out;
 }
 
+namespace {
+
+const char* pick(bool english, const char* zh, const char* en) { return english ? en : zh; }
+
+}  // namespace
+
+std::string scope(const TransportFacts3& facts, bool english) {
+    const std::string base = facts.armed ? pick(english, "本地录音", "Local recording") : pick(english, "仅监听", "Monitor only");
+    if (facts.waiting) return pick(english, "正在切换设备…", "Switching audio devices…");
+    if (facts.sharedName) return (facts.armed ? base + " · " : std::string()) + *facts.sharedName + " → Velun Virtual Bus";
+    if (facts.wholeSystem)
+        return base + pick(english, " · 包括全系统声音、通知和通话。", " · All system audio, including alerts and calls.");
+    if (facts.monitored)
+        return base + pick(english, " · 用耳机监听，约 80 毫秒缓冲。", " · Use headphones. Approx. 80 ms monitor buffer.");
+    return base;
+}
+
+std::string windowStatus(const TransportFacts3& facts, bool english) {
+    if (facts.waiting || facts.wholeSystem || facts.shared) return scope(facts, english);
+    if (!facts.monitored && !facts.armed) return pick(english, "请选择录音或监听", "Choose Record or Monitor");
+    if (facts.monitored) {
+        const std::string hint = pick(english, "建议用耳机 · 约 80 毫秒", "Use headphones · ~80 ms");
+        if (!facts.armed) return std::string(pick(english, "仅监听", "Monitor only")) + " · " + hint;
+        if (facts.running) return std::string(pick(english, "正在录音", "Recording")) + " · " + hint;
+        return hint;
+    }
+    return facts.running ? scope(facts, english) : pick(english, "准备录音", "Ready to record");
+}
+
+std::string takeStatus(std::size_t takes, std::size_t saved, bool allSaved, bool english) {
+    if (takes == 1) return allSaved ? pick(english, "已导出 1 段录音", "1 take exported") : pick(english, "1 段录音待导出", "1 take ready");
+    if (english) return std::to_string(saved) + " of " + std::to_string(takes) + " takes exported";
+    return "已导出 " + std::to_string(saved) + " / " + std::to_string(takes) + " 段录音";
+}
+
+TransportFacts3 transportFacts(const routing::LoopPatch3& patch, const std::optional<Uuid>& sharedBus, bool waiting,
+                               bool running, bool english) {
+    TransportFacts3 facts;
+    facts.armed = patch.recordings() >= 1;
+    facts.monitored = patch.monitored();
+    facts.wholeSystem = patch.wholeSystem();
+    facts.waiting = waiting;
+    facts.running = running;
+    facts.shared = sharedBus.has_value();
+    if (sharedBus)
+        for (const auto& bus : patch.graph.buses)
+            if (bus.id == *sharedBus) {
+                facts.sharedName = audiokit::displayName(bus, english);
+                break;
+            }
+    return facts;
+}
+
 }  // namespace quillmar::workspace

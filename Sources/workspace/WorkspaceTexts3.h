@@ -33,4 +33,24 @@ struct MonitorTexts3 {
 MonitorTexts3 monitorTexts(const routing::LoopGraph3& graph, const std::vector<devices::AudioPort3>& outputs,
                            bool english);
 
+// What the transport's scope and status lines read of the session.
+struct TransportFacts3 {
+    bool armed = false;        // a bus records
+    bool monitored = false;    // a bus is monitored
+    bool wholeSystem = false;  // whole-system audio feeds a bus
+    bool waiting = false;      // starting or stopping
+    bool running = false;
+    bool shared = false;            // a bus id is published to the virtual bus
+    std::optional<std::string> sharedName;  // that bus's display name, when a bus still has the id
+};
+// One line of what the routing does.
+std::string scope(const TransportFacts3& facts, bool english);
+// The window's status line.
+std::string windowStatus(const TransportFacts3& facts, bool english);
+TransportFacts3 transportFacts(const routing::LoopPatch3& patch, const std::optional<Uuid>& sharedBus, bool waiting,
+                               bool running, bool english);
+
+// The take row's line: how many takes are held and how many of them are saved.
+std::string takeStatus(std::size_t takes, std::size_t saved, bool allSaved, bool english);
+
 }  // namespace quillmar::workspace

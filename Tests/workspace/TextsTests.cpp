@@ -101,3 +101,82 @@ TEST(WorkspaceTexts, MonitorTexts) {
         EXPECT_EQ(monitorTexts(graph, outputs, false).device, "设备离线");
     }
 }
+
+TEST(WorkspaceTexts, ScopeAndWindowStatusFollowTheirRulesInOrder) {
+    struct Case {
+        TransportFacts3 facts;
+        const char* scopeEn;
+        const char* statusEn;
+        const char* scopeZh;
+        const char* statusZh;
+    };
+    auto f = [](bool armed, bool monitored, bool whole, bool waiting, bool running, bool shared,
+                std::optional<std::string> name) {
+        return TransportFacts3{armed, monitored, whole, waiting, running, shared, std::move(name)};
+    };
+    const Case cases[] = {
+        {f(false, false, false, false, false, false, {}), "Monitor only", "Choose Record or Monitor", "仅监听",
+         "请选择录音或监听"},
+        {f(true, false, false, false, false, false, {}), "Local recording", "Ready to record", "本地录音", "准备录音"},
+        {f(true, false, false, false, true, false, {}), "Local recording", "Local recording", "本地录音", "本地录音"},
+        {f(true, true, false, false, false, false, {}), "Local recording · Use headphones. Approx. 80 ms monitor buffer.",
+         "Use headphones · ~80 ms", "本地录音 · 用耳机监听，约 80 毫秒缓冲。", "建议用耳机 · 约 80 毫秒"},
+        {f(true, true, false, false, true, false, {}), "Local recording · Use headphones. Approx. 80 ms monitor buffer.",
+         "Recording · Use headphones · ~80 ms", "本地录音 · 用耳机监听，约 80 毫秒缓冲。", "正在录音 · 建议用耳机 · 约 80 毫秒"},
+        {f(false, true, false, false, false, false, {}), "Monitor only · Use headphones. Approx. 80 ms monitor buffer.",
+         "Monitor only · Use headphones · ~80 ms", "仅监听 · 用耳机监听，约 80 毫秒缓冲。", "仅监听 · 建议用耳机 · 约 80 毫秒"},
+        // Whole-system audio wins over monitoring, in both lines.
+        {f(true, true, true, false, false, false, {}), "Local recording · All system audio, including alerts and calls.",
+         "Local recording · All system audio, including alerts and calls.", "本地录音 · 包括全系统声音、通知和通话。",
+         "本地录音 · 包括全系统声音、通知和通话。"},
+        {f(true, true, false, true, false, false, {}), "Switching audio devices…", "Switching audio devices…",
+         "正在切换设备…", "正在切换设备…"},
+        // A published bus: with the base phrase only when armed.
+        {f(true, false, false, false, true, true, "Main mix"), "Local recording · Main mix → Velun Virtual Bus",
+         "Local recording · Main mix → Velun Virtual Bus", "本地录音 · Main mix → Velun Virtual Bus",
+         "本地录音 · Main mix → Velun Virtual Bus"},
+        {f(false, false, false, false, false, true, "Mix 2"), "Mix 2 → Velun Virtual Bus", "Mix 2 → Velun Virtual Bus",
+         "Mix 2 → Velun Virtual Bus", "Mix 2 → Velun Virtual Bus"},
+        // A published id no bus has: the status is the scope, which falls through.
+        {f(false, true, false, false, false, true, {}), "Monitor only · Use headphones. Approx. 80 ms monitor buffer.",
+         "Monitor only · Use headphones. Approx. 80 ms monitor buffer.", "仅监听 · 用耳机监听，约 80 毫秒缓冲。",
+         "仅监听 · 用耳机监听，约 80 毫秒缓冲。"},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(scope(c.facts, true), c.scopeEn) << row;
+        EXPECT_EQ(windowStatus(c.facts, true), c.statusEn) << row;
+        EXPECT_EQ(scope(c.facts, false), c.scopeZh) << row;
+        EXPECT_EQ(windowStatus(c.facts, false), c.statusZh) << row;
+        ++row;
+    }
+}
+
+TEST(WorkspaceTexts, TransportFactsReadThePatch) {
+    auto patch = routing::LoopPatch3::standard();
+    patch.graph.buses[0].record = false;
+    patch.graph.buses[0].name = "Mix 2";
+    const auto id = patch.graph.buses[0].id;
+    auto facts = transportFacts(patch, id, false, false, false);
+    EXPECT_FALSE(facts.armed);
+    EXPECT_EQ(facts.sharedName, "混音 2");
+    facts = transportFacts(patch, Uuid::make(), false, false, true);
+    EXPECT_TRUE(facts.shared);
+    EXPECT_EQ(facts.sharedName, std::nullopt);
+}
+
+TEST(WorkspaceTexts, TakeStatus) {
+    const struct {
+        std::size_t takes, saved;
+        bool all;
+        const char* en;
+        const char* zh;
+    } cases[] = {{1, 1, true, "1 take exported", "已导出 1 段录音"},
+                 {1, 0, false, "1 take ready", "1 段录音待导出"},
+                 {3, 1, false, "1 of 3 takes exported", "已导出 1 / 3 段录音"},
+                 {2, 2, true, "2 of 2 takes exported", "已导出 2 / 2 段录音"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(takeStatus(c.takes, c.saved, c.all, true), c.en);
+        EXPECT_EQ(takeStatus(c.takes, c.saved, c.all, false), c.zh);
+    }
+}

@@ -321,7 +321,10 @@ Item {
             ToolTip.visible: hovered
             Accessible.name: heading
             Accessible.description: root.t("切换音频路由和应用混音", "Switch between audio routing and app mixer")
+            // The heading's own width leaves out its chevron.
+            implicitWidth: headingFace.implicitWidth + 16 + leftPadding + rightPadding
             contentItem: AudioHeading3 {
+                id: headingFace
                 title: titleButton.heading
                 detail: facts.summary
                 canSwitch: true
