@@ -59,6 +59,14 @@ std::string audioSummary(const AudioSummaryFacts3& facts, bool english) {
     return base + dot + count(b, english, "1 bus", " buses", " 条总线");
 }
 
+std::string audioSummary(const routing::LoopSession3& session, bool english) {
+    const auto& playback = session.playback();
+    return audioSummary({session.pane(), session.phase() == routing::LoopSession3::Phase::idle,
+                         !session.takes().empty(), playback.apps().size(), playback.states().size(),
+                         playback.scanning(), &session.edits().patch},
+                        english);
+}
+
 AudioTexts3::AudioTexts3(QObject* parent) : QObject(parent) {
     connect(&frame::StudioLanguage::shared(), &frame::StudioLanguage::englishChanged, this, &AudioTexts3::refresh);
     refresh();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "routing/LoopPatch3.h"
+#include "routing/LoopSession3.h"
 
 namespace quillmar::appaudio {
 class PlaybackDesk3;
@@ -26,7 +27,7 @@ inline std::string displayName(const routing::LoopBus3& bus, bool english) { ret
 
 // What the summary reads of a session and its playback desk.
 struct AudioSummaryFacts3 {
-    enum class Pane { canvas, playback };
+    using Pane = routing::LoopSession3::Pane;
     Pane pane = Pane::canvas;
     bool idle = true;           // phase is idle
     bool hasTakes = false;      // takes held since the last stop
@@ -37,6 +38,8 @@ struct AudioSummaryFacts3 {
 };
 
 std::string audioSummary(const AudioSummaryFacts3& facts, bool english);
+// The summary of a session as it stands: its pane, phase, held takes, app mixer and patch.
+std::string audioSummary(const routing::LoopSession3& session, bool english);
 
 // The texts for QML: `summary` follows the desk's signals, the facts set here and the language;
 // `busName(name)` is `displayName` in the current language (bind on `StudioLanguage.english`).

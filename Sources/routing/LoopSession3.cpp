@@ -1,7 +1,9 @@
 #include "routing/LoopSession3.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -17,6 +19,9 @@
 #include "desk/Desk3.h"
 #include "platform/defaults/Defaults.h"
 #include "quillmar/AppIds.h"
+#include "core/HostTime.h"
+#include "document/BeatClock3.h"
+#include "routing/LoopInsert3.h"
 #include "routing/LoopMixer3.h"
 #include "routing/LoopPresets3.h"
 
@@ -44,6 +49,21 @@ struct Scan {
 
 }  // namespace
 
+// One start sequence: what the synchronous checks fixed, and how far it got.
+struct LoopSession3::Run {
+    LoopPatch3 patch;
+    double seconds = 0;
+    std::int64_t bytes = 0;
+    std::optional<LoopPublish3> publication;
+    std::shared_ptr<LoopMixer3> mixer;
+    // The captures to start, in order: one app id each, or one whole-system capture (none).
+    std::vector<std::optional<std::string>> captures;
+    std::function<void(const std::string&)> failed;
+    bool cancelled = false;
+    bool ended = false;
+    std::function<void()> whenEnded;
+};
+
 LoopSession3::LoopSession3(platform::Defaults& preferences, std::filesystem::path leases, desk::Desk3* desk,
                            QObject* parent)
     : QObject(parent), leases_(std::move(leases)), desk_(desk), playback_(preferences) {
@@ -60,6 +80,13 @@ LoopSession3::LoopSession3(platform::Defaults& preferences, std::filesystem::pat
         connect(this, signal, this, [this] { emit changed(); });
     connect(this, &LoopSession3::outputsChanged, this, &LoopSession3::monitorOutputsChanged);
     connect(this, &LoopSession3::editsChanged, this, &LoopSession3::monitorOutputsChanged);
+    connect(this, &LoopSession3::takesChanged, this, [this] { emit changed(); });
+    connect(this, &LoopSession3::checkingExportsChanged, this, [this] { emit changed(); });
+    permission_ = LoopPermission3::standard();
+    poll_ = new QTimer(this);
+    poll_->setTimerType(Qt::PreciseTimer);
+    poll_->setInterval(65);
+    connect(poll_, &QTimer::timeout, this, &LoopSession3::poll);
 }
 
 LoopSession3::LoopSession3(desk::Desk3* desk, QObject* parent)
@@ -68,6 +95,15 @@ LoopSession3::LoopSession3(desk::Desk3* desk, QObject* parent)
 LoopSession3::~LoopSession3() {
     disconnect(forwarding_);
     playback_.onIdle = nullptr;
+    poll_->stop();
+    if (starting_) starting_->cancelled = true;
+    // Workers touch the devices; none may outlive them. Their results are dropped with the session.
+    while (inflight_->load() > 0) QThread::msleep(1);
+    if (mixer_) mixer_->stopReceiving();
+    for (auto& stream : streams_) stream->stop();
+    streams_.clear();
+    publisher_.stop();
+    hardware_.stop();
 }
 
 // ---- Published state ----
@@ -86,8 +122,7 @@ void LoopSession3::setPhase(Phase phase) {
 }
 
 bool LoopSession3::readyToEdit() const noexcept {
-    // Held takes come with the run; until then a session never holds any.
-    return ownsWorkspace_ && !closing_ && phase_ == Phase::idle;
+    return ownsWorkspace_ && !closing_ && phase_ == Phase::idle && takes_.empty();
 }
 
 bool LoopSession3::busy() const noexcept {
@@ -220,11 +255,6 @@ void LoopSession3::reveal() {
     closing_ = false;
     publishDerived();
     if (!ownsWorkspace_) open();
-}
-
-void LoopSession3::stop(const std::string&) {
-    // A run ends through its own teardown, which releases the lease and finishes a pending close.
-    if (phase_ == Phase::idle) return;
 }
 
 // ---- Devices, apps and monitoring ----
@@ -469,6 +499,414 @@ void LoopSession3::configureInputs(const std::string& device, const LoopChannelM
 
 std::int64_t LoopSession3::budget() const {
     return LoopInputs3::budget(desk_.data());
+}
+
+// ---- Runs ----
+
+void LoopSession3::offMain(std::function<void()> work, std::function<void(std::exception_ptr)> then) {
+    QPointer<LoopSession3> self(this);
+    auto flight = inflight_;
+    ++*flight;
+    QThreadPool::globalInstance()->start([self, flight, work = std::move(work), then = std::move(then)] {
+        std::exception_ptr error;
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (auto* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [self, then, error] { if (self) then(error); }, Qt::QueuedConnection);
+        --*flight;
+    });
+}
+
+double LoopSession3::seconds(const desk::Desk3* desk) const {
+    double room = LoopMixer3::maxSeconds;
+    if (desk) {
+        const auto& current = desk->session().current();
+        const document::BeatClock3 clock(current.score.bars);
+        room = clock.times().back() - clock.seconds(current.at);
+    }
+    const int n = edits_.patch.recordings();
+    if (n == 0) return LoopMixer3::maxSeconds;
+    const std::int64_t per = LoopInputs3::budget(desk) / n;
+    const double capacity = double(std::max<std::int64_t>(per - LoopMixer3::headerBytes, 0)) / 192'000.0;
+    return std::min(room, capacity);
+}
+
+void LoopSession3::start(desk::Desk3* desk, const std::optional<LoopPublish3>& publication) {
+    if (!ownsWorkspace_ || closing_ || phase_ != Phase::idle || !takes_.empty()) return;
+    endDrag();
+    const LoopPatch3 patch = edits_.patch;
+    if (!patch.apps().empty() || publication) listApps();
+    try {
+        if (publication) {
+            const bool receiver = std::any_of(apps_.begin(), apps_.end(),
+                                              [&](const appaudio::AppEntry3& a) { return a.id == publication->excluding; });
+            if (!busInstalled_ || !receiver)
+                throw OpusError(tr2("请检查虚拟总线和接收应用，然后刷新。",
+                                    "Check the virtual device and receiving app, then refresh."));
+        }
+        playback_.checkCapture(capturing());
+        std::set<std::string> available;
+        for (const auto& app : apps_) available.insert(app.id);
+        patch.ready(inputs_, outputs_, available, publication);
+        const std::size_t tracks = desk ? desk->session().current().score.parts->size() : 0;
+        if (tracks + std::size_t(patch.recordings()) > 96)
+            throw OpusError(tr2("音轨数超限。", "Not enough tracks available."));
+        claimAudio();
+    } catch (...) {
+        showFailure(std::current_exception());
+        return;
+    }
+    const std::optional<Uuid> shared = publication ? std::optional(publication->bus) : std::nullopt;
+    if (sharedBus_ != shared) {
+        sharedBus_ = shared;
+        emit sharedBusChanged();
+    }
+    if (desk) {
+        desk->stop();
+        selection_.emplace(*desk);
+    } else {
+        selection_.reset();
+    }
+    auto run = std::make_shared<Run>();
+    run->patch = patch;
+    run->seconds = seconds(desk);
+    run->bytes = LoopInputs3::budget(desk);
+    run->publication = publication;
+    setPhase(Phase::starting);
+    setElapsed(0);
+    setLevels({});
+    setMessage({});
+    starting_ = run;
+    QPointer<LoopSession3> self(this);
+    QMetaObject::invokeMethod(
+        this, [self, run] { if (self) self->advance(run, 0); }, Qt::QueuedConnection);
+}
+
+void LoopSession3::endStart(const std::shared_ptr<Run>& run) {
+    if (run->ended) return;
+    run->ended = true;
+    if (auto then = std::move(run->whenEnded)) then();
+}
+
+void LoopSession3::failRun(const std::shared_ptr<Run>& run, std::exception_ptr error) {
+    const bool quiet = run->cancelled;
+    endStart(run);
+    if (!quiet) stop(describeFailure(error, Lang::english()));
+}
+
+std::function<void(const std::string&)> LoopSession3::failureHandler() {
+    QPointer<LoopSession3> self(this);
+    std::weak_ptr<LoopMixer3> weak = mixer_;
+    return [self, weak](const std::string& message) {
+        auto* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [self, weak, message] {
+                const auto mixer = weak.lock();
+                if (!self || !mixer || self->mixer_ != mixer) return;
+                self->stop(message);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+void LoopSession3::advance(std::shared_ptr<Run> run, int step) {
+    if (run->cancelled) {
+        endStart(run);
+        return;
+    }
+    QPointer<LoopSession3> self(this);
+    switch (step) {
+    case 0:
+        if (!run->patch.needsInput()) return advance(run, 1);
+        permission_->request([self, run](bool granted) {
+            if (!self) return;
+            if (!granted) return self->failRun(run, std::make_exception_ptr(OpusError(LoopPermission3::refusedText())));
+            self->advance(run, 1);
+        });
+        return;
+    case 1: {
+        offMain(
+            [run] {
+                const auto bus = run->publication ? std::optional(run->publication->bus) : std::nullopt;
+                run->mixer = std::make_shared<LoopMixer3>(run->patch.graph, run->seconds, run->bytes, bus);
+            },
+            [self, run](std::exception_ptr error) {
+                if (error) return self->failRun(run, error);
+                self->advance(run, 2);
+            });
+        return;
+    }
+    case 2: {
+        mixer_ = run->mixer;
+        run->failed = failureHandler();
+        if (run->patch.wholeSystem()) {
+            run->captures.push_back(std::nullopt);
+        } else {
+            for (const auto& id : run->patch.apps()) run->captures.push_back(id);  // a set: ascending
+        }
+        return startCapture(run, 0);
+    }
+    case 3:
+        offMain([this, run] { hardware_.start(run->patch.graph, run->mixer, run->failed); },
+                [self, run](std::exception_ptr error) {
+                    if (error) return self->failRun(run, error);
+                    self->advance(run, 4);
+                });
+        return;
+    case 4: {
+        if (!run->publication) return advance(run, 5);
+        std::shared_ptr<LoopMixer3> mixer = run->mixer;
+        offMain(
+            [this, run, mixer] {
+                publisher_.start([mixer](std::span<float> left, std::span<float> right) { mixer->read(left, right, true); },
+                                 run->failed);
+            },
+            [self, run](std::exception_ptr error) {
+                if (error) return self->failRun(run, error);
+                self->advance(run, 5);
+            });
+        return;
+    }
+    default:
+        run->mixer->begin(hostTime());
+        setPhase(Phase::running);
+        polling_ = true;
+        poll_->start();
+        endStart(run);
+        poll();
+        return;
+    }
+}
+
+void LoopSession3::startCapture(std::shared_ptr<Run> run, std::size_t index) {
+    if (run->cancelled) return endStart(run);
+    if (index == run->captures.size()) return advance(run, 3);
+    const auto& id = run->captures[index];
+    auto capture = std::make_unique<appaudio::AppAudioCapture3>();
+    auto* started = capture.get();
+    streams_.push_back(std::move(capture));
+    const LoopSource3 left = id ? LoopSource3::application(*id, 0) : LoopSource3::system(0);
+    const LoopSource3 right = id ? LoopSource3::application(*id, 1) : LoopSource3::system(1);
+    std::shared_ptr<LoopMixer3> mixer = run->mixer;
+    QPointer<LoopSession3> self(this);
+    started->start(
+        id,
+        [mixer, left, right](std::uint64_t time, std::vector<float> l, std::vector<float> r) {
+            mixer->push(left, time, l);
+            mixer->push(right, time, r);
+        },
+        run->failed,
+        [self, run, index](std::exception_ptr error) {
+            if (!self) return;
+            if (error) return self->failRun(run, error);
+            self->startCapture(run, index + 1);
+        });
+}
+
+void LoopSession3::poll() {
+    if (!mixer_ || phase_ != Phase::running) return;
+    auto status = mixer_->status();
+    setElapsed(status.elapsed);
+    setLevels(std::move(status.levels));
+    if (status.full) stop("");
+}
+
+void LoopSession3::stop(const std::string& message) {
+    if (phase_ != Phase::running && phase_ != Phase::starting) return;
+    const bool wasRunning = phase_ == Phase::running;
+    endDrag();
+    if (mixer_) mixer_->stopReceiving();
+    setPhase(Phase::stopping);
+    poll_->stop();
+    polling_ = false;
+    if (starting_) starting_->cancelled = true;
+    QPointer<LoopSession3> self(this);
+    QMetaObject::invokeMethod(
+        this, [self, wasRunning, message] { if (self) self->teardown(wasRunning, message, 0); }, Qt::QueuedConnection);
+}
+
+void LoopSession3::teardown(bool wasRunning, std::string message, int step) {
+    QPointer<LoopSession3> self(this);
+    auto next = [self, wasRunning, message, step](std::exception_ptr) {
+        if (self) self->teardown(wasRunning, message, step + 1);
+    };
+    switch (step) {
+    case 0:
+        if (starting_ && !starting_->ended) {
+            starting_->whenEnded = [next] { next(nullptr); };
+            return;
+        }
+        return next(nullptr);
+    case 1:
+        starting_.reset();
+        polling_ = false;
+        if (!sharedBus_) return next(nullptr);
+        offMain([this] { publisher_.stop(); }, [self, next](std::exception_ptr error) {
+            if (!self) return;
+            self->sharedBus_.reset();
+            emit self->sharedBusChanged();
+            next(error);
+        });
+        return;
+    case 2:
+        for (auto& stream : streams_) stream->stop();
+        streams_.clear();
+        offMain([this] { hardware_.stop(); }, next);
+        return;
+    case 3: {
+        if (!mixer_ || !wasRunning) return next(nullptr);
+        auto mixer = mixer_;
+        auto made = std::make_shared<std::vector<LoopTake3>>();
+        offMain(
+            [mixer, made] {
+                for (const auto& take : mixer->close()) made->push_back(LoopTake3::make(take));
+            },
+            [self, next, made](std::exception_ptr error) {
+                if (!self) return;
+                if (error)
+                    self->showFailure(error);
+                else
+                    self->setTakes(std::move(*made), {});
+                next(nullptr);
+            });
+        return;
+    }
+    default:
+        if (!message.empty()) setMessage(message);
+        setLevels({});
+        mixer_.reset();
+        setPhase(Phase::idle);
+        if (!busy()) {
+            lease_.reset();
+            publishDerived();
+            if (closing_ || windowHidden_) close();
+        }
+        return;
+    }
+}
+
+void LoopSession3::setLevels(std::vector<float> levels) {
+    if (levels_ == levels) return;
+    levels_ = std::move(levels);
+    emit levelsChanged();
+}
+
+void LoopSession3::setElapsed(double elapsed) {
+    if (elapsed_ == elapsed) return;
+    elapsed_ = elapsed;
+    emit elapsedChanged();
+}
+
+// ---- Takes ----
+
+void LoopSession3::setTakes(std::vector<LoopTake3> takes, LoopExports3 saved) {
+    takes_ = std::move(takes);
+    savedTakes_ = std::move(saved);
+    emit takesChanged();
+    publishDerived();
+}
+
+namespace {
+
+const LoopTake3* findTake(const std::vector<LoopTake3>& takes, const QString& id) {
+    const auto parsed = Uuid::parse(id.toStdString());
+    if (!parsed) return nullptr;
+    for (const auto& take : takes)
+        if (take.id == *parsed) return &take;
+    return nullptr;
+}
+
+}  // namespace
+
+desk::ExportFile3 LoopSession3::exportFile(const QString& take) const {
+    const auto* found = findTake(takes_, take);
+    if (!found) return {};
+    return {found->wav, desk::ExportFile3::Format::wav};
+}
+
+QString LoopSession3::exportName(const QString& take) const {
+    const auto* found = findTake(takes_, take);
+    return found ? QString::fromStdString(found->name + ".wav") : QString();
+}
+
+void LoopSession3::exported(const QString& take, const QUrl& location, const QString& error) {
+    if (!error.isEmpty()) {
+        setMessage(error.toStdString());
+        return;
+    }
+    const auto parsed = Uuid::parse(take.toStdString());
+    const std::filesystem::path file = location.toLocalFile().toStdString();
+    if (file.empty()) return;
+    if (parsed) {
+        recordExport(savedTakes_, takes_, *parsed, file);
+        emit takesChanged();
+    }
+    setMessage(file.filename().string());
+}
+
+void LoopSession3::exportTake(const LoopTake3& take, const std::filesystem::path& file) {
+    writeTake(take, file);
+    recordExport(savedTakes_, takes_, take.id, file);
+    emit takesChanged();
+    setMessage(file.filename().string());
+}
+
+void LoopSession3::finishSavedTakes() {
+    if (!allTakesSaved() || checkingExports_) return;
+    checkingExports_ = true;
+    emit checkingExportsChanged();
+    auto takes = std::make_shared<const std::vector<LoopTake3>>(takes_);
+    auto saved = std::make_shared<const LoopExports3>(savedTakes_);
+    auto kept = std::make_shared<LoopExports3>();
+    QPointer<LoopSession3> self(this);
+    offMain([takes, saved, kept] { *kept = checkedExports(*takes, *saved); },
+            [self, takes, saved, kept](std::exception_ptr error) {
+                self->checkingExports_ = false;
+                emit self->checkingExportsChanged();
+                const auto& now = self->takes_;
+                const bool same = std::equal(now.begin(), now.end(), takes->begin(), takes->end(),
+                                             [](const LoopTake3& a, const LoopTake3& b) { return a.id == b.id; });
+                if (!same || self->savedTakes_ != *saved) return;
+                if (error) return self->showFailure(error);
+                if (kept->size() == saved->size()) return self->discard();
+                self->savedTakes_ = *kept;
+                emit self->takesChanged();
+                self->setMessage(exportChangedText());
+            });
+}
+
+void LoopSession3::discard() {
+    setTakes({}, {});
+    selection_.reset();
+    setMessage({});
+}
+
+bool LoopSession3::insert(desk::Desk3* desk) {
+    if (!playback_.states().empty() || !selection_ || !desk) return false;
+    try {
+        insertRoutes(*desk, takes_, *selection_);
+    } catch (...) {
+        showFailure(std::current_exception());
+        return false;
+    }
+    discard();
+    return true;
+}
+
+QVariantList LoopSession3::takeList() const {
+    QVariantList out;
+    for (const auto& take : takes_)
+        out << QVariantMap{{"id", QString::fromStdString(take.id.text())},
+                           {"name", QString::fromStdString(take.name)},
+                           {"duration", take.duration},
+                           {"saved", savedTakes_.contains(take.id)}};
+    return out;
 }
 
 // ---- Presets ----

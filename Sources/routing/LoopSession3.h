@@ -4,8 +4,10 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantList>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -23,6 +25,13 @@
 #include "document/EditTarget3.h"
 #include "routing/LoopEdits3.h"
 #include "routing/LoopInputs3.h"
+#include "routing/LoopHardware3.h"
+#include "routing/LoopPermission3.h"
+#include "routing/LoopTakes3.h"
+#include "desk/ExportFile3.h"
+#include "phrase/PhraseSelection3.h"
+
+class QTimer;
 
 namespace quillmar::platform {
 class Defaults;
@@ -66,6 +75,10 @@ class LoopSession3 : public QObject {
     Q_PROPERTY(QStringList presetNames READ presetNameList NOTIFY presetNamesChanged)
     Q_PROPERTY(bool readyToEdit READ readyToEdit NOTIFY readyToEditChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // Lists of {id, name, duration, saved}, in bus order.
+    Q_PROPERTY(QVariantList takes READ takeList NOTIFY takesChanged)
+    Q_PROPERTY(bool allTakesSaved READ allTakesSaved NOTIFY takesChanged)
+    Q_PROPERTY(bool checkingExports READ checkingExports NOTIFY checkingExportsChanged)
 
 public:
     enum class Phase { idle, starting, running, stopping };
@@ -101,6 +114,7 @@ public:
     const std::vector<std::string>& presetNames() const noexcept { return presetNames_; }
 
     appaudio::PlaybackDesk3& playback() noexcept { return playback_; }
+    const appaudio::PlaybackDesk3& playback() const noexcept { return playback_; }
     appaudio::VirtualBus3& publisher() noexcept { return publisher_; }
     bool closing() const noexcept { return closing_; }
     bool windowHidden() const noexcept { return windowHidden_; }
@@ -163,6 +177,49 @@ public:
     // The bytes the takes of a run may hold.
     std::int64_t budget() const;
 
+    // ---- Runs ----
+    // Checks the session and the patch, then starts recording, monitoring and (with a publication)
+    // sharing a bus in the background. Refusals and failures are shown in `message`.
+    void start(desk::Desk3* desk, const std::optional<LoopPublish3>& publication);
+    Q_INVOKABLE void start(quillmar::desk::Desk3* desk) { start(desk, std::nullopt); }
+    // Ends a starting or running run; the takes of a running run appear when the teardown is done, then
+    // a non-empty `message` is shown.
+    Q_INVOKABLE void stop(const QString& message) { stop(message.toStdString()); }
+    void stop(const std::string& message);
+    void stop(const char* message) { stop(std::string(message)); }
+    // The longest take a run may record, in seconds: what the budget and the project's bars after the
+    // playhead leave, 900 at most.
+    double seconds(const desk::Desk3* desk) const;
+    LoopHardware3& hardware() noexcept { return hardware_; }
+    const std::vector<std::unique_ptr<appaudio::AppAudioCapture3>>& streams() const noexcept { return streams_; }
+    const std::optional<phrase::PhraseSelection3>& selection() const noexcept { return selection_; }
+    // Microphone access; the standard one unless a test puts its own.
+    void setPermission(std::unique_ptr<LoopPermission3> permission) { permission_ = std::move(permission); }
+    // The 65 ms meter poll of a running run.
+    QTimer& pollTimer() noexcept { return *poll_; }
+
+    // ---- Takes ----
+    const std::vector<LoopTake3>& takes() const noexcept { return takes_; }
+    const LoopExports3& savedTakes() const noexcept { return savedTakes_; }
+    bool allTakesSaved() const { return routing::allTakesSaved(takes_, savedTakes_); }
+    bool checkingExports() const noexcept { return checkingExports_; }
+    // What the save dialog writes for a held take, and the name it proposes ("<name>.wav"); an empty file
+    // for an id no take has.
+    Q_INVOKABLE quillmar::desk::ExportFile3 exportFile(const QString& take) const;
+    Q_INVOKABLE QString exportName(const QString& take) const;
+    // The save dialog's completion: the file it wrote for `take`, or its error's words.
+    Q_INVOKABLE void exported(const QString& take, const QUrl& location, const QString& error);
+    // Writes the take to `file` in one step, records it while the take is held and shows the file name.
+    // Throws the write's error and records nothing then.
+    void exportTake(const LoopTake3& take, const std::filesystem::path& file);
+    // Releases the takes once every exported file still holds its take; checks the files in the
+    // background.
+    Q_INVOKABLE void finishSavedTakes();
+    // Drops the takes and their records; exported files stay.
+    Q_INVOKABLE void discard();
+    // Adds the takes to the desk's project as new audio tracks in one undoable step, then releases them.
+    Q_INVOKABLE bool insert(quillmar::desk::Desk3* desk);
+
     // ---- Presets ----
     Q_INVOKABLE void savePreset(const QString& name) { savePreset(name.toStdString()); }
     Q_INVOKABLE void loadPreset(const QString& name) { loadPreset(name.toStdString()); }
@@ -193,6 +250,8 @@ signals:
     void presetNamesChanged();
     void readyToEditChanged();
     void busyChanged();
+    void takesChanged();
+    void checkingExportsChanged();
     // Any change of the session or of its app mixer.
     void changed();
 
@@ -214,8 +273,6 @@ private:
     void release();
     // The app mixer's idle callback: the release, held weakly.
     std::function<void()> releaser();
-    // Stops a run, if one is under way.
-    void stop(const std::string& message);
     void endDrag();
     appaudio::PlaybackDesk3::Capturing capturing() const;
 
@@ -238,6 +295,21 @@ private:
     QString messageText() const { return QString::fromStdString(message_); }
     QString selectedText() const;
     QStringList presetNameList() const;
+    QVariantList takeList() const;
+
+    struct Run;
+    // Runs `work` on a worker, then `then` on the main thread with its error, while the session lives.
+    void offMain(std::function<void()> work, std::function<void(std::exception_ptr)> then);
+    void advance(std::shared_ptr<Run> run, int step);
+    void startCapture(std::shared_ptr<Run> run, std::size_t index);
+    void failRun(const std::shared_ptr<Run>& run, std::exception_ptr error);
+    void endStart(const std::shared_ptr<Run>& run);
+    std::function<void(const std::string&)> failureHandler();
+    void poll();
+    void teardown(bool wasRunning, std::string message, int step);
+    void setLevels(std::vector<float> levels);
+    void setElapsed(double elapsed);
+    void setTakes(std::vector<LoopTake3> takes, LoopExports3 saved);
 
     std::filesystem::path leases_;
     QPointer<desk::Desk3> desk_;
@@ -266,6 +338,17 @@ private:
     bool closing_ = false;
     bool windowHidden_ = false;
     Uuid scan_ = Uuid::make();
+    LoopHardware3 hardware_;
+    std::unique_ptr<LoopPermission3> permission_;
+    std::optional<phrase::PhraseSelection3> selection_;
+    std::shared_ptr<Run> starting_;
+    bool polling_ = false;
+    QTimer* poll_ = nullptr;
+    std::vector<LoopTake3> takes_;
+    LoopExports3 savedTakes_;
+    bool checkingExports_ = false;
+    // Workers still running for this session; the destructor waits for them.
+    std::shared_ptr<std::atomic<int>> inflight_ = std::make_shared<std::atomic<int>>(0);
 
     bool ready_ = false;  // the last published `readyToEdit`
     bool busy_ = false;   // the last published `busy`

@@ -2,6 +2,12 @@
 
 #include "audiokit/AudioTexts3.h"
 
+#include <filesystem>
+
+#include "platform/defaults/fake/MemoryDefaults.h"
+#include "routing/LoopSession3.h"
+#include "support/Tools.h"
+
 using namespace quillmar::audiokit;
 using quillmar::routing::LoopPatch3;
 using quillmar::routing::LoopSource3;
@@ -107,6 +113,18 @@ TEST(AudioTexts, RoutingSummary) {
         EXPECT_EQ(audioSummary(facts, true), c.en);
         EXPECT_EQ(audioSummary(facts, false), c.zh);
     }
+}
+
+// The session's own pane, phase, takes and app mixer feed the same summary.
+TEST(AudioTexts, SummaryOfASession) {
+    quillmar::platform::MemoryDefaults prefs;
+    quillmar::testing::TempFolder leases;
+    quillmar::routing::LoopSession3 session(prefs, leases.path());
+    EXPECT_EQ(audioSummary(session, true), "Ready");
+    EXPECT_EQ(audioSummary(session, false), "准备就绪");
+    session.setPane(quillmar::routing::LoopSession3::Pane::playback);
+    EXPECT_EQ(audioSummary(session, true), "0 apps");
+    EXPECT_EQ(audioSummary(session, false), "0 个应用");
 }
 
 }  // namespace

@@ -87,6 +87,16 @@ public:
         return outputs.output(std::move(request), std::move(render));
     }
     std::unique_ptr<InputStream> input(InputRequest request, AudioCallback capture, InputNotice changed) override;
+    // Captures of other programs, the virtual bus and playback routes come from `outputs`.
+    std::unique_ptr<AppCaptureStream> appCapture(std::string name, CaptureDelivery deliver,
+                                                 std::function<void()> broken) override {
+        return outputs.appCapture(std::move(name), std::move(deliver), std::move(broken));
+    }
+    std::unique_ptr<VirtualDevice> createVirtualBus() override { return outputs.createVirtualBus(); }
+    std::unique_ptr<RouteStreams> playbackRoute() override { return outputs.playbackRoute(); }
+    void setStreamTarget(std::uint32_t subject, const std::string& value) override {
+        outputs.setStreamTarget(subject, value);
+    }
 
 private:
     friend class FakeInputStream;
