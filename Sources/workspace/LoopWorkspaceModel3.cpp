@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "appaudio/PlaybackRack3.h"
+#include "desk/Desk3.h"
 #include "audiokit/AudioTexts3.h"
 #include "frame/StudioLanguage.h"
 #include "workspace/WorkspaceTexts3.h"
@@ -41,7 +42,7 @@ bool LoopWorkspaceModel3::empty() const {
     if (!session_) return false;
     const auto& patch = session_->edits().patch;
     // Takes join this rule once the session holds them; a busy session is never untouched.
-    return patch.sources.empty() && patch.graph.buses.size() == 1 && !session_->busy();
+    return patch.sources.empty() && patch.graph.buses.size() == 1 && !session_->busy() && session_->takes().empty();
 }
 
 bool LoopWorkspaceModel3::editsOpen() const {
@@ -111,16 +112,58 @@ QObject* LoopWorkspaceModel3::playback() const { return session_ ? &session_->pl
 
 QString LoopWorkspaceModel3::summary() const {
     if (!session_) return {};
-    auto& desk = session_->playback();
-    audiokit::AudioSummaryFacts3 facts;
-    facts.pane = session_->pane() == routing::LoopSession3::Pane::playback ? audiokit::AudioSummaryFacts3::Pane::playback
-                                                                           : audiokit::AudioSummaryFacts3::Pane::canvas;
-    facts.idle = session_->phase() == routing::LoopSession3::Phase::idle;
-    facts.apps = desk.apps().size();
-    facts.states = desk.states().size();
-    facts.scanning = desk.scanning();
-    facts.patch = &session_->edits().patch;
-    return q(audiokit::audioSummary(facts, english()));
+    return q(audiokit::audioSummary(*session_, english()));
+}
+
+bool LoopWorkspaceModel3::hasTakes() const { return session_ && !session_->takes().empty(); }
+
+bool LoopWorkspaceModel3::routed() const { return session_ && !session_->playback().states().empty(); }
+
+QString LoopWorkspaceModel3::takeStatus() const {
+    if (!session_) return {};
+    return q(workspace::takeStatus(session_->takes().size(), session_->savedTakes().size(), session_->allTakesSaved(),
+                                   english()));
+}
+
+namespace {
+
+TransportFacts3 facts(const routing::LoopSession3& session) {
+    using Phase = routing::LoopSession3::Phase;
+    return transportFacts(session.edits().patch, session.sharedBus(),
+                          session.phase() == Phase::starting || session.phase() == Phase::stopping,
+                          session.phase() == Phase::running, english());
+}
+
+}  // namespace
+
+QString LoopWorkspaceModel3::scope() const { return session_ ? q(workspace::scope(facts(*session_), english())) : QString(); }
+
+QString LoopWorkspaceModel3::windowStatus() const {
+    return session_ ? q(workspace::windowStatus(facts(*session_), english())) : QString();
+}
+
+QString LoopWorkspaceModel3::clock() const { return q(workspace::clock(session_ ? session_->elapsed() : 0)); }
+
+bool LoopWorkspaceModel3::armed() const { return session_ && session_->edits().patch.recordings() >= 1; }
+
+QString LoopWorkspaceModel3::secondsTip(QObject* desk) const {
+    if (!session_) return {};
+    return q(elapsedTip(session_->elapsed(), session_->seconds(qobject_cast<desk::Desk3*>(desk))));
+}
+
+void LoopWorkspaceModel3::startStop(QObject* desk) {
+    if (!session_) return;
+    if (session_->phase() == routing::LoopSession3::Phase::idle)
+        session_->start(qobject_cast<desk::Desk3*>(desk), std::nullopt);
+    else
+        session_->stop(std::string());
+}
+
+bool LoopWorkspaceModel3::addToProject(QObject* desk) {
+    if (!session_ || routed()) return false;
+    auto* project = qobject_cast<desk::Desk3*>(desk);
+    if (!project) return false;
+    return session_->insert(project);
 }
 
 QString LoopWorkspaceModel3::addBus() {

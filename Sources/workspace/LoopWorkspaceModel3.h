@@ -33,6 +33,14 @@ class LoopWorkspaceModel3 : public QObject {
     Q_PROPERTY(int routes READ routes NOTIFY changed)
     // The session's app mixer desk.
     Q_PROPERTY(QObject* playback READ playback NOTIFY sessionChanged)
+    Q_PROPERTY(bool hasTakes READ hasTakes NOTIFY changed)
+    // An app's output is taken over by the app mixer.
+    Q_PROPERTY(bool routed READ routed NOTIFY changed)
+    Q_PROPERTY(QString takeStatus READ takeStatus NOTIFY changed)
+    Q_PROPERTY(QString scope READ scope NOTIFY changed)
+    Q_PROPERTY(QString windowStatus READ windowStatus NOTIFY changed)
+    Q_PROPERTY(QString clock READ clock NOTIFY changed)
+    Q_PROPERTY(bool armed READ armed NOTIFY changed)
     // The heading's detail line.
     Q_PROPERTY(QString summary READ summary NOTIFY changed)
 
@@ -52,6 +60,19 @@ public:
     QVariantMap target() const;
     int routes() const;
     QObject* playback() const;
+    bool hasTakes() const;
+    bool routed() const;
+    QString takeStatus() const;
+    QString scope() const;
+    QString windowStatus() const;
+    QString clock() const;
+    bool armed() const;
+    // "12.3 / 900.0 s": the elapsed time and what a run may record into `desk`'s project.
+    Q_INVOKABLE QString secondsTip(QObject* desk) const;
+    // Start without a project (the window) or into `desk`'s (embedded); any other phase stops.
+    Q_INVOKABLE void startStop(QObject* desk);
+    // Puts the held takes into `desk`'s project; false while app outputs are taken over or on failure.
+    Q_INVOKABLE bool addToProject(QObject* desk);
     QString summary() const;
 
     // Appends the next "Mix n" bus and returns its id, also when the session refused the edit.

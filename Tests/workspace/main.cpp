@@ -8,6 +8,7 @@
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_AudioKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WorkspacePlugin)
 
 // The workspace drawn without a display and by the software renderer, so every machine draws the same.

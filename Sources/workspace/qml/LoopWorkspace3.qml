@@ -42,7 +42,8 @@ Item {
     readonly property bool ready: session ? session.readyToEdit : false
     readonly property bool busy: session ? session.busy : false
     // A sheet presenting the embedded workspace binds its close policy to this.
-    readonly property bool dismissible: windowToolbar || !busy
+    readonly property bool holdsTakes: facts.hasTakes
+    readonly property bool dismissible: windowToolbar || (!busy && !holdsTakes)
     readonly property string message: session ? session.message : ""
 
     objectName: "audio.workspace"
@@ -197,7 +198,7 @@ Item {
                         id: back
                         objectName: "audio.back"
                         anchors.fill: parent
-                        enabled: !root.busy
+                        enabled: !root.busy && !root.holdsTakes
                         readonly property string help: enabled ? root.t("返回 Studio", "Back to Studio")
                                                                : root.t("先停止音频并处理录音", "Stop audio and resolve takes first")
                         ToolTip.text: help
@@ -278,27 +279,50 @@ Item {
             Layout.preferredHeight: 1
             color: AudioKit3.at(root.ink, 0.12)
         }
-        RowLayout {
+        WorkspaceBar3 {
             objectName: "audio.bottomBar"
             visible: root.owns && !root.playbackPane && !root.empty
             Layout.fillWidth: true
             Layout.leftMargin: 20
             Layout.rightMargin: 20
-            Layout.topMargin: 9
-            Layout.bottomMargin: 9
-            Layout.minimumHeight: 34
-            spacing: 16
+            Layout.topMargin: root.windowToolbar ? 9 : 8
+            Layout.bottomMargin: root.windowToolbar ? 9 : 8
+            workspace: root
+            model: facts
+        }
+        // The take strip of the window's app mixer pane.
+        Rectangle {
+            visible: root.owns && root.playbackPane && root.windowToolbar && root.holdsTakes
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: AudioKit3.at(root.ink, 0.12)
+        }
+        RowLayout {
+            objectName: "audio.takeStrip"
+            visible: root.owns && root.playbackPane && root.windowToolbar && root.holdsTakes
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.topMargin: 8
+            Layout.bottomMargin: 8
+            spacing: 10
+            Symbol { name: "waveform"; size: 14; color: root.ink }
+            Text {
+                text: facts.takeStatus
+                color: root.ink
+                font: Fonts.font("system", "regular", 13)
+            }
             Item { Layout.fillWidth: true }
-            MonitorPicker3 {
-                visible: facts.monitored
-                model: facts
-                ready: root.ready
-                ink: root.ink
+            AudioAction3 {
+                objectName: "audio.reviewTakes"
+                text: root.t("查看录音", "Review takes")
+                color: root.Skin.track(2)
+                onClicked: root.session.pane = 0
             }
         }
         TextEdit {
             objectName: "audio.message"
-            visible: root.owns && root.message !== "" && (!root.playbackPane || root.busy)
+            visible: root.owns && root.message !== "" && (!root.playbackPane || root.busy || root.holdsTakes)
             Layout.fillWidth: true
             Layout.margins: 10
             readOnly: true
@@ -516,6 +540,52 @@ Item {
                     root.session.removePreset(doomed)
                 }
             }
+        }
+    }
+
+    // The clear-takes confirmation.
+    Dialog {
+        objectName: "audio.discardPrompt"
+        parent: Overlay.overlay
+        width: 360
+        anchors.centerIn: parent
+        modal: true
+        visible: root.confirmDiscard
+        title: root.t("清除待处理的录音？", "Clear these takes?")
+        onClosed: root.confirmDiscard = false
+        footer: DialogButtonBox {
+            Button {
+                objectName: "audio.discardCancel"
+                text: root.t("取消", "Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "audio.discardConfirm"
+                text: root.t("清除录音", "Clear takes")
+                palette.buttonText: root.Skin.accent
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: {
+                    root.confirmDiscard = false
+                    root.session.discard()
+                }
+            }
+        }
+    }
+
+    // The virtual bus popover.
+    Popup {
+        objectName: "audio.publishPopover"
+        parent: Overlay.overlay
+        visible: root.publish
+        anchors.centerIn: parent
+        width: Math.min(root.width - 40, 520)
+        height: Math.min(root.height - 40, 360)
+        onClosed: root.publish = false
+        RegisteredView3 {
+            anchors.fill: parent
+            name: "VirtualSendPanel3"
+            title: root.t("虚拟总线", "Virtual bus")
+            properties: ({ session: root.session, desk: root.desk, receiver: "", bus: "" })
         }
     }
 
