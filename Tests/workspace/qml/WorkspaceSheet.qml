@@ -12,6 +12,8 @@ Item {
     property string skin: "classic"
     property bool withMenuBar: false
     property int backs: 0
+    property QtObject desk: null
+    property int accepts: 0
 
     width: 880
     height: windowToolbar ? 436 : 480
@@ -24,7 +26,9 @@ Item {
         session: sheet.session
         windowToolbar: sheet.windowToolbar
         menuBar: sheet.withMenuBar ? bar : null
+        desk: sheet.desk
         done: function() { sheet.backs += 1 }
+        accepted: function() { sheet.accepts += 1 }
     }
     MenuBar {
         id: bar
