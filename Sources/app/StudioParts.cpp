@@ -33,6 +33,7 @@
 #include "window/AgentControl3.h"
 #include "window/PatternDrafts3.h"
 #include "window/WindowShell.h"
+#include "workspace/WorkspaceViews.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_AudioKitPlugin)
@@ -54,6 +55,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_IdeasPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_IdeaDeskPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_WorkspacePlugin)
 
 namespace quillmar::app {
 
@@ -79,6 +81,7 @@ void installStudioParts() {
     quillmar::transcription::registerViews();
     quillmar::ideas::registerIdeaViews();
     quillmar::ideadesk::registerIdeaDeskViews();
+    quillmar::workspace::registerWorkspaceViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     // The studio window's pattern drafts come from the pattern library, which the window does not link.
     quillmar::window::setPatternDraftsFactory([] {
