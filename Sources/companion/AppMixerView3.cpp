@@ -338,7 +338,10 @@ void registerCompanionViews() {
                                        {{"session", "QtObject"}});
     frame::ViewRegistry3::shared().add(QStringLiteral("VirtualSendPanel3"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Companion/VirtualSendPanel3.qml")),
-                                       {{"session", "QtObject"}, {"desk", "QtObject"}, {"close", "var"}});
+                                       {{"session", "QtObject"}, {"desk", "QtObject"}, {"receiver", "string"}, {"bus", "string"}});
+    frame::ViewRegistry3::shared().add(QStringLiteral("EmbeddedAudio3"),
+                                       QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Companion/EmbeddedAudio3.qml")),
+                                       {{"desk", "QtObject"}, {"accept", "var"}, {"close", "var"}});
 }
 
 }  // namespace quillmar::companion

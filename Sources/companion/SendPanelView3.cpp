@@ -92,6 +92,15 @@ bool SendPanelView3::start(QObject* desk) {
     return true;
 }
 
+void SendPanelView3::dismiss(QQuickItem* item) {
+    for (auto* at = item; at; at = at->parentItem()) {
+        if (auto* owner = at->parent(); owner && owner->inherits("QQuickPopup")) {
+            QMetaObject::invokeMethod(owner, "close");
+            return;
+        }
+    }
+}
+
 void SendPanelView3::refresh() {
     if (!session_) return;
     session_->refresh();

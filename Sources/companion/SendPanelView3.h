@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QQuickItem>
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
@@ -49,6 +50,8 @@ public:
     // Rescans the devices and then the applications (the device refresh leaves the list of applications
     // as it is, and the receiving-app picker would stay stale).
     Q_INVOKABLE void refresh();
+    // Closes the pop-up that holds `item`, if any.
+    Q_INVOKABLE static void dismiss(QQuickItem* item);
 
 signals:
     void changed();

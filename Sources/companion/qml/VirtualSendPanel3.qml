@@ -12,12 +12,15 @@ Rectangle {
 
     property QtObject session
     property QtObject desk
-    property var close
+    // The choices it opens with; "" for none.
+    property string receiver
+    property string bus
 
     readonly property bool english: StudioLanguage.english
     readonly property color ink: AudioKit3.ink(Skin)
 
-    function dismiss() { if (typeof root.close === "function") root.close() }
+    // The panel lives in its host's pop-up, which closing it closes.
+    function dismiss() { send.dismiss(root) }
 
     objectName: "virtualSendPanel"
     width: 390
@@ -30,6 +33,8 @@ Rectangle {
         id: send
         objectName: "sendView"
         session: root.session
+        destination: root.bus
+        receiver: root.receiver
     }
 
     Shortcut {
