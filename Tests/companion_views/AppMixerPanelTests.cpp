@@ -93,6 +93,31 @@ TEST_F(Mixer, RowControlsSelectFirstThenEditOnce) {
     EXPECT_FALSE(desk.target().canUndo);
 }
 
+// A change elsewhere in the desk while a fader is held keeps the row and its drag: one step in all.
+TEST_F(Mixer, ADragSurvivesOtherChanges) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 2));
+    auto& desk = session->playback();
+    auto* mpv = desk.profile("mpv");
+    auto* fader = item(*scene, "fader.mpv");
+    ASSERT_NE(fader, nullptr);
+    const QPoint start = fader->mapToScene(QPointF(fader->width() * 0.9, 13)).toPoint();
+    QTest::mousePress(&scene->view(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(&scene->view(), start - QPoint(20, 0), 10);
+    desk.setNotice(QStringLiteral("Something else changed."));
+    scene->settle(20);
+    EXPECT_EQ(item(*scene, "fader.mpv"), fader);  // the same row, not a new one
+    for (int i = 2; i <= 5; ++i) QTest::mouseMove(&scene->view(), start - QPoint(20 * i, 0), 10);
+    QTest::mouseRelease(&scene->view(), Qt::LeftButton, {}, start - QPoint(100, 0));
+    scene->settle(30);
+    EXPECT_LT(mpv->profile().gain, 0.9);
+    mpv->history(false);
+    EXPECT_DOUBLE_EQ(mpv->profile().gain, 1.0);
+    EXPECT_FALSE(mpv->canStep(false));
+}
+
 TEST_F(Mixer, FavouriteIsStoredAndResetIsItsOwnStep) {
     play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
     open();
