@@ -6,6 +6,7 @@
 
 #include "audiokit/AudioKitViews.h"
 #include "automation/Commands.h"
+#include "companion/AppMixerView3.h"
 #include "automation/LiveControl.h"
 #include "desk/DeskServices3.h"
 #include "editors/EditorViews3.h"
@@ -33,9 +34,11 @@
 #include "window/AgentControl3.h"
 #include "window/PatternDrafts3.h"
 #include "window/WindowShell.h"
+#include "workspace/WorkspaceViews.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_AudioKitPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_CompanionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
@@ -53,6 +56,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_TranscriptionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WindowPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_IdeasPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_IdeaDeskPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_WorkspacePlugin)
 
 namespace quillmar::app {
 
@@ -65,6 +69,7 @@ void installStudioParts() {
     quillmar::scripts::registerScriptViews();
     quillmar::rigs::registerRigViews();
     quillmar::recording::registerRecordingViews();
+    quillmar::companion::registerCompanionViews();
     quillmar::phrase::registerPhraseViews();
     quillmar::learning::registerLearningViews();
     quillmar::patterns::registerPatternViews();
@@ -78,6 +83,7 @@ void installStudioParts() {
     quillmar::ideas::registerIdeaViews();
     quillmar::ideadesk::registerIdeaDeskViews();
     quillmar::audiokit::registerAudioKitViews();
+    quillmar::workspace::registerWorkspaceViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     // The studio window's pattern drafts come from the pattern library, which the window does not link.
     quillmar::window::setPatternDraftsFactory([] {

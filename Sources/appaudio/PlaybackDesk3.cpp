@@ -166,21 +166,24 @@ void PlaybackDesk3::scan() {
     }, Qt::QueuedConnection);
 }
 
-void PlaybackDesk3::refreshPlayers() {
-    if (!watching_) return;
+void PlaybackDesk3::refreshPlayers(std::function<void()> done) {
+    QPointer<PlaybackDesk3> self(this);
+    if (!watching_) {
+        if (done) QMetaObject::invokeMethod(this, [done = std::move(done)] { done(); }, Qt::QueuedConnection);
+        return;
+    }
     const std::string token = token_;
     auto list = listPlayers ? listPlayers : std::function<std::vector<AppEntry3>()>(&PlaybackHAL3::playingApps);
-    QPointer<PlaybackDesk3> self(this);
-    std::thread([self, token, list = std::move(list)] {
+    std::thread([self, token, list = std::move(list), done = std::move(done)]() mutable {
         std::vector<AppEntry3> found;
         try {
             found = list();
         } catch (...) {
         }
-        onMain(self, [token, found = std::move(found)](PlaybackDesk3& desk) mutable {
-            if (desk.token_ != token) return;
-            if (!desk.scanning_ && found == desk.players_) return;
-            desk.populate(std::move(found), desk.favorites_);
+        onMain(self, [token, found = std::move(found), done = std::move(done)](PlaybackDesk3& desk) mutable {
+            if (desk.token_ == token && (desk.scanning_ || found != desk.players_))
+                desk.populate(std::move(found), desk.favorites_);
+            if (done) done();
         });
     }).detach();
 }

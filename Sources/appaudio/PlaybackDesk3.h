@@ -119,7 +119,10 @@ public:
     // Reads the favourites, lists them at once and starts looking for playing applications.
     Q_INVOKABLE void scan();
     // Lists the playing applications in the background; a result after `clear()` or a newer scan is dropped.
-    Q_INVOKABLE void refreshPlayers();
+    Q_INVOKABLE void refreshPlayers() { refreshPlayers({}); }
+    // `done` runs on the main thread once this refresh is over, whether its result was used or dropped;
+    // a poller waits for it before its next wait, so two refreshes never overlap.
+    void refreshPlayers(std::function<void()> done);
     // A desktop entry file the user chose.
     void addFavorite(const std::filesystem::path& file);
     Q_INVOKABLE void addFavorite(const QString& file) { addFavorite(std::filesystem::path(file.toStdString())); }

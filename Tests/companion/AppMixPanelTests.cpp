@@ -181,3 +181,32 @@ TEST(AppMixPanel, ApplicationsFolderIsTheFirstExistingOne) {
 
 }  // namespace
 }  // namespace quillmar::companion
+
+namespace quillmar::companion {
+namespace {
+
+// A poller waits for each refresh to end: the callback comes once the list is applied, and also when
+// the result is dropped (after `clear()`) or nothing is watched.
+TEST_F(AppMixPanelDesk, RefreshReportsItsEnd) {
+    int ended = 0;
+    desk->refreshPlayers([&] { ++ended; });  // not watching yet
+    ASSERT_TRUE(test::waitFor([&] { return ended == 1; }));
+    scan();
+    {
+        std::lock_guard guard(playersLock);
+        playing = {{"vlc", "VLC media player"}};
+    }
+    desk->refreshPlayers([&] {
+        ++ended;
+        // The new list is in place when the callback runs.
+        EXPECT_TRUE(std::any_of(desk->apps().begin(), desk->apps().end(),
+                                [](const appaudio::AppEntry3& e) { return e.id == "vlc"; }));
+    });
+    ASSERT_TRUE(test::waitFor([&] { return ended == 2; }));
+    desk->refreshPlayers([&] { ++ended; });
+    desk->clear();  // the result of that refresh is dropped, its end still reported
+    ASSERT_TRUE(test::waitFor([&] { return ended == 3; }));
+}
+
+}  // namespace
+}  // namespace quillmar::companion

@@ -2,6 +2,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
+import Quillmar.Frame
 import Quillmar.Studio
 
 ApplicationWindow {
@@ -11,14 +12,17 @@ ApplicationWindow {
 
     objectName: "audio"
     title: "Velun Audio"
-    width: 640
-    height: 420
+    width: 880
+    height: 436
+    minimumWidth: 720
+    minimumHeight: 428
     visible: true
 
-    Label {
-        anchors.centerIn: parent
-        text: window.english ? "Audio companion" : "音频伴侣"
-        font.pixelSize: 20
+    // The routing workspace, registered by the library above the frame.
+    RegisteredView3 {
+        anchors.fill: parent
+        name: "CompanionWorkspace3"
+        title: window.english ? "Audio companion" : "音频伴侣"
     }
 
     onClosing: (close) => { close.accepted = window.termination.mayQuit() }

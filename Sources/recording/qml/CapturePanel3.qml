@@ -607,17 +607,24 @@ Rectangle {
         }
     }
 
-    // The routing workspace's place until the app mixer lands: a sheet with a close button only.
+    // The routing workspace over the project, from the companion's views; accepting it also closes
+    // this panel.
     Rectangle {
-        objectName: "EmbeddedAudio3"
         anchors.fill: parent
         visible: sheet.panel && sheet.panel.routing
         color: sheet.color
-        ColumnLayout {
-            anchors.centerIn: parent
-            spacing: 12
-            Label { text: sheet.t("音频路由", "Audio routing"); font.bold: true; font.pixelSize: 20; color: Skin.titleInk }
-            Pad { text: sheet.t("关闭", "Close"); onClicked: sheet.panel.routing = false }
+        Loader {
+            anchors.fill: parent
+            active: parent.visible
+            sourceComponent: RegisteredView3 {
+                objectName: "EmbeddedAudio3"
+                name: "EmbeddedAudio3"
+                properties: ({
+                    desk: sheet.desk,
+                    accept: function() { sheet.dismissed() },
+                    close: function() { if (sheet.panel) sheet.panel.routing = false }
+                })
+            }
         }
     }
 

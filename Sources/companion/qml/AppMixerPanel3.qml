@@ -1,0 +1,261 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Quillmar.Frame
+import Quillmar.Studio
+import Quillmar.AudioKit
+import Quillmar.Companion
+
+// The app mixer: the desk's notice, the favourite and playing applications with their controls, and the
+// routing bar while a run is under way. It polls for playing applications while it is on screen.
+Item {
+    id: root
+
+    property QtObject session
+
+    readonly property bool standalone: AudioWindowKey3.audioWindow3
+    readonly property bool english: StudioLanguage.english
+    readonly property real inset: standalone ? 22 : 16
+
+    objectName: "appMixerPanel"
+    implicitWidth: 880
+    implicitHeight: 400
+
+    AppMixerView3 {
+        id: mixer
+        objectName: "appMixerView"
+        session: root.session
+        standalone: root.standalone
+    }
+
+    Component.onCompleted: mixer.shown(root.visible)
+    Component.onDestruction: mixer.shown(false)
+    onVisibleChanged: mixer.shown(root.visible)
+
+    // The row of a newly opened rack comes into view after a short wait; a newer change replaces it.
+    Timer {
+        id: scrollWait
+        interval: ReduceMotion3.reduced ? 0 : 260
+        onTriggered: {
+            const id = mixer.effectsID
+            for (let i = 0; i < rowsRepeater.count; ++i) {
+                const item = rowsRepeater.itemAt(i)
+                if (item && item.row.id === id) {
+                    const target = item.y + item.height / 2 - list.height / 2
+                    list.contentY = Math.max(0, Math.min(target, list.contentHeight - list.height))
+                }
+            }
+        }
+    }
+    property string lastEffects: mixer.effectsID
+    onLastEffectsChanged: if (standalone && lastEffects !== "") scrollWait.restart()
+
+    StudioFileDialog3 {
+        id: picker
+        objectName: "favoritePicker"
+        title: root.english ? "Add favorite" : "添加收藏"
+        nameFilters: [root.english ? "Applications (*.desktop)" : "应用 (*.desktop)"]
+        currentFolder: mixer.applicationsFolder !== "" ? mixer.applicationsFolder : FilePanelLook3.startFolder()
+        onAccepted: mixer.imported(decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")))
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // The desk's notice.
+        Text {
+            objectName: "appMixerNotice"
+            Layout.fillWidth: true
+            Layout.leftMargin: root.inset
+            Layout.rightMargin: root.inset
+            Layout.topMargin: visible ? 8 : 0
+            visible: mixer.notice !== ""
+            text: mixer.notice
+            wrapMode: Text.Wrap
+            font: AudioKit3.callout
+            color: root.Skin.accent
+        }
+
+        // Column titles.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: root.inset + 12 + 30 + 12
+            Layout.rightMargin: root.inset + 12
+            Layout.topMargin: 10
+            visible: mixer.mainArea === "list"
+            spacing: 12
+            Repeater {
+                model: [
+                    {zh: "应用", en: "Application", w: mixer.nameWidth(root.width)},
+                    {zh: "音量", en: "Volume", w: -1},
+                    {zh: "输出设备", en: "Output device", w: mixer.outputWidth(root.width) + 12 + mixer.actionWidth(root.width)},
+                    {zh: "效果", en: "FX", w: 30}
+                ]
+                delegate: Text {
+                    required property var modelData
+                    Layout.preferredWidth: modelData.w > 0 ? modelData.w : -1
+                    Layout.fillWidth: modelData.w < 0
+                    text: root.english ? modelData.en : modelData.zh
+                    font: AudioKit3.caption
+                    color: AudioKit3.muted(root.Skin)
+                }
+            }
+        }
+
+        // The main area.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Text {
+                objectName: "appMixerUnsupported"
+                anchors.centerIn: parent
+                visible: mixer.mainArea === "unsupported"
+                text: root.english ? "App mixer requires PipeWire 0.3.64 or later." : "应用混音需要 PipeWire 0.3.64 或更高版本。"
+                font: AudioKit3.body
+                color: AudioKit3.muted(root.Skin)
+            }
+
+            AudioWelcome3 {
+                objectName: "appMixerWelcome"
+                anchors.centerIn: parent
+                visible: mixer.mainArea === "scanning" || mixer.mainArea === "welcome"
+                listening: mixer.mainArea === "scanning"
+                RowLayout {
+                    spacing: 10
+                    BusyIndicator {
+                        visible: mixer.mainArea === "scanning"
+                        running: visible
+                        implicitWidth: 24
+                        implicitHeight: 24
+                    }
+                    Text {
+                        visible: mixer.mainArea === "welcome"
+                        text: root.english ? "No apps playing" : "还没有应用在播放"
+                        font: AudioKit3.calloutBold
+                        color: AudioKit3.ink(root.Skin)
+                    }
+                    AudioAction3 {
+                        objectName: "welcomeAddFavorite"
+                        visible: mixer.mainArea === "welcome"
+                        text: root.english ? "Add favorite" : "添加收藏"
+                        onClicked: picker.open()
+                    }
+                    AudioAction3 {
+                        objectName: "welcomeRefresh"
+                        visible: mixer.mainArea === "welcome"
+                        text: root.english ? "Refresh" : "刷新"
+                        onClicked: mixer.refresh()
+                    }
+                }
+            }
+
+            AudioScroll3 {
+                id: list
+                objectName: "appMixerList"
+                anchors.fill: parent
+                visible: mixer.mainArea === "list"
+                contentWidth: width
+                contentHeight: rowsColumn.implicitHeight
+                Column {
+                    id: rowsColumn
+                    width: list.width
+                    Repeater {
+                        id: rowsRepeater
+                        model: mixer.ids
+                        delegate: Column {
+                            id: entry
+                            required property string modelData
+                            // Read again on every change; the delegate itself stays while its id is listed.
+                            readonly property var row: mixer.revision >= 0 ? mixer.row(modelData) : ({})
+                            width: rowsColumn.width
+                            Rectangle {
+                                visible: entry.row.divider
+                                x: root.standalone ? 98 : 16
+                                width: parent.width - x - 16
+                                height: 1
+                                color: AudioKit3.inkAt(root.Skin, 0.08)
+                            }
+                            AppMixRow3 {
+                                width: parent.width
+                                height: implicitHeight
+                                row: entry.row
+                                view: mixer
+                                nameWidth: mixer.nameWidth(root.width)
+                                outputWidth: mixer.outputWidth(root.width)
+                                actionWidth: mixer.actionWidth(root.width)
+                            }
+                            Loader {
+                                width: parent.width
+                                active: entry.row.opened === true
+                                visible: active
+                                sourceComponent: PlaybackRackPanel3 {
+                                    width: parent ? parent.width : 0
+                                    session: root.session
+                                    appID: entry.modelData
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        // The footer.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: root.inset
+            Layout.rightMargin: root.inset
+            Layout.preferredHeight: 44
+            visible: mixer.mainArea === "list"
+            spacing: 10
+            AudioAction3 {
+                objectName: "addFavorite"
+                text: root.english ? "Add favorite" : "添加收藏"
+                onClicked: picker.open()
+            }
+            Symbol {
+                visible: mixer.footerWarning
+                name: "headphones"
+                color: root.Skin.accent
+            }
+            Text {
+                objectName: "appMixerFooter"
+                Layout.fillWidth: true
+                text: mixer.footerText
+                elide: Text.ElideRight
+                font: AudioKit3.caption
+                color: mixer.footerWarning ? root.Skin.accent : AudioKit3.muted(root.Skin)
+            }
+        }
+
+        // The routing bar, while a run is under way.
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: visible ? 40 : 0
+            visible: mixer.routingStatus !== ""
+            color: AudioKit3.inkAt(root.Skin, 0.05)
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: root.inset
+                anchors.rightMargin: root.inset
+                Symbol { name: "waveform"; color: root.Skin.accent }
+                Text {
+                    objectName: "routingStatus"
+                    Layout.fillWidth: true
+                    text: mixer.routingStatus
+                    font: AudioKit3.callout
+                    color: AudioKit3.ink(root.Skin)
+                }
+                AudioAction3 {
+                    objectName: "stopCapture"
+                    text: root.english ? "Stop capture" : "停止采集"
+                    enabled: mixer.stopEnabled
+                    onClicked: mixer.stopCapture()
+                }
+            }
+        }
+    }
+}

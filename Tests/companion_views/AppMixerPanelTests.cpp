@@ -1,0 +1,322 @@
+// The app mixer hosted by name over a real routing session, a fake sound server and a route driver that
+// does nothing: its main areas, the row controls driven by mouse, the poll and screenshots.
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QTest>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "appaudio/PlaybackProfiles3.h"
+#include "appaudio/PlaybackRack3.h"
+#include "companion/AppMixerView3.h"
+#include "frame/StudioLanguage.h"
+#include "SessionFixture.h"
+#include "frame_gui/Scene.h"
+#include "platform/appicons/fake/FakeDesktopEntries.h"
+#include "platform/audio/VirtualDevices.h"
+#include "platform/audio/fake/FakeAudio.h"
+#include "platform/defaults/fake/MemoryDefaults.h"
+#include "routing/LoopPresets3.h"
+#include "routing/LoopSession3.h"
+#include "support/Screens.h"
+
+namespace fs = std::filesystem;
+
+namespace quillmar::companion {
+namespace {
+
+using test::Mixer;
+using test::waitFor;
+using quillmar::testing::Scene;
+
+TEST_F(Mixer, MainAreaFollowsTheDesk) {
+    open();
+    auto scene = sheet();
+    auto* view = scene->root()->findChild<QObject*>(QStringLiteral("appMixerView"));
+    ASSERT_NE(view, nullptr);
+    // No favourite is stored and none of the default favourites is installed: nothing to list.
+    ASSERT_TRUE(waitFor([&] { return view->property("mainArea").toString() == "welcome"; }))
+        << view->property("mainArea").toString().toStdString() << " apps " << session->playback().apps().size()
+        << " scanning " << session->playback().scanning() << " watching " << session->playback().watching()
+        << " polling " << view->property("polling").toBool();
+    EXPECT_NE(item(*scene, "welcomeRefresh"), nullptr);
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    click(*scene, item(*scene, "welcomeRefresh"));
+    ASSERT_TRUE(waitFor([&] { return view->property("mainArea").toString() == "list"; }));
+    EXPECT_TRUE(rowsShown(*scene, 2));
+    EXPECT_EQ(item(*scene, "name.vlc")->property("text").toString(), "VLC media player");
+    EXPECT_EQ(item(*scene, "appMixerFooter")->property("text").toString().isEmpty(), false);
+    EXPECT_EQ(item(*scene, "routingStatus"), nullptr);  // idle: no routing bar
+}
+
+TEST_F(Mixer, RowControlsSelectFirstThenEditOnce) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 2));
+    auto& desk = session->playback();
+    desk.select("mpv");
+    auto* vlc = desk.profile("vlc");
+    ASSERT_NE(vlc, nullptr);
+
+    // Mute on a row that is not selected: the row is selected, then one edit mutes it.
+    click(*scene, item(*scene, "mute.vlc"));
+    EXPECT_EQ(desk.selected(), vlc);
+    EXPECT_TRUE(vlc->profile().muted);
+    EXPECT_TRUE(desk.target().canUndo);
+    vlc->history(false);
+    EXPECT_FALSE(vlc->profile().muted);
+
+    // A fader click is one drag: one undo step whatever the moves, and the gain follows the pointer.
+    desk.select("mpv");
+    auto* fader = item(*scene, "fader.vlc");
+    ASSERT_NE(fader, nullptr);
+    const QPoint start = fader->mapToScene(QPointF(fader->width() * 0.9, 13)).toPoint();
+    QTest::mousePress(&scene->view(), Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 6; ++i) QTest::mouseMove(&scene->view(), start - QPoint(int(fader->width() * 0.1) * i, 0), 10);
+    QTest::mouseRelease(&scene->view(), Qt::LeftButton, {}, start - QPoint(int(fader->width() * 0.6), 0));
+    scene->settle(40);
+    EXPECT_EQ(desk.selected(), vlc);
+    const double moved = vlc->profile().gain;
+    EXPECT_LT(moved, 0.5);
+    EXPECT_EQ(item(*scene, "readout.vlc")->property("text").toString(),
+              QStringLiteral("%1%").arg(std::lround(moved * 100)));
+    vlc->history(false);
+    EXPECT_DOUBLE_EQ(vlc->profile().gain, 1.0);
+    EXPECT_FALSE(desk.target().canUndo);
+}
+
+// A change elsewhere in the desk while a fader is held keeps the row and its drag: one step in all.
+TEST_F(Mixer, ADragSurvivesOtherChanges) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 2));
+    auto& desk = session->playback();
+    auto* mpv = desk.profile("mpv");
+    auto* fader = item(*scene, "fader.mpv");
+    ASSERT_NE(fader, nullptr);
+    const QPoint start = fader->mapToScene(QPointF(fader->width() * 0.9, 13)).toPoint();
+    QTest::mousePress(&scene->view(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(&scene->view(), start - QPoint(20, 0), 10);
+    desk.setNotice(QStringLiteral("Something else changed."));
+    scene->settle(20);
+    EXPECT_EQ(item(*scene, "fader.mpv"), fader);  // the same row, not a new one
+    for (int i = 2; i <= 5; ++i) QTest::mouseMove(&scene->view(), start - QPoint(20 * i, 0), 10);
+    QTest::mouseRelease(&scene->view(), Qt::LeftButton, {}, start - QPoint(100, 0));
+    scene->settle(30);
+    EXPECT_LT(mpv->profile().gain, 0.9);
+    mpv->history(false);
+    EXPECT_DOUBLE_EQ(mpv->profile().gain, 1.0);
+    EXPECT_FALSE(mpv->canStep(false));
+}
+
+TEST_F(Mixer, FavouriteIsStoredAndResetIsItsOwnStep) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 2));
+    click(*scene, item(*scene, "audio.playback.favorite.vlc"));
+    const auto stored = prefs.list(appaudio::PlaybackDesk3::favoriteKey);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->size(), 1u);
+    EXPECT_EQ(std::get<std::string>((*stored)[0]), "vlc");
+
+    // The context menu's Reset on a row whose gain was changed brings the default back as one step.
+    auto* mpv = session->playback().profile("mpv");
+    session->playback().select("mpv");
+    mpv->edit([](appaudio::PlaybackProfile3& p) { p.gain = 0.3; });
+    click(*scene, item(*scene, "name.mpv"), Qt::RightButton);
+    auto* reset = item(*scene, "reset.mpv");
+    ASSERT_NE(reset, nullptr);
+    click(*scene, reset);
+    EXPECT_DOUBLE_EQ(mpv->profile().gain, 1.0);
+    mpv->history(false);
+    EXPECT_DOUBLE_EQ(mpv->profile().gain, 0.3);
+}
+
+TEST_F(Mixer, ChoosingAnOutputSelectsAndStoresTheDevice) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    auto* view = scene->root()->findChild<AppMixerView3*>(QStringLiteral("appMixerView"));
+    ASSERT_NE(view, nullptr);
+    const auto rows = view->rows();
+    ASSERT_EQ(rows.size(), 1);
+    QStringList offered;
+    for (const auto& d : rows[0].toMap()["devices"].toList()) offered << d.toMap()["name"].toString();
+    EXPECT_EQ(offered, (QStringList{"Speakers", "USB Headphones"}));
+    view->choose(QStringLiteral("mpv"), QStringLiteral("headset"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(session->playback().profile("mpv")->profile().outputUID, "headset");
+    scene->settle(30);
+    EXPECT_EQ(view->rows()[0].toMap()["outputSymbol"].toString(), "headphones");
+}
+
+TEST_F(Mixer, APickedFileThatIsNoApplicationIsTheDesksNotice) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    auto* view = scene->root()->findChild<AppMixerView3*>(QStringLiteral("appMixerView"));
+    const auto favourites = prefs.list(appaudio::PlaybackDesk3::favoriteKey);
+    view->imported(QStringLiteral("/nowhere/not-an-app.desktop"));
+    scene->settle(30);
+    auto* notice = item(*scene, "appMixerNotice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->property("text").toString(), "Choose an installed player or browser.");
+    EXPECT_EQ(prefs.list(appaudio::PlaybackDesk3::favoriteKey), favourites);
+}
+
+TEST_F(Mixer, PollsOnlyWhileShown) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    auto* view = scene->root()->findChild<AppMixerView3*>(QStringLiteral("appMixerView"));
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    EXPECT_TRUE(view->polling());
+    scene->root()->setProperty("shown", false);
+    scene->settle(20);
+    EXPECT_FALSE(view->polling());
+    scene->root()->setProperty("shown", true);
+    scene->settle(20);
+    EXPECT_TRUE(view->polling());
+}
+
+// The poll's rules with a short wait: a tick asks only when due, the next wait starts after the refresh
+// ends (never two at once), and a stop drops the refresh still under way.
+TEST(PlayerPoll, WaitsForEachRefreshAndStops) {
+    PlayerPoll3 poll;
+    bool due = false;
+    int started = 0;
+    int inFlight = 0;
+    int most = 0;
+    std::function<void()> pending;
+    poll.start([&] { return due; },
+               [&](std::function<void()> done) {
+                   ++started;
+                   most = std::max(most, ++inFlight);
+                   pending = [&, done] {
+                       --inFlight;
+                       done();
+                   };
+               },
+               20);
+    QTest::qWait(120);
+    EXPECT_EQ(started, 0);  // not due: nothing asked
+    due = true;
+    QTest::qWait(120);
+    EXPECT_EQ(started, 1);  // the first refresh is still out: no second one
+    auto finish = std::exchange(pending, {});
+    finish();
+    ASSERT_TRUE(waitFor([&] { return started == 2; }, 1000));
+    EXPECT_EQ(most, 1);
+    poll.stop();
+    finish = std::exchange(pending, {});
+    finish();  // the dropped refresh ends after the stop: no further tick
+    QTest::qWait(120);
+    EXPECT_EQ(started, 2);
+    EXPECT_FALSE(poll.running());
+}
+
+TEST_F(Mixer, RackPanelAddsMovesBypassesRemovesAndResets) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    auto* rack = session->playback().profile("mpv");
+    click(*scene, item(*scene, "effects.mpv"));
+    ASSERT_TRUE(waitFor([&] { return item(*scene, "rackPanel.mpv") != nullptr; }));
+    EXPECT_EQ(session->playback().effectsID(), std::optional<std::string>("mpv"));
+    // Nothing in the chain: no reset, no bypass all, and the add menu offers both kinds in order.
+    EXPECT_EQ(item(*scene, "resetApp.mpv"), nullptr);
+    EXPECT_EQ(item(*scene, "bypassAll.mpv"), nullptr);
+    click(*scene, item(*scene, "addEffect.mpv"));
+    ASSERT_NE(item(*scene, "add.eq"), nullptr);
+    ASSERT_NE(item(*scene, "add.compressor"), nullptr);
+    click(*scene, item(*scene, "add.compressor"));
+    ASSERT_EQ(rack->profile().inserts.size(), 1u);
+    // One insert: its move tool is off; the menu now offers only the EQ.
+    ASSERT_NE(item(*scene, "move.compressor"), nullptr);
+    EXPECT_FALSE(item(*scene, "move.compressor")->isEnabled());
+    click(*scene, item(*scene, "addEffect.mpv"));
+    EXPECT_EQ(item(*scene, "add.compressor"), nullptr);
+    click(*scene, item(*scene, "add.eq"));
+    using Insert = appaudio::PlaybackProfile3::Insert;
+    EXPECT_EQ(rack->profile().inserts, (std::vector<Insert>{Insert::compressor, Insert::eq}));
+    // Both in: the header reads "Signal chain" and the add menu goes.
+    EXPECT_EQ(item(*scene, "addEffect.mpv"), nullptr);
+    click(*scene, item(*scene, "move.compressor"));
+    EXPECT_EQ(rack->profile().inserts, (std::vector<Insert>{Insert::eq, Insert::compressor}));
+    click(*scene, item(*scene, "bypass.eq"));
+    EXPECT_TRUE(rack->profile().eq.bypassed);
+    click(*scene, item(*scene, "bypassAll.mpv"));
+    EXPECT_TRUE(rack->profile().bypassed);
+
+    // A threshold drag is one step, and its readout keeps the C format.
+    const auto steps = [&] { int n = 0; while (rack->canStep(false)) { rack->history(false); ++n; } return n; };
+    auto* threshold = item(*scene, "control.compressor.0");
+    ASSERT_NE(threshold, nullptr);
+    const QPoint p = threshold->mapToScene(QPointF(threshold->width() * 0.2, 13)).toPoint();
+    QTest::mousePress(&scene->view(), Qt::LeftButton, {}, p);
+    for (int i = 1; i <= 5; ++i) QTest::mouseMove(&scene->view(), p + QPoint(4 * i, 0), 10);
+    QTest::mouseRelease(&scene->view(), Qt::LeftButton, {}, p + QPoint(20, 0));
+    scene->settle(30);
+    const double db = rack->profile().compressor.thresholdDB;
+    EXPECT_NE(db, -18);
+    EXPECT_EQ(item(*scene, "readout.compressor.0")->property("text").toString().toStdString(),
+              (db < 0 ? "-" : "") + std::to_string(std::lround(std::abs(db))) + " dB");
+    click(*scene, item(*scene, "remove.eq"));
+    EXPECT_EQ(rack->profile().inserts, (std::vector<Insert>{Insert::compressor}));
+    click(*scene, item(*scene, "resetApp.mpv"));
+    EXPECT_TRUE(rack->profile().inserts.empty());
+    EXPECT_FALSE(rack->profile().bypassed);
+    // Every change above was its own step: add, add, move, bypass, bypass all, the drag, remove, reset.
+    EXPECT_EQ(steps(), 8);
+}
+
+TEST_F(Mixer, Screens) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}, {"spotify", "Spotify"}});
+    open();
+    // One row routed onto a chosen output with its rack open.
+    auto& desk = session->playback();
+    desk.scan();
+    ASSERT_TRUE(waitFor([&] { return desk.profile("vlc") != nullptr; }));
+    desk.select("vlc");
+    desk.selected()->edit([](appaudio::PlaybackProfile3& p) {
+        p.outputUID = "speakers";
+        p.inserts = {appaudio::PlaybackProfile3::Insert::eq};
+        p.eq.lowDB = 3.1;
+    });
+    session->redirect(desk.selected());
+    ASSERT_TRUE(waitFor([&] {
+        auto s = desk.states().find("vlc");
+        return s != desk.states().end() && s->second == appaudio::PlaybackDesk3::State::playing;
+    })) << session->message();
+    desk.toggleEffects("vlc");
+    for (const bool english : {false, true}) {
+        testing::English language(english);
+        for (const char* skin : {"candy", "classic", "sky"}) {
+            for (const bool standalone : {true, false}) {
+                auto scene = sheet(standalone, QString::fromLatin1(skin));
+                ASSERT_TRUE(rowsShown(*scene, 3));
+                scene->settle(120);
+                const QImage image = scene->grab();
+                EXPECT_GT(testing::colours(image), 40);
+                testing::save(image, QStringLiteral("companion-appmixer-%1-%2-%3")
+                                         .arg(standalone ? "window" : "embedded", skin, english ? "en" : "zh"));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::companion

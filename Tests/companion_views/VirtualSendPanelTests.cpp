@@ -1,0 +1,184 @@
+// The virtual send panel hosted by name over a real session: both variants, the pickers and feed line,
+// the refresh that also relists applications, and screenshots.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "SessionFixture.h"
+#include "companion/SendPanelView3.h"
+#include "platform/audio/VirtualDevices.h"
+#include "support/Screens.h"
+
+namespace quillmar::companion {
+namespace {
+
+using test::waitFor;
+using quillmar::testing::Scene;
+
+struct Send : test::Mixer {
+    std::unique_ptr<Scene> panel(const QString& skin = QStringLiteral("candy")) {
+        return sheet(true, skin, QStringLiteral("SendSheet.qml"));
+    }
+    void installBus() {
+        platform::AudioNodeInfo bus;
+        bus.id = 9;
+        bus.name = std::string(platform::virtualBusNode);
+        bus.model = std::string(platform::virtualBusModel);
+        bus.mediaClass = "Audio/Sink";
+        bus.channels = 2;
+        graph.nodes.push_back(bus);
+        audio->setGraph(graph);
+    }
+    // A running application with a client of its own and an output stream.
+    void runApp(std::int64_t pid, const std::string& id, const std::string& name) {
+        entries->addApp(id, name);
+        platform::AudioClientInfo c;
+        c.id = 1000 + std::uint32_t(graph.clients.size()) * 2;
+        c.pid = pid;
+        c.appId = id;
+        graph.clients.push_back(c);
+        platform::AudioNodeInfo n;
+        n.id = c.id + 1;
+        n.name = "stream." + std::to_string(n.id);
+        n.mediaClass = "Stream/Output/Audio";
+        n.client = c.id;
+        n.state = platform::NodeState::running;
+        graph.nodes.push_back(n);
+        audio->setGraph(graph);
+    }
+    SendPanelView3* view(Scene& scene) { return scene.root()->findChild<SendPanelView3*>(QStringLiteral("sendView")); }
+};
+
+TEST_F(Send, WithoutTheDeviceOnlyRefreshIsOffered) {
+    open();
+    auto scene = panel();
+    EXPECT_NE(item(*scene, "sendMissing"), nullptr);
+    EXPECT_EQ(item(*scene, "busPicker"), nullptr);
+    EXPECT_EQ(item(*scene, "startAndShare"), nullptr);
+    EXPECT_NE(item(*scene, "sendCancel"), nullptr);
+    EXPECT_NE(item(*scene, "refreshDevices"), nullptr);
+    // Escape closes it without starting anything.
+    QTest::keyClick(&scene->view(), Qt::Key_Escape);
+    scene->settle(20);
+    EXPECT_EQ(scene->root()->property("closed").toInt(), 1);
+    EXPECT_EQ(session->phase(), routing::LoopSession3::Phase::idle);
+}
+
+// "Refresh devices" rescans the devices and the applications: a device and an application that appeared
+// after the panel opened are both there when it opens again.
+TEST_F(Send, RefreshFindsTheDeviceAndNewApplications) {
+    open();
+    ASSERT_TRUE(waitFor([&] { return !session->busInstalled(); }));
+    auto scene = panel();
+    installBus();
+    runApp(4242, "obs", "OBS Studio");
+    click(*scene, item(*scene, "refreshDevices"));
+    EXPECT_EQ(scene->root()->property("closed").toInt(), 1);
+    ASSERT_TRUE(waitFor([&] { return session->busInstalled(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return std::any_of(session->apps().begin(), session->apps().end(), [](const auto& a) { return a.id == "obs"; });
+    }));
+    auto reopened = panel();
+    QStringList names;
+    for (const auto& a : view(*reopened)->apps()) names << a.toMap()["name"].toString();
+    EXPECT_TRUE(names.contains("OBS Studio")) << names.join(", ").toStdString();
+    EXPECT_NE(item(*reopened, "busPicker"), nullptr);
+}
+
+TEST_F(Send, PickersAndFeedLine) {
+    installBus();
+    runApp(4242, "obs", "OBS Studio");
+    open();
+    ASSERT_TRUE(waitFor([&] { return session->busInstalled(); }));
+    session->listApps();
+    ASSERT_TRUE(waitFor([&] { return !session->apps().empty(); }));
+    auto scene = panel();
+    auto* send = view(*scene);
+    // The default patch's one bus reads "Main mix"; with no cable its line ends after the arrow.
+    const auto buses = send->buses();
+    ASSERT_EQ(buses.size(), 1);
+    EXPECT_EQ(buses[0].toMap()["name"].toString(), "Main mix");
+    EXPECT_EQ(item(*scene, "feedLine"), nullptr);
+    send->setDestination(buses[0].toMap()["id"].toString());
+    scene->settle(20);
+    EXPECT_EQ(item(*scene, "feedLine")->property("text").toString(), QStringLiteral("Main mix ← "));
+    // Neither choice alone enables the start.
+    EXPECT_FALSE(item(*scene, "startAndShare")->isEnabled());
+    send->setDestination({});
+    send->setReceiver(QStringLiteral("obs"));
+    scene->settle(20);
+    EXPECT_FALSE(item(*scene, "startAndShare")->isEnabled());
+    // A bus id that is not in the patch shows no line.
+    send->setDestination(QString::fromStdString(Uuid::make().text()));
+    EXPECT_TRUE(send->feedLine().isEmpty());
+}
+
+// "Start and share" starts a run sharing the chosen bus and closes the panel; the app mixer's routing bar
+// then tells of the shared bus, and its "Stop capture" ends the run.
+TEST_F(Send, StartAndShareRunsAndTheMixerStopsIt) {
+    installBus();
+    runApp(4242, "obs", "OBS Studio");
+    open();
+    ASSERT_TRUE(waitFor([&] { return session->busInstalled(); }));
+    session->listApps();
+    ASSERT_TRUE(waitFor([&] { return !session->apps().empty(); }));
+    // The capture watches the application's process, so it is a live one.
+    QProcess player;
+    player.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(player.waitForStarted());
+    runApp(player.processId(), "mpv", "mpv Media Player");
+    session->listApps();
+    ASSERT_TRUE(waitFor([&] { return session->apps().size() == 2; }));
+    const auto mix = session->edits().patch.graph.buses[0].id;
+    session->add({routing::LoopSource3::application("mpv", 0)}, mix);
+    auto scene = panel();
+    auto* send = view(*scene);
+    send->setDestination(QString::fromStdString(mix.text()));
+    send->setReceiver(QStringLiteral("obs"));
+    EXPECT_EQ(send->feedLine().toStdString(), "Main mix ← " + session->label(routing::LoopSource3::application("mpv", 0)));
+    scene->settle(20);
+    ASSERT_TRUE(item(*scene, "startAndShare")->isEnabled());
+    click(*scene, item(*scene, "startAndShare"));
+    EXPECT_EQ(scene->root()->property("closed").toInt(), 1);
+    ASSERT_TRUE(waitFor([&] { return session->phase() == routing::LoopSession3::Phase::running || !session->message().empty(); }))
+        << session->message();
+    ASSERT_EQ(session->phase(), routing::LoopSession3::Phase::running) << session->message();
+    EXPECT_TRUE(session->sharedBus().has_value());
+
+    auto mixer = sheet();
+    ASSERT_NE(item(*mixer, "routingStatus"), nullptr);
+    EXPECT_EQ(item(*mixer, "routingStatus")->property("text").toString(), "Virtual bus active");
+    click(*mixer, item(*mixer, "stopCapture"));
+    ASSERT_TRUE(waitFor([&] { return session->phase() == routing::LoopSession3::Phase::idle; }));
+    mixer->settle(20);
+    EXPECT_EQ(item(*mixer, "routingStatus"), nullptr);
+    player.kill();
+    player.waitForFinished();
+}
+
+TEST_F(Send, Screens) {
+    runApp(4242, "obs", "OBS Studio");
+    open();
+    for (const bool installed : {false, true}) {
+        if (installed) {
+            installBus();
+            session->refresh();
+            ASSERT_TRUE(waitFor([&] { return session->busInstalled(); }));
+        }
+        for (const bool english : {false, true}) {
+            quillmar::testing::English language(english);
+            for (const char* skin : {"candy", "classic", "sky"}) {
+                auto scene = panel(QString::fromLatin1(skin));
+                scene->settle(80);
+                const QImage image = scene->grab();
+                EXPECT_GT(quillmar::testing::colours(image), 10);
+                quillmar::testing::save(image, QStringLiteral("companion-send-%1-%2-%3")
+                                                   .arg(installed ? "ready" : "missing", skin, english ? "en" : "zh"));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::companion

@@ -1,0 +1,257 @@
+// The workspace's bottom bars over real runs on the fake audio layer and a real desk over a vault: Start
+// and Stop from the window, the take row with its export record and Done, Clear with its confirmation,
+// and Add to project from the embedded footer.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/HostTime.h"
+#include "desk/Desk3.h"
+#include "desk/fake/FakeDeskServices3.h"
+#include "document/Opus.h"
+#include "document/Vault3.h"
+#include "frame/StudioLanguage.h"
+#include "frame_gui/Scene.h"
+#include "platform/appicons/fake/FakeDesktopEntries.h"
+#include "platform/audio/VirtualDevices.h"
+#include "platform/audio/fake/FakeInput.h"
+#include "platform/defaults/fake/MemoryDefaults.h"
+#include "routing/LoopSession3.h"
+#include "routing/fake/FakeLoopPermission3.h"
+#include "support/Tools.h"
+
+using namespace quillmar;
+using namespace quillmar::routing;
+using quillmar::testing::Scene;
+using quillmar::testing::TempFolder;
+namespace fs = std::filesystem;
+
+namespace {
+
+template <class P>
+bool waitUntil(P done, int ms = 5'000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QQuickItem* findShown(QQuickItem* item, const QString& name) {
+    if (!item->isVisible()) return nullptr;
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = findShown(child, name)) return found;
+    return nullptr;
+}
+
+struct Takes : ::testing::Test {
+    std::shared_ptr<platform::FakeCaptureAudio> audio = std::make_shared<platform::FakeCaptureAudio>();
+    std::shared_ptr<platform::FakeDesktopEntries> entries = std::make_shared<platform::FakeDesktopEntries>();
+    std::shared_ptr<platform::AudioSystem> previousAudio;
+    std::shared_ptr<platform::DesktopEntries> previousEntries;
+    platform::AudioGraph graph;
+    platform::MemoryDefaults prefs;
+    TempFolder leases;
+    TempFolder files;
+    desk::testing::FakeDeskServices3 fakes;
+    TempFolder vaultFolder;
+    std::shared_ptr<document::Vault3> vault =
+        std::make_shared<document::Vault3>(vaultFolder.path(), document::Vault3::studioByteLimit);
+    std::shared_ptr<desk::Desk3> desk;
+    std::unique_ptr<LoopSession3> session;
+    std::unique_ptr<QProcess> player;
+    std::unique_ptr<Scene> scene;
+
+    void SetUp() override {
+        frame::StudioLanguage::shared().setEnglish(true);
+        previousAudio = platform::installAudioSystem(audio);
+        previousEntries = platform::installDesktopEntries(entries);
+        platform::AudioNodeInfo speakers;
+        speakers.id = 2;
+        speakers.name = "speakers";
+        speakers.description = "Speakers";
+        speakers.mediaClass = "Audio/Sink";
+        speakers.channels = 2;
+        speakers.positions = {"FL", "FR"};
+        speakers.rate = 48'000;
+        graph.nodes.push_back(speakers);
+        graph.defaultSink = "speakers";
+        // A playing app whose two sides feed the one bus.
+        player = std::make_unique<QProcess>();
+        player->start("sleep", {"60"});
+        ASSERT_TRUE(player->waitForStarted());
+        entries->addApp("org.example.Player", "Player");
+        platform::AudioClientInfo c;
+        c.id = 1000;
+        c.pid = player->processId();
+        c.appId = "org.example.Player";
+        graph.clients.push_back(c);
+        platform::AudioNodeInfo n;
+        n.id = 1001;
+        n.name = "stream.1001";
+        n.mediaClass = "Stream/Output/Audio";
+        n.client = c.id;
+        n.state = platform::NodeState::running;
+        graph.nodes.push_back(n);
+        audio->outputs.setGraph(graph);
+
+        desk = desk::Desk3::make(vault, fakes.services());
+        document::Opus twelve;
+        twelve.bars.set(std::vector<document::Bar3>(12));
+        desk->install(twelve.checked(), document::StudioAction3::project);
+        ASSERT_EQ(desk->error(), "");
+        session = std::make_unique<LoopSession3>(prefs, leases.path());
+        session->setPermission(std::make_unique<FakeLoopPermission3>());
+    }
+    void TearDown() override {
+        scene.reset();
+        session.reset();
+        desk.reset();
+        player->kill();
+        player->waitForFinished();
+        platform::installAudioSystem(previousAudio);
+        platform::installDesktopEntries(previousEntries);
+        frame::StudioLanguage::shared().setEnglish(false);
+    }
+
+    void show(bool window) {
+        QVariantMap properties{{"session", QVariant::fromValue<QObject*>(session.get())}, {"windowToolbar", window}};
+        if (!window) properties.insert("desk", QVariant::fromValue<QObject*>(desk.get()));
+        scene = std::make_unique<Scene>(QStringLiteral("WorkspaceSheet.qml"), properties);
+        ASSERT_TRUE(session->ownsWorkspace()) << session->message();
+        waitUntil([&] { return !session->outputs().empty(); }, 2'000);
+        session->edit([&](LoopPatch3& p) {
+            p.connect(LoopSource3::application("org.example.Player", 0), p.graph.buses[0].id);
+            p.connect(LoopSource3::application("org.example.Player", 1), p.graph.buses[0].id);
+        });
+        scene->settle(150);
+    }
+    QQuickItem* find(const char* name) { return findShown(scene->view().contentItem(), QString::fromLatin1(name)); }
+    bool visible(const char* name) { return find(name) != nullptr; }
+    QString text(const char* name) {
+        QQuickItem* item = find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<none>");
+    }
+    void click(const char* name) {
+        QQuickItem* item = find(name);
+        ASSERT_NE(item, nullptr) << name;
+        QTest::mouseClick(&scene->view(), Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        scene->settle(200);
+    }
+    // Starts from the transport button, feeds half a second and stops into one take.
+    void record() {
+        ASSERT_EQ(text("audio.transport"), "Start");
+        click("audio.transport");
+        ASSERT_TRUE(waitUntil([&] { return session->phase() == LoopSession3::Phase::running; })) << session->message();
+        scene->settle(100);
+        EXPECT_EQ(text("audio.transport"), "Stop");
+        EXPECT_FALSE(visible("audio.virtualBus"));
+        ASSERT_EQ(audio->outputs.appCaptures().size(), 1u);
+        for (int i = 0; i < 3; ++i) {
+            audio->outputs.appCaptures()[0]->deliver(platform::interleavedBlock(
+                std::vector<float>(24'000, 0.5f), std::vector<float>(24'000, 0.25f), std::int64_t(hostTime())));
+            scene->settle(200);
+        }
+        click("audio.transport");
+        ASSERT_TRUE(waitUntil([&] { return session->phase() == LoopSession3::Phase::idle; }));
+        ASSERT_TRUE(waitUntil([&] { return !session->takes().empty(); }));
+        scene->settle(150);
+    }
+};
+
+}  // namespace
+
+TEST_F(Takes, TheWindowRecordsExportsAndFinishes) {
+    show(true);
+    EXPECT_EQ(text("audio.clockText"), "00:00");
+    EXPECT_EQ(text("audio.status"), "Ready to record");
+    record();
+    ASSERT_EQ(session->takes().size(), 1u);
+    EXPECT_FALSE(visible("audio.transport"));
+    EXPECT_EQ(text("audio.takeStatus"), "1 take ready");
+    EXPECT_TRUE(visible("audio.clear"));
+    EXPECT_FALSE(visible("audio.done"));
+    // The window is always dismissible; the workspace is not ready to edit while takes are held.
+    QQuickItem* workspace = findShown(scene->view().contentItem(), "sheet.workspace");
+    ASSERT_NE(workspace, nullptr);
+    EXPECT_TRUE(workspace->property("dismissible").toBool());
+
+    // The export record (what the save dialog's completion reports) turns the row to Done.
+    const auto file = files.path() / "Mix.wav";
+    session->exportTake(session->takes()[0], file);
+    scene->settle(150);
+    EXPECT_EQ(text("audio.takeStatus"), "1 take exported");
+    ASSERT_TRUE(visible("audio.done"));
+    EXPECT_FALSE(visible("audio.clear"));
+    click("audio.done");
+    ASSERT_TRUE(waitUntil([&] { return session->takes().empty(); })) << session->message();
+    scene->settle(150);
+    EXPECT_TRUE(visible("audio.transport"));
+    EXPECT_EQ(text("audio.transport"), "Start");
+    EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(Takes, ClearAsksFirst) {
+    show(true);
+    record();
+    click("audio.clear");
+    ASSERT_TRUE(visible("audio.discardConfirm"));
+    click("audio.discardCancel");
+    EXPECT_EQ(session->takes().size(), 1u);
+    click("audio.clear");
+    click("audio.discardConfirm");
+    EXPECT_TRUE(session->takes().empty());
+    scene->settle();
+    EXPECT_TRUE(visible("audio.transport"));
+}
+
+TEST_F(Takes, AddToProjectFromTheEmbeddedFooter) {
+    show(false);
+    QQuickItem* workspace = findShown(scene->view().contentItem(), "sheet.workspace");
+    ASSERT_NE(workspace, nullptr);
+    record();
+    EXPECT_EQ(text("audio.takesReady"), "Takes ready · 1");
+    EXPECT_FALSE(workspace->property("dismissible").toBool());
+    QQuickItem* back = find("audio.back");
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_EQ(back->property("help").toString(), "Stop audio and resolve takes first");
+    EXPECT_FALSE(visible("audio.takeWarning"));
+    const auto parts = desk->session().current().score.parts->size();
+    click("audio.addToProject");
+    EXPECT_TRUE(session->takes().empty()) << session->message();
+    EXPECT_EQ(scene->root()->property("accepts").toInt(), 1);
+    EXPECT_EQ(desk->session().current().score.parts->size(), parts + 1);
+    scene->settle();
+    EXPECT_TRUE(visible("audio.transport"));
+    EXPECT_TRUE(workspace->property("dismissible").toBool());
+}
+
+TEST_F(Takes, AddToProjectWithoutAnInsertionPointKeepsTheTakes) {
+    show(false);
+    // A run started without the project remembers no insertion point.
+    session->start(nullptr, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return session->phase() == LoopSession3::Phase::running; })) << session->message();
+    audio->outputs.appCaptures()[0]->deliver(platform::interleavedBlock(
+        std::vector<float>(24'000, 0.5f), std::vector<float>(24'000, 0.25f), std::int64_t(hostTime())));
+    scene->settle(300);
+    session->stop(std::string());
+    ASSERT_TRUE(waitUntil([&] { return !session->takes().empty(); }));
+    scene->settle(150);
+    click("audio.addToProject");
+    EXPECT_EQ(session->takes().size(), 1u);
+    EXPECT_EQ(scene->root()->property("accepts").toInt(), 0);
+    EXPECT_TRUE(visible("audio.takesReady"));
+}
