@@ -96,6 +96,8 @@ public:
     double elapsed() const noexcept { return elapsed_; }
     const std::string& message() const noexcept { return message_; }
     const std::optional<Uuid>& selected() const noexcept { return selected_; }
+    // The canvas and the cable row pick and drop the selected cable.
+    void select(std::optional<Uuid> id) { setSelected(std::move(id)); }
     const std::vector<std::string>& presetNames() const noexcept { return presetNames_; }
 
     appaudio::PlaybackDesk3& playback() noexcept { return playback_; }
