@@ -291,7 +291,7 @@ void LoopCanvasModel3::refreshCards() {
 
     busCards_.clear();
     const auto outputs = session_ ? session_->monitorOutputs() : std::vector<devices::AudioPort3>{};
-    const auto& levels = session_ ? session_->levels() : std::vector<float>{};
+    const auto& levels = this->levels();
     for (std::size_t i = 0; i < g.buses.size(); ++i) {
         const auto& b = g.buses[i];
         const auto p = layout_.socket(LoopPin3::bus(b.id));
@@ -654,7 +654,12 @@ QVariantList LoopCanvasModel3::meter(int bus, double width) const {
 }
 
 double LoopCanvasModel3::meterFraction(int bus) const {
-    return session_ ? canvas::meterFraction(session_->levels(), bus) : 0.0;
+    return canvas::meterFraction(levels(), bus);
+}
+
+const std::vector<float>& LoopCanvasModel3::levels() const {
+    static const std::vector<float> none;
+    return session_ ? session_->levels() : none;
 }
 
 QString LoopCanvasModel3::readout(double db) const { return q(text::fixed(db, 1, true) + " dB"); }

@@ -161,9 +161,14 @@ signals:
     // The canvas should take keyboard focus (stand-alone only).
     void focusWanted();
 
+protected:
+    // The session's bus levels; a seam for tests, since only a run publishes them.
+    virtual const std::vector<float>& levels() const;
+    // Recomputes what the cards and sockets show.
+    void refreshCards();
+
 private:
     void rebuild();
-    void refreshCards();
     void setArmed(std::optional<LoopPin3> pin);
     void setDrag(std::optional<LoopDrag3> drag);
     void setSelected(std::optional<Uuid> id);
