@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmar.Frame
 import Quillmar.AudioKit
+import Quillmar.Studio
 
 // A bus card: waveform glyph, name and meter, removal, the gain row, then record and monitoring.
 Item {

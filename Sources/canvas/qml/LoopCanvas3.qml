@@ -117,7 +117,7 @@ FocusScope {
                     required property int index
                     model: canvasModel
                     data_: canvasModel.sockets[index] ?? ({})
-                    board: board
+                    space: board
                 }
             }
         }

@@ -9,7 +9,7 @@ Item {
 
     property var model
     property var data_
-    property Item board
+    property Item space
     readonly property bool standalone: AudioWindowKey3.audioWindow3
 
     objectName: "canvas.socket." + data_.index
@@ -70,7 +70,7 @@ Item {
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         pressAndHoldInterval: 600
         property bool held: false
-        function at(mouse) { return mapToItem(root.board, mouse.x, mouse.y) }
+        function at(mouse) { return mapToItem(root.space, mouse.x, mouse.y) }
         onPressed: mouse => {
             held = false
             if (mouse.button === Qt.RightButton) { cables.open(); return }

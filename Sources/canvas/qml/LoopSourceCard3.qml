@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmar.Frame
 import Quillmar.AudioKit
+import Quillmar.Studio
 
 // A source card: glyph, title and subtitle, the options menu and the trim's gain row.
 Item {

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmar.Frame
 import Quillmar.AudioKit
+import Quillmar.Studio
 
 // The mute, gain and reset row of a card.
 RowLayout {
