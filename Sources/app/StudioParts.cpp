@@ -4,6 +4,7 @@
 
 #include <QtQml/qqmlextensionplugin.h>
 
+#include "audiokit/AudioKitViews.h"
 #include "automation/Commands.h"
 #include "automation/LiveControl.h"
 #include "canvas/CanvasViews.h"
@@ -79,6 +80,7 @@ void installStudioParts() {
     quillmar::transcription::registerViews();
     quillmar::ideas::registerIdeaViews();
     quillmar::ideadesk::registerIdeaDeskViews();
+    quillmar::audiokit::registerAudioKitViews();
     // The window shell sits above the frame; the frame's windows show the parts handed over here.
     // The studio window's pattern drafts come from the pattern library, which the window does not link.
     quillmar::window::setPatternDraftsFactory([] {

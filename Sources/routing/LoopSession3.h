@@ -148,6 +148,8 @@ public:
     void removeSources(const std::vector<LoopSource3>& sources);
     // Connects each source to `bus` in one edit and selects the first one's cable.
     void add(const std::vector<LoopSource3>& sources, const Uuid& bus);
+    // No cable selected.
+    void deselect() { setSelected(std::nullopt); }
 
     // Undo and redo of the patch, titles in the language of this moment.
     document::EditTarget3 target();

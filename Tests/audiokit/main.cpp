@@ -2,6 +2,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <gtest/gtest.h>
 
+#include "audiokit/AudioKitViews.h"
 #include "frame/StudioTypes.h"
 #include "support/QmlWarnings.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     qputenv("QSG_RHI_BACKEND", "");
     QGuiApplication app(argc, argv);
     quillmar::frame::registerStudioTypes();
+    quillmar::audiokit::registerAudioKitViews();
     ::testing::InitGoogleTest(&argc, argv);
     quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();
