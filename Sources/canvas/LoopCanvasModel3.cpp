@@ -1,6 +1,7 @@
 #include "canvas/LoopCanvasModel3.h"
 
 #include <QColor>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -674,6 +675,20 @@ QString LoopCanvasModel3::hoveredPortText() const {
 }
 QString LoopCanvasModel3::channelDeviceText() const { return channelDevice_ ? q(channelDevice_->id) : QString(); }
 QString LoopCanvasModel3::channelBusText() const { return channelBus_ ? q(channelBus_->text()) : QString(); }
+QVariantMap LoopCanvasModel3::channelPort() const {
+    if (!channelDevice_) return {};
+    QStringList labels;
+    for (const auto& l : channelDevice_->labels) labels.push_back(q(l));
+    return {{"id", q(channelDevice_->id)}, {"name", q(channelDevice_->name)}, {"channels", channelDevice_->channels},
+            {"labels", labels}};
+}
+
+QString LoopCanvasModel3::channelStartBus() const {
+    if (channelBus_) return q(channelBus_->text());
+    const auto* g = graph();
+    return g && !g->buses.empty() ? q(g->buses.front().id.text()) : QString();
+}
+
 QString LoopCanvasModel3::selectedText() const {
     return session_ && session_->selected() ? q(session_->selected()->text()) : QString();
 }

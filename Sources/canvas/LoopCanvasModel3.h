@@ -5,6 +5,7 @@
 #include <QQmlEngine>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <optional>
 #include <string>
@@ -45,6 +46,10 @@ class LoopCanvasModel3 : public QObject {
     Q_PROPERTY(QString hoveredPort READ hoveredPortText NOTIFY hoverChanged)
     Q_PROPERTY(QString channelDevice READ channelDeviceText NOTIFY channelChanged)
     Q_PROPERTY(QString channelBus READ channelBusText NOTIFY channelChanged)
+    // The device the input-channel sheet shows, as {id, name, channels, labels}; empty while it is closed.
+    Q_PROPERTY(QVariantMap channelPort READ channelPort NOTIFY channelChanged)
+    // The sheet's starting bus: `channelBus`, else the first bus.
+    Q_PROPERTY(QString channelStartBus READ channelStartBus NOTIFY channelChanged)
     // Grows with every change of the cable drawing (strokes or trace).
     Q_PROPERTY(int revision READ revision NOTIFY strokesChanged)
     Q_PROPERTY(QString selectedCable READ selectedText NOTIFY strokesChanged)
@@ -205,6 +210,8 @@ private:
     QString hoveredPortText() const;
     QString channelDeviceText() const;
     QString channelBusText() const;
+    QVariantMap channelPort() const;
+    QString channelStartBus() const;
     QString selectedText() const;
 };
 

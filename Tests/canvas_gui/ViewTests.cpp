@@ -157,6 +157,23 @@ TEST_F(View, MonitorSwitchAndMenuAndSourceMenuRemove) {
     EXPECT_TRUE(patch().cables.empty());
 }
 
+TEST_F(View, InputChannelsOpensTheSheetOnTheCablesBusAndCancelCloses) {
+    build({LoopSource3::input(0)}, {{LoopSource3::input(0), 1}});
+    show(false);
+    canvas->inputChannels(0);
+    scene->settle(200);
+    QQuickItem* sheet = Scene::searchVisible(win()->contentItem(), "audioInputs");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->property("startBus").toString(), QString::fromStdString(bus(1).text()));
+    EXPECT_EQ(sheet->property("port").toMap().value("id").toString(), "desk");
+    quillmar::testing::save(scene->grab(), "canvas-candy-channels");
+    clickItem(Scene::searchVisible(win()->contentItem(), "inputsCancel"));
+    scene->settle(100);
+    EXPECT_FALSE(canvas->channelDevice());
+    EXPECT_EQ(Scene::searchVisible(win()->contentItem(), "audioInputs"), nullptr);
+    EXPECT_EQ(canvas->channelBus(), bus(1));
+}
+
 TEST_F(View, HoverEmphasisesOnlyInTheCompanionWindow) {
     build({in0, in1}, {{in0, 0}, {in1, 1}});
     for (const bool standalone : {true, false}) {

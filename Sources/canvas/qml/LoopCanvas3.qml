@@ -122,4 +122,29 @@ FocusScope {
             }
         }
     }
+
+    // The input-channel sheet of the device a source card asked for.
+    Popup {
+        id: channels
+        objectName: "canvas.channelSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        padding: 0
+        modal: true
+        closePolicy: Popup.NoAutoClose
+        visible: canvasModel.channelDevice !== ""
+        background: Item {}
+        focus: true
+        contentItem: Loader {
+            active: channels.visible
+            onLoaded: item.forceActiveFocus()
+            sourceComponent: AudioInputs3 {
+                session: root.session
+                port: canvasModel.channelPort
+                startBus: canvasModel.channelStartBus
+                apply: () => canvasModel.closeChannels()
+                dismiss: () => canvasModel.closeChannels()
+            }
+        }
+    }
 }
