@@ -49,7 +49,10 @@ void LoopCanvasModel3::setSession(LoopSession3* session) {
                             &LoopSession3::monitorOutputsChanged, &LoopSession3::phaseChanged,
                             &LoopSession3::ownsWorkspaceChanged, &LoopSession3::appsChanged})
             links_.push_back(connect(session, signal, this, &LoopCanvasModel3::rebuild));
-        links_.push_back(connect(session, &LoopSession3::selectedChanged, this, &LoopCanvasModel3::refreshCards));
+        links_.push_back(connect(session, &LoopSession3::selectedChanged, this, [this] {
+            refreshCards();
+            emit selectedCableChanged();
+        }));
         links_.push_back(connect(session, &LoopSession3::levelsChanged, this, [this] {
             refreshCards();
             emit levelsChanged();
@@ -69,6 +72,7 @@ void LoopCanvasModel3::setSession(LoopSession3* session) {
     layout_ = LoopLayout3(offered_, {}, emptyGraph);
     rebuild();
     emit sessionChanged();
+    emit selectedCableChanged();
 }
 
 void LoopCanvasModel3::setStandalone(bool on) {

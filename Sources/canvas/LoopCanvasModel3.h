@@ -52,7 +52,7 @@ class LoopCanvasModel3 : public QObject {
     Q_PROPERTY(QString channelStartBus READ channelStartBus NOTIFY channelChanged)
     // Grows with every change of the cable drawing (strokes or trace).
     Q_PROPERTY(int revision READ revision NOTIFY strokesChanged)
-    Q_PROPERTY(QString selectedCable READ selectedText NOTIFY strokesChanged)
+    Q_PROPERTY(QString selectedCable READ selectedText NOTIFY selectedCableChanged)
 
 public:
     explicit LoopCanvasModel3(QObject* parent = nullptr);
@@ -163,6 +163,7 @@ signals:
     void channelChanged();
     void strokesChanged();
     void levelsChanged();
+    void selectedCableChanged();
     // The canvas should take keyboard focus (stand-alone only).
     void focusWanted();
 

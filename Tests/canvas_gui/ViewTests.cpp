@@ -43,10 +43,13 @@ struct View : SessionFixture {
         scene->settle(20);
     }
     QQuickItem* named(QQuickItem* under, const char* name) { return Scene::searchVisible(under, QString::fromLatin1(name)); }
+    // As a person clicks: the pointer arrives first, so menus see it hover before the press.
     void clickItem(QQuickItem* item) {
         ASSERT_NE(item, nullptr);
-        QTest::mouseClick(win(), Qt::LeftButton, Qt::NoModifier,
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseMove(win(), at);
+        scene->settle(20);
+        QTest::mouseClick(win(), Qt::LeftButton, Qt::NoModifier, at);
         scene->settle(20);
     }
 };
@@ -150,11 +153,11 @@ TEST_F(View, MonitorSwitchAndMenuAndSourceMenuRemove) {
     clickItem(named(scene->find("canvas.source.0"), "canvas.sourceMenu"));
     scene->settle(200);
     quillmar::testing::save(scene->grab(), "canvas-candy-menu");
-    QTest::keyClick(win(), Qt::Key_Escape);
-    scene->settle(100);
-    canvas->removeSource(0);
+    const auto before = steps();
+    clickItem(Scene::searchVisible(win()->contentItem(), "canvas.removeSource"));
     scene->settle();
     EXPECT_TRUE(patch().cables.empty());
+    EXPECT_EQ(steps(), before + 1);
 }
 
 TEST_F(View, InputChannelsOpensTheSheetOnTheCablesBusAndCancelCloses) {
@@ -172,6 +175,25 @@ TEST_F(View, InputChannelsOpensTheSheetOnTheCablesBusAndCancelCloses) {
     EXPECT_FALSE(canvas->channelDevice());
     EXPECT_EQ(Scene::searchVisible(win()->contentItem(), "audioInputs"), nullptr);
     EXPECT_EQ(canvas->channelBus(), bus(1));
+}
+
+TEST_F(View, TraceGrowsOnceForEachSelectedCable) {
+    build({in0, in1}, {{in0, 0}, {in1, 1}});
+    show(true);
+    auto* cables = scene->find("canvas.cables");
+    session->select(patch().cables[0].id);
+    scene->settle(10);
+    EXPECT_LT(cables->property("trace").toDouble(), 1);
+    scene->settle(400);
+    EXPECT_DOUBLE_EQ(cables->property("trace").toDouble(), 1);
+    // Redraws for hover leave it whole.
+    const Point p = socketPoint(LoopPin3::source(in1));
+    QTest::mouseMove(win(), window(p));
+    scene->settle(10);
+    EXPECT_DOUBLE_EQ(cables->property("trace").toDouble(), 1);
+    session->select(patch().cables[1].id);
+    scene->settle(10);
+    EXPECT_LT(cables->property("trace").toDouble(), 1);
 }
 
 TEST_F(View, HoverEmphasisesOnlyInTheCompanionWindow) {

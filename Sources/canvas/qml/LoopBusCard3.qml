@@ -118,6 +118,7 @@ Item {
                 checked: root.monitor.on ?? false
                 text: root.monitor.title ?? ""
                 font: Fonts.font("system", "medium", 12)
+                palette.windowText: AudioKit3.ink(Skin)
                 scale: 0.85
                 Accessible.name: root.monitor.accessible ?? ""
                 ToolTip.text: root.monitor.help ?? ""

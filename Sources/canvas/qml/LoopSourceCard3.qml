@@ -71,6 +71,12 @@ Item {
                 menu: Menu {
                     id: menu
                     objectName: "canvas.sourceMenuPopup"
+                    property var pending: null
+                    onClosed: {
+                        const run = pending
+                        pending = null
+                        if (run) Qt.callLater(run)
+                    }
                     MenuItem {
                         objectName: "canvas.inputChannels"
                         visible: root.card.hasDevice
@@ -130,7 +136,8 @@ Item {
                         objectName: "canvas.removeSource"
                         enabled: root.card.ready
                         text: root.t("移除音源", "Remove source")
-                        onTriggered: root.model.removeSource(root.card.index)
+                        // Once the menu has closed: the card and its menu go with the source.
+                        onTriggered: { const m = root.model, i = root.card.index; menu.pending = () => m.removeSource(i) }
                     }
                     Component.onCompleted: if (!root.standalone) menu.removeMenu(sendMenu)
                 }
