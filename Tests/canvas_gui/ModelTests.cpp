@@ -16,13 +16,13 @@ const LoopSource3 guitar = LoopSource3::input(2);
 const LoopSource3 appL = LoopSource3::application("org.example.player", 0);
 const LoopSource3 appR = LoopSource3::application("org.example.player", 1);
 
-using Canvas = SessionFixture;
+using CanvasModel = SessionFixture;
 
 QVariantMap card(const LoopCanvasModel3& m, int i) { return m.sourceCards().at(i).toMap(); }
 QVariantMap busCard(const LoopCanvasModel3& m, int i) { return m.busCards().at(i).toMap(); }
 QVariantMap socket(const LoopCanvasModel3& m, int i) { return m.sockets().at(i).toMap(); }
 
-TEST_F(Canvas, MovesOfUpTo4PointsTapAndLongerOnesDrag) {
+TEST_F(CanvasModel, MovesOfUpTo4PointsTapAndLongerOnesDrag) {
     build({in0}, {});
     struct Case {
         double dx, dy;
@@ -44,7 +44,7 @@ TEST_F(Canvas, MovesOfUpTo4PointsTapAndLongerOnesDrag) {
     }
 }
 
-TEST_F(Canvas, TapASourceThenABusConnectsAndDisarms) {
+TEST_F(CanvasModel, TapASourceThenABusConnectsAndDisarms) {
     build({in0}, {});
     const int s = source(in0);
     model->tap(s);
@@ -64,7 +64,7 @@ TEST_F(Canvas, TapASourceThenABusConnectsAndDisarms) {
     EXPECT_EQ(session->selected(), patch().cables.back().id);
 }
 
-TEST_F(Canvas, TappingBusesMovesAndDropsTheArming) {
+TEST_F(CanvasModel, TappingBusesMovesAndDropsTheArming) {
     build({in0}, {{in0, 0}});
     session->select(patch().cables[0].id);
     model->tap(busPin(0));
@@ -77,7 +77,7 @@ TEST_F(Canvas, TappingBusesMovesAndDropsTheArming) {
     EXPECT_FALSE(model->armed());
 }
 
-TEST_F(Canvas, WhileRoutingRunsATapSelectsThePortsFirstCableAndDragsChangeNothing) {
+TEST_F(CanvasModel, WhileRoutingRunsATapSelectsThePortsFirstCableAndDragsChangeNothing) {
     build({in0, in1}, {{in0, 1}, {in0, 0}});
     session->setPhase(LoopSession3::Phase::running);
     ASSERT_FALSE(session->readyToEdit());
@@ -98,7 +98,7 @@ TEST_F(Canvas, WhileRoutingRunsATapSelectsThePortsFirstCableAndDragsChangeNothin
     session->setPhase(LoopSession3::Phase::idle);
 }
 
-TEST_F(Canvas, DropsConnectOnlyAcrossKinds) {
+TEST_F(CanvasModel, DropsConnectOnlyAcrossKinds) {
     build({in0, in1}, {});
     // On the body of a bus card, 60 below its socket and well inside it.
     const Point s = at(source(in0)), b = at(busPin(1));
@@ -120,7 +120,7 @@ TEST_F(Canvas, DropsConnectOnlyAcrossKinds) {
     EXPECT_FALSE(cabled(in1, 1));
 }
 
-TEST_F(Canvas, EscapeAbandonsTheDragArmingAndSelectionInTheCompanionWindowOnly) {
+TEST_F(CanvasModel, EscapeAbandonsTheDragArmingAndSelectionInTheCompanionWindowOnly) {
     build({in0}, {{in0, 0}});
     model->setStandalone(true);
     EXPECT_FALSE(model->escape()) << "nothing to cancel passes the key on";
@@ -145,7 +145,7 @@ TEST_F(Canvas, EscapeAbandonsTheDragArmingAndSelectionInTheCompanionWindowOnly) 
     EXPECT_TRUE(model->armed());
 }
 
-TEST_F(Canvas, PinChangesAndReadinessDisarmButAnEqualRebuildDoesNot) {
+TEST_F(CanvasModel, PinChangesAndReadinessDisarmButAnEqualRebuildDoesNot) {
     build({in0}, {});
     model->tap(source(in0));
     ASSERT_TRUE(model->armed());
@@ -160,7 +160,7 @@ TEST_F(Canvas, PinChangesAndReadinessDisarmButAnEqualRebuildDoesNot) {
     session->setPhase(LoopSession3::Phase::idle);
 }
 
-TEST_F(Canvas, ClickSelectsTheCableUnderThePointAndClearsOnEmptySpace) {
+TEST_F(CanvasModel, ClickSelectsTheCableUnderThePointAndClearsOnEmptySpace) {
     build({in0, in1}, {{in0, 0}, {in1, 1}});
     const auto curve = *model->layout().path(patch().cables[1]);
     const Point mid = curve.at(0.5);
@@ -174,7 +174,7 @@ TEST_F(Canvas, ClickSelectsTheCableUnderThePointAndClearsOnEmptySpace) {
     EXPECT_FALSE(session->selected());
 }
 
-TEST_F(Canvas, RestingHoverWritesNothingAndAPortEmphasisesOnlyItsCables) {
+TEST_F(CanvasModel, RestingHoverWritesNothingAndAPortEmphasisesOnlyItsCables) {
     build({in0, in1}, {{in0, 0}, {in1, 1}, {in0, 1}});
     model->setStandalone(true);
     QSignalSpy spy(model.get(), &LoopCanvasModel3::hoverChanged);
@@ -203,7 +203,7 @@ TEST_F(Canvas, RestingHoverWritesNothingAndAPortEmphasisesOnlyItsCables) {
     EXPECT_EQ(spy.count(), 2);
 }
 
-TEST_F(Canvas, HintFollowsCablesArmingAndReadiness) {
+TEST_F(CanvasModel, HintFollowsCablesArmingAndReadiness) {
     build({in0}, {});
     EXPECT_EQ(model->hint(), "Drag a cable or tap both ports");
     frame::StudioLanguage::shared().setEnglish(false);
@@ -215,7 +215,7 @@ TEST_F(Canvas, HintFollowsCablesArmingAndReadiness) {
     EXPECT_TRUE(model->hint().isEmpty());
 }
 
-TEST_F(Canvas, InputCardsNameTheirChannelByLook) {
+TEST_F(CanvasModel, InputCardsNameTheirChannelByLook) {
     build({guitar, LoopSource3::input(3), LoopSource3::interface("gone", 0)}, {{guitar, 0}});
     struct Case {
         bool standalone;
@@ -245,7 +245,7 @@ TEST_F(Canvas, InputCardsNameTheirChannelByLook) {
     EXPECT_FALSE(card(*model, 1).value("gainEnabled").toBool());
 }
 
-TEST_F(Canvas, StereoAppCardSendsPerSideAndRemovesBothInOneStep) {
+TEST_F(CanvasModel, StereoAppCardSendsPerSideAndRemovesBothInOneStep) {
     build({appL, appR}, {{appL, 0}, {appR, 0}});
     model->setStandalone(true);
     ASSERT_EQ(model->sourceCards().size(), 1);
@@ -283,7 +283,7 @@ TEST_F(Canvas, StereoAppCardSendsPerSideAndRemovesBothInOneStep) {
     EXPECT_EQ(patch().cables.size(), count + 1);
 }
 
-TEST_F(Canvas, EditsWhileNotReadyChangeNothing) {
+TEST_F(CanvasModel, EditsWhileNotReadyChangeNothing) {
     build({in0, appL}, {{in0, 0}});
     session->setPhase(LoopSession3::Phase::running);
     const auto before = session->edits().patch;
@@ -301,7 +301,7 @@ TEST_F(Canvas, EditsWhileNotReadyChangeNothing) {
     session->setPhase(LoopSession3::Phase::idle);
 }
 
-TEST_F(Canvas, InputChannelsOpensOnTheFirstCablesBus) {
+TEST_F(CanvasModel, InputChannelsOpensOnTheFirstCablesBus) {
     build({in0, in1}, {{in0, 1}});
     model->inputChannels(0);
     ASSERT_TRUE(model->channelDevice());
@@ -314,7 +314,7 @@ TEST_F(Canvas, InputChannelsOpensOnTheFirstCablesBus) {
     EXPECT_FALSE(model->channelBus()) << "no cables, no starting bus";
 }
 
-TEST_F(Canvas, RemovingTheLastMonitoredBusForgetsTheOutputAndItsCables) {
+TEST_F(CanvasModel, RemovingTheLastMonitoredBusForgetsTheOutputAndItsCables) {
     build({in0}, {{in0, 1}, {in0, 0}});
     session->setMonitor(bus(1), std::string("speakers"));
     ASSERT_EQ(patch().output, "speakers");
@@ -329,7 +329,7 @@ TEST_F(Canvas, RemovingTheLastMonitoredBusForgetsTheOutputAndItsCables) {
     EXPECT_EQ(patch().buses.size(), 1u) << "never the last bus";
 }
 
-TEST_F(Canvas, MonitorControlsFollowTheSharedOutput) {
+TEST_F(CanvasModel, MonitorControlsFollowTheSharedOutput) {
     build({in0}, {});
     model->setStandalone(true);
     auto m = busCard(*model, 0).value("monitor").toMap();
@@ -367,7 +367,7 @@ TEST_F(Canvas, MonitorControlsFollowTheSharedOutput) {
     EXPECT_EQ(m.value("color").value<QColor>(), QColor(QRgb(frame::style(model->skin()).accent)));
 }
 
-TEST_F(Canvas, BusCardsShowLevelsRecordAndTitles) {
+TEST_F(CanvasModel, BusCardsShowLevelsRecordAndTitles) {
     build({in0}, {{in0, 0}});
     model->feed({0.5f, NAN});
     EXPECT_TRUE(busCard(*model, 0).value("hasLevel").toBool());
@@ -392,7 +392,7 @@ TEST_F(Canvas, BusCardsShowLevelsRecordAndTitles) {
     frame::StudioLanguage::shared().setEnglish(true);
 }
 
-TEST_F(Canvas, PortMenuListsItsCablesAndChoosingOneSelectsIt) {
+TEST_F(CanvasModel, PortMenuListsItsCablesAndChoosingOneSelectsIt) {
     build({in0}, {{in0, 0}, {in0, 1}});
     const auto cables = model->portCables(source(in0));
     ASSERT_EQ(cables.size(), 2);
@@ -405,7 +405,7 @@ TEST_F(Canvas, PortMenuListsItsCablesAndChoosingOneSelectsIt) {
     EXPECT_EQ(socket(*model, source(in0)).value("value").toString(), "Connected");
 }
 
-TEST_F(Canvas, FaderGestureIsOneUndoStep) {
+TEST_F(CanvasModel, FaderGestureIsOneUndoStep) {
     build({in0}, {{in0, 0}});
     const auto before = steps();
     model->faderDrag(true);

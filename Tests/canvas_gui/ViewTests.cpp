@@ -16,7 +16,7 @@ using quillmar::testing::Scene;
 const LoopSource3 in0 = LoopSource3::input(0);
 const LoopSource3 in1 = LoopSource3::input(1);
 
-struct View : SessionFixture {
+struct CanvasView : SessionFixture {
     std::unique_ptr<Scene> scene;
     LoopCanvasModel3* canvas = nullptr;
     QQuickItem* board = nullptr;
@@ -54,7 +54,7 @@ struct View : SessionFixture {
     }
 };
 
-TEST_F(View, DraggingFromASocketToABusConnects) {
+TEST_F(CanvasView, DraggingFromASocketToABusConnects) {
     build({in0, in1}, {});
     show(true);
     const Point from = socketPoint(LoopPin3::source(in0)), to = socketPoint(LoopPin3::bus(bus(1)));
@@ -72,7 +72,7 @@ TEST_F(View, DraggingFromASocketToABusConnects) {
     EXPECT_FALSE(cabled(in0, 0));
 }
 
-TEST_F(View, TappingTwoSocketsConnectsAndEscapeDisarms) {
+TEST_F(CanvasView, TappingTwoSocketsConnectsAndEscapeDisarms) {
     build({in0, in1}, {});
     show(true);
     click(socketPoint(LoopPin3::source(in1)));
@@ -91,7 +91,7 @@ TEST_F(View, TappingTwoSocketsConnectsAndEscapeDisarms) {
     EXPECT_FALSE(canvas->escape());
 }
 
-TEST_F(View, ClicksStepThroughOverlappingCables) {
+TEST_F(CanvasView, ClicksStepThroughOverlappingCables) {
     build({in0, in1}, {{in0, 0}, {in1, 0}});
     show(false);
     // Beside the shared bus socket, just outside its hit area, the two cables overlap.
@@ -117,7 +117,7 @@ TEST_F(View, ClicksStepThroughOverlappingCables) {
     EXPECT_FALSE(session->selected());
 }
 
-TEST_F(View, CardControlsTrimMuteRecordAndRemove) {
+TEST_F(CanvasView, CardControlsTrimMuteRecordAndRemove) {
     build({in0}, {{in0, 0}});
     show(true);
     QQuickItem* card = scene->find("canvas.source.0");
@@ -136,7 +136,7 @@ TEST_F(View, CardControlsTrimMuteRecordAndRemove) {
     EXPECT_EQ(named(scene->find("canvas.bus.0"), "canvas.removeBus"), nullptr) << "the last bus stays";
 }
 
-TEST_F(View, MonitorSwitchAndMenuAndSourceMenuRemove) {
+TEST_F(CanvasView, MonitorSwitchAndMenuAndSourceMenuRemove) {
     build({in0}, {{in0, 0}});
     show(true);
     // No shared output yet: the menu; choosing an output turns the switch on.
@@ -160,7 +160,7 @@ TEST_F(View, MonitorSwitchAndMenuAndSourceMenuRemove) {
     EXPECT_EQ(steps(), before + 1);
 }
 
-TEST_F(View, InputChannelsOpensTheSheetOnTheCablesBusAndCancelCloses) {
+TEST_F(CanvasView, InputChannelsOpensTheSheetOnTheCablesBusAndCancelCloses) {
     build({LoopSource3::input(0)}, {{LoopSource3::input(0), 1}});
     show(false);
     canvas->inputChannels(0);
@@ -177,7 +177,7 @@ TEST_F(View, InputChannelsOpensTheSheetOnTheCablesBusAndCancelCloses) {
     EXPECT_EQ(canvas->channelBus(), bus(1));
 }
 
-TEST_F(View, TraceGrowsOnceForEachSelectedCable) {
+TEST_F(CanvasView, TraceGrowsOnceForEachSelectedCable) {
     build({in0, in1}, {{in0, 0}, {in1, 1}});
     show(true);
     auto* cables = scene->find("canvas.cables");
@@ -196,7 +196,7 @@ TEST_F(View, TraceGrowsOnceForEachSelectedCable) {
     EXPECT_LT(cables->property("trace").toDouble(), 1);
 }
 
-TEST_F(View, HoverEmphasisesOnlyInTheCompanionWindow) {
+TEST_F(CanvasView, HoverEmphasisesOnlyInTheCompanionWindow) {
     build({in0, in1}, {{in0, 0}, {in1, 1}});
     for (const bool standalone : {true, false}) {
         show(standalone);
@@ -209,7 +209,7 @@ TEST_F(View, HoverEmphasisesOnlyInTheCompanionWindow) {
     }
 }
 
-TEST_F(View, FixturePatchInEverySkinLookAndLanguage) {
+TEST_F(CanvasView, FixturePatchInEverySkinLookAndLanguage) {
     session->edit([](LoopPatch3& p) {
         p.graph.device = "desk";
         p.graph.buses.push_back(routing::LoopBus3::make("Mix 2"));
@@ -244,7 +244,7 @@ TEST_F(View, FixturePatchInEverySkinLookAndLanguage) {
             }
 }
 
-TEST_F(View, LimitsLayOutAndScroll) {
+TEST_F(CanvasView, LimitsLayOutAndScroll) {
     session->edit([](LoopPatch3& p) {
         p.graph.device = "desk";
         while (p.graph.buses.size() < 8) p.graph.buses.push_back(routing::LoopBus3::make("Mix " + std::to_string(p.graph.buses.size() + 1)));
