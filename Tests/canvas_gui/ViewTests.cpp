@@ -91,6 +91,30 @@ TEST_F(CanvasView, TappingTwoSocketsConnectsAndEscapeDisarms) {
     EXPECT_FALSE(canvas->escape());
 }
 
+TEST_F(CanvasView, RightClickOnASocketListsItsCablesAndChoosingSelects) {
+    build({in0}, {{in0, 0}, {in0, 1}});
+    show(true);
+    click(socketPoint(LoopPin3::bus(bus(1))));
+    ASSERT_TRUE(canvas->armed());
+    const Point s = socketPoint(LoopPin3::source(in0));
+    QTest::mouseMove(win(), window(s));
+    QTest::mouseClick(win(), Qt::RightButton, Qt::NoModifier, window(s));
+    scene->settle(200);
+    EXPECT_EQ(canvas->armed(), LoopPin3::bus(bus(1))) << "a right click is no tap";
+    QList<QQuickItem*> items;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (item->inherits("QQuickMenuItem")) items.push_back(item);
+        for (auto* child : item->childItems()) collect(child);
+    };
+    collect(win()->contentItem());
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[1]->property("text").toString(), QString::fromUtf8("IN 1 · FL → Mix 2"));
+    clickItem(items[1]);
+    EXPECT_EQ(session->selected(), patch().cables[1].id);
+    EXPECT_FALSE(canvas->armed());
+}
+
 TEST_F(CanvasView, ClicksStepThroughOverlappingCables) {
     build({in0, in1}, {{in0, 0}, {in1, 0}});
     show(false);
@@ -153,6 +177,22 @@ TEST_F(CanvasView, MonitorSwitchAndMenuAndSourceMenuRemove) {
     clickItem(named(scene->find("canvas.source.0"), "canvas.sourceMenu"));
     scene->settle(200);
     quillmar::testing::save(scene->grab(), "canvas-candy-menu");
+    // A redraw while the menu is open keeps its items; choosing the cable selects it.
+    canvas->hover(socketPoint(LoopPin3::bus(bus(0))).x, socketPoint(LoopPin3::bus(bus(0))).y);
+    scene->settle(50);
+    QQuickItem* cableItem = nullptr;
+    std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (item->inherits("QQuickMenuItem") && item->property("text").toString().contains(QString::fromUtf8("→")))
+            cableItem = item;
+        for (auto* child : item->childItems()) look(child);
+    };
+    look(win()->contentItem());
+    ASSERT_NE(cableItem, nullptr);
+    clickItem(cableItem);
+    EXPECT_EQ(session->selected(), patch().cables[0].id);
+    clickItem(named(scene->find("canvas.source.0"), "canvas.sourceMenu"));
+    scene->settle(200);
     const auto before = steps();
     clickItem(Scene::searchVisible(win()->contentItem(), "canvas.removeSource"));
     scene->settle();

@@ -144,6 +144,10 @@ Item {
                 menu: Menu {
                     id: outputs
                     objectName: "canvas.monitorPopup"
+                    // The outputs as the menu opened, so redraws while it is shown keep its items.
+                    property var shown: []
+                    onAboutToShow: shown = root.monitor.outputs ?? []
+                    onClosed: shown = []
                     MenuItem {
                         visible: root.monitor.kind === "embedded" || root.monitor.turnOff === true
                         height: visible ? implicitHeight : 0
@@ -168,7 +172,7 @@ Item {
                         text: root.t("没有立体声输出", "No stereo outputs")
                     }
                     Instantiator {
-                        model: root.monitor.outputs ?? []
+                        model: outputs.shown
                         delegate: MenuItem {
                             required property var modelData
                             text: (modelData.checked && root.monitor.kind === "embedded" ? "✓ " : "") + modelData.name

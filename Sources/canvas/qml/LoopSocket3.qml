@@ -99,8 +99,12 @@ Item {
     Menu {
         id: cables
         objectName: "canvas.socketMenu"
+        // Read once as it opens, so redraws while it is shown keep its items.
+        property var list: []
+        onAboutToShow: list = root.model.portCables(root.data_.index)
+        onClosed: list = []
         Instantiator {
-            model: cables.visible ? root.model.portCables(root.data_.index) : []
+            model: cables.list
             delegate: MenuItem {
                 required property var modelData
                 text: modelData.text

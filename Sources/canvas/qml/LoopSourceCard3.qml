@@ -72,6 +72,9 @@ Item {
                     id: menu
                     objectName: "canvas.sourceMenuPopup"
                     property var pending: null
+                    // The card as the menu opened, so redraws while it is shown keep its items.
+                    property var shown: ({ sends: [], cables: [] })
+                    onAboutToShow: shown = root.card
                     onClosed: {
                         const run = pending
                         pending = null
@@ -90,17 +93,17 @@ Item {
                         title: root.t("发送到", "Send to")
                         enabled: root.card.ready
                         Instantiator {
-                            model: root.standalone ? root.card.sends : []
+                            model: root.standalone ? menu.shown.sends : []
                             delegate: MenuItem {
                                 required property var modelData
                                 text: (modelData.sides[0].checked ? "✓ " : "") + modelData.title
                                 onTriggered: root.model.send(root.card.index, 0, modelData.bus)
                             }
-                            onObjectAdded: (index, object) => { if (root.card.sends.length && root.card.sends[0].sides.length === 1) sendMenu.insertItem(index, object) }
+                            onObjectAdded: (index, object) => { if (menu.shown.sends[0].sides.length === 1) sendMenu.insertItem(index, object) }
                             onObjectRemoved: (index, object) => sendMenu.removeItem(object)
                         }
                         Instantiator {
-                            model: root.standalone && root.card.sends.length && root.card.sends[0].sides.length > 1 ? root.card.sends : []
+                            model: root.standalone && menu.shown.sends.length && menu.shown.sends[0].sides.length > 1 ? menu.shown.sends : []
                             delegate: Menu {
                                 id: sides
                                 required property var modelData
@@ -119,7 +122,7 @@ Item {
                         }
                     }
                     Instantiator {
-                        model: root.card.cables
+                        model: menu.shown.cables
                         delegate: MenuItem {
                             required property var modelData
                             text: modelData.text
