@@ -1,19 +1,20 @@
 // Pointer tracking over the patch canvas costs less than the frame it may cause: on a patch at the
 // limits (96 sources, 128 cables, 8 buses) offered 1000 × 2000, one hover in the gap (which runs the
-// cable hit over every cable) and one layout build, against one software redraw of every cable as the
-// board strokes it (an underlay and the stroke, antialiased) into a QImage of the board's size, measured
+// cable hit over every cable) and one layout build, against one software redraw of the board's stroke
+// list (every cable's underlay and stroke, the selected one last) into a QImage of the board's size, measured
 // in the same run. Goals: the hover at most 0.25 and the layout at most 0.1 of that redraw. --quick runs
 // each once on a small patch so the benchmark keeps building and running under ctest.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "canvas/LoopBoard3.h"
+#include "canvas/LoopCables3.h"
 #include "canvas/LoopHover3.h"
 #include "canvas/LoopLayout3.h"
 
@@ -48,18 +49,13 @@ double seconds(int rounds, F&& f) {
     return std::chrono::duration<double>(Clock::now() - begin).count() / rounds;
 }
 
+// The board's own redraw: its stroke list, built and painted as the cable canvas paints it.
 void redraw(const LoopLayout3& layout, const routing::LoopGraph3& graph, QImage& board) {
     board.fill(Qt::transparent);
     QPainter p(&board);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (const auto& cable : graph.cables) {
-        const auto c = layout.path(cable);
-        if (!c) continue;
-        QPainterPath path({c->start.x, c->start.y});
-        path.cubicTo({c->control1.x, c->control1.y}, {c->control2.x, c->control2.y}, {c->end.x, c->end.y});
-        p.strokePath(path, QPen(QColor(255, 255, 255, 214), 5, Qt::SolidLine, Qt::RoundCap));
-        p.strokePath(path, QPen(QColor(90, 160, 230), 2.6, Qt::SolidLine, Qt::RoundCap));
-    }
+    canvas::LoopBoardState3 state;
+    state.selected = graph.cables.empty() ? std::nullopt : std::optional<Uuid>(graph.cables.front().id);
+    canvas::paintStrokes(p, canvas::strokes(layout, graph, state));
 }
 
 }  // namespace

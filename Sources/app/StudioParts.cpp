@@ -8,6 +8,7 @@
 #include "automation/Commands.h"
 #include "companion/AppMixerView3.h"
 #include "automation/LiveControl.h"
+#include "canvas/CanvasViews.h"
 #include "desk/DeskServices3.h"
 #include "editors/EditorViews3.h"
 #include "frame/Launcher.h"
@@ -39,6 +40,7 @@
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_AudioKitPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_CompanionPlugin)
+Q_IMPORT_QML_PLUGIN(Quillmar_CanvasPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_EditorsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
@@ -65,6 +67,7 @@ void installStudioParts() {
     // Opening and the demo read stage songs, scores and ABC tunes, whose readers sit above the desk.
     quillmar::desk::DeskServices3::install(quillmar::scripts::opus::open, [] { return quillmar::scripts::opus::demo(); });
     quillmar::editors::registerEditorViews();
+    quillmar::canvas::registerCanvasViews();
     quillmar::panels::registerPanelViews();
     quillmar::scripts::registerScriptViews();
     quillmar::rigs::registerRigViews();

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace quillmar::canvas {
+
+// Puts LoopCanvas3 in the view registry.
+void registerCanvasViews();
+
+}  // namespace quillmar::canvas
