@@ -13,3 +13,4 @@ set_tests_properties(UpdateByHand.CheckDownloadScheduleCancel PROPERTIES TIMEOUT
 set_tests_properties(RigByHand.AddBypassDoneUndoAtOnce PROPERTIES TIMEOUT 120)
 set_tests_properties(PedalboardByHand.AddSwitchTurnUndoAndSaveAPreset PROPERTIES TIMEOUT 120)
 set_tests_properties(IdeaDeskByHand.SetALoopInviteRevokeAndClose PROPERTIES TIMEOUT 120)
+set_tests_properties(CompanionByHand.AddABusSaveItAsAPresetAndClose PROPERTIES TIMEOUT 120)
