@@ -125,10 +125,10 @@ struct Takes : ::testing::Test {
         frame::StudioLanguage::shared().setEnglish(false);
     }
 
-    void show(bool window) {
+    void show(bool window, const QString& sheet = QStringLiteral("WorkspaceSheet.qml")) {
         QVariantMap properties{{"session", QVariant::fromValue<QObject*>(session.get())}, {"windowToolbar", window}};
         if (!window) properties.insert("desk", QVariant::fromValue<QObject*>(desk.get()));
-        scene = std::make_unique<Scene>(QStringLiteral("WorkspaceSheet.qml"), properties);
+        scene = std::make_unique<Scene>(sheet, properties);
         ASSERT_TRUE(session->ownsWorkspace()) << session->message();
         waitUntil([&] { return !session->outputs().empty(); }, 2'000);
         session->edit([&](LoopPatch3& p) {
@@ -254,4 +254,20 @@ TEST_F(Takes, AddToProjectWithoutAnInsertionPointKeepsTheTakes) {
     EXPECT_EQ(session->takes().size(), 1u);
     EXPECT_EQ(scene->root()->property("accepts").toInt(), 0);
     EXPECT_TRUE(visible("audio.takesReady"));
+}
+
+TEST_F(Takes, APresentingSheetCannotBeDismissedWhileTakesAreHeld) {
+    show(false, QStringLiteral("PresentedSheet.qml"));
+    QObject* presenter = scene->root()->findChild<QObject*>("presenter");
+    ASSERT_NE(presenter, nullptr);
+    record();
+    QTest::keyClick(&scene->view(), Qt::Key_Escape);
+    scene->settle(300);
+    EXPECT_TRUE(presenter->property("visible").toBool());
+    EXPECT_EQ(session->takes().size(), 1u);
+    session->discard();
+    scene->settle();
+    QTest::keyClick(&scene->view(), Qt::Key_Escape);
+    scene->settle(300);
+    EXPECT_FALSE(presenter->property("visible").toBool());
 }
