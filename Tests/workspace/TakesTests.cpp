@@ -26,6 +26,7 @@
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "routing/LoopSession3.h"
 #include "routing/fake/FakeLoopPermission3.h"
+#include "support/Screens.h"
 #include "support/Tools.h"
 
 using namespace quillmar;
@@ -125,10 +126,11 @@ struct Takes : ::testing::Test {
         frame::StudioLanguage::shared().setEnglish(false);
     }
 
-    void show(bool window) {
+    void show(bool window, const QString& sheet = QStringLiteral("WorkspaceSheet.qml"), const QString& skin = "classic") {
         QVariantMap properties{{"session", QVariant::fromValue<QObject*>(session.get())}, {"windowToolbar", window}};
+        if (sheet == QStringLiteral("WorkspaceSheet.qml")) properties.insert("skin", skin);
         if (!window) properties.insert("desk", QVariant::fromValue<QObject*>(desk.get()));
-        scene = std::make_unique<Scene>(QStringLiteral("WorkspaceSheet.qml"), properties);
+        scene = std::make_unique<Scene>(sheet, properties);
         ASSERT_TRUE(session->ownsWorkspace()) << session->message();
         waitUntil([&] { return !session->outputs().empty(); }, 2'000);
         session->edit([&](LoopPatch3& p) {
@@ -152,11 +154,12 @@ struct Takes : ::testing::Test {
     }
     // Starts from the transport button, feeds half a second and stops into one take.
     void record() {
-        ASSERT_EQ(text("audio.transport"), "Start");
+        const bool english = frame::StudioLanguage::shared().english();
+        ASSERT_EQ(text("audio.transport"), english ? "Start" : "启动");
         click("audio.transport");
         ASSERT_TRUE(waitUntil([&] { return session->phase() == LoopSession3::Phase::running; })) << session->message();
         scene->settle(100);
-        EXPECT_EQ(text("audio.transport"), "Stop");
+        EXPECT_EQ(text("audio.transport"), english ? "Stop" : "停止");
         EXPECT_FALSE(visible("audio.virtualBus"));
         ASSERT_EQ(audio->outputs.appCaptures().size(), 1u);
         for (int i = 0; i < 3; ++i) {
@@ -254,4 +257,52 @@ TEST_F(Takes, AddToProjectWithoutAnInsertionPointKeepsTheTakes) {
     EXPECT_EQ(session->takes().size(), 1u);
     EXPECT_EQ(scene->root()->property("accepts").toInt(), 0);
     EXPECT_TRUE(visible("audio.takesReady"));
+}
+
+TEST_F(Takes, APresentingSheetCannotBeDismissedWhileTakesAreHeld) {
+    show(false, QStringLiteral("PresentedSheet.qml"));
+    QObject* presenter = scene->root()->findChild<QObject*>("presenter");
+    ASSERT_NE(presenter, nullptr);
+    record();
+    QTest::keyClick(&scene->view(), Qt::Key_Escape);
+    scene->settle(300);
+    EXPECT_TRUE(presenter->property("visible").toBool());
+    EXPECT_EQ(session->takes().size(), 1u);
+    session->discard();
+    scene->settle();
+    QTest::keyClick(&scene->view(), Qt::Key_Escape);
+    scene->settle(300);
+    EXPECT_FALSE(presenter->property("visible").toBool());
+}
+
+TEST_F(Takes, Screenshots) {
+    for (const char* skin : {"classic", "sky"})
+        for (bool english : {false, true})
+            for (bool window : {true, false}) {
+                quillmar::testing::English language(english);
+                show(window, QStringLiteral("WorkspaceSheet.qml"), QString::fromLatin1(skin));
+                record();
+                auto shoot = [&](const char* state) {
+                    scene->settle(250);
+                    const QImage image = scene->grab();
+                    ASSERT_FALSE(image.isNull());
+                    EXPECT_GT(quillmar::testing::colours(image), 8);
+                    quillmar::testing::save(image, QStringLiteral("workspace-%1-%2-%3-%4")
+                                                       .arg(window ? "window" : "embedded", QString::fromLatin1(state),
+                                                            QString::fromLatin1(skin), english ? "en" : "zh"));
+                };
+                shoot("takes");
+                if (window) {
+                    session->setPane(LoopSession3::Pane::playback);
+                    shoot("mixer-takes");
+                    EXPECT_TRUE(visible("audio.takeStrip"));
+                    click("audio.reviewTakes");
+                    EXPECT_EQ(session->pane(), LoopSession3::Pane::canvas);
+                }
+                session->discard();
+                scene.reset();
+                session->close();
+                session = std::make_unique<LoopSession3>(prefs, leases.path());
+                session->setPermission(std::make_unique<FakeLoopPermission3>());
+            }
 }

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "appaudio/AppPlayback3.h"
+#include "appaudio/PlaybackRack3.h"
 #include "frame/EditCommands3.h"
 #include "frame/StudioLanguage.h"
 #include "frame_gui/Scene.h"
@@ -63,6 +65,23 @@ QQuickItem* submenuItem(QQuickItem* item, const QString& name) {
     return nullptr;
 }
 
+// A route driver that does nothing, so app playback routes start and stop at once.
+class NullDriver final : public appaudio::AppPlaybackDriver3 {
+public:
+    void createTap(const std::string&) override {}
+    void createAggregate(const std::string&) override {}
+    void install(const std::function<appaudio::PlaybackEffect3(double)>& factory,
+                 std::function<void(const std::string&)>) override {
+        effect_ = factory(48'000);
+    }
+    void begin() override {}
+    void end() override {}
+    void destroy() override {}
+
+private:
+    appaudio::PlaybackEffect3 effect_;
+};
+
 // The phase is the run's to move; the tests move it by hand.
 struct TestSession : LoopSession3 {
     using LoopSession3::LoopSession3;
@@ -94,9 +113,16 @@ struct Workspace : ::testing::Test {
         device(4, "phones", "Phones", "Audio/Sink", {"FL", "FR"});
         audio->setGraph(graph);
         session = std::make_unique<TestSession>(prefs, leases);
+        session->playback().makeDriver = [] { return std::make_unique<NullDriver>(); };
     }
     void TearDown() override {
         scene.reset();
+        if (session) {
+            std::vector<std::string> ids;
+            for (const auto& r : session->playback().routes()) ids.push_back(r.first);
+            for (const auto& id : ids) session->playback().stop(id);
+            waitFor([&] { return session->playback().routes().empty(); });
+        }
         session.reset();
         platform::installAudioSystem(previousAudio);
         platform::installDesktopEntries(previousEntries);
@@ -117,6 +143,23 @@ struct Workspace : ::testing::Test {
         graph.nodes.push_back(n);
     }
 
+    // A running application with a client of its own and a desktop entry.
+    void app(std::int64_t pid, const std::string& id, const std::string& name) {
+        entries->addApp(id, name);
+        platform::AudioClientInfo c;
+        c.id = 1000 + std::uint32_t(graph.clients.size()) * 2;
+        c.pid = pid;
+        c.appId = id;
+        graph.clients.push_back(c);
+        platform::AudioNodeInfo n;
+        n.id = c.id + 1;
+        n.name = "stream." + std::to_string(n.id);
+        n.mediaClass = "Stream/Output/Audio";
+        n.client = c.id;
+        n.state = platform::NodeState::running;
+        graph.nodes.push_back(n);
+        audio->setGraph(graph);
+    }
     void show(bool window = true, QVariantMap more = {}) {
         more.insert("session", QVariant::fromValue<QObject*>(session.get()));
         more.insert("windowToolbar", window);
@@ -608,4 +651,40 @@ TEST_F(Workspace, Screenshots) {
             scene.reset();
             session->close();
         }
+}
+
+TEST_F(Workspace, RestoreAllStopsEveryAppRouteOnce) {
+    app(4242, "org.example.Player", "Player");
+    app(4343, "org.example.Radio", "Radio");
+    session->playback().listPlayers = [] {
+        return std::vector<appaudio::AppEntry3>{{"org.example.Player", "Player"}, {"org.example.Radio", "Radio"}};
+    };
+    show(true);
+    session->setPane(LoopSession3::Pane::playback);
+    ASSERT_TRUE(waitFor([&] { return !session->playback().scanning() && session->playback().apps().size() == 2; }));
+    auto route = [&](const char* id) {
+        session->playback().select(id);
+        auto* rack = session->playback().selected();
+        ASSERT_TRUE(rack);
+        rack->edit([](appaudio::PlaybackProfile3& p) { p.outputUID = "speakers"; });
+        session->redirect(rack);
+    };
+    route("org.example.Player");
+    ASSERT_TRUE(waitFor([&] { return session->playback().routes().size() == 1; })) << session->playback().notice().toStdString();
+    scene->settle();
+    // One route: only undo and redo.
+    click("audio.more");
+    EXPECT_FALSE(visible("audio.restoreAll"));
+    EXPECT_FALSE(visible("audio.addBus"));
+    EXPECT_TRUE(visible("audio.undo"));
+    QTest::keyClick(&scene->view(), Qt::Key_Escape);
+    scene->settle(200);
+    route("org.example.Radio");
+    ASSERT_TRUE(waitFor([&] { return session->playback().routes().size() == 2; })) << session->playback().notice().toStdString();
+    scene->settle();
+    EXPECT_TRUE(session->busy());
+    click("audio.more");
+    click("audio.restoreAll");
+    EXPECT_TRUE(waitFor([&] { return session->playback().routes().empty(); }));
+    EXPECT_TRUE(waitFor([&] { return session->playback().states().empty(); }));
 }
