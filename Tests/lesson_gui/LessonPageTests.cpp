@@ -1,5 +1,5 @@
 // The lesson page driven by mouse events over real exercise desks with fakes: every lesson drawn in both
-// languages and a dark and a light skin, the place answer passing the lesson, the listen lesson without
+// languages in dark, candy and light skins, the place answer passing the lesson, the listen lesson without
 // undo, the hint switch, the master slider's release and the panel sheet's opening.
 #include <gtest/gtest.h>
 
@@ -8,15 +8,18 @@
 #include <QQuickView>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "desk/Desk3.h"
 #include "desk/DeskPresentation3.h"
 #include "desk/fake/FakeDeskServices3.h"
 #include "frame/FocusRegistry3.h"
 #include "frame_gui/Scene.h"
+#include "learning/Lesson3.h"
 #include "learning/LessonExercise3.h"
 #include "support/Screens.h"
 
@@ -63,7 +66,7 @@ struct Page {
 
 TEST(LessonPage, EveryLessonInBothLanguagesAndSkins) {
     for (Lesson3 lesson : allLessons) {
-        for (const char* skin : {"classic", "candy"}) {
+        for (const char* skin : {"classic", "candy", "sky"}) {
             for (bool english : {false, true}) {
                 English language(english);
                 Page page(lesson, skin);
@@ -225,6 +228,106 @@ TEST(LessonPage, MasterSliderWritesOnRelease) {
     EXPECT_EQ(written * 2, std::round(written * 2));
     EXPECT_TRUE(page.ex->passed());
     EXPECT_TRUE(page.find("learn.gain")->property("text").toString().startsWith("Gain dB   -"));
+}
+
+// The smallest shift a transition reached while it played, sampled until it settles.
+struct Travel {
+    double least = 0, most = 0, last = 0;
+};
+Travel travel(QObject* reveal, const char* axis) {
+    Travel t;
+    EXPECT_NE(reveal, nullptr);
+    if (!reveal) return t;
+    QObject* shift = reveal->property("shift").value<QObject*>();
+    EXPECT_NE(shift, nullptr);
+    if (!shift) return t;
+    for (int i = 0; i < 60; ++i) {
+        const double v = shift->property(axis).toDouble();
+        t.least = std::min(t.least, v);
+        t.most = std::max(t.most, v);
+        t.last = v;
+        QTest::qWait(10);
+    }
+    return t;
+}
+
+TEST(LessonPage, HintNextAndPassedPanelEnterFromTheirOwnSides) {
+    English language(true);
+    Page page(Lesson3::place);
+    QObject* root = page.scene->root();
+    page.click("learn.hint");
+    const Travel hint = travel(root->findChild<QObject*>("learn.hintReveal"), "y");
+    EXPECT_LT(hint.least, -1) << "the hint drops in from above";
+    EXPECT_LE(hint.least, 0);
+    EXPECT_GE(hint.least, -4);
+    EXPECT_EQ(hint.last, 0);
+    EXPECT_EQ(page.find("learn.hintText")->opacity(), 1);
+
+    page.click("learn.place.C4");
+    ASSERT_TRUE(page.ex->passed());
+    QObject* passed = root->findChild<QObject*>("learn.passedReveal");
+    QObject* next = root->findChild<QObject*>("learn.nextReveal");
+    ASSERT_NE(passed, nullptr);
+    ASSERT_NE(next, nullptr);
+    QObject* passedShift = passed->property("shift").value<QObject*>();
+    QObject* nextShift = next->property("shift").value<QObject*>();
+    Travel up, across;
+    for (int i = 0; i < 60; ++i) {
+        up.most = std::max(up.most, passedShift->property("y").toDouble());
+        across.most = std::max(across.most, nextShift->property("x").toDouble());
+        QTest::qWait(10);
+    }
+    EXPECT_GT(up.most, 1) << "the passed panel rises from below";
+    EXPECT_LE(up.most, 6);
+    EXPECT_GT(across.most, 1) << "the next button slides in from the side";
+    EXPECT_LE(across.most, 6);
+    EXPECT_EQ(passedShift->property("y").toDouble(), 0);
+    EXPECT_EQ(nextShift->property("x").toDouble(), 0);
+    EXPECT_EQ(page.find("learn.passed")->opacity(), 1);
+    EXPECT_FALSE(page.shown("learn.hintText")) << "a passed lesson shows no hint";
+}
+
+// Tall, the why line over "In Studio · " and the path; short, the path alone.
+TEST(LessonPage, PassedPanelFitsTheHeightItHas) {
+    struct Case {
+        int height;
+        bool full;
+    };
+    for (bool english : {false, true}) {
+        for (const char* skin : {"classic", "candy", "sky"}) {
+            for (const Case c : {Case{760, true}, Case{170, false}}) {
+                SCOPED_TRACE(std::string(english ? "en " : "zh ") + skin + " " + std::to_string(c.height));
+                English language(english);
+                Page page(Lesson3::mix, skin);
+                page.scene->root()->setProperty("height", c.height);
+                QTest::qWait(50);
+                auto p = page.ex->d().session().current().score.parts->at(1);
+                p.volume = 0.3;
+                page.ex->d().apply(p);
+                ASSERT_TRUE(page.ex->passed()) << "the mix lesson passes on a quieter second track";
+                QTest::qWait(600);
+                const std::string path = studioPath(Lesson3::mix);
+                EXPECT_TRUE(page.shown("learn.passed"));
+                EXPECT_EQ(page.shown("learn.passed.full"), c.full);
+                EXPECT_EQ(page.shown("learn.passed.path"), !c.full);
+                if (c.full) {
+                    EXPECT_EQ(page.find("learn.passed.studio")->property("text").toString().toStdString(),
+                              std::string(english ? "In Studio · " : "回到制作台 · ") + path);
+                    EXPECT_EQ(page.find("learn.passed.why")->property("text").toString().toStdString(),
+                              why(Lesson3::mix));
+                } else {
+                    EXPECT_EQ(page.find("learn.passed.path")->property("text").toString().toStdString(), path);
+                }
+                QQuickItem* panel = page.find("learn.passed");
+                QQuickItem* bar = page.find("learn.next");
+                const double bottom = panel->mapToScene(QPointF(0, panel->height())).y();
+                EXPECT_LE(bottom, bar->mapToScene(QPointF(0, 0)).y() + 0.5) << "the panel stays above the bar";
+                testing::save(page.scene->view().grabWindow(),
+                              QStringLiteral("lesson-passed-%1-%2-%3")
+                                  .arg(c.full ? "full" : "short", QString::fromLatin1(skin), english ? "en" : "zh"));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -75,9 +75,33 @@ ColumnLayout {
                 font.pixelSize: 14
             }
             RowLayout {
+                id: hintRow
                 objectName: "learn.hintText"
                 Layout.fillWidth: true
-                visible: root.exercise ? root.exercise.hintShown : false
+                readonly property bool on: root.exercise ? root.exercise.hintShown : false
+                readonly property string showing: "shown"
+                // Stays while it fades out, so the text leaves with the transition.
+                visible: on || opacity > 0
+                opacity: 0
+                transform: hintReveal.shift
+                states: State {
+                    name: hintRow.showing
+                    when: hintRow.on
+                    PropertyChanges { target: hintRow; opacity: 1 }
+                    PropertyChanges { target: hintReveal.shift; y: 0 }
+                }
+                transitions: [hintReveal.enter, hintReveal.exit]
+                Reveal3 {
+                    id: hintReveal
+                    objectName: "learn.hintReveal"
+                    x: 0
+                    y: -4
+                    shift.y: -4
+                    enter.from: ""
+                    enter.to: "shown"
+                    exit.from: "shown"
+                    exit.to: ""
+                }
                 spacing: 6
                 Symbol { name: "lightbulb"; color: Skin.accent }
                 Label {
@@ -192,37 +216,87 @@ ColumnLayout {
     }
 
     Rectangle {
+        id: divider
         Layout.fillWidth: true
         implicitHeight: 1
         color: Skin.outline
     }
-    ColumnLayout {
+    // The passed panel: the why line over where this lives in the studio, or only the path when the
+    // page is too short to give it half of what it shares with the lesson column.
+    Item {
+        id: passedPanel
         objectName: "learn.passed"
         Layout.fillWidth: true
-        visible: root.exercise ? root.exercise.passed : false
-        spacing: 4
-        RowLayout {
-            Layout.fillWidth: true
-            Symbol { name: "checkmark.circle.fill"; color: Skin.accent }
-            Label {
+        readonly property bool on: root.exercise ? root.exercise.passed : false
+        readonly property real available: (root.height - completion.height - divider.height - 2 * root.spacing) / 2
+        readonly property bool full: passedFull.implicitHeight <= available
+        readonly property string showing: "shown"
+        visible: on
+        implicitHeight: full ? passedFull.implicitHeight : passedShort.implicitHeight
+        opacity: 0
+        transform: passedReveal.shift
+        states: State {
+            name: passedPanel.showing
+            when: passedPanel.on
+            PropertyChanges { target: passedPanel; opacity: 1 }
+            PropertyChanges { target: passedReveal.shift; y: 0 }
+        }
+        transitions: [passedReveal.enter, passedReveal.exit]
+        Reveal3 {
+            id: passedReveal
+            objectName: "learn.passedReveal"
+            x: 0
+            y: 6
+            shift.y: 6
+            enter.from: ""
+            enter.to: "shown"
+            exit.from: "shown"
+            exit.to: ""
+        }
+
+        ColumnLayout {
+            id: passedFull
+            objectName: "learn.passed.full"
+            width: parent.width
+            visible: passedPanel.full
+            spacing: 4
+            RowLayout {
                 Layout.fillWidth: true
-                text: root.exercise ? root.exercise.why : ""
-                color: root.ink
-                wrapMode: Text.WordWrap
+                Symbol { name: "checkmark.circle.fill"; color: Skin.accent }
+                Label {
+                    objectName: "learn.passed.why"
+                    Layout.fillWidth: true
+                    text: root.exercise ? root.exercise.why : ""
+                    color: root.ink
+                    wrapMode: Text.WordWrap
+                    font.pixelSize: 13
+                }
+            }
+            Label {
+                objectName: "learn.passed.studio"
+                Layout.fillWidth: true
+                text: root.exercise ? root.exercise.studioLine : ""
+                color: Skin.accent
+                font.bold: true
                 font.pixelSize: 13
+                wrapMode: Text.WordWrap
             }
         }
         Label {
-            Layout.fillWidth: true
-            text: root.exercise ? root.exercise.studioLine : ""
+            id: passedShort
+            objectName: "learn.passed.path"
+            width: parent.width
+            visible: !passedPanel.full
+            text: root.exercise ? root.exercise.studioPath : ""
             color: Skin.accent
             font.bold: true
-            font.pixelSize: 13
-            wrapMode: Text.WordWrap
+            font.pixelSize: 12
+            elide: Text.ElideRight
         }
     }
 
     RowLayout {
+        id: completion
         Layout.fillWidth: true
         Layout.minimumHeight: 42
         Pad {
@@ -233,11 +307,34 @@ ColumnLayout {
             onClicked: root.retry()
         }
         Item { Layout.fillWidth: true }
+        Reveal3 {
+            id: nextReveal
+            objectName: "learn.nextReveal"
+            x: 6
+            y: 0
+            shift.x: 6
+            enter.from: ""
+            enter.to: "shown"
+            exit.from: "shown"
+            exit.to: ""
+        }
         Pad {
+            id: next
             objectName: "learn.next"
             h: 40
             on: true
-            visible: root.exercise ? root.exercise.passed : false
+            readonly property bool shownNow: root.exercise ? root.exercise.passed : false
+            readonly property string showing: "shown"
+            visible: shownNow
+            opacity: 0
+            transform: nextReveal.shift
+            states: State {
+                name: next.showing
+                when: next.shownNow
+                PropertyChanges { target: next; opacity: 1 }
+                PropertyChanges { target: nextReveal.shift; x: 0 }
+            }
+            transitions: [nextReveal.enter, nextReveal.exit]
             text: root.exercise ? root.exercise.nextLabel : ""
             symbol: "checkmark"
             onClicked: root.advance()
