@@ -330,5 +330,32 @@ TEST(LessonPage, PassedPanelFitsTheHeightItHas) {
     }
 }
 
+// The position shows beside the buttons only where it fits; the row never squeezes it.
+TEST(LessonPage, PositionOnlyWhereItFits) {
+    English language(true);
+    Page page(Lesson3::mix);
+    auto p = page.ex->d().session().current().score.parts->at(0);
+    p.pan = 0.5;
+    page.ex->d().apply(p);  // Original and undo join the row
+    QTest::qWait(50);
+    ASSERT_TRUE(page.shown("learn.original"));
+    ASSERT_TRUE(page.shown("learn.position"));
+    auto width = [&](const char* name) { return page.find(name)->implicitWidth(); };
+    const double buttons = width("learn.play") + width("learn.original") + width("learn.undo") + 2 * 8;
+    const double needed = buttons + 8 + width("learn.position");
+    QQuickItem* row = page.find("learn.play")->parentItem();
+    // The sheet's margins and the column's trailing padding around the row.
+    const double around = page.scene->root()->width() - row->width();
+    ASSERT_GT(around, 0);
+    for (const auto& [extra, shown] : {std::pair{12.0, true}, std::pair{-12.0, false}}) {
+        SCOPED_TRACE(extra);
+        page.scene->root()->setProperty("width", around + needed + extra);
+        QTest::qWait(50);
+        EXPECT_EQ(page.shown("learn.position"), shown) << row->width() << " of " << needed;
+        EXPECT_TRUE(page.shown("learn.undo"));
+    }
+    testing::save(page.scene->view().grabWindow(), QStringLiteral("lesson-narrow-row-en"));
+}
+
 }  // namespace
 }  // namespace quillmar::learning

@@ -117,7 +117,13 @@ ColumnLayout {
                 id: actions
                 Layout.fillWidth: true
                 spacing: 8
+                // What the buttons take, so the position shows only where it fits beside them.
+                readonly property real buttons: playButton.implicitWidth
+                    + (originalButton.visible ? originalButton.implicitWidth + spacing : 0)
+                    + (undoButton.visible ? undoButton.implicitWidth + spacing : 0)
+                    + (redoButton.visible ? redoButton.implicitWidth + spacing : 0)
                 Pad {
+                    id: playButton
                     objectName: "learn.play"
                     h: 40
                     on: true
@@ -127,6 +133,7 @@ ColumnLayout {
                     onClicked: root.exercise.play()
                 }
                 Pad {
+                    id: originalButton
                     objectName: "learn.original"
                     h: 40
                     visible: root.exercise ? root.exercise.originalShown : false
@@ -145,7 +152,8 @@ ColumnLayout {
                 }
                 Label {
                     objectName: "learn.position"
-                    visible: root.exercise ? root.exercise.progress === undefined : false
+                    visible: (root.exercise ? root.exercise.progress === undefined : false)
+                             && rows.width >= actions.buttons + actions.spacing + implicitWidth
                     text: root.exercise ? root.exercise.position : ""
                     font.family: "monospace"
                     color: root.ink
@@ -153,6 +161,7 @@ ColumnLayout {
                 }
                 Item { Layout.fillWidth: true }
                 Pad {
+                    id: undoButton
                     objectName: "learn.undo"
                     h: 40
                     visible: root.lesson !== "listen"
@@ -163,6 +172,7 @@ ColumnLayout {
                     onClicked: root.exercise.step(false)
                 }
                 Pad {
+                    id: redoButton
                     objectName: "learn.redo"
                     h: 40
                     visible: root.lesson !== "listen" && (root.exercise ? root.exercise.canRedo : false)
