@@ -238,7 +238,8 @@ ColumnLayout {
         objectName: "learn.passed"
         Layout.fillWidth: true
         readonly property bool on: root.exercise ? root.exercise.passed : false
-        readonly property real available: (root.height - completion.height - divider.height - 2 * root.spacing) / 2
+        // The completion bar's 42 and the divider's 1 are fixed, so the choice never feeds back into itself.
+        readonly property real available: (root.height - 42 - 1 - 2 * root.spacing) / 2
         readonly property bool full: passedFull.implicitHeight <= available
         readonly property string showing: "shown"
         visible: on
@@ -264,27 +265,36 @@ ColumnLayout {
             exit.to: ""
         }
 
-        ColumnLayout {
+        // Placed by hand rather than by a layout: a hidden layout reports no height, and the choice
+        // between the two forms is made from this height whether or not the full form shows.
+        Item {
             id: passedFull
             objectName: "learn.passed.full"
             width: parent.width
             visible: passedPanel.full
-            spacing: 4
-            RowLayout {
-                Layout.fillWidth: true
-                Symbol { name: "checkmark.circle.fill"; color: Skin.accent }
-                Label {
-                    objectName: "learn.passed.why"
-                    Layout.fillWidth: true
-                    text: root.exercise ? root.exercise.why : ""
-                    color: root.ink
-                    wrapMode: Text.WordWrap
-                    font.pixelSize: 13
-                }
+            implicitHeight: studioLabel.y + studioLabel.implicitHeight
+            Symbol {
+                id: passedMark
+                name: "checkmark.circle.fill"
+                color: Skin.accent
+                // Centred on the first line of the why text.
+                y: Math.max(0, (Math.min(whyLabel.implicitHeight, 2 * whyLabel.font.pixelSize) - height) / 2)
             }
             Label {
+                id: whyLabel
+                objectName: "learn.passed.why"
+                x: passedMark.width + 6
+                width: parent.width - x
+                text: root.exercise ? root.exercise.why : ""
+                color: root.ink
+                wrapMode: Text.WordWrap
+                font.pixelSize: 13
+            }
+            Label {
+                id: studioLabel
                 objectName: "learn.passed.studio"
-                Layout.fillWidth: true
+                y: Math.max(passedMark.height, whyLabel.implicitHeight) + 4
+                width: parent.width
                 text: root.exercise ? root.exercise.studioLine : ""
                 color: Skin.accent
                 font.bold: true
