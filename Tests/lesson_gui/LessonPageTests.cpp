@@ -12,13 +12,19 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "desk/Desk3.h"
 #include "desk/DeskPresentation3.h"
 #include "desk/fake/FakeDeskServices3.h"
+#include "core/Catalogue.h"
+#include "engine/Bounce3.h"
+#include "support/EventLoop.h"
 #include "frame/FocusRegistry3.h"
 #include "frame_gui/Scene.h"
+#include "ideas/IdeaSession3.h"
 #include "learning/Lesson3.h"
 #include "learning/LessonExercise3.h"
 #include "support/Screens.h"
@@ -355,6 +361,111 @@ TEST(LessonPage, PositionOnlyWhereItFits) {
         EXPECT_TRUE(page.shown("learn.undo"));
     }
     testing::save(page.scene->view().grabWindow(), QStringLiteral("lesson-narrow-row-en"));
+}
+
+// A player for the plug-in lesson's audition that ends when the test says.
+struct HeldPlayer : ideas::IdeaSession3::Player {
+    std::function<void(bool)> finished;
+    std::function<void(std::optional<std::string>)> ready;
+    void run(Bytes, double, double, float, std::string, std::function<void(bool)> fin,
+             std::function<void(std::optional<std::string>)> r) override {
+        finished = std::move(fin);
+        ready = std::move(r);
+    }
+    void stop() override {}
+};
+
+// The lessons whose tool is the page's own, passed with the mouse on the page; the fakes only stand in
+// for the sound (the playhead moving, a take playing to its end).
+TEST(LessonPage, LessonsPassThroughTheirOwnControls) {
+    English language(true);
+    std::shared_ptr<HeldPlayer> player;
+    LessonExercise3::sessions() = [&] {
+        ideas::IdeaSession3::Seams seams;
+        seams.player = [&] {
+            player = std::make_shared<HeldPlayer>();
+            return player;
+        };
+        seams.after = [](double, std::function<void()>) {};
+        seams.render = [](const document::Opus&, const std::vector<ideas::Candidate3>& c, bool, std::stop_token) {
+            ideas::Audition3::Clip clip;
+            clip.wav = Bytes(std::string("RIFF"));
+            clip.gain = 0.5f;
+            clip.seconds = 8;
+            return std::vector<ideas::Audition3::Clip>(c.size() + 1, clip);
+        };
+        return std::make_unique<ideas::IdeaSession3>(std::move(seams));
+    };
+    // The playhead past bar 1 while the desk plays.
+    // The render of Play ends, the player starts, and it reports the playhead past bar 1.
+    auto hearABar = [](Page& page) {
+        using quillmar::testing::spin;
+        auto& fakes = page.fakes;
+        ASSERT_TRUE(spin([&] { return fakes.renderer->calls() > 0; }));
+        engine::Bounce3 silence;
+        silence.left.assign(100, 0.f);
+        silence.right.assign(100, 0.f);
+        fakes.renderer->finish(fakes.renderer->calls() - 1, silence);
+        ASSERT_TRUE(spin([&] { return !fakes.players->plays().empty(); }));
+        EXPECT_TRUE(page.ex->d().playing());
+        fakes.players->plays().back().callback(4.5, std::nullopt);
+        QTest::qWait(30);
+    };
+    struct Case {
+        Lesson3 lesson;
+        std::function<void(Page&)> drive;
+    };
+    const std::vector<Case> cases{
+        {Lesson3::listen,
+         [&](Page& page) {
+             page.click("learn.play");
+             EXPECT_TRUE(LessonExercise3::running(page.ex->d()));
+             hearABar(page);
+         }},
+        {Lesson3::undo, [](Page& page) { page.click("learn.undo"); }},
+        {Lesson3::tone,
+         [&](Page& page) {
+             page.click("learn.voice");
+             QTest::qWait(300);
+             QQuickItem* felt = Scene::searchVisible(page.scene->view().contentItem(), QStringLiteral("learn.voice.4"));
+             ASSERT_NE(felt, nullptr);
+             const QPointF at = felt->mapToScene(QPointF(felt->width() / 2, felt->height() / 2));
+             QTest::mouseClick(&page.scene->view(), Qt::LeftButton, {}, at.toPoint());
+             QTest::qWait(300);
+             EXPECT_EQ(page.ex->d().session().current().score.parts->at(0).piano, PianoVoice::felt);
+             EXPECT_FALSE(page.ex->passed()) << "not heard yet";
+             page.click("learn.play");
+             hearABar(page);
+         }},
+        {Lesson3::plugins,
+         [&](Page& page) {
+             page.click("learn.prepare");
+             ASSERT_TRUE(quillmar::testing::spin([&] { return page.ex->prepared() && !page.ex->session().busy(); }));
+             QTest::qWait(50);
+             EXPECT_FALSE(page.find("learn.keepVariation")->isEnabled());
+             page.click("learn.listenVariation");
+             ASSERT_TRUE(player);
+             player->ready(std::nullopt);
+             player->finished(true);
+             QTest::qWait(50);
+             EXPECT_TRUE(page.find("learn.keepVariation")->isEnabled());
+             page.click("learn.keepVariation");
+             EXPECT_TRUE(page.shown("learn.kept"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.lesson)));
+        Page page(c.lesson);
+        int completions = 0;
+        QObject::connect(page.ex.get(), &LessonExercise3::completed, [&] { ++completions; });
+        QTest::qWait(50);
+        EXPECT_FALSE(page.ex->passed());
+        c.drive(page);
+        EXPECT_TRUE(page.ex->passed());
+        EXPECT_EQ(completions, 1);
+        EXPECT_TRUE(page.shown("learn.next"));
+    }
+    LessonExercise3::sessions() = nullptr;
 }
 
 }  // namespace
