@@ -56,6 +56,19 @@ struct Page {
         ex.reset();
     }
     QQuickItem* find(const char* name) { return scene->find(name); }
+    // Presses the item's centre and drags it `dy` down (up when negative) in small steps.
+    void drag(const char* name, int dy) {
+        QQuickItem* item = find(name);
+        ASSERT_NE(item, nullptr) << name;
+        const QPoint from = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mousePress(&scene->view(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 10; ++i) {
+            QTest::mouseMove(&scene->view(), from + QPoint(0, dy * i / 10));
+            QTest::qWait(10);
+        }
+        QTest::mouseRelease(&scene->view(), Qt::LeftButton, {}, from + QPoint(0, dy));
+        QTest::qWait(50);
+    }
     bool shown(const char* name) {
         QQuickItem* item = scene->root()->findChild<QQuickItem*>(QString::fromLatin1(name));
         return item && item->isVisible();
@@ -375,9 +388,9 @@ struct HeldPlayer : ideas::IdeaSession3::Player {
     void stop() override {}
 };
 
-// The lessons whose tool is the page's own, passed with the mouse on the page; the fakes only stand in
-// for the sound (the playhead moving, a take playing to its end).
-TEST(LessonPage, LessonsPassThroughTheirOwnControls) {
+// Lessons passed with the mouse through their tools on the page (the runner's own controls, the lane
+// overview and the mixer); the fakes only stand in for the sound (the playhead moving, a take ending).
+TEST(LessonPage, LessonsPassThroughTheirTools) {
     English language(true);
     std::shared_ptr<HeldPlayer> player;
     LessonExercise3::sessions() = [&] {
@@ -423,6 +436,15 @@ TEST(LessonPage, LessonsPassThroughTheirOwnControls) {
              hearABar(page);
          }},
         {Lesson3::undo, [](Page& page) { page.click("learn.undo"); }},
+        {Lesson3::select,
+         [&](Page& page) {
+             page.click("lanes.solo.1");
+             EXPECT_TRUE(page.ex->d().session().current().score.parts->at(1).solo);
+             page.click("learn.play");
+             hearABar(page);
+         }},
+        {Lesson3::mix, [](Page& page) { page.drag("mixer.volume.1", 40); }},
+        {Lesson3::pan, [](Page& page) { page.drag("mixer.pan.1", -30); }},
         {Lesson3::tone,
          [&](Page& page) {
              page.click("learn.voice");
