@@ -388,8 +388,9 @@ struct HeldPlayer : ideas::IdeaSession3::Player {
     void stop() override {}
 };
 
-// Lessons passed with the mouse through their tools on the page (the runner's own controls, the lane
-// overview and the mixer); the fakes only stand in for the sound (the playhead moving, a take ending).
+// Lessons passed with mouse and keys through their tools on the page (the runner's own controls, the lane
+// overview, the mixer and the tempo panel); the fakes only stand in for the sound (the playhead moving, a
+// take ending).
 TEST(LessonPage, LessonsPassThroughTheirTools) {
     English language(true);
     std::shared_ptr<HeldPlayer> player;
@@ -444,6 +445,34 @@ TEST(LessonPage, LessonsPassThroughTheirTools) {
              hearABar(page);
          }},
         {Lesson3::mix, [](Page& page) { page.drag("mixer.volume.1", 40); }},
+        {Lesson3::tempo,
+         [](Page& page) {
+             for (const char* field : {"tempo.startField", "tempo.endField"}) {
+                 page.click(field);
+                 QTest::keyClick(&page.scene->view(), Qt::Key_A, Qt::ControlModifier);
+                 QTest::keyClick(&page.scene->view(), Qt::Key_9);
+                 QTest::keyClick(&page.scene->view(), Qt::Key_0);
+                 QTest::keyClick(&page.scene->view(), Qt::Key_Return);
+                 QTest::qWait(30);
+             }
+             EXPECT_FALSE(page.ex->passed()) << "typed, not applied";
+             page.click("tempo.apply");
+         }},
+        {Lesson3::reverb,
+         [](Page& page) {
+             // The first strip's send A dial, the only dial titled "A" in the piano's strip.
+             std::function<QQuickItem*(QQuickItem*)> sendA = [&](QQuickItem* item) -> QQuickItem* {
+                 if (item->isVisible() && item->property("title").toString() == "A" && item->property("isPan").isValid())
+                     return item;
+                 for (QQuickItem* child : item->childItems())
+                     if (QQuickItem* found = sendA(child)) return found;
+                 return nullptr;
+             };
+             QQuickItem* dial = sendA(page.find("Mixer3"));
+             ASSERT_NE(dial, nullptr);
+             dial->setObjectName("test.sendA");
+             page.drag("test.sendA", -30);
+         }},
         {Lesson3::pan, [](Page& page) { page.drag("mixer.pan.1", -30); }},
         {Lesson3::tone,
          [&](Page& page) {
