@@ -389,8 +389,8 @@ struct HeldPlayer : ideas::IdeaSession3::Player {
 };
 
 // Lessons passed with mouse and keys through their tools on the page (the runner's own controls, the lane
-// overview, the mixer and the tempo panel); the fakes only stand in for the sound (the playhead moving, a
-// take ending).
+// overview, the mixer, the tempo panel and the automation editor); the fakes only stand in for the sound
+// (the playhead moving, a take ending).
 TEST(LessonPage, LessonsPassThroughTheirTools) {
     English language(true);
     std::shared_ptr<HeldPlayer> player;
@@ -457,6 +457,23 @@ TEST(LessonPage, LessonsPassThroughTheirTools) {
              }
              EXPECT_FALSE(page.ex->passed()) << "typed, not applied";
              page.click("tempo.apply");
+         }},
+        {Lesson3::automation,
+         [](Page& page) {
+             page.click("automation.draw");
+             QQuickItem* plot = page.find("automation.plot");
+             ASSERT_NE(plot, nullptr);
+             auto at = [&](double fx, double fy) {
+                 return plot->mapToScene(QPointF(plot->width() * fx, plot->height() * fy)).toPoint();
+             };
+             // A stroke rising from low on the left to high on the right.
+             QTest::mousePress(&page.scene->view(), Qt::LeftButton, {}, at(0.1, 0.8));
+             for (int i = 1; i <= 10; ++i) {
+                 QTest::mouseMove(&page.scene->view(), at(0.1 + 0.08 * i, 0.8 - 0.06 * i));
+                 QTest::qWait(10);
+             }
+             QTest::mouseRelease(&page.scene->view(), Qt::LeftButton, {}, at(0.9, 0.2));
+             QTest::qWait(50);
          }},
         {Lesson3::reverb,
          [](Page& page) {
