@@ -35,8 +35,14 @@ LessonExercise3::LessonExercise3(LessonAttempt3 attempt, std::string device, boo
       protection_(protection),
       d_(attempt_.desk(device_, services)),
       before_(attempt_.desk(device_, services)),
-      session_(std::make_unique<ideas::IdeaSession3>()) {
+      session_(sessions() ? sessions()() : nullptr) {
+    if (!session_) session_ = std::make_unique<ideas::IdeaSession3>();
     watch();
+}
+
+std::function<std::unique_ptr<ideas::IdeaSession3>()>& LessonExercise3::sessions() {
+    static std::function<std::unique_ptr<ideas::IdeaSession3>()> maker;
+    return maker;
 }
 
 LessonExercise3::~LessonExercise3() {

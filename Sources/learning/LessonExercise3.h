@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,6 +121,9 @@ public:
     double masterGain() const;
 
     static bool running(const desk::Desk3& desk);
+    // Test-only: makes the idea session of each new runner (its player, clock and render on fakes).
+    // Empty, the runner takes the real session.
+    static std::function<std::unique_ptr<ideas::IdeaSession3>()>& sessions();
     QObject* deskObject() const;
     // What the page publishes as the Edit menu's music target while it owns the history.
     frame::EditSource3* commandsSource() noexcept { return &source_; }

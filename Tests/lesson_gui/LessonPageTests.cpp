@@ -1,5 +1,5 @@
 // The lesson page driven by mouse events over real exercise desks with fakes: every lesson drawn in both
-// languages and a dark and a light skin, the place answer passing the lesson, the listen lesson without
+// languages in dark, candy and light skins, the place answer passing the lesson, the listen lesson without
 // undo, the hint switch, the master slider's release and the panel sheet's opening.
 #include <gtest/gtest.h>
 
@@ -8,15 +8,24 @@
 #include <QQuickView>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
+#include <string>
 
 #include "desk/Desk3.h"
 #include "desk/DeskPresentation3.h"
 #include "desk/fake/FakeDeskServices3.h"
+#include "core/Catalogue.h"
+#include "engine/Bounce3.h"
+#include "support/EventLoop.h"
 #include "frame/FocusRegistry3.h"
 #include "frame_gui/Scene.h"
+#include "ideas/IdeaSession3.h"
+#include "learning/Lesson3.h"
 #include "learning/LessonExercise3.h"
 #include "support/Screens.h"
 
@@ -47,6 +56,19 @@ struct Page {
         ex.reset();
     }
     QQuickItem* find(const char* name) { return scene->find(name); }
+    // Presses the item's centre and drags it `dy` down (up when negative) in small steps.
+    void drag(const char* name, int dy) {
+        QQuickItem* item = find(name);
+        ASSERT_NE(item, nullptr) << name;
+        const QPoint from = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mousePress(&scene->view(), Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 10; ++i) {
+            QTest::mouseMove(&scene->view(), from + QPoint(0, dy * i / 10));
+            QTest::qWait(10);
+        }
+        QTest::mouseRelease(&scene->view(), Qt::LeftButton, {}, from + QPoint(0, dy));
+        QTest::qWait(50);
+    }
     bool shown(const char* name) {
         QQuickItem* item = scene->root()->findChild<QQuickItem*>(QString::fromLatin1(name));
         return item && item->isVisible();
@@ -63,7 +85,7 @@ struct Page {
 
 TEST(LessonPage, EveryLessonInBothLanguagesAndSkins) {
     for (Lesson3 lesson : allLessons) {
-        for (const char* skin : {"classic", "candy"}) {
+        for (const char* skin : {"classic", "candy", "sky"}) {
             for (bool english : {false, true}) {
                 English language(english);
                 Page page(lesson, skin);
@@ -225,6 +247,293 @@ TEST(LessonPage, MasterSliderWritesOnRelease) {
     EXPECT_EQ(written * 2, std::round(written * 2));
     EXPECT_TRUE(page.ex->passed());
     EXPECT_TRUE(page.find("learn.gain")->property("text").toString().startsWith("Gain dB   -"));
+}
+
+// The smallest shift a transition reached while it played, sampled until it settles.
+struct Travel {
+    double least = 0, most = 0, last = 0;
+};
+Travel travel(QObject* reveal, const char* axis) {
+    Travel t;
+    EXPECT_NE(reveal, nullptr);
+    if (!reveal) return t;
+    QObject* shift = reveal->property("shift").value<QObject*>();
+    EXPECT_NE(shift, nullptr);
+    if (!shift) return t;
+    for (int i = 0; i < 60; ++i) {
+        const double v = shift->property(axis).toDouble();
+        t.least = std::min(t.least, v);
+        t.most = std::max(t.most, v);
+        t.last = v;
+        QTest::qWait(10);
+    }
+    return t;
+}
+
+TEST(LessonPage, HintNextAndPassedPanelEnterFromTheirOwnSides) {
+    English language(true);
+    Page page(Lesson3::place);
+    QObject* root = page.scene->root();
+    page.click("learn.hint");
+    const Travel hint = travel(root->findChild<QObject*>("learn.hintReveal"), "y");
+    EXPECT_LT(hint.least, -1) << "the hint drops in from above";
+    EXPECT_LE(hint.least, 0);
+    EXPECT_GE(hint.least, -4);
+    EXPECT_EQ(hint.last, 0);
+    EXPECT_EQ(page.find("learn.hintText")->opacity(), 1);
+
+    page.click("learn.place.C4");
+    ASSERT_TRUE(page.ex->passed());
+    QObject* passed = root->findChild<QObject*>("learn.passedReveal");
+    QObject* next = root->findChild<QObject*>("learn.nextReveal");
+    ASSERT_NE(passed, nullptr);
+    ASSERT_NE(next, nullptr);
+    QObject* passedShift = passed->property("shift").value<QObject*>();
+    QObject* nextShift = next->property("shift").value<QObject*>();
+    Travel up, across;
+    for (int i = 0; i < 60; ++i) {
+        up.most = std::max(up.most, passedShift->property("y").toDouble());
+        across.most = std::max(across.most, nextShift->property("x").toDouble());
+        QTest::qWait(10);
+    }
+    EXPECT_GT(up.most, 1) << "the passed panel rises from below";
+    EXPECT_LE(up.most, 6);
+    EXPECT_GT(across.most, 1) << "the next button slides in from the side";
+    EXPECT_LE(across.most, 6);
+    EXPECT_EQ(passedShift->property("y").toDouble(), 0);
+    EXPECT_EQ(nextShift->property("x").toDouble(), 0);
+    EXPECT_EQ(page.find("learn.passed")->opacity(), 1);
+    EXPECT_FALSE(page.shown("learn.hintText")) << "a passed lesson shows no hint";
+}
+
+// Tall, the why line over "In Studio · " and the path; short, the path alone.
+TEST(LessonPage, PassedPanelFitsTheHeightItHas) {
+    struct Case {
+        int height;
+        bool full;
+    };
+    for (bool english : {false, true}) {
+        for (const char* skin : {"classic", "candy", "sky"}) {
+            for (const Case c : {Case{760, true}, Case{170, false}}) {
+                SCOPED_TRACE(std::string(english ? "en " : "zh ") + skin + " " + std::to_string(c.height));
+                English language(english);
+                Page page(Lesson3::mix, skin);
+                page.scene->root()->setProperty("height", c.height);
+                QTest::qWait(50);
+                auto p = page.ex->d().session().current().score.parts->at(1);
+                p.volume = 0.3;
+                page.ex->d().apply(p);
+                ASSERT_TRUE(page.ex->passed()) << "the mix lesson passes on a quieter second track";
+                QTest::qWait(600);
+                const std::string path = studioPath(Lesson3::mix);
+                EXPECT_TRUE(page.shown("learn.passed"));
+                EXPECT_EQ(page.shown("learn.passed.full"), c.full);
+                EXPECT_EQ(page.shown("learn.passed.path"), !c.full);
+                if (c.full) {
+                    EXPECT_EQ(page.find("learn.passed.studio")->property("text").toString().toStdString(),
+                              std::string(english ? "In Studio · " : "回到制作台 · ") + path);
+                    EXPECT_EQ(page.find("learn.passed.why")->property("text").toString().toStdString(),
+                              why(Lesson3::mix));
+                } else {
+                    EXPECT_EQ(page.find("learn.passed.path")->property("text").toString().toStdString(), path);
+                }
+                QQuickItem* panel = page.find("learn.passed");
+                QQuickItem* bar = page.find("learn.next");
+                const double bottom = panel->mapToScene(QPointF(0, panel->height())).y();
+                EXPECT_LE(bottom, bar->mapToScene(QPointF(0, 0)).y() + 0.5) << "the panel stays above the bar";
+                testing::save(page.scene->view().grabWindow(),
+                              QStringLiteral("lesson-passed-%1-%2-%3")
+                                  .arg(c.full ? "full" : "short", QString::fromLatin1(skin), english ? "en" : "zh"));
+            }
+        }
+    }
+}
+
+// The position shows beside the buttons only where it fits; the row never squeezes it.
+TEST(LessonPage, PositionOnlyWhereItFits) {
+    English language(true);
+    Page page(Lesson3::mix);
+    auto p = page.ex->d().session().current().score.parts->at(0);
+    p.pan = 0.5;
+    page.ex->d().apply(p);  // Original and undo join the row
+    QTest::qWait(50);
+    ASSERT_TRUE(page.shown("learn.original"));
+    ASSERT_TRUE(page.shown("learn.position"));
+    auto width = [&](const char* name) { return page.find(name)->implicitWidth(); };
+    const double buttons = width("learn.play") + width("learn.original") + width("learn.undo") + 2 * 8;
+    const double needed = buttons + 8 + width("learn.position");
+    QQuickItem* row = page.find("learn.play")->parentItem();
+    // The sheet's margins and the column's trailing padding around the row.
+    const double around = page.scene->root()->width() - row->width();
+    ASSERT_GT(around, 0);
+    for (const auto& [extra, shown] : {std::pair{12.0, true}, std::pair{-12.0, false}}) {
+        SCOPED_TRACE(extra);
+        page.scene->root()->setProperty("width", around + needed + extra);
+        QTest::qWait(50);
+        EXPECT_EQ(page.shown("learn.position"), shown) << row->width() << " of " << needed;
+        EXPECT_TRUE(page.shown("learn.undo"));
+    }
+    testing::save(page.scene->view().grabWindow(), QStringLiteral("lesson-narrow-row-en"));
+}
+
+// A player for the plug-in lesson's audition that ends when the test says.
+struct HeldPlayer : ideas::IdeaSession3::Player {
+    std::function<void(bool)> finished;
+    std::function<void(std::optional<std::string>)> ready;
+    void run(Bytes, double, double, float, std::string, std::function<void(bool)> fin,
+             std::function<void(std::optional<std::string>)> r) override {
+        finished = std::move(fin);
+        ready = std::move(r);
+    }
+    void stop() override {}
+};
+
+// Lessons passed with mouse and keys through their tools on the page (the runner's own controls, the lane
+// overview, the mixer, the tempo panel and the automation editor); the fakes only stand in for the sound
+// (the playhead moving, a take ending).
+TEST(LessonPage, LessonsPassThroughTheirTools) {
+    English language(true);
+    std::shared_ptr<HeldPlayer> player;
+    LessonExercise3::sessions() = [&] {
+        ideas::IdeaSession3::Seams seams;
+        seams.player = [&] {
+            player = std::make_shared<HeldPlayer>();
+            return player;
+        };
+        seams.after = [](double, std::function<void()>) {};
+        seams.render = [](const document::Opus&, const std::vector<ideas::Candidate3>& c, bool, std::stop_token) {
+            ideas::Audition3::Clip clip;
+            clip.wav = Bytes(std::string("RIFF"));
+            clip.gain = 0.5f;
+            clip.seconds = 8;
+            return std::vector<ideas::Audition3::Clip>(c.size() + 1, clip);
+        };
+        return std::make_unique<ideas::IdeaSession3>(std::move(seams));
+    };
+    // The playhead past bar 1 while the desk plays.
+    // The render of Play ends, the player starts, and it reports the playhead past bar 1.
+    auto hearABar = [](Page& page) {
+        using quillmar::testing::spin;
+        auto& fakes = page.fakes;
+        ASSERT_TRUE(spin([&] { return fakes.renderer->calls() > 0; }));
+        engine::Bounce3 silence;
+        silence.left.assign(100, 0.f);
+        silence.right.assign(100, 0.f);
+        fakes.renderer->finish(fakes.renderer->calls() - 1, silence);
+        ASSERT_TRUE(spin([&] { return !fakes.players->plays().empty(); }));
+        EXPECT_TRUE(page.ex->d().playing());
+        fakes.players->plays().back().callback(4.5, std::nullopt);
+        QTest::qWait(30);
+    };
+    struct Case {
+        Lesson3 lesson;
+        std::function<void(Page&)> drive;
+    };
+    const std::vector<Case> cases{
+        {Lesson3::listen,
+         [&](Page& page) {
+             page.click("learn.play");
+             EXPECT_TRUE(LessonExercise3::running(page.ex->d()));
+             hearABar(page);
+         }},
+        {Lesson3::undo, [](Page& page) { page.click("learn.undo"); }},
+        {Lesson3::select,
+         [&](Page& page) {
+             page.click("lanes.solo.1");
+             EXPECT_TRUE(page.ex->d().session().current().score.parts->at(1).solo);
+             page.click("learn.play");
+             hearABar(page);
+         }},
+        {Lesson3::mix, [](Page& page) { page.drag("mixer.volume.1", 40); }},
+        {Lesson3::tempo,
+         [](Page& page) {
+             for (const char* field : {"tempo.startField", "tempo.endField"}) {
+                 page.click(field);
+                 QTest::keyClick(&page.scene->view(), Qt::Key_A, Qt::ControlModifier);
+                 QTest::keyClick(&page.scene->view(), Qt::Key_9);
+                 QTest::keyClick(&page.scene->view(), Qt::Key_0);
+                 QTest::keyClick(&page.scene->view(), Qt::Key_Return);
+                 QTest::qWait(30);
+             }
+             EXPECT_FALSE(page.ex->passed()) << "typed, not applied";
+             page.click("tempo.apply");
+         }},
+        {Lesson3::automation,
+         [](Page& page) {
+             page.click("automation.draw");
+             QQuickItem* plot = page.find("automation.plot");
+             ASSERT_NE(plot, nullptr);
+             auto at = [&](double fx, double fy) {
+                 return plot->mapToScene(QPointF(plot->width() * fx, plot->height() * fy)).toPoint();
+             };
+             // A stroke rising from low on the left to high on the right.
+             QTest::mousePress(&page.scene->view(), Qt::LeftButton, {}, at(0.1, 0.8));
+             for (int i = 1; i <= 10; ++i) {
+                 QTest::mouseMove(&page.scene->view(), at(0.1 + 0.08 * i, 0.8 - 0.06 * i));
+                 QTest::qWait(10);
+             }
+             QTest::mouseRelease(&page.scene->view(), Qt::LeftButton, {}, at(0.9, 0.2));
+             QTest::qWait(50);
+         }},
+        {Lesson3::reverb,
+         [](Page& page) {
+             // The first strip's send A dial, the only dial titled "A" in the piano's strip.
+             std::function<QQuickItem*(QQuickItem*)> sendA = [&](QQuickItem* item) -> QQuickItem* {
+                 if (item->isVisible() && item->property("title").toString() == "A" && item->property("isPan").isValid())
+                     return item;
+                 for (QQuickItem* child : item->childItems())
+                     if (QQuickItem* found = sendA(child)) return found;
+                 return nullptr;
+             };
+             QQuickItem* dial = sendA(page.find("Mixer3"));
+             ASSERT_NE(dial, nullptr);
+             dial->setObjectName("test.sendA");
+             page.drag("test.sendA", -30);
+         }},
+        {Lesson3::pan, [](Page& page) { page.drag("mixer.pan.1", -30); }},
+        {Lesson3::tone,
+         [&](Page& page) {
+             page.click("learn.voice");
+             QTest::qWait(300);
+             QQuickItem* felt = Scene::searchVisible(page.scene->view().contentItem(), QStringLiteral("learn.voice.4"));
+             ASSERT_NE(felt, nullptr);
+             const QPointF at = felt->mapToScene(QPointF(felt->width() / 2, felt->height() / 2));
+             QTest::mouseClick(&page.scene->view(), Qt::LeftButton, {}, at.toPoint());
+             QTest::qWait(300);
+             EXPECT_EQ(page.ex->d().session().current().score.parts->at(0).piano, PianoVoice::felt);
+             EXPECT_FALSE(page.ex->passed()) << "not heard yet";
+             page.click("learn.play");
+             hearABar(page);
+         }},
+        {Lesson3::plugins,
+         [&](Page& page) {
+             page.click("learn.prepare");
+             ASSERT_TRUE(quillmar::testing::spin([&] { return page.ex->prepared() && !page.ex->session().busy(); }));
+             QTest::qWait(50);
+             EXPECT_FALSE(page.find("learn.keepVariation")->isEnabled());
+             page.click("learn.listenVariation");
+             ASSERT_TRUE(player);
+             player->ready(std::nullopt);
+             player->finished(true);
+             QTest::qWait(50);
+             EXPECT_TRUE(page.find("learn.keepVariation")->isEnabled());
+             page.click("learn.keepVariation");
+             EXPECT_TRUE(page.shown("learn.kept"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(rawValue(c.lesson)));
+        Page page(c.lesson);
+        int completions = 0;
+        QObject::connect(page.ex.get(), &LessonExercise3::completed, [&] { ++completions; });
+        QTest::qWait(50);
+        EXPECT_FALSE(page.ex->passed());
+        c.drive(page);
+        EXPECT_TRUE(page.ex->passed());
+        EXPECT_EQ(completions, 1);
+        EXPECT_TRUE(page.shown("learn.next"));
+    }
+    LessonExercise3::sessions() = nullptr;
 }
 
 }  // namespace

@@ -75,9 +75,33 @@ ColumnLayout {
                 font.pixelSize: 14
             }
             RowLayout {
+                id: hintRow
                 objectName: "learn.hintText"
                 Layout.fillWidth: true
-                visible: root.exercise ? root.exercise.hintShown : false
+                readonly property bool on: root.exercise ? root.exercise.hintShown : false
+                readonly property string showing: "shown"
+                // Stays while it fades out, so the text leaves with the transition.
+                visible: on || opacity > 0
+                opacity: 0
+                transform: hintReveal.shift
+                states: State {
+                    name: hintRow.showing
+                    when: hintRow.on
+                    PropertyChanges { target: hintRow; opacity: 1 }
+                    PropertyChanges { target: hintReveal.shift; y: 0 }
+                }
+                transitions: [hintReveal.enter, hintReveal.exit]
+                Reveal3 {
+                    id: hintReveal
+                    objectName: "learn.hintReveal"
+                    x: 0
+                    y: -4
+                    shift.y: -4
+                    enter.from: ""
+                    enter.to: "shown"
+                    exit.from: "shown"
+                    exit.to: ""
+                }
                 spacing: 6
                 Symbol { name: "lightbulb"; color: Skin.accent }
                 Label {
@@ -93,7 +117,13 @@ ColumnLayout {
                 id: actions
                 Layout.fillWidth: true
                 spacing: 8
+                // What the buttons take, so the position shows only where it fits beside them.
+                readonly property real buttons: playButton.implicitWidth
+                    + (originalButton.visible ? originalButton.implicitWidth + spacing : 0)
+                    + (undoButton.visible ? undoButton.implicitWidth + spacing : 0)
+                    + (redoButton.visible ? redoButton.implicitWidth + spacing : 0)
                 Pad {
+                    id: playButton
                     objectName: "learn.play"
                     h: 40
                     on: true
@@ -103,6 +133,7 @@ ColumnLayout {
                     onClicked: root.exercise.play()
                 }
                 Pad {
+                    id: originalButton
                     objectName: "learn.original"
                     h: 40
                     visible: root.exercise ? root.exercise.originalShown : false
@@ -121,7 +152,8 @@ ColumnLayout {
                 }
                 Label {
                     objectName: "learn.position"
-                    visible: root.exercise ? root.exercise.progress === undefined : false
+                    visible: (root.exercise ? root.exercise.progress === undefined : false)
+                             && rows.width >= actions.buttons + actions.spacing + implicitWidth
                     text: root.exercise ? root.exercise.position : ""
                     font.family: "monospace"
                     color: root.ink
@@ -129,6 +161,7 @@ ColumnLayout {
                 }
                 Item { Layout.fillWidth: true }
                 Pad {
+                    id: undoButton
                     objectName: "learn.undo"
                     h: 40
                     visible: root.lesson !== "listen"
@@ -139,6 +172,7 @@ ColumnLayout {
                     onClicked: root.exercise.step(false)
                 }
                 Pad {
+                    id: redoButton
                     objectName: "learn.redo"
                     h: 40
                     visible: root.lesson !== "listen" && (root.exercise ? root.exercise.canRedo : false)
@@ -192,37 +226,97 @@ ColumnLayout {
     }
 
     Rectangle {
+        id: divider
         Layout.fillWidth: true
         implicitHeight: 1
         color: Skin.outline
     }
-    ColumnLayout {
+    // The passed panel: the why line over where this lives in the studio, or only the path when the
+    // page is too short to give it half of what it shares with the lesson column.
+    Item {
+        id: passedPanel
         objectName: "learn.passed"
         Layout.fillWidth: true
-        visible: root.exercise ? root.exercise.passed : false
-        spacing: 4
-        RowLayout {
-            Layout.fillWidth: true
-            Symbol { name: "checkmark.circle.fill"; color: Skin.accent }
+        readonly property bool on: root.exercise ? root.exercise.passed : false
+        // The completion bar's 42 and the divider's 1 are fixed, so the choice never feeds back into itself.
+        readonly property real available: (root.height - 42 - 1 - 2 * root.spacing) / 2
+        readonly property bool full: passedFull.implicitHeight <= available
+        readonly property string showing: "shown"
+        visible: on
+        implicitHeight: full ? passedFull.implicitHeight : passedShort.implicitHeight
+        opacity: 0
+        transform: passedReveal.shift
+        states: State {
+            name: passedPanel.showing
+            when: passedPanel.on
+            PropertyChanges { target: passedPanel; opacity: 1 }
+            PropertyChanges { target: passedReveal.shift; y: 0 }
+        }
+        transitions: [passedReveal.enter, passedReveal.exit]
+        Reveal3 {
+            id: passedReveal
+            objectName: "learn.passedReveal"
+            x: 0
+            y: 6
+            shift.y: 6
+            enter.from: ""
+            enter.to: "shown"
+            exit.from: "shown"
+            exit.to: ""
+        }
+
+        // Placed by hand rather than by a layout: a hidden layout reports no height, and the choice
+        // between the two forms is made from this height whether or not the full form shows.
+        Item {
+            id: passedFull
+            objectName: "learn.passed.full"
+            width: parent.width
+            visible: passedPanel.full
+            implicitHeight: studioLabel.y + studioLabel.implicitHeight
+            Symbol {
+                id: passedMark
+                name: "checkmark.circle.fill"
+                color: Skin.accent
+                // Centred on the first line of the why text.
+                y: Math.max(0, (Math.min(whyLabel.implicitHeight, 2 * whyLabel.font.pixelSize) - height) / 2)
+            }
             Label {
-                Layout.fillWidth: true
+                id: whyLabel
+                objectName: "learn.passed.why"
+                x: passedMark.width + 6
+                width: parent.width - x
                 text: root.exercise ? root.exercise.why : ""
                 color: root.ink
                 wrapMode: Text.WordWrap
                 font.pixelSize: 13
             }
+            Label {
+                id: studioLabel
+                objectName: "learn.passed.studio"
+                y: Math.max(passedMark.height, whyLabel.implicitHeight) + 4
+                width: parent.width
+                text: root.exercise ? root.exercise.studioLine : ""
+                color: Skin.accent
+                font.bold: true
+                font.pixelSize: 13
+                wrapMode: Text.WordWrap
+            }
         }
         Label {
-            Layout.fillWidth: true
-            text: root.exercise ? root.exercise.studioLine : ""
+            id: passedShort
+            objectName: "learn.passed.path"
+            width: parent.width
+            visible: !passedPanel.full
+            text: root.exercise ? root.exercise.studioPath : ""
             color: Skin.accent
             font.bold: true
-            font.pixelSize: 13
-            wrapMode: Text.WordWrap
+            font.pixelSize: 12
+            elide: Text.ElideRight
         }
     }
 
     RowLayout {
+        id: completion
         Layout.fillWidth: true
         Layout.minimumHeight: 42
         Pad {
@@ -233,11 +327,34 @@ ColumnLayout {
             onClicked: root.retry()
         }
         Item { Layout.fillWidth: true }
+        Reveal3 {
+            id: nextReveal
+            objectName: "learn.nextReveal"
+            x: 6
+            y: 0
+            shift.x: 6
+            enter.from: ""
+            enter.to: "shown"
+            exit.from: "shown"
+            exit.to: ""
+        }
         Pad {
+            id: next
             objectName: "learn.next"
             h: 40
             on: true
-            visible: root.exercise ? root.exercise.passed : false
+            readonly property bool shownNow: root.exercise ? root.exercise.passed : false
+            readonly property string showing: "shown"
+            visible: shownNow
+            opacity: 0
+            transform: nextReveal.shift
+            states: State {
+                name: next.showing
+                when: next.shownNow
+                PropertyChanges { target: next; opacity: 1 }
+                PropertyChanges { target: nextReveal.shift; x: 0 }
+            }
+            transitions: [nextReveal.enter, nextReveal.exit]
             text: root.exercise ? root.exercise.nextLabel : ""
             symbol: "checkmark"
             onClicked: root.advance()
