@@ -293,13 +293,11 @@ TEST_F(Workspace, WelcomeUntilThePatchIsTouchedThenTheCanvasPlaceholder) {
     scene->settle();
     EXPECT_FALSE(visible("audio.cableRow"));
 
-    // The picker sheet opens over the placeholder of its name, for the new bus.
+    // The picker sheet opens with the source picker hosted by its name, and its own close ends it.
     click("audio.primary");
     EXPECT_TRUE(workspace()->property("chooseApp").toBool());
-    QQuickItem* picker = find("AudioSources3");
-    ASSERT_NE(picker, nullptr);
-    EXPECT_FALSE(picker->property("registered").toBool());
-    click("audio.pickerClose");
+    ASSERT_NE(find("audioSources"), nullptr) << "the workspace hosts no source picker";
+    click("sourcesClose");
     EXPECT_FALSE(workspace()->property("chooseApp").toBool());
 }
 

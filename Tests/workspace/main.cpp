@@ -2,6 +2,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <gtest/gtest.h>
 
+#include "audiokit/AudioKitViews.h"
 #include "frame/StudioTypes.h"
 #include "support/QmlWarnings.h"
 #include "workspace/WorkspaceViews.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     quillmar::frame::registerStudioTypes();
     quillmar::workspace::registerWorkspaceViews();
+    // The source picker is the kit's: the workspace hosts it by name like the views it does not link.
+    quillmar::audiokit::registerAudioKitViews();
     ::testing::InitGoogleTest(&argc, argv);
     quillmar::test::installQmlWarnings();
     return RUN_ALL_TESTS();

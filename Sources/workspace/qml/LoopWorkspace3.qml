@@ -469,15 +469,8 @@ Item {
             anchors.fill: parent
             name: "AudioSources3"
             title: root.t("添加音源", "Add source")
-            properties: ({ session: root.session, destination: root.busID, workspace: root })
-        }
-        AudioTool3 {
-            anchors.top: parent.top
-            anchors.right: parent.right
-            objectName: "audio.pickerClose"
-            icon: "xmark"
-            title: root.t("关闭", "Close")
-            onAction: root.chooseApp = false
+            // The picker reads and writes the destination as this workspace's `busID`, and closes itself.
+            properties: ({ session: root.session, workspace: root, dismiss: () => { root.chooseApp = false } })
         }
     }
 
