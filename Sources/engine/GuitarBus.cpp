@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Denormals.h"
+#include "engine/FastExp2.h"
 #include "engine/FastTanh.h"
 
 namespace quillmar::engine {
@@ -37,32 +38,49 @@ public:
         for (std::size_t i = 0; i < 4; ++i) taps[i].assign(lengths[i], 0.0f);
     }
 
-    // Runs the network on x[0 ..< n] and writes its outputs to wet[0 ..< n]. The state stays in locals
-    // meanwhile: stores into the delay lines could otherwise alias it and force reloads on every sample.
+    // Runs the network on x[0 ..< n] (n ≤ 256) and writes its outputs to wet[0 ..< n]. Every line is longer
+    // than a block, so a block reads only samples written before it: the reads come out as one contiguous
+    // copy per line, the recursion runs on those copies, and the writes go back as contiguous stores.
+    static constexpr std::size_t most = 256;
+
     void run(const float* x, float* wet, std::size_t n, float feedback, float damping) noexcept {
-        std::array<float*, 4> line{taps[0].data(), taps[1].data(), taps[2].data(), taps[3].data()};
-        std::array<std::size_t, 4> head = heads;
+        alignas(32) std::array<std::array<float, most>, 4> e;
+        for (std::size_t i = 0; i < 4; ++i) ring(i, n, [&](float* line, std::size_t at, std::size_t j, std::size_t m) {
+            std::copy_n(line + at, m, e[i].data() + j);
+        });
         std::array<float, 4> f = filtered;
+        alignas(32) std::array<float, most> s;
         for (std::size_t j = 0; j < n; ++j) {
             float sum = 0;
             for (std::size_t i = 0; i < 4; ++i) {
-                const float e = line[i][head[i]];
-                f[i] += damping * (e - f[i]);
+                f[i] += damping * (e[i][j] - f[i]);
+                e[i][j] = f[i];
                 sum += f[i];
             }
-            const float s = 0.5f * sum;
-            const float in = x[j];
-            for (std::size_t i = 0; i < 4; ++i) {
-                line[i][head[i]] = in + feedback * (s - f[i]);
-                if (++head[i] == lengths[i]) head[i] = 0;
-            }
-            wet[j] = 0.47f * s;
+            s[j] = 0.5f * sum;
         }
-        heads = head;
+        for (std::size_t j = 0; j < n; ++j) wet[j] = 0.47f * s[j];
+        for (std::size_t i = 0; i < 4; ++i) ring(i, n, [&](float* line, std::size_t at, std::size_t j, std::size_t m) {
+            const float* fi = e[i].data() + j;
+            const float* sj = s.data() + j;
+            const float* xj = x + j;
+            float* out = line + at;
+            for (std::size_t q = 0; q < m; ++q) out[q] = xj[q] + feedback * (sj[q] - fi[q]);
+        });
+        for (std::size_t i = 0; i < 4; ++i) heads[i] = (heads[i] + n) % lengths[i];
         filtered = f;
     }
 
 private:
+    // Calls visit(line, index, offset, count) for the one or two contiguous runs that the next n samples of
+    // line i occupy.
+    template <typename Visit>
+    void ring(std::size_t i, std::size_t n, Visit&& visit) noexcept {
+        const std::size_t head = heads[i], first = std::min(n, lengths[i] - head);
+        visit(taps[i].data(), head, 0, first);
+        if (first < n) visit(taps[i].data(), 0, first, n - first);
+    }
+
     std::array<std::vector<float>, 4> taps;
     std::array<std::size_t, 4> heads{};
     std::array<float, 4> filtered{};
@@ -214,13 +232,24 @@ private:
         hold = h;
     }
 
+    // The envelope is a recursion and runs alone; the gain curve (floor / e)^power has none, so it runs
+    // as exp2(power × log2(…)) over the whole stretch, a fixed trip count that vectorises.
     void compressor(float* x, std::size_t n) noexcept {
         float e = env;
         const float rise = attack, gainUp = makeUp, floor = compLevel, power = exponent;
-        for (std::size_t j = 0; j < n; ++j) {
-            const float a = std::fabs(x[j]);
-            e += (e < a ? rise : 0.00024f) * (a - e);
-            x[j] = x[j] * gainUp * std::pow(floor / std::max(e, floor), power);
+        constexpr std::size_t stretch = 64;
+        alignas(32) std::array<float, stretch> v;
+        v.fill(floor);
+        for (std::size_t start = 0; start < n; start += stretch) {
+            const std::size_t m = std::min(stretch, n - start);
+            float* y = x + start;
+            for (std::size_t j = 0; j < m; ++j) {
+                const float a = std::fabs(y[j]);
+                e += (e < a ? rise : 0.00024f) * (a - e);
+                v[j] = std::max(e, floor);
+            }
+            for (std::size_t j = 0; j < stretch; ++j) v[j] = fastExp2(power * fastLog2(floor / v[j]));
+            for (std::size_t j = 0; j < m; ++j) y[j] = y[j] * gainUp * v[j];
         }
         env = e;
     }
@@ -365,7 +394,7 @@ private:
     void reverb(float* x, std::size_t n) noexcept {
         const float dry = 1.0f - 0.5f * k[2];
         const float wetLevel = k[2];
-        std::array<float, 256> wet;
+        std::array<float, Room::most> wet;
         for (std::size_t start = 0; start < n; start += wet.size()) {
             const std::size_t m = std::min(wet.size(), n - start);
             float* y = x + start;
