@@ -7,6 +7,7 @@
 
 #include "core/Denormals.h"
 #include "engine/FastExp2.h"
+#include "engine/FastSine.h"
 #include "engine/FastTanh.h"
 
 namespace quillmar::engine {
@@ -254,17 +255,40 @@ private:
         env = e;
     }
 
+    // The LFO pedals in passes over a stretch: the phase (a short recursion), its sine (none, so it
+    // vectorises over the whole stretch), then the rest.
+    static constexpr std::size_t sweep = 64;
+
+    // Phases before (`after` false) or after each step of the LFO for the next m samples.
+    static float phases(float p, float rate, std::size_t m, bool after, std::array<float, sweep>& out) noexcept {
+        for (std::size_t j = 0; j < m; ++j) {
+            if (!after) out[j] = p;
+            advance(p, rate);
+            if (after) out[j] = p;
+        }
+        return p;
+    }
+
+    static void sines(std::array<float, sweep>& v) noexcept {
+        for (std::size_t j = 0; j < sweep; ++j) v[j] = sweepSine(v[j]);
+    }
+
     void wah(float* x, std::size_t n) noexcept {
         const float q = 1.15f - 0.88f * k[2];
         const float depth = k[1], rate = step;
         float p = phase, lo = low, hi = high;
-        for (std::size_t j = 0; j < n; ++j) {
-            const float s = std::sin(p);
-            advance(p, rate);
-            const float f = 0.3f * (0.5f * depth * s + 0.5f) + 0.036f;
-            lo = lo + f * hi;
-            hi = hi + f * (x[j] - lo - q * hi);
-            x[j] = 0.25f * x[j] + 0.78f * hi;
+        alignas(32) std::array<float, sweep> f{};
+        for (std::size_t start = 0; start < n; start += sweep) {
+            const std::size_t m = std::min(sweep, n - start);
+            float* y = x + start;
+            p = phases(p, rate, m, false, f);
+            sines(f);
+            for (std::size_t j = 0; j < sweep; ++j) f[j] = 0.3f * (0.5f * depth * f[j] + 0.5f) + 0.036f;
+            for (std::size_t j = 0; j < m; ++j) {
+                lo = lo + f[j] * hi;
+                hi = hi + f[j] * (y[j] - lo - q * hi);
+                y[j] = 0.25f * y[j] + 0.78f * hi;
+            }
         }
         phase = p;
         low = lo;
@@ -275,11 +299,15 @@ private:
         const float sharpness = 8.0f * k[2] + 1.0f;
         const float depth = k[1], rate = step;
         float p = phase;
-        for (std::size_t j = 0; j < n; ++j) {
-            const float s = std::sin(p);
-            advance(p, rate);
-            const float m = std::clamp(sharpness * s, -1.0f, 1.0f) + 1.0f;
-            x[j] = (1.0f - 0.5f * depth * m) * x[j];
+        alignas(32) std::array<float, sweep> g{};
+        for (std::size_t start = 0; start < n; start += sweep) {
+            const std::size_t m = std::min(sweep, n - start);
+            float* y = x + start;
+            p = phases(p, rate, m, false, g);
+            sines(g);
+            for (std::size_t j = 0; j < sweep; ++j)
+                g[j] = 1.0f - 0.5f * depth * (std::clamp(sharpness * g[j], -1.0f, 1.0f) + 1.0f);
+            for (std::size_t j = 0; j < m; ++j) y[j] = g[j] * y[j];
         }
         phase = p;
     }
@@ -354,26 +382,22 @@ private:
     }
 
     void modulatedDelay(float* x, std::size_t n) noexcept {
-        const EffectKind kind = pedal.kind;
+        if (pedal.kind == EffectKind::delay) echo(x, n);
+        else swept(x, n);
+    }
+
+    void echo(float* x, std::size_t n) noexcept {
         const auto length = static_cast<std::int64_t>(ring.size());
-        const float fb = kind == EffectKind::chorus ? 0.0f : 0.88f * k[1];
-        const float dry = 1.0f - (kind == EffectKind::delay ? 0.35f : 0.6f) * k[2];
-        if (kind == EffectKind::delay && filter == 0) filter = base;
-        const float wet = k[2], depth = k[1], rate = step, time = base;
+        const float fb = 0.88f * k[1];
+        const float dry = 1.0f - 0.35f * k[2];
+        if (filter == 0) filter = base;
+        const float wet = k[2], time = base;
         float* line = ring.data();
-        float fi = filter, p = phase, hi = high;
+        float fi = filter, hi = high;
         std::int64_t at = pos;
         for (std::size_t j = 0; j < n; ++j) {
-            float d;
-            if (kind == EffectKind::delay) {
-                fi += 0.001f * (time - fi);  // a time change glides instead of jumping
-                d = fi;
-            } else {
-                advance(p, rate);
-                const float s = std::sin(p);
-                d = kind == EffectKind::chorus ? 335.0f * depth * s + 750.0f : 106.0f * s + 115.0f;
-            }
-            const float r = static_cast<float>(at + length) - d;
+            fi += 0.001f * (time - fi);  // a time change glides instead of jumping
+            const float r = static_cast<float>(at + length) - fi;
             const auto i = static_cast<std::int64_t>(r);
             const float a = r - static_cast<float>(i);
             // i lies in [0, 2 × length): a subtraction wraps it, no division per sample.
@@ -386,6 +410,56 @@ private:
             x[j] = wet * y0 + dry * x[j];
         }
         filter = fi;
+        high = hi;
+        pos = at;
+    }
+
+    // Chorus and flanger in passes: the sweep over a stretch, then in pieces the reads, the feedback
+    // recursion, the writes and the mix. The flanger's delay never falls under 9 samples, so a piece of 8
+    // only reads samples written before it; the chorus has no feedback and a delay of at least 415.
+    void swept(float* x, std::size_t n) noexcept {
+        const bool chorus = pedal.kind == EffectKind::chorus;
+        const std::size_t piece = chorus ? sweep : 8;
+        const auto length = static_cast<std::int32_t>(ring.size());
+        const float fb = chorus ? 0.0f : 0.88f * k[1];
+        const float dry = 1.0f - 0.6f * k[2];
+        const float wet = k[2], rate = step;
+        const float scale = chorus ? 335.0f * k[1] : 106.0f, middle = chorus ? 750.0f : 115.0f;
+        float* line = ring.data();
+        float p = phase, hi = high;
+        auto at = static_cast<std::int32_t>(pos);
+        alignas(32) std::array<float, sweep> d{}, y{}, h{};
+        for (std::size_t start = 0; start < n; start += sweep) {
+            const std::size_t count = std::min(sweep, n - start);
+            p = phases(p, rate, count, true, d);
+            sines(d);
+            for (std::size_t j = 0; j < sweep; ++j) d[j] = scale * d[j] + middle;
+            for (std::size_t from = 0; from < count; from += piece) {
+                const std::size_t m = std::min(piece, count - from);
+                float* xs = x + start + from;
+                for (std::size_t j = 0; j < m; ++j) {
+                    const std::int32_t here = at + static_cast<std::int32_t>(j);
+                    const std::int32_t now = here >= length ? here - length : here;
+                    const float r = static_cast<float>(now + length) - d[from + j];
+                    const auto i = static_cast<std::int32_t>(r);
+                    const float a = r - static_cast<float>(i);
+                    // i lies in [0, 2 × length): a subtraction wraps it, no division per sample.
+                    const std::int32_t i0 = i >= length ? i - length : i;
+                    const std::int32_t i1 = i0 + 1 == length ? 0 : i0 + 1;
+                    y[j] = (1.0f - a) * line[i0] + a * line[i1];
+                }
+                for (std::size_t j = 0; j < m; ++j) {
+                    hi += 0.58f * (y[j] - hi);
+                    h[j] = hi;
+                }
+                const auto first = static_cast<std::size_t>(std::min(static_cast<std::int32_t>(m), length - at));
+                for (std::size_t j = 0; j < first; ++j) line[static_cast<std::size_t>(at) + j] = xs[j] + fb * h[j];
+                for (std::size_t j = first; j < m; ++j) line[j - first] = xs[j] + fb * h[j];
+                at += static_cast<std::int32_t>(m);
+                if (at >= length) at -= length;
+                for (std::size_t j = 0; j < m; ++j) xs[j] = wet * y[j] + dry * xs[j];
+            }
+        }
         phase = p;
         high = hi;
         pos = at;
