@@ -273,22 +273,19 @@ private:
         for (std::size_t j = 0; j < sweep; ++j) v[j] = sweepSine(v[j]);
     }
 
+    // The filter's recursion bounds the wah, so its sine stays in the same loop, where it overlaps the
+    // recursion instead of running as a pass of its own.
     void wah(float* x, std::size_t n) noexcept {
         const float q = 1.15f - 0.88f * k[2];
         const float depth = k[1], rate = step;
         float p = phase, lo = low, hi = high;
-        alignas(32) std::array<float, sweep> f{};
-        for (std::size_t start = 0; start < n; start += sweep) {
-            const std::size_t m = std::min(sweep, n - start);
-            float* y = x + start;
-            p = phases(p, rate, m, false, f);
-            sines(f);
-            for (std::size_t j = 0; j < sweep; ++j) f[j] = 0.3f * (0.5f * depth * f[j] + 0.5f) + 0.036f;
-            for (std::size_t j = 0; j < m; ++j) {
-                lo = lo + f[j] * hi;
-                hi = hi + f[j] * (y[j] - lo - q * hi);
-                y[j] = 0.25f * y[j] + 0.78f * hi;
-            }
+        for (std::size_t j = 0; j < n; ++j) {
+            const float s = sweepSine(p);
+            advance(p, rate);
+            const float f = 0.3f * (0.5f * depth * s + 0.5f) + 0.036f;
+            lo = lo + f * hi;
+            hi = hi + f * (x[j] - lo - q * hi);
+            x[j] = 0.25f * x[j] + 0.78f * hi;
         }
         phase = p;
         low = lo;
