@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/Denormals.h"
+#include "engine/FastExp2.h"
+#include "engine/FastSine.h"
 #include "engine/FastTanh.h"
 
 namespace quillmar::engine {
@@ -37,32 +39,49 @@ public:
         for (std::size_t i = 0; i < 4; ++i) taps[i].assign(lengths[i], 0.0f);
     }
 
-    // Runs the network on x[0 ..< n] and writes its outputs to wet[0 ..< n]. The state stays in locals
-    // meanwhile: stores into the delay lines could otherwise alias it and force reloads on every sample.
+    // Runs the network on x[0 ..< n] (n ≤ 256) and writes its outputs to wet[0 ..< n]. Every line is longer
+    // than a block, so a block reads only samples written before it: the reads come out as one contiguous
+    // copy per line, the recursion runs on those copies, and the writes go back as contiguous stores.
+    static constexpr std::size_t most = 256;
+
     void run(const float* x, float* wet, std::size_t n, float feedback, float damping) noexcept {
-        std::array<float*, 4> line{taps[0].data(), taps[1].data(), taps[2].data(), taps[3].data()};
-        std::array<std::size_t, 4> head = heads;
+        alignas(32) std::array<std::array<float, most>, 4> e;
+        for (std::size_t i = 0; i < 4; ++i) ring(i, n, [&](float* line, std::size_t at, std::size_t j, std::size_t m) {
+            std::copy_n(line + at, m, e[i].data() + j);
+        });
         std::array<float, 4> f = filtered;
+        alignas(32) std::array<float, most> s;
         for (std::size_t j = 0; j < n; ++j) {
             float sum = 0;
             for (std::size_t i = 0; i < 4; ++i) {
-                const float e = line[i][head[i]];
-                f[i] += damping * (e - f[i]);
+                f[i] += damping * (e[i][j] - f[i]);
+                e[i][j] = f[i];
                 sum += f[i];
             }
-            const float s = 0.5f * sum;
-            const float in = x[j];
-            for (std::size_t i = 0; i < 4; ++i) {
-                line[i][head[i]] = in + feedback * (s - f[i]);
-                if (++head[i] == lengths[i]) head[i] = 0;
-            }
-            wet[j] = 0.47f * s;
+            s[j] = 0.5f * sum;
         }
-        heads = head;
+        for (std::size_t j = 0; j < n; ++j) wet[j] = 0.47f * s[j];
+        for (std::size_t i = 0; i < 4; ++i) ring(i, n, [&](float* line, std::size_t at, std::size_t j, std::size_t m) {
+            const float* fi = e[i].data() + j;
+            const float* sj = s.data() + j;
+            const float* xj = x + j;
+            float* out = line + at;
+            for (std::size_t q = 0; q < m; ++q) out[q] = xj[q] + feedback * (sj[q] - fi[q]);
+        });
+        for (std::size_t i = 0; i < 4; ++i) heads[i] = (heads[i] + n) % lengths[i];
         filtered = f;
     }
 
 private:
+    // Calls visit(line, index, offset, count) for the one or two contiguous runs that the next n samples of
+    // line i occupy.
+    template <typename Visit>
+    void ring(std::size_t i, std::size_t n, Visit&& visit) noexcept {
+        const std::size_t head = heads[i], first = std::min(n, lengths[i] - head);
+        visit(taps[i].data(), head, 0, first);
+        if (first < n) visit(taps[i].data(), 0, first, n - first);
+    }
+
     std::array<std::vector<float>, 4> taps;
     std::array<std::size_t, 4> heads{};
     std::array<float, 4> filtered{};
@@ -214,23 +233,54 @@ private:
         hold = h;
     }
 
+    // The envelope is a recursion and runs alone; the gain curve (floor / e)^power has none, so it runs
+    // as exp2(power × log2(…)) over the whole stretch, a fixed trip count that vectorises.
     void compressor(float* x, std::size_t n) noexcept {
         float e = env;
         const float rise = attack, gainUp = makeUp, floor = compLevel, power = exponent;
-        for (std::size_t j = 0; j < n; ++j) {
-            const float a = std::fabs(x[j]);
-            e += (e < a ? rise : 0.00024f) * (a - e);
-            x[j] = x[j] * gainUp * std::pow(floor / std::max(e, floor), power);
+        constexpr std::size_t stretch = 64;
+        alignas(32) std::array<float, stretch> v;
+        v.fill(floor);
+        for (std::size_t start = 0; start < n; start += stretch) {
+            const std::size_t m = std::min(stretch, n - start);
+            float* y = x + start;
+            for (std::size_t j = 0; j < m; ++j) {
+                const float a = std::fabs(y[j]);
+                e += (e < a ? rise : 0.00024f) * (a - e);
+                v[j] = std::max(e, floor);
+            }
+            for (std::size_t j = 0; j < stretch; ++j) v[j] = fastExp2(power * fastLog2(floor / v[j]));
+            for (std::size_t j = 0; j < m; ++j) y[j] = y[j] * gainUp * v[j];
         }
         env = e;
     }
 
+    // The LFO pedals in passes over a stretch: the phase (a short recursion), its sine (none, so it
+    // vectorises over the whole stretch), then the rest.
+    static constexpr std::size_t sweep = 64;
+
+    // Phases before (`after` false) or after each step of the LFO for the next m samples.
+    static float phases(float p, float rate, std::size_t m, bool after, std::array<float, sweep>& out) noexcept {
+        for (std::size_t j = 0; j < m; ++j) {
+            if (!after) out[j] = p;
+            advance(p, rate);
+            if (after) out[j] = p;
+        }
+        return p;
+    }
+
+    static void sines(std::array<float, sweep>& v) noexcept {
+        for (std::size_t j = 0; j < sweep; ++j) v[j] = sweepSine(v[j]);
+    }
+
+    // The filter's recursion bounds the wah, so its sine stays in the same loop, where it overlaps the
+    // recursion instead of running as a pass of its own.
     void wah(float* x, std::size_t n) noexcept {
         const float q = 1.15f - 0.88f * k[2];
         const float depth = k[1], rate = step;
         float p = phase, lo = low, hi = high;
         for (std::size_t j = 0; j < n; ++j) {
-            const float s = std::sin(p);
+            const float s = sweepSine(p);
             advance(p, rate);
             const float f = 0.3f * (0.5f * depth * s + 0.5f) + 0.036f;
             lo = lo + f * hi;
@@ -246,11 +296,15 @@ private:
         const float sharpness = 8.0f * k[2] + 1.0f;
         const float depth = k[1], rate = step;
         float p = phase;
-        for (std::size_t j = 0; j < n; ++j) {
-            const float s = std::sin(p);
-            advance(p, rate);
-            const float m = std::clamp(sharpness * s, -1.0f, 1.0f) + 1.0f;
-            x[j] = (1.0f - 0.5f * depth * m) * x[j];
+        alignas(32) std::array<float, sweep> g{};
+        for (std::size_t start = 0; start < n; start += sweep) {
+            const std::size_t m = std::min(sweep, n - start);
+            float* y = x + start;
+            p = phases(p, rate, m, false, g);
+            sines(g);
+            for (std::size_t j = 0; j < sweep; ++j)
+                g[j] = 1.0f - 0.5f * depth * (std::clamp(sharpness * g[j], -1.0f, 1.0f) + 1.0f);
+            for (std::size_t j = 0; j < m; ++j) y[j] = g[j] * y[j];
         }
         phase = p;
     }
@@ -325,26 +379,22 @@ private:
     }
 
     void modulatedDelay(float* x, std::size_t n) noexcept {
-        const EffectKind kind = pedal.kind;
+        if (pedal.kind == EffectKind::delay) echo(x, n);
+        else swept(x, n);
+    }
+
+    void echo(float* x, std::size_t n) noexcept {
         const auto length = static_cast<std::int64_t>(ring.size());
-        const float fb = kind == EffectKind::chorus ? 0.0f : 0.88f * k[1];
-        const float dry = 1.0f - (kind == EffectKind::delay ? 0.35f : 0.6f) * k[2];
-        if (kind == EffectKind::delay && filter == 0) filter = base;
-        const float wet = k[2], depth = k[1], rate = step, time = base;
+        const float fb = 0.88f * k[1];
+        const float dry = 1.0f - 0.35f * k[2];
+        if (filter == 0) filter = base;
+        const float wet = k[2], time = base;
         float* line = ring.data();
-        float fi = filter, p = phase, hi = high;
+        float fi = filter, hi = high;
         std::int64_t at = pos;
         for (std::size_t j = 0; j < n; ++j) {
-            float d;
-            if (kind == EffectKind::delay) {
-                fi += 0.001f * (time - fi);  // a time change glides instead of jumping
-                d = fi;
-            } else {
-                advance(p, rate);
-                const float s = std::sin(p);
-                d = kind == EffectKind::chorus ? 335.0f * depth * s + 750.0f : 106.0f * s + 115.0f;
-            }
-            const float r = static_cast<float>(at + length) - d;
+            fi += 0.001f * (time - fi);  // a time change glides instead of jumping
+            const float r = static_cast<float>(at + length) - fi;
             const auto i = static_cast<std::int64_t>(r);
             const float a = r - static_cast<float>(i);
             // i lies in [0, 2 × length): a subtraction wraps it, no division per sample.
@@ -357,6 +407,56 @@ private:
             x[j] = wet * y0 + dry * x[j];
         }
         filter = fi;
+        high = hi;
+        pos = at;
+    }
+
+    // Chorus and flanger in passes: the sweep over a stretch, then in pieces the reads, the feedback
+    // recursion, the writes and the mix. The flanger's delay never falls under 9 samples, so a piece of 8
+    // only reads samples written before it; the chorus has no feedback and a delay of at least 415.
+    void swept(float* x, std::size_t n) noexcept {
+        const bool chorus = pedal.kind == EffectKind::chorus;
+        const std::size_t piece = chorus ? sweep : 8;
+        const auto length = static_cast<std::int32_t>(ring.size());
+        const float fb = chorus ? 0.0f : 0.88f * k[1];
+        const float dry = 1.0f - 0.6f * k[2];
+        const float wet = k[2], rate = step;
+        const float scale = chorus ? 335.0f * k[1] : 106.0f, middle = chorus ? 750.0f : 115.0f;
+        float* line = ring.data();
+        float p = phase, hi = high;
+        auto at = static_cast<std::int32_t>(pos);
+        alignas(32) std::array<float, sweep> d{}, y{}, h{};
+        for (std::size_t start = 0; start < n; start += sweep) {
+            const std::size_t count = std::min(sweep, n - start);
+            p = phases(p, rate, count, true, d);
+            sines(d);
+            for (std::size_t j = 0; j < sweep; ++j) d[j] = scale * d[j] + middle;
+            for (std::size_t from = 0; from < count; from += piece) {
+                const std::size_t m = std::min(piece, count - from);
+                float* xs = x + start + from;
+                for (std::size_t j = 0; j < m; ++j) {
+                    const std::int32_t here = at + static_cast<std::int32_t>(j);
+                    const std::int32_t now = here >= length ? here - length : here;
+                    const float r = static_cast<float>(now + length) - d[from + j];
+                    const auto i = static_cast<std::int32_t>(r);
+                    const float a = r - static_cast<float>(i);
+                    // i lies in [0, 2 × length): a subtraction wraps it, no division per sample.
+                    const std::int32_t i0 = i >= length ? i - length : i;
+                    const std::int32_t i1 = i0 + 1 == length ? 0 : i0 + 1;
+                    y[j] = (1.0f - a) * line[i0] + a * line[i1];
+                }
+                for (std::size_t j = 0; j < m; ++j) {
+                    hi += 0.58f * (y[j] - hi);
+                    h[j] = hi;
+                }
+                const auto first = static_cast<std::size_t>(std::min(static_cast<std::int32_t>(m), length - at));
+                for (std::size_t j = 0; j < first; ++j) line[static_cast<std::size_t>(at) + j] = xs[j] + fb * h[j];
+                for (std::size_t j = first; j < m; ++j) line[j - first] = xs[j] + fb * h[j];
+                at += static_cast<std::int32_t>(m);
+                if (at >= length) at -= length;
+                for (std::size_t j = 0; j < m; ++j) xs[j] = wet * y[j] + dry * xs[j];
+            }
+        }
         phase = p;
         high = hi;
         pos = at;
@@ -365,7 +465,7 @@ private:
     void reverb(float* x, std::size_t n) noexcept {
         const float dry = 1.0f - 0.5f * k[2];
         const float wetLevel = k[2];
-        std::array<float, 256> wet;
+        std::array<float, Room::most> wet;
         for (std::size_t start = 0; start < n; start += wet.size()) {
             const std::size_t m = std::min(wet.size(), n - start);
             float* y = x + start;
