@@ -42,9 +42,9 @@ VelunApp::~VelunApp() {
     delete settingsWindow_;
 }
 
-QQuickWindow* VelunApp::make(const char* file, const QVariantMap& properties) {
+QQuickWindow* VelunApp::make(const char* file) {
     QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/quillmar/windows/") + QLatin1String(file)));
-    QObject* made = component.createWithInitialProperties(properties);
+    QObject* made = component.createWithInitialProperties({{"app", QVariant::fromValue(this)}});
     auto* window = qobject_cast<QQuickWindow*>(made);
     if (!window) {
         qWarning().noquote() << "Could not make the window" << file << component.errorString();
@@ -69,16 +69,15 @@ void VelunApp::followQtTexts(bool english) {
 }
 
 bool VelunApp::start() {
-    const QVariantMap properties{{"app", QVariant::fromValue(this)}};
-    studioWindow_ = make("StudioWindow.qml", properties);
+    studioWindow_ = make("StudioWindow.qml");
     startMarks::mark("studio-window");
-    updatesWindow_ = make("UpdatesWindow.qml", properties);
-    settingsWindow_ = make("SettingsWindow.qml", properties);
-    startMarks::mark("other-windows");
-    if (!studioWindow_ || !updatesWindow_ || !settingsWindow_) return false;
-    WindowRegistry3::shared().add(QStringLiteral("studio"), studioWindow_);
-    WindowRegistry3::shared().add(QStringLiteral("studio.updates"), updatesWindow_);
-    WindowRegistry3::shared().add(QStringLiteral("settings"), settingsWindow_);
+    if (!studioWindow_) return false;
+    auto& windows = WindowRegistry3::shared();
+    windows.add(QStringLiteral("studio"), studioWindow_);
+    // A maker outliving this application makes nothing.
+    QPointer<VelunApp> self(this);
+    windows.addMaker(QStringLiteral("studio.updates"), [self] { return self ? self->updatesWindow() : nullptr; });
+    windows.addMaker(QStringLiteral("settings"), [self] { return self ? self->settingsWindow() : nullptr; });
     // The update observer runs for the studio window's life and ends with it.
     updates_.observe(studioWindow_);
     if (startMarks::enabled()) {
@@ -91,6 +90,15 @@ bool VelunApp::start() {
     startMarks::mark("shown");
     return true;
 }
+
+QQuickWindow* VelunApp::side(QPointer<QQuickWindow>& slot, const char* file) {
+    if (!slot) slot = make(file);
+    return slot;
+}
+
+QQuickWindow* VelunApp::updatesWindow() { return side(updatesWindow_, "UpdatesWindow.qml"); }
+
+QQuickWindow* VelunApp::settingsWindow() { return side(settingsWindow_, "SettingsWindow.qml"); }
 
 void VelunApp::openSettings() { openWindow(QStringLiteral("settings")); }
 
