@@ -6,6 +6,8 @@
 #include <QQmlComponent>
 #include <QtDebug>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <memory>
 
@@ -80,12 +82,16 @@ bool VelunApp::start() {
     windows.addMaker(QStringLiteral("settings"), [self] { return self ? self->settingsWindow() : nullptr; });
     // The update observer runs for the studio window's life and ends with it.
     updates_.observe(studioWindow_);
-    if (startMarks::enabled()) {
-        auto first = std::make_shared<std::atomic_flag>();
-        connect(studioWindow_, &QQuickWindow::frameSwapped, studioWindow_, [first] {
-            if (!first->test_and_set()) startMarks::mark("first-frame");
-        }, Qt::DirectConnection);
-    }
+    auto first = std::make_shared<std::atomic_flag>();
+    connect(studioWindow_, &QQuickWindow::frameSwapped, studioWindow_, [first, self] {
+        if (first->test_and_set()) return;
+        startMarks::mark("first-frame");
+        // Start-up leaves the compiler's and the first layout's garbage behind; the idle window gives it
+        // back once it is shown.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
+            if (self) self->settle();
+        }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
     studioWindow_->show();
     startMarks::mark("shown");
     return true;
@@ -99,6 +105,11 @@ QQuickWindow* VelunApp::side(QPointer<QQuickWindow>& slot, const char* file) {
 QQuickWindow* VelunApp::updatesWindow() { return side(updatesWindow_, "UpdatesWindow.qml"); }
 
 QQuickWindow* VelunApp::settingsWindow() { return side(settingsWindow_, "SettingsWindow.qml"); }
+
+void VelunApp::settle() {
+    engine_.collectGarbage();
+    malloc_trim(0);
+}
 
 void VelunApp::openSettings() { openWindow(QStringLiteral("settings")); }
 

@@ -78,6 +78,8 @@ private:
     QQuickWindow* make(const char* file);
     // The side window in `slot`, made from `file` when it is not made yet.
     QQuickWindow* side(QPointer<QQuickWindow>& slot, const char* file);
+    // Frees what start-up left behind, once the first frame is painted.
+    void settle();
     // Qt's own texts (the file panels' labels and buttons) in the studio's language.
     void followQtTexts(bool english);
 
