@@ -6,6 +6,8 @@
 #include <QQmlComponent>
 #include <QtDebug>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <memory>
 
@@ -42,9 +44,9 @@ VelunApp::~VelunApp() {
     delete settingsWindow_;
 }
 
-QQuickWindow* VelunApp::make(const char* file, const QVariantMap& properties) {
+QQuickWindow* VelunApp::make(const char* file) {
     QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/quillmar/windows/") + QLatin1String(file)));
-    QObject* made = component.createWithInitialProperties(properties);
+    QObject* made = component.createWithInitialProperties({{"app", QVariant::fromValue(this)}});
     auto* window = qobject_cast<QQuickWindow*>(made);
     if (!window) {
         qWarning().noquote() << "Could not make the window" << file << component.errorString();
@@ -69,27 +71,44 @@ void VelunApp::followQtTexts(bool english) {
 }
 
 bool VelunApp::start() {
-    const QVariantMap properties{{"app", QVariant::fromValue(this)}};
-    studioWindow_ = make("StudioWindow.qml", properties);
+    studioWindow_ = make("StudioWindow.qml");
     startMarks::mark("studio-window");
-    updatesWindow_ = make("UpdatesWindow.qml", properties);
-    settingsWindow_ = make("SettingsWindow.qml", properties);
-    startMarks::mark("other-windows");
-    if (!studioWindow_ || !updatesWindow_ || !settingsWindow_) return false;
-    WindowRegistry3::shared().add(QStringLiteral("studio"), studioWindow_);
-    WindowRegistry3::shared().add(QStringLiteral("studio.updates"), updatesWindow_);
-    WindowRegistry3::shared().add(QStringLiteral("settings"), settingsWindow_);
+    if (!studioWindow_) return false;
+    auto& windows = WindowRegistry3::shared();
+    windows.add(QStringLiteral("studio"), studioWindow_);
+    // A maker outliving this application makes nothing.
+    QPointer<VelunApp> self(this);
+    windows.addMaker(QStringLiteral("studio.updates"), [self] { return self ? self->updatesWindow() : nullptr; });
+    windows.addMaker(QStringLiteral("settings"), [self] { return self ? self->settingsWindow() : nullptr; });
     // The update observer runs for the studio window's life and ends with it.
     updates_.observe(studioWindow_);
-    if (startMarks::enabled()) {
-        auto first = std::make_shared<std::atomic_flag>();
-        connect(studioWindow_, &QQuickWindow::frameSwapped, studioWindow_, [first] {
-            if (!first->test_and_set()) startMarks::mark("first-frame");
-        }, Qt::DirectConnection);
-    }
+    auto first = std::make_shared<std::atomic_flag>();
+    connect(studioWindow_, &QQuickWindow::frameSwapped, studioWindow_, [first, self] {
+        if (first->test_and_set()) return;
+        startMarks::mark("first-frame");
+        // Start-up leaves the compiler's and the first layout's garbage behind; the idle window gives it
+        // back once it is shown.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
+            if (self) self->settle();
+        }, Qt::QueuedConnection);
+    }, Qt::DirectConnection);
     studioWindow_->show();
     startMarks::mark("shown");
     return true;
+}
+
+QQuickWindow* VelunApp::side(QPointer<QQuickWindow>& slot, const char* file) {
+    if (!slot) slot = make(file);
+    return slot;
+}
+
+QQuickWindow* VelunApp::updatesWindow() { return side(updatesWindow_, "UpdatesWindow.qml"); }
+
+QQuickWindow* VelunApp::settingsWindow() { return side(settingsWindow_, "SettingsWindow.qml"); }
+
+void VelunApp::settle() {
+    engine_.collectGarbage();
+    malloc_trim(0);
 }
 
 void VelunApp::openSettings() { openWindow(QStringLiteral("settings")); }

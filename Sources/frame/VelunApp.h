@@ -21,7 +21,8 @@ using updater::MacUpdates3;
 
 // The studio application: the stage model, the updater and the quit guard, made before any window, then
 // three windows: "studio" (the window root with its menus, both from the window shell), "studio.updates" and the settings window.
-// The studio window is shown at once; the other two when asked for (the update command, Ctrl+,).
+// The studio window is made and shown at once; the other two are made when first asked for (the update
+// command, Ctrl+,, a lookup), off the path to the first frame.
 class VelunApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(quillmar::frame::Studio* studio READ studio CONSTANT)
@@ -39,7 +40,8 @@ public:
     explicit VelunApp(platform::Defaults& defaults, QObject* parent = nullptr);
     ~VelunApp() override;
 
-    // Makes the three windows and shows the studio window. False when a window could not be made.
+    // Makes and shows the studio window and registers the makers of the other two. False when the studio
+    // window could not be made.
     bool start();
 
     // Runs the studio application until it quits.
@@ -57,8 +59,9 @@ public:
     QQmlEngine& engine() { return engine_; }
 
     QQuickWindow* studioWindow() const { return studioWindow_; }
-    QQuickWindow* updatesWindow() const { return updatesWindow_; }
-    QQuickWindow* settingsWindow() const { return settingsWindow_; }
+    // The side windows are made on first use: by these, by `openWindow` or by the window registry.
+    QQuickWindow* updatesWindow();
+    QQuickWindow* settingsWindow();
 
     Q_INVOKABLE void openSettings();
     Q_INVOKABLE void openUpdates();
@@ -72,7 +75,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QQuickWindow* make(const char* file, const QVariantMap& properties);
+    QQuickWindow* make(const char* file);
+    // The side window in `slot`, made from `file` when it is not made yet.
+    QQuickWindow* side(QPointer<QQuickWindow>& slot, const char* file);
+    // Frees what start-up left behind, once the first frame is painted.
+    void settle();
     // Qt's own texts (the file panels' labels and buttons) in the studio's language.
     void followQtTexts(bool english);
 

@@ -43,7 +43,8 @@ inline std::string sceneKey(std::string_view window, std::string_view key) {
 }
 
 // The application's windows by identifier ("studio", "settings", "studio.updates"): one place that shows
-// or raises any of them.
+// or raises any of them. A window added as a maker is made on its first lookup, so that a window nobody
+// opens costs nothing at start.
 class WindowRegistry3 : public QObject {
     Q_OBJECT
 
@@ -52,13 +53,18 @@ public:
     // The process's one registry. Use it from the main thread.
     static WindowRegistry3& shared();
 
+    using Maker = std::function<QQuickWindow*()>;
     void add(const QString& identifier, QQuickWindow* window);
-    QQuickWindow* window(const QString& identifier) const { return windows_.value(identifier); }
+    // The window is made by `make` when first looked up or opened; a maker that fails is asked again later.
+    void addMaker(const QString& identifier, Maker make);
+    // The window, made now when it has a maker and was not made yet; null when unknown or not makeable.
+    QQuickWindow* window(const QString& identifier);
     // Shows, raises and activates the window; false when no window has that identifier.
     Q_INVOKABLE bool open(const QString& identifier);
 
 private:
     QHash<QString, QPointer<QQuickWindow>> windows_;
+    QHash<QString, Maker> makers_;
 };
 
 }  // namespace quillmar::frame

@@ -108,6 +108,78 @@ TEST_F(StudioWindows, OpensTheStudioWindowAndKeepsTheOtherTwoReady) {
     EXPECT_TRUE(app->settingsWindow()->isVisible());
 }
 
+namespace {
+int windowsNamed(const char* name) {
+    int n = 0;
+    for (QWindow* w : QGuiApplication::allWindows()) n += w->objectName() == QLatin1String(name);
+    return n;
+}
+}  // namespace
+
+TEST_F(StudioWindows, MakesEachSideWindowOnceOnItsFirstUse) {
+    // Nothing but the studio window is made at start.
+    EXPECT_EQ(windowsNamed("studio"), 1);
+    EXPECT_EQ(windowsNamed("settings"), 0);
+    EXPECT_EQ(windowsNamed("studio.updates"), 0);
+
+    // Every way in reaches the same window: the registry's lookup, its open, the application's getters.
+    auto& windows = WindowRegistry3::shared();
+    QQuickWindow* settings = windows.window(QStringLiteral("settings"));
+    ASSERT_TRUE(settings);
+    EXPECT_FALSE(settings->isVisible());
+    EXPECT_EQ(app->settingsWindow(), settings);
+    EXPECT_TRUE(app->openWindow(QStringLiteral("settings")));
+    EXPECT_TRUE(settings->isVisible());
+    EXPECT_EQ(windowsNamed("settings"), 1);
+
+    QQuickWindow* updates = app->updatesWindow();
+    ASSERT_TRUE(updates);
+    EXPECT_EQ(windows.window(QStringLiteral("studio.updates")), updates);
+    app->openUpdates();
+    EXPECT_TRUE(updates->isVisible());
+    EXPECT_EQ(windowsNamed("studio.updates"), 1);
+    EXPECT_FALSE(windows.open(QStringLiteral("no.such.window")));
+
+    // A window closed by its user is kept, not made again.
+    settings->close();
+    EXPECT_EQ(windows.window(QStringLiteral("settings")), settings);
+}
+
+TEST_F(StudioWindows, SideWindowsOfAnEndedApplicationAreNotMade) {
+    app.reset();
+    auto& windows = WindowRegistry3::shared();
+    EXPECT_EQ(windows.window(QStringLiteral("settings")), nullptr);
+    EXPECT_FALSE(windows.open(QStringLiteral("studio.updates")));
+    EXPECT_EQ(windowsNamed("settings") + windowsNamed("studio.updates"), 0);
+}
+
+TEST(WindowRegistry, MakesAWindowOnceAndAsksAFailedMakerAgain) {
+    WindowRegistry3 windows;
+    int asked = 0;
+    std::unique_ptr<QQuickWindow> made;
+    bool fail = true;
+    windows.addMaker(QStringLiteral("w"), [&]() -> QQuickWindow* {
+        ++asked;
+        if (fail) return nullptr;
+        made = std::make_unique<QQuickWindow>();
+        return made.get();
+    });
+    EXPECT_EQ(windows.window(QStringLiteral("w")), nullptr);
+    EXPECT_FALSE(windows.open(QStringLiteral("w")));
+    EXPECT_EQ(asked, 2);
+    fail = false;
+    QQuickWindow* w = windows.window(QStringLiteral("w"));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(windows.window(QStringLiteral("w")), w);
+    EXPECT_EQ(asked, 3);
+
+    // A window added by hand replaces the maker.
+    QQuickWindow fixed;
+    windows.add(QStringLiteral("w"), &fixed);
+    EXPECT_EQ(windows.window(QStringLiteral("w")), &fixed);
+    EXPECT_EQ(asked, 3);
+}
+
 TEST_F(StudioWindows, TitlesFollowTheLanguageSwitchWithoutAReload) {
     EnglishScope chinese(false);
     QQuickWindow* updates = app->updatesWindow();
