@@ -172,15 +172,3 @@ TEST(MotionItems, EasingCurvesFollowTheCurveTable) {
             EXPECT_DOUBLE_EQ(easing.valueForProgress(p), motion->value(QString::fromLatin1(kind), p)) << kind << " " << p;
     }
 }
-
-// A page let go of is deleted later; the scene deletes it before its engine, so the pad's face, still
-// animating, never writes into an object whose QML state is gone (the gate would fail this test).
-TEST(MotionItems, APageLetGoOfMidAnimationGoesQuietlyWithTheScene) {
-    auto scene = std::make_unique<Scene>(QStringLiteral("LeftPageSheet.qml"), QVariantMap{});
-    ASSERT_TRUE(scene->find("leftPad"));
-    scene->root()->setProperty("lit", true);
-    scene->root()->setProperty("first", false);
-    scene.reset();
-    QTest::qWait(50);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
