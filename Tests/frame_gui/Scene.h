@@ -29,6 +29,15 @@ public:
         settle();
     }
 
+    // Pages a Loader or Repeater let go of are only deleted later; deleted after their engine, their
+    // running animations would write into objects whose QML state is gone.
+    ~Scene() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view_.reset();
+    }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
     QQuickItem* root() const { return view_->rootObject(); }
     QQuickView& view() { return *view_; }
 

@@ -50,12 +50,19 @@ public:
         desk->setSheet(desk::Sheet3::assistant);
     }
     void TearDown() override {
-        view.reset();
+        close();
         automation::LiveControl::shared().stop();
         ::unsetenv("QUILLMAR_SOCKET_DIR");
     }
     // A tall sheet shows the whole setup without scrolling.
+    // Pages let go of are deleted before their engine, and those the teardown lets go of before the next ticks: their running animations need its QML state.
+    void close() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     void open(const char* skin = "classic", int height = 630) {
+        close();
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(QStringLiteral("qrc:/qt/qml"));
         view->setResizeMode(QQuickView::SizeViewToRootObject);

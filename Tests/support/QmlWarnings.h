@@ -1,7 +1,7 @@
 #pragma once
-// The one gate of every GUI test program: a message that shows a broken view (an assignment to a property
-// the view lacks, a binding loop, a script error, a refused value) and every qCritical fail the test that
-// is running. A test program's main calls `installQmlWarnings()` after InitGoogleTest.
+// The one gate of every GUI test program: every warning the QML engine gives about a view (an assignment to
+// a property the view lacks, a binding loop, a script error, a refused value, any message at a QML file's
+// location) and every qCritical fail the test that is running. A test program's main calls `installQmlWarnings()` after InitGoogleTest.
 #include <gtest/gtest.h>
 
 #include <QLatin1String>
@@ -40,8 +40,10 @@ inline bool breaks(QtMsgType type, const QString& message) {
     if (type != QtWarningMsg) return false;
     // The offscreen platform's own notes (it cannot raise windows) are no fault of the views.
     if (g.strict > 0) return !message.startsWith(QLatin1String("This plugin does not support"));
+    // Every message the QML engine gives about a view: those carry the file's location or the type's name.
+    if (message.startsWith(QLatin1String("qrc:/")) || message.startsWith(QLatin1String("file:"))) return true;
     static const char* const kinds[] = {"Cannot assign to non-existent property", "Binding loop", "ReferenceError",
-                                        "TypeError", "Unable to assign"};
+                                        "TypeError", "Unable to assign", "Cannot find member", "QML "};
     for (const char* k : kinds)
         if (message.contains(QLatin1String(k))) return true;
     return false;
