@@ -73,6 +73,16 @@ struct Page {
         QQuickItem* item = scene->root()->findChild<QQuickItem*>(QString::fromLatin1(name));
         return item && item->isVisible();
     }
+    // A visible item anywhere in the window, the panel sheet's overlay included.
+    QQuickItem* onScreen(const char* name) {
+        return Scene::searchVisible(scene->view().contentItem(), QString::fromLatin1(name));
+    }
+    void press(QQuickItem* item) {
+        ASSERT_NE(item, nullptr);
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&scene->view(), Qt::LeftButton, {}, at.toPoint());
+        QTest::qWait(50);
+    }
     void click(const char* name) {
         QQuickItem* item = find(name);
         ASSERT_NE(item, nullptr) << name;
@@ -504,6 +514,23 @@ TEST(LessonPage, LessonsPassThroughTheirTools) {
              EXPECT_FALSE(page.ex->passed()) << "not heard yet";
              page.click("learn.play");
              hearABar(page);
+         }},
+        {Lesson3::strudel,
+         [](Page& page) {
+             page.click("learn.open");
+             QTest::qWait(300);
+             QQuickItem* apply = page.onScreen("strudel.apply");
+             ASSERT_NE(apply, nullptr);
+             EXPECT_FALSE(apply->isEnabled()) << "nothing rendered yet";
+             page.press(page.onScreen("strudel.preview.action"));
+             QObject* panel = page.onScreen("StrudelPanel3")->property("panel").value<QObject*>();
+             ASSERT_NE(panel, nullptr);
+             EXPECT_EQ(panel->property("code").toString(), page.ex->pattern()) << "the sheet opens on the pattern";
+             quillmar::testing::spin([&] { return apply->isEnabled(); }, std::chrono::milliseconds(20000));
+             ASSERT_TRUE(apply->isEnabled());
+             page.press(apply);
+             QTest::qWait(100);
+             EXPECT_FALSE(page.ex->panel()) << "writing leaves the sheet";
          }},
         {Lesson3::plugins,
          [&](Page& page) {
