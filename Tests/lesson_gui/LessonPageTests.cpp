@@ -515,6 +515,31 @@ TEST(LessonPage, LessonsPassThroughTheirTools) {
              page.click("learn.play");
              hearABar(page);
          }},
+        {Lesson3::pedals,
+         [](Page& page) {
+             page.click("learn.open");
+             QTest::qWait(300);
+             const auto& rig = page.ex->d().session().current().score.parts->at(1).rig;
+             ASSERT_FALSE(rig.pedals.empty());
+             const QString card = QStringLiteral("card.") + QString::fromStdString(rig.pedals.front().name());
+             QQuickItem* first = page.onScreen(card.toUtf8().constData());
+             ASSERT_NE(first, nullptr) << card.toStdString();
+             page.press(Scene::searchVisible(first, QStringLiteral("card.title")));
+             QQuickItem* dial = page.onScreen("dial.0");
+             ASSERT_NE(dial, nullptr);
+             const QPoint from = dial->mapToScene(QPointF(dial->width() / 2, dial->height() / 2)).toPoint();
+             QTest::mousePress(&page.scene->view(), Qt::LeftButton, {}, from);
+             for (int i = 1; i <= 11; ++i) {
+                 QTest::mouseMove(&page.scene->view(), from - QPoint(0, 4 * i));
+                 QTest::qWait(10);
+             }
+             QTest::mouseRelease(&page.scene->view(), Qt::LeftButton, {}, from - QPoint(0, 44));
+             QTest::qWait(50);
+             EXPECT_FALSE(page.ex->passed()) << "a draft until Done";
+             page.press(page.onScreen("blueprint.done"));
+             QTest::qWait(100);
+             EXPECT_FALSE(page.ex->panel()) << "Done closes the sheet";
+         }},
         {Lesson3::strudel,
          [](Page& page) {
              page.click("learn.open");
