@@ -27,6 +27,7 @@
 #include "ideas/IdeaSession3.h"
 #include "learning/Lesson3.h"
 #include "learning/LessonExercise3.h"
+#include "scenes/RigCompareModel3.h"
 #include "support/Screens.h"
 
 namespace quillmar::learning {
@@ -539,6 +540,28 @@ TEST(LessonPage, LessonsPassThroughTheirTools) {
              page.press(page.onScreen("blueprint.done"));
              QTest::qWait(100);
              EXPECT_FALSE(page.ex->panel()) << "Done closes the sheet";
+         }},
+        {Lesson3::compare,
+         [](Page& page) {
+             page.click("learn.open");
+             QTest::qWait(300);
+             auto* model = qobject_cast<scenes::RigCompareModel3*>(
+                 page.onScreen("RigCompare3")->property("model").value<QObject*>());
+             ASSERT_NE(model, nullptr);
+             page.press(page.onScreen("prepare"));
+             ASSERT_TRUE(quillmar::testing::spin([&] { return !model->preparing(); }, std::chrono::milliseconds(30000)));
+             ASSERT_TRUE(model->ready()) << model->status().toStdString();
+             QTest::qWait(50);
+             page.press(page.onScreen("version.1"));
+             EXPECT_FALSE(page.onScreen("keep")->isEnabled()) << "not heard yet";
+             // The version plays to its end.
+             model->finishedForTest(1, true);
+             QTest::qWait(50);
+             ASSERT_TRUE(page.onScreen("keep")->isEnabled());
+             EXPECT_FALSE(page.ex->passed());
+             page.press(page.onScreen("keep"));
+             QTest::qWait(100);
+             EXPECT_FALSE(page.ex->panel()) << "keeping leaves the sheet";
          }},
         {Lesson3::strudel,
          [](Page& page) {

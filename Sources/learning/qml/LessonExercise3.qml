@@ -433,7 +433,17 @@ ColumnLayout {
     }
     Component {
         id: compareSheet
-        RegisteredView3 { name: "RigCompare3"; properties: ({ desk: root.d, view: root.view }) }
+        RegisteredView3 {
+            id: comparison
+            name: "RigCompare3"
+            properties: ({ desk: root.d, view: root.view })
+            // Its Close and a kept version both leave the sheet.
+            Connections {
+                target: comparison.item
+                ignoreUnknownSignals: true
+                function onDismissed() { root.exercise.panel = false }
+            }
+        }
     }
     Component {
         id: strudelSheet
