@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -27,6 +28,10 @@
 #include "ideas/IdeaSession3.h"
 #include "learning/Lesson3.h"
 #include "learning/LessonExercise3.h"
+#include "phrase/PhraseFakes.h"
+#include "phrase/PhrasePanel3.h"
+#include "phrase/PhraseViews.h"
+#include "platform/midi/fake/FakeMIDI3.h"
 #include "scenes/RigCompareModel3.h"
 #include "support/Screens.h"
 
@@ -400,8 +405,9 @@ struct HeldPlayer : ideas::IdeaSession3::Player {
 };
 
 // Lessons passed with mouse and keys through their tools on the page (the runner's own controls, the lane
-// overview, the mixer, the tempo panel and the automation editor); the fakes only stand in for the sound
-// (the playhead moving, a take ending).
+// overview, the mixer, the tempo panel, the automation editor, and in the panel sheet the phrase recorder,
+// the rig sheet, the rig comparison and the Strudel workspace); the fakes only stand in for the sound (the
+// playhead moving, a take or a version played to its end).
 TEST(LessonPage, LessonsPassThroughTheirTools) {
     English language(true);
     std::shared_ptr<HeldPlayer> player;
@@ -515,6 +521,69 @@ TEST(LessonPage, LessonsPassThroughTheirTools) {
              EXPECT_FALSE(page.ex->passed()) << "not heard yet";
              page.click("learn.play");
              hearABar(page);
+         }},
+        {Lesson3::record,
+         [](Page& page) {
+             using namespace std::chrono_literals;
+             auto clock = std::make_shared<phrase::testing::ManualClock>();
+             auto log = std::make_shared<phrase::testing::FakeTransport::Log>();
+             phrase::PhraseViews::services() = [&] {
+                 phrase::PhraseServices3 s;
+                 s.makePlayer = [log] { return std::make_shared<phrase::testing::FakeTransport>(log); };
+                 s.clock = clock;
+                 s.renderer = [](const document::Opus&, const phrase::PhraseTiming3& t, bool countIn, std::stop_token) {
+                     auto b = std::make_shared<platform::ScheduledAudio>();
+                     b->planes.assign(2, std::vector<float>(std::size_t(t.frames() + (countIn ? t.countFrames() : 0))));
+                     return phrase::PhraseBuffer(b);
+                 };
+                 s.midi = std::make_shared<platform::FakeMIDI3>();
+                 return s;
+             };
+             page.click("learn.open");
+             QTest::qWait(300);
+             phrase::PhraseViews::services() = nullptr;
+             auto* panel = qobject_cast<phrase::PhrasePanel3*>(
+                 page.onScreen("PhrasePanel3")->property("panel").value<QObject*>());
+             ASSERT_NE(panel, nullptr);
+             page.press(page.onScreen("phrase.record"));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return log->plays == 1; }, 5000));
+             ASSERT_TRUE(log->buffer);
+             const std::uint64_t start = clock->now();
+             const auto length = std::chrono::nanoseconds(
+                 std::llround(static_cast<double>(log->buffer->frames()) / phrase::phraseRate * 1e9));
+             log->ready(start, nullptr);
+             // Past the count-in, a key held on the strip for a moment.
+             clock->advance(3s);
+             emit panel->ticked();
+             QTest::qWait(50);
+             QQuickItem* keys = page.onScreen("phrase.keys");
+             ASSERT_NE(keys, nullptr);
+             const QPoint at = keys->mapToScene(QPointF(keys->width() * 0.3, keys->height() * 0.85)).toPoint();
+             QTest::mousePress(&page.scene->view(), Qt::LeftButton, {}, at);
+             clock->advance(500ms);
+             emit panel->ticked();
+             QTest::mouseRelease(&page.scene->view(), Qt::LeftButton, {}, at);
+             // The take plays to its end (short of the stall watch).
+             clock->advance(length - std::chrono::nanoseconds(clock->now() - start));
+             log->finished();
+             QTest::qWait(50);
+             ASSERT_EQ(panel->view(), QStringLiteral("review"));
+             EXPECT_FALSE(page.onScreen("phrase.insert")->isEnabled()) << "not heard back yet";
+             // The take heard back to its end.
+             page.press(page.onScreen("phrase.listen"));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return log->plays == 2; }, 5000));
+             const std::uint64_t heard = clock->now();
+             const auto back = std::chrono::nanoseconds(
+                 std::llround(static_cast<double>(log->buffer->frames()) / phrase::phraseRate * 1e9));
+             log->ready(heard, nullptr);
+             clock->advance(back);
+             log->finished();
+             QTest::qWait(50);
+             EXPECT_FALSE(page.ex->passed());
+             ASSERT_TRUE(page.onScreen("phrase.insert")->isEnabled());
+             page.press(page.onScreen("phrase.insert"));
+             QTest::qWait(100);
+             EXPECT_FALSE(page.ex->panel()) << "inserting leaves the sheet";
          }},
         {Lesson3::pedals,
          [](Page& page) {
