@@ -172,8 +172,14 @@ TEST(LessonPage, OpenButtonOpensTheSheetAndWithdrawsTheTarget) {
     English language(true);
     Page page(Lesson3::strudel);
     EXPECT_EQ(page.find("learn.open")->property("text").toString(), "Strudel");
+    page.ex->setPattern(QStringLiteral("s(\"hh*4\")"));
     page.click("learn.open");
     EXPECT_TRUE(page.ex->panel());
+    QQuickItem* workspace = page.onScreen("StrudelPanel3");
+    ASSERT_NE(workspace, nullptr);
+    QObject* panel = workspace->property("panel").value<QObject*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->property("code").toString(), QStringLiteral("s(\"hh*4\")")) << "the sheet opens on the pattern";
     EXPECT_FALSE(page.ex->ownsHistory());
     QTest::qWait(200);
     testing::save(page.scene->view().grabWindow(), QStringLiteral("lesson-strudel-sheet-en"));
