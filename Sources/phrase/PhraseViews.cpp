@@ -21,7 +21,13 @@ void registerPhraseViews() {
 QObject* PhraseViews::panel(QObject* desk, QObject* owner) const {
     auto* projectDesk = qobject_cast<desk::Desk3*>(desk);
     if (!projectDesk) return nullptr;
-    return new PhrasePanel3(*projectDesk, PhraseSelection3(*projectDesk), {}, owner);
+    return new PhrasePanel3(*projectDesk, PhraseSelection3(*projectDesk), services() ? services()() : PhraseServices3{},
+                            owner);
+}
+
+std::function<PhraseServices3()>& PhraseViews::services() {
+    static std::function<PhraseServices3()> maker;
+    return maker;
 }
 
 PhraseKeys3::PhraseKeys3(QQuickItem* parent) : QQuickPaintedItem(parent) {

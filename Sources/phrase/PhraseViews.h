@@ -6,6 +6,8 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 #include "phrase/PhrasePanel3.h"
 
 namespace quillmar::phrase {
@@ -25,6 +27,9 @@ public:
     // A phrase panel over the project desk `desk` (a Desk3) with a selection taken now, owned by
     // `owner`; null for anything else.
     Q_INVOKABLE QObject* panel(QObject* desk, QObject* owner) const;
+    // Test-only: makes the services of each panel made here (its player, clock, render and MIDI on
+    // fakes). Empty, panels take the real ones.
+    static std::function<PhraseServices3()>& services();
 };
 
 // The on-screen key strip of a phrase take: the panel's keys painted in one pass, the pressed ones lit,

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -27,6 +28,11 @@
 #include "ideas/IdeaSession3.h"
 #include "learning/Lesson3.h"
 #include "learning/LessonExercise3.h"
+#include "phrase/PhraseFakes.h"
+#include "phrase/PhrasePanel3.h"
+#include "phrase/PhraseViews.h"
+#include "platform/midi/fake/FakeMIDI3.h"
+#include "scenes/RigCompareModel3.h"
 #include "support/Screens.h"
 
 namespace quillmar::learning {
@@ -72,6 +78,16 @@ struct Page {
     bool shown(const char* name) {
         QQuickItem* item = scene->root()->findChild<QQuickItem*>(QString::fromLatin1(name));
         return item && item->isVisible();
+    }
+    // A visible item anywhere in the window, the panel sheet's overlay included.
+    QQuickItem* onScreen(const char* name) {
+        return Scene::searchVisible(scene->view().contentItem(), QString::fromLatin1(name));
+    }
+    void press(QQuickItem* item) {
+        ASSERT_NE(item, nullptr);
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&scene->view(), Qt::LeftButton, {}, at.toPoint());
+        QTest::qWait(50);
     }
     void click(const char* name) {
         QQuickItem* item = find(name);
@@ -156,8 +172,14 @@ TEST(LessonPage, OpenButtonOpensTheSheetAndWithdrawsTheTarget) {
     English language(true);
     Page page(Lesson3::strudel);
     EXPECT_EQ(page.find("learn.open")->property("text").toString(), "Strudel");
+    page.ex->setPattern(QStringLiteral("s(\"hh*4\")"));
     page.click("learn.open");
     EXPECT_TRUE(page.ex->panel());
+    QQuickItem* workspace = page.onScreen("StrudelPanel3");
+    ASSERT_NE(workspace, nullptr);
+    QObject* panel = workspace->property("panel").value<QObject*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->property("code").toString(), QStringLiteral("s(\"hh*4\")")) << "the sheet opens on the pattern";
     EXPECT_FALSE(page.ex->ownsHistory());
     QTest::qWait(200);
     testing::save(page.scene->view().grabWindow(), QStringLiteral("lesson-strudel-sheet-en"));
@@ -389,8 +411,9 @@ struct HeldPlayer : ideas::IdeaSession3::Player {
 };
 
 // Lessons passed with mouse and keys through their tools on the page (the runner's own controls, the lane
-// overview, the mixer, the tempo panel and the automation editor); the fakes only stand in for the sound
-// (the playhead moving, a take ending).
+// overview, the mixer, the tempo panel, the automation editor, and in the panel sheet the phrase recorder,
+// the rig sheet, the rig comparison and the Strudel workspace); the fakes only stand in for the sound (the
+// playhead moving, a take or a version played to its end).
 TEST(LessonPage, LessonsPassThroughTheirTools) {
     English language(true);
     std::shared_ptr<HeldPlayer> player;
@@ -504,6 +527,133 @@ TEST(LessonPage, LessonsPassThroughTheirTools) {
              EXPECT_FALSE(page.ex->passed()) << "not heard yet";
              page.click("learn.play");
              hearABar(page);
+         }},
+        {Lesson3::record,
+         [](Page& page) {
+             using namespace std::chrono_literals;
+             auto clock = std::make_shared<phrase::testing::ManualClock>();
+             auto log = std::make_shared<phrase::testing::FakeTransport::Log>();
+             phrase::PhraseViews::services() = [&] {
+                 phrase::PhraseServices3 s;
+                 s.makePlayer = [log] { return std::make_shared<phrase::testing::FakeTransport>(log); };
+                 s.clock = clock;
+                 s.renderer = [](const document::Opus&, const phrase::PhraseTiming3& t, bool countIn, std::stop_token) {
+                     auto b = std::make_shared<platform::ScheduledAudio>();
+                     b->planes.assign(2, std::vector<float>(std::size_t(t.frames() + (countIn ? t.countFrames() : 0))));
+                     return phrase::PhraseBuffer(b);
+                 };
+                 s.midi = std::make_shared<platform::FakeMIDI3>();
+                 return s;
+             };
+             page.click("learn.open");
+             QTest::qWait(300);
+             phrase::PhraseViews::services() = nullptr;
+             auto* panel = qobject_cast<phrase::PhrasePanel3*>(
+                 page.onScreen("PhrasePanel3")->property("panel").value<QObject*>());
+             ASSERT_NE(panel, nullptr);
+             page.press(page.onScreen("phrase.record"));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return log->plays == 1; }, 5000));
+             ASSERT_TRUE(log->buffer);
+             const std::uint64_t start = clock->now();
+             const auto length = std::chrono::nanoseconds(
+                 std::llround(static_cast<double>(log->buffer->frames()) / phrase::phraseRate * 1e9));
+             log->ready(start, nullptr);
+             // Past the count-in, a key held on the strip for a moment.
+             clock->advance(3s);
+             emit panel->ticked();
+             QTest::qWait(50);
+             QQuickItem* keys = page.onScreen("phrase.keys");
+             ASSERT_NE(keys, nullptr);
+             const QPoint at = keys->mapToScene(QPointF(keys->width() * 0.3, keys->height() * 0.85)).toPoint();
+             QTest::mousePress(&page.scene->view(), Qt::LeftButton, {}, at);
+             clock->advance(500ms);
+             emit panel->ticked();
+             QTest::mouseRelease(&page.scene->view(), Qt::LeftButton, {}, at);
+             // The take plays to its end (short of the stall watch).
+             clock->advance(length - std::chrono::nanoseconds(clock->now() - start));
+             log->finished();
+             QTest::qWait(50);
+             ASSERT_EQ(panel->view(), QStringLiteral("review"));
+             EXPECT_FALSE(page.onScreen("phrase.insert")->isEnabled()) << "not heard back yet";
+             // The take heard back to its end.
+             page.press(page.onScreen("phrase.listen"));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return log->plays == 2; }, 5000));
+             const std::uint64_t heard = clock->now();
+             const auto back = std::chrono::nanoseconds(
+                 std::llround(static_cast<double>(log->buffer->frames()) / phrase::phraseRate * 1e9));
+             log->ready(heard, nullptr);
+             clock->advance(back);
+             log->finished();
+             QTest::qWait(50);
+             EXPECT_FALSE(page.ex->passed());
+             ASSERT_TRUE(page.onScreen("phrase.insert")->isEnabled());
+             page.press(page.onScreen("phrase.insert"));
+             QTest::qWait(100);
+             EXPECT_FALSE(page.ex->panel()) << "inserting leaves the sheet";
+         }},
+        {Lesson3::pedals,
+         [](Page& page) {
+             page.click("learn.open");
+             QTest::qWait(300);
+             const auto& rig = page.ex->d().session().current().score.parts->at(1).rig;
+             ASSERT_FALSE(rig.pedals.empty());
+             const QString card = QStringLiteral("card.") + QString::fromStdString(rig.pedals.front().name());
+             QQuickItem* first = page.onScreen(card.toUtf8().constData());
+             ASSERT_NE(first, nullptr) << card.toStdString();
+             page.press(Scene::searchVisible(first, QStringLiteral("card.title")));
+             QQuickItem* dial = page.onScreen("dial.0");
+             ASSERT_NE(dial, nullptr);
+             const QPoint from = dial->mapToScene(QPointF(dial->width() / 2, dial->height() / 2)).toPoint();
+             QTest::mousePress(&page.scene->view(), Qt::LeftButton, {}, from);
+             for (int i = 1; i <= 11; ++i) {
+                 QTest::mouseMove(&page.scene->view(), from - QPoint(0, 4 * i));
+                 QTest::qWait(10);
+             }
+             QTest::mouseRelease(&page.scene->view(), Qt::LeftButton, {}, from - QPoint(0, 44));
+             QTest::qWait(50);
+             EXPECT_FALSE(page.ex->passed()) << "a draft until Done";
+             page.press(page.onScreen("blueprint.done"));
+             QTest::qWait(100);
+             EXPECT_FALSE(page.ex->panel()) << "Done closes the sheet";
+         }},
+        {Lesson3::compare,
+         [](Page& page) {
+             page.click("learn.open");
+             QTest::qWait(300);
+             auto* model = qobject_cast<scenes::RigCompareModel3*>(
+                 page.onScreen("RigCompare3")->property("model").value<QObject*>());
+             ASSERT_NE(model, nullptr);
+             page.press(page.onScreen("prepare"));
+             ASSERT_TRUE(quillmar::testing::spin([&] { return !model->preparing(); }, std::chrono::milliseconds(30000)));
+             ASSERT_TRUE(model->ready()) << model->status().toStdString();
+             QTest::qWait(50);
+             page.press(page.onScreen("version.1"));
+             EXPECT_FALSE(page.onScreen("keep")->isEnabled()) << "not heard yet";
+             // The version plays to its end.
+             model->finishedForTest(1, true);
+             QTest::qWait(50);
+             ASSERT_TRUE(page.onScreen("keep")->isEnabled());
+             EXPECT_FALSE(page.ex->passed());
+             page.press(page.onScreen("keep"));
+             QTest::qWait(100);
+             EXPECT_FALSE(page.ex->panel()) << "keeping leaves the sheet";
+         }},
+        {Lesson3::strudel,
+         [](Page& page) {
+             page.click("learn.open");
+             QTest::qWait(300);
+             QQuickItem* apply = page.onScreen("strudel.apply");
+             ASSERT_NE(apply, nullptr);
+             EXPECT_FALSE(apply->isEnabled()) << "nothing rendered yet";
+             page.press(page.onScreen("strudel.preview.action"));
+             QObject* panel = page.onScreen("StrudelPanel3")->property("panel").value<QObject*>();
+             ASSERT_NE(panel, nullptr);
+             EXPECT_EQ(panel->property("code").toString(), page.ex->pattern()) << "the sheet opens on the pattern";
+             quillmar::testing::spin([&] { return apply->isEnabled(); }, std::chrono::milliseconds(20000));
+             ASSERT_TRUE(apply->isEnabled());
+             page.press(apply);
+             QTest::qWait(100);
+             EXPECT_FALSE(page.ex->panel()) << "writing leaves the sheet";
          }},
         {Lesson3::plugins,
          [&](Page& page) {

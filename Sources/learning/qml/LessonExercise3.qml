@@ -433,21 +433,36 @@ ColumnLayout {
     }
     Component {
         id: compareSheet
-        RegisteredView3 { name: "RigCompare3"; properties: ({ desk: root.d, view: root.view }) }
+        RegisteredView3 {
+            id: comparison
+            name: "RigCompare3"
+            properties: ({ desk: root.d, view: root.view })
+            // Its Close and a kept version both leave the sheet.
+            Connections {
+                target: comparison.item
+                ignoreUnknownSignals: true
+                function onDismissed() { root.exercise.panel = false }
+            }
+        }
     }
     Component {
         id: strudelSheet
         RegisteredView3 {
             id: workspace
             name: "StrudelPanel3"
-            // Read once at opening: the workspace's edits flow back into the pattern, not the other way.
-            property string opening: ""
-            Component.onCompleted: opening = root.exercise.pattern
-            properties: ({ desk: root.d, text: opening })
+            // The view is made once, with the pattern as it is at opening (a value set on completion would
+            // come after that); the workspace's edits flow back into the pattern, not the other way.
+            properties: ({ desk: root.d, text: root.exercise ? root.exercise.pattern : "" })
             Connections {
                 target: workspace.item ? workspace.item.panel : null
                 ignoreUnknownSignals: true
                 function onCodeChanged() { root.exercise.pattern = workspace.item.panel.code }
+            }
+            // A written pattern leaves the workspace: back on the page, the lesson shows what it earned.
+            Connections {
+                target: workspace.item
+                ignoreUnknownSignals: true
+                function onDismissed() { root.exercise.panel = false }
             }
         }
     }
