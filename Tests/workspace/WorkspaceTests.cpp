@@ -593,6 +593,48 @@ TEST_F(Workspace, PaneChangesCloseTheRackGroupAndScanOnlyWhileOwned) {
     EXPECT_EQ(scans, 4);
 }
 
+TEST_F(Workspace, LongMultiLineAndChineseMessagesWrapInsideTheWindow) {
+    QString longText;
+    for (int i = 0; i < 24; ++i) longText += QStringLiteral("The export folder could not be written to. ");
+    QString chinese;
+    for (int i = 0; i < 30; ++i) chinese += QStringLiteral("无法写入导出文件夹，请检查权限。");
+    const struct {
+        const char* name;
+        QString text;
+        bool wraps;
+    } cases[] = {
+        {"long", longText, true},
+        {"multi-line", QStringLiteral("First line\nSecond line\nThird line"), true},
+        {"chinese", chinese, true},
+        {"unlisted", QStringLiteral("Not a listed text"), false},
+    };
+    show(true);
+    session->patch(LoopSource3::input(0), mix());
+    scene->settle(200);
+    const double height = scene->view().height();
+    const double width = scene->view().width();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session->exported({}, {}, c.text);
+        scene->settle(200);
+        QQuickItem* message = find("audio.message");
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->property("text").toString(), c.text);  // a miss in the label table shows as it is
+        EXPECT_EQ(message->property("lineCount").toInt() > 1, c.wraps);
+        for (const char* name : {"studio.titleBar", "audio.bottomBar", "audio.message"}) {
+            QQuickItem* item = find(name);
+            ASSERT_NE(item, nullptr) << name;
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            EXPECT_GE(box.top(), 0) << name;
+            EXPECT_LE(box.bottom(), height + 0.5) << name;
+            EXPECT_LE(box.right(), width + 0.5) << name;
+            EXPECT_GT(box.height(), 0) << name;
+        }
+        if (std::string(c.name) == "chinese")
+            quillmar::testing::save(scene->grab(), QStringLiteral("workspace-window-message-chinese"));
+    }
+}
+
 TEST_F(Workspace, TheMonitorPickerMovesTheMonitorAndShowsAnOfflineDevice) {
     show(true);
     session->patch(LoopSource3::input(0), mix());
