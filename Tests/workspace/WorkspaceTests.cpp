@@ -534,6 +534,107 @@ TEST_F(Workspace, APaneSwitchEndsADragAsOneStep) {
     EXPECT_TRUE(visible("audio.canvasHost"));
 }
 
+TEST_F(Workspace, PaneChangesCloseTheRackGroupAndScanOnlyWhileOwned) {
+    app(4242, "org.example.Player", "Player");
+    int scans = 0;
+    session->playback().listPlayers = [&] {
+        ++scans;
+        return std::vector<appaudio::AppEntry3>{{"org.example.Player", "Player"}};
+    };
+    auto settled = [&] { return waitFor([&] { return !session->playback().scanning(); }); };
+    {
+        // Owned elsewhere: neither opening on the app mixer nor switching to it scans.
+        LoopSession3 other(prefs, leases);
+        other.open();
+        session->setPane(LoopSession3::Pane::playback);
+        show(true);
+        ASSERT_FALSE(session->ownsWorkspace());
+        session->setPane(LoopSession3::Pane::canvas);
+        session->setPane(LoopSession3::Pane::playback);
+        scene->settle(200);
+        EXPECT_EQ(scans, 0);
+        scene.reset();
+        other.close();
+    }
+    // Owned, opening on the app mixer with no apps listed: one scan.
+    show(true);
+    ASSERT_TRUE(session->ownsWorkspace());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(scans, 1);
+    ASSERT_EQ(session->playback().apps().size(), 1u);
+
+    // A drag held on the selected rack ends with the pane change; every switch to the mixer scans again.
+    session->playback().select("org.example.Player");
+    auto* rack = session->playback().selected();
+    ASSERT_NE(rack, nullptr);
+    rack->drag(true);
+    ASSERT_TRUE(rack->dragOrigin().has_value());
+    session->setPane(LoopSession3::Pane::canvas);
+    EXPECT_FALSE(rack->dragOrigin().has_value());
+    EXPECT_EQ(scans, 1);
+    session->setPane(LoopSession3::Pane::playback);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(scans, 2);
+
+    // Closing the window drops the list, so opening it again scans; opening on a list still held does not.
+    scene.reset();
+    EXPECT_TRUE(session->playback().apps().empty());
+    show(true);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(scans, 3);
+    scene.reset();
+    session->open();
+    session->playback().scan();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(scans, 4);
+    ASSERT_FALSE(session->playback().apps().empty());
+    show(false);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(scans, 4);
+}
+
+TEST_F(Workspace, LongMultiLineAndChineseMessagesWrapInsideTheWindow) {
+    QString longText;
+    for (int i = 0; i < 24; ++i) longText += QStringLiteral("The export folder could not be written to. ");
+    QString chinese;
+    for (int i = 0; i < 30; ++i) chinese += QStringLiteral("无法写入导出文件夹，请检查权限。");
+    const struct {
+        const char* name;
+        QString text;
+        bool wraps;
+    } cases[] = {
+        {"long", longText, true},
+        {"multi-line", QStringLiteral("First line\nSecond line\nThird line"), true},
+        {"chinese", chinese, true},
+        {"unlisted", QStringLiteral("Not a listed text"), false},
+    };
+    show(true);
+    session->patch(LoopSource3::input(0), mix());
+    scene->settle(200);
+    const double height = scene->view().height();
+    const double width = scene->view().width();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session->exported({}, {}, c.text);
+        scene->settle(200);
+        QQuickItem* message = find("audio.message");
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->property("text").toString(), c.text);  // a miss in the label table shows as it is
+        EXPECT_EQ(message->property("lineCount").toInt() > 1, c.wraps);
+        for (const char* name : {"studio.titleBar", "audio.bottomBar", "audio.message"}) {
+            QQuickItem* item = find(name);
+            ASSERT_NE(item, nullptr) << name;
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            EXPECT_GE(box.top(), 0) << name;
+            EXPECT_LE(box.bottom(), height + 0.5) << name;
+            EXPECT_LE(box.right(), width + 0.5) << name;
+            EXPECT_GT(box.height(), 0) << name;
+        }
+        if (std::string(c.name) == "chinese")
+            quillmar::testing::save(scene->grab(), QStringLiteral("workspace-window-message-chinese"));
+    }
+}
+
 TEST_F(Workspace, TheMonitorPickerMovesTheMonitorAndShowsAnOfflineDevice) {
     show(true);
     session->patch(LoopSource3::input(0), mix());

@@ -5,7 +5,8 @@ import QtQuick.Window
 import Quillmar.Frame
 import Quillmar.Studio
 
-ApplicationWindow {
+// Its standard controls (the save prompt's field, the dialogs, the sliders) take the skin's colours.
+SkinnedWindow3 {
     id: window
     required property AudioTermination3 termination
     readonly property bool english: StudioLanguage.english

@@ -7,7 +7,8 @@ import QtQuick.Window
 import Quillmar.Frame
 import Quillmar.Studio
 
-ApplicationWindow {
+// The standard controls take the skin's colours from the skinned window it starts from.
+SkinnedWindow3 {
     id: window
     required property VelunApp app
     readonly property bool english: StudioLanguage.english
@@ -28,40 +29,6 @@ ApplicationWindow {
     minimumHeight: 395 + titleBar.implicitHeight + menus.implicitHeight
     // The stored skin, inherited by every view of the window.
     Skin.skin: window.app.skin.value
-    color: Skin.base
-    // The standard controls (menus, fields, pickers, the file dialog) take their colours from the skin, so
-    // none of them stays a light desktop grey on a dark skin or loses its text against its own background.
-    readonly property color ink: Skin.isLight ? "#202739" : "white"
-    readonly property color accentInk: Skin.accent.hslLightness > 0.6 ? "#202739" : "white"
-    palette.window: Skin.panel
-    palette.base: Skin.surface
-    palette.alternateBase: Skin.panel
-    palette.button: Skin.surface
-    palette.placeholderText: Skin.muted
-    palette.highlight: Skin.accent
-    palette.toolTipBase: Skin.surface
-    palette.toolTipText: window.ink
-    palette.light: Qt.lighter(Skin.surface, 1.25)
-    palette.midlight: Qt.lighter(Skin.surface, 1.1)
-    palette.mid: Skin.outline
-    palette.dark: Qt.darker(Skin.panel, 1.3)
-    palette.shadow: Qt.darker(Skin.base, 1.6)
-    // The text roles per group: one setter for all groups would also paint disabled entries at full ink.
-    palette.active.windowText: window.ink
-    palette.active.text: window.ink
-    palette.active.buttonText: window.ink
-    palette.active.brightText: window.ink
-    palette.active.highlightedText: window.accentInk
-    palette.inactive.windowText: window.ink
-    palette.inactive.text: window.ink
-    palette.inactive.buttonText: window.ink
-    palette.inactive.brightText: window.ink
-    palette.inactive.highlightedText: window.accentInk
-    palette.disabled.windowText: Skin.muted
-    palette.disabled.text: Skin.muted
-    palette.disabled.buttonText: Skin.muted
-    palette.disabled.brightText: Skin.muted
-    palette.disabled.highlightedText: Skin.muted
 
     // The studio menu comes with the window shell; it joins the bar after the application menu.
     property Menu studioMenu: null
