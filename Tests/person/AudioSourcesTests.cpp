@@ -1,10 +1,14 @@
 // The source picker in a person's hands, inside the companion window's routing workspace: a search that
 // hides and brings back the system audio row, the system audio added to the bus, then the fixture's test
 // input opened and two of its channels routed as a stereo pair through its channel sheet. The outcome is
-// read from the session's patch and from the presets file the toolbar's save writes.
+// read from the session's patch and from the presets file the toolbar's save writes; in Chinese under a
+// dark skin and in English under a light one.
 #include "Companion.h"
 
 #include "support/Tools.h"
+#include "frame/Language.h"
+#include "frame/StudioSkin.h"
+#include "platform/defaults/Defaults.h"
 #include "routing/LoopPresets3.h"
 
 using namespace quillmar;
@@ -12,7 +16,14 @@ using namespace quillmar::person;
 
 namespace {
 
-class SourcesByHand : public CompanionHands {};
+struct Look {
+    const char* name;
+    bool english;
+    const char* skin;
+};
+void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
+
+class SourcesByHand : public CompanionHands, public ::testing::WithParamInterface<Look> {};
 
 using Kind = routing::LoopSource3::Kind;
 
@@ -24,7 +35,9 @@ int sourcesOf(const routing::LoopPatch3& patch, Kind kind) {
 
 }  // namespace
 
-TEST_F(SourcesByHand, SearchAddSystemAudioAndPairTwoInputChannels) {
+TEST_P(SourcesByHand, SearchAddSystemAudioAndPairTwoInputChannels) {
+    platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
+    platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
     std::error_code ignored;
     std::filesystem::remove(routing::LoopPresets3::file(), ignored);
     open();
@@ -112,3 +125,6 @@ TEST_F(SourcesByHand, SearchAddSystemAudioAndPairTwoInputChannels) {
     EXPECT_NE(stored.find("system"), std::string::npos);
     std::filesystem::remove(routing::LoopPresets3::file(), ignored);
 }
+
+INSTANTIATE_TEST_SUITE_P(Looks, SourcesByHand,
+                         ::testing::Values(Look{"ChineseDark", false, "candy"}, Look{"EnglishLight", true, "rose"}));
