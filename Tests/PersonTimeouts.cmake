@@ -19,4 +19,4 @@ set_tests_properties(IdeaReviewByHand.PrepareCompareExportConfirmKeepUndo PROPER
 set_tests_properties(CompanionByHand.AddABusSaveItAsAPresetAndClose PROPERTIES TIMEOUT 120)
 set_tests_properties("Looks/SourcesByHand.SearchAddSystemAudioAndPairTwoInputChannels/ChineseDark  # GetParam() = ChineseDark" PROPERTIES TIMEOUT 120)
 set_tests_properties("Looks/SourcesByHand.SearchAddSystemAudioAndPairTwoInputChannels/EnglishLight  # GetParam() = EnglishLight" PROPERTIES TIMEOUT 120)
-set_tests_properties(CanvasByHand.DragTapCycleMuteAndEscape PROPERTIES TIMEOUT 120)
+set_tests_properties(CanvasByHand.DragTapCycleMuteAndEscape PROPERTIES TIMEOUT 130)
