@@ -17,3 +17,6 @@ set_tests_properties(LearningByHand.BuildTheDuetUndoKeepItAndOpenItInTheStudio P
 set_tests_properties(LearningByHand.RunTheFirstLessonHearItPassAndKeepIt PROPERTIES TIMEOUT 120)
 set_tests_properties(IdeaReviewByHand.PrepareCompareExportConfirmKeepUndo PROPERTIES TIMEOUT 120)
 set_tests_properties(CompanionByHand.AddABusSaveItAsAPresetAndClose PROPERTIES TIMEOUT 120)
+set_tests_properties("Looks/SourcesByHand.SearchAddSystemAudioAndPairTwoInputChannels/ChineseDark  # GetParam() = ChineseDark" PROPERTIES TIMEOUT 120)
+set_tests_properties("Looks/SourcesByHand.SearchAddSystemAudioAndPairTwoInputChannels/EnglishLight  # GetParam() = EnglishLight" PROPERTIES TIMEOUT 120)
+set_tests_properties(CanvasByHand.DragTapCycleMuteAndEscape PROPERTIES TIMEOUT 130)

@@ -37,7 +37,9 @@ Rectangle {
         receiver: root.receiver
     }
 
+    // Only while shown: hosted in a closed popup it would take every Escape from its window.
     Shortcut {
+        enabled: root.visible
         sequences: [StandardKey.Cancel]
         onActivated: root.dismiss()
     }

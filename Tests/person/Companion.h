@@ -1,0 +1,94 @@
+// The audio companion's window opened by hand over the private sound server, with finders that only
+// see what is on screen, for the scenarios that drive the routing workspace.
+#pragma once
+
+#include "Person.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <memory>
+
+#include "frame/AudioTermination3.h"
+#include "routing/LoopSession3.h"
+
+namespace quillmar::person {
+
+class CompanionHands : public Person {
+protected:
+    std::unique_ptr<frame::AudioTermination3> termination;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QQuickWindow* companion = nullptr;
+
+    void TearDown() override {
+        engine.reset();
+        termination.reset();
+        Person::TearDown();
+    }
+
+    // Opens the window and waits for its workspace.
+    void open() {
+        termination = std::make_unique<frame::AudioTermination3>();
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine->setInitialProperties({{"termination", QVariant::fromValue(termination.get())}});
+        engine->load(QUrl(QStringLiteral("qrc:/quillmar/windows/CompanionWindow.qml")));
+        ASSERT_FALSE(engine->rootObjects().isEmpty());
+        companion = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+        ASSERT_TRUE(companion);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(companion, 20000));
+        ASSERT_TRUE(waitShown(QStringLiteral("audio.workspace")));
+    }
+
+    QQuickItem* shown(const QString& name, QQuickItem* item = nullptr) const {
+        if (!item) item = companion->contentItem();
+        if (!item->isVisible()) return nullptr;
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = shown(name, child)) return found;
+        return nullptr;
+    }
+    // Shown items whose name starts with `prefix`, in tree order.
+    void shownAll(const QString& prefix, std::vector<QQuickItem*>& out, QQuickItem* item = nullptr) const {
+        if (!item) item = companion->contentItem();
+        if (!item->isVisible()) return;
+        if (item->objectName().startsWith(prefix)) out.push_back(item);
+        for (QQuickItem* child : item->childItems()) shownAll(prefix, out, child);
+    }
+    QQuickItem* within(QQuickItem* item, const QString& name) const {
+        if (!item || !item->isVisible()) return nullptr;
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = within(child, name)) return found;
+        return nullptr;
+    }
+    QQuickItem* waitShown(const QString& name, int ms = 10000) const {
+        QQuickItem* found = nullptr;
+        waitFor([&] { return (found = shown(name)) != nullptr; }, ms);
+        return found;
+    }
+    static QPoint centre(QQuickItem* item) {
+        return item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+    void press(QQuickItem* item) {
+        ASSERT_NE(item, nullptr);
+        clickAt(centre(item));
+        settle(300);
+    }
+
+    // The session the workspace's canvas edits.
+    routing::LoopSession3* session() const {
+        QQuickItem* canvas = shown(QStringLiteral("LoopCanvas3"));
+        if (!canvas) return nullptr;
+        return qobject_cast<routing::LoopSession3*>(canvas->property("session").value<QObject*>());
+    }
+    QObject* canvasModel() const {
+        QQuickItem* canvas = shown(QStringLiteral("LoopCanvas3"));
+        return canvas ? canvas->property("model").value<QObject*>() : nullptr;
+    }
+    const routing::LoopPatch3* patch() const {
+        auto* s = session();
+        return s ? &s->edits().patch : nullptr;
+    }
+};
+
+}  // namespace quillmar::person
