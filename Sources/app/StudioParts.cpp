@@ -7,6 +7,7 @@
 #include "audiokit/AudioKitViews.h"
 #include "automation/Commands.h"
 #include "companion/AppMixerView3.h"
+#include "companion/SessionQuitGuard3.h"
 #include "automation/LiveControl.h"
 #include "canvas/CanvasViews.h"
 #include "desk/DeskServices3.h"
@@ -73,6 +74,8 @@ void installStudioParts() {
     quillmar::rigs::registerRigViews();
     quillmar::recording::registerRecordingViews();
     quillmar::companion::registerCompanionViews();
+    // A routing session under the quit guard keeps the application from losing takes or routed apps.
+    quillmar::companion::installQuitGuard();
     quillmar::phrase::registerPhraseViews();
     quillmar::learning::registerLearningViews();
     quillmar::patterns::registerPatternViews();

@@ -5,20 +5,58 @@
 
 namespace quillmar::frame {
 
-AudioTermination3::AudioTermination3(QObject* parent) : QObject(parent) {}
+namespace {
+std::function<std::shared_ptr<AudioTermination3::Rules>()>& defaultRules() {
+    static std::function<std::shared_ptr<AudioTermination3::Rules>()> make;
+    return make;
+}
+}  // namespace
+
+void AudioTermination3::setDefaultRules(std::function<std::shared_ptr<Rules>()> make) { defaultRules() = std::move(make); }
+
+AudioTermination3::AudioTermination3(QObject* parent) : QObject(parent) {
+    if (defaultRules()) rules_ = defaultRules()();
+}
 
 void AudioTermination3::attach(QObject* session, bool embedded) {
-    session_ = session;
+    const auto take = rules_ ? rules_->attach(session_, session) : Rules::Take::replace;
+    if (take == Rules::Take::keep) return;
+    if (take == Rules::Take::replace) session_ = session;
     embedded_ = embedded;
     emit attachedChanged();
 }
 
-AudioTermination3::Reply AudioTermination3::shouldTerminate() { return Reply::now; }
+AudioTermination3::Reply AudioTermination3::shouldTerminate() {
+    if (alerting_) return Reply::cancel;
+    if (!rules_ || !session_) return Reply::now;
+    const Reply reply = rules_->decide(session_, embedded_);
+    if (reply == Reply::later) {
+        alerting_ = true;
+        emit alertingChanged();
+        emit alertRequested();
+    }
+    return reply;
+}
 
 bool AudioTermination3::requestQuit() {
     if (shouldTerminate() != Reply::now) return false;
-    QCoreApplication::quit();
+    quit();
     return true;
+}
+
+bool AudioTermination3::answerAlert(int button) {
+    if (!alerting_) return false;
+    alerting_ = false;
+    emit alertingChanged();
+    const Reply reply = rules_ ? rules_->answer(session_, embedded_, button) : Reply::now;
+    if (reply != Reply::now) return false;
+    quit();
+    return true;
+}
+
+void AudioTermination3::quit() {
+    emit quitting();
+    QCoreApplication::quit();
 }
 
 void AudioTermination3::install() {

@@ -3,6 +3,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <memory>
+
 namespace quillmar::frame {
 
 // Decides whether the application may quit now. The studio and the audio companion share it: a routing
@@ -11,27 +14,49 @@ namespace quillmar::frame {
 class AudioTermination3 : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool embedded READ embedded NOTIFY attachedChanged)
+    Q_PROPERTY(bool alerting READ alerting NOTIFY alertingChanged)
 
 public:
     enum class Reply { now, cancel, later };
     Q_ENUM(Reply)
 
+    // How a session under the guard is judged; the routing side supplies it, so the frame knows no session.
+    class Rules {
+    public:
+        virtual ~Rules() = default;
+        // The answer for the held session; `later` when the quit alert must ask the user.
+        virtual Reply decide(QObject* session, bool embedded) = 0;
+        // The alert's response: the index of its button, or -1 when it was dismissed.
+        virtual Reply answer(QObject* session, bool embedded, int button) = 0;
+        enum class Take { replace, flagOnly, keep };
+        // Whether `incoming` takes the guard over from `held` (which may be gone).
+        virtual Take attach(QObject* held, QObject* incoming) = 0;
+    };
+
+    // Every guard made afterwards starts with the rules `make` returns; the program sets it once at start.
+    static void setDefaultRules(std::function<std::shared_ptr<Rules>()> make);
+
     explicit AudioTermination3(QObject* parent = nullptr);
 
+    void setRules(std::shared_ptr<Rules> rules) { rules_ = std::move(rules); }
+
     // Records the routing session that guards quitting (held weakly) and whether it runs inside the
-    // studio; nothing detaches a session but attaching another or its end.
+    // studio. A held session that is busy or keeps takes stays held; only it may change the flag.
     Q_INVOKABLE void attach(QObject* session, bool embedded);
     QObject* session() const { return session_; }
     bool embedded() const { return embedded_; }
+    bool alerting() const { return alerting_; }
 
-    // With no session attached the quit proceeds at once. The session's own checks (recording, takes to
-    // keep) come with the audio companion; until then an attached session lets it proceed too.
+    // With no session or no rules the quit proceeds at once. While the alert is open a second request
+    // is cancelled rather than stacking a second alert.
     Reply shouldTerminate();
     // The same answer for QML: true when the quit may proceed now.
     Q_INVOKABLE bool mayQuit() { return shouldTerminate() == Reply::now; }
 
     // Asks, then quits the application when the answer is `now`; true when it quits.
     Q_INVOKABLE bool requestQuit();
+    // The open alert's response (a button index, -1 dismissed); quits when the answer is `now`.
+    Q_INVOKABLE bool answerAlert(int button);
 
     // Makes the application's quit paths ask this object: closing the last window no longer quits on its
     // own, and the session manager's commit request is cancelled unless the answer is `now`.
@@ -39,10 +64,19 @@ public:
 
 signals:
     void attachedChanged();
+    void alertingChanged();
+    // The quit alert must be shown; `answerAlert` takes its response.
+    void alertRequested();
+    // Emitted just before the application is told to quit.
+    void quitting();
 
 private:
+    void quit();
+
+    std::shared_ptr<Rules> rules_;
     QPointer<QObject> session_;
     bool embedded_ = false;
+    bool alerting_ = false;
 };
 
 }  // namespace quillmar::frame

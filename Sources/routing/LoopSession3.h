@@ -133,6 +133,8 @@ public:
     Q_INVOKABLE void closeWindow();
     // The routing window was shown again.
     Q_INVOKABLE void reveal();
+    // Leaves a note in the message line, as the quit guard does when it refuses.
+    void tell(std::string text) { setMessage(std::move(text)); }
 
     // ---- Devices, apps and monitoring ----
     // Relists input and output devices and looks for the virtual bus device, in the background.

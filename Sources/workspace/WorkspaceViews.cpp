@@ -18,7 +18,8 @@ void registerWorkspaceViews() {
                   {"accepted", "var"},
                   {"menuBar", "var"}});
     registry.add(QStringLiteral("CompanionWorkspace3"),
-                 QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Workspace/CompanionWorkspace3.qml")), {});
+                 QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Workspace/CompanionWorkspace3.qml")),
+                 {{"termination", "QtObject"}});
 }
 
 WindowSession3::WindowSession3(QObject* parent)

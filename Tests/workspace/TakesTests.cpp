@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "companion/SessionQuitGuard3.h"
 #include "core/HostTime.h"
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
 #include "document/Opus.h"
 #include "document/Vault3.h"
+#include "frame/AudioTermination3.h"
 #include "frame/StudioLanguage.h"
 #include "frame_gui/Scene.h"
 #include "platform/appicons/fake/FakeDesktopEntries.h"
@@ -204,6 +206,35 @@ TEST_F(Takes, TheWindowRecordsExportsAndFinishes) {
     EXPECT_TRUE(visible("audio.transport"));
     EXPECT_EQ(text("audio.transport"), "Start");
     EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(Takes, QuittingWithATakeHeldAsksAndOnlyDiscardDropsIt) {
+    show(true);
+    record();
+    frame::AudioTermination3 termination;
+    termination.setRules(std::make_shared<companion::SessionQuitGuard3>());
+    int quits = 0;
+    QObject::connect(&termination, &frame::AudioTermination3::quitting, [&] { ++quits; });
+    termination.attach(session.get(), false);
+
+    session->setPane(LoopSession3::Pane::playback);
+    EXPECT_FALSE(termination.requestQuit());
+    ASSERT_TRUE(termination.alerting());
+    EXPECT_FALSE(termination.answerAlert(0)) << "Review takes";
+    EXPECT_EQ(session->pane(), LoopSession3::Pane::canvas);
+    EXPECT_EQ(session->takes().size(), 1u);
+
+    // A session holding takes keeps the guard from another one.
+    LoopSession3 other(prefs, leases.path());
+    termination.attach(&other, true);
+    EXPECT_EQ(termination.session(), session.get());
+
+    EXPECT_FALSE(termination.requestQuit());
+    EXPECT_TRUE(termination.answerAlert(2)) << "Discard takes and quit";
+    EXPECT_TRUE(session->takes().empty());
+    EXPECT_EQ(quits, 1);
+    // Nothing held any more: the next quit goes straight through.
+    EXPECT_TRUE(termination.requestQuit());
 }
 
 TEST_F(Takes, ClearAsksFirst) {

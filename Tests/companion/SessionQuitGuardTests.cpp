@@ -1,0 +1,176 @@
+#include "companion/SessionQuitGuard3.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QSignalSpy>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillmar::companion {
+namespace {
+
+using Phase = routing::LoopSession3::Phase;
+using Pane = routing::LoopSession3::Pane;
+using Reply = frame::AudioTermination3::Reply;
+
+// A session stand-in: its facts are set by the test, and it records what the guard did to it.
+struct Held {
+    QuitFacts3 facts;  // `session` and `embedded` are filled in by the guard's reading
+    std::vector<std::string> takes;
+    int activated = 0, reopened = 0, discarded = 0;
+    std::optional<Pane> shown;
+    std::optional<Words3> told;
+};
+
+class FakeSubject final : public QuitSubject3 {
+public:
+    explicit FakeSubject(Held& h) : h_(h) {}
+    QuitFacts3 facts(bool embedded) const override {
+        QuitFacts3 f = h_.facts;
+        f.session = true;
+        f.embedded = embedded;
+        f.holdsTakes = !h_.takes.empty();
+        return f;
+    }
+    std::vector<std::string> takeIds() const override { return h_.takes; }
+    void activate() override { ++h_.activated; }
+    void show(Pane pane) override { h_.shown = pane; }
+    void reopen() override { ++h_.reopened; }
+    void tell(const Words3& words) override { h_.told = words; }
+    void discard() override {
+        ++h_.discarded;
+        h_.takes.clear();
+    }
+
+private:
+    Held& h_;
+};
+
+struct Guard : ::testing::Test {
+    QObject session;
+    Held held;
+    frame::AudioTermination3 termination;
+    int quits = 0;
+
+    void SetUp() override {
+        termination.setRules(std::make_shared<SessionQuitGuard3>([this](QObject* o) -> std::unique_ptr<QuitSubject3> {
+            if (o != &session) return nullptr;
+            return std::make_unique<FakeSubject>(held);
+        }));
+        QObject::connect(&termination, &frame::AudioTermination3::quitting, [this] { ++quits; });
+    }
+};
+
+TEST_F(Guard, QuitsAtOnceWithoutSessionOrWhenIdle) {
+    EXPECT_TRUE(termination.requestQuit());
+    termination.attach(&session, false);
+    EXPECT_TRUE(termination.requestQuit());
+    EXPECT_EQ(quits, 2);
+    EXPECT_FALSE(held.told);
+}
+
+TEST_F(Guard, RefusesWithTheRowsMessageAndShowsThePane) {
+    struct Case {
+        const char* what;
+        Phase phase;
+        bool routes;
+        bool embedded;
+        std::vector<std::string> takes;
+        const char* en;
+        std::optional<Pane> pane;
+    };
+    const std::vector<Case> cases{
+        {"running", Phase::running, false, false, {}, "Stop audio routing and review any takes before quitting.",
+         Pane::canvas},
+        {"an app still routed", Phase::idle, true, false, {}, "Restore active apps in App mixer before quitting.",
+         Pane::playback},
+        {"embedded with takes", Phase::idle, false, true, {"t1"},
+         "Before quitting, add the takes to the project or export each WAV and choose Clear.", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        held = Held{};
+        held.facts.phase = c.phase;
+        held.facts.appRoutes = c.routes;
+        held.takes = c.takes;
+        termination.attach(&session, c.embedded);
+        QSignalSpy alerts(&termination, &frame::AudioTermination3::alertRequested);
+        EXPECT_FALSE(termination.requestQuit());
+        EXPECT_EQ(alerts.count(), 0);
+        ASSERT_TRUE(held.told);
+        EXPECT_EQ(held.told->en, c.en);
+        EXPECT_EQ(held.shown, c.pane);
+        EXPECT_EQ(held.discarded, 0);
+    }
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(Guard, TakesHeldAskTheAlertAndEachAnswerKeepsOrDropsThemAsChosen) {
+    struct Case {
+        const char* what;
+        int button;  // index into the alert's buttons, -1 for Escape
+        bool quits;
+        int discarded;
+        std::optional<Pane> pane;
+    };
+    const std::vector<Case> cases{
+        {"Review takes", 0, false, 0, Pane::canvas},
+        {"Cancel", 1, false, 0, std::nullopt},
+        {"Escape", -1, false, 0, std::nullopt},
+        {"Discard takes and quit", 2, true, 1, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        held = Held{};
+        held.takes = {"t1", "t2"};
+        termination.attach(&session, false);
+        quits = 0;
+        QSignalSpy alerts(&termination, &frame::AudioTermination3::alertRequested);
+        EXPECT_FALSE(termination.requestQuit());
+        EXPECT_EQ(alerts.count(), 1);
+        EXPECT_TRUE(termination.alerting());
+        EXPECT_EQ(held.activated, 1);
+        // A second quit while the alert is open neither quits nor stacks another alert.
+        EXPECT_FALSE(termination.requestQuit());
+        EXPECT_EQ(alerts.count(), 1);
+        held.shown.reset();
+        EXPECT_EQ(termination.answerAlert(c.button), c.quits);
+        EXPECT_FALSE(termination.alerting());
+        EXPECT_EQ(quits, c.quits ? 1 : 0);
+        EXPECT_EQ(held.discarded, c.discarded);
+        EXPECT_EQ(held.shown, c.pane);
+        EXPECT_EQ(held.takes.empty(), c.discarded == 1);
+    }
+}
+
+TEST_F(Guard, DiscardNeverDropsATakeRecordedWhileTheAlertWasOpen) {
+    held.takes = {"t1"};
+    termination.attach(&session, false);
+    EXPECT_FALSE(termination.requestQuit());
+    held.takes.push_back("t2");
+    EXPECT_FALSE(termination.answerAlert(2));
+    EXPECT_EQ(held.discarded, 0);
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(termination.answerAlert(2)) << "no alert is open any more";
+}
+
+TEST_F(Guard, ABusySessionKeepsTheGuardAndOnlyItChangesTheFlag) {
+    QObject other;
+    held.takes = {"t1"};
+    termination.attach(&session, false);
+    termination.attach(&other, true);
+    EXPECT_EQ(termination.session(), &session);
+    EXPECT_FALSE(termination.embedded());
+    termination.attach(&session, true);
+    EXPECT_EQ(termination.session(), &session);
+    EXPECT_TRUE(termination.embedded());
+    held.takes.clear();
+    termination.attach(&other, false);
+    EXPECT_EQ(termination.session(), &other);
+}
+
+}  // namespace
+}  // namespace quillmar::companion
