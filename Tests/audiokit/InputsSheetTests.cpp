@@ -43,7 +43,7 @@ struct Sheet : test::SessionFixture {
         device(6, "wide", "Wide Rack", "Audio/Source", many);
         audio->setGraph(graph);
         opened();
-        ASSERT_TRUE(test::waitUntil([&] { return session->inputs().size() == 3; }));
+        ASSERT_TRUE(test::waitFor([&] { return session->inputs().size() == 3; }));
     }
     std::unique_ptr<Scene> show(const QVariantMap& port, const QString& skin = "classic") {
         return std::make_unique<Scene>(QStringLiteral("InputsSheet.qml"),

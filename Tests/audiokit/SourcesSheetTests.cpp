@@ -22,7 +22,7 @@ struct Picker : test::SessionFixture {
         device(7, "usb", "USB Audio CODEC", "Audio/Source", {"FL", "FR"});
         audio->setGraph(graph);
         opened();
-        ASSERT_TRUE(test::waitUntil([&] { return session->inputs().size() == 2; }));
+        ASSERT_TRUE(test::waitFor([&] { return session->inputs().size() == 2; }));
         app(4242, "org.example.Player", "Player");
         app(4243, "org.example.Notes", "Voice Notes");
     }

@@ -23,7 +23,7 @@ struct Sources : test::SessionFixture {
         device(7, "usb", "USB Audio CODEC", "Audio/Source", {"FL", "FR"});
         audio->setGraph(graph);
         opened();
-        ASSERT_TRUE(test::waitUntil([&] { return session->inputs().size() == 2; }));
+        ASSERT_TRUE(test::waitFor([&] { return session->inputs().size() == 2; }));
         app(4242, "org.example.Player", "Player");
         app(4243, "org.example.Notes", "Voice Notes");
         ASSERT_EQ(session->apps().size(), 2u);
@@ -143,7 +143,7 @@ TEST_F(Sources, VanishedPortsAndAppsLeaveTheLists) {
     graph.clients.clear();
     audio->setGraph(graph);
     session->refresh();
-    ASSERT_TRUE(test::waitUntil([&] { return session->inputs().size() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return session->inputs().size() == 1; }));
     session->listApps();
     EXPECT_EQ(names(m.interfaceList()), QStringList{"Desk"});
     EXPECT_TRUE(m.appList().isEmpty());

@@ -2,23 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "appaudio/AppPlayback3.h"
 #include "canvas/LoopCanvasModel3.h"
 #include "frame/StudioLanguage.h"
-#include "platform/appicons/fake/FakeDesktopEntries.h"
-#include "platform/audio/fake/FakeAudio.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
-#include "routing/LoopPresets3.h"
 #include "routing/LoopSession3.h"
+#include "support/RoutingGraph.h"
 
 // A routing session over a fake sound server: an input device "desk" whose third channel is named
 // Guitar, a 3-channel interface, two stereo outputs, and the canvas model over it.
@@ -30,21 +23,8 @@ using routing::LoopPatch3;
 using routing::LoopSession3;
 using routing::LoopSource3;
 
-template <class P>
-bool waitFor(P done, int ms = 5'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-struct TestSession : LoopSession3 {
-    using LoopSession3::LoopSession3;
-    using LoopSession3::setPhase;
-};
+using quillmar::test::TestSession;
+using quillmar::test::waitFor;
 
 // Live levels as a run would publish them.
 struct LevelModel : LoopCanvasModel3 {
@@ -57,30 +37,8 @@ struct LevelModel : LoopCanvasModel3 {
     const std::vector<float>& levels() const override { return fed; }
 };
 
-class NullDriver final : public appaudio::AppPlaybackDriver3 {
-public:
-    void createTap(const std::string&) override {}
-    void createAggregate(const std::string&) override {}
-    void install(const std::function<appaudio::PlaybackEffect3(double)>& factory,
-                 std::function<void(const std::string&)>) override {
-        effect_ = factory(48'000);
-    }
-    void begin() override {}
-    void end() override {}
-    void destroy() override {}
-
-private:
-    appaudio::PlaybackEffect3 effect_;
-};
-
-struct SessionFixture : ::testing::Test {
-    std::shared_ptr<platform::FakeAudio> audio = std::make_shared<platform::FakeAudio>();
-    std::shared_ptr<platform::FakeDesktopEntries> entries = std::make_shared<platform::FakeDesktopEntries>();
-    std::shared_ptr<platform::AudioSystem> previousAudio;
-    std::shared_ptr<platform::DesktopEntries> previousEntries;
-    platform::AudioGraph graph;
+struct SessionFixture : ::testing::Test, quillmar::test::RoutingGraph {
     platform::MemoryDefaults prefs;
-    fs::path leases;
     std::unique_ptr<TestSession> session;
     std::unique_ptr<LevelModel> model;
     bool wasEnglish = false;
@@ -88,20 +46,13 @@ struct SessionFixture : ::testing::Test {
     void SetUp() override {
         wasEnglish = frame::StudioLanguage::shared().english();
         frame::StudioLanguage::shared().setEnglish(true);
-        previousAudio = platform::installAudioSystem(audio);
-        previousEntries = platform::installDesktopEntries(entries);
-        std::string pattern = (fs::temp_directory_path() / "canvas-leases-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        leases = pattern;
-        fs::remove(routing::LoopPresets3::file());
         device(1, "desk", "Desk", "Audio/Source", {"FL", "FR", "Guitar", ""});
         device(2, "speakers", "Speakers", "Audio/Sink", {"FL", "FR"});
         device(3, "phones", "Phones", "Audio/Sink", {"FL", "FR"});
         device(4, "box", "Box", "Audio/Source", {"", "", ""});
         entries->addApp("org.example.player", "Player");
-        audio->setGraph(graph);
-        session = std::make_unique<TestSession>(prefs, leases);
-        session->playback().makeDriver = [] { return std::make_unique<NullDriver>(); };
+        publish();
+        session = quillmar::test::quietSession(prefs, leases);
         session->open();
         ASSERT_TRUE(session->ownsWorkspace()) << session->message();
         ASSERT_TRUE(waitFor([&] { return session->outputs().size() >= 2 && !session->inputs().empty(); }));
@@ -112,23 +63,7 @@ struct SessionFixture : ::testing::Test {
     void TearDown() override {
         model.reset();
         session.reset();
-        platform::installAudioSystem(previousAudio);
-        platform::installDesktopEntries(previousEntries);
-        fs::remove_all(leases);
-        fs::remove(routing::LoopPresets3::file());
         frame::StudioLanguage::shared().setEnglish(wasEnglish);
-    }
-    void device(std::uint32_t id, std::string name, std::string description, std::string mediaClass,
-                std::vector<std::string> positions) {
-        platform::AudioNodeInfo n;
-        n.id = id;
-        n.name = std::move(name);
-        n.description = std::move(description);
-        n.mediaClass = std::move(mediaClass);
-        n.channels = int(positions.size());
-        n.positions = std::move(positions);
-        n.rate = 48'000;
-        graph.nodes.push_back(n);
     }
 
     const routing::LoopGraph3& patch() const { return session->edits().patch.graph; }

@@ -1,12 +1,11 @@
 #pragma once
 
-// A playback desk over a fake sound server, fake application folders and a route driver that only
-// records, with real racks writing to the test's private data folder.
+// A playback desk over a fake sound server, fake application folders and a route driver that does
+// nothing, with real racks writing to the test's private data folder.
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <filesystem>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "appaudio/PlaybackProfiles3.h"
 #include "frame/StudioLanguage.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "support/RoutingGraph.h"
 
 namespace quillmar::companion::test {
 
@@ -27,32 +27,8 @@ using appaudio::PlaybackDesk3;
 using appaudio::PlaybackProfile3;
 using appaudio::PlaybackRack3;
 
-class RecordingDriver final : public appaudio::AppPlaybackDriver3 {
-public:
-    void createTap(const std::string&) override {}
-    void createAggregate(const std::string&) override {}
-    void install(const std::function<appaudio::PlaybackEffect3(double)>& factory,
-                 std::function<void(const std::string&)>) override {
-        effect_ = factory(48'000);
-    }
-    void begin() override {}
-    void end() override {}
-    void destroy() override {}
-
-private:
-    appaudio::PlaybackEffect3 effect_;
-};
-
-template <class P>
-bool waitFor(P done, int ms = 5'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using quillmar::test::NullDriver;
+using quillmar::test::waitFor;
 
 struct DeskFixture : ::testing::Test {
     appaudio::test::FakeServer server;
@@ -71,17 +47,14 @@ struct DeskFixture : ::testing::Test {
                  {"google-chrome", "Google Chrome"}})
             server.entries->add(entry(id, name));
         desk = std::make_unique<PlaybackDesk3>(prefs);
-        desk->makeDriver = [] { return std::make_unique<RecordingDriver>(); };
+        desk->makeDriver = [] { return std::make_unique<NullDriver>(); };
         desk->listPlayers = [this] {
             std::lock_guard guard(playersLock);
             return playing;
         };
     }
     void TearDown() override {
-        std::vector<std::string> ids;
-        for (const auto& [id, c] : desk->routes()) ids.push_back(id);
-        for (const auto& id : ids) desk->stop(id);
-        waitFor([&] { return desk->routes().empty(); });
+        quillmar::test::stopRoutes(*desk);
         desk.reset();
         frame::StudioLanguage::shared().setEnglish(false);
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// A real routing session over a fake sound server, fake application folders and a route driver that does
-// nothing, with the companion's views hosted in an offscreen sheet.
+// A real routing session over the shared fake routing graph (two outputs, three known players) and a
+// route driver that does nothing, with the companion's views hosted in an offscreen sheet.
 
 #include <gtest/gtest.h>
 
@@ -20,32 +20,16 @@
 #include "appaudio/PlaybackRack3.h"
 #include "frame/StudioLanguage.h"
 #include "frame_gui/Scene.h"
-#include "platform/appicons/fake/FakeDesktopEntries.h"
-#include "platform/audio/fake/FakeAudio.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
-#include "routing/LoopPresets3.h"
 #include "routing/LoopSession3.h"
+#include "support/RoutingGraph.h"
 
 namespace quillmar::companion::test {
 
 namespace fs = std::filesystem;
 using quillmar::testing::Scene;
 
-class NullDriver final : public appaudio::AppPlaybackDriver3 {
-public:
-    void createTap(const std::string&) override {}
-    void createAggregate(const std::string&) override {}
-    void install(const std::function<appaudio::PlaybackEffect3(double)>& factory,
-                 std::function<void(const std::string&)>) override {
-        effect_ = factory(48'000);
-    }
-    void begin() override {}
-    void end() override {}
-    void destroy() override {}
-
-private:
-    appaudio::PlaybackEffect3 effect_;
-};
+using quillmar::test::NullDriver;
 
 template <class P>
 bool waitFor(P done, int ms = 5'000) {
@@ -58,14 +42,8 @@ bool waitFor(P done, int ms = 5'000) {
     return true;
 }
 
-struct Mixer : ::testing::Test {
-    std::shared_ptr<platform::FakeAudio> audio = std::make_shared<platform::FakeAudio>();
-    std::shared_ptr<platform::FakeDesktopEntries> entries = std::make_shared<platform::FakeDesktopEntries>();
-    std::shared_ptr<platform::AudioSystem> previousAudio;
-    std::shared_ptr<platform::DesktopEntries> previousEntries;
-    platform::AudioGraph graph;
+struct Mixer : ::testing::Test, quillmar::test::RoutingGraph {
     platform::MemoryDefaults prefs;
-    fs::path leases;
     std::unique_ptr<routing::LoopSession3> session;
     std::mutex lock;
     std::vector<appaudio::AppEntry3> playing;
@@ -73,24 +51,17 @@ struct Mixer : ::testing::Test {
 
     void SetUp() override {
         frame::StudioLanguage::shared().setEnglish(true);
-        previousAudio = platform::installAudioSystem(audio);
-        previousEntries = platform::installDesktopEntries(entries);
-        std::string pattern = (fs::temp_directory_path() / "leases-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        leases = pattern;
         std::error_code ignored;
         fs::remove(appaudio::PlaybackProfiles3::defaultLocation(), ignored);
-        fs::remove(routing::LoopPresets3::file(), ignored);
-        device(2, "speakers", "Speakers", {"FL", "FR"});
-        device(4, "headset", "USB Headphones", {"FL", "FR"});
-        audio->setGraph(graph);
+        device(2, "speakers", "Speakers", "Audio/Sink", {"FL", "FR"});
+        device(4, "headset", "USB Headphones", "Audio/Sink", {"FL", "FR"});
+        publish();
         for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{
                  {"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}, {"spotify", "Spotify"}})
             entries->addApp(id, name);
         // No favourites stored: the rows are the playing applications.
         prefs.set(appaudio::PlaybackDesk3::favoriteKey, platform::DefaultsList{});
-        session = std::make_unique<routing::LoopSession3>(prefs, leases);
-        session->playback().makeDriver = [] { return std::make_unique<NullDriver>(); };
+        session = quillmar::test::quietSession<routing::LoopSession3>(prefs, leases);
         session->playback().listPlayers = [this] {
             ++lists;
             std::lock_guard guard(lock);
@@ -98,26 +69,9 @@ struct Mixer : ::testing::Test {
         };
     }
     void TearDown() override {
-        std::vector<std::string> ids;
-        for (const auto& r : session->playback().routes()) ids.push_back(r.first);
-        for (const auto& id : ids) session->playback().stop(id);
-        waitFor([&] { return session->playback().routes().empty(); });
+        quillmar::test::stopRoutes(session->playback());
         session.reset();
-        platform::installAudioSystem(previousAudio);
-        platform::installDesktopEntries(previousEntries);
-        fs::remove_all(leases);
         frame::StudioLanguage::shared().setEnglish(false);
-    }
-    void device(std::uint32_t id, std::string name, std::string description, std::vector<std::string> positions) {
-        platform::AudioNodeInfo n;
-        n.id = id;
-        n.name = std::move(name);
-        n.description = std::move(description);
-        n.mediaClass = "Audio/Sink";
-        n.channels = int(positions.size());
-        n.positions = std::move(positions);
-        n.rate = 48'000;
-        graph.nodes.push_back(n);
     }
     void play(std::vector<appaudio::AppEntry3> list) {
         std::lock_guard guard(lock);

@@ -7,7 +7,6 @@
 
 #include "SessionFixture.h"
 #include "companion/SendPanelView3.h"
-#include "platform/audio/VirtualDevices.h"
 #include "support/Screens.h"
 
 namespace quillmar::companion {
@@ -21,31 +20,8 @@ struct Send : test::Mixer {
         return sheet(true, skin, QStringLiteral("SendSheet.qml"));
     }
     void installBus() {
-        platform::AudioNodeInfo bus;
-        bus.id = 9;
-        bus.name = std::string(platform::virtualBusNode);
-        bus.model = std::string(platform::virtualBusModel);
-        bus.mediaClass = "Audio/Sink";
-        bus.channels = 2;
-        graph.nodes.push_back(bus);
-        audio->setGraph(graph);
-    }
-    // A running application with a client of its own and an output stream.
-    void runApp(std::int64_t pid, const std::string& id, const std::string& name) {
-        entries->addApp(id, name);
-        platform::AudioClientInfo c;
-        c.id = 1000 + std::uint32_t(graph.clients.size()) * 2;
-        c.pid = pid;
-        c.appId = id;
-        graph.clients.push_back(c);
-        platform::AudioNodeInfo n;
-        n.id = c.id + 1;
-        n.name = "stream." + std::to_string(n.id);
-        n.mediaClass = "Stream/Output/Audio";
-        n.client = c.id;
-        n.state = platform::NodeState::running;
-        graph.nodes.push_back(n);
-        audio->setGraph(graph);
+        virtualBus();
+        publish();
     }
     SendPanelView3* view(Scene& scene) { return scene.root()->findChild<SendPanelView3*>(QStringLiteral("sendView")); }
 };
@@ -72,7 +48,7 @@ TEST_F(Send, RefreshFindsTheDeviceAndNewApplications) {
     ASSERT_TRUE(waitFor([&] { return !session->busInstalled(); }));
     auto scene = panel();
     installBus();
-    runApp(4242, "obs", "OBS Studio");
+    app(4242, "obs", "OBS Studio");
     click(*scene, item(*scene, "refreshDevices"));
     EXPECT_EQ(scene->root()->property("closed").toInt(), 1);
     ASSERT_TRUE(waitFor([&] { return session->busInstalled(); }));
@@ -88,7 +64,7 @@ TEST_F(Send, RefreshFindsTheDeviceAndNewApplications) {
 
 TEST_F(Send, PickersAndFeedLine) {
     installBus();
-    runApp(4242, "obs", "OBS Studio");
+    app(4242, "obs", "OBS Studio");
     open();
     ASSERT_TRUE(waitFor([&] { return session->busInstalled(); }));
     session->listApps();
@@ -118,7 +94,7 @@ TEST_F(Send, PickersAndFeedLine) {
 // then tells of the shared bus, and its "Stop capture" ends the run.
 TEST_F(Send, StartAndShareRunsAndTheMixerStopsIt) {
     installBus();
-    runApp(4242, "obs", "OBS Studio");
+    app(4242, "obs", "OBS Studio");
     open();
     ASSERT_TRUE(waitFor([&] { return session->busInstalled(); }));
     session->listApps();
@@ -127,7 +103,7 @@ TEST_F(Send, StartAndShareRunsAndTheMixerStopsIt) {
     QProcess player;
     player.start(QStringLiteral("sleep"), {QStringLiteral("60")});
     ASSERT_TRUE(player.waitForStarted());
-    runApp(player.processId(), "mpv", "mpv Media Player");
+    app(player.processId(), "mpv", "mpv Media Player");
     session->listApps();
     ASSERT_TRUE(waitFor([&] { return session->apps().size() == 2; }));
     const auto mix = session->edits().patch.graph.buses[0].id;
@@ -158,7 +134,7 @@ TEST_F(Send, StartAndShareRunsAndTheMixerStopsIt) {
 }
 
 TEST_F(Send, Screens) {
-    runApp(4242, "obs", "OBS Studio");
+    app(4242, "obs", "OBS Studio");
     open();
     for (const bool installed : {false, true}) {
         if (installed) {

@@ -26,14 +26,13 @@
 #include "document/Vault3.h"
 #include "engine/Bounce3.h"
 #include "frame/StudioLanguage.h"
-#include "platform/appicons/fake/FakeDesktopEntries.h"
-#include "platform/audio/VirtualDevices.h"
 #include "platform/audio/fake/FakeInput.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "routing/LoopInsert3.h"
 #include "routing/LoopMixer3.h"
 #include "routing/LoopSession3.h"
 #include "routing/fake/FakeLoopPermission3.h"
+#include "support/RoutingGraph.h"
 #include "support/Tools.h"
 
 using namespace quillmar;
@@ -43,16 +42,7 @@ using quillmar::testing::TempFolder;
 
 namespace {
 
-template <class P>
-bool waitFor(P done, int ms = 5'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using quillmar::test::waitFor;
 
 void settle(int ms) {
     QElapsedTimer timer;
@@ -73,14 +63,8 @@ LoopTake3 take(const std::string& name, double seconds, std::int64_t frames = 4'
     return {Uuid::make(), name, Bytes(std::move(wav)), seconds};
 }
 
-struct Run : ::testing::Test {
-    std::shared_ptr<platform::FakeCaptureAudio> audio = std::make_shared<platform::FakeCaptureAudio>();
-    std::shared_ptr<platform::FakeDesktopEntries> entries = std::make_shared<platform::FakeDesktopEntries>();
-    std::shared_ptr<platform::AudioSystem> previousAudio;
-    std::shared_ptr<platform::DesktopEntries> previousEntries;
-    platform::AudioGraph graph;
+struct Run : ::testing::Test, test::CaptureRoutingGraph {
     platform::MemoryDefaults prefs;
-    TempFolder leases;
     TempFolder files;
     desk::testing::FakeDeskServices3 fakes;
     TempFolder vaultFolder;
@@ -89,24 +73,14 @@ struct Run : ::testing::Test {
     std::shared_ptr<desk::Desk3> desk;
     std::unique_ptr<LoopSession3> session;
     FakeLoopPermission3* permission = nullptr;
-    std::vector<std::unique_ptr<QProcess>> players;
 
     void SetUp() override {
         frame::StudioLanguage::shared().setEnglish(true);
-        previousAudio = platform::installAudioSystem(audio);
-        previousEntries = platform::installDesktopEntries(entries);
         device(1, "desk", "Desk", "Audio/Source", {"FL", "FR", "AUX2", "AUX3"});
         device(2, "speakers", "Speakers", "Audio/Sink", {"FL", "FR"});
-        platform::AudioNodeInfo bus;
-        bus.id = 9;
-        bus.name = std::string(platform::virtualBusNode);
-        bus.model = std::string(platform::virtualBusModel);
-        bus.mediaClass = "Audio/Sink";
-        bus.channels = 2;
-        bus.rate = 48'000;
-        graph.nodes.push_back(bus);
+        virtualBus(48'000);
         graph.defaultSink = "speakers";
-        audio->outputs.setGraph(graph);
+        publish();
 
         desk = desk::Desk3::make(vault, fakes.services());
         document::Opus twelve;
@@ -118,58 +92,15 @@ struct Run : ::testing::Test {
     void TearDown() override {
         session.reset();
         desk.reset();
-        for (auto& p : players) {
-            p->kill();
-            p->waitForFinished();
-        }
-        platform::installAudioSystem(previousAudio);
-        platform::installDesktopEntries(previousEntries);
         frame::StudioLanguage::shared().setEnglish(false);
     }
 
     std::unique_ptr<LoopSession3> make() {
-        auto s = std::make_unique<LoopSession3>(prefs, leases.path());
+        auto s = std::make_unique<LoopSession3>(prefs, leases);
         auto fake = std::make_unique<FakeLoopPermission3>();
         permission = fake.get();
         s->setPermission(std::move(fake));
         return s;
-    }
-    void device(std::uint32_t id, std::string name, std::string description, std::string mediaClass,
-                std::vector<std::string> positions) {
-        platform::AudioNodeInfo n;
-        n.id = id;
-        n.name = std::move(name);
-        n.description = std::move(description);
-        n.mediaClass = std::move(mediaClass);
-        n.channels = int(positions.size());
-        n.positions = std::move(positions);
-        n.rate = 48'000;
-        graph.nodes.push_back(n);
-    }
-    // A running application with a client of its own, one playing stream and a desktop entry; returns
-    // the stream's node.
-    std::uint32_t app(std::int64_t, const std::string& id, const std::string& name) {
-        // The capture watches the app's process, so it must be a live one.
-        auto process = std::make_unique<QProcess>();
-        process->start("sleep", {"60"});
-        EXPECT_TRUE(process->waitForStarted());
-        const std::int64_t pid = process->processId();
-        players.push_back(std::move(process));
-        entries->addApp(id, name);
-        platform::AudioClientInfo c;
-        c.id = 1000 + std::uint32_t(graph.clients.size()) * 2;
-        c.pid = pid;
-        c.appId = id;
-        graph.clients.push_back(c);
-        platform::AudioNodeInfo n;
-        n.id = c.id + 1;
-        n.name = "stream." + std::to_string(n.id);
-        n.mediaClass = "Stream/Output/Audio";
-        n.client = c.id;
-        n.state = platform::NodeState::running;
-        graph.nodes.push_back(n);
-        audio->outputs.setGraph(graph);
-        return n.id;
     }
     void opened() {
         session->open();
@@ -198,7 +129,7 @@ struct Run : ::testing::Test {
 
 TEST_F(Run, RecordsAnAppIntoATakeAndReleasesTheLease) {
     opened();
-    app(4242, "org.example.Player", "Player");
+    liveApp("org.example.Player", "Player");
     cable(LoopSource3::application("org.example.Player", 0));
     cable(LoopSource3::application("org.example.Player", 1));
     std::vector<LoopSession3::Phase> phases;
@@ -247,8 +178,8 @@ TEST_F(Run, RecordsAnAppIntoATakeAndReleasesTheLease) {
 
 TEST_F(Run, CapturesAppsInIdOrderOrTheWholeSystemOnce) {
     opened();
-    const auto zeta = app(4242, "org.example.Zeta", "Zeta");
-    const auto alpha = app(4243, "org.example.Alpha", "Alpha");
+    const auto zeta = liveApp("org.example.Zeta", "Zeta");
+    const auto alpha = liveApp("org.example.Alpha", "Alpha");
     cable(LoopSource3::application("org.example.Zeta", 0));
     cable(LoopSource3::application("org.example.Alpha", 0));
     session->start(nullptr, std::nullopt);
@@ -276,7 +207,7 @@ TEST_F(Run, CapturesAppsInIdOrderOrTheWholeSystemOnce) {
 
 TEST_F(Run, RefusalsLeaveTheSessionIdle) {
     opened();
-    app(4242, "org.example.Player", "Player");
+    liveApp("org.example.Player", "Player");
     cable(LoopSource3::application("org.example.Player", 0));
 
     // Seven recording buses against the project's tracks: 89 + 7 fits, 90 + 7 does not.
@@ -384,7 +315,7 @@ TEST_F(Run, RecordsAnInterfaceChannelAndMonitorsIt) {
 
 TEST_F(Run, ABrokenCaptureEndsTheRunOnceAndKeepsItsTakes) {
     opened();
-    app(4242, "org.example.Player", "Player");
+    liveApp("org.example.Player", "Player");
     cable(LoopSource3::application("org.example.Player", 0));
     session->start(nullptr, std::nullopt);
     ASSERT_TRUE(running()) << session->message();
@@ -403,8 +334,8 @@ TEST_F(Run, ABrokenCaptureEndsTheRunOnceAndKeepsItsTakes) {
 TEST_F(Run, PublishesABusOnTheVirtualBusDuringTheRun) {
     opened();
     ASSERT_TRUE(waitFor([&] { return session->busInstalled(); }));
-    app(4242, "org.example.Player", "Player");
-    app(4243, "org.example.Call", "Call");
+    liveApp("org.example.Player", "Player");
+    liveApp("org.example.Call", "Call");
     cable(LoopSource3::application("org.example.Player", 0));
     const LoopPublish3 publication{mix(), "org.example.Call"};
     session->start(nullptr, publication);
@@ -419,7 +350,7 @@ TEST_F(Run, PublishesABusOnTheVirtualBusDuringTheRun) {
 
 TEST_F(Run, AFullRecordingEndsTheRunAndKeepsItsTake) {
     opened();
-    app(4242, "org.example.Player", "Player");
+    liveApp("org.example.Player", "Player");
     cable(LoopSource3::application("org.example.Player", 0));
     desk->seek(47.6);  // 0.25 s before the project's end
     session->start(desk.get(), std::nullopt);
@@ -455,7 +386,7 @@ TEST_F(Run, AnInterfaceThatLeavesEndsTheRunOnceAndKeepsItsTake) {
 
 TEST_F(Run, ClosingTheWindowStopsTheRunAndThenCloses) {
     opened();
-    app(4242, "org.example.Player", "Player");
+    liveApp("org.example.Player", "Player");
     cable(LoopSource3::application("org.example.Player", 0));
     session->start(nullptr, std::nullopt);
     ASSERT_TRUE(running()) << session->message();
@@ -469,7 +400,7 @@ TEST_F(Run, StopOutsideARunAndAStopWhileStoppingChangeNothing) {
     opened();
     session->stop("ignored");
     EXPECT_EQ(session->message(), "");
-    app(4242, "org.example.Player", "Player");
+    liveApp("org.example.Player", "Player");
     cable(LoopSource3::application("org.example.Player", 0));
     session->start(nullptr, std::nullopt);
     ASSERT_TRUE(running());
@@ -498,7 +429,7 @@ TEST_F(Run, TakeLengthLimits) {
 
 TEST_F(Run, HeldTakesCloseTheEditGateUntilReleased) {
     opened();
-    app(4242, "org.example.Player", "Player");
+    liveApp("org.example.Player", "Player");
     cable(LoopSource3::application("org.example.Player", 0));
     session->start(nullptr, std::nullopt);
     ASSERT_TRUE(running());
@@ -518,7 +449,7 @@ TEST_F(Run, HeldTakesCloseTheEditGateUntilReleased) {
     EXPECT_EQ(session->phase(), LoopSession3::Phase::idle);
     session->setMonitor(mix(), "speakers");
     EXPECT_FALSE(session->edits().patch.monitored());
-    app(4243, "org.example.Other", "Other");
+    liveApp("org.example.Other", "Other");
     session->listApps();
     EXPECT_EQ(session->apps().size(), 1u);
     session->discard();
@@ -532,7 +463,7 @@ TEST_F(Run, ExportRecordsAndTheCheckOfExportedFiles) {
     opened();
     const LoopTake3 a = take("A", 0.1);
     // Two buses, two takes.
-    app(4242, "org.example.Player", "Player");
+    liveApp("org.example.Player", "Player");
     session->edit([](LoopPatch3& p) {
         p.graph.buses.push_back(LoopBus3::make("B"));
         p.connect(LoopSource3::application("org.example.Player", 0), p.graph.buses[0].id);
@@ -598,7 +529,7 @@ TEST_F(Run, ExportRecordsAndTheCheckOfExportedFiles) {
 
 TEST_F(Run, InsertsTheTakesOfARunAtTheSelectionInOneStep) {
     opened();
-    app(4242, "org.example.Player", "Player");
+    liveApp("org.example.Player", "Player");
     cable(LoopSource3::application("org.example.Player", 0));
     desk->seek(8);
     session->start(desk.get(), std::nullopt);
@@ -627,7 +558,7 @@ TEST_F(Run, InsertsTheTakesOfARunAtTheSelectionInOneStep) {
 
 TEST_F(Run, AnInsertIntoAChangedProjectKeepsTheTakes) {
     opened();
-    app(4242, "org.example.Player", "Player");
+    liveApp("org.example.Player", "Player");
     cable(LoopSource3::application("org.example.Player", 0));
     session->start(desk.get(), std::nullopt);
     ASSERT_TRUE(running()) << session->message();

@@ -12,9 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 
-#include "appaudio/AppPlayback3.h"
 #include "appaudio/PlaybackRack3.h"
 #include "core/Failure.h"
 #include "desk/Desk3.h"
@@ -24,13 +22,11 @@
 #include "core/Lang.h"
 #include "devices/CaptureLease3.h"
 #include "frame/StudioLanguage.h"
-#include "platform/appicons/fake/FakeDesktopEntries.h"
-#include "platform/audio/VirtualDevices.h"
-#include "platform/audio/fake/FakeAudio.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "quillmar/AppIds.h"
 #include "routing/LoopPresets3.h"
 #include "routing/LoopSession3.h"
+#include "support/RoutingGraph.h"
 
 using namespace quillmar;
 using namespace quillmar::routing;
@@ -38,16 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class P>
-bool waitFor(P done, int ms = 5'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using quillmar::test::TestSession;
+using quillmar::test::waitFor;
 
 void settle(int ms = 150) {
     QElapsedTimer timer;
@@ -55,109 +43,27 @@ void settle(int ms = 150) {
     while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// The phase is the run's to move; the tests move it by hand.
-struct TestSession : LoopSession3 {
-    using LoopSession3::LoopSession3;
-    using LoopSession3::setPhase;
-};
-
-// A route driver that does nothing, so app playback routes start and stop at once.
-class NullDriver final : public appaudio::AppPlaybackDriver3 {
-public:
-    void createTap(const std::string&) override {}
-    void createAggregate(const std::string&) override {}
-    void install(const std::function<appaudio::PlaybackEffect3(double)>& factory,
-                 std::function<void(const std::string&)>) override {
-        effect_ = factory(48'000);
-    }
-    void begin() override {}
-    void end() override {}
-    void destroy() override {}
-
-private:
-    appaudio::PlaybackEffect3 effect_;
-};
-
-struct Session : ::testing::Test {
-    std::shared_ptr<platform::FakeAudio> audio = std::make_shared<platform::FakeAudio>();
-    std::shared_ptr<platform::FakeDesktopEntries> entries = std::make_shared<platform::FakeDesktopEntries>();
-    std::shared_ptr<platform::AudioSystem> previousAudio;
-    std::shared_ptr<platform::DesktopEntries> previousEntries;
-    platform::AudioGraph graph;
+struct Session : ::testing::Test, test::RoutingGraph {
     platform::MemoryDefaults prefs;
-    fs::path leases;
     std::unique_ptr<TestSession> session;
 
     void SetUp() override {
         frame::StudioLanguage::shared().setEnglish(true);
-        previousAudio = platform::installAudioSystem(audio);
-        previousEntries = platform::installDesktopEntries(entries);
-        std::string pattern = (fs::temp_directory_path() / "leases-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        leases = pattern;
-        fs::remove(LoopPresets3::file());
-
         device(1, "desk", "Desk", "Audio/Source", {"FL", "FR", "AUX2", "AUX3"});
         device(2, "speakers", "Speakers", "Audio/Sink", {"FL", "FR"});
         device(3, "mono", "Mono", "Audio/Sink", {"MONO"});
         device(4, "desk-out", "Desk Out", "Audio/Sink", {"FL", "FR"});
-        platform::AudioNodeInfo bus;
-        bus.id = 9;
-        bus.name = std::string(platform::virtualBusNode);
-        bus.model = std::string(platform::virtualBusModel);
-        bus.mediaClass = "Audio/Sink";
-        bus.channels = 2;
-        graph.nodes.push_back(bus);
-        audio->setGraph(graph);
+        virtualBus();
+        publish();
         session = make();
     }
     void TearDown() override {
-        if (session) {
-            for (const auto& id : routed()) session->playback().stop(id);
-            waitFor([&] { return session->playback().routes().empty(); });
-        }
+        if (session) test::stopRoutes(session->playback());
         session.reset();
-        platform::installAudioSystem(previousAudio);
-        platform::installDesktopEntries(previousEntries);
-        fs::remove_all(leases);
-        fs::remove(LoopPresets3::file());
         frame::StudioLanguage::shared().setEnglish(false);
     }
 
-    std::unique_ptr<TestSession> make() {
-        auto s = std::make_unique<TestSession>(prefs, leases);
-        s->playback().makeDriver = [] { return std::make_unique<NullDriver>(); };
-        return s;
-    }
-    void device(std::uint32_t id, std::string name, std::string description, std::string mediaClass,
-                std::vector<std::string> positions) {
-        platform::AudioNodeInfo n;
-        n.id = id;
-        n.name = std::move(name);
-        n.description = std::move(description);
-        n.mediaClass = std::move(mediaClass);
-        n.channels = int(positions.size());
-        n.positions = std::move(positions);
-        n.rate = 48'000;
-        graph.nodes.push_back(n);
-    }
-    // A running application with a client of its own and a desktop entry.
-    void app(std::int64_t pid, const std::string& id, const std::string& name) {
-        entries->addApp(id, name);
-        platform::AudioClientInfo c;
-        c.id = 1000 + std::uint32_t(graph.clients.size()) * 2;
-        c.pid = pid;
-        c.appId = id;
-        graph.clients.push_back(c);
-        platform::AudioNodeInfo n;
-        n.id = c.id + 1;
-        n.name = "stream." + std::to_string(n.id);
-        n.mediaClass = "Stream/Output/Audio";
-        n.client = c.id;
-        n.state = platform::NodeState::running;
-        graph.nodes.push_back(n);
-        audio->setGraph(graph);
-    }
+    std::unique_ptr<TestSession> make() { return test::quietSession(prefs, leases); }
     std::vector<std::string> routed() {
         std::vector<std::string> out;
         for (const auto& r : session->playback().routes()) out.push_back(r.first);

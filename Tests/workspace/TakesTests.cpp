@@ -22,12 +22,11 @@
 #include "frame/AudioTermination3.h"
 #include "frame/StudioLanguage.h"
 #include "frame_gui/Scene.h"
-#include "platform/appicons/fake/FakeDesktopEntries.h"
-#include "platform/audio/VirtualDevices.h"
 #include "platform/audio/fake/FakeInput.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "routing/LoopSession3.h"
 #include "routing/fake/FakeLoopPermission3.h"
+#include "support/RoutingGraph.h"
 #include "support/Screens.h"
 #include "support/Tools.h"
 
@@ -39,16 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class P>
-bool waitUntil(P done, int ms = 5'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using quillmar::test::waitFor;
 
 QQuickItem* findShown(QQuickItem* item, const QString& name) {
     if (!item->isVisible()) return nullptr;
@@ -58,14 +48,8 @@ QQuickItem* findShown(QQuickItem* item, const QString& name) {
     return nullptr;
 }
 
-struct Takes : ::testing::Test {
-    std::shared_ptr<platform::FakeCaptureAudio> audio = std::make_shared<platform::FakeCaptureAudio>();
-    std::shared_ptr<platform::FakeDesktopEntries> entries = std::make_shared<platform::FakeDesktopEntries>();
-    std::shared_ptr<platform::AudioSystem> previousAudio;
-    std::shared_ptr<platform::DesktopEntries> previousEntries;
-    platform::AudioGraph graph;
+struct Takes : ::testing::Test, test::CaptureRoutingGraph {
     platform::MemoryDefaults prefs;
-    TempFolder leases;
     TempFolder files;
     desk::testing::FakeDeskServices3 fakes;
     TempFolder vaultFolder;
@@ -73,58 +57,27 @@ struct Takes : ::testing::Test {
         std::make_shared<document::Vault3>(vaultFolder.path(), document::Vault3::studioByteLimit);
     std::shared_ptr<desk::Desk3> desk;
     std::unique_ptr<LoopSession3> session;
-    std::unique_ptr<QProcess> player;
     std::unique_ptr<Scene> scene;
 
     void SetUp() override {
         frame::StudioLanguage::shared().setEnglish(true);
-        previousAudio = platform::installAudioSystem(audio);
-        previousEntries = platform::installDesktopEntries(entries);
-        platform::AudioNodeInfo speakers;
-        speakers.id = 2;
-        speakers.name = "speakers";
-        speakers.description = "Speakers";
-        speakers.mediaClass = "Audio/Sink";
-        speakers.channels = 2;
-        speakers.positions = {"FL", "FR"};
-        speakers.rate = 48'000;
-        graph.nodes.push_back(speakers);
+        device(2, "speakers", "Speakers", "Audio/Sink", {"FL", "FR"});
         graph.defaultSink = "speakers";
         // A playing app whose two sides feed the one bus.
-        player = std::make_unique<QProcess>();
-        player->start("sleep", {"60"});
-        ASSERT_TRUE(player->waitForStarted());
-        entries->addApp("org.example.Player", "Player");
-        platform::AudioClientInfo c;
-        c.id = 1000;
-        c.pid = player->processId();
-        c.appId = "org.example.Player";
-        graph.clients.push_back(c);
-        platform::AudioNodeInfo n;
-        n.id = 1001;
-        n.name = "stream.1001";
-        n.mediaClass = "Stream/Output/Audio";
-        n.client = c.id;
-        n.state = platform::NodeState::running;
-        graph.nodes.push_back(n);
-        audio->outputs.setGraph(graph);
+        liveApp("org.example.Player", "Player");
 
         desk = desk::Desk3::make(vault, fakes.services());
         document::Opus twelve;
         twelve.bars.set(std::vector<document::Bar3>(12));
         desk->install(twelve.checked(), document::StudioAction3::project);
         ASSERT_EQ(desk->error(), "");
-        session = std::make_unique<LoopSession3>(prefs, leases.path());
+        session = std::make_unique<LoopSession3>(prefs, leases);
         session->setPermission(std::make_unique<FakeLoopPermission3>());
     }
     void TearDown() override {
         scene.reset();
         session.reset();
         desk.reset();
-        player->kill();
-        player->waitForFinished();
-        platform::installAudioSystem(previousAudio);
-        platform::installDesktopEntries(previousEntries);
         frame::StudioLanguage::shared().setEnglish(false);
     }
 
@@ -134,7 +87,7 @@ struct Takes : ::testing::Test {
         if (!window) properties.insert("desk", QVariant::fromValue<QObject*>(desk.get()));
         scene = std::make_unique<Scene>(sheet, properties);
         ASSERT_TRUE(session->ownsWorkspace()) << session->message();
-        waitUntil([&] { return !session->outputs().empty(); }, 2'000);
+        waitFor([&] { return !session->outputs().empty(); }, 2'000);
         session->edit([&](LoopPatch3& p) {
             p.connect(LoopSource3::application("org.example.Player", 0), p.graph.buses[0].id);
             p.connect(LoopSource3::application("org.example.Player", 1), p.graph.buses[0].id);
@@ -159,7 +112,7 @@ struct Takes : ::testing::Test {
         const bool english = frame::StudioLanguage::shared().english();
         ASSERT_EQ(text("audio.transport"), english ? "Start" : "启动");
         click("audio.transport");
-        ASSERT_TRUE(waitUntil([&] { return session->phase() == LoopSession3::Phase::running; })) << session->message();
+        ASSERT_TRUE(waitFor([&] { return session->phase() == LoopSession3::Phase::running; })) << session->message();
         scene->settle(100);
         EXPECT_EQ(text("audio.transport"), english ? "Stop" : "停止");
         EXPECT_FALSE(visible("audio.virtualBus"));
@@ -170,8 +123,8 @@ struct Takes : ::testing::Test {
             scene->settle(200);
         }
         click("audio.transport");
-        ASSERT_TRUE(waitUntil([&] { return session->phase() == LoopSession3::Phase::idle; }));
-        ASSERT_TRUE(waitUntil([&] { return !session->takes().empty(); }));
+        ASSERT_TRUE(waitFor([&] { return session->phase() == LoopSession3::Phase::idle; }));
+        ASSERT_TRUE(waitFor([&] { return !session->takes().empty(); }));
         scene->settle(150);
     }
 };
@@ -201,7 +154,7 @@ TEST_F(Takes, TheWindowRecordsExportsAndFinishes) {
     ASSERT_TRUE(visible("audio.done"));
     EXPECT_FALSE(visible("audio.clear"));
     click("audio.done");
-    ASSERT_TRUE(waitUntil([&] { return session->takes().empty(); })) << session->message();
+    ASSERT_TRUE(waitFor([&] { return session->takes().empty(); })) << session->message();
     scene->settle(150);
     EXPECT_TRUE(visible("audio.transport"));
     EXPECT_EQ(text("audio.transport"), "Start");
@@ -225,7 +178,7 @@ TEST_F(Takes, QuittingWithATakeHeldAsksAndOnlyDiscardDropsIt) {
     EXPECT_EQ(session->takes().size(), 1u);
 
     // A session holding takes keeps the guard from another one.
-    LoopSession3 other(prefs, leases.path());
+    LoopSession3 other(prefs, leases);
     termination.attach(&other, true);
     EXPECT_EQ(termination.session(), session.get());
 
@@ -277,12 +230,12 @@ TEST_F(Takes, AddToProjectWithoutAnInsertionPointKeepsTheTakes) {
     show(false);
     // A run started without the project remembers no insertion point.
     session->start(nullptr, std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return session->phase() == LoopSession3::Phase::running; })) << session->message();
+    ASSERT_TRUE(waitFor([&] { return session->phase() == LoopSession3::Phase::running; })) << session->message();
     audio->outputs.appCaptures()[0]->deliver(platform::interleavedBlock(
         std::vector<float>(24'000, 0.5f), std::vector<float>(24'000, 0.25f), std::int64_t(hostTime())));
     scene->settle(300);
     session->stop(std::string());
-    ASSERT_TRUE(waitUntil([&] { return !session->takes().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !session->takes().empty(); }));
     scene->settle(150);
     click("audio.addToProject");
     EXPECT_EQ(session->takes().size(), 1u);
@@ -333,7 +286,7 @@ TEST_F(Takes, Screenshots) {
                 session->discard();
                 scene.reset();
                 session->close();
-                session = std::make_unique<LoopSession3>(prefs, leases.path());
+                session = std::make_unique<LoopSession3>(prefs, leases);
                 session->setPermission(std::make_unique<FakeLoopPermission3>());
             }
 }

@@ -13,19 +13,18 @@
 #include <filesystem>
 #include <memory>
 
-#include "appaudio/AppPlayback3.h"
 #include "appaudio/PlaybackRack3.h"
 #include "frame/EditCommands3.h"
 #include "frame/StudioLanguage.h"
 #include "frame_gui/Scene.h"
 #include "platform/appicons/DesktopEntries.h"
-#include "platform/appicons/fake/FakeDesktopEntries.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/VirtualDevices.h"
 #include "platform/audio/fake/FakeAudio.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "routing/LoopPresets3.h"
 #include "routing/LoopSession3.h"
+#include "support/RoutingGraph.h"
 #include "support/Screens.h"
 #include "workspace/WorkspaceTexts3.h"
 
@@ -36,16 +35,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class P>
-bool waitFor(P done, int ms = 5'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using quillmar::test::TestSession;
+using quillmar::test::waitFor;
 
 // Searches the whole window, popups and dialogs included; only visible items when `shown`.
 QQuickItem* search(QQuickItem* item, const QString& name, bool shown) {
@@ -65,100 +56,25 @@ QQuickItem* submenuItem(QQuickItem* item, const QString& name) {
     return nullptr;
 }
 
-// A route driver that does nothing, so app playback routes start and stop at once.
-class NullDriver final : public appaudio::AppPlaybackDriver3 {
-public:
-    void createTap(const std::string&) override {}
-    void createAggregate(const std::string&) override {}
-    void install(const std::function<appaudio::PlaybackEffect3(double)>& factory,
-                 std::function<void(const std::string&)>) override {
-        effect_ = factory(48'000);
-    }
-    void begin() override {}
-    void end() override {}
-    void destroy() override {}
-
-private:
-    appaudio::PlaybackEffect3 effect_;
-};
-
-// The phase is the run's to move; the tests move it by hand.
-struct TestSession : LoopSession3 {
-    using LoopSession3::LoopSession3;
-    using LoopSession3::setPhase;
-};
-
-struct Workspace : ::testing::Test {
-    std::shared_ptr<platform::FakeAudio> audio = std::make_shared<platform::FakeAudio>();
-    std::shared_ptr<platform::FakeDesktopEntries> entries = std::make_shared<platform::FakeDesktopEntries>();
-    std::shared_ptr<platform::AudioSystem> previousAudio;
-    std::shared_ptr<platform::DesktopEntries> previousEntries;
-    platform::AudioGraph graph;
+struct Workspace : ::testing::Test, test::RoutingGraph {
     platform::MemoryDefaults prefs;
-    fs::path leases;
     std::unique_ptr<TestSession> session;
     std::unique_ptr<Scene> scene;
 
     void SetUp() override {
         frame::StudioLanguage::shared().setEnglish(true);
-        previousAudio = platform::installAudioSystem(audio);
-        previousEntries = platform::installDesktopEntries(entries);
-        std::string pattern = (fs::temp_directory_path() / "workspace-leases-XXXXXX").string();
-        ASSERT_TRUE(mkdtemp(pattern.data()));
-        leases = pattern;
-        fs::remove(LoopPresets3::file());
         device(1, "desk", "Desk", "Audio/Source", {"FL", "FR", "AUX2", "AUX3"});
         device(2, "speakers", "Speakers", "Audio/Sink", {"FL", "FR"});
         device(3, "mono", "Mono", "Audio/Sink", {"MONO"});
         device(4, "phones", "Phones", "Audio/Sink", {"FL", "FR"});
-        audio->setGraph(graph);
-        session = std::make_unique<TestSession>(prefs, leases);
-        session->playback().makeDriver = [] { return std::make_unique<NullDriver>(); };
+        publish();
+        session = test::quietSession(prefs, leases);
     }
     void TearDown() override {
         scene.reset();
-        if (session) {
-            std::vector<std::string> ids;
-            for (const auto& r : session->playback().routes()) ids.push_back(r.first);
-            for (const auto& id : ids) session->playback().stop(id);
-            waitFor([&] { return session->playback().routes().empty(); });
-        }
+        if (session) test::stopRoutes(session->playback());
         session.reset();
-        platform::installAudioSystem(previousAudio);
-        platform::installDesktopEntries(previousEntries);
-        fs::remove_all(leases);
-        fs::remove(LoopPresets3::file());
         frame::StudioLanguage::shared().setEnglish(false);
-    }
-    void device(std::uint32_t id, std::string name, std::string description, std::string mediaClass,
-                std::vector<std::string> positions) {
-        platform::AudioNodeInfo n;
-        n.id = id;
-        n.name = std::move(name);
-        n.description = std::move(description);
-        n.mediaClass = std::move(mediaClass);
-        n.channels = int(positions.size());
-        n.positions = std::move(positions);
-        n.rate = 48'000;
-        graph.nodes.push_back(n);
-    }
-
-    // A running application with a client of its own and a desktop entry.
-    void app(std::int64_t pid, const std::string& id, const std::string& name) {
-        entries->addApp(id, name);
-        platform::AudioClientInfo c;
-        c.id = 1000 + std::uint32_t(graph.clients.size()) * 2;
-        c.pid = pid;
-        c.appId = id;
-        graph.clients.push_back(c);
-        platform::AudioNodeInfo n;
-        n.id = c.id + 1;
-        n.name = "stream." + std::to_string(n.id);
-        n.mediaClass = "Stream/Output/Audio";
-        n.client = c.id;
-        n.state = platform::NodeState::running;
-        graph.nodes.push_back(n);
-        audio->setGraph(graph);
     }
     void show(bool window = true, QVariantMap more = {}) {
         more.insert("session", QVariant::fromValue<QObject*>(session.get()));
