@@ -5,47 +5,15 @@ name, value and child count, runs its increase action and prints, as JSON, what 
 import json
 import sys
 import time
+from pathlib import Path
 
-import pyatspi
+# The shared reader beside the session script; no bytecode cache in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support" / "atspi"))
+import reader  # noqa: E402
 
-pid = int(sys.argv[1])
-
-
-def application():
-    for _ in range(200):
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            try:
-                if app is not None and app.get_process_id() == pid:
-                    return app
-            except Exception:
-                pass
-        time.sleep(0.1)
-    return None
-
-
-def walk(node, out, depth=0):
-    if node is None or depth > 60:
-        return
-    out.append(node)
-    try:
-        count = node.childCount
-    except Exception:
-        return
-    for i in range(count):
-        try:
-            walk(node.getChildAtIndex(i), out, depth + 1)
-        except Exception:
-            pass
-
-
-app = application()
-if app is None:
-    print(json.dumps({"error": "no application with pid %d" % pid}))
-    sys.exit(0)
-
-nodes = []
-walk(app, nodes)
+app = reader.application_from_argv()
+nodes = reader.nodes(app)
 faders = [n for n in nodes if n.name == "Gain"]
 if not faders:
     print(json.dumps({"error": "no element named Gain", "names": [n.name for n in nodes]}))

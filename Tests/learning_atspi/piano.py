@@ -7,39 +7,16 @@ import json
 import re
 import sys
 import time
+from pathlib import Path
 
 import pyatspi
 
-pid = int(sys.argv[1])
+# The shared reader beside the session script; no bytecode cache in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support" / "atspi"))
+import reader  # noqa: E402
+
 KEY = re.compile(r"^[A-G]\u266f?-?\d+, ")
-
-
-def application():
-    for _ in range(200):
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            try:
-                if app is not None and app.get_process_id() == pid:
-                    return app
-            except Exception:
-                pass
-        time.sleep(0.1)
-    return None
-
-
-def walk(node, out, depth=0):
-    if node is None or depth > 60:
-        return
-    out.append(node)
-    try:
-        count = node.childCount
-    except Exception:
-        return
-    for i in range(count):
-        try:
-            walk(node.getChildAtIndex(i), out, depth + 1)
-        except Exception:
-            pass
 
 
 def describe(node):
@@ -57,13 +34,8 @@ def describe(node):
     return entry
 
 
-app = application()
-if app is None:
-    print(json.dumps({"error": "no application with pid %d" % pid}))
-    sys.exit(0)
-
-nodes = []
-walk(app, nodes)
+app = reader.application_from_argv()
+nodes = reader.nodes(app)
 keys = [n for n in nodes if n.name and KEY.match(n.name)]
 result = {"keys": [describe(n) for n in keys], "invoked": False, "status": []}
 for node in keys:
@@ -74,7 +46,6 @@ for node in keys:
                 result["invoked"] = bool(action.doAction(i))
         break
 time.sleep(1.0)
-nodes = []
-walk(app, nodes)
+nodes = reader.nodes(app)
 result["status"] = [n.name for n in nodes if n.name and n.name.startswith("Play note")]
 print(json.dumps(result))
