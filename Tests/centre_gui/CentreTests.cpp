@@ -30,21 +30,15 @@
 #include "support/EventLoop.h"
 #include "support/Screens.h"
 
+#include "SheetFixture.h"
+
 namespace quillmar::learning {
 namespace {
 
 namespace fs = std::filesystem;
 using quillmar::testing::English;
 using quillmar::testing::Scene;
-
-engine::Bounce3 silence() {
-    engine::Bounce3 mix;
-    mix.left.assign(441, 0.0f);
-    mix.right.assign(441, 0.0f);
-    mix.lufs = -70;
-    mix.peakDB = -70;
-    return mix;
-}
+using fixture::Library;
 
 std::string shell(const std::string& command) {
     std::string out;
@@ -55,21 +49,6 @@ std::string shell(const std::string& command) {
     pclose(pipe);
     return out;
 }
-
-struct Library {
-    platform::TemporaryFolder temporary{"quillmar-centre-gui"};
-    fs::path folder = temporary.path() / "PracticePieces";
-    int seconds = 0;
-    std::shared_ptr<PracticeLibrary3> library;
-    explicit Library(std::optional<fs::path> at = std::nullopt) {
-        library = std::make_shared<PracticeLibrary3>(std::make_shared<document::Vault3>(
-            at.value_or(folder), document::Vault3::studioByteLimit,
-            [this] { return document::Vault3::Moment{2027, 1, 1, 4, 0, seconds++}; }));
-        setPracticeLibrary3(library);
-    }
-    ~Library() { setPracticeLibrary3(nullptr); }
-    std::vector<fs::path> list() const { return library->vault().io().sync([&] { return library->list(); }); }
-};
 
 // Settings of its own for each centre.
 struct Settings {
@@ -90,55 +69,21 @@ struct Settings {
     }
 };
 
-struct Centre {
+struct Centre : fixture::Sheet {
     Settings settings;
     Library library;
-    desk::testing::FakeDeskServices3 fakes;
-    std::unique_ptr<Scene> scene;
 
     explicit Centre(QVariantMap properties = {}, QString done = {}, QString recent = {}) {
-        fakes.renderer->setImmediate(silence());
-        setExerciseServices3(fakes.services());
         if (!done.isEmpty()) Settings::write(progressDoneKey, done);
         if (!recent.isEmpty()) Settings::write(progressCurrentKey, recent);
         if (!properties.contains("skin")) properties.insert("skin", QStringLiteral("classic"));
-        scene = std::make_unique<Scene>(QStringLiteral("CentreSheet.qml"), properties);
+        show(QStringLiteral("CentreSheet.qml"), properties);
     }
-    ~Centre() {
-        scene.reset();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        setExerciseServices3(std::nullopt);
-    }
+    ~Centre() { close(); }
     LearningPathModel3& model() {
         return *scene->find("centre")->property("model").value<LearningPathModel3*>();
     }
     QObject* host() { return scene->root()->property("host").value<QObject*>(); }
-    QQuickItem* item(const QString& name) { return Scene::searchVisible(scene->view().contentItem(), name); }
-    QQuickItem* item(const char* name) { return item(QString::fromLatin1(name)); }
-    bool shown(const char* name) { return item(name) != nullptr; }
-    QString text(const char* name) {
-        QQuickItem* it = item(name);
-        return it ? it->property("text").toString() : QString();
-    }
-    void click(const QString& name) {
-        QQuickItem* it = item(name);
-        ASSERT_NE(it, nullptr) << name.toStdString();
-        // Rows further down the index are scrolled into view first.
-        for (QQuickItem* p = it->parentItem(); p; p = p->parentItem()) {
-            if (auto* flick = qobject_cast<QQuickItem*>(p); flick && flick->inherits("QQuickFlickable")) {
-                const QPointF top = it->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
-                const double y = std::max(0.0, std::min(top.y() - 40, flick->property("contentHeight").toDouble() - flick->height()));
-                flick->setProperty("contentY", y);
-                scene->settle();
-                break;
-            }
-        }
-        const QPointF at = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
-        QTest::mouseClick(&scene->view(), Qt::LeftButton, {}, at.toPoint());
-        QTest::qWait(40);
-    }
-    void click(const char* name) { click(QString::fromLatin1(name)); }
     // An edit on the lesson desk, as the learner's tool would make.
     void editLesson() {
         LessonExercise3* ex = model().exercise();

@@ -12,16 +12,14 @@
 #include <memory>
 
 #include "desk/Desk3.h"
-#include "desk/fake/FakeDeskServices3.h"
-#include "document/Vault3.h"
 #include "frame/FocusRegistry3.h"
 #include "frame_gui/Scene.h"
 #include "learning/DuetSession3.h"
 #include "learning/DuetView3.h"
-#include "learning/PracticeLibrary3.h"
-#include "platform/defaults/Folders.h"
 #include "support/EventLoop.h"
 #include "support/Screens.h"
+
+#include "SheetFixture.h"
 
 namespace quillmar::learning {
 namespace {
@@ -29,69 +27,22 @@ namespace {
 namespace fs = std::filesystem;
 using quillmar::testing::English;
 using quillmar::testing::Scene;
+using fixture::Library;
 
-engine::Bounce3 silence() {
-    engine::Bounce3 mix;
-    mix.left.assign(441, 0.0f);
-    mix.right.assign(441, 0.0f);
-    mix.lufs = -70;
-    mix.peakDB = -70;
-    return mix;
-}
-
-struct Library {
-    platform::TemporaryFolder temporary{"quillmar-duet-gui"};
-    std::shared_ptr<PracticeLibrary3> library;
-    explicit Library(fs::path folder = {}) {
-        library = std::make_shared<PracticeLibrary3>(std::make_shared<document::Vault3>(
-            folder.empty() ? temporary.path() / "PracticePieces" : folder, document::Vault3::studioByteLimit,
-            [] { return document::Vault3::Moment{2027, 1, 1, 3, 10, 0}; }));
-        setPracticeLibrary3(library);
-    }
-    ~Library() { setPracticeLibrary3(nullptr); }
-    std::vector<fs::path> list() const { return library->vault().io().sync([&] { return library->list(); }); }
-};
-
-struct Page {
-    desk::testing::FakeDeskServices3 fakes;
+struct Page : fixture::Sheet {
     DuetSession3 session;
-    std::unique_ptr<Scene> scene;
 
     explicit Page(const char* skin = "classic", bool withOpen = true) {
-        fakes.renderer->setImmediate(silence());
-        setExerciseServices3(fakes.services());
-        scene = std::make_unique<Scene>(QStringLiteral("DuetSheet.qml"),
-                                        QVariantMap{{"session", QVariant::fromValue<QObject*>(&session)},
-                                                    {"skin", QString::fromLatin1(skin)},
-                                                    {"withOpen", withOpen}});
+        show(QStringLiteral("DuetSheet.qml"), QVariantMap{{"session", QVariant::fromValue<QObject*>(&session)},
+                                                          {"skin", QString::fromLatin1(skin)},
+                                                          {"withOpen", withOpen}});
     }
-    ~Page() {
-        scene.reset();
-        QCoreApplication::processEvents();
-        setExerciseServices3(std::nullopt);
-    }
+    ~Page() { close(); }
     DuetViewModel3& model() { return *scene->find("page")->property("model").value<DuetViewModel3*>(); }
     desk::Desk3& player() { return model().player(); }
-    // Dialogs sit in the window's overlay, beside the sheet.
-    QQuickItem* item(const char* name) {
-        return Scene::searchVisible(scene->view().contentItem(), QString::fromLatin1(name));
-    }
-    bool shown(const char* name) { return item(name) != nullptr; }
-    void click(const char* name) {
-        QQuickItem* it = item(name);
-        ASSERT_NE(it, nullptr) << name;
-        ASSERT_TRUE(it->isEnabled()) << name;
-        const QPointF at = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
-        QTest::mouseClick(&scene->view(), Qt::LeftButton, {}, at.toPoint());
-        QTest::qWait(30);
-    }
     // Waits for the player to play after an edit.
     bool playingAfter(std::size_t plays) {
         return quillmar::testing::spin([&] { return fakes.players->plays().size() > plays && player().playing(); });
-    }
-    QString text(const char* name) {
-        QQuickItem* it = item(name);
-        return it ? it->property("text").toString() : QString();
     }
     QString cellName(const char* cell) {
         QQuickItem* it = item(cell);
