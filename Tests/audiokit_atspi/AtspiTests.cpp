@@ -2,12 +2,10 @@
 // slider, reads its role, name and value and runs its increase action, while this program shows it.
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QtTest/QTest>
 
 #include "frame_gui/Scene.h"
+#include "support/atspi/Reader.h"
 
 namespace {
 
@@ -17,17 +15,10 @@ TEST(AudioFaderScreenReader, ReadsTheSliderAndIncreasesIt) {
     quillmar::testing::Scene scene(QStringLiteral("FaderSheet.qml"), {{"value", 0.5}});
     scene.settle(800);
 
-    QProcess reader;
-    reader.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(QUILLMAR_ATSPI_SCRIPT), QString::number(QCoreApplication::applicationPid())});
-    ASSERT_TRUE(reader.waitForStarted(5000));
-    // The reader asks this process over the bus: the event loop keeps answering until it is done.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 90000))
-        << "the reader never finished";
-    const QByteArray out = reader.readAllStandardOutput();
-    const QJsonObject result = QJsonDocument::fromJson(out).object();
-    ASSERT_FALSE(result.isEmpty()) << out.toStdString() << reader.readAllStandardError().toStdString();
-    ASSERT_FALSE(result.contains("error")) << out.toStdString();
+    quillmar::testing::ReaderOutput got;
+    ASSERT_NO_FATAL_FAILURE(quillmar::testing::readThisProcess(QStringLiteral(QUILLMAR_ATSPI_SCRIPT), got));
+    const QByteArray& out = got.text;
+    const QJsonObject& result = got.json;
 
     EXPECT_EQ(result.value("role").toString(), QStringLiteral("slider")) << out.toStdString();
     EXPECT_EQ(result.value("name").toString(), QStringLiteral("Gain"));

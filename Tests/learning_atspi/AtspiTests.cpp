@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QtTest/QTest>
 
 #include "frame_gui/Scene.h"
+#include "support/atspi/Reader.h"
 #include "support/StageDeskTest.h"
 
 namespace quillmar::learning {
@@ -26,17 +24,10 @@ TEST_F(ScreenReader, ListsTheNamedKeysAndPlaysTheAnswer) {
     auto scene = show();
     scene->settle(800);
 
-    QProcess reader;
-    reader.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(QUILLMAR_ATSPI_SCRIPT), QString::number(QCoreApplication::applicationPid())});
-    ASSERT_TRUE(reader.waitForStarted(5000));
-    // The reader asks this process over the bus: the event loop keeps answering until it is done.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 90000))
-        << "the reader never finished";
-    const QByteArray out = reader.readAllStandardOutput();
-    const QJsonObject result = QJsonDocument::fromJson(out).object();
-    ASSERT_FALSE(result.isEmpty()) << out.toStdString() << reader.readAllStandardError().toStdString();
-    ASSERT_FALSE(result.contains("error")) << out.toStdString();
+    quillmar::testing::ReaderOutput got;
+    ASSERT_NO_FATAL_FAILURE(quillmar::testing::readThisProcess(QStringLiteral(QUILLMAR_ATSPI_SCRIPT), got));
+    const QByteArray& out = got.text;
+    const QJsonObject& result = got.json;
 
     const QJsonArray keys = result.value("keys").toArray();
     ASSERT_EQ(keys.size(), 25) << out.toStdString();
