@@ -111,8 +111,8 @@ private:
             const QPointF top = it->mapToItem(p->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
             const double shownFrom = p->property("contentY").toDouble();
             if (top.y() >= shownFrom && top.y() + it->height() <= shownFrom + p->height()) return;
-            const double y = std::max(0.0, std::min(top.y() - 40, p->property("contentHeight").toDouble() - p->height()));
-            p->setProperty("contentY", y);
+            const double end = p->property("contentHeight").toDouble() - p->height();
+            p->setProperty("contentY", std::max(0.0, std::min(top.y() - 40, end)));
             scene->settle();
             return;
         }
