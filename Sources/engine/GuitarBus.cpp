@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/Denormals.h"
@@ -27,6 +28,80 @@ void advance(float& phase, float step) {
     phase += step;
     if (phase > twoPi) phase -= twoPi;
 }
+
+using Four = float __attribute__((vector_size(16)));
+using Lanes = std::int32_t __attribute__((vector_size(16)));
+
+Four load(const float* p) noexcept {
+    Four v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store(float* p, Four v) noexcept { std::memcpy(p, &v, sizeof v); }
+
+// A one-pole filter, y ← y + a (x − y), run four samples at a time: y[k] = b y[k − 1] + a x[k] with
+// b = 1 − a is a prefix scan, two shifted multiply-adds per group, and only the last output of a group
+// waits for the one before. Groups are counted from the filter's first sample, not from the block's, and a
+// group cut by the end of a block is finished by the next from the inputs it kept: an output depends only
+// on the inputs before it, so it is the same however the samples are split into blocks.
+class Pole {
+public:
+    // The output at the end of the last whole group and the scaled inputs of the group begun.
+    struct State {
+        float y = 0;
+        Four begun{};
+    };
+
+    explicit Pole(float a) noexcept : a_(a) {
+        const float b = 1.0f - a;
+        b_ = Four{b, b, b, b};
+        b2_ = b_ * b_;
+        powers_ = Four{b, b * b, b * b * b, b * b * b * b};
+    }
+
+    // Filters x[0 ..< n] into out (which may be x), `done` samples of the current group having run before.
+    void run(State& s, std::size_t done, const float* x, float* out, std::size_t n) const noexcept {
+        std::size_t j = 0;
+        if (done > 0) {
+            const std::size_t m = std::min(4 - done, n);
+            Four v = s.begun;
+            for (std::size_t i = 0; i < m; ++i) v[done + i] = a_ * x[i];
+            const Four z = group(v, s.y);
+            for (std::size_t i = 0; i < m; ++i) out[i] = z[done + i];
+            if (done + m == 4) {
+                s.y = z[3];
+                s.begun = Four{};
+            } else {
+                s.begun = v;
+            }
+            j = m;
+        }
+        const Four a{a_, a_, a_, a_};
+        for (; j + 4 <= n; j += 4) {
+            const Four z = group(load(x + j) * a, s.y);
+            store(out + j, z);
+            s.y = z[3];
+        }
+        if (j < n) {
+            Four v{};
+            for (std::size_t i = 0; j + i < n; ++i) v[i] = a_ * x[j + i];
+            const Four z = group(v, s.y);
+            for (std::size_t i = 0; j + i < n; ++i) out[j + i] = z[i];
+            s.begun = v;
+        }
+    }
+
+private:
+    Four group(Four v, float y) const noexcept {
+        v += b_ * __builtin_shuffle(Four{}, v, Lanes{0, 4, 5, 6});
+        v += b2_ * __builtin_shuffle(Four{}, v, Lanes{0, 1, 4, 5});
+        return v + powers_ * y;
+    }
+
+    float a_;
+    Four b_, b2_, powers_;
+};
 
 }  // namespace
 
@@ -144,6 +219,7 @@ public:
     // Whether `other` plays the same sound from the same point in time, so that the two can run together.
     bool inStep(const Stage& other) const noexcept {
         return pedal.kind == other.pedal.kind && k == other.k && phase == other.phase && pos == other.pos &&
+               done == other.done &&
                (pedal.kind != EffectKind::delay || filter == other.filter);
     }
 
@@ -164,11 +240,14 @@ public:
         case EffectKind::delay: echo<C>(s, x, n); break;
         case EffectKind::reverb: reverb<C>(s, x, n); break;
         }
+        for (Stage* stage : s) stage->done = (stage->done + n) % 4;
     }
 
     Pedal pedal;
     float low = 0, high = 0, env = 0, filter = 0, prev = 0, phase = 0;
     std::int64_t pos = 0, hold = 0;
+    std::array<Pole::State, 4> poles{};
+    std::size_t done = 0;  // samples run in the filters' current group of four
     std::vector<float> ring;
     std::unique_ptr<Room> room;
 
@@ -381,89 +460,54 @@ private:
     template <std::size_t C>
     static void eq(const Stages<C>& s, const Sides<C>& x, std::size_t n) noexcept {
         const Stage& o = *s[0];
-        std::array<float, C> lo, hi;
-        for (std::size_t c = 0; c < C; ++c) {
-            lo[c] = s[c]->low;
-            hi[c] = s[c]->high;
-        }
         const float gl = o.gainLow, gm = o.gainMid, gh = o.gainHigh;
-        for (std::size_t j = 0; j < n; ++j) {
-            for (std::size_t c = 0; c < C; ++c) {
-                float& v = x[c][j];
-                lo[c] += 0.033616185f * (v - lo[c]);
-                hi[c] += 0.2845319f * (v - hi[c]);
-                v = gh * (v - hi[c]) + gl * lo[c] + gm * (hi[c] - lo[c]);
-            }
-        }
+        const Pole bass(0.033616185f), treble(0.2845319f);
+        const std::size_t done = o.done;
+        constexpr std::size_t stretch = 64;
+        alignas(32) std::array<float, stretch> lo, hi;
         for (std::size_t c = 0; c < C; ++c) {
-            s[c]->low = lo[c];
-            s[c]->high = hi[c];
+            Stage& st = *s[c];
+            for (std::size_t start = 0; start < n; start += stretch) {
+                const std::size_t m = std::min(stretch, n - start);
+                float* y = x[c] + start;
+                bass.run(st.poles[0], done, y, lo.data(), m);
+                treble.run(st.poles[1], done, y, hi.data(), m);
+                for (std::size_t j = 0; j < m; ++j) y[j] = gh * (y[j] - hi[j]) + gl * lo[j] + gm * (hi[j] - lo[j]);
+            }
         }
     }
 
-    // The clipping curves are cheap and stay in one loop. The tanh curves run in three passes over a
-    // short stretch: the input filter (a recursion), the curve (none, so it vectorises: it always runs
-    // the whole stretch, a fixed trip count), the tone filters.
+    // The drives in passes over a short stretch: the input filter, the curve (the tanh curves always
+    // run the whole stretch, a fixed trip count that vectorises), the tone filters and the DC blocker.
     template <EffectKind kind, std::size_t C>
     static void shape(const Stages<C>& s, const Sides<C>& x, std::size_t n) noexcept {
         const Stage& o = *s[0];
-        const float into = o.pre, amount = o.drive, minus = o.subtract, bright = o.tone, out = o.gain, shift = o.bias;
-        std::array<float, C> lo, hi, fi, dc;
+        const float amount = o.drive, minus = o.subtract, out = o.gain, shift = o.bias;
+        const Pole input(o.pre), tone(o.tone), blocker(0.004f);  // the blocker tracks DC near 28 Hz
+        const std::size_t done = o.done;
+        constexpr std::size_t stretch = 64;
+        const float offset = fastTanh(0.15f);  // the same curve, so silence stays exactly silent
+        alignas(32) std::array<float, stretch> lo{}, v{};
         for (std::size_t c = 0; c < C; ++c) {
-            lo[c] = s[c]->low;
-            hi[c] = s[c]->high;
-            fi[c] = s[c]->filter;
-            dc[c] = s[c]->prev;
-        }
-        if constexpr (kind == EffectKind::distortion || kind == EffectKind::fuzz) {
-            for (std::size_t j = 0; j < n; ++j) {
-                for (std::size_t c = 0; c < C; ++c) {
-                    float& y = x[c][j];
-                    lo[c] += into * (y - lo[c]);
-                    const float v = amount * (y - minus * lo[c]);
-                    float u;
-                    if constexpr (kind == EffectKind::distortion) u = std::clamp(v, -0.94f, 0.94f);
-                    else u = std::clamp(shift + v, -1.0f, 1.0f) - shift;
-                    hi[c] += bright * (u - hi[c]);
-                    dc[c] += 0.004f * (hi[c] - dc[c]);  // tracks DC near 28 Hz
-                    y = out * (hi[c] - dc[c]);
-                }
-            }
-        } else {
-            constexpr std::size_t stretch = 64;
-            const float offset = fastTanh(0.15f);  // the same curve, so silence stays exactly silent
-            alignas(32) std::array<std::array<float, stretch>, C> v{};
+            Stage& st = *s[c];
             for (std::size_t start = 0; start < n; start += stretch) {
                 const std::size_t m = std::min(stretch, n - start);
-                for (std::size_t j = 0; j < m; ++j) {
-                    for (std::size_t c = 0; c < C; ++c) {
-                        const float y = x[c][start + j];
-                        lo[c] += into * (y - lo[c]);
-                        v[c][j] = amount * (y - minus * lo[c]);
-                    }
-                }
-                for (std::size_t c = 0; c < C; ++c) {
-                    if constexpr (kind == EffectKind::overdrive)
-                        for (std::size_t j = 0; j < stretch; ++j) v[c][j] = fastTanh(0.15f + v[c][j]) - offset;
-                    else
-                        for (std::size_t j = 0; j < stretch; ++j) v[c][j] = fastTanh(v[c][j]);
-                }
-                for (std::size_t j = 0; j < m; ++j) {
-                    for (std::size_t c = 0; c < C; ++c) {
-                        hi[c] += bright * (v[c][j] - hi[c]);
-                        fi[c] += bright * (hi[c] - fi[c]);
-                        const float z = kind == EffectKind::amp ? fi[c] : hi[c];
-                        dc[c] += 0.004f * (z - dc[c]);  // tracks DC near 28 Hz
-                        x[c][start + j] = out * (z - dc[c]);
-                    }
-                }
+                float* y = x[c] + start;
+                input.run(st.poles[0], done, y, lo.data(), m);
+                for (std::size_t j = 0; j < m; ++j) v[j] = amount * (y[j] - minus * lo[j]);
+                if constexpr (kind == EffectKind::distortion)
+                    for (std::size_t j = 0; j < m; ++j) v[j] = std::clamp(v[j], -0.94f, 0.94f);
+                else if constexpr (kind == EffectKind::fuzz)
+                    for (std::size_t j = 0; j < m; ++j) v[j] = std::clamp(shift + v[j], -1.0f, 1.0f) - shift;
+                else if constexpr (kind == EffectKind::overdrive)
+                    for (std::size_t j = 0; j < stretch; ++j) v[j] = fastTanh(0.15f + v[j]) - offset;
+                else
+                    for (std::size_t j = 0; j < stretch; ++j) v[j] = fastTanh(v[j]);
+                tone.run(st.poles[1], done, v.data(), v.data(), m);
+                if constexpr (kind == EffectKind::amp) tone.run(st.poles[2], done, v.data(), v.data(), m);
+                blocker.run(st.poles[3], done, v.data(), lo.data(), m);
+                for (std::size_t j = 0; j < m; ++j) y[j] = out * (v[j] - lo[j]);
             }
-        }
-        for (std::size_t c = 0; c < C; ++c) {
-            s[c]->low = lo[c];
-            s[c]->high = hi[c];
-            s[c]->filter = fi[c];
-            s[c]->prev = dc[c];
         }
     }
 
@@ -522,12 +566,11 @@ private:
         const float scale = chorus ? 335.0f * o.k[1] : 106.0f, middle = chorus ? 750.0f : 115.0f;
         float p = o.phase;
         auto at = static_cast<std::int32_t>(o.pos);
+        // Pieces and stretches are whole groups of the filter but for the last, so all start at `done`.
+        const Pole tone(0.58f);
+        const std::size_t done = o.done;
         std::array<float*, C> line;
-        std::array<float, C> hi;
-        for (std::size_t c = 0; c < C; ++c) {
-            line[c] = s[c]->ring.data();
-            hi[c] = s[c]->high;
-        }
+        for (std::size_t c = 0; c < C; ++c) line[c] = s[c]->ring.data();
         alignas(32) std::array<float, sweep> d{}, frac{};
         alignas(32) std::array<std::int32_t, sweep> from0{}, from1{};
         alignas(32) std::array<std::array<float, sweep>, C> y{}, h{};
@@ -556,14 +599,8 @@ private:
                     for (std::size_t j = from; j < from + m; ++j)
                         y[c][j] = (1.0f - frac[j]) * l[from0[j]] + frac[j] * l[from1[j]];
                 }
-                if (!chorus) {
-                    for (std::size_t j = from; j < from + m; ++j) {
-                        for (std::size_t c = 0; c < C; ++c) {
-                            hi[c] += 0.58f * (y[c][j] - hi[c]);
-                            h[c][j] = hi[c];
-                        }
-                    }
-                }
+                if (!chorus)
+                    for (std::size_t c = 0; c < C; ++c) tone.run(s[c]->poles[0], done, y[c].data() + from, h[c].data() + from, m);
                 const auto first = static_cast<std::size_t>(std::min(static_cast<std::int32_t>(m), length - at));
                 for (std::size_t c = 0; c < C; ++c) {
                     float* xs = x[c] + start + from;
@@ -585,7 +622,6 @@ private:
         }
         for (std::size_t c = 0; c < C; ++c) {
             s[c]->phase = p;
-            s[c]->high = hi[c];
             s[c]->pos = at;
         }
     }
@@ -777,13 +813,22 @@ void GuitarBus::route(const std::array<GuitarBus*, C>& buses, const std::array<f
         for (std::size_t c = 0; c < C; ++c) std::copy_n(samples[c] + start, n, audio[c]);
         for (std::size_t k = 0; k < graph.size(); ++k) {
             Stage::Sides<C> target;
+            const std::vector<Input>& inputs = graph[k].inputs;
             for (std::size_t c = 0; c < C; ++c) {
                 float* t = audio[c] + slot * (k + 1);
                 target[c] = t;
-                std::fill_n(t, n, 0.0f);
-                for (const Input& input : graph[k].inputs) {
-                    const float* source = audio[c] + input.offset;
-                    for (std::size_t j = 0; j < n; ++j) t[j] += input.gain * source[j];
+                if (inputs.empty()) {
+                    std::fill_n(t, n, 0.0f);
+                    continue;
+                }
+                // The first input sets the slot, so a node in a chain costs one pass, not a clear and a sum.
+                const float* first = audio[c] + inputs[0].offset;
+                const float g = inputs[0].gain;
+                for (std::size_t j = 0; j < n; ++j) t[j] = g * first[j];
+                for (std::size_t i = 1; i < inputs.size(); ++i) {
+                    const float* source = audio[c] + inputs[i].offset;
+                    const float gi = inputs[i].gain;
+                    for (std::size_t j = 0; j < n; ++j) t[j] += gi * source[j];
                 }
             }
             if (graph[k].stage) {

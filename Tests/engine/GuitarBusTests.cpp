@@ -859,6 +859,28 @@ TEST(GuitarBus, SidesRunTogetherAsEachAlone) {
     }
 }
 
+// A signal gives the same output, to the bit, whatever blocks it comes in: live playback and an export
+// cut it differently, and a rig cue cuts a block anywhere.
+TEST(GuitarBus, OutputDoesNotDependOnTheBlocks) {
+    const std::vector<GuitarRig> rigs = everyRig();
+    const Block in = noise(6'000, 5);
+    const std::size_t cuts[] = {1, 2, 3, 1, 5, 7, 6, 64, 1, 513, 3, 2'048, 255, 1'030, 2, 1};
+    for (std::size_t r = 0; r < rigs.size(); ++r) {
+        GuitarBus whole, cut;
+        whole.configure(rigs[r]);
+        cut.configure(rigs[r]);
+        const Block expected = played(whole, in);
+        Block actual = in;
+        std::size_t at = 0;
+        for (std::size_t i = 0; at < actual.size(); ++i) {
+            const std::size_t n = std::min(cuts[i % std::size(cuts)], actual.size() - at);
+            cut.run(std::span<float>(actual).subspan(at, n), true);
+            at += n;
+        }
+        expectSameBits(actual, expected, "rig " + std::to_string(r));
+    }
+}
+
 // Buses that differ (another rig, a side run ahead, sides of unequal length) still each play as alone.
 TEST(GuitarBus, SidesOutOfStepRunApart) {
     struct Case {
