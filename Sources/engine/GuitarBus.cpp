@@ -61,7 +61,7 @@ public:
     }
 
     // Filters x[0 ..< n] into out (which may be x), `done` samples of the current group having run before.
-    void run(State& s, std::size_t done, const float* x, float* out, std::size_t n) const noexcept {
+    [[gnu::always_inline]] void run(State& s, std::size_t done, const float* x, float* out, std::size_t n) const noexcept {
         std::size_t j = 0;
         if (done > 0) {
             const std::size_t m = std::min(4 - done, n);
