@@ -148,9 +148,9 @@ GuitarRig graphRig() {
     return rig;
 }
 
-// Seconds of CPU for `seconds` of the plucked source through `rig`, one bus per side, the two run together
-// as a track runs them.
-double rigCost(const GuitarRig& rig, double seconds) {
+// Seconds of CPU for `seconds` of the plucked source through `rig`, one bus per side: the two run together
+// as a track runs them, or each apart (as a render does on two threads).
+double rigCost(const GuitarRig& rig, double seconds, bool together = true) {
     const auto n = static_cast<std::size_t>(seconds * rate);
     const auto source = plucks(n);
     GuitarBus left, right;
@@ -162,7 +162,13 @@ double rigCost(const GuitarRig& rig, double seconds) {
         const std::size_t count = std::min(l.size(), n - at);
         std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), count, l.begin());
         std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), count, r.begin());
-        GuitarBus::run(left, std::span<float>(l.data(), count), right, std::span<float>(r.data(), count), true);
+        const std::span<float> ls(l.data(), count), rs(r.data(), count);
+        if (together) {
+            GuitarBus::run(left, ls, right, rs, true);
+        } else {
+            left.run(ls, true);
+            right.run(rs, true);
+        }
         sink += l[0] + r[count - 1];
     }
     return cpuSeconds() - start;
@@ -170,12 +176,12 @@ double rigCost(const GuitarRig& rig, double seconds) {
 
 // Each pedal alone in a rig, so the graph's cost can be read against the sum of its pedals'.
 void pedals(double seconds, bool quick) {
-    double sum = 0;
     if (!wanted("pedal")) {
         bool any = false;
         for (const EffectKind kind : allEffectKinds) any = any || wanted(std::string(title(kind, true)));
         if (!any) return;
     }
+    double sum = 0;
     for (const EffectKind kind : allEffectKinds) {
         if (!wanted("pedal: " + std::string(title(kind, true)))) continue;
         GuitarRig rig;
@@ -196,23 +202,27 @@ void guitar(const std::string& name, const GuitarRig& rig, double seconds, bool 
         std::printf("guitar: %s skipped: the rig is not valid\n", name.c_str());
         return;
     }
-    const auto n = static_cast<std::size_t>(seconds * rate);
-    const auto source = plucks(n);
-    // A track channel runs one bus per side, the two together.
-    GuitarBus left, right;
-    left.configure(rig);
-    right.configure(rig);
-    std::vector<float> l(2048), r(2048);
-    const double start = cpuSeconds();
-    for (std::size_t at = 0; at < n; at += l.size()) {
-        const std::size_t count = std::min(l.size(), n - at);
-        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), count, l.begin());
-        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), count, r.begin());
-        GuitarBus::run(left, std::span<float>(l.data(), count), right, std::span<float>(r.data(), count), true);
-        sink += l[0] + r[count - 1];
+    print("guitar: " + name, seconds, rigCost(rig, seconds), withGoal, quick);
+}
+
+// The graph with its sides together (the goal), apart, and against the sum of its twelve pedals alone: the
+// part of its cost that is not the pedals' own.
+void graph(double seconds, bool quick) {
+    if (!wanted("guitar: 12-pedal graph")) return;
+    const GuitarRig rig = graphRig();
+    const double together = rigCost(rig, seconds);
+    print("guitar: 12-pedal graph", seconds, together, true, quick);
+    print("guitar: 12-pedal graph, sides apart", seconds, rigCost(rig, seconds, false), false, quick);
+    if (quick) return;
+    double sum = 0;
+    for (const Pedal& pedal : rig.pedals) {
+        GuitarRig alone;
+        alone.pedals.push_back(pedal);
+        sum += rigCost(alone, seconds / 4);
     }
-    const double cpu = cpuSeconds() - start;
-    print("guitar: " + name, seconds, cpu, withGoal, quick);
+    sum *= 4;
+    std::printf("%-40s %9.1f µs per second of audio, %.2f× the sum of its pedals alone (%.1f µs)\n",
+                "guitar: 12-pedal graph costs", 1e6 * together / seconds, together / sum, 1e6 * sum / seconds);
 }
 
 }  // namespace
@@ -229,7 +239,7 @@ int main(int argc, char** argv) {
     master(quick ? 2 : 240, quick);
     for (const RigPreset& preset : GuitarRig::presets()) guitar(preset.en, preset.rig, quick ? 0.5 : 60, quick);
     pedals(quick ? 0.5 : 30, quick);
-    guitar("12-pedal graph", graphRig(), quick ? 0.5 : 60, quick);
+    graph(quick ? 0.5 : 60, quick);
     std::printf("(checksum %g)\n", static_cast<double>(sink));
     return 0;
 }
