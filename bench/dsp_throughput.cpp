@@ -193,7 +193,8 @@ void pedals(double seconds, bool quick) {
                     std::string(title(kind, true)).c_str(), 1e6 * cpu / seconds, seconds / cpu);
     }
     if (!quick && only.empty())
-        std::printf("%-40s %9.1f µs per second of audio\n", "all thirteen pedals, one after another", 1e6 * sum / seconds);
+        std::printf("%-40s %9.1f µs per second of audio\n", "all thirteen pedals, one after another",
+                    1e6 * sum / seconds);
 }
 
 void guitar(const std::string& name, const GuitarRig& rig, double seconds, bool quick, bool withGoal = true) {

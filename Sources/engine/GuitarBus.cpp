@@ -61,7 +61,8 @@ public:
     }
 
     // Filters x[0 ..< n] into out (which may be x), `done` samples of the current group having run before.
-    [[gnu::always_inline]] void run(State& s, std::size_t done, const float* x, float* out, std::size_t n) const noexcept {
+    [[gnu::always_inline]] void run(State& s, std::size_t done, const float* x, float* out,
+                                    std::size_t n) const noexcept {
         std::size_t j = 0;
         if (done > 0) {
             const std::size_t m = std::min(4 - done, n);
@@ -600,7 +601,8 @@ private:
                         y[c][j] = (1.0f - frac[j]) * l[from0[j]] + frac[j] * l[from1[j]];
                 }
                 if (!chorus)
-                    for (std::size_t c = 0; c < C; ++c) tone.run(s[c]->poles[0], done, y[c].data() + from, h[c].data() + from, m);
+                    for (std::size_t c = 0; c < C; ++c)
+                        tone.run(s[c]->poles[0], done, y[c].data() + from, h[c].data() + from, m);
                 const auto first = static_cast<std::size_t>(std::min(static_cast<std::int32_t>(m), length - at));
                 for (std::size_t c = 0; c < C; ++c) {
                     float* xs = x[c] + start + from;
@@ -611,7 +613,8 @@ private:
                         std::copy_n(xs, first, l + at);
                         std::copy_n(xs + first, m - first, l);
                     } else {
-                        for (std::size_t j = 0; j < first; ++j) l[static_cast<std::size_t>(at) + j] = xs[j] + fb * hs[j];
+                        float* to = l + at;
+                        for (std::size_t j = 0; j < first; ++j) to[j] = xs[j] + fb * hs[j];
                         for (std::size_t j = first; j < m; ++j) l[j - first] = xs[j] + fb * hs[j];
                     }
                     for (std::size_t j = 0; j < m; ++j) xs[j] = wet * ys[j] + dry * xs[j];
@@ -777,7 +780,8 @@ void GuitarBus::run(GuitarBus& left, std::span<float> l, GuitarBus& right, std::
 }
 
 template <std::size_t C>
-void GuitarBus::play(const std::array<GuitarBus*, C>& buses, const std::array<float*, C>& x, std::size_t count) noexcept {
+void GuitarBus::play(const std::array<GuitarBus*, C>& buses, const std::array<float*, C>& x,
+                     std::size_t count) noexcept {
     const GuitarBus& bus = *buses[0];
     if (!bus.stages_.empty()) {
         // One bad sample must not poison the filters and delay lines for good.

@@ -67,7 +67,8 @@ private:
     bool enter(std::size_t n, bool active) noexcept;
     bool inStep(const GuitarBus& other) const noexcept;
     template <std::size_t C>
-    static void play(const std::array<GuitarBus*, C>& buses, const std::array<float*, C>& x, std::size_t count) noexcept;
+    static void play(const std::array<GuitarBus*, C>& buses, const std::array<float*, C>& x,
+                     std::size_t count) noexcept;
     template <std::size_t C>
     static void route(const std::array<GuitarBus*, C>& buses, const std::array<float*, C>& samples,
                       std::size_t count) noexcept;

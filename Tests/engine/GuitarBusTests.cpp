@@ -890,12 +890,13 @@ TEST(GuitarBus, SidesOutOfStepRunApart) {
         std::size_t rightSize;  // its block length
     };
     const GuitarRig chorus = series({Pedal::make(EffectKind::chorus), Pedal::make(EffectKind::reverb)});
+    const GuitarRig delay = series({Pedal::make(EffectKind::delay)});
     GuitarRig other = chorus;
     other.pedals[0].values = {0.2, 0.9, 0.4};
     const Case cases[] = {
         {"other knobs", chorus, other, 0, 700},
         {"right side ahead by one sample", chorus, chorus, 1, 700},
-        {"right side ahead in its delay", series({Pedal::make(EffectKind::delay)}), series({Pedal::make(EffectKind::delay)}), 3, 700},
+        {"right side ahead in its delay", delay, delay, 3, 700},
         {"unequal lengths", chorus, chorus, 0, 300},
         {"other rig", chorus, series({Pedal::make(EffectKind::wah)}), 0, 700},
     };
