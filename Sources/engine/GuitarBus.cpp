@@ -512,41 +512,61 @@ private:
         }
     }
 
+    // The echo in passes over a stretch: the glide of the delay time (a recursion, skipped while the time
+    // holds, where it changes nothing), the read positions, then on each side the reads, the feedback
+    // filter, the writes and the mix. The delay is never under 1,764 samples, so a stretch reads only
+    // samples written before it.
     template <std::size_t C>
     static void echo(const Stages<C>& s, const Sides<C>& x, std::size_t n) noexcept {
         const Stage& o = *s[0];
-        const auto length = static_cast<std::int64_t>(o.ring.size());
+        const auto length = static_cast<std::int32_t>(o.ring.size());
         const float fb = 0.88f * o.k[1];
         const float dry = 1.0f - 0.35f * o.k[2];
         const float wet = o.k[2], time = o.base;
+        const Pole tone(0.58f);
+        const std::size_t done = o.done;
         float fi = o.filter == 0 ? time : o.filter;
-        std::int64_t at = o.pos;
-        std::array<float*, C> line;
-        std::array<float, C> hi;
-        for (std::size_t c = 0; c < C; ++c) {
-            line[c] = s[c]->ring.data();
-            hi[c] = s[c]->high;
-        }
-        for (std::size_t j = 0; j < n; ++j) {
-            fi += 0.001f * (time - fi);  // a time change glides instead of jumping
-            const float r = static_cast<float>(at + length) - fi;
-            const auto i = static_cast<std::int64_t>(r);
-            const float a = r - static_cast<float>(i);
-            // i lies in [0, 2 × length): a subtraction wraps it, no division per sample.
-            const auto i0 = static_cast<std::size_t>(i >= length ? i - length : i);
-            const auto i1 = static_cast<std::size_t>(i0 + 1 == static_cast<std::size_t>(length) ? 0 : i0 + 1);
-            for (std::size_t c = 0; c < C; ++c) {
-                float& v = x[c][j];
-                const float y0 = (1.0f - a) * line[c][i0] + a * line[c][i1];
-                hi[c] += 0.58f * (y0 - hi[c]);
-                line[c][static_cast<std::size_t>(at)] = v + fb * hi[c];
-                v = wet * y0 + dry * v;
+        auto at = static_cast<std::int32_t>(o.pos);
+        constexpr std::size_t stretch = 256;
+        alignas(32) std::array<float, stretch> d, frac, y, h;
+        alignas(32) std::array<std::int32_t, stretch> from0, from1;
+        for (std::size_t start = 0; start < n; start += stretch) {
+            const std::size_t m = std::min(stretch, n - start);
+            if (fi == time) {
+                std::fill_n(d.data(), m, fi);
+            } else {
+                for (std::size_t j = 0; j < m; ++j) {
+                    fi += 0.001f * (time - fi);  // a time change glides instead of jumping
+                    d[j] = fi;
+                }
             }
-            at = at + 1 == length ? 0 : at + 1;
+            for (std::size_t j = 0; j < m; ++j) {
+                const std::int32_t here = at + static_cast<std::int32_t>(j);
+                const std::int32_t now = here >= length ? here - length : here;
+                const float r = static_cast<float>(now + length) - d[j];
+                const auto i = static_cast<std::int32_t>(r);
+                frac[j] = r - static_cast<float>(i);
+                // i lies in [0, 2 × length): a subtraction wraps it, no division per sample.
+                const std::int32_t i0 = i >= length ? i - length : i;
+                from0[j] = i0;
+                from1[j] = i0 + 1 == length ? 0 : i0 + 1;
+            }
+            const auto first = static_cast<std::size_t>(std::min(static_cast<std::int32_t>(m), length - at));
+            for (std::size_t c = 0; c < C; ++c) {
+                float* line = s[c]->ring.data();
+                float* xs = x[c] + start;
+                for (std::size_t j = 0; j < m; ++j) y[j] = (1.0f - frac[j]) * line[from0[j]] + frac[j] * line[from1[j]];
+                tone.run(s[c]->poles[0], done, y.data(), h.data(), m);
+                float* to = line + at;
+                for (std::size_t j = 0; j < first; ++j) to[j] = xs[j] + fb * h[j];
+                for (std::size_t j = first; j < m; ++j) line[j - first] = xs[j] + fb * h[j];
+                for (std::size_t j = 0; j < m; ++j) xs[j] = wet * y[j] + dry * xs[j];
+            }
+            at += static_cast<std::int32_t>(m);
+            if (at >= length) at -= length;
         }
         for (std::size_t c = 0; c < C; ++c) {
             s[c]->filter = fi;
-            s[c]->high = hi[c];
             s[c]->pos = at;
         }
     }
