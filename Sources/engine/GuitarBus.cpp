@@ -117,50 +117,39 @@ public:
 
     // Runs the network of each room on its x[c][0 ..< n] (n ≤ 256) and writes its outputs to wet[c][0 ..< n].
     // Every line is longer than a block, so a block reads only samples written before it: the reads come
-    // out as one contiguous copy per line, the recursion runs on those copies, and the writes go back as
-    // contiguous stores. Two rooms run their recursions side by side, each with its own state.
+    // out as one contiguous copy per line, the filters run on those copies, and the writes go back as
+    // contiguous stores.
     static constexpr std::size_t most = 256;
     using Wet = std::array<float, most>;
 
+    // The lines' damping filters run as one-pole scans over the block (`done` samples of their current
+    // group having run before), the sum of the lines as a pass of its own.
     template <std::size_t C>
     static void run(const std::array<Room*, C>& rooms, const std::array<const float*, C>& x, std::array<Wet, C>& wet,
-                    std::size_t n, float feedback, float damping) noexcept {
-        alignas(32) std::array<std::array<float, most>, 4 * C> e;
-        std::array<float, 4 * C> f;
-        for (std::size_t c = 0; c < C; ++c)
-            for (std::size_t i = 0; i < 4; ++i) {
-                rooms[c]->ring(i, n, [&](float* line, std::size_t at, std::size_t j, std::size_t m) {
-                    std::copy_n(line + at, m, e[4 * c + i].data() + j);
-                });
-                f[4 * c + i] = rooms[c]->filtered[i];
-            }
-        alignas(32) std::array<std::array<float, most>, C> s;
-        for (std::size_t j = 0; j < n; ++j) {
-            for (std::size_t c = 0; c < C; ++c) {
-                float sum = 0;
-                for (std::size_t i = 0; i < 4; ++i) {
-                    float& fi = f[4 * c + i];
-                    fi += damping * (e[4 * c + i][j] - fi);
-                    e[4 * c + i][j] = fi;
-                    sum += fi;
-                }
-                s[c][j] = 0.5f * sum;
-            }
-        }
+                    std::size_t n, float feedback, float damping, std::size_t done) noexcept {
+        const Pole damper(damping);
+        alignas(32) std::array<std::array<float, most>, 4> e;
         for (std::size_t c = 0; c < C; ++c) {
-            for (std::size_t j = 0; j < n; ++j) wet[c][j] = 0.47f * s[c][j];
             Room& room = *rooms[c];
             for (std::size_t i = 0; i < 4; ++i) {
                 room.ring(i, n, [&](float* line, std::size_t at, std::size_t j, std::size_t m) {
-                    const float* fi = e[4 * c + i].data() + j;
-                    const float* sj = s[c].data() + j;
+                    std::copy_n(line + at, m, e[i].data() + j);
+                });
+                damper.run(room.filtered[i], done, e[i].data(), e[i].data(), n);
+            }
+            Wet& s = wet[c];
+            for (std::size_t j = 0; j < n; ++j) s[j] = 0.5f * (((e[0][j] + e[1][j]) + e[2][j]) + e[3][j]);
+            for (std::size_t i = 0; i < 4; ++i) {
+                room.ring(i, n, [&](float* line, std::size_t at, std::size_t j, std::size_t m) {
+                    const float* fi = e[i].data() + j;
+                    const float* sj = s.data() + j;
                     const float* xj = x[c] + j;
                     float* out = line + at;
                     for (std::size_t q = 0; q < m; ++q) out[q] = xj[q] + feedback * (sj[q] - fi[q]);
                 });
                 room.heads[i] = (room.heads[i] + n) % lengths[i];
-                room.filtered[i] = f[4 * c + i];
             }
+            for (std::size_t j = 0; j < n; ++j) s[j] *= 0.47f;
         }
     }
 
@@ -176,7 +165,7 @@ private:
 
     std::array<std::vector<float>, 4> taps;
     std::array<std::size_t, 4> heads{};
-    std::array<float, 4> filtered{};
+    std::array<Pole::State, 4> filtered{};
 };
 
 // One pedal that is on: its knobs, the coefficients derived from them and its running state.
@@ -661,7 +650,7 @@ private:
             const std::size_t m = std::min(Room::most, n - start);
             std::array<const float*, C> in;
             for (std::size_t c = 0; c < C; ++c) in[c] = x[c] + start;
-            Room::run<C>(rooms, in, wet, m, o.feedback, o.damping);
+            Room::run<C>(rooms, in, wet, m, o.feedback, o.damping, o.done);
             for (std::size_t c = 0; c < C; ++c) {
                 float* y = x[c] + start;
                 for (std::size_t j = 0; j < m; ++j) y[j] = dry * y[j] + wetLevel * wet[c][j];
