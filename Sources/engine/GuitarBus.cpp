@@ -316,35 +316,31 @@ private:
     // Each kernel keeps the running state in locals for the length of the block and stores it back at the
     // end: the sample stores could otherwise alias the members and force reloads on every sample.
 
+    // The gate's branches follow the signal; two sides in one loop would only mix up their guesses, so
+    // each runs on its own.
     template <std::size_t C>
     static void gate(const Stages<C>& s, const Sides<C>& x, std::size_t n) noexcept {
         const Stage& o = *s[0];
-        std::array<float, C> e;
-        std::array<std::int64_t, C> h;
-        for (std::size_t c = 0; c < C; ++c) {
-            e[c] = s[c]->env;
-            h[c] = s[c]->hold;
-        }
         const float open = o.threshold, fall = o.release;
         const std::int64_t holding = o.holdLength;
-        for (std::size_t j = 0; j < n; ++j) {
-            for (std::size_t c = 0; c < C; ++c) {
-                float& v = x[c][j];
-                if (std::fabs(v) > open) {
-                    h[c] = holding;
-                    e[c] = std::min(e[c] + 0.018f, 1.0f);
-                } else if (h[c] >= 1) {
-                    h[c] -= 1;
-                    e[c] = std::min(e[c] + 0.018f, 1.0f);
-                } else {
-                    e[c] = std::max(e[c] - fall, 0.0f);
-                }
-                v = e[c] * v;
-            }
-        }
         for (std::size_t c = 0; c < C; ++c) {
-            s[c]->env = e[c];
-            s[c]->hold = h[c];
+            float e = s[c]->env;
+            std::int64_t h = s[c]->hold;
+            float* y = x[c];
+            for (std::size_t j = 0; j < n; ++j) {
+                if (std::fabs(y[j]) > open) {
+                    h = holding;
+                    e = std::min(e + 0.018f, 1.0f);
+                } else if (h >= 1) {
+                    h -= 1;
+                    e = std::min(e + 0.018f, 1.0f);
+                } else {
+                    e = std::max(e - fall, 0.0f);
+                }
+                y[j] = e * y[j];
+            }
+            s[c]->env = e;
+            s[c]->hold = h;
         }
     }
 
