@@ -47,10 +47,19 @@ void store(float* p, Four v) noexcept { std::memcpy(p, &v, sizeof v); }
 // on the inputs before it, so it is the same however the samples are split into blocks.
 class Pole {
 public:
-    // The output at the end of the last whole group and the scaled inputs of the group begun.
+    // The output at the end of the last whole group, the scaled inputs of the group begun and the last
+    // output.
     struct State {
         float y = 0;
         Four begun{};
+        float last = 0;
+
+        // Makes the last output the start of a new group: the scaled inputs kept belong to the old
+        // coefficient, so after a change the filter must go on from what it last gave out.
+        void settle() noexcept {
+            y = last;
+            begun = Four{};
+        }
     };
 
     explicit Pole(float a) noexcept : a_(a) {
@@ -91,6 +100,7 @@ public:
             for (std::size_t i = 0; j + i < n; ++i) out[j + i] = z[i];
             s.begun = v;
         }
+        if (n > 0) s.last = out[n - 1];
     }
 
 private:
@@ -153,6 +163,10 @@ public:
         }
     }
 
+    void settle() noexcept {
+        for (Pole::State& pole : filtered) pole.settle();
+    }
+
 private:
     // Calls visit(line, index, offset, count) for the one or two contiguous runs that the next n samples of
     // line i occupy.
@@ -194,9 +208,12 @@ public:
         set(pedal);
     }
 
-    // Takes new knob values and keeps the state.
+    // Takes new knob values and keeps the state. The filters start a new group of four from here.
     void set(const Pedal& next) {
         pedal = next;
+        for (Pole::State& pole : poles) pole.settle();
+        if (room) room->settle();
+        done = 0;
         const std::array<double, 3> fallback = defaults(pedal.kind);
         for (std::size_t i = 0; i < 3; ++i) {
             double v = i < pedal.values.size() ? pedal.values[i] : fallback[i];

@@ -341,6 +341,13 @@ public:
         for (std::size_t i = 0; i < 4; ++i) taps[i].assign(lengths[i], 0.0f);
     }
 
+    // New knobs; the state stays, as the bus keeps it.
+    void turn(std::array<float, 3> k) {
+        k0 = k[0];
+        k1 = k[1];
+        k2 = k[2];
+    }
+
     void block(Block& x) {
         if (kind_ == EffectKind::delay && filter == 0) filter = delayBase();
         for (float& sample : x) sample = step(sample);
@@ -511,6 +518,37 @@ TEST(GuitarBus, EveryKindFollowsItsFormulas) {
                         << "at sample " << done + i;
                 done += n;
             }
+        }
+    }
+}
+
+// A knob turned between two blocks that end anywhere: the filters go on from the last output they made.
+TEST(GuitarBus, KnobsTurnedMidStreamFollowTheFormulas) {
+    const DenormalGuard denormals;
+    const std::array<float, 3> before{0.1f, 0.05f, 0.3f}, after{0.95f, 1.0f, 0.8f};
+    for (EffectKind kind : allEffectKinds) {
+        SCOPED_TRACE(raw(kind));
+        const Pedal first = pedal(kind, {before[0], before[1], before[2]});
+        Pedal second = first;
+        second.values = {after[0], after[1], after[2]};
+        GuitarBus bus;
+        bus.configure(series({first}));
+        PedalModel model(kind, before);
+        std::size_t done = 0;
+        for (std::uint32_t b = 0; b < 6; ++b) {
+            if (b == 3) {
+                bus.configure(series({second}));
+                model.turn(after);
+            }
+            const std::size_t n = std::array<std::size_t, 3>{1'001, 2, 518}[b % 3];
+            Block in = noise(n, b + 3);
+            Block expected = in;
+            model.block(expected);
+            const Block out = played(bus, in);
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_NEAR(out[i], expected[i], 1e-4f * std::max(1.0f, std::fabs(expected[i])))
+                    << "at sample " << done + i;
+            done += n;
         }
     }
 }
