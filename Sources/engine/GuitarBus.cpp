@@ -753,6 +753,23 @@ void GuitarBus::compile() {
         }
         graph_.push_back(std::move(node));
     }
+
+    // A node fed by one unit-gain cable from a node that feeds nothing else works in its source's slot, so
+    // a chain of pedals runs in one buffer instead of copying from slot to slot (1 × x is x, to the bit).
+    std::vector<std::size_t> readers(order->size(), 0), home(order->size());
+    for (std::size_t k = 0; k < order->size(); ++k) home[k] = k;
+    for (const PathNode& node : graph_)
+        for (const Input& input : node.inputs) ++readers[input.offset / slot];
+    for (std::size_t k = 1; k < order->size(); ++k) {
+        PathNode& node = graph_[k - 1];
+        const std::size_t first = node.inputs.empty() ? 0 : node.inputs[0].offset / slot;
+        for (Input& input : node.inputs) input.offset = slot * home[input.offset / slot];
+        if (node.inputs.size() == 1 && node.inputs[0].gain == 1.0f && readers[first] == 1) {
+            home[k] = home[first];
+            node.inPlace = true;
+        }
+        node.offset = slot * home[k];
+    }
 }
 
 // Whether the tail lets the block through; counts it off.
@@ -781,7 +798,9 @@ bool GuitarBus::inStep(const GuitarBus& other) const noexcept {
     for (std::size_t k = 0; k < graph_.size(); ++k) {
         const PathNode& a = graph_[k];
         const PathNode& b = other.graph_[k];
-        if (a.inputs.size() != b.inputs.size() || (a.stage == nullptr) != (b.stage == nullptr)) return false;
+        if (a.inputs.size() != b.inputs.size() || a.offset != b.offset || a.inPlace != b.inPlace ||
+            (a.stage == nullptr) != (b.stage == nullptr))
+            return false;
         for (std::size_t i = 0; i < a.inputs.size(); ++i)
             if (a.inputs[i].offset != b.inputs[i].offset || a.inputs[i].gain != b.inputs[i].gain) return false;
         if (a.stage && !a.stage->inStep(*b.stage)) return false;
@@ -841,8 +860,9 @@ void GuitarBus::route(const std::array<GuitarBus*, C>& buses, const std::array<f
             Stage::Sides<C> target;
             const std::vector<Input>& inputs = graph[k].inputs;
             for (std::size_t c = 0; c < C; ++c) {
-                float* t = audio[c] + slot * (k + 1);
+                float* t = audio[c] + graph[k].offset;
                 target[c] = t;
+                if (graph[k].inPlace) continue;
                 if (inputs.empty()) {
                     std::fill_n(t, n, 0.0f);
                     continue;
@@ -863,7 +883,7 @@ void GuitarBus::route(const std::array<GuitarBus*, C>& buses, const std::array<f
                 Stage::process<C>(stages, target, n);
             }
         }
-        for (std::size_t c = 0; c < C; ++c) std::copy_n(audio[c] + slot * graph.size(), n, samples[c] + start);
+        for (std::size_t c = 0; c < C; ++c) std::copy_n(audio[c] + graph.back().offset, n, samples[c] + start);
     }
 }
 

@@ -61,6 +61,8 @@ private:
     struct PathNode {
         std::vector<Input> inputs;
         Stage* stage = nullptr;  // absent for "out" and for pedals that are off
+        std::size_t offset = 0;  // first sample of its own slot in `audio_`
+        bool inPlace = false;    // works in its one source's slot, which nothing else reads
     };
 
     void compile();
