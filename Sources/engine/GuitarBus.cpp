@@ -125,15 +125,14 @@ public:
         for (std::size_t i = 0; i < 4; ++i) taps[i].assign(lengths[i], 0.0f);
     }
 
-    // Runs the network of each room on its x[c][0 ..< n] (n ≤ 256) and writes its outputs to wet[c][0 ..< n].
-    // Every line is longer than a block, so a block reads only samples written before it: the reads come
-    // out as one contiguous copy per line, the filters run on those copies, and the writes go back as
-    // contiguous stores.
     static constexpr std::size_t most = 256;
     using Wet = std::array<float, most>;
 
-    // The lines' damping filters run as one-pole scans over the block (`done` samples of their current
-    // group having run before), the sum of the lines as a pass of its own.
+    // Runs the network of each room on its x[c][0 ..< n] (n ≤ 256) and writes its outputs to wet[c][0 ..< n].
+    // Every line is longer than a block, so a block reads only samples written before it: the reads come
+    // out as one contiguous copy per line, the damping filters run on those copies as one-pole scans
+    // (`done` samples of their current group having run before), and the writes go back as contiguous
+    // stores.
     template <std::size_t C>
     static void run(const std::array<Room*, C>& rooms, const std::array<const float*, C>& x, std::array<Wet, C>& wet,
                     std::size_t n, float feedback, float damping, std::size_t done) noexcept {
@@ -163,6 +162,7 @@ public:
         }
     }
 
+    // The damping filters go on from their last outputs (see `Pole::State::settle`).
     void settle() noexcept {
         for (Pole::State& pole : filtered) pole.settle();
     }
@@ -227,7 +227,7 @@ public:
     bool inStep(const Stage& other) const noexcept {
         return pedal.kind == other.pedal.kind && k == other.k && phase == other.phase && pos == other.pos &&
                done == other.done &&
-               (pedal.kind != EffectKind::delay || filter == other.filter);
+               glide == other.glide;
     }
 
     template <std::size_t C>
@@ -251,7 +251,10 @@ public:
     }
 
     Pedal pedal;
-    float low = 0, high = 0, env = 0, filter = 0, prev = 0, phase = 0;
+    float low = 0, high = 0;  // the wah's filter
+    float env = 0;            // the gate's and the compressor's envelope
+    float glide = 0;          // the delay time on its way to the knob's
+    float phase = 0;
     std::int64_t pos = 0, hold = 0;
     std::array<Pole::State, 4> poles{};
     std::size_t done = 0;  // samples run in the filters' current group of four
@@ -527,7 +530,7 @@ private:
         const float wet = o.k[2], time = o.base;
         const Pole tone(0.58f);
         const std::size_t done = o.done;
-        float fi = o.filter == 0 ? time : o.filter;
+        float fi = o.glide == 0 ? time : o.glide;
         auto at = static_cast<std::int32_t>(o.pos);
         constexpr std::size_t stretch = 256;
         alignas(32) std::array<float, stretch> d, frac, y, h;
@@ -568,7 +571,7 @@ private:
             if (at >= length) at -= length;
         }
         for (std::size_t c = 0; c < C; ++c) {
-            s[c]->filter = fi;
+            s[c]->glide = fi;
             s[c]->pos = at;
         }
     }
