@@ -2,7 +2,8 @@
 // CPU second: the hall, the master chain, each guitar preset, each pedal alone (the per-pedal cost, in
 // microseconds per second of audio) and the twelve-pedal graph. Goal: at least 200× for every preset and
 // for the graph. `--quick` runs short inputs so that the program keeps building and running under ctest;
-// it checks no timings.
+// it checks no timings. A further argument runs only the measures whose name holds it ("graph", "pedal",
+// "Reverb"…), for profiling one of them.
 
 #include <time.h>
 
@@ -66,6 +67,9 @@ std::vector<float> plucks(std::size_t n) {
 }
 
 float sink = 0;  // keeps results alive
+std::string only;  // runs only the measures whose name holds it
+
+bool wanted(const std::string& name) { return only.empty() || name.find(only) != std::string::npos; }
 
 void print(const std::string& name, double seconds, double cpu, bool withGoal, bool quick) {
     const double ratio = cpu > 0 ? seconds / cpu : 0;
@@ -81,6 +85,7 @@ void print(const std::string& name, double seconds, double cpu, bool withGoal, b
 }
 
 void hall(double seconds, bool quick) {
+    if (!wanted("hall reverb")) return;
     const auto n = static_cast<std::size_t>(seconds * rate);
     const auto input = music(n, 0.2f, 1);
     HallDSP dsp;
@@ -102,6 +107,7 @@ void hall(double seconds, bool quick) {
 }
 
 void master(double seconds, bool quick) {
+    if (!wanted("master chain")) return;
     const auto n = static_cast<std::size_t>(seconds * rate);
     auto left = music(n, 0.25f, 2), right = music(n, 0.25f, 3);
     Master3 m;
@@ -142,8 +148,9 @@ GuitarRig graphRig() {
     return rig;
 }
 
-// Seconds of CPU for `seconds` of the plucked source through `rig`, one bus per side as a track runs it.
-double rigCost(const GuitarRig& rig, double seconds) {
+// Seconds of CPU for `seconds` of the plucked source through `rig`, one bus per side: the two run together
+// as a track runs them, or each apart (as a render does on two threads).
+double rigCost(const GuitarRig& rig, double seconds, bool together = true) {
     const auto n = static_cast<std::size_t>(seconds * rate);
     const auto source = plucks(n);
     GuitarBus left, right;
@@ -155,8 +162,13 @@ double rigCost(const GuitarRig& rig, double seconds) {
         const std::size_t count = std::min(l.size(), n - at);
         std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), count, l.begin());
         std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), count, r.begin());
-        left.run(std::span<float>(l.data(), count), true);
-        right.run(std::span<float>(r.data(), count), true);
+        const std::span<float> ls(l.data(), count), rs(r.data(), count);
+        if (together) {
+            GuitarBus::run(left, ls, right, rs, true);
+        } else {
+            left.run(ls, true);
+            right.run(rs, true);
+        }
         sink += l[0] + r[count - 1];
     }
     return cpuSeconds() - start;
@@ -164,8 +176,14 @@ double rigCost(const GuitarRig& rig, double seconds) {
 
 // Each pedal alone in a rig, so the graph's cost can be read against the sum of its pedals'.
 void pedals(double seconds, bool quick) {
+    if (!wanted("pedal")) {
+        bool any = false;
+        for (const EffectKind kind : allEffectKinds) any = any || wanted(std::string(title(kind, true)));
+        if (!any) return;
+    }
     double sum = 0;
     for (const EffectKind kind : allEffectKinds) {
+        if (!wanted("pedal: " + std::string(title(kind, true)))) continue;
         GuitarRig rig;
         rig.pedals.push_back(Pedal::make(kind));
         const double cpu = rigCost(rig, seconds);
@@ -174,45 +192,55 @@ void pedals(double seconds, bool quick) {
         std::printf("pedal: %-33s %9.1f µs per second of audio  (%.0f× realtime)\n",
                     std::string(title(kind, true)).c_str(), 1e6 * cpu / seconds, seconds / cpu);
     }
-    if (!quick) std::printf("%-40s %9.1f µs per second of audio\n", "all thirteen pedals, one after another", 1e6 * sum / seconds);
+    if (!quick && only.empty())
+        std::printf("%-40s %9.1f µs per second of audio\n", "all thirteen pedals, one after another",
+                    1e6 * sum / seconds);
 }
 
 void guitar(const std::string& name, const GuitarRig& rig, double seconds, bool quick, bool withGoal = true) {
+    if (!wanted("guitar: " + name)) return;
     if (!rig.valid()) {
         std::printf("guitar: %s skipped: the rig is not valid\n", name.c_str());
         return;
     }
-    const auto n = static_cast<std::size_t>(seconds * rate);
-    const auto source = plucks(n);
-    // A track channel runs one bus per side.
-    GuitarBus left, right;
-    left.configure(rig);
-    right.configure(rig);
-    std::vector<float> l(2048), r(2048);
-    const double start = cpuSeconds();
-    for (std::size_t at = 0; at < n; at += l.size()) {
-        const std::size_t count = std::min(l.size(), n - at);
-        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), count, l.begin());
-        std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(at), count, r.begin());
-        left.run(std::span<float>(l.data(), count), true);
-        right.run(std::span<float>(r.data(), count), true);
-        sink += l[0] + r[count - 1];
+    print("guitar: " + name, seconds, rigCost(rig, seconds), withGoal, quick);
+}
+
+// The graph with its sides together (the goal), apart, and against the sum of its twelve pedals alone: the
+// part of its cost that is not the pedals' own.
+void graph(double seconds, bool quick) {
+    if (!wanted("guitar: 12-pedal graph")) return;
+    const GuitarRig rig = graphRig();
+    const double together = rigCost(rig, seconds);
+    print("guitar: 12-pedal graph", seconds, together, true, quick);
+    print("guitar: 12-pedal graph, sides apart", seconds, rigCost(rig, seconds, false), false, quick);
+    if (quick) return;
+    double sum = 0;
+    for (const Pedal& pedal : rig.pedals) {
+        GuitarRig alone;
+        alone.pedals.push_back(pedal);
+        sum += rigCost(alone, seconds / 4);
     }
-    const double cpu = cpuSeconds() - start;
-    print("guitar: " + name, seconds, cpu, withGoal, quick);
+    sum *= 4;
+    std::printf("%-40s %9.1f µs per second of audio, %.2f× the sum of its pedals alone (%.1f µs)\n",
+                "guitar: 12-pedal graph costs", 1e6 * together / seconds, together / sum, 1e6 * sum / seconds);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    bool quick = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0) quick = true;
+        else only = argv[i];
+    }
     std::printf("DSP throughput, one thread, × realtime (44.1 kHz stereo seconds per CPU second)%s\n",
                 quick ? " — quick run, no timings" : "");
     hall(quick ? 1 : 120, quick);
     master(quick ? 2 : 240, quick);
     for (const RigPreset& preset : GuitarRig::presets()) guitar(preset.en, preset.rig, quick ? 0.5 : 60, quick);
     pedals(quick ? 0.5 : 30, quick);
-    guitar("12-pedal graph", graphRig(), quick ? 0.5 : 60, quick);
+    graph(quick ? 0.5 : 60, quick);
     std::printf("(checksum %g)\n", static_cast<double>(sink));
     return 0;
 }

@@ -113,10 +113,7 @@ void Channel3::configure(const GuitarRig& rig) {
 void Channel3::fill(std::size_t n) {
     const std::uint64_t b = filled_++;
     sound(b, n);
-    if (staged_) {
-        side(b, 0);
-        side(b, 1);
-    }
+    if (staged_) sides(b);
     last_ = b;
 }
 
@@ -158,8 +155,7 @@ void Channel3::sound(std::uint64_t b, std::size_t n) {
     std::erase_if(playing_, [&](std::size_t k) { return clips_[k].end <= to; });
 
     if (staged_) return;
-    side(b, 0);
-    side(b, 1);
+    sides(b);
     plugins_->process(l, r);
 }
 
@@ -186,6 +182,40 @@ void Channel3::side(std::uint64_t b, int lane) {
     }
     if (eq_.enabled)
         for (float& v : x) v = static_cast<float>(eq_.run(static_cast<double>(v), lane));
+}
+
+void Channel3::sides(std::uint64_t b) {
+    if (cue_[0] != cue_[1] || rigOn_[0] != rigOn_[1]) {
+        side(b, 0);
+        side(b, 1);
+        return;
+    }
+    std::vector<float>& l = ls_[b % 2];
+    std::vector<float>& r = rs_[b % 2];
+    std::size_t& cue = cue_[0];
+    const std::int64_t from = from_[b % 2];
+    const std::int64_t to = from + static_cast<std::int64_t>(l.size());
+    for (std::int64_t s = from; s < to;) {
+        while (cue < cues_.size() && cues_[cue].first <= s) {
+            rigOn_[0] = changesSound(cues_[cue].second);
+            leftBus_.configure(cues_[cue].second);
+            rightBus_.configure(cues_[cue].second);
+            ++cue;
+        }
+        const std::int64_t t = cue < cues_.size() ? std::min(cues_[cue].first, to) : to;
+        if (rigOn_[0]) {
+            const auto at = static_cast<std::size_t>(s - from), n = static_cast<std::size_t>(t - s);
+            GuitarBus::run(leftBus_, std::span<float>(l).subspan(at, n), rightBus_, std::span<float>(r).subspan(at, n),
+                           sounds_[b % 2]);
+        }
+        s = t;
+    }
+    cue_[1] = cue;
+    rigOn_[1] = rigOn_[0];
+    if (eq_.enabled) {
+        for (float& v : l) v = static_cast<float>(eq_.run(static_cast<double>(v), 0));
+        for (float& v : r) v = static_cast<float>(eq_.run(static_cast<double>(v), 1));
+    }
 }
 
 std::array<float, 4> Channel3::values(std::int64_t f) const {

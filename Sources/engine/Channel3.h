@@ -57,6 +57,9 @@ public:
     // number: block b's output, `l(b)` and `r(b)`, lasts until `sound(b + 2, …)`.
     void sound(std::uint64_t b, std::size_t n);
     void side(std::uint64_t b, int lane);
+    // Both sides of block b on one thread: `side(b, 0)` and `side(b, 1)` to the bit, with the two rig
+    // buses in one pass over each pedal.
+    void sides(std::uint64_t b);
     bool staged() const noexcept { return staged_; }
     std::span<const float> l(std::uint64_t b) const noexcept { return ls_[b % 2]; }
     std::span<const float> r(std::uint64_t b) const noexcept { return rs_[b % 2]; }

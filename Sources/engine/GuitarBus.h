@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,11 @@ public:
     // Processes `samples` in place. `active` tells that the source sounds in this block; without it the
     // block is processed only while the tail lasts, and returned untouched after.
     void run(std::span<float> samples, bool active) noexcept;
+    // Runs the two sides of a track, each bus on its own samples, as `left.run(l, active)` and then
+    // `right.run(r, active)` would, to the bit. When the buses play the same rig from the same point (as
+    // two buses configured and run alike do), both go through each pedal in one pass, which overlaps
+    // their recursions; otherwise they run one after the other.
+    static void run(GuitarBus& left, std::span<float> l, GuitarBus& right, std::span<float> r, bool active) noexcept;
 
     const GuitarRig& config() const { return config_; }
     // The output gain applied after the pedals.
@@ -55,10 +61,19 @@ private:
     struct PathNode {
         std::vector<Input> inputs;
         Stage* stage = nullptr;  // absent for "out" and for pedals that are off
+        std::size_t offset = 0;  // first sample of its own slot in `audio_`
+        bool inPlace = false;    // works in its one source's slot, which nothing else reads
     };
 
     void compile();
-    void route(float* samples, std::size_t count) noexcept;
+    bool enter(std::size_t n, bool active) noexcept;
+    bool inStep(const GuitarBus& other) const noexcept;
+    template <std::size_t C>
+    static void play(const std::array<GuitarBus*, C>& buses, const std::array<float*, C>& x,
+                     std::size_t count) noexcept;
+    template <std::size_t C>
+    static void route(const std::array<GuitarBus*, C>& buses, const std::array<float*, C>& samples,
+                      std::size_t count) noexcept;
 
     std::vector<PathNode> graph_;
     std::vector<float> audio_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -340,6 +341,13 @@ public:
         for (std::size_t i = 0; i < 4; ++i) taps[i].assign(lengths[i], 0.0f);
     }
 
+    // New knobs; the state stays, as the bus keeps it.
+    void turn(std::array<float, 3> k) {
+        k0 = k[0];
+        k1 = k[1];
+        k2 = k[2];
+    }
+
     void block(Block& x) {
         if (kind_ == EffectKind::delay && filter == 0) filter = delayBase();
         for (float& sample : x) sample = step(sample);
@@ -510,6 +518,37 @@ TEST(GuitarBus, EveryKindFollowsItsFormulas) {
                         << "at sample " << done + i;
                 done += n;
             }
+        }
+    }
+}
+
+// A knob turned between two blocks that end anywhere: the filters go on from the last output they made.
+TEST(GuitarBus, KnobsTurnedMidStreamFollowTheFormulas) {
+    const DenormalGuard denormals;
+    const std::array<float, 3> before{0.1f, 0.05f, 0.3f}, after{0.95f, 1.0f, 0.8f};
+    for (EffectKind kind : allEffectKinds) {
+        SCOPED_TRACE(raw(kind));
+        const Pedal first = pedal(kind, {before[0], before[1], before[2]});
+        Pedal second = first;
+        second.values = {after[0], after[1], after[2]};
+        GuitarBus bus;
+        bus.configure(series({first}));
+        PedalModel model(kind, before);
+        std::size_t done = 0;
+        for (std::uint32_t b = 0; b < 6; ++b) {
+            if (b == 3) {
+                bus.configure(series({second}));
+                model.turn(after);
+            }
+            const std::size_t n = std::array<std::size_t, 3>{1'001, 2, 518}[b % 3];
+            Block in = noise(n, b + 3);
+            Block expected = in;
+            model.block(expected);
+            const Block out = played(bus, in);
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_NEAR(out[i], expected[i], 1e-4f * std::max(1.0f, std::fabs(expected[i])))
+                    << "at sample " << done + i;
+            done += n;
         }
     }
 }
@@ -799,9 +838,14 @@ TEST(GuitarBus, NonFiniteAndHugeSamplesDoNotPoisonTheStages) {
     EXPECT_EQ(bad[2], inf);
 }
 
-TEST(GuitarBus, RunAllocatesNothing) {
+// Every kind alone at its defaults and at extreme knobs, the presets, and twelve pedals in a patch.
+std::vector<GuitarRig> everyRig() {
     std::vector<GuitarRig> rigs;
-    for (EffectKind kind : allEffectKinds) rigs.push_back(series({Pedal::make(kind)}, 0.7));
+    for (EffectKind kind : allEffectKinds) {
+        rigs.push_back(series({Pedal::make(kind)}, 0.7));
+        rigs.push_back(series({pedal(kind, {1, 1, 1})}));
+        rigs.push_back(series({pedal(kind, {0, 0, 0.5})}));
+    }
     for (const RigPreset& preset : GuitarRig::presets()) rigs.push_back(preset.rig);
     rigs.push_back(GuitarRig::parallel());
     GuitarRig twelve;
@@ -809,16 +853,130 @@ TEST(GuitarBus, RunAllocatesNothing) {
     twelve.links = twelve.linear();
     twelve.connect("in", twelve.pedals[5].name());
     twelve.connect(twelve.pedals[2].name(), "out");
-    ASSERT_TRUE(twelve.valid());
     rigs.push_back(twelve);
+    return rigs;
+}
+
+void expectSameBits(const Block& actual, const Block& expected, const std::string& what) {
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    for (std::size_t i = 0; i < actual.size(); ++i)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(actual[i]), std::bit_cast<std::uint32_t>(expected[i]))
+            << what << " at sample " << i << ": " << actual[i] << " against " << expected[i];
+}
+
+// The two sides of a track run together must give each side exactly what it gets alone, through block
+// sizes that split the routing slots and the pedals' stretches, knob changes, a tail and its end.
+TEST(GuitarBus, SidesRunTogetherAsEachAlone) {
+    const std::vector<GuitarRig> rigs = everyRig();
+    const std::size_t sizes[] = {1'500, 1, 64, 513, 2'048, 37, 256};
+    for (std::size_t r = 0; r < rigs.size(); ++r) {
+        ASSERT_TRUE(rigs[r].valid()) << r;
+        GuitarBus left, right, aloneLeft, aloneRight;
+        for (GuitarBus* bus : {&left, &right, &aloneLeft, &aloneRight}) bus->configure(rigs[r]);
+        std::uint32_t seed = 1;
+        for (int pass = 0; pass < 3; ++pass) {
+            if (pass == 1) {
+                // New knobs keep the state; the sides stay in step.
+                GuitarRig turned = rigs[r];
+                for (Pedal& p : turned.pedals) p.values = {0.8, 0.3, 0.9};
+                for (GuitarBus* bus : {&left, &right, &aloneLeft, &aloneRight}) bus->configure(turned);
+            }
+            for (std::size_t n : sizes) {
+                const bool active = pass < 2;
+                Block l = noise(n, seed++), rr = noise(n, seed++);
+                Block el = l, er = rr;
+                aloneLeft.run(el, active);
+                aloneRight.run(er, active);
+                GuitarBus::run(left, l, right, rr, active);
+                expectSameBits(l, el, "left side of rig " + std::to_string(r));
+                expectSameBits(rr, er, "right side of rig " + std::to_string(r));
+            }
+        }
+        EXPECT_EQ(left.tail(), aloneLeft.tail());
+        EXPECT_EQ(right.tail(), aloneRight.tail());
+    }
+}
+
+// A signal gives the same output, to the bit, whatever blocks it comes in: live playback and an export
+// cut it differently, and a rig cue cuts a block anywhere.
+TEST(GuitarBus, OutputDoesNotDependOnTheBlocks) {
+    const std::vector<GuitarRig> rigs = everyRig();
+    const Block in = noise(6'000, 5);
+    const std::size_t cuts[] = {1, 2, 3, 1, 5, 7, 6, 64, 1, 513, 3, 2'048, 255, 1'030, 2, 1};
+    for (std::size_t r = 0; r < rigs.size(); ++r) {
+        GuitarBus whole, cut;
+        whole.configure(rigs[r]);
+        cut.configure(rigs[r]);
+        const Block expected = played(whole, in);
+        Block actual = in;
+        std::size_t at = 0;
+        for (std::size_t i = 0; at < actual.size(); ++i) {
+            const std::size_t n = std::min(cuts[i % std::size(cuts)], actual.size() - at);
+            cut.run(std::span<float>(actual).subspan(at, n), true);
+            at += n;
+        }
+        expectSameBits(actual, expected, "rig " + std::to_string(r));
+    }
+}
+
+// Buses that differ (another rig, a side run ahead, sides of unequal length) still each play as alone.
+TEST(GuitarBus, SidesOutOfStepRunApart) {
+    struct Case {
+        std::string name;
+        GuitarRig leftRig, rightRig;
+        std::size_t ahead;      // samples the right side ran before
+        std::size_t rightSize;  // its block length
+    };
+    const GuitarRig chorus = series({Pedal::make(EffectKind::chorus), Pedal::make(EffectKind::reverb)});
+    const GuitarRig delay = series({Pedal::make(EffectKind::delay)});
+    GuitarRig other = chorus;
+    other.pedals[0].values = {0.2, 0.9, 0.4};
+    const Case cases[] = {
+        {"other knobs", chorus, other, 0, 700},
+        {"right side ahead by one sample", chorus, chorus, 1, 700},
+        {"right side ahead in its delay", delay, delay, 3, 700},
+        {"unequal lengths", chorus, chorus, 0, 300},
+        {"other rig", chorus, series({Pedal::make(EffectKind::wah)}), 0, 700},
+    };
+    for (const Case& c : cases) {
+        GuitarBus left, right, aloneLeft, aloneRight;
+        left.configure(c.leftRig);
+        aloneLeft.configure(c.leftRig);
+        right.configure(c.rightRig);
+        aloneRight.configure(c.rightRig);
+        if (c.ahead > 0) {
+            Block early = noise(c.ahead, 99), alsoEarly = early;
+            right.run(early, true);
+            aloneRight.run(alsoEarly, true);
+        }
+        for (int k = 0; k < 3; ++k) {
+            Block l = noise(700, 2 + k), r = noise(c.rightSize, 7 + k);
+            Block el = l, er = r;
+            aloneLeft.run(el, true);
+            aloneRight.run(er, true);
+            GuitarBus::run(left, l, right, r, true);
+            expectSameBits(l, el, c.name + ", left");
+            expectSameBits(r, er, c.name + ", right");
+        }
+    }
+}
+
+TEST(GuitarBus, RunAllocatesNothing) {
+    const std::vector<GuitarRig> rigs = everyRig();
 
     Block block = noise(1'500, 8);  // not a multiple of the routing slot
     for (std::size_t r = 0; r < rigs.size(); ++r) {
         GuitarBus bus;
         bus.configure(rigs[r]);
+        GuitarBus left, right;
+        left.configure(rigs[r]);
+        right.configure(rigs[r]);
+        Block other = block;
         quillmar::testing::AllocationCounter counter;
         for (int i = 0; i < 4; ++i) bus.run(block, true);
         bus.run(block, false);
+        for (int i = 0; i < 4; ++i) GuitarBus::run(left, block, right, other, true);
+        GuitarBus::run(left, block, right, other, false);
         EXPECT_EQ(counter.allocations(), 0u) << "rig " << r;
         EXPECT_EQ(counter.deallocations(), 0u) << "rig " << r;
     }
