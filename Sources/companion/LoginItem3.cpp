@@ -139,6 +139,12 @@ int startStudio(const fs::path& studio, const std::function<int(const fs::path&)
     return spawn ? spawn(studio) : ENOSYS;
 }
 
+fs::path runningExecutable() {
+    std::error_code error;
+    fs::path path = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : path;
+}
+
 }  // namespace quickMenu
 
 }  // namespace quillmar::companion

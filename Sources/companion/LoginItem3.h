@@ -54,6 +54,8 @@ std::optional<std::filesystem::path> studioExecutable(bool companionOnlyBuild, c
 // Starts it with no argument, through `spawn` (the real one: posix_spawn, no shell); gives 0 or the error
 // number.
 int startStudio(const std::filesystem::path& studio, const std::function<int(const std::filesystem::path&)>& spawn);
+// This process's executable, from /proc/self/exe; empty when it cannot be read.
+std::filesystem::path runningExecutable();
 
 }  // namespace quickMenu
 
