@@ -69,6 +69,30 @@ void PlayerPoll3::wait() { timer_.start(); }
 
 AppMixerView3::AppMixerView3(QObject* parent) : QObject(parent) {
     connect(&frame::StudioLanguage::shared(), &frame::StudioLanguage::englishChanged, this, &AppMixerView3::update);
+    scrollWait_.setSingleShot(true);
+    scrollWait_.setTimerType(Qt::PreciseTimer);
+    connect(&scrollWait_, &QTimer::timeout, this, [this] {
+        if (!session_) return;
+        const auto row = scroll_.due(scrollToken_, session_->playback().effectsID());
+        if (!row.empty()) emit scrollTo(q(row), !reduced_);
+    });
+}
+
+void AppMixerView3::setReduced(bool on) {
+    if (on == reduced_) return;
+    reduced_ = on;
+    emit changed();
+}
+
+double AppMixerView3::scrollCurve(double progress) const { return appMixPanel::scrollCurve.value(progress); }
+
+// Each change of the open rack replaces the scroll still waiting, so only the latest can scroll.
+void AppMixerView3::effectsChanged() {
+    scrollWait_.stop();
+    if (!session_) return;
+    scrollToken_ = scroll_.restart(session_->playback().effectsID(), standalone_);
+    if (!session_->playback().effectsID() || !standalone_) return;
+    scrollWait_.start(appMixPanel::scrollDelayMS(reduced_));
 }
 
 QObject* AppMixerView3::sessionObject() const { return session_.data(); }
@@ -86,7 +110,8 @@ void AppMixerView3::setSession(QObject* object) {
                      connect(&desk, &appaudio::PlaybackDesk3::scanningChanged, this, &AppMixerView3::update),
                      connect(&desk, &appaudio::PlaybackDesk3::statesChanged, this, &AppMixerView3::update),
                      connect(&desk, &appaudio::PlaybackDesk3::noticeChanged, this, &AppMixerView3::update),
-                     connect(&desk, &appaudio::PlaybackDesk3::effectsIDChanged, this, &AppMixerView3::update)};
+                     connect(&desk, &appaudio::PlaybackDesk3::effectsIDChanged, this, &AppMixerView3::update),
+                     connect(&desk, &appaudio::PlaybackDesk3::effectsIDChanged, this, &AppMixerView3::effectsChanged)};
     }
     poll_.stop();
     if (onScreen_) shown(true);
@@ -239,6 +264,7 @@ void AppMixerView3::shown(bool on) {
     onScreen_ = on;
     if (!on || !session_) {
         poll_.stop();
+        scrollWait_.stop();
         if (session_ && session_->playback().selected()) session_->playback().selected()->drag(false);
         emit pollingChanged();
         return;

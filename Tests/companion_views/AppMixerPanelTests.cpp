@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -281,6 +284,109 @@ TEST_F(Mixer, RackPanelAddsMovesBypassesRemovesAndResets) {
     EXPECT_FALSE(rack->profile().bypassed);
     // Every change above was its own step: add, add, move, bypass, bypass all, the drag, remove, reset.
     EXPECT_EQ(steps(), 8);
+}
+
+// Each rack holds both effects, so an opened one makes the list taller than the panel.
+struct Scrolling : Mixer {
+    void tallRacks() {
+        auto& desk = session->playback();
+        desk.scan();
+        ASSERT_TRUE(waitFor([&] { return desk.profile("spotify") != nullptr; }));
+        for (const char* id : {"mpv", "vlc", "spotify"})
+            desk.profile(id)->edit([](appaudio::PlaybackProfile3& p) {
+                p.inserts = {appaudio::PlaybackProfile3::Insert::eq, appaudio::PlaybackProfile3::Insert::compressor};
+            });
+    }
+    static AppMixerView3* view(Scene& scene) { return scene.root()->findChild<AppMixerView3*>(QStringLiteral("appMixerView")); }
+    static QQuickItem* list(Scene& scene) { return item(scene, QStringLiteral("appMixerList")); }
+    // Where the list stands with that row's middle at its own middle.
+    static double centred(Scene& scene, const QString& id) {
+        auto* l = list(scene);
+        auto* row = item(scene, QStringLiteral("player.") + id)->parentItem();
+        const double middle = row->y() + row->height() / 2 - l->height() / 2;
+        return std::clamp(middle, 0.0, l->property("contentHeight").toDouble() - l->height());
+    }
+};
+
+TEST_F(Scrolling, OnlyTheLatestOpenedRackScrollsAndAlongItsCurve) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}, {"spotify", "Spotify"}});
+    open();
+    tallRacks();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 3));
+    QSignalSpy scrolls(view(*scene), &AppMixerView3::scrollTo);
+    auto& desk = session->playback();
+    QElapsedTimer since;
+    desk.toggleEffects("vlc");
+    QTest::qWait(100);
+    desk.toggleEffects("spotify");
+    since.start();
+    ASSERT_TRUE(waitFor([&] { return scrolls.count() > 0; }));
+    EXPECT_GE(since.elapsed(), 250);
+    QTest::qWait(300);
+    ASSERT_EQ(scrolls.count(), 1);
+    EXPECT_EQ(scrolls[0][0].toString(), "player.spotify");
+    EXPECT_TRUE(scrolls[0][1].toBool());
+    scene->settle(400);
+    const double target = centred(*scene, "spotify");
+    EXPECT_GT(target, 50);  // the list really moves
+    EXPECT_NEAR(list(*scene)->property("contentY").toDouble(), target, 1);
+
+    // The animation follows the scroll's own curve, (0.28, 0.12) and (0.22, 1.0): slow in, then fast.
+    for (const auto& [progress, fraction] : std::vector<std::pair<double, double>>{
+             {0, 0}, {0.1, 0.0894}, {0.25, 0.4078}, {0.5, 0.8136}, {0.75, 0.9637}, {1, 1}}) {
+        SCOPED_TRACE(progress);
+        EXPECT_NEAR(view(*scene)->scrollCurve(progress), fraction, 1e-3);
+    }
+
+    // Closed again: nothing to scroll to.
+    desk.toggleEffects("spotify");
+    QTest::qWait(400);
+    EXPECT_EQ(scrolls.count(), 1);
+}
+
+TEST_F(Scrolling, ReducedMotionScrollsAtOnceAndTheEmbeddedListNever) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}, {"spotify", "Spotify"}});
+    open();
+    tallRacks();
+    {
+        auto scene = sheet();
+        ASSERT_TRUE(rowsShown(*scene, 3));
+        view(*scene)->setReduced(true);
+        QSignalSpy scrolls(view(*scene), &AppMixerView3::scrollTo);
+        session->playback().toggleEffects("spotify");
+        scene->settle(30);
+        ASSERT_EQ(scrolls.count(), 1);
+        EXPECT_FALSE(scrolls[0][1].toBool());
+        scene->settle(30);
+        EXPECT_NEAR(list(*scene)->property("contentY").toDouble(), centred(*scene, "spotify"), 1);
+        session->playback().toggleEffects("spotify");
+    }
+    auto scene = sheet(false);
+    ASSERT_TRUE(rowsShown(*scene, 3));
+    QSignalSpy scrolls(view(*scene), &AppMixerView3::scrollTo);
+    session->playback().toggleEffects("spotify");
+    QTest::qWait(500);
+    EXPECT_EQ(scrolls.count(), 0);
+    EXPECT_EQ(list(*scene)->property("contentY").toDouble(), 0);
+}
+
+TEST_F(Mixer, TheRackRevealsAndStaysWhileItFadesOut) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    session->playback().toggleEffects("mpv");
+    QCoreApplication::processEvents();
+    auto* panel = item(*scene, "rackPanel.mpv");
+    ASSERT_NE(panel, nullptr);
+    auto* holder = panel->parentItem()->parentItem();
+    EXPECT_LT(holder->opacity(), 1);
+    ASSERT_TRUE(waitFor([&] { return holder->opacity() == 1; }));
+    session->playback().toggleEffects("mpv");
+    QCoreApplication::processEvents();
+    EXPECT_NE(item(*scene, "rackPanel.mpv"), nullptr);  // still fading
+    ASSERT_TRUE(waitFor([&] { return item(*scene, "rackPanel.mpv") == nullptr; }));
 }
 
 TEST_F(Mixer, Screens) {
