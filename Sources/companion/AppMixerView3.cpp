@@ -217,6 +217,8 @@ QVariantList AppMixerView3::rows() const {
         m["effectsLabel"] = q(appMixRow::effectsAccessibilityLabel(row, en));
         m["effectsValue"] = q(appMixRow::effectsValue(row), en);
         m["effectsRotation"] = appMixRow::effectsChevronRotation(row);
+        m["problem"] = entry.rack->error();
+        m["transitioning"] = row.transitioning;
         m["opened"] = row.opened;
         m["selected"] = row.selected;
         list.append(m);
@@ -290,16 +292,17 @@ void AppMixerView3::toggleFavorite(const QString& id) {
     if (session_) session_->playback().toggleFavorite(id);
 }
 
+// While the route switches, the fader and the reset are off.
 void AppMixerView3::toggleMute(const QString& id) {
     auto* r = rack(id);
-    if (!r) return;
+    if (!r || r->transitioning()) return;
     auto& desk = session_->playback();
     playbackFader::toggleMute(*r, [&] { desk.select(id); });
 }
 
 void AppMixerView3::setGain(const QString& id, double gain) {
     auto* r = rack(id);
-    if (!r) return;
+    if (!r || r->transitioning()) return;
     auto& desk = session_->playback();
     playbackFader::change(*r, gain, [&] { desk.select(id); });
 }
@@ -334,7 +337,7 @@ void AppMixerView3::toggleEffects(const QString& id) {
 
 void AppMixerView3::reset(const QString& id) {
     auto* r = rack(id);
-    if (r) appMixRow::resetRow(session_->playback(), *r);
+    if (r && !r->transitioning()) appMixRow::resetRow(session_->playback(), *r);
 }
 
 void AppMixerView3::stopCapture() {

@@ -302,7 +302,7 @@ struct Scrolling : Mixer {
     // Where the list stands with that row's middle at its own middle.
     static double centred(Scene& scene, const QString& id) {
         auto* l = list(scene);
-        auto* row = item(scene, QStringLiteral("player.") + id)->parentItem();
+        auto* row = item(scene, QStringLiteral("player.") + id)->parentItem()->parentItem();  // the whole entry, rack included
         const double middle = row->y() + row->height() / 2 - l->height() / 2;
         return std::clamp(middle, 0.0, l->property("contentHeight").toDouble() - l->height());
     }
@@ -387,6 +387,40 @@ TEST_F(Mixer, TheRackRevealsAndStaysWhileItFadesOut) {
     QCoreApplication::processEvents();
     EXPECT_NE(item(*scene, "rackPanel.mpv"), nullptr);  // still fading
     ASSERT_TRUE(waitFor([&] { return item(*scene, "rackPanel.mpv") == nullptr; }));
+}
+
+TEST_F(Mixer, WhileTheRouteSwitchesTheVolumeRackAndResetAreOffAndAProblemShows) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    auto* rack = session->playback().profile("mpv");
+    session->playback().toggleEffects("mpv");
+    scene->settle(60);
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.gain = 0.5; });
+    rack->setTransitioning(true);
+    scene->settle(30);
+    EXPECT_FALSE(item(*scene, "fader.mpv")->property("kitEnabled").toBool());
+    EXPECT_FALSE(item(*scene, "rackLoader.mpv")->isEnabled());
+    auto* view = scene->root()->findChild<AppMixerView3*>(QStringLiteral("appMixerView"));
+    view->reset(QStringLiteral("mpv"));
+    view->setGain(QStringLiteral("mpv"), 0.2);
+    view->toggleMute(QStringLiteral("mpv"));
+    EXPECT_EQ(rack->profile().gain, 0.5);
+    EXPECT_FALSE(rack->profile().muted);
+    rack->setTransitioning(false);
+    scene->settle(30);
+    EXPECT_TRUE(item(*scene, "fader.mpv")->property("kitEnabled").toBool());
+    EXPECT_TRUE(item(*scene, "rackLoader.mpv")->isEnabled());
+
+    // A change the locked output refuses shows the rack's problem under the row.
+    EXPECT_EQ(item(*scene, "problem.mpv"), nullptr);
+    rack->setOutputLocked(true);
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.outputUID = "headset"; });
+    scene->settle(30);
+    ASSERT_FALSE(rack->error().isEmpty());
+    ASSERT_NE(item(*scene, "problem.mpv"), nullptr);
+    EXPECT_GT(item(*scene, "player.mpv")->height(), 72);
 }
 
 TEST_F(Mixer, Screens) {

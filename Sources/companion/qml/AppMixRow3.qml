@@ -27,14 +27,50 @@ Item {
     }
 
     objectName: "player." + row.id
-    implicitHeight: lineHeight
+    implicitHeight: lineHeight + (problem.visible ? problem.implicitHeight + 10 : 0)
 
+    // The main line: the row colour fading across it while selected in the companion's window, and a
+    // faint lift under the pointer.
     Rectangle {
-        anchors.fill: parent
-        anchors.margins: 3
-        radius: root.standalone ? 16 : 13
-        visible: root.row.selected
-        color: AudioKit3.inkAt(root.Skin, 0.06)
+        width: parent.width
+        height: root.lineHeight
+        visible: root.standalone && root.row.selected === true
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: Qt.rgba(root.rowColor.r, root.rowColor.g, root.rowColor.b, 0.13) }
+            GradientStop { position: 1; color: Qt.rgba(root.rowColor.r, root.rowColor.g, root.rowColor.b, 0.035) }
+        }
+    }
+    Rectangle {
+        width: parent.width
+        height: root.lineHeight
+        color: root.Skin.isLight ? Qt.rgba(32 / 255, 39 / 255, 57 / 255, lineHover.hovered ? 0.045 : 0)
+                                 : Qt.rgba(1, 1, 1, lineHover.hovered ? 0.045 : 0)
+        HoverHandler { id: lineHover }
+    }
+
+    // The rack's problem, under the main line.
+    Row {
+        id: problem
+        objectName: "problem." + root.row.id
+        x: 16
+        y: root.lineHeight
+        width: parent.width - 32
+        spacing: 5
+        visible: (root.row.problem || "") !== ""
+        Symbol {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "exclamationmark.triangle"
+            size: 12
+            color: root.Skin.accent
+        }
+        Text {
+            width: parent.width - 17
+            text: root.row.problem || ""
+            wrapMode: Text.Wrap
+            font: AudioKit3.callout
+            color: root.Skin.accent
+        }
     }
 
     TapHandler {
@@ -45,15 +81,16 @@ Item {
         id: resetMenu
         MenuItem {
             objectName: "reset." + root.row.id
+            enabled: root.row.transitioning !== true
             text: StudioLanguage.english ? "Reset" : "重置"
             onTriggered: root.view.reset(root.row.id)
         }
     }
 
     RowLayout {
-        anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
+        x: 12
+        width: parent.width - 24
+        height: root.lineHeight
         spacing: 12
 
         AudioTool3 {
@@ -106,6 +143,7 @@ Item {
             Layout.fillWidth: true
             row: root.row
             view: root.view
+            AudioWindowKey3.enabled: root.row.transitioning !== true
         }
 
         AudioMenu3 {

@@ -189,13 +189,41 @@ Item {
                     Repeater {
                         id: rowsRepeater
                         model: mixer.ids
-                        delegate: Column {
+                        delegate: Item {
                             id: entry
                             required property string modelData
                             // Read again on every change; the delegate itself stays while its id is listed.
                             readonly property var row: mixer.revision >= 0 ? mixer.row(modelData) : ({})
                             readonly property string scrollID: row.scrollID || ""
+                            readonly property color rowColor: root.standalone ? Skin.audioColor3(row.colorKey || "")
+                                                                              : Skin.track(row.slot || 0)
                             width: rowsColumn.width
+                            height: entryColumn.implicitHeight
+
+                            // The open row, rack included, on the surface colour.
+                            Rectangle {
+                                anchors.fill: parent
+                                visible: entry.row.opened === true
+                                color: Qt.rgba(root.Skin.surface.r, root.Skin.surface.g, root.Skin.surface.b,
+                                               root.standalone ? 0.21 : 0.4)
+                            }
+                            // The selection mark on the leading edge: level with the main line in the
+                            // companion's window, in the middle of the row embedded.
+                            Rectangle {
+                                objectName: "selectionMark." + entry.modelData
+                                visible: entry.row.selected === true
+                                z: 1
+                                x: 0
+                                width: 3
+                                height: root.standalone ? 32 : 26
+                                radius: 1.5
+                                y: root.standalone ? 20 + (entry.row.divider ? 1 : 0) : (entry.height - height) / 2
+                                color: entry.rowColor
+                            }
+
+                            Column {
+                            id: entryColumn
+                            width: parent.width
                             Rectangle {
                                 visible: entry.row.divider
                                 x: root.standalone ? 98 : 16
@@ -243,12 +271,15 @@ Item {
                                     objectName: "rackLoader." + entry.modelData
                                     width: parent.width
                                     active: rackHolder.on || rackHolder.opacity > 0
+                                    enabled: entry.row.transitioning !== true
+                                    AudioWindowKey3.enabled: enabled
                                     sourceComponent: PlaybackRackPanel3 {
                                         width: rackLoader.width
                                         session: root.session
                                         appID: entry.modelData
                                     }
                                 }
+                            }
                             }
                         }
                     }
