@@ -214,6 +214,9 @@ QVariantList AppMixerView3::rows() const {
         m["routeSelected"] = route.circleSelected();
         m["routeLabelAccessible"] = q(appMixRow::routeAccessibilityLabel(row, en));
         m["routeID"] = q(appMixRow::routeIdentifier(row));
+        m["routeKind"] = route.kind == appMixRow::RouteButton3::Kind::route ? QStringLiteral("route") : QStringLiteral("other");
+        m["activeChain"] = row.activeChain;
+        m["effectsTitle"] = q(Words3{"效果器", "Effects"}, en);
         m["effectsLabel"] = q(appMixRow::effectsAccessibilityLabel(row, en));
         m["effectsValue"] = q(appMixRow::effectsValue(row), en);
         m["effectsRotation"] = appMixRow::effectsChevronRotation(row);

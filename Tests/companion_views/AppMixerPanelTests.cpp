@@ -164,6 +164,33 @@ TEST_F(Mixer, ChoosingAnOutputSelectsAndStoresTheDevice) {
     EXPECT_EQ(view->rows()[0].toMap()["outputSymbol"].toString(), "headphones");
 }
 
+// With no stereo device left, a choice that went offline can still be cleared, from the menu, in one step.
+TEST_F(Mixer, AnOfflineChoiceClearsWhenNoDeviceIsOffered) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    auto* rack = session->playback().profile("mpv");
+    click(*scene, item(*scene, "output.mpv"));
+    EXPECT_FALSE(item(*scene, "clear.mpv")->isEnabled());  // nothing chosen
+    EXPECT_EQ(item(*scene, "noDevices.mpv"), nullptr);
+    QTest::keyClick(&scene->view(), Qt::Key_Escape);
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.outputUID = "headset"; });
+    graph.nodes.clear();
+    audio->setGraph(graph);
+    session->refresh();
+    ASSERT_TRUE(waitFor([&] { return session->outputs().empty(); }));
+    scene->settle(30);
+    EXPECT_EQ(item(*scene, "output.mpv")->property("text").toString(), "Offline");
+    click(*scene, item(*scene, "output.mpv"));
+    ASSERT_NE(item(*scene, "noDevices.mpv"), nullptr);
+    ASSERT_TRUE(item(*scene, "clear.mpv")->isEnabled());
+    click(*scene, item(*scene, "clear.mpv"));
+    EXPECT_EQ(rack->profile().outputUID, "");
+    rack->history(false);
+    EXPECT_EQ(rack->profile().outputUID, "headset");
+}
+
 TEST_F(Mixer, APickedFileThatIsNoApplicationIsTheDesksNotice) {
     play({{"mpv", "mpv Media Player"}});
     open();

@@ -161,6 +161,20 @@ Item {
             onClicked: devices.popup(output, 0, output.height)
             Menu {
                 id: devices
+                MenuItem {
+                    objectName: "clear." + root.row.id
+                    text: StudioLanguage.english ? "Clear selection" : "清除选择"
+                    enabled: root.row.chosen !== ""
+                    onTriggered: root.view.choose(root.row.id, "")
+                }
+                MenuSeparator {}
+                MenuItem {
+                    objectName: "noDevices." + root.row.id
+                    enabled: false
+                    visible: root.row.devices.length === 0
+                    height: visible ? implicitHeight : 0
+                    text: StudioLanguage.english ? "No stereo devices found" : "未找到立体声设备"
+                }
                 Instantiator {
                     model: root.row.devices
                     delegate: MenuItem {
@@ -170,21 +184,8 @@ Item {
                         checked: modelData.id === root.row.chosen
                         onTriggered: root.view.choose(root.row.id, modelData.id)
                     }
-                    onObjectAdded: (index, object) => devices.insertItem(index, object)
+                    onObjectAdded: (index, object) => devices.insertItem(index + 3, object)
                     onObjectRemoved: (index, object) => devices.removeItem(object)
-                }
-                MenuItem {
-                    enabled: false
-                    visible: root.row.devices.length === 0
-                    height: visible ? implicitHeight : 0
-                    text: StudioLanguage.english ? "No stereo devices found" : "未找到立体声设备"
-                }
-                MenuSeparator {}
-                MenuItem {
-                    objectName: "clear." + root.row.id
-                    text: StudioLanguage.english ? "Clear selection" : "清除选择"
-                    enabled: root.row.chosen !== "" && root.row.devices.length > 0
-                    onTriggered: root.view.choose(root.row.id, "")
                 }
             }
         }
@@ -201,37 +202,82 @@ Item {
             ToolTip.text: root.row.routeTooltip
             ToolTip.delay: 600
             onClicked: root.view.pressRoute(root.row.id)
+            // Companion window: a round face and the label in track 2; embedded: the label on a capsule,
+            // faint for "Route" and solid for the others.
             contentItem: Row {
-                spacing: 4
+                spacing: 6
                 AudioCircle3 {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: root.standalone
-                    size: 22
+                    size: 30
                     symbol: root.row.routeSymbol
                     selected: root.row.routeSelected
+                    tint: root.Skin.track(2)
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
+                    width: root.standalone ? route.width - 36 : route.width
+                    horizontalAlignment: root.standalone ? Text.AlignLeft : Text.AlignHCenter
                     text: root.row.routeLabel
-                    font: AudioKit3.calloutBold
-                    color: AudioKit3.ink(root.Skin)
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: Fonts.font("system", "semibold", 12)
+                    color: root.standalone || root.row.routeKind === "route" ? root.Skin.track(2)
+                                                                              : (root.Skin.isLight ? "white" : root.Skin.base)
                 }
             }
             background: Rectangle {
-                radius: 15
+                radius: 9
                 visible: !root.standalone
-                color: AudioKit3.inkAt(route.Skin, route.hovered ? 0.14 : 0.08)
+                color: Qt.rgba(root.Skin.track(2).r, root.Skin.track(2).g, root.Skin.track(2).b,
+                               root.row.routeKind === "route" ? 0.13 : 1)
             }
         }
 
-        AudioTool3 {
+        // Companion window: a round face lit while open or while the chain works; embedded: the sliders
+        // and a chevron that turns down while open.
+        AbstractButton {
+            id: effects
             objectName: "effects." + root.row.id
-            icon: "slider.horizontal.3"
-            title: root.row.effectsLabel
-            highlighted: root.row.opened
+            implicitWidth: 42
+            implicitHeight: 32
+            hoverEnabled: true
+            Accessible.role: Accessible.Button
             Accessible.name: root.row.effectsLabel
             Accessible.description: root.row.effectsValue
-            onAction: root.view.toggleEffects(root.row.id)
+            ToolTip.visible: hovered
+            ToolTip.text: root.row.effectsTitle || ""
+            ToolTip.delay: 600
+            onClicked: root.view.toggleEffects(root.row.id)
+            contentItem: Item {
+                AudioCircle3 {
+                    anchors.centerIn: parent
+                    visible: root.standalone
+                    size: 32
+                    symbol: "slider.horizontal.3"
+                    selected: root.row.opened === true
+                    tint: root.row.opened || root.row.activeChain ? root.Skin.track(2) : "transparent"
+                }
+                Row {
+                    anchors.centerIn: parent
+                    visible: !root.standalone
+                    spacing: 5
+                    Symbol {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "slider.horizontal.3"
+                        color: root.row.activeChain ? root.Skin.track(2) : AudioKit3.muted(root.Skin)
+                    }
+                    Symbol {
+                        objectName: "effectsChevron." + root.row.id
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "chevron.right"
+                        size: 10
+                        rotation: root.row.effectsRotation || 0
+                        color: AudioKit3.muted(root.Skin)
+                    }
+                }
+            }
+            background: null
         }
     }
 }
