@@ -207,10 +207,19 @@ TEST_F(Quick, MoreOptionsOfThePackagedCompanion) {
     EXPECT_FALSE(fs::exists(autostart));
     EXPECT_EQ(item(*scene, "quickWarning"), nullptr);
 
-    // Removed behind the menu's back: the next show reads the disk again.
+    // Written behind the menu's back: the next show reads the disk again, the menu's or the panel's.
     LoginItem3("/opt/Velun Audio/bin/quillmar", autostart).set(true);
     click(*scene, item(*scene, "quickMore"));
     EXPECT_EQ(item(*scene, "quickLogin")->property("checked").toBool(), true);
+    QTest::keyClick(&scene->view(), Qt::Key_Escape);
+    scene->settle(30);
+    fs::remove(autostart);
+    EXPECT_TRUE(more->loginOn());
+    scene->view().hide();
+    scene->view().show();
+    scene->settle(30);
+    EXPECT_FALSE(more->loginOn());
+    LoginItem3("/opt/Velun Audio/bin/quillmar", autostart).set(true);
 
     // A folder in the entry's place: the failure shows, the toggle shows what is on disk.
     QTest::keyClick(&scene->view(), Qt::Key_Escape);

@@ -42,6 +42,13 @@ Rectangle {
     }
     onVisibleChanged: if (visible) shown()
     Component.onCompleted: quick.moreShown()
+    // The tray shows and hides the panel's window, not the panel.
+    Connections {
+        target: root.Window.window
+        function onVisibleChanged() {
+            if (root.Window.window.visible) root.shown()
+        }
+    }
 
     ColumnLayout {
         id: column
