@@ -244,13 +244,14 @@ Item {
                             Item {
                                 id: rackHolder
                                 readonly property bool on: entry.row.opened === true
+                                readonly property string showing: "shown"
                                 width: parent.width
                                 height: rackLoader.item ? rackLoader.item.implicitHeight : 0
                                 visible: rackLoader.active
                                 opacity: 0
                                 transform: rackReveal.shift
                                 states: State {
-                                    name: "shown"
+                                    name: rackHolder.showing
                                     when: rackHolder.on
                                     PropertyChanges { target: rackHolder; opacity: 1 }
                                     PropertyChanges { target: rackReveal.shift; y: 0 }
