@@ -179,6 +179,7 @@ Item {
                     model: root.row.devices
                     delegate: MenuItem {
                         required property var modelData
+                        objectName: "device." + root.row.id + "." + modelData.id
                         text: modelData.name
                         checkable: true
                         checked: modelData.id === root.row.chosen
