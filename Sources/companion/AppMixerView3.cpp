@@ -287,8 +287,11 @@ void AppMixerView3::shown(bool on) {
     emit pollingChanged();
 }
 
+// Devices first, then the applications.
 void AppMixerView3::refresh() {
-    if (session_) session_->playback().refreshPlayers();
+    if (!session_) return;
+    session_->refresh();
+    session_->playback().scan();
 }
 
 void AppMixerView3::toggleFavorite(const QString& id) {

@@ -50,9 +50,17 @@ TEST_F(Mixer, MainAreaFollowsTheDesk) {
         << " scanning " << session->playback().scanning() << " watching " << session->playback().watching()
         << " polling " << view->property("polling").toBool();
     EXPECT_NE(item(*scene, "welcomeRefresh"), nullptr);
+    // "Refresh" lists the devices again, then the applications.
     play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    device(9, "usb-dac", "USB DAC", {"FL", "FR"});
+    audio->setGraph(graph);
     click(*scene, item(*scene, "welcomeRefresh"));
     ASSERT_TRUE(waitFor([&] { return view->property("mainArea").toString() == "list"; }));
+    EXPECT_TRUE(waitFor([&] {
+        for (const auto& o : session->outputs())
+            if (o.id == "usb-dac") return true;
+        return false;
+    })) << "the new device is not listed";
     EXPECT_TRUE(rowsShown(*scene, 2));
     EXPECT_EQ(item(*scene, "name.vlc")->property("text").toString(), "VLC media player");
     EXPECT_EQ(item(*scene, "appMixerFooter")->property("text").toString().isEmpty(), false);
