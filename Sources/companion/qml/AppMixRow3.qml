@@ -93,13 +93,37 @@ Item {
         height: root.lineHeight
         spacing: 12
 
-        AudioTool3 {
+        // The star: a round face in the companion's window, the bare symbol embedded.
+        AbstractButton {
+            id: favorite
             objectName: root.row.favoriteID
-            icon: root.row.favoriteSymbol
-            title: root.row.favoriteTitle
-            highlighted: root.row.favoriteTint === "accent"
+            implicitWidth: root.standalone ? 30 : 22
+            implicitHeight: root.standalone ? 30 : 32
+            hoverEnabled: true
+            Accessible.role: Accessible.Button
             Accessible.name: root.row.favoriteLabel
-            onAction: root.view.toggleFavorite(root.row.id)
+            ToolTip.visible: hovered
+            ToolTip.text: root.row.favoriteTitle
+            ToolTip.delay: 600
+            onClicked: root.view.toggleFavorite(root.row.id)
+            contentItem: Item {
+                readonly property color tint: root.tint(root.row.favoriteTint)
+                AudioCircle3 {
+                    anchors.centerIn: parent
+                    visible: root.standalone
+                    size: 30
+                    symbol: root.row.favoriteSymbol
+                    tint: parent.tint
+                }
+                Symbol {
+                    anchors.centerIn: parent
+                    visible: !root.standalone
+                    name: root.row.favoriteSymbol
+                    size: 13
+                    color: parent.tint
+                }
+            }
+            background: null
         }
 
         RowLayout {
