@@ -167,6 +167,7 @@ Item {
             Layout.fillWidth: true
             row: root.row
             view: root.view
+            tint: root.rowColor
             AudioWindowKey3.enabled: root.row.transitioning !== true
         }
 
