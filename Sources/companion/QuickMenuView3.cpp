@@ -44,7 +44,7 @@ QuickMenuView3::QuickMenuView3(QObject* parent) : QObject(parent) {
         const bool companionOnly = only && std::holds_alternative<bool>(*only) && std::get<bool>(*only);
         studio_ = quickMenu::studioExecutable(companionOnly, running).value_or(std::filesystem::path());
     }
-    spawn_ = updater::spawnBuild;
+    spawn_ = quickMenu::spawnAlone;
     loginItem_ = std::make_shared<const LoginItem3>(running);
 }
 
