@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "companion/Words3.h"
+#include "frame/StudioMotion3.h"
 #include "routing/LoopSession3.h"
 
 namespace quillmar::appaudio {
@@ -77,6 +78,8 @@ inline constexpr int pollIntervalMS = 3000;
 // How long the scroll to an opened rack waits, and how long it animates (no animation under reduced motion).
 inline constexpr int scrollDelayMS(bool reduced) noexcept { return reduced ? 0 : 260; }
 inline constexpr int scrollDurationMS(bool reduced) noexcept { return reduced ? 0 : 500; }
+// The scroll's timing curve.
+inline constexpr frame::MotionCurve scrollCurve{frame::Easing::cubic, 0.28, 0.12, 0.22, 1.0, 0.5, 0};
 
 // Where the favourite picker starts: the first existing "applications" folder of $XDG_DATA_DIRS (by
 // default /usr/local/share and /usr/share); none when there is no such folder.

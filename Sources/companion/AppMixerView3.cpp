@@ -69,6 +69,30 @@ void PlayerPoll3::wait() { timer_.start(); }
 
 AppMixerView3::AppMixerView3(QObject* parent) : QObject(parent) {
     connect(&frame::StudioLanguage::shared(), &frame::StudioLanguage::englishChanged, this, &AppMixerView3::update);
+    scrollWait_.setSingleShot(true);
+    scrollWait_.setTimerType(Qt::PreciseTimer);
+    connect(&scrollWait_, &QTimer::timeout, this, [this] {
+        if (!session_) return;
+        const auto row = scroll_.due(scrollToken_, session_->playback().effectsID());
+        if (!row.empty()) emit scrollTo(q(row), !reduced_);
+    });
+}
+
+void AppMixerView3::setReduced(bool on) {
+    if (on == reduced_) return;
+    reduced_ = on;
+    emit changed();
+}
+
+double AppMixerView3::scrollCurve(double progress) const { return appMixPanel::scrollCurve.value(progress); }
+
+// Each change of the open rack replaces the scroll still waiting, so only the latest can scroll.
+void AppMixerView3::effectsChanged() {
+    scrollWait_.stop();
+    if (!session_) return;
+    scrollToken_ = scroll_.restart(session_->playback().effectsID(), standalone_);
+    if (!session_->playback().effectsID() || !standalone_) return;
+    scrollWait_.start(appMixPanel::scrollDelayMS(reduced_));
 }
 
 QObject* AppMixerView3::sessionObject() const { return session_.data(); }
@@ -86,7 +110,8 @@ void AppMixerView3::setSession(QObject* object) {
                      connect(&desk, &appaudio::PlaybackDesk3::scanningChanged, this, &AppMixerView3::update),
                      connect(&desk, &appaudio::PlaybackDesk3::statesChanged, this, &AppMixerView3::update),
                      connect(&desk, &appaudio::PlaybackDesk3::noticeChanged, this, &AppMixerView3::update),
-                     connect(&desk, &appaudio::PlaybackDesk3::effectsIDChanged, this, &AppMixerView3::update)};
+                     connect(&desk, &appaudio::PlaybackDesk3::effectsIDChanged, this, &AppMixerView3::update),
+                     connect(&desk, &appaudio::PlaybackDesk3::effectsIDChanged, this, &AppMixerView3::effectsChanged)};
     }
     poll_.stop();
     if (onScreen_) shown(true);
@@ -189,9 +214,14 @@ QVariantList AppMixerView3::rows() const {
         m["routeSelected"] = route.circleSelected();
         m["routeLabelAccessible"] = q(appMixRow::routeAccessibilityLabel(row, en));
         m["routeID"] = q(appMixRow::routeIdentifier(row));
+        m["routeKind"] = route.kind == appMixRow::RouteButton3::Kind::route ? QStringLiteral("route") : QStringLiteral("other");
+        m["activeChain"] = row.activeChain;
+        m["effectsTitle"] = q(Words3{"效果器", "Effects"}, en);
         m["effectsLabel"] = q(appMixRow::effectsAccessibilityLabel(row, en));
         m["effectsValue"] = q(appMixRow::effectsValue(row), en);
         m["effectsRotation"] = appMixRow::effectsChevronRotation(row);
+        m["problem"] = entry.rack->error();
+        m["transitioning"] = row.transitioning;
         m["opened"] = row.opened;
         m["selected"] = row.selected;
         list.append(m);
@@ -239,6 +269,7 @@ void AppMixerView3::shown(bool on) {
     onScreen_ = on;
     if (!on || !session_) {
         poll_.stop();
+        scrollWait_.stop();
         if (session_ && session_->playback().selected()) session_->playback().selected()->drag(false);
         emit pollingChanged();
         return;
@@ -256,24 +287,28 @@ void AppMixerView3::shown(bool on) {
     emit pollingChanged();
 }
 
+// Devices first, then the applications.
 void AppMixerView3::refresh() {
-    if (session_) session_->playback().refreshPlayers();
+    if (!session_) return;
+    session_->refresh();
+    session_->playback().scan();
 }
 
 void AppMixerView3::toggleFavorite(const QString& id) {
     if (session_) session_->playback().toggleFavorite(id);
 }
 
+// While the route switches, the fader and the reset are off.
 void AppMixerView3::toggleMute(const QString& id) {
     auto* r = rack(id);
-    if (!r) return;
+    if (!r || r->transitioning()) return;
     auto& desk = session_->playback();
     playbackFader::toggleMute(*r, [&] { desk.select(id); });
 }
 
 void AppMixerView3::setGain(const QString& id, double gain) {
     auto* r = rack(id);
-    if (!r) return;
+    if (!r || r->transitioning()) return;
     auto& desk = session_->playback();
     playbackFader::change(*r, gain, [&] { desk.select(id); });
 }
@@ -308,7 +343,7 @@ void AppMixerView3::toggleEffects(const QString& id) {
 
 void AppMixerView3::reset(const QString& id) {
     auto* r = rack(id);
-    if (r) appMixRow::resetRow(session_->playback(), *r);
+    if (r && !r->transitioning()) appMixRow::resetRow(session_->playback(), *r);
 }
 
 void AppMixerView3::stopCapture() {

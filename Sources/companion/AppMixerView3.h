@@ -65,6 +65,8 @@ class AppMixerView3 : public QObject {
     Q_PROPERTY(QString effectsID READ effectsID NOTIFY changed)
     Q_PROPERTY(bool polling READ polling NOTIFY pollingChanged)
     Q_PROPERTY(QString applicationsFolder READ applicationsFolder CONSTANT)
+    // Reduced motion: the scroll to an opened rack neither waits nor animates.
+    Q_PROPERTY(bool reduced READ reduced WRITE setReduced NOTIFY changed)
 
 public:
     explicit AppMixerView3(QObject* parent = nullptr);
@@ -86,6 +88,10 @@ public:
     QString effectsID() const;
     bool polling() const noexcept { return poll_.running(); }
     QString applicationsFolder() const;
+    bool reduced() const noexcept { return reduced_; }
+    void setReduced(bool on);
+    // The scroll's animated fraction at `progress` (0 … 1) of its duration.
+    Q_INVOKABLE double scrollCurve(double progress) const;
 
     // The panel came on screen (polls, scans when nothing is listed) or went (stops polling, ends any drag).
     Q_INVOKABLE void shown(bool on);
@@ -111,11 +117,14 @@ signals:
     void changed();
     void idsChanged();
     void pollingChanged();
+    // Centre the row of that scroll identifier, animated or at once.
+    void scrollTo(const QString& rowID, bool animated);
 
 private:
     appaudio::PlaybackRack3* rack(const QString& id) const;
     bool english() const;
     void update();
+    void effectsChanged();
 
     QPointer<routing::LoopSession3> session_;
     std::vector<QMetaObject::Connection> watching_;
@@ -124,6 +133,10 @@ private:
     QStringList ids_;
     int revision_ = 0;
     PlayerPoll3 poll_;
+    bool reduced_ = false;
+    ScrollRequest3 scroll_;
+    QTimer scrollWait_;
+    std::uint64_t scrollToken_ = 0;
 };
 
 void registerCompanionViews();

@@ -1,8 +1,12 @@
 #include "companion/LoginItem3.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cerrno>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 #include "core/AtomicFile.h"
 #include "core/Failure.h"
@@ -11,6 +15,8 @@
 #include "core/Lang.h"
 #include "platform/defaults/Folders.h"
 #include "quillmar/AppIds.h"
+
+extern char** environ;
 
 namespace quillmar::companion {
 
@@ -137,6 +143,24 @@ std::optional<fs::path> studioExecutable(bool companionOnlyBuild, const fs::path
 
 int startStudio(const fs::path& studio, const std::function<int(const fs::path&)>& spawn) {
     return spawn ? spawn(studio) : ENOSYS;
+}
+
+int spawnAlone(const fs::path& executable) {
+    const std::string path = executable.string();
+    char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    if (const int error = posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ)) return error;
+    std::thread([pid] {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return 0;
+}
+
+fs::path runningExecutable() {
+    std::error_code error;
+    fs::path path = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : path;
 }
 
 }  // namespace quickMenu

@@ -5,7 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+#include <filesystem>
+
 #include "DeskFixture.h"
+#include "companion/LoginItem3.h"
+#include "companion/QuickMenuView3.h"
+#include "updater/UpdaterSettings3.h"
 #include "quillmar/AppIds.h"
 #include "routing/LoopEdits3.h"
 #include "support/CommaLocale.h"
@@ -166,6 +172,84 @@ TEST_F(QuickMenuDesk, RoutesInByteOrderAndStopAll) {
     });
     EXPECT_EQ(stopped, 1);
     ASSERT_TRUE(test::waitFor([&] { return desk->routes().empty() && desk->states().empty(); }));
+}
+
+}  // namespace
+}  // namespace quillmar::companion
+
+namespace quillmar::companion {
+namespace {
+
+// The settings the program's entry installs, for one test; the previous ones come back after it.
+struct InstalledBundle {
+    std::shared_ptr<const updater::UpdaterSettings3> previous = updater::updaterSettings();
+    explicit InstalledBundle(updater::FixedBundle3::Keys keys) {
+        auto settings = updater::UpdaterSettings3::build();
+        settings.bundle = std::make_shared<updater::FixedBundle3>(std::move(keys));
+        updater::installUpdaterSettings(std::move(settings));
+    }
+    ~InstalledBundle() { updater::installUpdaterSettings(*previous); }
+};
+
+TEST(QuickMenuView, StandaloneAndStudioFollowTheBuildsKeys) {
+    namespace keys = updater::bundleKeys;
+    const std::string companion = appIds::companion;
+    const std::string studio = appIds::studio;
+    const QString running = QString::fromStdString(quickMenu::runningExecutable().string());
+    ASSERT_FALSE(running.isEmpty());
+    struct Case {
+        const char* what;
+        updater::FixedBundle3::Keys keys;
+        bool standalone;
+        QString studio;
+        QStringList items;
+    };
+    const std::vector<Case> cases{
+        {"companion-only build", {{std::string(keys::identifier), companion}, {std::string(keys::audioOnly), true}},
+         true, QString(), {"login", "divider", "quit"}},
+        {"the studio's build", {{std::string(keys::identifier), studio}, {std::string(keys::audioOnly), false}},
+         false, running, {"quit"}},
+        {"the companion's id without the key", {{std::string(keys::identifier), companion}}, false, running, {"quit"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstalledBundle bundle(c.keys);
+        QuickMenuView3 view;
+        EXPECT_EQ(view.standalone(), c.standalone);
+        EXPECT_EQ(view.studio(), c.studio);
+        EXPECT_EQ(view.moreItems(), c.items);
+    }
+}
+
+TEST(QuickMenuView, OpenStudioStartsTheKnownExecutableAlone) {
+    QuickMenuView3 view;
+    std::vector<std::filesystem::path> spawned;
+    int answer = 0;
+    view.setSpawn([&](const std::filesystem::path& p) {
+        spawned.push_back(p);
+        return answer;
+    });
+    view.setStandalone(true);
+    view.setStudio(QStringLiteral("/opt/quillmar/bin/quillmar"));
+    EXPECT_EQ(view.moreItems(), (QStringList{"openStudio", "login", "divider", "quit"}));
+    view.openStudio();
+    EXPECT_EQ(spawned, (std::vector<std::filesystem::path>{"/opt/quillmar/bin/quillmar"}));
+    EXPECT_EQ(view.warning(), "");
+
+    // It fails: the menu says so.
+    answer = ENOENT;
+    view.openStudio();
+    EXPECT_EQ(spawned.size(), 2u);
+    EXPECT_NE(view.warning(), "");
+
+    // Not stand-alone, or no studio known: nothing starts.
+    view.setStandalone(false);
+    view.openStudio();
+    view.setStandalone(true);
+    view.setStudio(QString());
+    EXPECT_EQ(view.moreItems(), (QStringList{"login", "divider", "quit"}));
+    view.openStudio();
+    EXPECT_EQ(spawned.size(), 2u);
 }
 
 }  // namespace

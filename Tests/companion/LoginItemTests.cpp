@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -137,6 +142,37 @@ TEST_F(LoginItemTest, OnlyTheStandaloneCompanionTouchesIt) {
     quickMenu::loginChanged(true, false, item, state, true);
     EXPECT_FALSE(fs::exists(item.file()));
     EXPECT_EQ(state.login, Login3::notRegistered);
+}
+
+// The real seam: the path alone as its argument vector, the environment inherited, no shell (a path with
+// a space and a dollar sign stays one path), and the child reaped once it ends.
+TEST(OpenStudio, TheRealSpawnStartsThePathAloneAndLeavesNoZombie) {
+    const fs::path folder = fs::path(std::getenv("XDG_DATA_HOME")) / "spawn $HOME test";
+    fs::create_directories(folder);
+    const fs::path program = folder / "studio";
+    const fs::path report = folder / "report";
+    quillmar::testing::writeAll(program, "#!/bin/sh\necho \"$# $QUILLMAR_SPAWN_PROBE\" > \"$(dirname \"$0\")/report\"\n");
+    fs::permissions(program, fs::perms::owner_all);
+    setenv("QUILLMAR_SPAWN_PROBE", "inherited", 1);
+    ASSERT_EQ(quickMenu::spawnAlone(program), 0);
+    for (int i = 0; i < 200 && !fs::exists(report); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string text;
+    for (int i = 0; i < 200 && text.empty(); ++i) {
+        text = quillmar::testing::readAll(report);
+        if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(text, "0 inherited\n");
+    // Reaped in the background: no child of ours is left, running or dead.
+    bool none = false;
+    for (int i = 0; i < 200 && !none; ++i) {
+        siginfo_t info{};  // looked at, never reaped here
+        none = waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
+        if (!none) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(none);
+    EXPECT_EQ(quickMenu::spawnAlone(folder / "missing"), ENOENT);
+    unsetenv("QUILLMAR_SPAWN_PROBE");
+    fs::remove_all(folder);
 }
 
 TEST(OpenStudio, StartsTheRunningExecutableAlone) {

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -47,9 +50,17 @@ TEST_F(Mixer, MainAreaFollowsTheDesk) {
         << " scanning " << session->playback().scanning() << " watching " << session->playback().watching()
         << " polling " << view->property("polling").toBool();
     EXPECT_NE(item(*scene, "welcomeRefresh"), nullptr);
+    // "Refresh" lists the devices again, then the applications.
     play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    device(9, "usb-dac", "USB DAC", {"FL", "FR"});
+    audio->setGraph(graph);
     click(*scene, item(*scene, "welcomeRefresh"));
     ASSERT_TRUE(waitFor([&] { return view->property("mainArea").toString() == "list"; }));
+    EXPECT_TRUE(waitFor([&] {
+        for (const auto& o : session->outputs())
+            if (o.id == "usb-dac") return true;
+        return false;
+    })) << "the new device is not listed";
     EXPECT_TRUE(rowsShown(*scene, 2));
     EXPECT_EQ(item(*scene, "name.vlc")->property("text").toString(), "VLC media player");
     EXPECT_EQ(item(*scene, "appMixerFooter")->property("text").toString().isEmpty(), false);
@@ -159,6 +170,33 @@ TEST_F(Mixer, ChoosingAnOutputSelectsAndStoresTheDevice) {
     EXPECT_EQ(session->playback().profile("mpv")->profile().outputUID, "headset");
     scene->settle(30);
     EXPECT_EQ(view->rows()[0].toMap()["outputSymbol"].toString(), "headphones");
+}
+
+// With no stereo device left, a choice that went offline can still be cleared, from the menu, in one step.
+TEST_F(Mixer, AnOfflineChoiceClearsWhenNoDeviceIsOffered) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    auto* rack = session->playback().profile("mpv");
+    click(*scene, item(*scene, "output.mpv"));
+    EXPECT_FALSE(item(*scene, "clear.mpv")->isEnabled());  // nothing chosen
+    EXPECT_EQ(item(*scene, "noDevices.mpv"), nullptr);
+    QTest::keyClick(&scene->view(), Qt::Key_Escape);
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.outputUID = "headset"; });
+    graph.nodes.clear();
+    audio->setGraph(graph);
+    session->refresh();
+    ASSERT_TRUE(waitFor([&] { return session->outputs().empty(); }));
+    scene->settle(30);
+    EXPECT_EQ(item(*scene, "output.mpv")->property("text").toString(), "Offline");
+    click(*scene, item(*scene, "output.mpv"));
+    ASSERT_NE(item(*scene, "noDevices.mpv"), nullptr);
+    ASSERT_TRUE(item(*scene, "clear.mpv")->isEnabled());
+    click(*scene, item(*scene, "clear.mpv"));
+    EXPECT_EQ(rack->profile().outputUID, "");
+    rack->history(false);
+    EXPECT_EQ(rack->profile().outputUID, "headset");
 }
 
 TEST_F(Mixer, APickedFileThatIsNoApplicationIsTheDesksNotice) {
@@ -281,6 +319,143 @@ TEST_F(Mixer, RackPanelAddsMovesBypassesRemovesAndResets) {
     EXPECT_FALSE(rack->profile().bypassed);
     // Every change above was its own step: add, add, move, bypass, bypass all, the drag, remove, reset.
     EXPECT_EQ(steps(), 8);
+}
+
+// Each rack holds both effects, so an opened one makes the list taller than the panel.
+struct Scrolling : Mixer {
+    void tallRacks() {
+        auto& desk = session->playback();
+        desk.scan();
+        ASSERT_TRUE(waitFor([&] { return desk.profile("spotify") != nullptr; }));
+        for (const char* id : {"mpv", "vlc", "spotify"})
+            desk.profile(id)->edit([](appaudio::PlaybackProfile3& p) {
+                p.inserts = {appaudio::PlaybackProfile3::Insert::eq, appaudio::PlaybackProfile3::Insert::compressor};
+            });
+    }
+    static AppMixerView3* view(Scene& scene) { return scene.root()->findChild<AppMixerView3*>(QStringLiteral("appMixerView")); }
+    static QQuickItem* list(Scene& scene) { return item(scene, QStringLiteral("appMixerList")); }
+    // Where the list stands with that row's middle at its own middle.
+    static double centred(Scene& scene, const QString& id) {
+        auto* l = list(scene);
+        auto* row = item(scene, QStringLiteral("player.") + id)->parentItem()->parentItem();  // the whole entry, rack included
+        const double middle = row->y() + row->height() / 2 - l->height() / 2;
+        return std::clamp(middle, 0.0, l->property("contentHeight").toDouble() - l->height());
+    }
+};
+
+TEST_F(Scrolling, OnlyTheLatestOpenedRackScrollsAndAlongItsCurve) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}, {"spotify", "Spotify"}});
+    open();
+    tallRacks();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 3));
+    QSignalSpy scrolls(view(*scene), &AppMixerView3::scrollTo);
+    auto& desk = session->playback();
+    QElapsedTimer since;
+    desk.toggleEffects("vlc");
+    QTest::qWait(100);
+    desk.toggleEffects("spotify");
+    since.start();
+    ASSERT_TRUE(waitFor([&] { return scrolls.count() > 0; }));
+    EXPECT_GE(since.elapsed(), 250);
+    QTest::qWait(300);
+    ASSERT_EQ(scrolls.count(), 1);
+    EXPECT_EQ(scrolls[0][0].toString(), "player.spotify");
+    EXPECT_TRUE(scrolls[0][1].toBool());
+    scene->settle(400);
+    const double target = centred(*scene, "spotify");
+    EXPECT_GT(target, 50);  // the list really moves
+    EXPECT_NEAR(list(*scene)->property("contentY").toDouble(), target, 1);
+
+    // The animation follows the scroll's own curve, (0.28, 0.12) and (0.22, 1.0): slow in, then fast.
+    for (const auto& [progress, fraction] : std::vector<std::pair<double, double>>{
+             {0, 0}, {0.1, 0.0894}, {0.25, 0.4078}, {0.5, 0.8136}, {0.75, 0.9637}, {1, 1}}) {
+        SCOPED_TRACE(progress);
+        EXPECT_NEAR(view(*scene)->scrollCurve(progress), fraction, 1e-3);
+    }
+
+    // Closed again: nothing to scroll to.
+    desk.toggleEffects("spotify");
+    QTest::qWait(400);
+    EXPECT_EQ(scrolls.count(), 1);
+}
+
+TEST_F(Scrolling, ReducedMotionScrollsAtOnceAndTheEmbeddedListNever) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}, {"spotify", "Spotify"}});
+    open();
+    tallRacks();
+    {
+        auto scene = sheet();
+        ASSERT_TRUE(rowsShown(*scene, 3));
+        view(*scene)->setReduced(true);
+        QSignalSpy scrolls(view(*scene), &AppMixerView3::scrollTo);
+        session->playback().toggleEffects("spotify");
+        scene->settle(30);
+        ASSERT_EQ(scrolls.count(), 1);
+        EXPECT_FALSE(scrolls[0][1].toBool());
+        scene->settle(30);
+        EXPECT_NEAR(list(*scene)->property("contentY").toDouble(), centred(*scene, "spotify"), 1);
+        session->playback().toggleEffects("spotify");
+    }
+    auto scene = sheet(false);
+    ASSERT_TRUE(rowsShown(*scene, 3));
+    QSignalSpy scrolls(view(*scene), &AppMixerView3::scrollTo);
+    session->playback().toggleEffects("spotify");
+    QTest::qWait(500);
+    EXPECT_EQ(scrolls.count(), 0);
+    EXPECT_EQ(list(*scene)->property("contentY").toDouble(), 0);
+}
+
+TEST_F(Mixer, TheRackRevealsAndStaysWhileItFadesOut) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    session->playback().toggleEffects("mpv");
+    QCoreApplication::processEvents();
+    auto* panel = item(*scene, "rackPanel.mpv");
+    ASSERT_NE(panel, nullptr);
+    auto* holder = panel->parentItem()->parentItem();
+    EXPECT_LT(holder->opacity(), 1);
+    ASSERT_TRUE(waitFor([&] { return holder->opacity() == 1; }));
+    session->playback().toggleEffects("mpv");
+    QCoreApplication::processEvents();
+    EXPECT_NE(item(*scene, "rackPanel.mpv"), nullptr);  // still fading
+    ASSERT_TRUE(waitFor([&] { return item(*scene, "rackPanel.mpv") == nullptr; }));
+}
+
+TEST_F(Mixer, WhileTheRouteSwitchesTheVolumeRackAndResetAreOffAndAProblemShows) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    auto* rack = session->playback().profile("mpv");
+    session->playback().toggleEffects("mpv");
+    scene->settle(60);
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.gain = 0.5; });
+    rack->setTransitioning(true);
+    scene->settle(30);
+    EXPECT_FALSE(item(*scene, "fader.mpv")->property("kitEnabled").toBool());
+    EXPECT_FALSE(item(*scene, "rackLoader.mpv")->isEnabled());
+    auto* view = scene->root()->findChild<AppMixerView3*>(QStringLiteral("appMixerView"));
+    view->reset(QStringLiteral("mpv"));
+    view->setGain(QStringLiteral("mpv"), 0.2);
+    view->toggleMute(QStringLiteral("mpv"));
+    EXPECT_EQ(rack->profile().gain, 0.5);
+    EXPECT_FALSE(rack->profile().muted);
+    rack->setTransitioning(false);
+    scene->settle(30);
+    EXPECT_TRUE(item(*scene, "fader.mpv")->property("kitEnabled").toBool());
+    EXPECT_TRUE(item(*scene, "rackLoader.mpv")->isEnabled());
+
+    // A change the locked output refuses shows the rack's problem under the row.
+    EXPECT_EQ(item(*scene, "problem.mpv"), nullptr);
+    rack->setOutputLocked(true);
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.outputUID = "headset"; });
+    scene->settle(30);
+    ASSERT_FALSE(rack->error().isEmpty());
+    ASSERT_NE(item(*scene, "problem.mpv"), nullptr);
+    EXPECT_GT(item(*scene, "player.mpv")->height(), 72);
 }
 
 TEST_F(Mixer, Screens) {

@@ -27,14 +27,50 @@ Item {
     }
 
     objectName: "player." + row.id
-    implicitHeight: lineHeight
+    implicitHeight: lineHeight + (problem.visible ? problem.implicitHeight + 10 : 0)
 
+    // The main line: the row colour fading across it while selected in the companion's window, and a
+    // faint lift under the pointer.
     Rectangle {
-        anchors.fill: parent
-        anchors.margins: 3
-        radius: root.standalone ? 16 : 13
-        visible: root.row.selected
-        color: AudioKit3.inkAt(root.Skin, 0.06)
+        width: parent.width
+        height: root.lineHeight
+        visible: root.standalone && root.row.selected === true
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: Qt.rgba(root.rowColor.r, root.rowColor.g, root.rowColor.b, 0.13) }
+            GradientStop { position: 1; color: Qt.rgba(root.rowColor.r, root.rowColor.g, root.rowColor.b, 0.035) }
+        }
+    }
+    Rectangle {
+        width: parent.width
+        height: root.lineHeight
+        color: root.Skin.isLight ? Qt.rgba(32 / 255, 39 / 255, 57 / 255, lineHover.hovered ? 0.045 : 0)
+                                 : Qt.rgba(1, 1, 1, lineHover.hovered ? 0.045 : 0)
+        HoverHandler { id: lineHover }
+    }
+
+    // The rack's problem, under the main line.
+    Row {
+        id: problem
+        objectName: "problem." + root.row.id
+        x: 16
+        y: root.lineHeight
+        width: parent.width - 32
+        spacing: 5
+        visible: (root.row.problem || "") !== ""
+        Symbol {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "exclamationmark.triangle"
+            size: 12
+            color: root.Skin.accent
+        }
+        Text {
+            width: parent.width - 17
+            text: root.row.problem || ""
+            wrapMode: Text.Wrap
+            font: AudioKit3.callout
+            color: root.Skin.accent
+        }
     }
 
     TapHandler {
@@ -45,24 +81,49 @@ Item {
         id: resetMenu
         MenuItem {
             objectName: "reset." + root.row.id
+            enabled: root.row.transitioning !== true
             text: StudioLanguage.english ? "Reset" : "重置"
             onTriggered: root.view.reset(root.row.id)
         }
     }
 
     RowLayout {
-        anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
+        x: 12
+        width: parent.width - 24
+        height: root.lineHeight
         spacing: 12
 
-        AudioTool3 {
+        // The star: a round face in the companion's window, the bare symbol embedded.
+        AbstractButton {
+            id: favorite
             objectName: root.row.favoriteID
-            icon: root.row.favoriteSymbol
-            title: root.row.favoriteTitle
-            highlighted: root.row.favoriteTint === "accent"
+            implicitWidth: root.standalone ? 30 : 22
+            implicitHeight: root.standalone ? 30 : 32
+            hoverEnabled: true
+            Accessible.role: Accessible.Button
             Accessible.name: root.row.favoriteLabel
-            onAction: root.view.toggleFavorite(root.row.id)
+            ToolTip.visible: hovered
+            ToolTip.text: root.row.favoriteTitle
+            ToolTip.delay: 600
+            onClicked: root.view.toggleFavorite(root.row.id)
+            contentItem: Item {
+                readonly property color tint: root.tint(root.row.favoriteTint)
+                AudioCircle3 {
+                    anchors.centerIn: parent
+                    visible: root.standalone
+                    size: 30
+                    symbol: root.row.favoriteSymbol
+                    tint: parent.tint
+                }
+                Symbol {
+                    anchors.centerIn: parent
+                    visible: !root.standalone
+                    name: root.row.favoriteSymbol
+                    size: 13
+                    color: parent.tint
+                }
+            }
+            background: null
         }
 
         RowLayout {
@@ -106,6 +167,8 @@ Item {
             Layout.fillWidth: true
             row: root.row
             view: root.view
+            tint: root.rowColor
+            AudioWindowKey3.enabled: root.row.transitioning !== true
         }
 
         AudioMenu3 {
@@ -123,30 +186,32 @@ Item {
             onClicked: devices.popup(output, 0, output.height)
             Menu {
                 id: devices
-                Instantiator {
-                    model: root.row.devices
-                    delegate: MenuItem {
-                        required property var modelData
-                        text: modelData.name
-                        checkable: true
-                        checked: modelData.id === root.row.chosen
-                        onTriggered: root.view.choose(root.row.id, modelData.id)
-                    }
-                    onObjectAdded: (index, object) => devices.insertItem(index, object)
-                    onObjectRemoved: (index, object) => devices.removeItem(object)
-                }
                 MenuItem {
+                    objectName: "clear." + root.row.id
+                    text: StudioLanguage.english ? "Clear selection" : "清除选择"
+                    enabled: root.row.chosen !== ""
+                    onTriggered: root.view.choose(root.row.id, "")
+                }
+                MenuSeparator {}
+                MenuItem {
+                    objectName: "noDevices." + root.row.id
                     enabled: false
                     visible: root.row.devices.length === 0
                     height: visible ? implicitHeight : 0
                     text: StudioLanguage.english ? "No stereo devices found" : "未找到立体声设备"
                 }
-                MenuSeparator {}
-                MenuItem {
-                    objectName: "clear." + root.row.id
-                    text: StudioLanguage.english ? "Clear selection" : "清除选择"
-                    enabled: root.row.chosen !== "" && root.row.devices.length > 0
-                    onTriggered: root.view.choose(root.row.id, "")
+                Instantiator {
+                    model: root.row.devices
+                    delegate: MenuItem {
+                        required property var modelData
+                        objectName: "device." + root.row.id + "." + modelData.id
+                        text: modelData.name
+                        checkable: true
+                        checked: modelData.id === root.row.chosen
+                        onTriggered: root.view.choose(root.row.id, modelData.id)
+                    }
+                    onObjectAdded: (index, object) => devices.insertItem(index + 3, object)
+                    onObjectRemoved: (index, object) => devices.removeItem(object)
                 }
             }
         }
@@ -163,37 +228,82 @@ Item {
             ToolTip.text: root.row.routeTooltip
             ToolTip.delay: 600
             onClicked: root.view.pressRoute(root.row.id)
+            // Companion window: a round face and the label in track 2; embedded: the label on a capsule,
+            // faint for "Route" and solid for the others.
             contentItem: Row {
-                spacing: 4
+                spacing: 6
                 AudioCircle3 {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: root.standalone
-                    size: 22
+                    size: 30
                     symbol: root.row.routeSymbol
                     selected: root.row.routeSelected
+                    tint: root.Skin.track(2)
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
+                    width: root.standalone ? route.width - 36 : route.width
+                    horizontalAlignment: root.standalone ? Text.AlignLeft : Text.AlignHCenter
                     text: root.row.routeLabel
-                    font: AudioKit3.calloutBold
-                    color: AudioKit3.ink(root.Skin)
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: Fonts.font("system", "semibold", 12)
+                    color: root.standalone || root.row.routeKind === "route" ? root.Skin.track(2)
+                                                                              : (root.Skin.isLight ? "white" : root.Skin.base)
                 }
             }
             background: Rectangle {
-                radius: 15
+                radius: 9
                 visible: !root.standalone
-                color: AudioKit3.inkAt(route.Skin, route.hovered ? 0.14 : 0.08)
+                color: Qt.rgba(root.Skin.track(2).r, root.Skin.track(2).g, root.Skin.track(2).b,
+                               root.row.routeKind === "route" ? 0.13 : 1)
             }
         }
 
-        AudioTool3 {
+        // Companion window: a round face lit while open or while the chain works; embedded: the sliders
+        // and a chevron that turns down while open.
+        AbstractButton {
+            id: effects
             objectName: "effects." + root.row.id
-            icon: "slider.horizontal.3"
-            title: root.row.effectsLabel
-            highlighted: root.row.opened
+            implicitWidth: 42
+            implicitHeight: 32
+            hoverEnabled: true
+            Accessible.role: Accessible.Button
             Accessible.name: root.row.effectsLabel
             Accessible.description: root.row.effectsValue
-            onAction: root.view.toggleEffects(root.row.id)
+            ToolTip.visible: hovered
+            ToolTip.text: root.row.effectsTitle || ""
+            ToolTip.delay: 600
+            onClicked: root.view.toggleEffects(root.row.id)
+            contentItem: Item {
+                AudioCircle3 {
+                    anchors.centerIn: parent
+                    visible: root.standalone
+                    size: 32
+                    symbol: "slider.horizontal.3"
+                    selected: root.row.opened === true
+                    tint: root.row.opened || root.row.activeChain ? root.Skin.track(2) : "transparent"
+                }
+                Row {
+                    anchors.centerIn: parent
+                    visible: !root.standalone
+                    spacing: 5
+                    Symbol {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "slider.horizontal.3"
+                        color: root.row.activeChain ? root.Skin.track(2) : AudioKit3.muted(root.Skin)
+                    }
+                    Symbol {
+                        objectName: "effectsChevron." + root.row.id
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "chevron.right"
+                        size: 10
+                        rotation: root.row.effectsRotation || 0
+                        color: AudioKit3.muted(root.Skin)
+                    }
+                }
+            }
+            background: null
         }
     }
 }

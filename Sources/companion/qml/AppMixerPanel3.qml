@@ -27,29 +27,53 @@ Item {
         objectName: "appMixerView"
         session: root.session
         standalone: root.standalone
+        reduced: ReduceMotion3.reduced
     }
 
     Component.onCompleted: mixer.shown(root.visible)
     Component.onDestruction: mixer.shown(false)
     onVisibleChanged: mixer.shown(root.visible)
 
-    // The row of a newly opened rack comes into view after a short wait; a newer change replaces it.
-    Timer {
-        id: scrollWait
-        interval: ReduceMotion3.reduced ? 0 : 260
-        onTriggered: {
-            const id = mixer.effectsID
+    // The row of a newly opened rack comes to the middle of the list, along the scroll's own curve. The
+    // middle is measured on every frame: a rack closing meanwhile moves the rows below it.
+    property Item scrollEntry: null
+    property real scrollFrom: 0
+    property real scrollProgress: 0
+    function centred(entry) {
+        const middle = entry.y + entry.height / 2 - list.height / 2
+        return Math.max(0, Math.min(middle, list.contentHeight - list.height))
+    }
+    onScrollProgressChanged: {
+        if (!scrollEntry) return
+        list.contentY = scrollFrom + (centred(scrollEntry) - scrollFrom) * mixer.scrollCurve(scrollProgress)
+    }
+    NumberAnimation {
+        id: scrollMotion
+        target: root
+        property: "scrollProgress"
+        from: 0
+        to: 1
+        duration: 500
+    }
+    Connections {
+        target: mixer
+        function onScrollTo(rowID, animated) {
             for (let i = 0; i < rowsRepeater.count; ++i) {
-                const item = rowsRepeater.itemAt(i)
-                if (item && item.row.id === id) {
-                    const target = item.y + item.height / 2 - list.height / 2
-                    list.contentY = Math.max(0, Math.min(target, list.contentHeight - list.height))
+                const entry = rowsRepeater.itemAt(i)
+                if (!entry || entry.scrollID !== rowID) continue
+                scrollMotion.stop()
+                root.scrollEntry = entry
+                root.scrollFrom = list.contentY
+                if (animated) {
+                    root.scrollProgress = 0
+                    scrollMotion.start()
+                } else {
+                    list.contentY = root.centred(entry)
                 }
+                return
             }
         }
     }
-    property string lastEffects: mixer.effectsID
-    onLastEffectsChanged: if (standalone && lastEffects !== "") scrollWait.restart()
 
     StudioFileDialog3 {
         id: picker
@@ -165,12 +189,41 @@ Item {
                     Repeater {
                         id: rowsRepeater
                         model: mixer.ids
-                        delegate: Column {
+                        delegate: Item {
                             id: entry
                             required property string modelData
                             // Read again on every change; the delegate itself stays while its id is listed.
                             readonly property var row: mixer.revision >= 0 ? mixer.row(modelData) : ({})
+                            readonly property string scrollID: row.scrollID || ""
+                            readonly property color rowColor: root.standalone ? Skin.audioColor3(row.colorKey || "")
+                                                                              : Skin.track(row.slot || 0)
                             width: rowsColumn.width
+                            height: entryColumn.implicitHeight
+
+                            // The open row, rack included, on the surface colour.
+                            Rectangle {
+                                anchors.fill: parent
+                                visible: entry.row.opened === true
+                                color: Qt.rgba(root.Skin.surface.r, root.Skin.surface.g, root.Skin.surface.b,
+                                               root.standalone ? 0.21 : 0.4)
+                            }
+                            // The selection mark on the leading edge: level with the main line in the
+                            // companion's window, in the middle of the row embedded.
+                            Rectangle {
+                                objectName: "selectionMark." + entry.modelData
+                                visible: entry.row.selected === true
+                                z: 1
+                                x: 0
+                                width: 3
+                                height: root.standalone ? 32 : 26
+                                radius: 1.5
+                                y: root.standalone ? 20 + (entry.row.divider ? 1 : 0) : (entry.height - height) / 2
+                                color: entry.rowColor
+                            }
+
+                            Column {
+                            id: entryColumn
+                            width: parent.width
                             Rectangle {
                                 visible: entry.row.divider
                                 x: root.standalone ? 98 : 16
@@ -187,15 +240,47 @@ Item {
                                 outputWidth: mixer.outputWidth(root.width)
                                 actionWidth: mixer.actionWidth(root.width)
                             }
-                            Loader {
+                            // The rack slides in from just above and fades, and stays while it fades out.
+                            Item {
+                                id: rackHolder
+                                readonly property bool on: entry.row.opened === true
+                                readonly property string showing: "shown"
                                 width: parent.width
-                                active: entry.row.opened === true
-                                visible: active
-                                sourceComponent: PlaybackRackPanel3 {
-                                    width: parent ? parent.width : 0
-                                    session: root.session
-                                    appID: entry.modelData
+                                height: rackLoader.item ? rackLoader.item.implicitHeight : 0
+                                visible: rackLoader.active
+                                opacity: 0
+                                transform: rackReveal.shift
+                                states: State {
+                                    name: rackHolder.showing
+                                    when: rackHolder.on
+                                    PropertyChanges { target: rackHolder; opacity: 1 }
+                                    PropertyChanges { target: rackReveal.shift; y: 0 }
                                 }
+                                transitions: [rackReveal.enter, rackReveal.exit]
+                                Reveal3 {
+                                    id: rackReveal
+                                    x: 0
+                                    y: -4
+                                    shift.y: -4
+                                    enter.from: ""
+                                    enter.to: "shown"
+                                    exit.from: "shown"
+                                    exit.to: ""
+                                }
+                                Loader {
+                                    id: rackLoader
+                                    objectName: "rackLoader." + entry.modelData
+                                    width: parent.width
+                                    active: rackHolder.on || rackHolder.opacity > 0
+                                    enabled: entry.row.transitioning !== true
+                                    AudioWindowKey3.enabled: enabled
+                                    sourceComponent: PlaybackRackPanel3 {
+                                        width: rackLoader.width
+                                        session: root.session
+                                        appID: entry.modelData
+                                    }
+                                }
+                            }
                             }
                         }
                     }

@@ -10,6 +10,8 @@ RowLayout {
 
     required property var row
     required property QtObject view
+    // The row's colour; none (transparent) takes track 2.
+    property color tint: "transparent"
 
     spacing: 6
 
@@ -28,7 +30,7 @@ RowLayout {
         value: root.row.gain
         title: root.row.faderTitle
         readout: root.row.readout
-        tint: root.row.muted ? AudioKit3.muted(Skin) : AudioKit3.highlight(Skin)
+        tint: root.row.muted ? AudioKit3.muted(Skin) : root.tint.a > 0 ? root.tint : Skin.track(2)
         onChange: value => root.view.setGain(root.row.id, value)
         onDrag: moving => root.view.dragGain(root.row.id, moving)
     }

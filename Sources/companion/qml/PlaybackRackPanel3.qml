@@ -78,11 +78,12 @@ Item {
                 }
             }
             Item { Layout.fillWidth: true }
-            AudioMenu3 {
+            AudioTool3 {
                 objectName: "resetApp." + root.appID
                 visible: rack.canReset
-                text: root.english ? "Reset app settings" : "重置应用设置"
-                onClicked: {
+                icon: "arrow.counterclockwise"
+                title: root.english ? "Reset app settings" : "重置应用设置"
+                onAction: {
                     rack.drag(false)
                     rack.reset()
                 }
@@ -117,8 +118,9 @@ Item {
                     spacing: 8
                     Text {
                         text: effect.row.number
-                        font: AudioKit3.caption
-                        color: AudioKit3.muted(root.Skin)
+                        font: AudioKit3.calloutBold
+                        color: root.standalone ? root.Skin.audioColor3(root.appID) : root.Skin.accent
+                        Accessible.ignored: true
                     }
                     Text {
                         objectName: "effectTitle." + effect.modelData
@@ -194,7 +196,8 @@ Item {
                                 value: control.facts.value
                                 title: control.facts.title
                                 readout: control.facts.readout
-                                tint: effect.row.inactive ? AudioKit3.muted(root.Skin) : root.Skin.accent
+                                tint: effect.row.inactive ? AudioKit3.muted(root.Skin)
+                                                          : root.standalone ? root.Skin.audioColor3(root.appID) : root.Skin.track(2)
                                 onChange: value => rack.change(effect.modelData, control.index, value)
                                 onDrag: moving => rack.drag(moving)
                             }
