@@ -52,8 +52,8 @@ TEST_F(Mixer, MainAreaFollowsTheDesk) {
     EXPECT_NE(item(*scene, "welcomeRefresh"), nullptr);
     // "Refresh" lists the devices again, then the applications.
     play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
-    device(9, "usb-dac", "USB DAC", {"FL", "FR"});
-    audio->setGraph(graph);
+    device(9, "usb-dac", "USB DAC", "Audio/Sink", {"FL", "FR"});
+    publish();
     click(*scene, item(*scene, "welcomeRefresh"));
     ASSERT_TRUE(waitFor([&] { return view->property("mainArea").toString() == "list"; }));
     EXPECT_TRUE(waitFor([&] {
@@ -185,7 +185,7 @@ TEST_F(Mixer, AnOfflineChoiceClearsWhenNoDeviceIsOffered) {
     QTest::keyClick(&scene->view(), Qt::Key_Escape);
     rack->edit([](appaudio::PlaybackProfile3& p) { p.outputUID = "headset"; });
     graph.nodes.clear();
-    audio->setGraph(graph);
+    publish();
     session->refresh();
     ASSERT_TRUE(waitFor([&] { return session->outputs().empty(); }));
     scene->settle(30);
