@@ -20,3 +20,4 @@ set_tests_properties(CompanionByHand.AddABusSaveItAsAPresetAndClose PROPERTIES T
 set_tests_properties("Looks/SourcesByHand.SearchAddSystemAudioAndPairTwoInputChannels/ChineseDark  # GetParam() = ChineseDark" PROPERTIES TIMEOUT 120)
 set_tests_properties("Looks/SourcesByHand.SearchAddSystemAudioAndPairTwoInputChannels/EnglishLight  # GetParam() = EnglishLight" PROPERTIES TIMEOUT 120)
 set_tests_properties(CanvasByHand.DragTapCycleMuteAndEscape PROPERTIES TIMEOUT 130)
+set_tests_properties(AudioAppByHand.SwitchPanesAndLanguageThenQuitWithATakeAndReviewIt PROPERTIES TIMEOUT 150)

@@ -145,6 +145,7 @@ bool AudioCompanion3::start() {
     lifetime_ = std::make_unique<AudioWindowLifetime3>(window_, *session_, *termination_);
     if (tray_) makeTray();
     window_->show();
+    window_->requestActivate();
     return true;
 }
 
