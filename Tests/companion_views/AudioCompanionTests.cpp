@@ -52,6 +52,13 @@ bool waitFor(P done, int ms = 5'000) {
     return true;
 }
 
+QObject* paletteOf(QQuickItem* control) { return control->property("palette").value<QObject*>(); }
+
+QColor pixelAt(const QImage& image, QQuickItem* item, QPointF at) {
+    const QPoint p = item->mapToScene(at).toPoint();
+    return image.pixelColor(p);
+}
+
 // Stands for a session with takes, so the quit rows and the alert run on the real guard and window.
 struct FakeTakes {
     bool takes = true;
@@ -436,11 +443,15 @@ TEST_F(Companion, WithATrayTheWindowClosesAndComesBackAndTheQuickPanelTogglesByT
     EXPECT_EQ(items[1]->text(), "退出 Velun Audio");
     frame::StudioLanguage::shared().setEnglish(true);
 
-    // The tray's Quit and the quick panel's Quit go through the guard.
+    // The tray's Quit and the quick panel's Quit go through the guard. With the window closed, the alert
+    // brings it back to be seen.
     FakeTakes fake;
     useTakes(fake);
+    window()->close();
+    ASSERT_TRUE(waitFor([&] { return !window()->isVisible(); }));
     items[1]->trigger();
     EXPECT_TRUE(companion->termination()->alerting());
+    EXPECT_TRUE(waitFor([&] { return window()->isVisible(); }));
     EXPECT_EQ(quitting.count(), 0);
     QQuickItem* review = nullptr;
     ASSERT_TRUE(waitFor([&] { return (review = find("audio.quitReview")) != nullptr && review->opacity() == 1.0; }));
@@ -452,6 +463,72 @@ TEST_F(Companion, WithATrayTheWindowClosesAndComesBackAndTheQuickPanelTogglesByT
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 10'000));
     QMetaObject::invokeMethod(find("audioQuickMenu", panel), "quitRequested");
     EXPECT_TRUE(waitFor([&] { return quitting.count() >= 1; }));
+}
+
+// The workspace's standard controls in the companion's window: the save prompt's field and dialog and the
+// cable row's sliders take the skin's colours in a dark and a light skin.
+TEST_F(Companion, StockControlsTakeTheSkinInADarkAndALightSkin) {
+    const struct {
+        const char* skin;
+        bool light;
+        bool english;
+    } looks[] = {{"classic", false, true}, {"classic", false, false}, {"sky", true, true}, {"sky", true, false}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.skin + std::string(look.english ? " en" : " zh"));
+        quillmar::testing::English language(look.english);
+        prefs.set(frame::skinKey, std::string(look.skin));
+        start();
+        if (HasFatalFailure()) return;
+        QQuickWindow* window = this->window();
+        frame::SkinAttached* skin = skinOf(window);
+        ASSERT_EQ(skin->isLight(), look.light);
+        const QColor ink = look.light ? QColor("#202739") : QColor(Qt::white);
+
+        // The cable row's sliders, under a selected cable.
+        routing::LoopSession3* routing = &session();
+        routing->patch(routing::LoopSource3::input(0), routing->edits().patch.graph.buses.at(0).id);
+        routing->select(routing->edits().patch.graph.cables.at(0).id);
+        ASSERT_TRUE(waitFor([&] { return find("audio.cableGain") != nullptr; }));
+        for (const char* name : {"audio.cableGain", "audio.cablePan"}) {
+            QObject* palette = paletteOf(find(name));
+            ASSERT_NE(palette, nullptr) << name;
+            EXPECT_EQ(palette->property("window").value<QColor>(), skin->panel()) << name;
+            EXPECT_EQ(palette->property("mid").value<QColor>(), skin->outline()) << name;
+        }
+
+        // The save prompt: its field and its dialog in the skin, the typed text in the window's ink.
+        find("audio.workspace")->setProperty("save", true);
+        QQuickItem* field = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (field = find("audio.saveName")) != nullptr; }));
+        QObject* dialog = window->findChild<QObject*>(QStringLiteral("audio.savePrompt"));
+        ASSERT_NE(dialog, nullptr);
+        auto* prompt = dialog->property("background").value<QQuickItem*>();
+        ASSERT_NE(prompt, nullptr);
+        QTest::qWait(400);
+        field->forceActiveFocus();
+        for (char c : std::string("Podcast")) QTest::keyClick(window, c);
+        QTest::qWait(200);
+        EXPECT_EQ(field->property("text").toString(), "Podcast");
+        EXPECT_EQ(field->property("color").value<QColor>(), ink);
+        EXPECT_EQ(paletteOf(field)->property("placeholderText").value<QColor>(), skin->muted());
+
+        const QImage image = window->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        quillmar::testing::save(image, QStringLiteral("companion-window-save-%1-%2")
+                                           .arg(QString::fromLatin1(look.skin), look.english ? "en" : "zh"));
+        // The field's own background, past its text, and the dialog's, above its title.
+        const QColor fieldBack = pixelAt(image, field, QPointF(field->width() - 8, field->height() / 2));
+        const QColor dialogBack = pixelAt(image, prompt, QPointF(prompt->width() / 2, 3));
+        EXPECT_EQ(fieldBack.rgb(), skin->surface().rgb()) << fieldBack.name().toStdString();
+        EXPECT_EQ(dialogBack.rgb(), skin->panel().rgb()) << dialogBack.name().toStdString();
+        EXPECT_EQ(fieldBack.lightness() > 128, look.light) << fieldBack.name().toStdString();
+
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::qWait(200);
+        routing->select(std::nullopt);
+        companion.reset();
+        QTest::qWait(100);
+    }
 }
 
 TEST(CompanionPanel, ThePanelOpensByTheIconInsideTheScreen) {
