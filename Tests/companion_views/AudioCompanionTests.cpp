@@ -187,6 +187,12 @@ struct Companion : ::testing::Test {
             if (child->property("menu").value<QObject*>() == target) heading = child;
         ASSERT_NE(heading, nullptr) << menu;
         click(heading);
+        if (!item) {
+            QObject* first = nullptr;
+            ASSERT_TRUE(waitFor([&] { return (first = target->property("contentItem").value<QObject*>()) != nullptr
+                                              && target->property("opened").toBool(); }));
+            return;
+        }
         QQuickItem* entry = nullptr;
         ASSERT_TRUE(waitFor([&] { return (entry = findAnywhere(item)) != nullptr; })) << item;
         ASSERT_TRUE(waitFor([&] { return entry->opacity() == 1.0; }));
@@ -566,6 +572,13 @@ TEST_F(Companion, ScreenshotsOfTheWindowAndTheQuickPanelInThreeSkinsAndBothLangu
             ASSERT_FALSE(shot.isNull());
             EXPECT_GT(quillmar::testing::colours(shot), 8);
             quillmar::testing::save(shot, QStringLiteral("companion-app-%1-%2").arg(skin, english ? "en" : "zh"));
+            // The Appearance menu open: the current skin checked.
+            choose("audio.appearanceMenu", nullptr);
+            QTest::qWait(500);
+            quillmar::testing::save(window()->grabWindow(),
+                                    QStringLiteral("companion-app-menu-%1-%2").arg(skin, english ? "en" : "zh"));
+            QTest::keyClick(window(), Qt::Key_Escape);
+            QTest::qWait(100);
             companion->toggleQuickPanel();
             QQuickWindow* panel = companion->quickPanel();
             ASSERT_NE(panel, nullptr);
@@ -578,5 +591,31 @@ TEST_F(Companion, ScreenshotsOfTheWindowAndTheQuickPanelInThreeSkinsAndBothLangu
             companion.reset();
             QTest::qWait(20);
         }
+    }
+}
+// Menu items drawn in the skin's ink, also in a window made after another one was gone (the ink a menu
+// hands down once came out black there: dark text on a dark menu).
+TEST_F(Companion, MenuItemsTakeTheSkinsInkInEveryWindow) {
+    for (const char* skin : {"candy", "classic", "sky"}) {
+        SCOPED_TRACE(skin);
+        prefs.set(frame::skinKey, std::string(skin));
+        start(true);
+        if (HasFatalFailure()) return;
+        companion->toggleQuickPanel();
+        QTest::qWait(50);
+        window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window(), 10'000));
+        choose("audio.appearanceMenu", nullptr);
+        const QColor ink = skinOf(window())->isLight() ? QColor("#202739") : QColor(Qt::white);
+        for (const char* name : {"audio.language", "audio.skin.candy", "audio.skin.sky"}) {
+            QObject* item = named(name);
+            ASSERT_NE(item, nullptr) << name;
+            QObject* face = item->property("contentItem").value<QObject*>();
+            ASSERT_NE(face, nullptr) << name;
+            EXPECT_EQ(face->property("color").value<QColor>(), ink) << name;
+        }
+        QTest::keyClick(window(), Qt::Key_Escape);
+        companion.reset();
+        QTest::qWait(20);
     }
 }

@@ -25,6 +25,16 @@ SkinnedWindow3 {
     // The studio's stored skin, inherited by every view of the window.
     Skin.skin: window.companion.skin.value
 
+    // A menu's items take their ink themselves: the ink a menu hands down does not always reach items
+    // made after it was dressed.
+    component InkedItem: MenuItem {
+        palette.windowText: window.menuInk
+        palette.highlightedText: window.menuInk
+        palette.text: window.menuInk
+        palette.buttonText: window.menuInk
+        palette.disabled.windowText: Qt.rgba(window.menuInk.r, window.menuInk.g, window.menuInk.b, 0.42)
+    }
+
     EditCommands3 {
         id: editCommands
         objectName: "audio.editCommands"
@@ -34,7 +44,7 @@ SkinnedWindow3 {
     }
     Component {
         id: editItem
-        MenuItem {
+        InkedItem {
             property int entry: -1
             onTriggered: editCommands.trigger(entry)
         }
@@ -62,7 +72,7 @@ SkinnedWindow3 {
             objectName: "audio.appMenu"
             title: "Velun Audio"
             onAboutToShow: menuStyle.dress(appMenu)
-            MenuItem {
+            InkedItem {
                 objectName: "audio.quit"
                 text: window.companion.quitTitle
                 onTriggered: window.companion.quit()
@@ -101,7 +111,7 @@ SkinnedWindow3 {
             onAboutToShow: menuStyle.dress(viewMenu)
             Instantiator {
                 model: window.companion.paneItems
-                delegate: MenuItem {
+                delegate: InkedItem {
                     required property var modelData
                     required property int index
                     objectName: "audio.pane" + index
@@ -118,7 +128,7 @@ SkinnedWindow3 {
             objectName: "audio.appearanceMenu"
             title: window.companion.appearanceTitle
             onAboutToShow: menuStyle.dress(appearanceMenu)
-            MenuItem {
+            InkedItem {
                 objectName: "audio.language"
                 text: window.companion.languageItem
                 onTriggered: window.companion.switchLanguage()
@@ -127,10 +137,11 @@ SkinnedWindow3 {
             // After the language item and the divider.
             Instantiator {
                 model: window.companion.skinItems
-                delegate: MenuItem {
+                delegate: InkedItem {
                     required property var modelData
                     objectName: "audio.skin." + modelData.skin
-                    text: modelData.title
+                    // A menu reads "&" as a mnemonic mark: "Pink & White" keeps its ampersand.
+                    text: modelData.title.replace(/&/g, "&&")
                     icon.source: window.symbolSource(modelData.symbol)
                     icon.color: "transparent"
                     onTriggered: window.companion.chooseSkin(modelData.skin)
