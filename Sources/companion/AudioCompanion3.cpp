@@ -21,6 +21,7 @@
 #include "frame/StudioSkin.h"
 #include "frame/StudioTypes.h"
 #include "frame/Symbols.h"
+#include "frame/WindowShell3.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/VirtualDevices.h"
 #include "platform/defaults/Defaults.h"
@@ -143,6 +144,8 @@ bool AudioCompanion3::start() {
     // With a tray the process outlives its window; without one the window's close is the quit request.
     termination_->install(false);
     lifetime_ = std::make_unique<AudioWindowLifetime3>(window_, *session_, *termination_);
+    // Whatever opens "quillmar.audio" opens this one window again.
+    frame::WindowRegistry3::shared().add(text(companionMenus::windowID), window_);
     if (tray_) makeTray();
     window_->show();
     window_->requestActivate();

@@ -24,6 +24,7 @@
 #include "frame/AudioTermination3.h"
 #include "frame/SkinScope.h"
 #include "frame/StudioLanguage.h"
+#include "frame/WindowShell3.h"
 #include "frame_gui/Scene.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/VirtualDevices.h"
@@ -430,6 +431,13 @@ TEST_F(Companion, WithATrayTheWindowClosesAndComesBackAndTheQuickPanelTogglesByT
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), 10'000));
     EXPECT_TRUE(waitFor([&] { return session().ownsWorkspace(); }));
     EXPECT_EQ(companion->termination()->session(), &session());
+    // The window goes by its identifier too, and there is only the one.
+    window()->close();
+    ASSERT_TRUE(waitFor([&] { return !window()->isVisible(); }));
+    EXPECT_EQ(frame::WindowRegistry3::shared().window(QStringLiteral("quillmar.audio")), window());
+    EXPECT_TRUE(frame::WindowRegistry3::shared().open(QStringLiteral("quillmar.audio")));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), 10'000));
+    EXPECT_TRUE(waitFor([&] { return session().ownsWorkspace(); }));
 
     // The icon's activation toggles the quick panel, at the screen's top-right without icon geometry.
     emit companion->trayIcon()->activated(QSystemTrayIcon::Trigger);
