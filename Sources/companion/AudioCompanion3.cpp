@@ -100,6 +100,7 @@ AudioCompanion3::AudioCompanion3(platform::Defaults& defaults, Options options, 
         emit textsChanged();
         updateTray();
     });
+    connect(termination_.get(), &frame::AudioTermination3::quitting, this, [this] { leaving_ = true; });
     connect(session_.get(), &routing::LoopSession3::busyChanged, this, [this] {
         emit traySymbolChanged();
         updateTray();
@@ -266,7 +267,8 @@ void AudioCompanion3::toggleQuickPanel() {
 }
 
 bool AudioCompanion3::windowClosing() {
-    if (tray_) return true;
+    // Quitting closes every window: the guard has answered already.
+    if (tray_ || leaving_) return true;
     return termination_->requestQuit();
 }
 

@@ -141,6 +141,7 @@ private:
 
     platform::Defaults& defaults_;
     bool tray_ = false;
+    bool leaving_ = false;  // the guard let the process go
     std::unique_ptr<routing::LoopSession3> session_;
     std::unique_ptr<frame::AudioTermination3> termination_;
     frame::TrackedSetting3* skin_ = nullptr;

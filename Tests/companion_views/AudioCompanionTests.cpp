@@ -362,6 +362,9 @@ TEST_F(Companion, WithoutATrayClosingTheWindowIsAQuitRequestThroughTheGuard) {
     fake.ids.clear();
     window()->close();
     EXPECT_TRUE(waitFor([&] { return quitting.count() >= 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(quitting.count(), 1) << "asked once";
+    EXPECT_FALSE(window()->isVisible());
 }
 
 TEST_F(Companion, QuitWithTakesRunsTheAlertAndEachAnswerDoesItsRow) {
