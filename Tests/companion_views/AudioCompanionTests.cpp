@@ -233,8 +233,9 @@ TEST_F(Companion, TheRoutingWindowIsTheWorkspaceWithOneTitleRowAndTheMenusUnderI
     EXPECT_EQ(companion->termination()->session(), &session());
     EXPECT_FALSE(companion->termination()->embedded());
     EXPECT_NE(audio->graph().node(platform::virtualBusNode), nullptr);
-    // No tray here: no icon was made.
+    // No tray here: no icon was made. No skin stored: candy.
     EXPECT_EQ(companion->trayIcon(), nullptr);
+    EXPECT_EQ(skinOf(w)->skin(), "candy");
 }
 
 TEST_F(Companion, CtrlOneAndTwoSwitchPanesOnlyWhileTheWindowOwnsTheWorkspace) {
