@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "SessionFixture.h"
 #include "companion/AudioCompanion3.h"
 #include "companion/SessionQuitGuard3.h"
 #include "frame/AudioTermination3.h"
@@ -28,6 +29,7 @@
 #include "frame_gui/Scene.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/VirtualDevices.h"
+#include "platform/appicons/fake/FakeDesktopEntries.h"
 #include "platform/audio/fake/FakeAudio.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "routing/LoopPresets3.h"
@@ -547,6 +549,38 @@ TEST_F(Companion, StockControlsTakeTheSkinInADarkAndALightSkin) {
         companion.reset();
         QTest::qWait(100);
     }
+}
+
+// The tray icon shows the session's state: the filled symbol while an application is routed.
+TEST_F(Companion, TheTrayIconFollowsWhetherTheSessionIsBusy) {
+    auto entries = std::make_shared<platform::FakeDesktopEntries>();
+    entries->addApp("mpv", "mpv Media Player");
+    auto previousEntries = platform::installDesktopEntries(entries);
+    prefs.set(appaudio::PlaybackDesk3::favoriteKey, platform::DefaultsList{});
+    start(true);
+    auto& desk = session().playback();
+    desk.makeDriver = [] { return std::make_unique<test::NullDriver>(); };
+    desk.listPlayers = [] { return std::vector<appaudio::AppEntry3>{{"mpv", "mpv Media Player"}}; };
+    ASSERT_TRUE(waitFor([&] { return !session().outputs().empty(); }));
+    QSignalSpy changed(companion.get(), &AudioCompanion3::traySymbolChanged);
+    const qint64 idleIcon = companion->trayIcon()->icon().cacheKey();
+    EXPECT_EQ(companion->traySymbol(), "waveform.circle");
+
+    desk.scan();
+    ASSERT_TRUE(waitFor([&] { return desk.profile("mpv") != nullptr; }));
+    desk.select("mpv");
+    desk.selected()->edit([](appaudio::PlaybackProfile3& p) { p.outputUID = "speakers"; });
+    session().redirect(desk.selected());
+    ASSERT_TRUE(waitFor([&] { return session().busy(); })) << session().message();
+    EXPECT_EQ(companion->traySymbol(), "waveform.circle.fill");
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_NE(companion->trayIcon()->icon().cacheKey(), idleIcon);
+
+    desk.stop("mpv");
+    ASSERT_TRUE(waitFor([&] { return !session().busy(); }));
+    EXPECT_EQ(companion->traySymbol(), "waveform.circle");
+    companion.reset();
+    platform::installDesktopEntries(previousEntries);
 }
 
 TEST(CompanionPanel, ThePanelOpensByTheIconInsideTheScreen) {
