@@ -21,3 +21,4 @@ set_tests_properties("Looks/SourcesByHand.SearchAddSystemAudioAndPairTwoInputCha
 set_tests_properties("Looks/SourcesByHand.SearchAddSystemAudioAndPairTwoInputChannels/EnglishLight  # GetParam() = EnglishLight" PROPERTIES TIMEOUT 120)
 set_tests_properties(CanvasByHand.DragTapCycleMuteAndEscape PROPERTIES TIMEOUT 130)
 set_tests_properties(AppMixerByHand.ChooseTheOutputRouteThePlayerAndRestoreIt PROPERTIES TIMEOUT 120)
+set_tests_properties(AudioAppByHand.SwitchPanesAndLanguageThenQuitWithATakeAndReviewIt PROPERTIES TIMEOUT 150)

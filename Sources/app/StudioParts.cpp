@@ -7,6 +7,7 @@
 #include "audiokit/AudioKitViews.h"
 #include "automation/Commands.h"
 #include "companion/AppMixerView3.h"
+#include "companion/AudioCompanion3.h"
 #include "companion/SessionQuitGuard3.h"
 #include "automation/LiveControl.h"
 #include "canvas/CanvasViews.h"
@@ -76,6 +77,7 @@ void installStudioParts() {
     quillmar::companion::registerCompanionViews();
     // A routing session under the quit guard keeps the application from losing takes or routed apps.
     quillmar::companion::installQuitGuard();
+    quillmar::frame::setCompanion(quillmar::companion::AudioCompanion3::run);
     quillmar::phrase::registerPhraseViews();
     quillmar::learning::registerLearningViews();
     quillmar::patterns::registerPatternViews();

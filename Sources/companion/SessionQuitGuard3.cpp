@@ -55,9 +55,15 @@ SessionQuitGuard3::Reply SessionQuitGuard3::decide(QObject* session, bool embedd
     auto subject = subjects_(session);
     if (!subject) return Reply::now;
     const QuitDecision3 d = applicationShouldTerminate(subject->facts(embedded));
-    if (d.activate) subject->activate();
+    if (d.activate) {
+        subject->activate();
+        if (activate_) activate_();
+    }
     if (d.pane) subject->show(*d.pane);
-    if (d.reopen) subject->reopen();
+    if (d.reopen) {
+        subject->reopen();
+        if (reopen_) reopen_();
+    }
     if (d.alert) {
         before_ = subject->takeIds();
         return Reply::later;
@@ -76,7 +82,10 @@ SessionQuitGuard3::Reply SessionQuitGuard3::answer(QObject* session, bool embedd
     if (subject) {
         if (outcome.discard) subject->discard();
         if (outcome.pane) subject->show(*outcome.pane);
-        if (outcome.reopen) subject->reopen();
+        if (outcome.reopen) {
+            subject->reopen();
+            if (reopen_) reopen_();
+        }
     }
     return outcome.reply == QuitReply3::now ? Reply::now : Reply::cancel;
 }
@@ -94,6 +103,11 @@ SessionQuitGuard3::Take SessionQuitGuard3::attach(QObject* held, QObject* incomi
         case Attach3::replace: break;
     }
     return Take::replace;
+}
+
+void SessionQuitGuard3::windowActions(std::function<void()> activate, std::function<void()> reopen) {
+    activate_ = std::move(activate);
+    reopen_ = std::move(reopen);
 }
 
 void installQuitGuard() {

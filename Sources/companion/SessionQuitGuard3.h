@@ -38,12 +38,15 @@ public:
     Reply decide(QObject* session, bool embedded) override;
     Reply answer(QObject* session, bool embedded, int button) override;
     Take attach(QObject* held, QObject* incoming) override;
+    void windowActions(std::function<void()> activate, std::function<void()> reopen) override;
 
 private:
     void apply(QuitSubject3& subject, const QuitAnswer3& answer);
 
     Subjects subjects_;
     std::vector<std::string> before_;  // the takes when the alert opened
+    std::function<void()> activate_;
+    std::function<void()> reopen_;
 };
 
 // Puts the session rules under every quit guard made from now on.

@@ -18,6 +18,17 @@ AudioTermination3::AudioTermination3(QObject* parent) : QObject(parent) {
     if (defaultRules()) rules_ = defaultRules()();
 }
 
+void AudioTermination3::setRules(std::shared_ptr<Rules> rules) {
+    rules_ = std::move(rules);
+    if (rules_) rules_->windowActions(activate_, reopen_);
+}
+
+void AudioTermination3::setWindowActions(std::function<void()> activate, std::function<void()> reopen) {
+    activate_ = std::move(activate);
+    reopen_ = std::move(reopen);
+    if (rules_) rules_->windowActions(activate_, reopen_);
+}
+
 void AudioTermination3::attach(QObject* session, bool embedded) {
     const auto take = rules_ ? rules_->attach(session_, session) : Rules::Take::replace;
     if (take == Rules::Take::keep) return;
@@ -59,11 +70,11 @@ void AudioTermination3::quit() {
     QCoreApplication::quit();
 }
 
-void AudioTermination3::install() {
+void AudioTermination3::install(bool lastWindowQuits) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app) return;
     app->setQuitOnLastWindowClosed(false);
-    connect(app, &QGuiApplication::lastWindowClosed, this, [this] { requestQuit(); });
+    if (lastWindowQuits) connect(app, &QGuiApplication::lastWindowClosed, this, [this] { requestQuit(); });
     connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
         if (shouldTerminate() != Reply::now && manager.allowsInteraction()) manager.cancel();
     });

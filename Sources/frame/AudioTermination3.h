@@ -31,6 +31,12 @@ public:
         enum class Take { replace, flagOnly, keep };
         // Whether `incoming` takes the guard over from `held` (which may be gone).
         virtual Take attach(QObject* held, QObject* incoming) = 0;
+        // How the window that shows the held session is brought forward (`activate`) and shown again
+        // where the user closed it (`reopen`); either may be empty.
+        virtual void windowActions(std::function<void()> activate, std::function<void()> reopen) {
+            (void)activate;
+            (void)reopen;
+        }
     };
 
     // Every guard made afterwards starts with the rules `make` returns; the program sets it once at start.
@@ -38,7 +44,9 @@ public:
 
     explicit AudioTermination3(QObject* parent = nullptr);
 
-    void setRules(std::shared_ptr<Rules> rules) { rules_ = std::move(rules); }
+    void setRules(std::shared_ptr<Rules> rules);
+    // The companion's routing window: raised on activation, shown again by `reopen`.
+    void setWindowActions(std::function<void()> activate, std::function<void()> reopen);
 
     // Records the routing session that guards quitting (held weakly) and whether it runs inside the
     // studio. A held session that is busy or keeps takes stays held; only it may change the flag.
@@ -59,8 +67,10 @@ public:
     Q_INVOKABLE bool answerAlert(int button);
 
     // Makes the application's quit paths ask this object: closing the last window no longer quits on its
-    // own, and the session manager's commit request is cancelled unless the answer is `now`.
-    void install();
+    // own, and the session manager's commit request is cancelled unless the answer is `now`. With
+    // `lastWindowQuits` false (the companion with a tray icon) closing the last window keeps the process
+    // and only the commit request is asked here.
+    void install(bool lastWindowQuits = true);
 
 signals:
     void attachedChanged();
@@ -74,6 +84,8 @@ private:
     void quit();
 
     std::shared_ptr<Rules> rules_;
+    std::function<void()> activate_;
+    std::function<void()> reopen_;
     QPointer<QObject> session_;
     bool embedded_ = false;
     bool alerting_ = false;

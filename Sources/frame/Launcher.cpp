@@ -12,7 +12,6 @@
 
 #include "core/Failure.h"
 #include "core/FailureText.h"
-#include "frame/AudioCompanion3.h"
 #include "frame/VelunApp.h"
 #include "platform/audio/Audio.h"
 #include "quillmar/AppIds.h"
@@ -24,6 +23,11 @@ namespace {
 
 CommandLine& dispatcher() {
     static CommandLine installed;
+    return installed;
+}
+
+Companion& companionApp() {
+    static Companion installed;
     return installed;
 }
 
@@ -46,7 +50,12 @@ public:
 
     void companion() override {
         platform::setStreamAppId(appIds::companion);
-        AudioCompanion3::run(argc_, argv_);
+        if (!companionApp()) {
+            fail("The audio companion is not available in this build.");
+            return;
+        }
+        const int status = companionApp()(argc_, argv_);
+        if (status != 0) std::exit(status);
     }
 
     void commandLine(const std::vector<std::string>& arguments) override {
@@ -76,6 +85,8 @@ std::string describe(std::exception_ptr error) { return describeFailure(error, t
 }  // namespace
 
 void setCommandLine(CommandLine installed) { dispatcher() = std::move(installed); }
+
+void setCompanion(Companion installed) { companionApp() = std::move(installed); }
 
 bool Launcher::writeFailure(int fd, std::string_view message) {
     std::string text(message);

@@ -37,6 +37,12 @@ public:
 using CommandLine = std::function<void(const std::vector<std::string>& arguments)>;
 void setCommandLine(CommandLine dispatcher);
 
+// The audio companion application sits above the frame too (it owns the routing session); the entry hands
+// it over the same way. It runs its own application object until the process ends and gives the exit
+// status.
+using Companion = std::function<int(int& argc, char** argv)>;
+void setCompanion(Companion companion);
+
 struct Launcher {
     static constexpr std::string_view audioOnlyKey = "VelunAudioOnly";
 

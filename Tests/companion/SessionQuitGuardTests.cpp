@@ -172,5 +172,43 @@ TEST_F(Guard, ABusySessionKeepsTheGuardAndOnlyItChangesTheFlag) {
     EXPECT_EQ(termination.session(), &other);
 }
 
+// The companion's window is brought forward and shown again through the guard's window actions, which
+// are given later than the rules and replaced on every show.
+TEST_F(Guard, TheWindowActionsRunWhereTheRowsActivateAndReopen) {
+    int activations = 0, reopens = 0;
+    termination.setWindowActions([&] { ++activations; }, [&] { ++reopens; });
+    termination.attach(&session, false);
+    struct Case {
+        const char* what;
+        Phase phase;
+        bool takes;
+        int button;  // the alert's answer, -1 when no alert runs
+        int activations, reopens;
+    };
+    const Case cases[] = {
+        {"routing running: forward and shown again", Phase::running, false, -1, 1, 1},
+        {"takes held: forward, then the alert", Phase::idle, true, 1, 1, 0},
+        {"Review takes shows the window again", Phase::idle, true, 0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        activations = reopens = 0;
+        held.facts.phase = c.phase;
+        held.takes = c.takes ? std::vector<std::string>{"t1"} : std::vector<std::string>{};
+        EXPECT_FALSE(termination.requestQuit());
+        if (c.button >= 0) {
+            ASSERT_TRUE(termination.alerting());
+            EXPECT_FALSE(termination.answerAlert(c.button));
+        }
+        EXPECT_EQ(activations, c.activations);
+        EXPECT_EQ(reopens, c.reopens);
+    }
+    // Cleared actions are never called.
+    termination.setWindowActions({}, {});
+    held.facts.phase = Phase::running;
+    EXPECT_FALSE(termination.requestQuit());
+    EXPECT_EQ(reopens, 1);
+}
+
 }  // namespace
 }  // namespace quillmar::companion

@@ -1,8 +1,9 @@
-// The companion window under the quit guard: its session attaches, and the quit alert answers by mouse.
+// The companion's routing window under the quit guard, made as the program makes it: its session attaches,
+// an idle close quits (no tray here), and the quit alert answers by mouse.
 #include <gtest/gtest.h>
 
-#include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QSignalSpy>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,8 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "companion/AudioCompanion3.h"
 #include "frame/AudioTermination3.h"
-#include "frame/StudioTypes.h"
+#include "platform/defaults/Defaults.h"
 #include "routing/LoopSession3.h"
 
 namespace {
@@ -40,26 +42,23 @@ QQuickItem* findShown(QQuickItem* item, const QString& name) {
 struct CompanionQuit : ::testing::Test {
     QTemporaryDir runtime;  // the session's leases live here, never in the user's runtime folder
     QByteArray previousRuntime = qgetenv("XDG_RUNTIME_DIR");
-    AudioTermination3 termination;
-    QQmlApplicationEngine engine;
+    std::unique_ptr<quillmar::companion::AudioCompanion3> companion;
     QQuickWindow* window = nullptr;
 
     void SetUp() override {
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-        quillmar::frame::registerStudioTypes();
+        companion = std::make_unique<quillmar::companion::AudioCompanion3>(quillmar::platform::defaults(),
+                                                                            quillmar::companion::AudioCompanion3::Options{});
     }
     void TearDown() override {
-        engine.clearComponentCache();
-        for (QObject* root : engine.rootObjects()) delete root;
+        companion.reset();
         qputenv("XDG_RUNTIME_DIR", previousRuntime);
     }
+    AudioTermination3& termination() { return *companion->termination(); }
     void load() {
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine.setInitialProperties({{"termination", QVariant::fromValue(&termination)}});
-        engine.load(QUrl(QStringLiteral("qrc:/quillmar/windows/CompanionWindow.qml")));
-        ASSERT_FALSE(engine.rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        ASSERT_TRUE(companion->start());
+        window = companion->window();
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 10000));
         window->requestActivate();
@@ -76,18 +75,20 @@ struct CompanionQuit : ::testing::Test {
     }
 };
 
-TEST_F(CompanionQuit, TheWindowsSessionIsUnderTheGuardAndAnIdleOneClosesTheWindow) {
+TEST_F(CompanionQuit, TheWindowsSessionIsUnderTheGuardAndAnIdleOneQuitsOnClose) {
     load();
-    ASSERT_NE(qobject_cast<quillmar::routing::LoopSession3*>(termination.session()), nullptr);
-    EXPECT_FALSE(termination.embedded());
+    EXPECT_EQ(termination().session(), &companion->session());
+    EXPECT_FALSE(termination().embedded());
+    QSignalSpy quitting(&termination(), &AudioTermination3::quitting);
     window->close();
     QTest::qWait(100);
     EXPECT_FALSE(window->isVisible());
+    EXPECT_GE(quitting.count(), 1) << "without a tray the closed window leaves no process behind";
 }
 
 TEST_F(CompanionQuit, TheAlertAnswersByMouseAndKeepsTheWindow) {
     auto rules = std::make_shared<AskingRules>();
-    termination.setRules(rules);
+    termination().setRules(rules);
     load();
     struct Case {
         const char* what;
@@ -105,11 +106,11 @@ TEST_F(CompanionQuit, TheAlertAnswersByMouseAndKeepsTheWindow) {
         window->close();
         QTest::qWait(250);
         EXPECT_TRUE(window->isVisible()) << "the close waits for the answer";
-        ASSERT_TRUE(termination.alerting());
+        ASSERT_TRUE(termination().alerting());
         ASSERT_NE(item("audio.quitDiscard"), nullptr);
         click(c.button);
         EXPECT_EQ(rules->answers, std::vector<int>{c.answer});
-        EXPECT_FALSE(termination.alerting());
+        EXPECT_FALSE(termination().alerting());
         EXPECT_EQ(item("audio.quitReview"), nullptr) << "the alert closed";
     }
 }

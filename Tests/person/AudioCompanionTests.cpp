@@ -3,10 +3,9 @@
 // mouse and keys, with the outcome read from the stored presets; then the window's own close button.
 #include "Person.h"
 
-#include <QQmlApplicationEngine>
-
 #include "support/Tools.h"
-#include "frame/AudioTermination3.h"
+#include "companion/AudioCompanion3.h"
+#include "platform/defaults/Defaults.h"
 #include "routing/LoopPresets3.h"
 
 using namespace quillmar;
@@ -52,13 +51,9 @@ protected:
 TEST_F(CompanionByHand, AddABusSaveItAsAPresetAndClose) {
     std::error_code ignored;
     std::filesystem::remove(routing::LoopPresets3::file(), ignored);
-    frame::AudioTermination3 termination;
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.setInitialProperties({{"termination", QVariant::fromValue(&termination)}});
-    engine.load(QUrl(QStringLiteral("qrc:/quillmar/windows/CompanionWindow.qml")));
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    companion = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+    quillmar::companion::AudioCompanion3 app(platform::defaults(), quillmar::companion::AudioCompanion3::Options{});
+    ASSERT_TRUE(app.start());
+    companion = app.window();
     ASSERT_TRUE(companion);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(companion, 20000));
     ASSERT_TRUE(waitShown(QStringLiteral("audio.workspace")));
@@ -88,7 +83,7 @@ TEST_F(CompanionByHand, AddABusSaveItAsAPresetAndClose) {
     EXPECT_NE(stored.find("Podcast"), std::string::npos);
     EXPECT_NE(stored.find("Mix 2"), std::string::npos);
 
-    // The title row's close button closes the idle window.
+    // The title row's close button closes the idle window (and, with no tray here, asks to quit).
     press(shown(QStringLiteral("studio.close")));
     EXPECT_TRUE(waitFor([&] { return !companion->isVisible(); }));
     std::filesystem::remove(routing::LoopPresets3::file(), ignored);

@@ -1,39 +1,38 @@
-// The audio companion's window opened by hand over the private sound server, with finders that only
-// see what is on screen, for the scenarios that drive the routing workspace.
+// The audio companion started in-process as the program starts it (no tray on this X server) over the
+// private sound server, with finders that only see what is on screen, for the scenarios that drive the
+// routing workspace.
 #pragma once
 
 #include "Person.h"
 
-#include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <memory>
 
+#include "companion/AudioCompanion3.h"
 #include "frame/AudioTermination3.h"
+#include "platform/defaults/Defaults.h"
 #include "routing/LoopSession3.h"
 
 namespace quillmar::person {
 
 class CompanionHands : public Person {
 protected:
-    std::unique_ptr<frame::AudioTermination3> termination;
-    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<quillmar::companion::AudioCompanion3> app;
+    frame::AudioTermination3* termination = nullptr;
     QQuickWindow* companion = nullptr;
 
     void TearDown() override {
-        engine.reset();
-        termination.reset();
+        app.reset();
+        termination = nullptr;
         Person::TearDown();
     }
 
-    // Opens the window and waits for its workspace.
+    // Starts the companion and waits for its window's workspace.
     void open() {
-        termination = std::make_unique<frame::AudioTermination3>();
-        engine = std::make_unique<QQmlApplicationEngine>();
-        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine->setInitialProperties({{"termination", QVariant::fromValue(termination.get())}});
-        engine->load(QUrl(QStringLiteral("qrc:/quillmar/windows/CompanionWindow.qml")));
-        ASSERT_FALSE(engine->rootObjects().isEmpty());
-        companion = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+        app = std::make_unique<quillmar::companion::AudioCompanion3>(platform::defaults(), quillmar::companion::AudioCompanion3::Options{});
+        termination = app->termination();
+        ASSERT_TRUE(app->start());
+        companion = app->window();
         ASSERT_TRUE(companion);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(companion, 20000));
         ASSERT_TRUE(waitShown(QStringLiteral("audio.workspace")));
