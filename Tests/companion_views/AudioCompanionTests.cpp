@@ -559,7 +559,7 @@ TEST_F(Companion, TheTrayIconFollowsWhetherTheSessionIsBusy) {
     prefs.set(appaudio::PlaybackDesk3::favoriteKey, platform::DefaultsList{});
     start(true);
     auto& desk = session().playback();
-    desk.makeDriver = [] { return std::make_unique<test::NullDriver>(); };
+    desk.makeDriver = [] { return std::make_unique<quillmar::test::NullDriver>(); };
     desk.listPlayers = [] { return std::vector<appaudio::AppEntry3>{{"mpv", "mpv Media Player"}}; };
     ASSERT_TRUE(waitFor([&] { return !session().outputs().empty(); }));
     QSignalSpy changed(companion.get(), &AudioCompanion3::traySymbolChanged);

@@ -2,12 +2,9 @@
 // player playing; the pane picked from the title menu, the test output chosen in the player's row, the
 // route started and restored, all by mouse, with the outcome read from the stored profiles and the
 // server's metadata.
-#include "Person.h"
-
-#include <QQmlApplicationEngine>
+#include "Companion.h"
 
 #include "appaudio/PlaybackProfiles3.h"
-#include "frame/AudioTermination3.h"
 #include "frame/StudioLanguage.h"
 #include "pipewire/AppAudioTests.h"
 #include "pipewire/TestNode.h"
@@ -19,29 +16,8 @@ using namespace quillmar::person;
 
 namespace {
 
-class AppMixerByHand : public Person {
+class AppMixerByHand : public CompanionHands {
 protected:
-    QQuickWindow* companion = nullptr;
-
-    QQuickItem* shown(const QString& name, QQuickItem* item = nullptr) const {
-        if (!item) item = companion->contentItem();
-        if (!item->isVisible()) return nullptr;
-        if (item->objectName() == name) return item;
-        for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = shown(name, child)) return found;
-        return nullptr;
-    }
-    QQuickItem* waitShown(const QString& name, int ms = 10000) const {
-        QQuickItem* found = nullptr;
-        waitFor([&] { return (found = shown(name)) != nullptr; }, ms);
-        return found;
-    }
-    void press(QQuickItem* item) {
-        ASSERT_NE(item, nullptr);
-        const QPointF centre = item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2));
-        clickAt(centre.toPoint());
-        settle(300);
-    }
     QString status() const {
         auto* text = shown(QStringLiteral("status.") + pipewiretest::testPlayerId);
         return text ? text->property("text").toString() : QString();
@@ -62,16 +38,7 @@ TEST_F(AppMixerByHand, ChooseTheOutputRouteThePlayerAndRestoreIt) {
     pipewiretest::TestNode out("quillmar-test-out");
     pipewiretest::TestPlayer player(440, 0.5);
 
-    frame::AudioTermination3 termination;
-    QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.setInitialProperties({{"termination", QVariant::fromValue(&termination)}});
-    engine.load(QUrl(QStringLiteral("qrc:/quillmar/windows/CompanionWindow.qml")));
-    ASSERT_FALSE(engine.rootObjects().isEmpty());
-    companion = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
-    ASSERT_TRUE(companion);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(companion, 20000));
-    ASSERT_TRUE(waitShown(QStringLiteral("audio.workspace")));
+    open();
 
     // The app mixer, from the title's pane menu; the player shows once the server sees it playing.
     press(waitShown(QStringLiteral("audio.workspaceTitle")));
@@ -99,7 +66,4 @@ TEST_F(AppMixerByHand, ChooseTheOutputRouteThePlayerAndRestoreIt) {
     ASSERT_TRUE(waitFor([&] { return status() == words("就绪", "Ready"); }, 15000)) << status().toStdString();
     EXPECT_TRUE(waitFor([&] { return !routeKeys(); }));
     shot("appmixer-restored");
-
-    press(shown(QStringLiteral("studio.close")));
-    EXPECT_TRUE(waitFor([&] { return !companion->isVisible(); }));
 }
