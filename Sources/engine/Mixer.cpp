@@ -494,27 +494,47 @@ void Mixer::render(std::int64_t k, float* left, float* right) noexcept {
     const float pan = pans_[guitarTrack];
     const float leftGain = std::sqrt(1 - pan);
     const float rightGain = std::sqrt(1 + pan);
-    for (std::size_t i = 0; i < size; ++i) {
-        const float g = guitar[i] * guitarVolume_;
-        const float s = sends[i] + g * guitarSend;
-        float L = 0, R = 0;
-        if (std::abs(s) > audibleSend) roomTail_ = legacy ? legacyTail : hallTail;
-        // A silent mix costs nothing for reverb once its tail has run out.
-        if (std::abs(s) > audibleSend || roomTail_ >= 1) {
-            if (legacy) {
-                if (hall_.enabled) L = R = roomLevel * room_->run(s, roomFeedback, roomDamping);
-            } else {
-                const HallFrame wet = hallDSP_->run(s);
-                L = wet.left;
-                R = wet.right;
-            }
-            roomTail_ -= 1;
+    constexpr auto chunk = static_cast<std::size_t>(voiceChunk);
+    for (std::size_t from = 0; from < size; from += chunk) {
+        const std::size_t n = std::min(chunk, size - from);
+        float* send = sends + from;
+        const float* bus = guitar + from;
+        // Which frames the reverb runs on: a silent mix costs nothing for reverb once its tail has run out.
+        for (std::size_t i = 0; i < n; ++i) {
+            send[i] += bus[i] * guitarVolume_ * guitarSend;
+            if (std::abs(send[i]) > audibleSend) roomTail_ = legacy ? legacyTail : hallTail;
+            wetting_[i] = std::abs(send[i]) > audibleSend || roomTail_ >= 1;
+            if (wetting_[i]) roomTail_ -= 1;
         }
+        float* wetLeft = wetLeft_.data();
+        float* wetRight = wetRight_.data();
+        for (std::size_t i = 0; i < n;) {
+            std::size_t j = i;
+            while (j < n && wetting_[j] == wetting_[i]) ++j;
+            if (!wetting_[i] || (legacy && !hall_.enabled)) {
+                std::fill(wetLeft + i, wetLeft + j, 0.0f);
+                std::fill(wetRight + i, wetRight + j, 0.0f);
+            } else if (legacy) {
+                for (std::size_t k = i; k < j; ++k)
+                    wetLeft[k] = wetRight[k] = roomLevel * room_->run(send[k], roomFeedback, roomDamping);
+            } else {
+                hallDSP_->run(send + i, wetLeft + i, wetRight + i, j - i);
+            }
+            i = j;
+        }
+        float* outLeft = left + from;
         if (stereo) {
-            left[i] = fastTanh(L + leftGain * g + left[i]);
-            right[i] = fastTanh(R + rightGain * g + right[i]);
+            float* outRight = right + from;
+            for (std::size_t i = 0; i < n; ++i) {
+                const float g = bus[i] * guitarVolume_;
+                outLeft[i] = fastTanh(wetLeft[i] + leftGain * g + outLeft[i]);
+                outRight[i] = fastTanh(wetRight[i] + rightGain * g + outRight[i]);
+            }
         } else {
-            left[i] = fastTanh((L + R) * 0.5f + g + left[i]);
+            for (std::size_t i = 0; i < n; ++i) {
+                const float g = bus[i] * guitarVolume_;
+                outLeft[i] = fastTanh((wetLeft[i] + wetRight[i]) * 0.5f + g + outLeft[i]);
+            }
         }
     }
 }

@@ -148,6 +148,10 @@ private:
     std::array<SampleVoice::Dry, maxVoices + 1> dryVoices_{};
     std::array<std::size_t, maxVoices + 1> dryOwners_{};
     std::array<bool, maxVoices + 1> leftZone_{};  // per voice of the block: its read position left the zone
+    // One chunk of the reverb's input gate and output.
+    std::array<bool, voiceChunk> wetting_{};
+    std::array<float, voiceChunk> wetLeft_{};
+    std::array<float, voiceChunk> wetRight_{};
     std::int64_t roomTail_ = 0;
     std::vector<std::unique_ptr<Sound>> sounds_;
     std::atomic<std::int64_t> counter_{0};

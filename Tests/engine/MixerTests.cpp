@@ -636,7 +636,9 @@ TEST(Mixer, SampledVoicesAddUpInListOrderAsEachRendersAlone) {
                 m.fill(outLeft);
             for (std::size_t i = 0; i < n; ++i) {
                 ASSERT_EQ(outLeft[i], fastTanh(0.0f + left[i])) << "block " << b << " frame " << i;
-                if (two) ASSERT_EQ(outRight[i], fastTanh(0.0f + right[i])) << "block " << b << " frame " << i;
+                if (two) {
+                    ASSERT_EQ(outRight[i], fastTanh(0.0f + right[i])) << "block " << b << " frame " << i;
+                }
                 compared += left[i] != 0 ? 1 : 0;
             }
             now += size;
