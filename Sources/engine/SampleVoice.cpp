@@ -396,13 +396,13 @@ struct Lane {
 // are exact and their float values are those of the integers.
 constexpr std::int64_t exactFrames = std::int64_t{1} << 52;
 
-// Whether the side-by-side loop computes this voice exactly as `run` does: a steady step without vibrato,
-// positions that fit 32-bit indices, and a loop end inside the zone, so that the two samples around any
-// position can be read as one pair.
+// Whether the side-by-side loop computes this voice exactly as `run` does: a steady step, positions that
+// fit 32-bit indices, and a loop end inside the zone, so that the two samples around any position can be
+// read as one pair.
 bool sideBySide(const Lane& l, std::int64_t frames) {
     const Setup& c = l.c;
     const SampleZone& z = l.dry->voice->region;
-    if (!c.steady || c.vibrato > 0 || z.count >= (std::int64_t{1} << 31)) return false;
+    if (!c.steady || z.count >= (std::int64_t{1} << 31)) return false;
     if (c.loops && (z.loopEnd >= z.count || z.loopStart < 0)) return false;
     const auto small = [](std::int64_t x) { return x > -exactFrames && x < exactFrames; };
     return frames < (std::int64_t{1} << 31) && small(c.releaseEnd) && small(c.age0) && small(c.age0 + frames);
@@ -413,9 +413,10 @@ bool sideBySide(const Lane& l, std::int64_t frames) {
 // Frames [i, end) of four voices at once, one in each lane of the vector registers: each lane evaluates the
 // very operations `run` does for its voice, in the same order and precision, so every value is identical.
 // With `ramped`, both ramps are computed on every frame (each is exactly 1 where `run` leaves it out);
-// without, every lane must be in its body over the range. Returns the frame reached: `end`, or the first
-// frame at which a lane would leave its zone, which is left to `run`.
-template <bool resonating, bool ramped>
+// without, every lane must be in its body over the range. With `vibrating`, the pitch follows the vibrato
+// table, as far as it reaches. Returns the frame reached: `end`, or the first frame at which a lane would
+// leave its zone or outlive the vibrato table, which is left to `run`.
+template <bool vibrating, bool resonating, bool ramped>
 std::int64_t four(Lane* const* lanes, std::int64_t i, std::int64_t end) noexcept {
     const Setup& c0 = lanes[0]->c;
     const Setup& c1 = lanes[1]->c;
@@ -448,6 +449,10 @@ std::int64_t four(Lane* const* lanes, std::int64_t i, std::int64_t end) noexcept
     const __m128i oneIndex = _mm_set1_epi32(1);
     const __m128d zero = _mm_setzero_pd();
     const std::int16_t* const data[4] = {c0.data, c1.data, c2.data, c3.data};
+    const std::int64_t ageAt0[4] = {c0.age0, c1.age0, c2.age0, c3.age0};
+    const auto [vibrato01, vibrato23] = pd([](const Setup& c) { return c.vibrato; });
+    const VibratoTable* const table = c0.table;
+    const __m128d unity = _mm_set1_pd(1.0);
     float* const out[4] = {c0.left, c1.left, c2.left, c3.left};
 
     State* const st[4] = {&lanes[0]->st, &lanes[1]->st, &lanes[2]->st, &lanes[3]->st};
@@ -480,6 +485,21 @@ std::int64_t four(Lane* const* lanes, std::int64_t i, std::int64_t end) noexcept
         const __m128d out01 = _mm_or_pd(_mm_cmpnge_pd(phase01, zero), _mm_cmpge_pd(phase01, limit01));
         const __m128d out23 = _mm_or_pd(_mm_cmpnge_pd(phase23, zero), _mm_cmpge_pd(phase23, limit23));
         if (_mm_movemask_pd(_mm_or_pd(out01, out23)) != 0) return false;
+        __m128d stepNow01 = step01, stepNow23 = step23;
+        if constexpr (vibrating) {
+            std::int64_t age[4];
+            for (int j = 0; j < 4; ++j) age[j] = ageAt0[j] + f;
+            if (std::max({age[0], age[1], age[2], age[3]}) >= VibratoTable::ages) return false;
+            const auto wave = [&](int j) { return table->wave[static_cast<std::size_t>(age[j])]; };
+            // Subtracting 0 once the dip is over changes nothing, as its test in `stepAt` leaves it out.
+            const auto dip = [&](int j) {
+                return age[j] < VibratoTable::dipping ? table->dip[static_cast<std::size_t>(age[j])] : 0.0;
+            };
+            stepNow01 = _mm_mul_pd(step01, _mm_sub_pd(_mm_add_pd(unity, _mm_mul_pd(_mm_set_pd(wave(1), wave(0)), vibrato01)),
+                                                      _mm_set_pd(dip(1), dip(0))));
+            stepNow23 = _mm_mul_pd(step23, _mm_sub_pd(_mm_add_pd(unity, _mm_mul_pd(_mm_set_pd(wave(3), wave(2)), vibrato23)),
+                                                      _mm_set_pd(dip(3), dip(2))));
+        }
 
         const __m128i k01 = _mm_cvttpd_epi32(phase01);
         const __m128i k23 = _mm_cvttpd_epi32(phase23);
@@ -501,8 +521,8 @@ std::int64_t four(Lane* const* lanes, std::int64_t i, std::int64_t end) noexcept
 
         const __m128d position01 = phase01;
         const __m128d position23 = phase23;
-        phase01 = _mm_add_pd(phase01, step01);
-        phase23 = _mm_add_pd(phase23, step23);
+        phase01 = _mm_add_pd(phase01, stepNow01);
+        phase23 = _mm_add_pd(phase23, stepNow23);
         const __m128 fraction = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(position01, _mm_cvtepi32_pd(k01))),
                                               _mm_cvtpd_ps(_mm_sub_pd(position23, _mm_cvtepi32_pd(k23))));
         const __m128 x = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), fraction));
@@ -595,7 +615,8 @@ std::int64_t four(Lane* const* lanes, std::int64_t i, std::int64_t end) noexcept
 
 // Four voices of the same kind: each runs alone up to the first frame they all play, then side by side as
 // long as they all play and stay in their zones, then alone again to its own end.
-void playFour(Lane* const* lanes, bool resonating) noexcept {
+template <bool vibrating, bool resonating>
+void playFour(Lane* const* lanes) noexcept {
     std::int64_t lo = lanes[0]->c.first, hi = lanes[0]->end;
     std::int64_t bodyLo = lanes[0]->segments.attackEnd, bodyHi = lanes[0]->segments.bodyEnd;
     for (int j = 1; j < 4; ++j) {
@@ -620,12 +641,12 @@ void playFour(Lane* const* lanes, bool resonating) noexcept {
             std::int64_t at = 0;
             if (i < bodyLo) {
                 target = std::min(bodyLo, hi);
-                at = resonating ? four<true, true>(lanes, i, target) : four<false, true>(lanes, i, target);
+                at = four<vibrating, resonating, true>(lanes, i, target);
             } else if (i < bodyHi) {
                 target = std::min(bodyHi, hi);
-                at = resonating ? four<true, false>(lanes, i, target) : four<false, false>(lanes, i, target);
+                at = four<vibrating, resonating, false>(lanes, i, target);
             } else {
-                at = resonating ? four<true, true>(lanes, i, target) : four<false, true>(lanes, i, target);
+                at = four<vibrating, resonating, true>(lanes, i, target);
             }
             i = at;
             if (at < target) break;
@@ -686,9 +707,10 @@ bool SampleVoice::sounding(std::int64_t from, std::int64_t frames, std::int64_t 
 }
 
 void SampleVoice::renderDry(std::span<Dry> voices, std::int64_t from, std::int64_t frames) noexcept {
-    // Voices wait here until four of one kind can run side by side: plain, and with a body resonance.
-    Lane waiting[2][4];
-    int count[2] = {0, 0};
+    // Voices wait here until four of one kind can run side by side: plain, with a body resonance, and with
+    // the resonance and a vibrato.
+    Lane waiting[3][4];
+    int count[3] = {0, 0, 0};
     for (Dry& d : voices) {
         SampleVoice& v = *d.voice;
         d.first = std::max<std::int64_t>(0, d.start - from);
@@ -704,11 +726,16 @@ void SampleVoice::renderDry(std::span<Dry> voices, std::int64_t from, std::int64
         l.dry = &d;
 #if defined(__SSE2__)
         if (sideBySide(l, frames)) {
-            const int kind = v.buzz > 0 ? 1 : 0;
+            const int kind = v.vibrato > 0 ? 2 : v.buzz > 0 ? 1 : 0;
             waiting[kind][count[kind]++] = l;
             if (count[kind] == 4) {
                 Lane* lanes[4] = {&waiting[kind][0], &waiting[kind][1], &waiting[kind][2], &waiting[kind][3]};
-                playFour(lanes, kind == 1);
+                if (kind == 2)
+                    playFour<true, true>(lanes);
+                else if (kind == 1)
+                    playFour<false, true>(lanes);
+                else
+                    playFour<false, false>(lanes);
                 for (Lane* x : lanes) finish(*x);
                 count[kind] = 0;
             }
@@ -718,7 +745,7 @@ void SampleVoice::renderDry(std::span<Dry> voices, std::int64_t from, std::int64
         playAlone(l);
         finish(l);
     }
-    for (int kind = 0; kind < 2; ++kind)
+    for (int kind = 0; kind < 3; ++kind)
         for (int j = 0; j < count[kind]; ++j) {
             playAlone(waiting[kind][j]);
             finish(waiting[kind][j]);

@@ -158,6 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"noAndNegativeRelease", join({several(4, {.start = 5, .stop = 4'000, .release = 0}, 3),
                                            several(4, {.start = 5, .stop = 4'000, .release = -5}, 3)})},
         Case{"bodyResonance", several(5, {.buzz = 0.2f}, 50)},
+        // Through the dip (2,800 frames), the swell (13,000) and past the end of the vibrato table (65,536).
+        Case{"vibratoFromTheStart", several(5, {.start = 0, .stop = 80'000, .vibrato = 0.006}, 13), 70'000},
+        Case{"vibratoNearTheTableEnd", several(4, {.vibrato = 0.004}, 1'000), 20'000},
         // Kinds that cannot share a group, and voices left alone, between the others.
         Case{"mixedKinds", join({several(3, {}), several(2, {.buzz = 0.1f}), several(2, {.vibrato = 0.006}),
                                  several(1, {.loopEnd = 40'000}), several(3, {.loopStart = 0, .loopEnd = 0}),
