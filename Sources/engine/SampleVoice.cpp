@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
+#include <string_view>
 #include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <cmath>
-#include <numbers>
-#include <string_view>
 
 namespace quillmar::engine {
 
@@ -392,6 +392,8 @@ struct Lane {
     SampleVoice::Dry* dry;
 };
 
+#if defined(__SSE2__)
+
 // Frames and ages stay below this in the side-by-side loop, so that their sums and differences in doubles
 // are exact and their float values are those of the integers.
 constexpr std::int64_t exactFrames = std::int64_t{1} << 52;
@@ -407,8 +409,6 @@ bool sideBySide(const Lane& l, std::int64_t frames) {
     const auto small = [](std::int64_t x) { return x > -exactFrames && x < exactFrames; };
     return frames < (std::int64_t{1} << 31) && small(c.releaseEnd) && small(c.age0) && small(c.age0 + frames);
 }
-
-#if defined(__SSE2__)
 
 // Frames [i, end) of four voices at once, one in each lane of the vector registers: each lane evaluates the
 // very operations `run` does for its voice, in the same order and precision, so every value is identical.
