@@ -52,7 +52,7 @@ public:
     static constexpr std::int64_t ringFrames = 176'400;   // drums and timpani ring this long
     static constexpr std::int64_t legacyTail = 132'300;   // reverb run-on after the last send, legacy room
     static constexpr std::int64_t hallTail = 352'800;     // the same for the hall reverb
-    static constexpr std::int64_t voiceChunk = 256;       // frames of the sampled voices rendered in one go
+    static constexpr std::int64_t voiceChunk = 512;       // frames of the sampled voices rendered in one go
 
     // Sampled voices come from `set` (the program's set by default), which must outlive the mixer.
     explicit Mixer(const Ensemble& set = Ensemble::shared());
