@@ -35,49 +35,49 @@ public:
     // Sets the targets that `run` approaches; the first call puts them in force at once. Cheap.
     void configure(const Hall& hall) noexcept;
     HallFrame run(float x) noexcept;
+    // `run` on each of `frames` inputs in turn, the outputs into `left` and `right`: the same values, with
+    // the state held in registers across the block.
+    void run(const float* in, float* left, float* right, std::size_t frames) noexcept;
 
     // Read-only views of the state, for callers that need to know whether sound is still ringing.
     bool configured() const { return configured_; }
-    bool enabled() const { return enabled_; }
-    std::int64_t tail() const { return tail_; }
-    std::int64_t requestedDelay() const { return requestedDelay_; }
-    float level() const { return level_; }
-    float targetLevel() const { return targetLevel_; }
-    float damping() const { return damping_; }
-    float targetDamping() const { return targetDamping_; }
-    const std::array<float, 8>& gain() const { return gain_; }
-    const std::array<float, 8>& targetGain() const { return targetGain_; }
+    bool enabled() const { return s_.enabled; }
+    std::int64_t tail() const { return s_.tail; }
+    std::int64_t requestedDelay() const { return s_.requestedDelay; }
+    float level() const { return s_.level; }
+    float targetLevel() const { return s_.targetLevel; }
+    float damping() const { return s_.damping; }
+    float targetDamping() const { return s_.targetDamping; }
+    const std::array<float, 8>& gain() const { return s_.gain; }
+    const std::array<float, 8>& targetGain() const { return s_.targetGain; }
+
+    // Everything a frame reads or changes besides the delay memory.
+    struct State {
+        std::int64_t head = 0;
+        float level = 0;
+        float targetLevel = 0;
+        float damping = 0;
+        float targetDamping = 0;
+        std::array<float, 8> gain{};
+        std::array<float, 8> targetGain{};
+        std::array<float, 8> dark{};
+        float dc = 0;
+        std::int64_t previousDelay = 0;
+        std::int64_t nextDelay = 0;
+        std::int64_t requestedDelay = 0;
+        float crossfade = 1;
+        float phase1 = 0;
+        float phase2 = 0.38f;
+        float dir1 = 0.0000205f;
+        float dir2 = -0.000028f;
+        bool enabled = false;
+        std::int64_t tail = 0;
+    };
 
 private:
-    float* segment(std::size_t k) { return pool_.data() + k * segmentLength; }
-    float read(std::size_t k, std::int64_t delay) const {
-        return pool_[k * segmentLength + ((static_cast<std::size_t>(head_) - static_cast<std::size_t>(delay)) & mask)];
-    }
-    void snap() noexcept;
-
-    static constexpr std::size_t mask = segmentLength - 1;
-
     std::vector<float> pool_;
-    std::int64_t head_ = 0;
     bool configured_ = false;
-    float level_ = 0;
-    float targetLevel_ = 0;
-    float damping_ = 0;
-    float targetDamping_ = 0;
-    std::array<float, 8> gain_{};
-    std::array<float, 8> targetGain_{};
-    std::array<float, 8> dark_{};
-    float dc_ = 0;
-    std::int64_t previousDelay_ = 0;
-    std::int64_t nextDelay_ = 0;
-    std::int64_t requestedDelay_ = 0;
-    float crossfade_ = 1;
-    float phase1_ = 0;
-    float phase2_ = 0.38f;
-    float dir1_ = 0.0000205f;
-    float dir2_ = -0.000028f;
-    bool enabled_ = false;
-    std::int64_t tail_ = 0;
+    State s_;
 };
 
 }  // namespace quillmar::engine

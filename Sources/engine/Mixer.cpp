@@ -112,7 +112,8 @@ Mixer::Mixer(const Ensemble& set)
       hallDSP_(std::make_unique<HallDSP>()),
       room_(std::make_unique<Room>()),
       guitar_(blockFrames, 0.0f),
-      sends_(blockFrames, 0.0f) {
+      sends_(blockFrames, 0.0f),
+      dry_((maxVoices + 1) * static_cast<std::size_t>(voiceChunk), 0.0f) {
     volumes_.fill(0.15f);
     // One more than the limit: `add` appends before the list can shrink again.
     sounds_.reserve(maxVoices + 1);
@@ -387,61 +388,103 @@ void Mixer::render(std::int64_t k, float* left, float* right) noexcept {
     const std::array<float, 2048>& table = sine();
 
     bool guitarActive = false;
-    for (const auto& voice : sounds_) {
-        Sound& s = *voice;
-        guitarActive = guitarActive || s.t == guitarTrack;
-        if (s.finished) continue;
-        const auto track = static_cast<std::size_t>(std::max<std::int64_t>(s.t, 0));
+    for (const auto& voice : sounds_) guitarActive = guitarActive || voice->t == guitarTrack;
+    const std::size_t voices = std::min(sounds_.size(), leftZone_.size());
+    std::fill_n(leftZone_.begin(), voices, false);
 
-        if (s.sampleVoice) {
-            const bool onBus = s.t == guitarTrack;
-            const float send = onBus ? 0.0f : hall_.legacy ? s.space * 3 : volumes_[track];
-            const std::span<float> out(onBus ? guitar : left, size);
-            const std::span<float> other = stereo && !onBus ? std::span<float>(right, size) : std::span<float>();
-            s.finished = !s.sampleVoice->render(out, std::span<float>(sends, size), B, s.start, s.stop, send, other,
-                                                onBus ? 0.0f : pans_[track], 1.0, 0.0);
-            continue;
+    // Chunk by chunk, so that the sampled voices' signals stay in cache between their rendering, several
+    // at a time, and their mixing in list order, which keeps every sum as if each voice were added whole.
+    for (std::int64_t c0 = 0; c0 < k; c0 += voiceChunk) {
+        const std::int64_t c1 = std::min(k, c0 + voiceChunk);
+        std::size_t parts = 0;
+        for (std::size_t v = 0; v < voices; ++v) {
+            Sound& s = *sounds_[v];
+            if (s.finished || !s.sampleVoice || leftZone_[v]) continue;
+            dryVoices_[parts] = {&*s.sampleVoice, dry_.data() + parts * static_cast<std::size_t>(voiceChunk),
+                                 s.start, s.stop};
+            dryOwners_[parts++] = v;
         }
+        SampleVoice::renderDry(std::span(dryVoices_.data(), parts), B + c0, c1 - c0);
 
-        const std::int64_t first = std::max<std::int64_t>(s.start - B, 0);
-        const std::int64_t end = std::min(s.stop + Sound::toneRelease - B, k);
-        if (s.t == voiceTrack) {
-            const float send = hall_.legacy ? 0.0f : volumes_[voiceTrack];
-            const float pan = pans_[voiceTrack];
-            const float leftGain = stereo ? std::sqrt(1 - pan) : 1.0f;
-            const float rightGain = std::sqrt(1 + pan);
-            const float* samples = s.table ? s.table->data() : nullptr;
-            const auto length = s.table ? static_cast<std::int64_t>(s.table->size()) : 0;
-            for (std::int64_t i = first; i < end; ++i) {
-                const std::int64_t x = B + i - s.start + s.offset;
-                if (x >= length) {
-                    s.finished = true;
-                    break;
+        std::size_t part = 0;
+        for (std::size_t v = 0; v < voices; ++v) {
+            Sound& s = *sounds_[v];
+            if (s.finished) continue;
+            const auto track = static_cast<std::size_t>(std::max<std::int64_t>(s.t, 0));
+
+            if (s.sampleVoice) {
+                if (part == parts || dryOwners_[part] != v) continue;  // it left its zone in an earlier chunk
+                const SampleVoice::Dry& d = dryVoices_[part++];
+                if (!d.inside) leftZone_[v] = true;
+                const bool onBus = s.t == guitarTrack;
+                const float send = onBus ? 0.0f : hall_.legacy ? s.space * 3 : volumes_[track];
+                const bool toRight = stereo && !onBus;
+                const float pan = onBus ? 0.0f : pans_[track];
+                const float leftGain = toRight ? std::sqrt(1.0f - pan) : 1.0f;
+                const float rightGain = std::sqrt(1.0f + pan);
+                float* __restrict out = (onBus ? guitar : left) + c0;
+                float* __restrict toSend = sends + c0;
+                const float* __restrict x = d.out;
+                if (toRight) {
+                    float* __restrict r = right + c0;
+                    for (std::int64_t i = d.first; i < d.done; ++i) {
+                        out[i] += x[i] * leftGain;
+                        r[i] += x[i] * rightGain;
+                        toSend[i] += x[i] * send;
+                    }
+                } else {
+                    for (std::int64_t i = d.first; i < d.done; ++i) {
+                        out[i] += x[i] * leftGain;
+                        toSend[i] += x[i] * send;
+                    }
                 }
-                const float fade =
-                    std::min(static_cast<float>(s.stop + Sound::toneRelease - B - i) / Sound::toneRelease, 1.0f);
-                const float d = fade * samples[x] * s.gain;
-                left[i] += leftGain * d;
-                if (stereo) right[i] += rightGain * d;
-                sends[i] += send * d;
+                continue;
             }
-            continue;
-        }
 
-        const double frequency =
-            s.t == clickTrack ? (s.n == 1 ? 1'700.0 : 1'120.0) : 440 * std::exp2(static_cast<double>(s.n - 69) / 12);
-        const float tau = s.t == clickTrack ? clickDecay : toneDecay;
-        float* out = s.t == guitarTrack ? guitar : left;
-        const bool toRight = stereo && s.t != guitarTrack;
-        for (std::int64_t i = first; i < end; ++i) {
-            const std::int64_t a = B + i - s.start;
-            const double position = frequency * static_cast<double>(a) * 2'048 / rate;
-            const std::size_t j =
-                position < 0x1p62 ? static_cast<std::size_t>(static_cast<std::int64_t>(position) & 2'047) : 0;
-            const float d = table[j] * std::exp(-static_cast<float>(a) / tau) * s.gain;
-            out[i] += d;
-            if (toRight) right[i] += d;
+            const std::int64_t first = std::max(std::max<std::int64_t>(s.start - B, 0), c0);
+            const std::int64_t end = std::min({s.stop + Sound::toneRelease - B, k, c1});
+            if (s.t == voiceTrack) {
+                const float send = hall_.legacy ? 0.0f : volumes_[voiceTrack];
+                const float pan = pans_[voiceTrack];
+                const float leftGain = stereo ? std::sqrt(1 - pan) : 1.0f;
+                const float rightGain = std::sqrt(1 + pan);
+                const float* samples = s.table ? s.table->data() : nullptr;
+                const auto length = s.table ? static_cast<std::int64_t>(s.table->size()) : 0;
+                for (std::int64_t i = first; i < end; ++i) {
+                    const std::int64_t x = B + i - s.start + s.offset;
+                    if (x >= length) {
+                        s.finished = true;
+                        break;
+                    }
+                    const float fade =
+                        std::min(static_cast<float>(s.stop + Sound::toneRelease - B - i) / Sound::toneRelease, 1.0f);
+                    const float d = fade * samples[x] * s.gain;
+                    left[i] += leftGain * d;
+                    if (stereo) right[i] += rightGain * d;
+                    sends[i] += send * d;
+                }
+                continue;
+            }
+
+            const double frequency =
+                s.t == clickTrack ? (s.n == 1 ? 1'700.0 : 1'120.0) : 440 * std::exp2(static_cast<double>(s.n - 69) / 12);
+            const float tau = s.t == clickTrack ? clickDecay : toneDecay;
+            float* out = s.t == guitarTrack ? guitar : left;
+            const bool toRight = stereo && s.t != guitarTrack;
+            for (std::int64_t i = first; i < end; ++i) {
+                const std::int64_t a = B + i - s.start;
+                const double position = frequency * static_cast<double>(a) * 2'048 / rate;
+                const std::size_t j =
+                    position < 0x1p62 ? static_cast<std::size_t>(static_cast<std::int64_t>(position) & 2'047) : 0;
+                const float d = table[j] * std::exp(-static_cast<float>(a) / tau) * s.gain;
+                out[i] += d;
+                if (toRight) right[i] += d;
+            }
         }
+    }
+    for (std::size_t v = 0; v < voices; ++v) {
+        Sound& s = *sounds_[v];
+        if (s.sampleVoice && !s.finished) s.finished = leftZone_[v] || !s.sampleVoice->sounding(B, k, s.stop);
     }
 
     bus_->run(std::span<float>(guitar, size), guitarActive);
@@ -451,27 +494,47 @@ void Mixer::render(std::int64_t k, float* left, float* right) noexcept {
     const float pan = pans_[guitarTrack];
     const float leftGain = std::sqrt(1 - pan);
     const float rightGain = std::sqrt(1 + pan);
-    for (std::size_t i = 0; i < size; ++i) {
-        const float g = guitar[i] * guitarVolume_;
-        const float s = sends[i] + g * guitarSend;
-        float L = 0, R = 0;
-        if (std::abs(s) > audibleSend) roomTail_ = legacy ? legacyTail : hallTail;
-        // A silent mix costs nothing for reverb once its tail has run out.
-        if (std::abs(s) > audibleSend || roomTail_ >= 1) {
-            if (legacy) {
-                if (hall_.enabled) L = R = roomLevel * room_->run(s, roomFeedback, roomDamping);
-            } else {
-                const HallFrame wet = hallDSP_->run(s);
-                L = wet.left;
-                R = wet.right;
-            }
-            roomTail_ -= 1;
+    constexpr auto chunk = static_cast<std::size_t>(voiceChunk);
+    for (std::size_t from = 0; from < size; from += chunk) {
+        const std::size_t n = std::min(chunk, size - from);
+        float* send = sends + from;
+        const float* bus = guitar + from;
+        // Which frames the reverb runs on: a silent mix costs nothing for reverb once its tail has run out.
+        for (std::size_t i = 0; i < n; ++i) {
+            send[i] += bus[i] * guitarVolume_ * guitarSend;
+            if (std::abs(send[i]) > audibleSend) roomTail_ = legacy ? legacyTail : hallTail;
+            wetting_[i] = std::abs(send[i]) > audibleSend || roomTail_ >= 1;
+            if (wetting_[i]) roomTail_ -= 1;
         }
+        float* wetLeft = wetLeft_.data();
+        float* wetRight = wetRight_.data();
+        for (std::size_t i = 0; i < n;) {
+            std::size_t j = i;
+            while (j < n && wetting_[j] == wetting_[i]) ++j;
+            if (!wetting_[i] || (legacy && !hall_.enabled)) {
+                std::fill(wetLeft + i, wetLeft + j, 0.0f);
+                std::fill(wetRight + i, wetRight + j, 0.0f);
+            } else if (legacy) {
+                for (std::size_t k = i; k < j; ++k)
+                    wetLeft[k] = wetRight[k] = roomLevel * room_->run(send[k], roomFeedback, roomDamping);
+            } else {
+                hallDSP_->run(send + i, wetLeft + i, wetRight + i, j - i);
+            }
+            i = j;
+        }
+        float* outLeft = left + from;
         if (stereo) {
-            left[i] = fastTanh(L + leftGain * g + left[i]);
-            right[i] = fastTanh(R + rightGain * g + right[i]);
+            float* outRight = right + from;
+            for (std::size_t i = 0; i < n; ++i) {
+                const float g = bus[i] * guitarVolume_;
+                outLeft[i] = fastTanh(wetLeft[i] + leftGain * g + outLeft[i]);
+                outRight[i] = fastTanh(wetRight[i] + rightGain * g + outRight[i]);
+            }
         } else {
-            left[i] = fastTanh((L + R) * 0.5f + g + left[i]);
+            for (std::size_t i = 0; i < n; ++i) {
+                const float g = bus[i] * guitarVolume_;
+                outLeft[i] = fastTanh((wetLeft[i] + wetRight[i]) * 0.5f + g + outLeft[i]);
+            }
         }
     }
 }

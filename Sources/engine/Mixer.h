@@ -52,6 +52,7 @@ public:
     static constexpr std::int64_t ringFrames = 176'400;   // drums and timpani ring this long
     static constexpr std::int64_t legacyTail = 132'300;   // reverb run-on after the last send, legacy room
     static constexpr std::int64_t hallTail = 352'800;     // the same for the hall reverb
+    static constexpr std::int64_t voiceChunk = 512;       // frames of the sampled voices rendered in one go
 
     // Sampled voices come from `set` (the program's set by default), which must outlive the mixer.
     explicit Mixer(const Ensemble& set = Ensemble::shared());
@@ -142,6 +143,15 @@ private:
     float guitarSpace_ = 0;
     std::vector<float> guitar_;
     std::vector<float> sends_;
+    // The sampled voices' signals of one chunk, before their gains, and which voice each belongs to.
+    std::vector<float> dry_;
+    std::array<SampleVoice::Dry, maxVoices + 1> dryVoices_{};
+    std::array<std::size_t, maxVoices + 1> dryOwners_{};
+    std::array<bool, maxVoices + 1> leftZone_{};  // per voice of the block: its read position left the zone
+    // One chunk of the reverb's input gate and output.
+    std::array<bool, voiceChunk> wetting_{};
+    std::array<float, voiceChunk> wetLeft_{};
+    std::array<float, voiceChunk> wetRight_{};
     std::int64_t roomTail_ = 0;
     std::vector<std::unique_ptr<Sound>> sounds_;
     std::atomic<std::int64_t> counter_{0};

@@ -56,6 +56,27 @@ struct SampleVoice {
     bool render(std::span<float> left, std::span<float> send, std::int64_t from, std::int64_t start,
                 std::int64_t stop, float space, std::span<float> right, float pan, double speedScale,
                 double speedStep);
+
+    // One voice's share of `renderDry`.
+    struct Dry {
+        SampleVoice* voice = nullptr;
+        float* out = nullptr;  // frame f of the range goes to out[f]
+        std::int64_t start = 0;
+        std::int64_t stop = 0;
+        std::int64_t first = 0;  // set by `renderDry`: out[first ..< done] was written, nothing else
+        std::int64_t done = 0;
+        bool inside = true;  // set by `renderDry`: false once the read position left the zone
+    };
+
+    // Renders `frames` frames from absolute frame `from` of each voice at a steady pitch factor of 1 into
+    // its own `out`: the signal that `render` scales by its pan and send gains before adding it. Each voice
+    // gets exactly the values `render` would compute for it; several voices run side by side. A voice
+    // that left its zone has finished; otherwise `sounding` tells whether it goes on.
+    static void renderDry(std::span<Dry> voices, std::int64_t from, std::int64_t frames) noexcept;
+
+    // After rendering `frames` frames from `from` without leaving the zone: whether the voice still
+    // sounds (what `render` returns).
+    bool sounding(std::int64_t from, std::int64_t frames, std::int64_t stop) const noexcept;
 };
 
 }  // namespace quillmar::engine

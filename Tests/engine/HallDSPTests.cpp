@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -455,6 +456,47 @@ TEST(HallDSP, FollowsItsFormulasThroughSettingChangesAndIdling) {
         ASSERT_NEAR(got.right, want.right, 1e-5f) << "right at frame " << i;
     }
     EXPECT_GT(dsp.tail(), 0);
+}
+
+// The block run must give exactly the frames of single runs, through setting changes, crossfades, bad
+// input, going idle and waking up.
+TEST(HallDSP, ABlockRunGivesTheFramesOfSingleRunsBitForBit) {
+    const DenormalGuard denormals;
+    const std::vector<std::pair<std::size_t, Hall>> changes{
+        {0, hall(0.6, 0.45, 0.3, 0.2)},       {20'000, hall(0.9, 1, 0, 0.7)},
+        {20'300, hall(0.9, 1, 0, 0.05)},      {60'000, hall(0.5, 0.5, 0.5, 1, false)},
+        {90'000, hall(1, 0.7, 0.2, 0.5)},     {130'000, hall(std::nan(""), 3, -1, infinity)},
+        {560'000, hall(0.4, 0.6, 0.4, 0.9)},
+    };
+    auto input = noise(140'000, 1.2f, 3);
+    for (std::size_t i = 0; i < input.size(); i += 7'919) input[i] = i % 2 ? nan : 100.0f;
+    input.resize(600'000, 0.0f);  // long enough to go idle
+    for (std::size_t i = 570'000; i < input.size(); i += 4'000) input[i] = 0.7f;
+
+    HallDSP single, block;
+    const std::size_t sizes[] = {512, 1, 37, 4'096, 300, 2};
+    std::vector<float> left(4'096), right(4'096);
+    std::size_t next = 0;
+    for (std::size_t at = 0, b = 0; at < input.size(); ++b) {
+        while (next < changes.size() && changes[next].first <= at) {
+            single.configure(changes[next].second);
+            block.configure(changes[next].second);
+            ++next;
+        }
+        std::size_t n = std::min(sizes[b % std::size(sizes)], input.size() - at);
+        if (next < changes.size()) n = std::min(n, changes[next].first - at);
+        block.run(input.data() + at, left.data(), right.data(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const HallFrame f = single.run(input[at + i]);
+            ASSERT_EQ(std::memcmp(&f.left, &left[i], sizeof f.left), 0) << "left at frame " << at + i;
+            ASSERT_EQ(std::memcmp(&f.right, &right[i], sizeof f.right), 0) << "right at frame " << at + i;
+        }
+        at += n;
+    }
+    EXPECT_EQ(block.tail(), single.tail());
+    EXPECT_GT(block.tail(), 0);
+    EXPECT_EQ(block.level(), single.level());
+    EXPECT_EQ(block.gain(), single.gain());
 }
 
 // Decay time by Schroeder's backward integration, from the −5 dB to the −35 dB point of the decay curve.

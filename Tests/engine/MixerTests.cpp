@@ -586,6 +586,67 @@ TEST(Mixer, AShortRightBufferRendersTheCommonLengthAndZeroesTheRest) {
     EXPECT_TRUE(std::all_of(left.begin() + 200, left.end(), [](float x) { return x == 0; }));
 }
 
+// The sampled voices are rendered in groups, chunk by chunk; every output sample must still be the sum of
+// each voice rendered alone, added in list order (float sums depend on their order), for voices that start,
+// stop and run out inside blocks and chunks.
+TEST(Mixer, SampledVoicesAddUpInListOrderAsEachRendersAlone) {
+    Song song;
+    song.reverb.enabled = false;
+    song.volume[1] = 0;  // nothing from the guitar bus
+    for (std::int64_t t = 0; t < 30; ++t) song.pan[t] = static_cast<double>(t % 5) * 0.45 - 0.9;
+    for (bool two : {true, false}) {
+        SCOPED_TRACE(two ? "stereo" : "mono");
+        Mixer m;
+        m.setRoom(song, 0, 0, false);
+        m.setGuitar(song, false);
+        std::mt19937 random(5);
+        const std::int64_t tracks[] = {0, 2, 5, 6, 7, 8, 9, 11, 13, 14, 16, 18, 20, 21, 3};
+        const std::int64_t sizes[] = {512, 37, 1'000, 300, 4'000, 64};
+        std::int64_t now = 0;
+        int compared = 0;
+        for (int b = 0; b < 24; ++b) {
+            for (int v = 0; v < 5; ++v) {
+                Note x = note(tracks[random() % std::size(tracks)], 0, 50 + static_cast<std::int64_t>(random() % 70));
+                // A pitch the set holds a zone for.
+                do {
+                    x.n = x.t == 3 ? static_cast<std::int64_t>(random() % 11) : 30 + static_cast<std::int64_t>(random() % 60);
+                } while (!Ensemble::shared().zone(*SampleVoice::key(x.t, x.n, song.rig.source, song.piano)));
+                m.add(x, now + static_cast<std::int64_t>(random() % 1'500) - 300,
+                      static_cast<std::int64_t>(random() % 9'000), song, {}, 1);
+            }
+            const std::int64_t size = sizes[b % std::size(sizes)];
+            const auto n = static_cast<std::size_t>(size);
+            // The reference: each live voice's own render, in list order, then the output curve.
+            std::vector<float> left(n), right(n), sends(n);
+            {
+                std::lock_guard guard(m.lock);
+                for (const auto& s : m.sounds()) {
+                    ASSERT_TRUE(s->sampleVoice) << "track " << s->t << " pitch " << s->n;
+                    if (s->finished) continue;
+                    SampleVoice voice = *s->sampleVoice;
+                    const auto track = static_cast<std::size_t>(s->t);
+                    voice.render(left, sends, now, s->start, s->stop, m.volumes()[track],
+                                 two ? std::span<float>(right) : std::span<float>(), m.pans()[track], 1.0, 0.0);
+                }
+            }
+            std::vector<float> outLeft(n), outRight(n);
+            if (two)
+                m.fill(outLeft, std::span<float>(outRight));
+            else
+                m.fill(outLeft);
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(outLeft[i], fastTanh(0.0f + left[i])) << "block " << b << " frame " << i;
+                if (two) {
+                    ASSERT_EQ(outRight[i], fastTanh(0.0f + right[i])) << "block " << b << " frame " << i;
+                }
+                compared += left[i] != 0 ? 1 : 0;
+            }
+            now += size;
+        }
+        EXPECT_GT(compared, 20'000);
+    }
+}
+
 TEST(Mixer, FillAllocatesAndFreesNothing) {
     const testing::SampleSetFolder folder;
     const Ensemble samples = Ensemble::load(folder.resources());
