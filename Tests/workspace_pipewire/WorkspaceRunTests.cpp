@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <thread>
 
 #include "TestNode.h"
@@ -52,6 +54,22 @@ QQuickItem* findShown(QQuickItem* item, const QString& name) {
     for (QQuickItem* child : item->childItems())
         if (QQuickItem* found = findShown(child, name)) return found;
     return nullptr;
+}
+
+// The loudest frequency of one channel after `trim`, summed over sox's spectra (bins of 48000 / 4096 Hz),
+// so that a cycle the loaded graph dropped moves it no more than it moves the tone.
+double dominantFrequency(const std::string& wav, const std::string& channel) {
+    const auto report = runTool({"sox", wav, "-n", "remix", channel, "trim", "0.3", "stat", "-freq"}).output();
+    std::map<double, double> power;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        double hz = 0, p = 0;
+        std::string rest;
+        if (fields >> hz >> p && !(fields >> rest)) power[hz] += p;
+    }
+    if (power.empty()) return 0;
+    return std::max_element(power.begin(), power.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
 }
 
 std::string trimmed(std::string s) {
@@ -184,7 +202,7 @@ TEST_F(WorkspaceRun, RecordsFromTheTransportExportsAndFollowsTheMonitorDevice) {
     EXPECT_NE(probe.find("channels=2"), std::string::npos) << probe;
     for (const auto& [channel, hz] : {std::pair{"1", 220.0}, std::pair{"2", 330.0}}) {
         const auto report = runTool({"sox", file.string(), "-n", "remix", channel, "trim", "0.3", "stat"}).output();
-        EXPECT_NEAR(statValue(report, "Rough   frequency").value_or(0), hz, 10) << report;
+        EXPECT_NEAR(dominantFrequency(file.string(), channel), hz, 48000.0 / 4096) << report;
         EXPECT_GT(statValue(report, "Maximum amplitude").value_or(0), 0.3) << report;
     }
     click("audio.done");
