@@ -180,7 +180,8 @@ TEST_F(WorkspaceRun, RecordsFromTheTransportExportsAndFollowsTheMonitorDevice) {
     click("audio.transport");
     ASSERT_TRUE(eventually([&] { return session->phase() == LoopSession3::Phase::running; })) << session->message();
     EXPECT_EQ(text("audio.transport"), "Stop");
-    ASSERT_TRUE(eventually([&] { return text("audio.clockText") == "00:02"; }, 6'000)) << text("audio.clockText").toStdString();
+    ASSERT_TRUE(eventually([&] { return text("audio.clockText") == "00:02"; }, 6'000))
+        << text("audio.clockText").toStdString() << " " << session->message();
     click("audio.transport");
     ASSERT_TRUE(eventually([&] { return session->phase() == LoopSession3::Phase::idle; })) << session->message();
     ASSERT_TRUE(eventually([&] { return !session->takes().empty(); }));
