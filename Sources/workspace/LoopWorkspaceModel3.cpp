@@ -207,8 +207,9 @@ void LoopWorkspaceModel3::reset(const QString& cable) {
     });
 }
 
+// Rewiring is the session's to refuse (while running it says why), never a silent gate of the view's.
 void LoopWorkspaceModel3::disconnect(const QString& cable) {
-    if (!session_ || !session_->readyToEdit()) return;
+    if (!session_) return;
     const auto id = Uuid::parse(cable.toStdString());
     if (!id) return;
     session_->edit([&](routing::LoopPatch3& patch) {
@@ -219,7 +220,7 @@ void LoopWorkspaceModel3::disconnect(const QString& cable) {
 }
 
 void LoopWorkspaceModel3::removeSource(const QString& cable) {
-    if (!session_ || !session_->readyToEdit()) return;
+    if (!session_) return;
     const auto* c = find(cable);
     if (!c) return;
     const auto source = c->source;

@@ -16,10 +16,11 @@ namespace quillmar::pipewiretest {
 // when the timer fires, and every later test loses its links. These nodes are never suspended.
 class TestNode {
 public:
-    explicit TestNode(std::string name, std::string mediaClass = "Audio/Sink") : name_(std::move(name)) {
+    explicit TestNode(std::string name, std::string mediaClass = "Audio/Sink", const std::string& positions = "FL FR")
+        : name_(std::move(name)) {
         const std::string props = "{ factory.name=support.null-audio-sink node.name=" + name_ +
                                   " media.class=" + mediaClass +
-                                  " audio.position=[ FL FR ] object.linger=true session.suspend-timeout-seconds=0 }";
+                                  " audio.position=[ " + positions + " ] object.linger=true session.suspend-timeout-seconds=0 }";
         auto made = testing::runTool({"pw-cli", "create-node", "adapter", props});
         EXPECT_EQ(made.status, 0) << made.output();
         eventually([&] {

@@ -423,6 +423,59 @@ TEST_F(Workspace, TheCableRowEditsTheSelectedCable) {
     EXPECT_FALSE(visible("audio.cableRow"));
 }
 
+// What a disabled control does when its action runs anyway (an assistive tool's press, a click that
+// lands as the phase changes): the session's own gate refuses, and only its message shows.
+TEST_F(Workspace, DisabledControlsTriggeredAnywayAreRefusedByTheSession) {
+    show(true);
+    session->patch(LoopSource3::application("org.example.Player", 0), mix());
+    session->patch(LoopSource3::input(2), mix());
+    session->select(cable(1).id);
+    scene->settle(200);
+    ASSERT_TRUE(visible("audio.cableRow"));
+
+    auto refused = [&](const char* menu, const char* name, const char* signal) {
+        SCOPED_TRACE(name);
+        const LoopPatch3 before = patch();
+        const auto stepsBefore = steps();
+        const auto phase = session->phase();
+        if (menu) click(menu);
+        QQuickItem* control = find(name);
+        ASSERT_NE(control, nullptr);
+        ASSERT_FALSE(control->isEnabled());
+        // Qt itself ignores a press on a disabled control; the handler is the path that must hold.
+        ASSERT_TRUE(QMetaObject::invokeMethod(control, signal));
+        scene->settle(150);
+        if (menu) {
+            QTest::keyClick(&scene->view(), Qt::Key_Escape);
+            scene->settle(150);
+        }
+        EXPECT_EQ(patch(), before);
+        EXPECT_EQ(steps(), stepsBefore);
+        EXPECT_EQ(session->phase(), phase);
+        ASSERT_FALSE(session->message().empty());
+        EXPECT_EQ(text("audio.message").toStdString(), session->message());
+        for (const char* prompt : {"audio.savePrompt", "audio.deletePrompt", "audio.discardPrompt", "audio.picker"})
+            EXPECT_FALSE(visible(prompt)) << prompt;
+    };
+
+    // While running, rewiring from the cable menu.
+    session->setPhase(LoopSession3::Phase::running);
+    scene->settle();
+    refused("audio.cableMenu", "audio.cableDisconnect", "triggered");
+    EXPECT_EQ(session->message(), "The operation couldn't be completed.");
+    session->edit([](LoopPatch3& p) { p.graph.cables[0].gainDB -= 1; });  // a level edit clears the message
+    ASSERT_TRUE(session->message().empty());
+    refused("audio.cableMenu", "audio.cableRemoveSource", "triggered");
+    session->setPhase(LoopSession3::Phase::idle);
+    scene->settle();
+
+    // Start with no cable to carry anything.
+    session->edit([](LoopPatch3& p) { p.graph.cables.clear(); });
+    ASSERT_TRUE(session->message().empty());
+    scene->settle(150);
+    refused(nullptr, "audio.transport", "clicked");
+}
+
 TEST_F(Workspace, APaneSwitchEndsADragAsOneStep) {
     show(true);
     session->patch(LoopSource3::input(0), mix());

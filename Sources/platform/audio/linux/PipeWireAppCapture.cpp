@@ -13,6 +13,7 @@
 
 #include "core/Failure.h"
 #include "platform/audio/AppCapture.h"
+#include "platform/audio/CaptureClock.h"
 #include "platform/audio/linux/PipeWireAudio.h"
 #include "platform/audio/linux/PipeWireGraph.h"
 #include "platform/audio/linux/PipeWireStream.h"
@@ -85,6 +86,7 @@ public:
         state_.store(PW_STREAM_STATE_CONNECTING);
         head_.store(0);
         tail_.store(0);
+        clock_.reset();
         drainer_ = std::jthread([this](std::stop_token stop) { drain(stop); });
 
         pw_thread_loop_lock(loop_);
@@ -273,7 +275,8 @@ private:
             }
             std::uint32_t frames = 0;
             if (s.count > 0 && s.strides[0] > 0) frames = s.sizes[0] / s.strides[0];
-            s.time = self->firstFrameTime(frames);
+            s.time = self->clock_.stamp(self->firstFrameTime(frames), frames,
+                                        double(self->rate_.load(std::memory_order_relaxed)));
             self->head_.store(h + 1, std::memory_order_release);
             self->filled_.release();
         }
@@ -306,6 +309,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> reported_{false};
     std::atomic<std::uint32_t> rate_{0};
+    CaptureClock clock_;  // the real-time thread's; reset only while no stream is connected
     std::atomic<std::uint32_t> channels_{0};
     std::atomic<bool> float32_{false};
     std::atomic<bool> planar_{false};

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/Failure.h"
+#include "platform/audio/CaptureClock.h"
 #include "platform/audio/InputStream.h"
 #include "platform/audio/linux/PipeWireAudio.h"
 #include "platform/audio/linux/PipeWireGraph.h"
@@ -90,6 +91,7 @@ public:
             changes_ = 0;
         }
         rate_.store(0);
+        clock_.reset();
 
         pw_thread_loop_lock(loop_);
         stream_ = pipewire::newStream(loop_, {"Capture", "Production", request_.name, target_, 0, 0, request_.captureSink}, &events_, this);
@@ -244,7 +246,8 @@ private:
         }
         if (frames > 0 && self->capture_) {
             AudioBlock block{std::uint32_t(std::min<std::size_t>(frames, UINT32_MAX)), planes, count};
-            block.time = self->firstFrameTime(block.frames);
+            block.time = self->clock_.stamp(self->firstFrameTime(block.frames), block.frames,
+                                            self->rate_.load(std::memory_order_relaxed));
             try {
                 self->capture_(block);
             } catch (...) {
@@ -283,6 +286,7 @@ private:
     std::atomic<bool> streamed_{false};
     std::atomic<bool> stopping_{false};
     std::atomic<double> rate_{0};  // the negotiated rate, read on the real-time thread without the lock
+    CaptureClock clock_;  // the real-time thread's; reset only while no stream is connected
     mutable std::mutex formatLock_;
     std::optional<InputFormat> format_;
     int changes_ = 0;
