@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <set>
 #include <string>
@@ -97,7 +96,6 @@ TEST(Labels, LookupIsWholeAndExact) {
 // shows Chinese. The LV2 texts are read from the host's sources so a reworded message fails here.
 TEST(Labels, FindTheMessagesThePluginHostAndPlayersEmit) {
     std::set<std::string> emitted;
-    const std::regex literal("\"([^\"]*LV2 插件[^\"]*)\"");
     for (const char* folder : {QUILLMAR_SOURCE "/Sources/engine", QUILLMAR_SOURCE "/Sources/platform/plugins"}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
             if (entry.path().extension() != ".cpp") continue;
@@ -105,8 +103,18 @@ TEST(Labels, FindTheMessagesThePluginHostAndPlayersEmit) {
             std::stringstream text;
             text << in.rdbuf();
             const std::string source = text.str();
-            for (std::sregex_iterator it(source.begin(), source.end(), literal), end; it != end; ++it)
-                emitted.insert((*it)[1]);
+            // Each string literal holding the phrase, found by hand: std::regex recurses once per
+            // character and overflows the stack on a long stretch of code without quotes.
+            const std::string phrase = "LV2 插件";
+            for (std::size_t at = source.find(phrase); at != std::string::npos; at = source.find(phrase, at + 1)) {
+                const std::size_t open = source.rfind('"', at);
+                const std::size_t close = source.find('"', at);
+                const std::size_t lineStart = source.rfind('\n', at);
+                if (open == std::string::npos || close == std::string::npos) continue;
+                if (lineStart != std::string::npos && open < lineStart) continue;
+                if (source.find('\n', open) < close) continue;
+                emitted.insert(source.substr(open + 1, close - open - 1));
+            }
         }
     }
     EXPECT_TRUE(emitted.count("找不到此 LV2 插件"));
