@@ -3,10 +3,39 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "core/Denormals.h"
 
 namespace quillmar::engine {
+
+namespace {
+
+// A round lasts a fraction of a millisecond and the next follows at once: a thread that has run out of
+// jobs looks for the next round (or the end of this one) for this long before it sleeps, sparing the
+// round a wake-up from the futex for every thread.
+constexpr auto spinFor = std::chrono::microseconds(200);
+
+inline void relax() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until `changed()` or the spin time is over; true when it changed.
+template <class Changed>
+bool spinUntil(const Changed& changed) noexcept {
+    const auto until = std::chrono::steady_clock::now() + spinFor;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (changed()) return true;
+            relax();
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+    }
+}
+
+}  // namespace
 
 unsigned RenderCrew::cores() noexcept {
     cpu_set_t set;
@@ -45,6 +74,7 @@ void RenderCrew::run(std::size_t count, const std::function<void(std::size_t)>& 
     // Every worker, not only every job, must be done with the round: one still looking for a job could
     // otherwise take one of the next round with this round's job.
     const std::size_t workers = workers_.size();
+    spinUntil([&] { return idle_.load(std::memory_order_acquire) >= workers; });
     for (std::size_t seen = idle_.load(); seen < workers; seen = idle_.load()) idle_.wait(seen);
     for (std::size_t i = 0; i < count; ++i) {
         if (!errors_[i]) continue;
@@ -70,7 +100,7 @@ void RenderCrew::work(std::stop_token stop) {
     const DenormalGuard flush;
     std::uint64_t seen = 0;
     for (;;) {
-        round_.wait(seen);
+        if (!spinUntil([&] { return round_.load(std::memory_order_acquire) != seen; })) round_.wait(seen);
         seen = round_.load();
         if (stop.stop_requested()) return;
         take();

@@ -13,7 +13,8 @@ namespace quillmar::engine {
 // The threads of one offline render. For each block the render hands out independent jobs (filling a
 // track, running a return) and mixes their results afterwards on its own thread in a fixed order, so what
 // it produces is the same, sample for sample, however many threads took part. Workers flush denormals as
-// the render's thread does. Workers sleep between blocks on a futex, without a lock to fight over.
+// the render's thread does. Between blocks workers look for the next round for a moment, then sleep on
+// a futex, without a lock to fight over.
 class RenderCrew {
 public:
     // `threads` counts the calling thread; 0 takes the cores this process may run on; never more than
