@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -83,6 +85,83 @@ bool occupied(const std::filesystem::path& path) {
     struct stat st;
     return Files3::exists(path) || ::lstat(path.c_str(), &st) == 0;
 }
+
+// A return without a convolution runs its hall sample after sample: the longest job of a block, which
+// would set the pace of every round. With cores to spare it runs on a thread of its own beside the
+// rounds instead: it takes each block's sends once they are mixed, up to `places` blocks ahead of the
+// mix taking in its output, and the mix waits only when it catches up.
+class HallLane {
+public:
+    static constexpr std::int64_t places = Return3::kept;
+
+    HallLane(Return3& ret, std::int64_t blocks, std::function<std::pair<std::int64_t, std::size_t>(std::int64_t)> span)
+        : ret_(ret), blocks_(blocks), span_(std::move(span)) {
+        for (auto& s : sends_) s.assign(Return3::block, 0.0f);
+        thread_ = std::jthread([this] { run(); });
+    }
+    ~HallLane() {
+        stopping_.store(true, std::memory_order_release);
+        ring();
+    }
+    HallLane(const HallLane&) = delete;
+    HallLane& operator=(const HallLane&) = delete;
+
+    const Return3* of() const noexcept { return &ret_; }
+    // The send buffer the mix of block b adds into, once the lane has taken the block there before.
+    float* sends(std::int64_t b) {
+        awaitMade(b - places);
+        return sends_[static_cast<std::size_t>(b % places)].data();
+    }
+    void mixed(std::int64_t b) {
+        mixed_.store(b + 1, std::memory_order_release);
+        ring();
+    }
+    // Waits until block b's output is made.
+    void awaitMade(std::int64_t b) {
+        for (std::int64_t seen = made_.load(std::memory_order_acquire); seen <= b;
+             seen = made_.load(std::memory_order_acquire))
+            made_.wait(seen, std::memory_order_acquire);
+    }
+    void taken(std::int64_t b) {
+        taken_.store(b + 1, std::memory_order_release);
+        ring();
+    }
+
+private:
+    void ring() {
+        bell_.fetch_add(1, std::memory_order_acq_rel);
+        bell_.notify_one();
+    }
+    void run() {
+        for (std::int64_t c = 0; c < blocks_; ++c) {
+            for (;;) {
+                const std::uint32_t bell = bell_.load(std::memory_order_acquire);
+                if (stopping_.load(std::memory_order_acquire)) return;
+                if (mixed_.load(std::memory_order_acquire) > c && taken_.load(std::memory_order_acquire) > c - places)
+                    break;
+                bell_.wait(bell, std::memory_order_acquire);
+            }
+            std::vector<float>& send = sends_[static_cast<std::size_t>(c % places)];
+            std::copy(send.begin(), send.end(), ret_.send());
+            std::fill(send.begin(), send.end(), 0.0f);
+            const auto [x, n] = span_(c);
+            ret_.prepare(static_cast<std::uint64_t>(c), x, n);
+            made_.store(c + 1, std::memory_order_release);
+            made_.notify_all();
+        }
+    }
+
+    Return3& ret_;
+    const std::int64_t blocks_;
+    const std::function<std::pair<std::int64_t, std::size_t>(std::int64_t)> span_;
+    std::array<std::vector<float>, places> sends_;  // by block number modulo `places`
+    alignas(64) std::atomic<std::int64_t> mixed_{0};  // blocks whose sends are in
+    alignas(64) std::atomic<std::int64_t> made_{0};   // blocks whose output is made
+    alignas(64) std::atomic<std::int64_t> taken_{0};  // blocks whose output is in the mix
+    std::atomic<std::uint32_t> bell_{0};             // rung at every change the lane waits for
+    std::atomic<bool> stopping_{false};
+    std::jthread thread_;  // last: it ends before the rest goes
+};
 
 }  // namespace
 
@@ -201,7 +280,14 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     std::vector<Return3*> convolving;
     for (Return3* r : returns)
         if (r->convolves()) convolving.push_back(r);
-    auto crew = std::make_unique<RenderCrew>(channels.size() + 4 + convolving.size() * 9, threads);
+    // Halls on lanes of their own where there are cores enough for them and the rounds.
+    const unsigned total = threads ? threads : RenderCrew::cores();
+    std::vector<Return3*> laned;
+    if (streamed)
+        for (Return3* r : {&returnA, &returnB})
+            if (!r->convolves() && total >= 4 + 2 * laned.size()) laned.push_back(r);
+    auto crew = std::make_unique<RenderCrew>(channels.size() + 4 + convolving.size() * 9,
+                                             total - static_cast<unsigned>(laned.size()));
 
     if (!streamed) {
         // One block at a time, as the render first did: the tests' reference for the overlapped rounds.
@@ -235,6 +321,18 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
         const auto sendOf = [&](const Return3* ret, std::int64_t b) -> std::vector<float>& {
             return sends[ret == &returnA ? 0 : 1][static_cast<std::size_t>(b % 2)];
         };
+        std::vector<std::unique_ptr<HallLane>> lanes;
+        for (Return3* ret : laned)
+            lanes.push_back(std::make_unique<HallLane>(*ret, blocks, [&](std::int64_t b) {
+                return std::pair{at(b), length(b)};
+            }));
+        const auto laneOf = [&](const Return3* ret) -> HallLane* {
+            for (const auto& lane : lanes)
+                if (lane->of() == ret) return lane.get();
+            return nullptr;
+        };
+        HallLane* const laneA = laneOf(&returnA);
+        HallLane* const laneB = laneOf(&returnB);
         std::vector<std::function<void()>> jobs;
         jobs.reserve(3 * channels.size() + 4 + convolving.size() * (slices + 1));
         const auto number = [](std::int64_t b) { return static_cast<std::uint64_t>(b); };
@@ -246,7 +344,7 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
             const std::int64_t done = mixing - returnLag;  // the block whose returns are added
             if (real(mixing - 1))
                 for (Return3* ret : returns)
-                    jobs.emplace_back([&, ret, b = mixing - 1] {
+                    if (!laneOf(ret)) jobs.emplace_back([&, ret, b = mixing - 1] {
                         std::vector<float>& send = sendOf(ret, b);
                         std::copy(send.begin(), send.end(), ret->send());
                         std::fill(send.begin(), send.end(), 0.0f);
@@ -254,14 +352,19 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
                     });
             if (real(done) || real(mixing))
                 jobs.emplace_back([&, done, mixing] {
-                    if (real(done)) complete(at(done), length(done), [&](Return3& ret) { ret.mixOut(number(done), left, right); });
+                    if (real(done)) {
+                        for (const auto& lane : lanes) lane->awaitMade(done);
+                        complete(at(done), length(done), [&](Return3& ret) { ret.mixOut(number(done), left, right); });
+                        for (const auto& lane : lanes) lane->taken(done);
+                    }
                     if (!real(mixing)) return;
-                    float* const a = sendOf(&returnA, mixing).data();
-                    float* const b = sendOf(&returnB, mixing).data();
+                    float* const a = laneA ? laneA->sends(mixing) : sendOf(&returnA, mixing).data();
+                    float* const b = laneB ? laneB->sends(mixing) : sendOf(&returnB, mixing).data();
                     for (std::size_t j = 0; j < mixed.size(); ++j) {
                         mixed[j]->mix(number(mixing), at(mixing), keyOf[j], left, right, a, b);
                         if (package) capture(*package, sumOf(at(mixing)), j, at(mixing), length(mixing), left, right);
                     }
+                    for (const auto& lane : lanes) lane->mixed(mixing);
                 });
             if (finished > 0) jobs.emplace_back([&, upto = finished] { master.advance(upto, stop); });
             for (Return3* ret : convolving)
