@@ -311,7 +311,9 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
         const std::int64_t sides =
             std::any_of(channels.begin(), channels.end(), [](const auto& c) { return c->staged(); }) ? 1 : 0;
         const std::int64_t mixLag = sides + 1;                      // from a block's voices to its mix
-        const std::int64_t returnLag = convolving.empty() ? 2 : 4;  // from its mix to its returns' output
+        // From a block's mix to its returns' output: a convolution takes three rounds; a hall on a lane is
+        // given as long, so that it rarely holds up the mix.
+        const std::int64_t returnLag = convolving.empty() && laned.empty() ? 2 : 4;
         const std::size_t slices = convolving.empty() ? 0 : std::min<std::size_t>(crew->threads(), 8);
         // The sends of the last two blocks mixed, by return (A, B) and block number modulo 2: a block's
         // are taken by its returns the round after its mix, while the next block is mixed.
