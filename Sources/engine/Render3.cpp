@@ -280,12 +280,13 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     std::vector<Return3*> convolving;
     for (Return3* r : returns)
         if (r->convolves()) convolving.push_back(r);
-    // Halls on lanes of their own where there are cores enough for them and the rounds.
+    // Halls on lanes of their own where there are cores enough for them and the rounds: on fewer the
+    // rounds, each a share of the tracks, last longer than a block of a hall anyway.
     const unsigned total = threads ? threads : RenderCrew::cores();
     std::vector<Return3*> laned;
     if (streamed)
         for (Return3* r : {&returnA, &returnB})
-            if (!r->convolves() && total >= 4 + 2 * laned.size()) laned.push_back(r);
+            if (!r->convolves() && total >= 6 + 4 * laned.size()) laned.push_back(r);
     auto crew = std::make_unique<RenderCrew>(channels.size() + 4 + convolving.size() * 9,
                                              total - static_cast<unsigned>(laned.size()));
 

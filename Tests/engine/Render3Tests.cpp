@@ -354,8 +354,8 @@ TEST(Render3Bounce, TheMixDoesNotDependOnHowManyThreadsRenderIt) {
     for (const document::Opus& o : {band(), crowd()}) {
         const Bounce3 alone = reference(o);
         ASSERT_GT(peak(alone.left), 0.01);
-        // Four and six threads put one and two halls on threads of their own.
-        for (unsigned threads : {1u, 2u, 3u, 4u, 6u, 0u}) {
+        // Six and ten threads put one and two halls on threads of their own.
+        for (unsigned threads : {1u, 2u, 3u, 4u, 6u, 10u, 0u}) {
             const Bounce3 shared = Render3::testing::bounce(o, threads);
             EXPECT_EQ(shared.left, alone.left) << threads;
             EXPECT_EQ(shared.right, alone.right) << threads;
@@ -369,7 +369,7 @@ TEST(Render3Bounce, TheRemixPackageDoesNotDependOnHowManyThreadsRenderIt) {
     const document::Opus o = crowd();
     TempFolder alone;
     reference(o, alone.path());
-    for (unsigned threads : {4u, 0u}) {
+    for (unsigned threads : {6u, 0u}) {
         TempFolder shared;
         Render3::testing::bounce(o, threads, shared.path());
         std::size_t files = 0;
