@@ -3,39 +3,10 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include "core/Denormals.h"
 
 namespace quillmar::engine {
-
-namespace {
-
-// The render thread hands out the next round as soon as the last job of a round is done: a thread out
-// of jobs looks for it this long before it sleeps. Longer only burns a core that a loaded machine could
-// give to the threads still working.
-constexpr auto spinFor = std::chrono::microseconds(30);
-
-inline void relax() noexcept {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Spins until `changed()` or the spin time is over; true when it changed.
-template <class Changed>
-bool spinUntil(const Changed& changed) noexcept {
-    const auto until = std::chrono::steady_clock::now() + spinFor;
-    for (;;) {
-        for (int i = 0; i < 32; ++i) {
-            if (changed()) return true;
-            relax();
-        }
-        if (std::chrono::steady_clock::now() >= until) return false;
-    }
-}
-
-}  // namespace
 
 unsigned RenderCrew::cores() noexcept {
     cpu_set_t set;
@@ -73,10 +44,9 @@ void RenderCrew::run(std::size_t count, const std::function<void(std::size_t)>& 
     round_.store(round, std::memory_order_release);
     round_.notify_all();
     take(round);
-    if (!spinUntil([&] { return done_.load(std::memory_order_acquire) >= n; }))
-        for (std::uint32_t seen = done_.load(std::memory_order_acquire); seen < n;
-             seen = done_.load(std::memory_order_acquire))
-            done_.wait(seen, std::memory_order_acquire);
+    for (std::uint32_t seen = done_.load(std::memory_order_acquire); seen < n;
+         seen = done_.load(std::memory_order_acquire))
+        done_.wait(seen, std::memory_order_acquire);
     for (std::size_t i = 0; i < count; ++i) {
         if (!errors_[i]) continue;
         const std::exception_ptr first = errors_[i];
@@ -112,8 +82,7 @@ void RenderCrew::work(std::stop_token stop) {
     const DenormalGuard flush;
     std::uint32_t seen = 0;
     for (;;) {
-        if (!spinUntil([&] { return round_.load(std::memory_order_acquire) != seen; }))
-            round_.wait(seen, std::memory_order_acquire);
+        round_.wait(seen, std::memory_order_acquire);
         seen = round_.load(std::memory_order_acquire);
         if (stop.stop_requested()) return;
         take(seen);

@@ -15,8 +15,8 @@ namespace quillmar::engine {
 // track, running a return, mixing in a fixed order), so what it produces is the same, sample for sample,
 // however many threads took part. Workers flush denormals as the render's thread does. A round is over
 // when its jobs are: a worker that slept through it or came late takes nothing of it, so no round waits
-// for a thread to wake. Between rounds workers look for the next one for a moment, then sleep on a
-// futex, without a lock to fight over.
+// for a thread to wake. Between rounds workers sleep on a futex, without a lock to fight over: spinning
+// for the next round measured no faster, and slower on cores other programs share.
 class RenderCrew {
 public:
     // `threads` counts the calling thread; 0 takes the cores this process may run on; never more than
