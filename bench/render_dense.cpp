@@ -11,6 +11,9 @@
 // time on the machine's cores, at least 50 % efficiency on 8 (a speed-up of 4), a per-note ratio of at
 // most 1.
 //
+// The machine's load average is printed beside the timings: on cores other programs use the figures
+// mean little.
+//
 // --quick renders four bars once to prove that the program still works; it checks no timings.
 #include <fcntl.h>
 #include <sched.h>
@@ -225,6 +228,8 @@ int main(int argc, char** argv) {
     const double audio = static_cast<double>(bars) * 2;  // 4/4 at 120 BPM
     const std::int64_t notes = project.noteCount();
 
+    double load[3] = {0, 0, 0};
+    const double loadBefore = getloadavg(load, 1) == 1 ? load[0] : -1;
     Bounce3 mix;
     const double ours = seconds([&] { mix = Render3::bounce(project); });
 
@@ -274,6 +279,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const double loadAfter = getloadavg(load, 1) == 1 ? load[0] : -1;
+    std::printf("load average (1 min) %.1f before the renders, %.1f at the end, on %d cores\n", loadBefore, loadAfter,
+                CPU_COUNT(&all));
     std::printf("%lld notes, %.0f s of audio, %.1f LUFS\n", static_cast<long long>(notes), audio, mix.lufs);
     std::printf("%-12s %14s\n", "", "x real time");
     std::printf("%-12s %14.1f\n", "fluidsynth", audio / theirs);

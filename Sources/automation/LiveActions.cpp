@@ -84,6 +84,8 @@ void select(stage::Studio& studio, std::int64_t track, std::int64_t bar) {
 void halt(stage::Studio& studio) { studio.stop(true, false); }
 void run(stage::Studio& studio, bool record) { studio.start(record, false, false); }
 
+// Every value here has its change signal among those `LiveControl::watchStatus` follows: connection
+// threads answer from a copy that is good only while none of them has fired.
 json::Value status(const stage::Studio& studio) {
     const Song& song = studio.song();
     json::Value tracks = json::Value::array();
@@ -118,6 +120,8 @@ bool deskIdle(const stage::Studio& studio) {
 }
 
 }  // namespace
+
+json::Value LiveControl::statusOf(const stage::Studio& studio) { return status(studio); }
 
 LiveControl::Reply LiveControl::perform(const LiveMessage& message, std::optional<Song> song, stage::Studio& studio) {
     const json::Value& request = message.value;

@@ -45,6 +45,13 @@ struct LiveControl::Shared {
     std::deque<Connection> waiting;
     bool pool = false;
     bool closing = false;  // the server object is gone: the pool ends once nothing waits
+
+    // The reply to a plain status request as the main thread last made it, for the server of that
+    // generation; empty from the moment anything it shows changes until the main thread makes it anew,
+    // and while the server is off. Then the request takes the trip to the main thread as any other.
+    std::mutex statusMutex;
+    std::shared_ptr<const std::string> status;
+    Uuid statusGeneration;
 };
 
 namespace {
@@ -102,6 +109,13 @@ struct Descriptor {
     int fd;
     ~Descriptor() { ipc::closeDescriptor(fd); }
 };
+
+// A request with nothing but the status action: what `perform` answers with the current status alone.
+bool plainStatus(const json::Value& request) {
+    if (request.members().size() != 1) return false;
+    const json::Value* action = request.find("action");
+    return action && action->kind() == json::Value::Kind::string && action->string() == "status";
+}
 
 // One request's trip to the main thread. The worker waits for the task to start only until the
 // deadline, then claims it; a task that starts after that finds it claimed and does nothing.
@@ -316,7 +330,57 @@ void LiveControl::start(stage::Studio& studio, bool proposalsOnly) {
             for (int i = 0; i < connectionSlots; ++i) std::thread(serveLoop, shared_).detach();
         }
     }
+    if (!proposalsOnly) watchStatus(studio);
     acceptor_ = std::thread(acceptLoop, shared_, listener, waker, generation_, proposalsOnly);
+}
+
+void LiveControl::watchStatus(stage::Studio& studio) {
+    using S = stage::Studio;
+    for (auto signal : {&S::songChanged, &S::barChanged, &S::runningChanged, &S::recChanged, &S::silentChanged,
+                        &S::trackChanged, &S::modeChanged, &S::dirtyChanged, &S::metroChanged, &S::showBoardChanged,
+                        &S::fullChanged, &S::foldChanged})
+        watches_.push_back(QObject::connect(&studio, signal, &studio, [this] { staleStatus(); }));
+    watches_.push_back(QObject::connect(&studio, &QObject::destroyed, [this] { dropStatus(); }));
+    refreshStatus();
+}
+
+// Something the status shows changed: until the main thread is through with what it is doing and makes
+// the status anew, requests take the trip there, so none sees a state between two steps or an old one.
+void LiveControl::staleStatus() {
+    {
+        std::lock_guard lock(shared_->statusMutex);
+        shared_->status.reset();
+    }
+    if (refreshPosted_ || !studio_) return;
+    refreshPosted_ = true;
+    std::weak_ptr<Shared> weak = shared_;
+    QMetaObject::invokeMethod(
+        studio_.data(),
+        [weak] {
+            if (auto shared = weak.lock(); shared && shared->owner) shared->owner->refreshStatus();
+        },
+        Qt::QueuedConnection);
+}
+
+void LiveControl::refreshStatus() {
+    refreshPosted_ = false;
+    if (!listening() || proposalsOnly_ || !studio_) return;
+    std::shared_ptr<const std::string> line;
+    try {
+        line = std::make_shared<const std::string>(encode(statusOf(*studio_)));
+    } catch (const Problem&) {
+        // A status that cannot be sent: the trip to the main thread gives the refusal.
+    }
+    std::lock_guard lock(shared_->statusMutex);
+    shared_->status = std::move(line);
+    shared_->statusGeneration = generation_;
+}
+
+void LiveControl::dropStatus() {
+    for (const auto& watch : watches_) QObject::disconnect(watch);
+    watches_.clear();
+    std::lock_guard lock(shared_->statusMutex);
+    shared_->status.reset();
 }
 
 void LiveControl::stop() {
@@ -331,6 +395,7 @@ void LiveControl::stop() {
         return;
     }
     if (!listening()) return;
+    dropStatus();
     generation_ = Uuid::make();
     if (proposalsOnly_ && studio_)
         if (auto desk = studio_->desk()) desk->closeInvitation();
@@ -357,6 +422,10 @@ void LiveControl::acceptLoop(std::shared_ptr<Shared> shared, int listener, int w
             // Out of descriptors, say: the listener stays readable, so pause instead of spinning.
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        if (!proposalsOnly && answerAtOnce(*shared, fd, generation)) {
+            ipc::closeDescriptor(fd);
             continue;
         }
         // Every slot busy: this connection waits its turn, up to a read limit and a little more (a slot
@@ -389,6 +458,49 @@ void LiveControl::acceptLoop(std::shared_ptr<Shared> shared, int listener, int w
     }
 }
 
+// A plain status request that is there whole when its connection is taken is answered here from the
+// status copy, without waking a thread of the pool; anything else, or a request still on its way, goes
+// to the pool unread. True when the connection is done with.
+bool LiveControl::answerAtOnce(Shared& shared, int fd, const Uuid& generation) {
+    {
+        std::lock_guard lock(shared.statusMutex);
+        if (!shared.status || shared.statusGeneration != generation) return false;
+    }
+    if (!ipc::configure(fd)) return true;
+    try {
+        verifyPeer(fd);
+    } catch (const Problem&) {
+        return true;
+    }
+    char head[256];
+    const ssize_t seen = ipc::peekSome(fd, head, sizeof head);
+    if (seen <= 0) return false;
+    const std::string_view received(head, static_cast<std::size_t>(seen));
+    const std::size_t feed = received.find('\n');
+    if (feed == std::string_view::npos) return false;
+    try {
+        const std::string text(received.substr(0, feed));
+        if (!text::validUtf8(text)) return false;
+        json::Limits limits;
+        limits.uniqueKeys = true;
+        if (!plainStatus(json::parse(text, limits))) return false;
+    } catch (const Failure&) {
+        return false;
+    }
+    std::shared_ptr<const std::string> line;
+    {
+        std::lock_guard lock(shared.statusMutex);
+        if (shared.statusGeneration == generation) line = shared.status;
+    }
+    if (!line) return false;
+    if (ipc::receiveSome(fd, head, static_cast<std::size_t>(seen)) != seen) return true;
+    try {
+        writeAll(fd, *line);
+    } catch (...) {
+    }
+    return true;
+}
+
 void LiveControl::serveLoop(std::shared_ptr<Shared> shared) {
     for (;;) {
         Shared::Connection connection{};
@@ -419,6 +531,17 @@ void LiveControl::serve(const std::shared_ptr<Shared>& shared, int fd, const Uui
     std::string reply;
     try {
         auto request = std::make_shared<LiveMessage>(readMessage(fd, readSeconds));
+        if (!proposalsOnly && plainStatus(request->value)) {
+            std::shared_ptr<const std::string> line;
+            {
+                std::lock_guard lock(shared->statusMutex);
+                if (shared->statusGeneration == generation) line = shared->status;
+            }
+            if (line) {
+                writeAll(fd, *line);
+                return;
+            }
+        }
         std::optional<Song> song;
         const json::Value* action = request->find("action");
         if (!proposalsOnly && action && action->kind() == json::Value::Kind::string && action->string() == "apply") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QPointer>
 
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/Failure.h"
 #include "core/Json.h"
@@ -93,9 +95,17 @@ private:
     static void acceptLoop(std::shared_ptr<Shared> shared, int listener, int waker, Uuid generation,
                            bool proposalsOnly);
     static void serveLoop(std::shared_ptr<Shared> shared);
+    static bool answerAtOnce(Shared& shared, int fd, const Uuid& generation);
     static void serve(const std::shared_ptr<Shared>& shared, int fd, const Uuid& generation, bool proposalsOnly);
     Reply stageAction(const std::string& action, const LiveMessage& request, std::optional<Song> song,
                       stage::Studio& studio);
+    // The reply to a plain status request, as `perform` makes it.
+    static json::Value statusOf(const stage::Studio& studio);
+    // The copy of that reply the connection threads answer from (main thread).
+    void watchStatus(stage::Studio& studio);
+    void staleStatus();
+    void refreshStatus();
+    void dropStatus();
 
     std::shared_ptr<Shared> shared_;
     QPointer<stage::Studio> studio_;
@@ -107,6 +117,8 @@ private:
     bool proposalsOnly_ = false;
     std::int64_t key_ = firstKey;
     std::thread acceptor_;
+    std::vector<QMetaObject::Connection> watches_;
+    bool refreshPosted_ = false;
 };
 
 }  // namespace quillmar::automation

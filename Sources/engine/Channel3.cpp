@@ -53,8 +53,8 @@ Channel3::Channel3(const document::Part3& part, const document::BeatClock3& cloc
       clock_(clock),
       audible_(audible),
       eq_(part.lowDB, part.midDB, part.highDB, rate),
-      ls_{std::vector<float>(block, 0.0f), std::vector<float>(block, 0.0f)},
-      rs_{std::vector<float>(block, 0.0f), std::vector<float>(block, 0.0f)},
+      ls_{std::vector<float>(block, 0.0f), std::vector<float>(block, 0.0f), std::vector<float>(block, 0.0f)},
+      rs_{std::vector<float>(block, 0.0f), std::vector<float>(block, 0.0f), std::vector<float>(block, 0.0f)},
       scratch_(block, 0.0f),
       curves_(!part.curves->empty()),
       drums_(part.instrument == drumKit),
@@ -118,12 +118,12 @@ void Channel3::fill(std::size_t n) {
 }
 
 void Channel3::sound(std::uint64_t b, std::size_t n) {
-    std::vector<float>& l = ls_[b % 2];
-    std::vector<float>& r = rs_[b % 2];
+    std::vector<float>& l = ls_[b % held];
+    std::vector<float>& r = rs_[b % held];
     const std::int64_t from = origin_;
     const std::int64_t to = from + static_cast<std::int64_t>(n);
     origin_ = to;
-    from_[b % 2] = from;
+    from_[b % held] = from;
     if (l.size() != n) {
         l.resize(n);
         r.resize(n);
@@ -146,7 +146,7 @@ void Channel3::sound(std::uint64_t b, std::size_t n) {
     while (region_ < clips_.size() && clips_[region_].start < to) playing_.push_back(region_++);
 
     const bool instrument = plugins_->instrument.has_value();
-    sounds_[b % 2] = instrument || !active_.empty() || !playing_.empty();
+    sounds_[b % held] = instrument || !active_.empty() || !playing_.empty();
     plugins_->play(l, r);
 
     std::erase_if(active_, [&](Player3& voice) { return !voice.render(l, r, scratch_, from, p_, clock_); });
@@ -162,11 +162,11 @@ void Channel3::sound(std::uint64_t b, std::size_t n) {
 // The rig, changing at its cues, and the equalizer on one side of block b: the sides share nothing, so
 // each gives what the two together give.
 void Channel3::side(std::uint64_t b, int lane) {
-    std::vector<float>& x = lane == 0 ? ls_[b % 2] : rs_[b % 2];
+    std::vector<float>& x = lane == 0 ? ls_[b % held] : rs_[b % held];
     GuitarBus& bus = lane == 0 ? leftBus_ : rightBus_;
     std::size_t& cue = cue_[static_cast<std::size_t>(lane)];
     bool& rig = rigOn_[static_cast<std::size_t>(lane)];
-    const std::int64_t from = from_[b % 2];
+    const std::int64_t from = from_[b % held];
     const std::int64_t to = from + static_cast<std::int64_t>(x.size());
     for (std::int64_t s = from; s < to;) {
         while (cue < cues_.size() && cues_[cue].first <= s) {
@@ -177,7 +177,7 @@ void Channel3::side(std::uint64_t b, int lane) {
         const std::int64_t t = cue < cues_.size() ? std::min(cues_[cue].first, to) : to;
         if (rig)
             bus.run(std::span<float>(x).subspan(static_cast<std::size_t>(s - from), static_cast<std::size_t>(t - s)),
-                    sounds_[b % 2]);
+                    sounds_[b % held]);
         s = t;
     }
     if (eq_.enabled)
@@ -263,15 +263,15 @@ void Channel3::mix(std::uint64_t b, std::int64_t x, const Channel3* key, std::sp
 void Channel3::run(std::uint64_t b, std::int64_t x, const Channel3* key, std::span<const float> keyL,
                    std::span<const float> keyR, std::span<float> left, std::span<float> right, float* sendA,
                    float* sendB) {
-    const std::size_t n = ls_[b % 2].size();
+    const std::size_t n = ls_[b % held].size();
     const bool ducks = p_.ducking > 0 && key != nullptr;
     const auto ducking = static_cast<float>(p_.ducking);
     const std::size_t length = curves_ ? rampFrames : block;
     const float* kl = ducks ? keyL.data() : nullptr;
     const float* kr = ducks ? keyR.data() : nullptr;
     const std::size_t keyFrames = ducks ? std::min(keyL.size(), n) : 0;
-    const float* l = ls_[b % 2].data();
-    const float* r = rs_[b % 2].data();
+    const float* l = ls_[b % held].data();
+    const float* r = rs_[b % held].data();
     float* outL = left.data() + x;
     float* outR = right.data() + x;
     float* const outs[4] = {outL, outR, sendA, sendB};

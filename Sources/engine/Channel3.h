@@ -53,16 +53,18 @@ public:
     // `fill` in stages for a render that overlaps blocks on several threads: `sound(b, n)` renders the
     // voices and clips of block b (numbered 0, 1, 2 … by the render) and, when the channel is not
     // `staged`, everything else; a staged channel then runs its rig and equalizer side by side in
-    // `side(b, 0)` and `side(b, 1)`, which may run beside `sound(b + 1, …)`. Two blocks are held, by
-    // number: block b's output, `l(b)` and `r(b)`, lasts until `sound(b + 2, …)`.
+    // `side(b, 0)` and `side(b, 1)`, which may run beside `sound(b + 1, …)`. Three blocks are held, by
+    // number: block b's output, `l(b)` and `r(b)`, lasts until `sound(b + 3, …)`, so that block b can be
+    // mixed beside `sound(b + 2, …)`.
+    static constexpr std::size_t held = 3;
     void sound(std::uint64_t b, std::size_t n);
     void side(std::uint64_t b, int lane);
     // Both sides of block b on one thread: `side(b, 0)` and `side(b, 1)` to the bit, with the two rig
     // buses in one pass over each pedal.
     void sides(std::uint64_t b);
     bool staged() const noexcept { return staged_; }
-    std::span<const float> l(std::uint64_t b) const noexcept { return ls_[b % 2]; }
-    std::span<const float> r(std::uint64_t b) const noexcept { return rs_[b % 2]; }
+    std::span<const float> l(std::uint64_t b) const noexcept { return ls_[b % held]; }
+    std::span<const float> r(std::uint64_t b) const noexcept { return rs_[b % held]; }
 
     // The mix gains at absolute frame `f`: left, right, send A, send B.
     std::array<float, 4> values(std::int64_t f) const;
@@ -78,8 +80,8 @@ public:
 
     const document::Part3& part() const noexcept { return p_; }
     bool audible() const noexcept { return audible_; }
-    std::span<const float> l() const noexcept { return ls_[last_ % 2]; }
-    std::span<const float> r() const noexcept { return rs_[last_ % 2]; }
+    std::span<const float> l() const noexcept { return ls_[last_ % held]; }
+    std::span<const float> r() const noexcept { return rs_[last_ % held]; }
 
     const std::vector<Attack3>& events() const noexcept { return events_; }
     const std::vector<Layer3>& layers() const noexcept { return layers_; }
@@ -109,10 +111,10 @@ private:
     GuitarBus leftBus_;
     GuitarBus rightBus_;
     Equalizer3 eq_;
-    std::array<std::vector<float>, 2> ls_;  // the two blocks held, by block number modulo 2
-    std::array<std::vector<float>, 2> rs_;
-    std::array<std::int64_t, 2> from_{};    // their first frames
-    std::array<bool, 2> sounds_{};          // whether anything played in them
+    std::array<std::vector<float>, held> ls_;  // the blocks held, by block number modulo `held`
+    std::array<std::vector<float>, held> rs_;
+    std::array<std::int64_t, held> from_{};    // their first frames
+    std::array<bool, held> sounds_{};          // whether anything played in them
     std::uint64_t filled_ = 0;              // `fill`'s next block number
     std::uint64_t last_ = 0;                // the block `l()` and `r()` show
     std::vector<float> scratch_;

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -83,6 +85,83 @@ bool occupied(const std::filesystem::path& path) {
     struct stat st;
     return Files3::exists(path) || ::lstat(path.c_str(), &st) == 0;
 }
+
+// A return without a convolution runs its hall sample after sample: the longest job of a block, which
+// would set the pace of every round. With cores to spare it runs on a thread of its own beside the
+// rounds instead: it takes each block's sends once they are mixed, up to `places` blocks ahead of the
+// mix taking in its output, and the mix waits only when it catches up.
+class HallLane {
+public:
+    static constexpr std::int64_t places = Return3::kept;
+
+    HallLane(Return3& ret, std::int64_t blocks, std::function<std::pair<std::int64_t, std::size_t>(std::int64_t)> span)
+        : ret_(ret), blocks_(blocks), span_(std::move(span)) {
+        for (auto& s : sends_) s.assign(Return3::block, 0.0f);
+        thread_ = std::jthread([this] { run(); });
+    }
+    ~HallLane() {
+        stopping_.store(true, std::memory_order_release);
+        ring();
+    }
+    HallLane(const HallLane&) = delete;
+    HallLane& operator=(const HallLane&) = delete;
+
+    const Return3* of() const noexcept { return &ret_; }
+    // The send buffer the mix of block b adds into, once the lane has taken the block there before.
+    float* sends(std::int64_t b) {
+        awaitMade(b - places);
+        return sends_[static_cast<std::size_t>(b % places)].data();
+    }
+    void mixed(std::int64_t b) {
+        mixed_.store(b + 1, std::memory_order_release);
+        ring();
+    }
+    // Waits until block b's output is made.
+    void awaitMade(std::int64_t b) {
+        for (std::int64_t seen = made_.load(std::memory_order_acquire); seen <= b;
+             seen = made_.load(std::memory_order_acquire))
+            made_.wait(seen, std::memory_order_acquire);
+    }
+    void taken(std::int64_t b) {
+        taken_.store(b + 1, std::memory_order_release);
+        ring();
+    }
+
+private:
+    void ring() {
+        bell_.fetch_add(1, std::memory_order_acq_rel);
+        bell_.notify_one();
+    }
+    void run() {
+        for (std::int64_t c = 0; c < blocks_; ++c) {
+            for (;;) {
+                const std::uint32_t bell = bell_.load(std::memory_order_acquire);
+                if (stopping_.load(std::memory_order_acquire)) return;
+                if (mixed_.load(std::memory_order_acquire) > c && taken_.load(std::memory_order_acquire) > c - places)
+                    break;
+                bell_.wait(bell, std::memory_order_acquire);
+            }
+            std::vector<float>& send = sends_[static_cast<std::size_t>(c % places)];
+            std::copy(send.begin(), send.end(), ret_.send());
+            std::fill(send.begin(), send.end(), 0.0f);
+            const auto [x, n] = span_(c);
+            ret_.prepare(static_cast<std::uint64_t>(c), x, n);
+            made_.store(c + 1, std::memory_order_release);
+            made_.notify_all();
+        }
+    }
+
+    Return3& ret_;
+    const std::int64_t blocks_;
+    const std::function<std::pair<std::int64_t, std::size_t>(std::int64_t)> span_;
+    std::array<std::vector<float>, places> sends_;  // by block number modulo `places`
+    alignas(64) std::atomic<std::int64_t> mixed_{0};  // blocks whose sends are in
+    alignas(64) std::atomic<std::int64_t> made_{0};   // blocks whose output is made
+    alignas(64) std::atomic<std::int64_t> taken_{0};  // blocks whose output is in the mix
+    std::atomic<std::uint32_t> bell_{0};             // rung at every change the lane waits for
+    std::atomic<bool> stopping_{false};
+    std::jthread thread_;  // last: it ends before the rest goes
+};
 
 }  // namespace
 
@@ -160,14 +239,21 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     if (progress) progress(progressStart);
 
     double reported = progressStart;
-    // The block's returns and everything after them in the mix, once the returns have made it.
-    // The premaster sums of the blocks in flight, by block number.
-    std::array<std::vector<float>, Return3::kept> sums;
+    const auto report = [&] {
+        const double p = static_cast<double>(finished) * progressSpan / static_cast<double>(frames) + progressStart;
+        if (progress && p - reported >= progressStep) {
+            progress(p);
+            reported = p;
+        }
+    };
+    // The premaster sums of the blocks in flight, by block number: from a block's mix to its returns'.
+    std::array<std::vector<float>, 8> sums;
     if (package)
         for (auto& sum : sums) sum.assign(2 * block, 0.0f);
     const auto sumOf = [&](std::int64_t x) -> std::span<float> {
         return sums[static_cast<std::size_t>(x / static_cast<std::int64_t>(block)) % sums.size()];
     };
+    // The block's returns and everything after them in the mix, once the returns have made it.
     const auto complete = [&](std::int64_t x, std::size_t n, const auto& addReturn) {
         addReturn(returnA);
         if (package) capture(*package, sumOf(x), mixed.size(), x, n, left, right);
@@ -177,13 +263,6 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
             restore(*package, sumOf(x), x, n, left, right);
         }
         finished = static_cast<std::size_t>(x) + n;
-        const double p = static_cast<double>(x + static_cast<std::int64_t>(n)) * progressSpan /
-                             static_cast<double>(frames) +
-                         progressStart;
-        if (progress && p - reported >= progressStep) {
-            progress(p);
-            reported = p;
-        }
     };
     const auto mixBlock = [&](std::int64_t x, std::size_t n) {
         for (std::size_t j = 0; j < mixed.size(); ++j) {
@@ -201,7 +280,15 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     std::vector<Return3*> convolving;
     for (Return3* r : returns)
         if (r->convolves()) convolving.push_back(r);
-    auto crew = std::make_unique<RenderCrew>(channels.size() + 3 + convolving.size() * 9, threads);
+    // Halls on lanes of their own where there are cores enough for them and the rounds: on fewer the
+    // rounds, each a share of the tracks, last longer than a block of a hall anyway.
+    const unsigned total = threads ? threads : RenderCrew::cores();
+    std::vector<Return3*> laned;
+    if (streamed)
+        for (Return3* r : {&returnA, &returnB})
+            if (!r->convolves() && total >= 6 + 4 * laned.size()) laned.push_back(r);
+    auto crew = std::make_unique<RenderCrew>(channels.size() + 4 + convolving.size() * 9,
+                                             total - static_cast<unsigned>(laned.size()));
 
     if (!streamed) {
         // One block at a time, as the render first did: the tests' reference for the overlapped rounds.
@@ -211,36 +298,84 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
             mixBlock(at(b), length(b));
             crew->run(2, [&](std::size_t i) { returns[i]->process(at(b), length(b)); });
             complete(at(b), length(b), [&](Return3& r) { r.mixInto(at(b), left, right); });
+            report();
         }
     } else {
         // Round r makes the voices of block r. Beside them the tracks with a rig or an equalizer run
-        // those on block r − 1, each side apart; the returns prepare the block mixed after the round
-        // before; a convolution sums the block before that in slices of bins and concludes the one before
-        // that; the master takes what the mix finished. After the round this thread mixes the block whose
-        // tracks are done and adds the block whose returns are made, in the order of a render one block
-        // at a time, so the result is the same however many threads took part.
+        // those on block r − 1, each side apart; one job adds the returns of the block whose returns are
+        // made and then mixes the block whose tracks are done, track by track, into the mix and a pair of
+        // send buffers; the returns prepare the block mixed the round before; a convolution sums the
+        // block before that in slices of bins and concludes the one before that; the master takes what
+        // the mix finished before the round. Every sum is made in the order of a render one block at a
+        // time, on one thread, so the result is the same however many threads took part, and this thread
+        // only hands out the rounds.
         const std::int64_t sides =
             std::any_of(channels.begin(), channels.end(), [](const auto& c) { return c->staged(); }) ? 1 : 0;
-        const std::int64_t lag = sides + (convolving.empty() ? 1 : 3);
+        const std::int64_t mixLag = sides + 1;                      // from a block's voices to its mix
+        // From a block's mix to its returns' output: a convolution takes three rounds; a hall on a lane is
+        // given as long, so that it rarely holds up the mix.
+        const std::int64_t returnLag = convolving.empty() && laned.empty() ? 2 : 4;
         const std::size_t slices = convolving.empty() ? 0 : std::min<std::size_t>(crew->threads(), 8);
+        // The sends of the last two blocks mixed, by return (A, B) and block number modulo 2: a block's
+        // are taken by its returns the round after its mix, while the next block is mixed.
+        std::array<std::array<std::vector<float>, 2>, 2> sends;
+        for (auto& pair : sends)
+            for (auto& s : pair) s.assign(block, 0.0f);
+        const auto sendOf = [&](const Return3* ret, std::int64_t b) -> std::vector<float>& {
+            return sends[ret == &returnA ? 0 : 1][static_cast<std::size_t>(b % 2)];
+        };
+        std::vector<std::unique_ptr<HallLane>> lanes;
+        for (Return3* ret : laned)
+            lanes.push_back(std::make_unique<HallLane>(*ret, blocks, [&](std::int64_t b) {
+                return std::pair{at(b), length(b)};
+            }));
+        const auto laneOf = [&](const Return3* ret) -> HallLane* {
+            for (const auto& lane : lanes)
+                if (lane->of() == ret) return lane.get();
+            return nullptr;
+        };
+        HallLane* const laneA = laneOf(&returnA);
+        HallLane* const laneB = laneOf(&returnB);
         std::vector<std::function<void()>> jobs;
-        jobs.reserve(3 * channels.size() + 3 + convolving.size() * (slices + 1));
+        jobs.reserve(3 * channels.size() + 4 + convolving.size() * (slices + 1));
         const auto number = [](std::int64_t b) { return static_cast<std::uint64_t>(b); };
-        for (std::int64_t r = 0; r < blocks + lag; ++r) {
+        const auto real = [&](std::int64_t b) { return b >= 0 && b < blocks; };
+        for (std::int64_t r = 0; r < blocks + mixLag + returnLag; ++r) {
             checkCancel(stop);
             jobs.clear();
-            const auto real = [&](std::int64_t b) { return b >= 0 && b < blocks; };
-            const std::int64_t mixing = r - sides;  // the block mixed after this round
+            const std::int64_t mixing = r - mixLag;  // the block mixed in this round
+            const std::int64_t done = mixing - returnLag;  // the block whose returns are added
+            if (real(mixing - 1))
+                for (Return3* ret : returns)
+                    if (!laneOf(ret)) jobs.emplace_back([&, ret, b = mixing - 1] {
+                        std::vector<float>& send = sendOf(ret, b);
+                        std::copy(send.begin(), send.end(), ret->send());
+                        std::fill(send.begin(), send.end(), 0.0f);
+                        ret->prepare(number(b), at(b), length(b));
+                    });
+            if (real(done) || real(mixing))
+                jobs.emplace_back([&, done, mixing] {
+                    if (real(done)) {
+                        for (const auto& lane : lanes) lane->awaitMade(done);
+                        complete(at(done), length(done), [&](Return3& ret) { ret.mixOut(number(done), left, right); });
+                        for (const auto& lane : lanes) lane->taken(done);
+                    }
+                    if (!real(mixing)) return;
+                    float* const a = laneA ? laneA->sends(mixing) : sendOf(&returnA, mixing).data();
+                    float* const b = laneB ? laneB->sends(mixing) : sendOf(&returnB, mixing).data();
+                    for (std::size_t j = 0; j < mixed.size(); ++j) {
+                        mixed[j]->mix(number(mixing), at(mixing), keyOf[j], left, right, a, b);
+                        if (package) capture(*package, sumOf(at(mixing)), j, at(mixing), length(mixing), left, right);
+                    }
+                    for (const auto& lane : lanes) lane->mixed(mixing);
+                });
+            if (finished > 0) jobs.emplace_back([&, upto = finished] { master.advance(upto, stop); });
             for (Return3* ret : convolving)
                 if (real(mixing - 2))
                     for (std::size_t k = 0; k < slices; ++k)
                         jobs.emplace_back([=] { ret->accumulate(number(mixing - 2), k, slices); });
-            if (real(mixing - 1))
-                for (Return3* ret : returns)
-                    jobs.emplace_back([&, ret, mixing] { ret->prepare(number(mixing - 1), at(mixing - 1), length(mixing - 1)); });
             for (Return3* ret : convolving)
                 if (real(mixing - 3)) jobs.emplace_back([=] { ret->conclude(number(mixing - 3)); });
-            if (finished > 0) jobs.emplace_back([&] { master.advance(finished, stop); });
             if (sides && real(r - 1))
                 for (const auto& channel : channels)
                     if (channel->staged())
@@ -249,16 +384,7 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
                 for (const auto& channel : channels)
                     jobs.emplace_back([&, c = channel.get(), r] { c->sound(number(r), length(r)); });
             crew->run(jobs.size(), [&](std::size_t i) { jobs[i](); });
-            if (real(r - lag)) {
-                const std::int64_t b = r - lag;
-                complete(at(b), length(b), [&](Return3& ret) { ret.mixOut(number(b), left, right); });
-            }
-            if (real(mixing)) {
-                for (std::size_t j = 0; j < mixed.size(); ++j) {
-                    mixed[j]->mix(number(mixing), at(mixing), keyOf[j], left, right, returnA.send(), returnB.send());
-                    if (package) capture(*package, sumOf(at(mixing)), j, at(mixing), length(mixing), left, right);
-                }
-            }
+            report();
         }
     }
     if (package) package->close();

@@ -35,17 +35,18 @@ void RenderCrew::run(std::size_t count, const std::function<void(std::size_t)>& 
         return;
     }
     if (errors_.size() < count) errors_.resize(count);
-    job_ = &job;
-    count_ = count;
-    next_.store(0);
-    idle_.store(0);
-    round_.fetch_add(1);  // publishes the job and the count to the workers
+    const std::uint32_t round = ++rounds_;
+    const auto n = static_cast<std::uint32_t>(count);
+    jobs_[round % 2].store(&job, std::memory_order_relaxed);
+    counts_[round % 2].store(n, std::memory_order_relaxed);
+    done_.store(0, std::memory_order_relaxed);
+    ticket_.store(std::uint64_t{round} << 32, std::memory_order_release);  // publishes the three above
+    round_.store(round, std::memory_order_release);
     round_.notify_all();
-    take();
-    // Every worker, not only every job, must be done with the round: one still looking for a job could
-    // otherwise take one of the next round with this round's job.
-    const std::size_t workers = workers_.size();
-    for (std::size_t seen = idle_.load(); seen < workers; seen = idle_.load()) idle_.wait(seen);
+    take(round);
+    for (std::uint32_t seen = done_.load(std::memory_order_acquire); seen < n;
+         seen = done_.load(std::memory_order_acquire))
+        done_.wait(seen, std::memory_order_acquire);
     for (std::size_t i = 0; i < count; ++i) {
         if (!errors_[i]) continue;
         const std::exception_ptr first = errors_[i];
@@ -54,28 +55,37 @@ void RenderCrew::run(std::size_t count, const std::function<void(std::size_t)>& 
     }
 }
 
-// Runs jobs of the current round until none is left to hand out.
-void RenderCrew::take() {
-    const std::size_t count = count_;
-    for (std::size_t i = next_.fetch_add(1); i < count; i = next_.fetch_add(1)) {
+void RenderCrew::take(std::uint32_t round) {
+    std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
+    for (;;) {
+        if (static_cast<std::uint32_t>(ticket >> 32) != round) return;
+        const auto i = static_cast<std::uint32_t>(ticket);
+        // Read before the claim: should the round end meanwhile, the claim below fails.
+        const std::uint32_t count = counts_[round % 2].load(std::memory_order_relaxed);
+        if (i >= count) return;
+        if (!ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
+                                           std::memory_order_acquire))
+            continue;
+        // Job i of this round is ours: the round, and with it its job, lasts until we are done with it.
+        const Job& job = *jobs_[round % 2].load(std::memory_order_relaxed);
         try {
-            (*job_)(i);
+            job(i);
         } catch (...) {
             errors_[i] = std::current_exception();
         }
+        if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) done_.notify_one();
+        ticket = ticket_.load(std::memory_order_acquire);
     }
 }
 
 void RenderCrew::work(std::stop_token stop) {
     const DenormalGuard flush;
-    std::uint64_t seen = 0;
+    std::uint32_t seen = 0;
     for (;;) {
-        round_.wait(seen);
-        seen = round_.load();
+        round_.wait(seen, std::memory_order_acquire);
+        seen = round_.load(std::memory_order_acquire);
         if (stop.stop_requested()) return;
-        take();
-        idle_.fetch_add(1);
-        idle_.notify_one();
+        take(seen);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +12,11 @@
 namespace quillmar::engine {
 
 // The threads of one offline render. For each block the render hands out independent jobs (filling a
-// track, running a return) and mixes their results afterwards on its own thread in a fixed order, so what
-// it produces is the same, sample for sample, however many threads took part. Workers flush denormals as
-// the render's thread does. Workers sleep between blocks on a futex, without a lock to fight over.
+// track, running a return, mixing in a fixed order), so what it produces is the same, sample for sample,
+// however many threads took part. Workers flush denormals as the render's thread does. A round is over
+// when its jobs are: a worker that slept through it or came late takes nothing of it, so no round waits
+// for a thread to wake. Between rounds workers sleep on a futex, without a lock to fight over: spinning
+// for the next round measured no faster, and slower on cores other programs share.
 class RenderCrew {
 public:
     // `threads` counts the calling thread; 0 takes the cores this process may run on; never more than
@@ -35,14 +38,21 @@ public:
 
 private:
     void work(std::stop_token stop);
-    void take();
+    // Runs jobs of round `round` until none is left to hand out or the round is over.
+    void take(std::uint32_t round);
 
+    using Job = std::function<void(std::size_t)>;
     std::vector<std::exception_ptr> errors_;
-    const std::function<void(std::size_t)>* job_ = nullptr;  // set before `round_` moves on
-    std::size_t count_ = 0;
-    std::atomic<std::size_t> next_{0};
-    std::atomic<std::size_t> idle_{0};  // workers through with the round
-    std::atomic<std::uint64_t> round_{0};
+    // The round's number (high half) and its next job (low half): a job is claimed for one round only,
+    // so a thread that lags behind cannot take one of a later round.
+    alignas(64) std::atomic<std::uint64_t> ticket_{0};
+    // Each round's job and count, by round number modulo 2: the next round's are set while a late thread
+    // may still read this one's, and a claim with what it read holds only while the round is on.
+    std::array<std::atomic<const Job*>, 2> jobs_{};
+    std::array<std::atomic<std::uint32_t>, 2> counts_{};
+    alignas(64) std::atomic<std::uint32_t> done_{0};   // jobs of the round finished
+    alignas(64) std::atomic<std::uint32_t> round_{0};  // what sleeping workers wait on
+    std::uint32_t rounds_ = 0;                          // the caller's count of rounds
     std::vector<std::jthread> workers_;
 };
 

@@ -54,7 +54,8 @@ public:
     // [x, x + n), blocks numbered 0, 1, 2 … without gaps) is prepared from send() (the hall runs whole
     // here), then, for a convolution, summed in slices of bins and concluded; `mixOut` adds it into the
     // mix. The render calls prepare(b) with accumulate(b − 1) and conclude(b − 2), each stage of a block
-    // after the one before, and mixOut(b) after conclude(b) and before prepare(b + kept − 1).
+    // after the one before, and mixOut(b) after conclude(b) and before prepare(b + kept), which
+    // reuses its place.
     static constexpr std::size_t kept = 4;  // blocks whose output is held at once
     void prepare(std::uint64_t b, std::int64_t x, std::size_t n) noexcept;
     void accumulate(std::uint64_t b, std::size_t slice, std::size_t slices) noexcept;

@@ -354,7 +354,8 @@ TEST(Render3Bounce, TheMixDoesNotDependOnHowManyThreadsRenderIt) {
     for (const document::Opus& o : {band(), crowd()}) {
         const Bounce3 alone = reference(o);
         ASSERT_GT(peak(alone.left), 0.01);
-        for (unsigned threads : {1u, 2u, 3u, 6u, 0u}) {
+        // Six and ten threads put one and two halls on threads of their own.
+        for (unsigned threads : {1u, 2u, 3u, 4u, 6u, 10u, 0u}) {
             const Bounce3 shared = Render3::testing::bounce(o, threads);
             EXPECT_EQ(shared.left, alone.left) << threads;
             EXPECT_EQ(shared.right, alone.right) << threads;
@@ -366,16 +367,19 @@ TEST(Render3Bounce, TheMixDoesNotDependOnHowManyThreadsRenderIt) {
 
 TEST(Render3Bounce, TheRemixPackageDoesNotDependOnHowManyThreadsRenderIt) {
     const document::Opus o = crowd();
-    TempFolder alone, shared;
+    TempFolder alone;
     reference(o, alone.path());
-    Render3::testing::bounce(o, 0, shared.path());
-    std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(alone.path())) {
-        const auto name = entry.path().filename();
-        EXPECT_TRUE(readAll(entry.path()) == readAll(shared.path() / name)) << name;  // not printed: too long
-        ++files;
+    for (unsigned threads : {6u, 0u}) {
+        TempFolder shared;
+        Render3::testing::bounce(o, threads, shared.path());
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(alone.path())) {
+            const auto name = entry.path().filename();
+            EXPECT_TRUE(readAll(entry.path()) == readAll(shared.path() / name)) << name << " " << threads;  // not printed: too long
+            ++files;
+        }
+        EXPECT_GE(files, 9u);  // six tracks, two returns, the premaster and the manifest
     }
-    EXPECT_GE(files, 9u);  // six tracks, two returns, the premaster and the manifest
 }
 
 // Under `taskset -c 0` or a container's CPU limit, threads beyond the allowed cores only take turns.
@@ -397,6 +401,21 @@ TEST(Render3Bounce, TheCrewIsSizedFromTheCoresTheProcessMayUse) {
         EXPECT_EQ(RenderCrew(16, 5).threads(), 5u) << "a count the caller gives stands";
     }
     ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+}
+
+// Rounds of every width in quick succession: a thread that lags behind a round must never run a job of
+// a later one, nor one twice, and a round ends only once each of its jobs has run.
+TEST(RenderCrew, EveryJobOfEveryRoundRunsOnceWithinItsRound) {
+    RenderCrew crew(64, 6);
+    ASSERT_EQ(crew.threads(), 6u);
+    std::vector<std::atomic<int>> runs(64);
+    for (int round = 0; round < 20'000; ++round) {
+        const std::size_t count = 1 + static_cast<std::size_t>(round * 7919) % 40;
+        for (auto& r : runs) r.store(0);
+        crew.run(count, [&](std::size_t i) { runs[i].fetch_add(1); });
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            ASSERT_EQ(runs[i].load(), i < count ? 1 : 0) << "round " << round << ", job " << i << " of " << count;
+    }
 }
 
 TEST(Render3Bounce, AFailingTrackFailsTheRenderWithTheFirstTracksError) {

@@ -44,6 +44,8 @@ Ready waitFor(int fd, bool writable, int milliseconds);
 // One send of at most `size` bytes that never raises SIGPIPE; the system's result.
 ssize_t sendSome(int fd, const void* data, std::size_t size);
 ssize_t receiveSome(int fd, void* data, std::size_t size);
+// What has arrived, at most `size` bytes, left there for the next receive; never waits.
+ssize_t peekSome(int fd, void* data, std::size_t size);
 
 // A descriptor another thread can wake a poll with.
 int makeWaker();

@@ -93,6 +93,7 @@ Ready waitFor(int fd, bool writable, int milliseconds) {
 ssize_t sendSome(int fd, const void* data, std::size_t size) { return ::send(fd, data, size, MSG_NOSIGNAL); }
 
 ssize_t receiveSome(int fd, void* data, std::size_t size) { return ::recv(fd, data, size, 0); }
+ssize_t peekSome(int fd, void* data, std::size_t size) { return ::recv(fd, data, size, MSG_PEEK | MSG_DONTWAIT); }
 
 int makeWaker() { return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
