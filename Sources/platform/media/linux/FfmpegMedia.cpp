@@ -17,6 +17,7 @@ extern "C" {
 #include <vector>
 
 #include "core/Failure.h"
+#include "platform/media/linux/PlainWav.h"
 
 namespace quillmar::platform {
 
@@ -423,6 +424,12 @@ private:
 FfmpegMedia::FfmpegMedia() = default;
 
 std::unique_ptr<AudioReader> FfmpegMedia::open(std::span<const std::uint8_t> bytes) const {
+    // The program's own impulses are plain WAV files: reading one at start needs no FFmpeg.
+    if (auto plain = openPlainWav(bytes)) return plain;
+    return openWithFfmpeg(bytes);
+}
+
+std::unique_ptr<AudioReader> openWithFfmpeg(std::span<const std::uint8_t> bytes) {
     return std::make_unique<FfmpegReader>(bytes);
 }
 
