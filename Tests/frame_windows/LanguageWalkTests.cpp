@@ -70,6 +70,8 @@ void walkMenus(QQuickWindow* window, std::vector<Shown>& out) {
     for (QObject* menu : window->findChildren<QObject*>()) {
         if (!menu->inherits("QQuickMenu")) continue;
         add(out, menu, "title");
+        // A menu draws its entries as it opens; a closed one is drawn here.
+        if (menu->property("stale").toBool()) QMetaObject::invokeMethod(menu, "rebuild");
         const int count = menu->property("count").toInt();
         for (int i = 0; i < count; ++i) {
             QQuickItem* entry = nullptr;

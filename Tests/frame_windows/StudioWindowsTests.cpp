@@ -386,3 +386,60 @@ TEST(BlueprintDisplay, TicksOncePerFrameWhileInAWindow) {
     EXPECT_FALSE(display->ticks().window());
     delete display;
 }
+
+namespace {
+
+std::vector<QString> entryTexts(QObject* menu) {
+    std::vector<QString> out;
+    const int count = menu->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        if (entry && entry->inherits("QQuickMenuItem")) out.push_back(entry->property("text").toString());
+    }
+    return out;
+}
+
+bool opened(QObject* menu) {
+    QMetaObject::invokeMethod(menu, "open");
+    return QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 3000);
+}
+
+}  // namespace
+
+// The menus are drawn as they open, from the state of that moment; until then their shortcuts serve.
+TEST_F(StudioWindows, MenusDrawTheirEntriesAsTheyOpen) {
+    EnglishScope english(true);
+    QQuickWindow* window = app->studioWindow();
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* studioMenu = window->findChild<QObject*>("studioMenu");
+    auto* editMenu = window->findChild<QObject*>("editMenu");
+    ASSERT_TRUE(studioMenu && editMenu);
+    QTest::qWait(100);
+    EXPECT_TRUE(studioMenu->property("stale").toBool());
+    EXPECT_TRUE(editMenu->property("stale").toBool());
+    EXPECT_EQ(entryTexts(studioMenu), (std::vector<QString>{"All tools…"}));
+    EXPECT_TRUE(entryTexts(editMenu).empty());
+
+    // A project history published while the menu is closed is what it shows as it opens.
+    Project project;
+    FocusRegistry3::of(window)->publishTarget(window->contentItem(), FocusKey3::musicEdits3,
+                                              [&] { return project.target(); }, FocusRegistry3::Scope::scene);
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(project.undone, 1) << "Ctrl+Z before the Edit menu was ever drawn";
+    ASSERT_TRUE(opened(editMenu));
+    EXPECT_EQ(entryTexts(editMenu), (std::vector<QString>{"Undo Rename", "Redo"}));
+    EXPECT_FALSE(editMenu->property("stale").toBool());
+    QMetaObject::invokeMethod(editMenu, "close");
+
+    ASSERT_TRUE(opened(studioMenu));
+    const auto tools = entryTexts(studioMenu);
+    EXPECT_GT(tools.size(), 1u) << "the studio menu opened with only its fixed entry";
+    EXPECT_EQ(tools.front(), "All tools…");
+    // A change while it is open shows at once.
+    StudioLanguage::shared().setEnglish(false);
+    EXPECT_EQ(entryTexts(studioMenu).front(), "全部工具…");
+    EXPECT_GT(entryTexts(studioMenu).size(), 1u);
+    QMetaObject::invokeMethod(studioMenu, "close");
+}

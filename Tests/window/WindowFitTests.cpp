@@ -161,6 +161,8 @@ TEST_F(WindowFit, TheStudioMenuShowsItsAmpersands) {
     std::vector<std::string> drawn;
     for (QObject* menu : window->findChildren<QObject*>()) {
         if (!menu->inherits("QQuickMenu")) continue;
+        // A menu draws its entries as it opens; a closed one is drawn here.
+        if (menu->property("stale").toBool()) QMetaObject::invokeMethod(menu, "rebuild");
         const int count = menu->property("count").toInt();
         for (int i = 0; i < count; ++i) {
             QQuickItem* entry = nullptr;

@@ -48,7 +48,7 @@ SkinnedWindow3 {
         objectName: "editCommands"
         window: window
         english: window.english
-        onItemsChanged: editMenu.rebuild()
+        onItemsChanged: editMenu.visible ? editMenu.rebuild() : editMenu.forget()
     }
 
     Component {
@@ -93,13 +93,29 @@ SkinnedWindow3 {
                 id: editMenu
                 objectName: "editMenu"
                 title: window.english ? "Edit" : "编辑"
-                onAboutToShow: editCommands.refresh()
+                // Its entries are made as it opens, not with the window and not on every change while it
+                // is closed (each focus change is one); the shortcuts below work without them.
+                property bool stale: true
+                onAboutToShow: {
+                    editCommands.refresh()
+                    if (stale) rebuild()
+                }
 
-                function rebuild() {
+                // Entries that no longer say what an opening would are not kept.
+                function forget() {
+                    if (stale) return
+                    clearEntries()
+                    stale = true
+                }
+                function clearEntries() {
                     while (count > 0) {
                         const old = takeItem(0)
                         if (old) old.destroy()
                     }
+                }
+                function rebuild() {
+                    stale = false
+                    clearEntries()
                     const items = editCommands.items
                     let group = 0
                     for (let i = 0; i < items.length; ++i) {
@@ -115,7 +131,6 @@ SkinnedWindow3 {
                         }))
                     }
                 }
-                Component.onCompleted: rebuild()
             }
         }
     }

@@ -13,7 +13,7 @@ Menu {
     StudioMenus3 {
         id: commands
         window: menu.window
-        onItemsChanged: menu.rebuild()
+        onItemsChanged: menu.visible ? menu.rebuild() : menu.forget()
     }
 
     // The three submenus stay alive across rebuilds: taking a submenu's item out of a menu and destroying
@@ -38,7 +38,18 @@ Menu {
     // A single & in a menu's text marks a mnemonic and is not shown: titles such as "Tone & FX" keep it.
     function shown(title) { return String(title).replace(/&/g, "&&") }
 
+    // Entries that no longer say what an opening would are not kept.
+    function forget() {
+        if (stale) return
+        clear(menu, 2)
+        for (let i = 0; i < submenus.length; ++i) {
+            clear(submenus[i], 0)
+            submenus[i].title = ""
+        }
+        stale = true
+    }
     function rebuild() {
+        stale = false
         clear(menu, 2)
         if (commands.canReturnToArrangement) {
             addItem(returnItem.createObject(null))
@@ -61,7 +72,10 @@ Menu {
             }
         }
     }
-    Component.onCompleted: rebuild()
+    // Drawn as it opens, not with the window and not on every change while it is closed (each focus
+    // change is one); its shortcuts below work without it.
+    property bool stale: true
+    onAboutToShow: if (stale) rebuild()
 
     MenuItem {
         objectName: "studioMenu.allTools"

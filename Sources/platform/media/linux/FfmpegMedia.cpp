@@ -8,6 +8,8 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,10 +17,86 @@ extern "C" {
 #include <vector>
 
 #include "core/Failure.h"
+#include "platform/media/linux/PlainWav.h"
 
 namespace quillmar::platform {
 
 namespace {
+
+// FFmpeg and the hundred libraries it pulls in are opened at the first file read, not with the program:
+// linking them at start cost the window about 35 ms before main. The versions are the ones built against,
+// so the structures the headers describe are the ones the libraries use. The entry points used, by library:
+#define QUILLMAR_FFMPEG_CALLS(X) \
+    X(util, av_frame_alloc) \
+    X(util, av_frame_free) \
+    X(util, av_free) \
+    X(util, av_freep) \
+    X(util, av_get_packed_sample_fmt) \
+    X(util, av_log_set_level) \
+    X(util, av_malloc) \
+    X(util, av_match_list) \
+    X(codec, av_packet_alloc) \
+    X(codec, av_packet_free) \
+    X(codec, av_packet_unref) \
+    X(format, av_probe_input_format3) \
+    X(format, av_read_frame) \
+    X(util, av_rescale) \
+    X(util, av_rescale_q) \
+    X(util, av_sample_fmt_is_planar) \
+    X(util, av_strdup) \
+    X(codec, avcodec_alloc_context3) \
+    X(codec, avcodec_find_decoder) \
+    X(codec, avcodec_free_context) \
+    X(codec, avcodec_open2) \
+    X(codec, avcodec_parameters_to_context) \
+    X(codec, avcodec_receive_frame) \
+    X(codec, avcodec_send_packet) \
+    X(format, avformat_alloc_context) \
+    X(format, avformat_close_input) \
+    X(format, avformat_find_stream_info) \
+    X(format, avformat_open_input) \
+    X(format, avio_alloc_context) \
+    X(format, avio_context_free)
+
+struct Ffmpeg {
+#define QUILLMAR_FFMPEG_POINTER(lib, name) decltype(&::name) name = nullptr;
+    QUILLMAR_FFMPEG_CALLS(QUILLMAR_FFMPEG_POINTER)
+#undef QUILLMAR_FFMPEG_POINTER
+    bool loaded = false;
+};
+
+void* openLibrary(const char* stem, unsigned major) {
+    const std::string file = std::string("lib") + stem + ".so." + std::to_string(major);
+    return dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+Ffmpeg loadFfmpeg() {
+    Ffmpeg f;
+    // Opened for the program's life, never closed: readers made from them may live until the end.
+    void* util = openLibrary("avutil", LIBAVUTIL_VERSION_MAJOR);
+    void* codec = util ? openLibrary("avcodec", LIBAVCODEC_VERSION_MAJOR) : nullptr;
+    void* format = codec ? openLibrary("avformat", LIBAVFORMAT_VERSION_MAJOR) : nullptr;
+    if (!format) return f;
+    bool all = true;
+#define QUILLMAR_FFMPEG_FIND(lib, name)                                     \
+    f.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name)); \
+    all = all && f.name;
+    QUILLMAR_FFMPEG_CALLS(QUILLMAR_FFMPEG_FIND)
+#undef QUILLMAR_FFMPEG_FIND
+    if (!all) return Ffmpeg{};
+    // Damaged input is reported to the caller as an error; FFmpeg's own log lines would only be noise.
+    f.av_log_set_level(AV_LOG_QUIET);
+    f.loaded = true;
+    return f;
+}
+
+// Loaded once, by whichever thread reads a file first. Without the libraries no file can be read, and
+// each read says so as any unreadable file does.
+const Ffmpeg& ff() {
+    static const Ffmpeg loaded = loadFfmpeg();
+    if (!loaded.loaded) throw Failure::invalid();
+    return loaded;
+}
 
 // Demuxer names as FFmpeg spells them ("mov" covers MP4 and M4A).
 constexpr const char* acceptedFormats = "wav,aiff,caf,mov,aac,mp3,flac";
@@ -97,9 +175,9 @@ const AVInputFormat* probe(std::span<const std::uint8_t> bytes) {
         data.buf = buffer.data();
         data.buf_size = static_cast<int>(n);
         int score = 0;
-        const AVInputFormat* format = av_probe_input_format3(&data, 1, &score);
+        const AVInputFormat* format = ff().av_probe_input_format3(&data, 1, &score);
         if (format && (score > AVPROBE_SCORE_RETRY || last)) {
-            if (av_match_list(format->name, acceptedFormats, ',') <= 0) throw Failure::invalid();
+            if (ff().av_match_list(format->name, acceptedFormats, ',') <= 0) throw Failure::invalid();
             return format;
         }
         if (last) throw Failure::invalid();
@@ -132,14 +210,14 @@ bool wavClaimsMissingData(std::span<const std::uint8_t> bytes) {
 // Copies n samples of one channel, from sample `from` on, as float in −1 … 1 full scale.
 void convert(const AVFrame* frame, int channel, int from, int n, int channels, float* out) {
     const auto format = static_cast<AVSampleFormat>(frame->format);
-    const bool planar = av_sample_fmt_is_planar(format);
+    const bool planar = ff().av_sample_fmt_is_planar(format);
     const std::uint8_t* base = planar ? frame->extended_data[channel] : frame->extended_data[0];
     const int step = planar ? 1 : channels;
     const int first = planar ? from : from * channels + channel;
     auto copy = [&](auto* samples, auto scale) {
         for (int i = 0; i < n; ++i) out[i] = scale(samples[first + i * step]);
     };
-    switch (av_get_packed_sample_fmt(format)) {
+    switch (ff().av_get_packed_sample_fmt(format)) {
         case AV_SAMPLE_FMT_U8:
             copy(base, [](std::uint8_t v) { return (static_cast<float>(v) - 128.0f) * (1.0f / 128.0f); });
             break;
@@ -177,13 +255,15 @@ struct Handles {
     Handles(const Handles&) = delete;
     Handles& operator=(const Handles&) = delete;
     ~Handles() {
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&decoder);
-        avformat_close_input(&format);
+        // Nothing made means FFmpeg may not even be loaded.
+        if (!io && !format && !decoder && !frame && !packet) return;
+        ff().av_packet_free(&packet);
+        ff().av_frame_free(&frame);
+        ff().avcodec_free_context(&decoder);
+        ff().avformat_close_input(&format);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            ff().av_freep(&io->buffer);
+            ff().avio_context_free(&io);
         }
     }
 };
@@ -195,25 +275,25 @@ public:
         const AVInputFormat* format = probe(bytes);
         if (std::strcmp(format->name, "wav") == 0 && wavClaimsMissingData(bytes)) throw Failure::invalid();
 
-        auto* buffer = static_cast<std::uint8_t*>(av_malloc(ioBufferSize));
+        auto* buffer = static_cast<std::uint8_t*>(ff().av_malloc(ioBufferSize));
         if (!buffer) throw Failure::invalid();
-        h_.io = avio_alloc_context(buffer, ioBufferSize, 0, &memory_, readMemory, nullptr, seekMemory);
+        h_.io = ff().avio_alloc_context(buffer, ioBufferSize, 0, &memory_, readMemory, nullptr, seekMemory);
         if (!h_.io) {
-            av_free(buffer);
+            ff().av_free(buffer);
             throw Failure::invalid();
         }
         h_.io->seekable = AVIO_SEEKABLE_NORMAL;
 
-        AVFormatContext* context = avformat_alloc_context();
+        AVFormatContext* context = ff().avformat_alloc_context();
         if (!context) throw Failure::invalid();
         context->pb = h_.io;
         context->flags |= AVFMT_FLAG_CUSTOM_IO;
-        context->format_whitelist = av_strdup(acceptedFormats);
-        context->protocol_whitelist = av_strdup("");
+        context->format_whitelist = ff().av_strdup(acceptedFormats);
+        context->protocol_whitelist = ff().av_strdup("");
         context->io_open = refuseOpen;
-        if (int r = avformat_open_input(&context, nullptr, format, nullptr); r < 0) fail(r);  // frees context
+        if (int r = ff().avformat_open_input(&context, nullptr, format, nullptr); r < 0) fail(r);  // frees context
         h_.format = context;
-        if (int r = avformat_find_stream_info(h_.format, nullptr); r < 0) fail(r);
+        if (int r = ff().avformat_find_stream_info(h_.format, nullptr); r < 0) fail(r);
 
         for (unsigned i = 0; i < h_.format->nb_streams; ++i) {
             AVStream* s = h_.format->streams[i];
@@ -226,28 +306,28 @@ public:
         if (!acceptedCodec(p->codec_id) || p->sample_rate <= 0 || p->ch_layout.nb_channels < 1)
             throw Failure::invalid();
 
-        const AVCodec* codec = avcodec_find_decoder(p->codec_id);
+        const AVCodec* codec = ff().avcodec_find_decoder(p->codec_id);
         if (!codec) throw Failure::invalid();
-        h_.decoder = avcodec_alloc_context3(codec);
+        h_.decoder = ff().avcodec_alloc_context3(codec);
         if (!h_.decoder) throw Failure::invalid();
-        if (int r = avcodec_parameters_to_context(h_.decoder, p); r < 0) fail(r);
+        if (int r = ff().avcodec_parameters_to_context(h_.decoder, p); r < 0) fail(r);
         h_.decoder->pkt_timebase = s->time_base;
         h_.decoder->thread_count = 1;
-        if (int r = avcodec_open2(h_.decoder, codec, nullptr); r < 0) fail(r);
-        h_.frame = av_frame_alloc();
-        h_.packet = av_packet_alloc();
+        if (int r = ff().avcodec_open2(h_.decoder, codec, nullptr); r < 0) fail(r);
+        h_.frame = ff().av_frame_alloc();
+        h_.packet = ff().av_packet_alloc();
         if (!h_.frame || !h_.packet) throw Failure::invalid();
 
         info_.channels = p->ch_layout.nb_channels;
         info_.rate = p->sample_rate;
         if (s->duration != AV_NOPTS_VALUE && s->duration >= 0) {
-            info_.frames = av_rescale_q(s->duration, s->time_base, AVRational{1, p->sample_rate});
+            info_.frames = ff().av_rescale_q(s->duration, s->time_base, AVRational{1, p->sample_rate});
             // The container states the stream's own length (an MP4 edit list, a FLAC or WAV header). AAC
             // decodes whole frames of 1,024 samples, so its last frame runs on into the encoder's padding;
             // that is no part of the recording and is not delivered.
             if (h_.format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM) limit_ = info_.frames;
         } else if (h_.format->duration != AV_NOPTS_VALUE && h_.format->duration >= 0) {
-            info_.frames = av_rescale(h_.format->duration, p->sample_rate, AV_TIME_BASE);
+            info_.frames = ff().av_rescale(h_.format->duration, p->sample_rate, AV_TIME_BASE);
         }
         info_.estimated = h_.format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
     }
@@ -283,7 +363,7 @@ private:
     bool next() {
         offset_ = available_ = 0;
         while (!finished_) {
-            const int r = avcodec_receive_frame(h_.decoder, h_.frame);
+            const int r = ff().avcodec_receive_frame(h_.decoder, h_.frame);
             if (r == 0) {
                 if (h_.frame->sample_rate != static_cast<int>(info_.rate) ||
                     h_.frame->ch_layout.nb_channels != info_.channels)
@@ -310,18 +390,18 @@ private:
 
     void feed() {
         for (;;) {
-            const int r = av_read_frame(h_.format, h_.packet);
+            const int r = ff().av_read_frame(h_.format, h_.packet);
             if (r == AVERROR_EOF) {
-                if (int s = avcodec_send_packet(h_.decoder, nullptr); s < 0 && s != AVERROR_EOF) fail(s);
+                if (int s = ff().avcodec_send_packet(h_.decoder, nullptr); s < 0 && s != AVERROR_EOF) fail(s);
                 return;
             }
             if (r < 0) fail(r);
             if (h_.packet->stream_index != stream_) {
-                av_packet_unref(h_.packet);
+                ff().av_packet_unref(h_.packet);
                 continue;
             }
-            const int s = avcodec_send_packet(h_.decoder, h_.packet);
-            av_packet_unref(h_.packet);
+            const int s = ff().avcodec_send_packet(h_.decoder, h_.packet);
+            ff().av_packet_unref(h_.packet);
             if (s < 0) fail(s);
             return;
         }
@@ -341,12 +421,15 @@ private:
 
 }  // namespace
 
-FfmpegMedia::FfmpegMedia() {
-    // Damaged input is reported to the caller as an error; FFmpeg's own log lines would only be noise.
-    av_log_set_level(AV_LOG_QUIET);
-}
+FfmpegMedia::FfmpegMedia() = default;
 
 std::unique_ptr<AudioReader> FfmpegMedia::open(std::span<const std::uint8_t> bytes) const {
+    // The program's own impulses are plain WAV files: reading one at start needs no FFmpeg.
+    if (auto plain = openPlainWav(bytes)) return plain;
+    return openWithFfmpeg(bytes);
+}
+
+std::unique_ptr<AudioReader> openWithFfmpeg(std::span<const std::uint8_t> bytes) {
     return std::make_unique<FfmpegReader>(bytes);
 }
 
