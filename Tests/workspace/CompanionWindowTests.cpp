@@ -21,6 +21,7 @@
 #include "platform/audio/fake/FakeAudio.h"
 #include "routing/LoopPresets3.h"
 #include "routing/LoopSession3.h"
+#include "support/EventLoop.h"
 #include "support/Screens.h"
 
 using namespace quillmar;
@@ -28,16 +29,7 @@ using namespace quillmar::routing;
 
 namespace {
 
-template <class P>
-bool waitFor(P done, int ms = 5'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using quillmar::testing::waitFor;
 
 void settle(int ms = 200) {
     QElapsedTimer timer;
