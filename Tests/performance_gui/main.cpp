@@ -1,12 +1,6 @@
-#include <QGuiApplication>
+// The performance desk and its racks, offscreen, their accessible tree read in process.
 #include <QtQml/QQmlExtensionPlugin>
-#include <gtest/gtest.h>
 
-#include <memory>
-
-#include "platform/defaults/Defaults.h"
-#include "platform/defaults/fake/MemoryDefaults.h"
-#include "frame/StudioTypes.h"
 #include "instruments/InstrumentViews3.h"
 #include "performance/ClassicViews3.h"
 #include "performance/RackModel3.h"
@@ -14,7 +8,7 @@
 #include "scenes/SceneViews.h"
 #include "scripts/ScriptViews.h"
 #include "strings/StringBoardView3.h"
-#include "support/QmlWarnings.h"
+#include "support/GuiTestMain.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
@@ -25,15 +19,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RigsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScenesPlugin)
 
-// The desk is drawn without a display and by the software renderer, so every machine draws the same.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QSG_RHI_BACKEND", "");
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    quillmar::platform::installDefaults(std::make_shared<quillmar::platform::MemoryDefaults>());
-    QGuiApplication app(argc, argv);
-    quillmar::frame::registerStudioTypes();
+static void registerViews() {
     quillmar::strings::registerStringViews();
     quillmar::instrument::registerInstrumentViews();
     quillmar::performance::registerPerformanceViews();
@@ -41,7 +27,8 @@ int main(int argc, char** argv) {
     quillmar::scripts::registerScriptViews();
     quillmar::rigs::registerRigViews();
     quillmar::scenes::registerSceneViews();
-    ::testing::InitGoogleTest(&argc, argv);
-    quillmar::test::installQmlWarnings();
-    return RUN_ALL_TESTS();
+}
+
+int main(int argc, char** argv) {
+    return quillmar::test::runGuiTests(argc, argv, {.views = registerViews, .accessible = true});
 }

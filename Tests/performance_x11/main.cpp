@@ -1,18 +1,12 @@
-#include <QGuiApplication>
+// A real window on the X server the test runs under.
 #include <QtQml/QQmlExtensionPlugin>
-#include <gtest/gtest.h>
 
-#include <memory>
-
-#include "frame/StudioTypes.h"
 #include "instruments/InstrumentViews3.h"
 #include "performance/ClassicViews3.h"
 #include "performance/RackModel3.h"
-#include "platform/defaults/Defaults.h"
-#include "platform/defaults/fake/MemoryDefaults.h"
 #include "scripts/ScriptViews.h"
 #include "strings/StringBoardView3.h"
-#include "support/QmlWarnings.h"
+#include "support/GuiTestMain.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
@@ -21,19 +15,14 @@ Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 
-// A real window on the X server the test runs under, drawn by the software renderer.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_QUICK_BACKEND", "software");
-    quillmar::platform::installDefaults(std::make_shared<quillmar::platform::MemoryDefaults>());
-    QGuiApplication app(argc, argv);
-    quillmar::frame::registerStudioTypes();
+static void registerViews() {
     quillmar::strings::registerStringViews();
     quillmar::instrument::registerInstrumentViews();
     quillmar::performance::registerPerformanceViews();
     quillmar::performance::registerClassicViews();
     quillmar::scripts::registerScriptViews();
-    ::testing::InitGoogleTest(&argc, argv);
-    quillmar::test::installQmlWarnings();
-    return RUN_ALL_TESTS();
+}
+
+int main(int argc, char** argv) {
+    return quillmar::test::runGuiTests(argc, argv, {.views = registerViews, .platform = "xcb"});
 }

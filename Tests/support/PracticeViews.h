@@ -6,15 +6,11 @@
 
 #include <QtQml/QQmlExtensionPlugin>
 
-#include <memory>
-
 #include "frame/StudioTypes.h"
 #include "instruments/InstrumentViews3.h"
 #include "learning/PracticePanel3.h"
 #include "performance/ClassicViews3.h"
 #include "performance/RackModel3.h"
-#include "platform/defaults/Defaults.h"
-#include "platform/defaults/fake/MemoryDefaults.h"
 #include "scripts/ScriptViews.h"
 #include "strings/StringBoardView3.h"
 
@@ -27,11 +23,6 @@ Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_LearningPlugin)
 
 namespace quillmar::test {
-
-// Settings in memory; call it before the application object is made.
-inline void installPracticeDefaults() {
-    platform::installDefaults(std::make_shared<platform::MemoryDefaults>());
-}
 
 // Call it once the application object exists.
 inline void registerPracticeViews() {
