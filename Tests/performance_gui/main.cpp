@@ -1,30 +1,14 @@
 // The performance desk and its racks, offscreen, their accessible tree read in process.
-#include <QtQml/QQmlExtensionPlugin>
-
-#include "instruments/InstrumentViews3.h"
-#include "performance/ClassicViews3.h"
-#include "performance/RackModel3.h"
 #include "rigs/RigViews.h"
 #include "scenes/SceneViews.h"
-#include "scripts/ScriptViews.h"
-#include "strings/StringBoardView3.h"
 #include "support/GuiTestMain.h"
+#include "support/PerformanceViews.h"
 
-Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_RigsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScenesPlugin)
 
 static void registerViews() {
-    quillmar::strings::registerStringViews();
-    quillmar::instrument::registerInstrumentViews();
-    quillmar::performance::registerPerformanceViews();
-    quillmar::performance::registerClassicViews();
-    quillmar::scripts::registerScriptViews();
+    quillmar::test::registerPerformanceDeskViews();
     quillmar::rigs::registerRigViews();
     quillmar::scenes::registerSceneViews();
 }
