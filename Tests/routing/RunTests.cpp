@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
@@ -43,11 +42,7 @@ namespace {
 
 using quillmar::test::waitFor;
 
-void settle(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+void settle(int ms) { quillmar::testing::spin({}, std::chrono::milliseconds(ms)); }
 
 std::int16_t sample(const Bytes& wav, std::int64_t frame, int side) {
     std::int16_t s;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -31,11 +30,7 @@ namespace {
 
 using quillmar::testing::waitFor;
 
-void settle(int ms = 200) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+void settle(int ms = 200) { quillmar::testing::spin({}, std::chrono::milliseconds(ms)); }
 
 QQuickItem* shown(QQuickItem* item, const QString& name) {
     if (!item->isVisible()) return nullptr;
