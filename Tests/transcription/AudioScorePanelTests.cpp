@@ -14,8 +14,8 @@
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
 #include "support/CommaLocale.h"
-#include "transcription/AudioScorePanel3.h"
 #include "support/EventLoop.h"
+#include "transcription/AudioScorePanel3.h"
 #include "transcription/Support.h"
 
 namespace quillmar::transcription {

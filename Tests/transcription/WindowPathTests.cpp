@@ -9,9 +9,9 @@
 #include "desk/fake/FakeDeskServices3.h"
 #include "platform/media/Media.h"
 #include "stage/StageFixture.h"
+#include "support/EventLoop.h"
 #include "transcription/AudioScorePanel3.h"
 #include "transcription/Melody.h"
-#include "support/EventLoop.h"
 #include "transcription/Support.h"
 #include "transcription/Transcribe.h"
 
