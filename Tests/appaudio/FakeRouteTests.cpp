@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <unistd.h>
 
@@ -15,20 +14,12 @@
 #include "frame/StudioLanguage.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "platform/power/fake/FakeSleep.h"
+#include "support/EventLoop.h"
 
 namespace quillmar::appaudio {
 namespace {
 
-template <class P>
-bool waitFor(P done, int ms = 5'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using quillmar::testing::waitFor;
 
 struct FakeRouteTest : ::testing::Test {
     test::FakeServer server;

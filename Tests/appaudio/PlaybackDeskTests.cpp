@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -18,6 +17,7 @@
 #include "core/Lang.h"
 #include "frame/StudioLanguage.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "support/EventLoop.h"
 
 namespace quillmar::appaudio {
 namespace {
@@ -64,16 +64,7 @@ private:
     PlaybackEffect3 effect_;
 };
 
-template <class P>
-bool waitFor(P done, int ms = 5'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using quillmar::testing::waitFor;
 
 std::vector<std::string> ids(const std::vector<AppEntry3>& list) {
     std::vector<std::string> out;

@@ -1,23 +1,14 @@
-#include <QGuiApplication>
+// The kit's views, offscreen.
 #include <QtQml/QQmlExtensionPlugin>
-#include <gtest/gtest.h>
 
 #include "audiokit/AudioKitViews.h"
-#include "frame/StudioTypes.h"
-#include "support/QmlWarnings.h"
+#include "support/GuiTestMain.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_AudioKitPlugin)
 
-// The kit drawn without a display and by the software renderer, so every machine draws the same.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QSG_RHI_BACKEND", "");
-    QGuiApplication app(argc, argv);
-    quillmar::frame::registerStudioTypes();
+static void registerViews() {
     quillmar::audiokit::registerAudioKitViews();
-    ::testing::InitGoogleTest(&argc, argv);
-    quillmar::test::installQmlWarnings();
-    return RUN_ALL_TESTS();
 }
+
+int main(int argc, char** argv) { return quillmar::test::runGuiTests(argc, argv, {.views = registerViews}); }

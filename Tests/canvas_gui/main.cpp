@@ -1,24 +1,15 @@
-#include <QGuiApplication>
+// The patch canvas's views, offscreen.
 #include <QtQml/QQmlExtensionPlugin>
-#include <gtest/gtest.h>
 
 #include "canvas/CanvasViews.h"
-#include "frame/StudioTypes.h"
-#include "support/QmlWarnings.h"
+#include "support/GuiTestMain.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_AudioKitPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_CanvasPlugin)
 
-// The canvas drawn without a display and by the software renderer, so every machine draws the same.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QSG_RHI_BACKEND", "");
-    QGuiApplication app(argc, argv);
-    quillmar::frame::registerStudioTypes();
+static void registerViews() {
     quillmar::canvas::registerCanvasViews();
-    ::testing::InitGoogleTest(&argc, argv);
-    quillmar::test::installQmlWarnings();
-    return RUN_ALL_TESTS();
 }
+
+int main(int argc, char** argv) { return quillmar::test::runGuiTests(argc, argv, {.views = registerViews}); }

@@ -1,28 +1,9 @@
-// The desk's views need one GUI application for the whole program, drawn offscreen in software, and
-// settings that never reach the user's file.
-#include <gtest/gtest.h>
+// The desk's views, offscreen.
+#include <QtQml/QQmlExtensionPlugin>
 
-#include <QGuiApplication>
-#include <QtQml/qqmlextensionplugin.h>
-
-#include <memory>
-
-#include "frame/StudioTypes.h"
-#include "platform/defaults/Defaults.h"
-#include "platform/defaults/fake/MemoryDefaults.h"
-#include "support/QmlWarnings.h"
+#include "support/GuiTestMain.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
-    quillmar::platform::installDefaults(std::make_shared<quillmar::platform::MemoryDefaults>());
-    QGuiApplication app(argc, argv);
-    quillmar::frame::registerStudioTypes();
-    ::testing::InitGoogleTest(&argc, argv);
-    quillmar::test::installQmlWarnings();
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quillmar::test::runGuiTests(argc, argv, {.style = "Basic"}); }

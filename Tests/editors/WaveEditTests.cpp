@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QTest>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +16,7 @@
 #include "core/Failure.h"
 #include "desk/Desk3.h"
 #include "editors/WaveEdit3.h"
+#include "support/EventLoop.h"
 
 namespace quillmar::editors {
 namespace {
@@ -29,15 +29,9 @@ using testing::Language;
 using testing::song;
 using testing::undoSteps;
 
-bool settleUntil(const std::function<bool()>& done, int ms = 5000) {
-    for (int waited = 0; waited < ms; waited += 5) {
-        QCoreApplication::processEvents();
-        if (done()) return true;
-        QTest::qWait(5);
-    }
-    QCoreApplication::processEvents();
-    return done();
-}
+using namespace std::chrono_literals;
+using quillmar::testing::spin;
+using quillmar::testing::waitFor;
 
 // A player that remembers what it was asked and answers `ready` with `reply` right away.
 struct FakePlayer final : transcription::ScorePlayer {
@@ -199,7 +193,7 @@ TEST(WaveEdit, PreviewRunsTheSelectionAndStops) {
     EXPECT_FALSE(h.editor->playing());
     EXPECT_EQ(h.log->stops, 1);
     h.editor->preview();
-    EXPECT_TRUE(settleUntil([&] { return !h.editor->playing(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !h.editor->playing(); }, 3000));
     // Select all and zoom do not stop a preview; the other tools do.
     h.editor->preview();
     h.editor->selectAll();
@@ -377,11 +371,11 @@ TEST(WaveEdit, OnlyTheLastLoadLands) {
     Host h({first, second}, 10, read);
     EXPECT_EQ(h.editor->message(), "正在读取波形…");
     h.editor->choose(second.id);
-    ASSERT_TRUE(settleUntil([&] { return h.editor->peaks().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return h.editor->peaks().has_value(); }));
     EXPECT_FLOAT_EQ(h.editor->peaks()->hi[0], 0.4f);
     gate->release();
-    EXPECT_TRUE(settleUntil([&] { return sawStop->load(); }));
-    settleUntil([] { return false; }, 100);
+    EXPECT_TRUE(waitFor([&] { return sawStop->load(); }));
+    spin({}, 100ms);
     EXPECT_FLOAT_EQ(h.editor->peaks()->hi[0], 0.4f);
     EXPECT_EQ(h.editor->message(), "");
 }
@@ -401,7 +395,7 @@ TEST(WaveEdit, LoadMessages) {
     };
     for (const auto& c : cases) {
         Host h({take(10, 0)}, 10, c.read);
-        ASSERT_TRUE(settleUntil([&] { return h.editor->message() != "正在读取波形…"; })) << c.what;
+        ASSERT_TRUE(waitFor([&] { return h.editor->message() != "正在读取波形…"; })) << c.what;
         EXPECT_EQ(h.editor->message(), c.message) << c.what;
         EXPECT_EQ(h.editor->peaks().has_value(), c.peaks) << c.what;
     }

@@ -1,17 +1,8 @@
-#include <QGuiApplication>
+// The frame's QML module, offscreen.
 #include <QtQml/QQmlExtensionPlugin>
-#include <gtest/gtest.h>
-#include "support/QmlWarnings.h"
+
+#include "support/GuiTestMain.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 
-// The views are drawn without a display and by the software renderer, so every machine draws the same.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QSG_RHI_BACKEND", "");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    quillmar::test::installQmlWarnings();
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quillmar::test::runGuiTests(argc, argv); }

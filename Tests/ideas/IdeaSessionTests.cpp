@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <chrono>
 #include <iostream>
@@ -17,6 +16,7 @@
 #include "ideas/IdeaSession3.h"
 #include "IdeasFixture.h"
 #include "platform/model/fake/FakeModel3.h"
+#include "support/EventLoop.h"
 
 namespace quillmar::ideas {
 namespace {
@@ -24,12 +24,7 @@ namespace {
 using namespace fixture;
 using Clip = Audition3::Clip;
 
-bool spin(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using quillmar::testing::waitFor;
 void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
@@ -169,16 +164,16 @@ struct Session : ::testing::Test {
     // A generation over the fixture's phrase, waited for until it renders.
     void generate(Idea3 idea, const std::string& prompt = "") {
         session->generate(project.opus, project.phrase(), prompt, true, idea);
-        ASSERT_TRUE(spin([&] { return gate->callCount() > 0 || !session->busy(); }));
+        ASSERT_TRUE(waitFor([&] { return gate->callCount() > 0 || !session->busy(); }));
     }
     // Ready: the original and each candidate rendered, `seconds` long.
     void ready(Idea3 idea = Idea3::space, double seconds = 6) {
         const int before = gate->callCount();
         session->generate(project.opus, project.phrase(), "", false, idea);
-        ASSERT_TRUE(spin([&] { return gate->callCount() > before; }));
+        ASSERT_TRUE(waitFor([&] { return gate->callCount() > before; }));
         std::vector<Clip> clips(session->ideas().size() + 1, clip(seconds));
         gate->complete(clips);
-        ASSERT_TRUE(spin([&] { return !session->busy(); }));
+        ASSERT_TRUE(waitFor([&] { return !session->busy(); }));
     }
     FakePlayer& player() { return *players.back(); }
 };
@@ -254,7 +249,7 @@ TEST_F(Session, DirectionPlansTheChosenThenTheFirstGoodAlternativeAndTheirMerge)
         SCOPED_TRACE(c.what);
         const Selection3 phrase(*c.opus, "base", 0, 2, c.tracks);
         session->generate(*c.opus, phrase, "", true, c.chosen);
-        ASSERT_TRUE(spin([&] { return !session->ideas().empty() || !session->busy(); })) << session->status();
+        ASSERT_TRUE(waitFor([&] { return !session->ideas().empty() || !session->busy(); })) << session->status();
         const auto& ideas = session->ideas();
         std::vector<std::string> want{c.chosen.title()};
         for (Idea3 idea : c.expected) want.push_back(idea.title());
@@ -278,17 +273,17 @@ TEST_F(Session, DirectionPlansTheChosenThenTheFirstGoodAlternativeAndTheirMerge)
 TEST_F(Session, AnUnknownRequestAsksTheModelWhoseDirectionIsNamedAsOrigin) {
     Language english(true);
     session->generate(project.opus, project.phrase(), "make it bloom", true, Idea3::space);
-    ASSERT_TRUE(spin([&] { return model->waiting() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return model->waiting() == 1; }));
     EXPECT_TRUE(session->busy());
     ASSERT_TRUE(model->answer("swell\n"));
-    ASSERT_TRUE(spin([&] { return gate->callCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return gate->callCount() == 1; }));
     EXPECT_EQ(session->origin(), "On-device model");
     EXPECT_EQ(session->ideas().at(0).name, Idea3(Idea3::swell).title());
     EXPECT_EQ(model->asked().size(), 1u);
 
     // An answer that arrives after a reset is dropped.
     session->generate(project.opus, project.phrase(), "make it bloom", true, Idea3::space);
-    ASSERT_TRUE(spin([&] { return model->waiting() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return model->waiting() == 1; }));
     session->reset();
     ASSERT_TRUE(model->answer("swell"));
     settle();
@@ -306,7 +301,7 @@ TEST_F(Session, TypedRequestTakesItsDirectionAndRefusalsShowInTheStatus) {
     session->reset();
     session->generate(project.opus, project.phrase(), "not softer", false, Idea3::space);
     EXPECT_EQ(session->status(), "Planning the phrase…");
-    ASSERT_TRUE(spin([&] { return !session->busy(); }));
+    ASSERT_TRUE(waitFor([&] { return !session->busy(); }));
     EXPECT_EQ(session->status(), "Use one positive direction, or clear the request and pick one.");
     EXPECT_TRUE(session->ideas().empty());
     EXPECT_EQ(gate->callCount(), 1);
@@ -323,7 +318,7 @@ TEST_F(Session, ThePreflightsRefusalShowsInTheLanguageOfTheMoment) {
         opus = opus.checked();
         session->generate(opus, Selection3(opus, "base", 0, 2, {project.piano, project.bass}), "", false,
                           Idea3::space);
-        ASSERT_TRUE(spin([&] { return !session->busy(); }));
+        ASSERT_TRUE(waitFor([&] { return !session->busy(); }));
         EXPECT_FALSE(session->status().empty());
         EXPECT_EQ(session->status(), english ? "“Piano” is inaudible. Deselect it or check mute, solo and volume."
                                              : Audition3::inaudibleMessage("钢琴", false));
@@ -342,18 +337,18 @@ TEST_F(Session, RenderSuccessAndFailure) {
 
     // A failed render empties the ideas; a Chinese-only message is shown in English through the labels.
     session->generate(project.opus, project.phrase(), "", false, Idea3::space);
-    ASSERT_TRUE(spin([&] { return gate->callCount() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return gate->callCount() == 2; }));
     gate->failWith(std::make_exception_ptr(OpusError("所选设备不可用，请在母带面板重新选择")));
-    ASSERT_TRUE(spin([&] { return !session->busy(); }));
+    ASSERT_TRUE(waitFor([&] { return !session->busy(); }));
     EXPECT_TRUE(session->ideas().empty());
     EXPECT_EQ(session->selected(), 0);
     EXPECT_EQ(session->status(), "Device unavailable. Select an output in Master.");
 
     // A wordless failure shows the generic text.
     session->generate(project.opus, project.phrase(), "", false, Idea3::space);
-    ASSERT_TRUE(spin([&] { return gate->callCount() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return gate->callCount() == 3; }));
     gate->failWith(std::make_exception_ptr(Failure::invalid()));
-    ASSERT_TRUE(spin([&] { return !session->busy(); }));
+    ASSERT_TRUE(waitFor([&] { return !session->busy(); }));
     EXPECT_EQ(session->status(), "The operation couldn't be completed.");
 }
 
@@ -361,9 +356,9 @@ TEST_F(Session, PrepareWithNoCandidatesShowsTheGenericText) {
     Language chinese(false);
     session->prepare(project.opus, {}, "x");
     EXPECT_EQ(session->compareBar(), 0);
-    ASSERT_TRUE(spin([&] { return gate->callCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return gate->callCount() == 1; }));
     gate->failWith(std::make_exception_ptr(Failure::invalid()));
-    ASSERT_TRUE(spin([&] { return !session->busy(); }));
+    ASSERT_TRUE(waitFor([&] { return !session->busy(); }));
     EXPECT_EQ(session->status(), "操作无法完成。");
 }
 
@@ -371,12 +366,12 @@ TEST_F(Session, ASecondGenerationDuringARenderShowsOnlyItsOwnClips) {
     Language english(true);
     generate(Idea3::space);
     session->generate(project.opus, project.phrase(), "", false, Idea3::soften);
-    ASSERT_TRUE(spin([&] { return gate->stopCount() == 1 && gate->callCount() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return gate->stopCount() == 1 && gate->callCount() == 2; }));
     ASSERT_FALSE(session->ideas().empty());
     EXPECT_EQ(session->ideas()[0].name, Idea3(Idea3::soften).title());
     std::vector<Clip> clips(session->ideas().size() + 1, clip(4));
     gate->complete(clips);
-    ASSERT_TRUE(spin([&] { return !session->busy(); }));
+    ASSERT_TRUE(waitFor([&] { return !session->busy(); }));
     EXPECT_EQ(session->clips(), clips);
 }
 
@@ -405,39 +400,39 @@ TEST_F(Session, PluginPathShowsErrorsAsThrownAndAResetStopsItsWorker) {
 
     session->generate(project.opus, project.phrase(), plugin);
     EXPECT_EQ(session->status(), "Preparing the plug-in proposal…");
-    ASSERT_TRUE(spin([&] { return gate->callCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return gate->callCount() == 1; }));
     session->reset();
-    ASSERT_TRUE(spin([&] { return gate->stopCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return gate->stopCount() == 1; }));
     settle();
     EXPECT_EQ(session->status(), "");
     EXPECT_FALSE(session->busy());
 
     // A success renders the one candidate with the plug-in's name as origin.
     session->generate(project.opus, project.phrase(), plugin);
-    ASSERT_TRUE(spin([&] { return gate->callCount() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return gate->callCount() == 2; }));
     gate->complete({});
-    ASSERT_TRUE(spin([&] { return this->gate->callCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return this->gate->callCount() == 1; }));
     EXPECT_EQ(session->origin(), "Pulse");
     EXPECT_EQ(session->ideas().size(), 1u);
 
     // A Chinese-only message with a label entry stays as thrown on this path.
     *failure = std::make_exception_ptr(OpusError("所选设备不可用，请在母带面板重新选择"));
     session->generate(project.opus, project.phrase(), plugin);
-    ASSERT_TRUE(spin([&] { return !session->busy(); }));
+    ASSERT_TRUE(waitFor([&] { return !session->busy(); }));
     EXPECT_EQ(session->status(), "所选设备不可用，请在母带面板重新选择");
 }
 
 TEST_F(Session, SelectGuardsAndTexts) {
     Language english(true);
     session->generate(project.opus, project.phrase(), "", false, Idea3::space);
-    ASSERT_TRUE(spin([&] { return gate->callCount() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return gate->callCount() == 1; }));
     session->select(0);   // busy
     EXPECT_EQ(session->selected(), 1);
     const auto n = session->ideas().size();
     std::vector<Clip> clips(n + 1, clip(6));
     clips[2] = clip(6, "This take is silent.");
     gate->complete(clips);
-    ASSERT_TRUE(spin([&] { return !session->busy(); }));
+    ASSERT_TRUE(waitFor([&] { return !session->busy(); }));
 
     for (int bad : {-1, static_cast<int>(n) + 1, 1}) {
         session->setStatus("unchanged");

@@ -1,26 +1,9 @@
-#include <QGuiApplication>
+// The learning views, offscreen.
 #include <QtQml/QQmlExtensionPlugin>
-#include <gtest/gtest.h>
 
-#include <memory>
-
-#include "frame/StudioTypes.h"
-#include "platform/defaults/Defaults.h"
-#include "platform/defaults/fake/MemoryDefaults.h"
-#include "support/QmlWarnings.h"
+#include "support/GuiTestMain.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_LearningPlugin)
 
-// Drawn without a display and by the software renderer, so every machine draws the same.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QSG_RHI_BACKEND", "");
-    quillmar::platform::installDefaults(std::make_shared<quillmar::platform::MemoryDefaults>());
-    QGuiApplication app(argc, argv);
-    quillmar::frame::registerStudioTypes();
-    ::testing::InitGoogleTest(&argc, argv);
-    quillmar::test::installQmlWarnings();
-    return RUN_ALL_TESTS();
-}
+int main(int argc, char** argv) { return quillmar::test::runGuiTests(argc, argv); }

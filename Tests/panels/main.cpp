@@ -1,30 +1,16 @@
-// The panels' tests run in one offscreen GUI application: the controls paint text, and the screenshots
-// load the panels' QML module. Settings stay in memory.
-#include <gtest/gtest.h>
-
-#include <QGuiApplication>
-#include <QtQml/qqmlextensionplugin.h>
-
-#include <memory>
+// The mixer and project panels over real desks, offscreen.
+#include <QtQml/QQmlExtensionPlugin>
 
 #include "panels/PanelViews3.h"
-#include "frame/StudioTypes.h"
-#include "platform/defaults/Defaults.h"
-#include "platform/defaults/fake/MemoryDefaults.h"
-#include "support/QmlWarnings.h"
+#include "support/GuiTestMain.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_PanelsPlugin)
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
-    quillmar::platform::installDefaults(std::make_shared<quillmar::platform::MemoryDefaults>());
-    QGuiApplication app(argc, argv);
-    quillmar::frame::registerStudioTypes();
+static void registerViews() {
     quillmar::panels::registerPanelViews();
-    ::testing::InitGoogleTest(&argc, argv);
-    quillmar::test::installQmlWarnings();
-    return RUN_ALL_TESTS();
+}
+
+int main(int argc, char** argv) {
+    return quillmar::test::runGuiTests(argc, argv, {.views = registerViews, .style = "Basic"});
 }

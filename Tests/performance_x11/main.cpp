@@ -1,39 +1,8 @@
-#include <QGuiApplication>
-#include <QtQml/QQmlExtensionPlugin>
-#include <gtest/gtest.h>
+// A real window on the X server the test runs under.
+#include "support/GuiTestMain.h"
+#include "support/PerformanceViews.h"
 
-#include <memory>
-
-#include "frame/StudioTypes.h"
-#include "instruments/InstrumentViews3.h"
-#include "performance/ClassicViews3.h"
-#include "performance/RackModel3.h"
-#include "platform/defaults/Defaults.h"
-#include "platform/defaults/fake/MemoryDefaults.h"
-#include "scripts/ScriptViews.h"
-#include "strings/StringBoardView3.h"
-#include "support/QmlWarnings.h"
-
-Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
-
-// A real window on the X server the test runs under, drawn by the software renderer.
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("QT_QUICK_BACKEND", "software");
-    quillmar::platform::installDefaults(std::make_shared<quillmar::platform::MemoryDefaults>());
-    QGuiApplication app(argc, argv);
-    quillmar::frame::registerStudioTypes();
-    quillmar::strings::registerStringViews();
-    quillmar::instrument::registerInstrumentViews();
-    quillmar::performance::registerPerformanceViews();
-    quillmar::performance::registerClassicViews();
-    quillmar::scripts::registerScriptViews();
-    ::testing::InitGoogleTest(&argc, argv);
-    quillmar::test::installQmlWarnings();
-    return RUN_ALL_TESTS();
+    return quillmar::test::runGuiTests(argc, argv,
+                                       {.views = quillmar::test::registerPerformanceDeskViews, .platform = "xcb"});
 }

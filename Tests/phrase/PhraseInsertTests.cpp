@@ -5,11 +5,9 @@
 #include "core/Failure.h"
 #include "core/Lang.h"
 #include "desk/Desk3.h"
-#include "desk/fake/FakeDeskServices3.h"
-#include "document/Vault3.h"
 #include "phrase/PhraseInsert3.h"
 #include "phrase/PhraseRecording3.h"
-#include "support/Tools.h"
+#include "support/ProjectDesk.h"
 
 namespace quillmar::phrase {
 namespace {
@@ -18,18 +16,12 @@ using document::Opus;
 
 struct PhraseInsert : ::testing::Test {
     bool was = Lang::english();
-    quillmar::testing::TempFolder folder;
-    desk::testing::FakeDeskServices3 fakes;
-    std::shared_ptr<document::Vault3> vault =
-        std::make_shared<document::Vault3>(folder.path(), document::Vault3::studioByteLimit);
-    desk::Desk3 desk{vault, fakes.services()};
+    test::ProjectDesk project;
+    desk::Desk3& desk = *project.desk;
 
     void SetUp() override {
         Lang::setEnglish(true);
-        Opus twelve;
-        twelve.bars.set(std::vector<document::Bar3>(12));
-        desk.install(twelve.checked(), document::StudioAction3::project);
-        ASSERT_EQ(desk.error(), "");
+        ASSERT_NO_FATAL_FAILURE(project.install());
     }
     void TearDown() override { Lang::setEnglish(was); }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
@@ -21,9 +20,7 @@
 #include "core/Lang.h"
 #include "desk/Desk3.h"
 #include "desk/fake/EditGroupSeam.h"
-#include "desk/fake/FakeDeskServices3.h"
 #include "document/Opus.h"
-#include "document/Vault3.h"
 #include "engine/Bounce3.h"
 #include "frame/StudioLanguage.h"
 #include "platform/audio/fake/FakeInput.h"
@@ -32,6 +29,7 @@
 #include "routing/LoopMixer3.h"
 #include "routing/LoopSession3.h"
 #include "routing/fake/FakeLoopPermission3.h"
+#include "support/ProjectDesk.h"
 #include "support/RoutingGraph.h"
 #include "support/Tools.h"
 
@@ -44,11 +42,7 @@ namespace {
 
 using quillmar::test::waitFor;
 
-void settle(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
+void settle(int ms) { quillmar::testing::spin({}, std::chrono::milliseconds(ms)); }
 
 std::int16_t sample(const Bytes& wav, std::int64_t frame, int side) {
     std::int16_t s;
@@ -66,11 +60,8 @@ LoopTake3 take(const std::string& name, double seconds, std::int64_t frames = 4'
 struct Run : ::testing::Test, test::CaptureRoutingGraph {
     platform::MemoryDefaults prefs;
     TempFolder files;
-    desk::testing::FakeDeskServices3 fakes;
-    TempFolder vaultFolder;
-    std::shared_ptr<document::Vault3> vault =
-        std::make_shared<document::Vault3>(vaultFolder.path(), document::Vault3::studioByteLimit);
-    std::shared_ptr<desk::Desk3> desk;
+    test::ProjectDesk project;
+    std::shared_ptr<desk::Desk3>& desk = project.desk;
     std::unique_ptr<LoopSession3> session;
     FakeLoopPermission3* permission = nullptr;
 
@@ -82,11 +73,7 @@ struct Run : ::testing::Test, test::CaptureRoutingGraph {
         graph.defaultSink = "speakers";
         publish();
 
-        desk = desk::Desk3::make(vault, fakes.services());
-        document::Opus twelve;
-        twelve.bars.set(std::vector<document::Bar3>(12));  // 12 bars of 4/4 at 96: 30 s
-        desk->install(twelve.checked(), document::StudioAction3::project);
-        ASSERT_EQ(desk->error(), "");
+        ASSERT_NO_FATAL_FAILURE(project.install());  // 30 s
         session = make();
     }
     void TearDown() override {
@@ -577,20 +564,12 @@ TEST_F(Run, AnInsertIntoAChangedProjectKeepsTheTakes) {
 // ---- Inserting takes into a desk ----
 
 struct Insert : ::testing::Test {
-    TempFolder folder;
-    desk::testing::FakeDeskServices3 fakes;
-    std::shared_ptr<document::Vault3> vault =
-        std::make_shared<document::Vault3>(folder.path(), document::Vault3::studioByteLimit);
-    std::shared_ptr<desk::Desk3> desk = desk::Desk3::make(vault, fakes.services());
+    test::ProjectDesk project;
+    std::shared_ptr<desk::Desk3>& desk = project.desk;
 
     void SetUp() override {
         Lang::setEnglish(true);
-        document::Opus score;
-        score.bars.set(std::vector<document::Bar3>(12));  // 30 s
-        score.parts.edit().resize(3);
-        for (auto& part : score.parts.edit()) part.id = Uuid::make();
-        desk->install(score.checked(), document::StudioAction3::project);
-        ASSERT_EQ(desk->error(), "");
+        ASSERT_NO_FATAL_FAILURE(project.install(12, 3));  // 30 s
     }
     void TearDown() override { Lang::setEnglish(false); }
 

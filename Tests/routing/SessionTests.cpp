@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -37,11 +36,7 @@ namespace {
 using quillmar::test::TestSession;
 using quillmar::test::waitFor;
 
-void settle(int ms = 150) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+void settle(int ms = 150) { quillmar::testing::spin({}, std::chrono::milliseconds(ms)); }
 
 struct Session : ::testing::Test, test::RoutingGraph {
     platform::MemoryDefaults prefs;

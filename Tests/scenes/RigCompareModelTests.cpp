@@ -7,6 +7,7 @@
 #include "desk/fake/FakeDeskServices3.h"
 #include "frame/StudioLanguage.h"
 #include "scenes/RigCompareModel3.h"
+#include "support/EventLoop.h"
 #include "support/PlainGuitar.h"
 
 namespace quillmar::scenes {
@@ -38,10 +39,7 @@ protected:
     }
     void TearDown() override { frame::StudioLanguage::shared().setEnglish(false); }
     bool waitReady(int ms = 30000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (sheet.preparing() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return !sheet.preparing();
+        return quillmar::testing::waitFor([&] { return !sheet.preparing(); }, ms);
     }
 };
 

@@ -5,14 +5,12 @@
 #include <QStyleHints>
 #include <QTest>
 
+#include "PanelView.h"
 #include "core/Text.h"
-#include "frame/StudioLanguage.h"
 #include "platform/defaults/Defaults.h"
 #include "scenes/PedalChain3.h"
 #include "support/Looks.h"
 #include "support/Screens.h"
-#include "frame_gui/Scene.h"
-#include "stage/StageFixture.h"
 
 namespace quillmar::scenes {
 namespace {
@@ -26,22 +24,15 @@ GuitarRig chain(std::size_t count) {
     return rig;
 }
 
-class PedalboardView : public stage::testing::StageTest {
+// The board has a show() of its own: the host places it without a view name, at a width and top the test
+// chooses, over a chain of the test's length.
+class PedalboardView : public PanelView {
 protected:
-    std::unique_ptr<stage::Studio> studio = make();
-    std::unique_ptr<Scene> scene;
+    PedalboardView() : PanelView(QStringLiteral("Pedalboard"), 900, 0) {}
 
     void SetUp() override {
         platform::defaults().remove(presetLibraryKey);
-        language(false);
-    }
-    void TearDown() override {
-        scene.reset();
-        language(false);
-    }
-    void language(bool english) {
-        frame::StudioLanguage::shared().setEnglish(english);
-        studio->setEnMode(english);
+        PanelView::SetUp();
     }
     void show(std::size_t pedals, const QString& skin = QStringLiteral("candy"), int width = 900, int top = 10) {
         Song s = studio->song();
@@ -54,7 +45,7 @@ protected:
                                                     {QStringLiteral("boardY"), top}});
         scene->settle(150);
     }
-    QQuickItem* board() const { return Scene::search(scene->root(), QStringLiteral("Pedalboard")); }
+    QQuickItem* board() const { return panel(); }
     QQuickItem* item(const QString& name, QQuickItem* in = nullptr) const {
         QQuickItem* found = Scene::search(in ? in : board(), name);
         EXPECT_TRUE(found) << name.toStdString();
@@ -62,10 +53,6 @@ protected:
     }
     QPoint centre(QQuickItem* i) const {
         return i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint();
-    }
-    void click(QQuickItem* i) {
-        QTest::mouseClick(&scene->view(), Qt::LeftButton, {}, centre(i));
-        scene->settle();
     }
     void drag(QPoint from, const std::vector<QPoint>& path) {
         // Never a double click with the gesture before.
@@ -81,7 +68,6 @@ protected:
         for (QChar c : text) QTest::keyClick(&scene->view(), c.toLatin1());
         scene->settle();
     }
-    std::size_t steps() const { return studio->history().ledger.past.size(); }
     const GuitarRig& rig() const { return studio->song().rig; }
 };
 

@@ -3,9 +3,7 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "frame/StudioLanguage.h"
-#include "frame_gui/Scene.h"
-#include "stage/StageFixture.h"
+#include "PanelView.h"
 #include "support/Looks.h"
 #include "support/Screens.h"
 
@@ -14,13 +12,12 @@ namespace {
 
 using quillmar::testing::Scene;
 
-class ReverbPanelView : public stage::testing::StageTest {
+class ReverbPanelView : public PanelView {
 protected:
-    std::unique_ptr<stage::Studio> studio = make();
-    std::unique_ptr<Scene> scene;
+    ReverbPanelView() : PanelView(QStringLiteral("ReverbPanel"), 710, 730) {}
 
     void SetUp() override {
-        language(false);
+        PanelView::SetUp();
         Song s = song();
         s.chords = std::vector<std::string>(16, "C");
         s.chords[4] = "Am";
@@ -28,36 +25,6 @@ protected:
         studio->setSheetText("reverb");
         studio->setBar(7);
     }
-    void TearDown() override {
-        scene.reset();
-        language(false);
-    }
-    void language(bool english) {
-        frame::StudioLanguage::shared().setEnglish(english);
-        studio->setEnMode(english);
-    }
-    void show(const QString& skin = QStringLiteral("candy")) {
-        scene = std::make_unique<Scene>(QStringLiteral("Host.qml"),
-                                        QVariantMap{{QStringLiteral("studio"), QVariant::fromValue<QObject*>(studio.get())},
-                                                    {QStringLiteral("skinName"), skin},
-                                                    {QStringLiteral("view"), QStringLiteral("ReverbPanel")},
-                                                    {QStringLiteral("boardWidth"), 710},
-                                                    {QStringLiteral("viewHeight"), 730}});
-        scene->settle(150);
-    }
-    QQuickItem* panel() const { return Scene::search(scene->root(), QStringLiteral("ReverbPanel")); }
-    QQuickItem* item(const QString& name) const {
-        QQuickItem* found = Scene::search(scene->view().contentItem(), name);
-        EXPECT_TRUE(found) << name.toStdString();
-        return found;
-    }
-    QObject* model() const { return panel()->property("model").value<QObject*>(); }
-    void click(QQuickItem* i) {
-        QTest::mouseClick(&scene->view(), Qt::LeftButton, {},
-                          i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
-        scene->settle();
-    }
-    std::size_t steps() const { return studio->history().ledger.past.size(); }
 };
 
 TEST_F(ReverbPanelView, OpensOnTheStagesBarAndStoresAScene) {

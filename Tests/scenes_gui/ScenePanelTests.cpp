@@ -3,9 +3,7 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include "frame/StudioLanguage.h"
-#include "frame_gui/Scene.h"
-#include "stage/StageFixture.h"
+#include "PanelView.h"
 #include "support/Looks.h"
 #include "support/Screens.h"
 
@@ -14,48 +12,17 @@ namespace {
 
 using quillmar::testing::Scene;
 
-class ScenePanelView : public stage::testing::StageTest {
+class ScenePanelView : public PanelView {
 protected:
-    std::unique_ptr<stage::Studio> studio = make();
-    std::unique_ptr<Scene> scene;
+    ScenePanelView() : PanelView(QStringLiteral("ScenePanel"), 670, 616) {}
 
     void SetUp() override {
-        language(false);
+        PanelView::SetUp();
         Song s = song();
         s.chords = std::vector<std::string>(4, "C");
         studio->setSong(s);
         studio->setSheetText("scenes");
     }
-    void TearDown() override {
-        scene.reset();
-        language(false);
-    }
-    void language(bool english) {
-        frame::StudioLanguage::shared().setEnglish(english);
-        studio->setEnMode(english);
-    }
-    void show(const QString& skin = QStringLiteral("candy")) {
-        scene = std::make_unique<Scene>(QStringLiteral("Host.qml"),
-                                        QVariantMap{{QStringLiteral("studio"), QVariant::fromValue<QObject*>(studio.get())},
-                                                    {QStringLiteral("skinName"), skin},
-                                                    {QStringLiteral("view"), QStringLiteral("ScenePanel")},
-                                                    {QStringLiteral("boardWidth"), 670},
-                                                    {QStringLiteral("viewHeight"), 616}});
-        scene->settle(150);
-    }
-    QQuickItem* panel() const { return Scene::search(scene->root(), QStringLiteral("ScenePanel")); }
-    QQuickItem* item(const QString& name) const {
-        QQuickItem* found = Scene::search(scene->view().contentItem(), name);
-        EXPECT_TRUE(found) << name.toStdString();
-        return found;
-    }
-    QString text(const QString& name) const { return item(name)->property("text").toString(); }
-    void click(QQuickItem* i) {
-        QTest::mouseClick(&scene->view(), Qt::LeftButton, {},
-                          i->mapToScene(QPointF(i->width() / 2, i->height() / 2)).toPoint());
-        scene->settle();
-    }
-    std::size_t steps() const { return studio->history().ledger.past.size(); }
 };
 
 TEST_F(ScenePanelView, CapturesMovesAndDeletesCuesByMouse) {

@@ -1,31 +1,17 @@
-// The script views offscreen, as the window shows them. Settings stay in memory.
-#include <gtest/gtest.h>
+// The script views offscreen, as the window shows them.
+#include <QtQml/QQmlExtensionPlugin>
 
-#include <QGuiApplication>
-#include <QtQml/qqmlextensionplugin.h>
-
-#include <memory>
-
-#include "frame/StudioTypes.h"
-#include "platform/defaults/Defaults.h"
-#include "platform/defaults/fake/MemoryDefaults.h"
 #include "scripts/ScriptViews.h"
-#include "support/QmlWarnings.h"
+#include "support/GuiTestMain.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
-    qputenv("QUILLMAR_TEST", "1");
-    quillmar::platform::installDefaults(std::make_shared<quillmar::platform::MemoryDefaults>());
-    QGuiApplication app(argc, argv);
-    quillmar::frame::registerStudioTypes();
+static void registerViews() {
     quillmar::scripts::registerScriptViews();
-    ::testing::InitGoogleTest(&argc, argv);
-    quillmar::test::installQmlWarnings();
-    return RUN_ALL_TESTS();
+}
+
+int main(int argc, char** argv) {
+    return quillmar::test::runGuiTests(argc, argv, {.views = registerViews, .style = "Basic"});
 }

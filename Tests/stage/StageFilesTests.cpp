@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -24,11 +23,13 @@
 #include "stage/SongJson.h"
 #include "stage/Studio.h"
 #include "StageFixture.h"
+#include "support/EventLoop.h"
 
 namespace quillmar::stage::testing {
 namespace {
 
 using document::StudioAction3;
+using quillmar::testing::waitFor;
 namespace fs = std::filesystem;
 
 class StageFiles : public StageTest {
@@ -46,16 +47,6 @@ protected:
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
     }
     static Song stored(const fs::path& file) { return read(contents(file)); }
-
-    static bool waitFor(const std::function<bool()>& done, int ms) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > ms) return false;
-            QTest::qWait(10);
-        }
-        return true;
-    }
 
     // A rock song told apart by its title, with one note.
     static Song titled(std::string title, Genre genre = Genre::rock) {

@@ -1,29 +1,16 @@
-#include <QGuiApplication>
+// The string boards, offscreen, their accessible tree read in process.
 #include <QtQml/QQmlExtensionPlugin>
-#include <gtest/gtest.h>
 
-#include <memory>
-
-#include "platform/defaults/Defaults.h"
-#include "platform/defaults/fake/MemoryDefaults.h"
-#include "frame/StudioTypes.h"
 #include "strings/StringBoardView3.h"
-#include "support/QmlWarnings.h"
+#include "support/GuiTestMain.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
 
-// The boards are drawn without a display and by the software renderer, so every machine draws the same.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QSG_RHI_BACKEND", "");
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    quillmar::platform::installDefaults(std::make_shared<quillmar::platform::MemoryDefaults>());
-    QGuiApplication app(argc, argv);
-    quillmar::frame::registerStudioTypes();
+static void registerViews() {
     quillmar::strings::registerStringViews();
-    ::testing::InitGoogleTest(&argc, argv);
-    quillmar::test::installQmlWarnings();
-    return RUN_ALL_TESTS();
+}
+
+int main(int argc, char** argv) {
+    return quillmar::test::runGuiTests(argc, argv, {.views = registerViews, .accessible = true});
 }

@@ -1,46 +1,19 @@
 #pragma once
 
-// The views the practice panel shows and hosts (instruments, string boards, the performance rack, the
-// score-script panel), registered and imported as the program does for a test program of the practice
-// panel alone. Include it in the program's main only: the plugin imports must stand once.
+// The views the practice panel shows and hosts: the performance desk's and the learning views,
+// registered and imported as the program does for a test program of the practice panel alone. Include it
+// in the program's main only: the plugin imports must stand once.
 
-#include <QtQml/QQmlExtensionPlugin>
-
-#include <memory>
-
-#include "frame/StudioTypes.h"
-#include "instruments/InstrumentViews3.h"
 #include "learning/PracticePanel3.h"
-#include "performance/ClassicViews3.h"
-#include "performance/RackModel3.h"
-#include "platform/defaults/Defaults.h"
-#include "platform/defaults/fake/MemoryDefaults.h"
-#include "scripts/ScriptViews.h"
-#include "strings/StringBoardView3.h"
+#include "support/PerformanceViews.h"
 
-Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_StringsPlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_InstrumentsPlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_PerformancePlugin)
-Q_IMPORT_QML_PLUGIN(Quillmar_ScriptsPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_LearningPlugin)
 
 namespace quillmar::test {
 
-// Settings in memory; call it before the application object is made.
-inline void installPracticeDefaults() {
-    platform::installDefaults(std::make_shared<platform::MemoryDefaults>());
-}
-
 // Call it once the application object exists.
 inline void registerPracticeViews() {
-    frame::registerStudioTypes();
-    strings::registerStringViews();
-    instrument::registerInstrumentViews();
-    performance::registerPerformanceViews();
-    performance::registerClassicViews();
-    scripts::registerScriptViews();
+    registerPerformanceDeskViews();
     learning::registerLearningViews();
 }
 

@@ -27,20 +27,13 @@
 #include "platform/audio/fake/FakeInput.h"
 #include "routing/LoopPresets3.h"
 #include "routing/LoopSession3.h"
+#include "support/EventLoop.h"
 #include "support/Tools.h"
 
 namespace quillmar::test {
 
-template <class P>
-bool waitFor(P done, int ms = 5'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+// The programs over the graph wait on it by this name.
+using quillmar::testing::waitFor;
 
 // A route driver that does nothing, so app playback routes start and stop at once.
 class NullDriver final : public appaudio::AppPlaybackDriver3 {

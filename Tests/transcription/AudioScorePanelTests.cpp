@@ -14,6 +14,7 @@
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
 #include "support/CommaLocale.h"
+#include "support/EventLoop.h"
 #include "transcription/AudioScorePanel3.h"
 #include "transcription/Support.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 using testing::Language;
 using testing::note;
-using testing::settleUntil;
+using quillmar::testing::waitFor;
 using testing::Recording;
 using testing::tone;
 using testing::wav;
@@ -114,7 +115,7 @@ struct PanelTest : ::testing::Test {
     }
     AudioScorePanel3& reviewing() {
         open().appear();
-        EXPECT_TRUE(settleUntil([&] { return !panel->loading(); }));
+        EXPECT_TRUE(waitFor([&] { return !panel->loading(); }));
         return *panel;
     }
 };
@@ -123,7 +124,7 @@ TEST_F(PanelTest, DetectionFillsTheReview) {
     AudioScorePanel3& p = open();
     EXPECT_TRUE(p.loading());  // Detecting
     p.appear();
-    ASSERT_TRUE(settleUntil([&] { return !p.loading(); }));
+    ASSERT_TRUE(waitFor([&] { return !p.loading(); }));
     EXPECT_EQ(p.review().detected, detected);  // Reviewing
     EXPECT_EQ(p.review().events, detected);
     EXPECT_EQ(p.review().index, 0);
@@ -145,7 +146,7 @@ TEST_F(PanelTest, DetectionFailuresShowTheirMessageAndACancellationNothing) {
         detect = c.detect;
         AudioScorePanel3& p = open();
         p.appear();
-        ASSERT_TRUE(settleUntil([&] { return !p.loading(); }));
+        ASSERT_TRUE(waitFor([&] { return !p.loading(); }));
         EXPECT_EQ(p.error(), c.shown);  // Failed
         EXPECT_EQ(p.count(), 0);
         EXPECT_FALSE(p.canAdd());
@@ -206,7 +207,7 @@ TEST_F(PanelTest, PressingTheRunningButtonStopsAndTheOtherSwitches) {
     p.play(true);
     EXPECT_EQ(p.playing(), std::optional<bool>(true));
     EXPECT_TRUE(runs.all[1]->stopped);
-    ASSERT_TRUE(settleUntil([&] { return runs.all.size() == 3; }));
+    ASSERT_TRUE(waitFor([&] { return runs.all.size() == 3; }));
     EXPECT_EQ(runs.all[2]->data.view(), "RIFF notes");
     EXPECT_EQ(runs.all[2]->from, 0);
     EXPECT_NEAR(runs.all[2]->length, 15, 1e-9);  // 0 … 15 s for the first note at 0.2 s
@@ -220,7 +221,7 @@ TEST_F(PanelTest, StaleReportsChangeNothing) {
     first->ready(std::string("Output not ready"));
     EXPECT_TRUE(p.error().empty());
     EXPECT_EQ(p.playing(), std::optional<bool>(true));
-    ASSERT_TRUE(settleUntil([&] { return runs.all.size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return runs.all.size() == 2; }));
 
     // A render finishing after stop() plays nothing.
     Gate<int> gate;
@@ -258,7 +259,7 @@ TEST_F(PanelTest, PlayerAndRenderFailuresShowTheMessageAndStop) {
     };
     p.play(true);
     EXPECT_TRUE(p.error().empty());  // a preview start clears the message
-    ASSERT_TRUE(settleUntil([&] { return !p.error().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !p.error().empty(); }));
     EXPECT_EQ(p.error(), "Start the selection closer to the first note.");
     EXPECT_FALSE(p.playing().has_value());
     EXPECT_EQ(p.review().events, detected);

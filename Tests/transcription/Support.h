@@ -25,17 +25,6 @@ inline AudioTranscription3::Event note(double start, double duration, int pitch,
     return AudioTranscription3::Event{start, duration, pitch, 90, confidence};
 }
 
-// Runs the main thread's events until `done` holds or `ms` pass.
-inline bool settleUntil(const std::function<bool()>& done, int ms = 5000) {
-    for (int waited = 0; waited < ms; waited += 5) {
-        QCoreApplication::processEvents();
-        if (done()) return true;
-        QTest::qWait(5);
-    }
-    QCoreApplication::processEvents();
-    return done();
-}
-
 inline double hz(double midi) { return 440 * std::pow(2.0, (midi - 69) / 12); }
 
 inline std::vector<float> tone(double frequency, double seconds, double rate, float amplitude = 0.5f) {

@@ -10,6 +10,7 @@
 #include "devices/Playback3.h"
 #include "platform/audio/AudioPlayer.h"
 #include "stage/StageFixture.h"
+#include "support/EventLoop.h"
 #include "transcription/Support.h"
 #include "transcription/Transcribe.h"
 
@@ -17,7 +18,7 @@ namespace quillmar::transcription {
 namespace {
 
 using stage::testing::StageTest;
-using testing::settleUntil;
+using quillmar::testing::waitFor;
 
 Note piano(std::int64_t n, std::int64_t s, std::int64_t d, std::int64_t t = 0) {
     Note note;
@@ -64,7 +65,7 @@ struct TranscribeTest : StageTest {
     // Runs one analysis through `decode` and waits for its result.
     void analyze(Transcribe& t) {
         t.analyze();
-        ASSERT_TRUE(settleUntil([&] { return !studio->busy(); }));
+        ASSERT_TRUE(waitFor([&] { return !studio->busy(); }));
     }
     Transcribe::Services returning(std::vector<float> samples) {
         Transcribe::Services s;
@@ -138,7 +139,7 @@ TEST_F(TranscribeTest, OnlyTheLatestAnalysisIsApplied) {
 
         if (newerFirst) {
             decoder.finish("newer", a440(0.5));
-            ASSERT_TRUE(settleUntil([&] { return !studio->busy(); }));
+            ASSERT_TRUE(waitFor([&] { return !studio->busy(); }));
             decoder.finish("older", a440(2));
             QTest::qWait(50);
             QCoreApplication::processEvents();
@@ -149,7 +150,7 @@ TEST_F(TranscribeTest, OnlyTheLatestAnalysisIsApplied) {
             EXPECT_TRUE(studio->busy()) << "busy ends with the latest run";
             EXPECT_TRUE(studio->analysis().empty());
             decoder.finish("newer", a440(0.5));
-            ASSERT_TRUE(settleUntil([&] { return !studio->busy(); }));
+            ASSERT_TRUE(waitFor([&] { return !studio->busy(); }));
         }
         EXPECT_EQ(t.target(), 0) << newerFirst;
         EXPECT_EQ(studio->span(), 4) << newerFirst;

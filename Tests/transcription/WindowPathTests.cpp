@@ -9,6 +9,7 @@
 #include "desk/fake/FakeDeskServices3.h"
 #include "platform/media/Media.h"
 #include "stage/StageFixture.h"
+#include "support/EventLoop.h"
 #include "transcription/AudioScorePanel3.h"
 #include "transcription/Melody.h"
 #include "transcription/Support.h"
@@ -20,7 +21,7 @@ namespace {
 using quillmar::testing::mustRun;
 using quillmar::testing::readAll;
 using quillmar::testing::TempFolder;
-using testing::settleUntil;
+using quillmar::testing::waitFor;
 
 // What the notes say, whatever their ids.
 struct Heard {
@@ -60,7 +61,7 @@ TEST_F(WindowPath, StagePanelGivesTheCommandLinesNotes) {
     Transcribe t(*studio);
     studio->setInput(audio);
     t.analyze();
-    ASSERT_TRUE(settleUntil([&] { return !studio->busy(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return !studio->busy(); }, 20000));
     EXPECT_EQ(heard(studio->analysis()), heard(commandLine(audio)));
     EXPECT_TRUE(studio->alert().empty());
 }
@@ -125,7 +126,7 @@ TEST_F(ReviewPath, ReviewPanelFinishesWithTheCommandLinesNotesWhenItsViewIsMadeA
     panel.appear();
     panel.disappear();
     panel.appear();
-    ASSERT_TRUE(settleUntil([&] { return !panel.loading(); }, 20000)) << "the detection never lands";
+    ASSERT_TRUE(waitFor([&] { return !panel.loading(); }, 20000)) << "the detection never lands";
     EXPECT_TRUE(panel.error().empty()) << panel.error();
 
     const std::vector<Note> cli = commandLine(audio);
@@ -180,7 +181,7 @@ TEST_F(ReviewPath, CancelStopsTheDetection) {
     panel.appear();
     panel.cancel();
     EXPECT_EQ(dismissed, 1);
-    ASSERT_TRUE(settleUntil([&] { return outcome != 0; }, 20000));
+    ASSERT_TRUE(waitFor([&] { return outcome != 0; }, 20000));
     EXPECT_EQ(outcome, 2);
     QTest::qWait(50);
     QCoreApplication::processEvents();

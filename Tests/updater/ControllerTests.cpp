@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <atomic>
 #include <thread>
@@ -10,6 +8,7 @@
 #include "UpdaterEnv.h"
 #include "core/Files3.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "support/EventLoop.h"
 #include "updater/MacInstall3.h"
 #include "updater/MacUpdates3.h"
 
@@ -22,25 +21,9 @@ using Phase = MacUpdates3::Phase;
 
 namespace {
 
-void spin(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-}
-
-// Runs the event loop until the condition holds, at most five seconds.
-bool spinUntil(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return done();
-}
+using namespace std::chrono_literals;
+using quillmar::testing::spin;
+using quillmar::testing::waitFor;
 
 class Controller : public UpdaterEnv {
 public:
@@ -156,19 +139,19 @@ TEST_F(Controller, ObservationChecksTenSecondsInAndThenWhenDue) {
     UpdateObservation3* observation = u->observe(owner);
     int finished = 0;
     QObject::connect(observation, &UpdateObservation3::finished, [&] { ++finished; });
-    spin(100);
+    spin({}, 100ms);
     EXPECT_EQ(queries, 0) << "not before the first wait";
-    EXPECT_TRUE(spinUntil([&] { return queries == 1; }));
+    EXPECT_TRUE(waitFor([&] { return queries == 1; }));
     u->settle();
     EXPECT_EQ(u->phase(), Phase::current);
     now += 23 * 3600;
-    spin(60);
+    spin({}, 60ms);
     EXPECT_EQ(queries, 1) << "23 hours later nothing happens";
     now += 3600;
-    EXPECT_TRUE(spinUntil([&] { return queries == 2; })) << "24 hours later a check runs";
+    EXPECT_TRUE(waitFor([&] { return queries == 2; })) << "24 hours later a check runs";
     u->settle();
     now -= 10 * 86'400;
-    EXPECT_TRUE(spinUntil([&] { return queries == 3; })) << "a last check in the future counts as due";
+    EXPECT_TRUE(waitFor([&] { return queries == 3; })) << "a last check in the future counts as due";
     EXPECT_EQ(u->observers(), 1);
     delete owner;
     EXPECT_EQ(finished, 1);
@@ -178,7 +161,7 @@ TEST_F(Controller, ObservationChecksTenSecondsInAndThenWhenDue) {
     auto dev = make();
     const int before = queries;
     dev->observe(dev.get());
-    spin(100);
+    spin({}, 100ms);
     EXPECT_EQ(queries, before) << "a development build does not check on its own";
 }
 
@@ -220,7 +203,7 @@ TEST_F(Controller, DownloadToReadyAndTheAutomaticDownloadRules) {
     fs::remove_all(offer.second.cache().parent_path());
     holdDownload = true;
     u->check(false);
-    spin(50);
+    spin({}, 50ms);
     EXPECT_EQ(u->phase(), Phase::downloading);
     u->setAutoDownload(false);
     EXPECT_EQ(u->phase(), Phase::available);

@@ -16,9 +16,6 @@
 #include "companion/SessionQuitGuard3.h"
 #include "core/HostTime.h"
 #include "desk/Desk3.h"
-#include "desk/fake/FakeDeskServices3.h"
-#include "document/Opus.h"
-#include "document/Vault3.h"
 #include "frame/AudioTermination3.h"
 #include "frame/StudioLanguage.h"
 #include "frame_gui/Scene.h"
@@ -26,6 +23,7 @@
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "routing/LoopSession3.h"
 #include "routing/fake/FakeLoopPermission3.h"
+#include "support/ProjectDesk.h"
 #include "support/RoutingGraph.h"
 #include "support/Screens.h"
 #include "support/Tools.h"
@@ -51,11 +49,8 @@ QQuickItem* findShown(QQuickItem* item, const QString& name) {
 struct Takes : ::testing::Test, test::CaptureRoutingGraph {
     platform::MemoryDefaults prefs;
     TempFolder files;
-    desk::testing::FakeDeskServices3 fakes;
-    TempFolder vaultFolder;
-    std::shared_ptr<document::Vault3> vault =
-        std::make_shared<document::Vault3>(vaultFolder.path(), document::Vault3::studioByteLimit);
-    std::shared_ptr<desk::Desk3> desk;
+    test::ProjectDesk project;
+    std::shared_ptr<desk::Desk3>& desk = project.desk;
     std::unique_ptr<LoopSession3> session;
     std::unique_ptr<Scene> scene;
 
@@ -66,11 +61,7 @@ struct Takes : ::testing::Test, test::CaptureRoutingGraph {
         // A playing app whose two sides feed the one bus.
         liveApp("org.example.Player", "Player");
 
-        desk = desk::Desk3::make(vault, fakes.services());
-        document::Opus twelve;
-        twelve.bars.set(std::vector<document::Bar3>(12));
-        desk->install(twelve.checked(), document::StudioAction3::project);
-        ASSERT_EQ(desk->error(), "");
+        ASSERT_NO_FATAL_FAILURE(project.install());
         session = std::make_unique<LoopSession3>(prefs, leases);
         session->setPermission(std::make_unique<FakeLoopPermission3>());
     }

@@ -1,10 +1,8 @@
-#include <QGuiApplication>
+// The workspace's views, offscreen.
 #include <QtQml/QQmlExtensionPlugin>
-#include <gtest/gtest.h>
 
 #include "audiokit/AudioKitViews.h"
-#include "frame/StudioTypes.h"
-#include "support/QmlWarnings.h"
+#include "support/GuiTestMain.h"
 #include "workspace/WorkspaceViews.h"
 
 Q_IMPORT_QML_PLUGIN(Quillmar_FramePlugin)
@@ -12,17 +10,10 @@ Q_IMPORT_QML_PLUGIN(Quillmar_AudioKitPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WorkspacePlugin)
 
-// The workspace drawn without a display and by the software renderer, so every machine draws the same.
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    qputenv("QSG_RHI_BACKEND", "");
-    QGuiApplication app(argc, argv);
-    quillmar::frame::registerStudioTypes();
+static void registerViews() {
     quillmar::workspace::registerWorkspaceViews();
     // The source picker is the kit's: the workspace hosts it by name like the views it does not link.
     quillmar::audiokit::registerAudioKitViews();
-    ::testing::InitGoogleTest(&argc, argv);
-    quillmar::test::installQmlWarnings();
-    return RUN_ALL_TESTS();
 }
+
+int main(int argc, char** argv) { return quillmar::test::runGuiTests(argc, argv, {.views = registerViews}); }
