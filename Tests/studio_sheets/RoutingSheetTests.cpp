@@ -21,6 +21,7 @@
 #include "routing/LoopSession3.h"
 #include "support/QmlWarnings.h"
 #include "support/RoutingGraph.h"
+#include "support/Screens.h"
 #include "support/StudioWindow.h"
 
 using namespace quillmar;
@@ -175,4 +176,28 @@ TEST_F(RoutingSheet, TakesHeldThereRefuseTheQuitWithoutAnAlertAndHoldTheSheet) {
     EXPECT_FALSE(find("EmbeddedAudio3"));
     EXPECT_TRUE(find("CapturePanel3"));
     EXPECT_EQ(quitting.count(), 0);
+}
+
+// The routing sheet holding a take, in both languages over a dark and a light skin: shown with the
+// take row and worded in the language of the moment; the pictures go to <build>/screens.
+TEST_F(RoutingSheet, Screenshots) {
+    LoopSession3* session = openRouting();
+    ASSERT_TRUE(session);
+    ASSERT_NO_FATAL_FAILURE(record(*session));
+    for (bool english : {false, true}) {
+        for (const char* skin : {"classic", "rose"}) {
+            frame::StudioLanguage::shared().setEnglish(english);
+            view->setSkin(QString::fromLatin1(skin));
+            settle(400);
+            QQuickItem* sheet = find("embeddedAudio");
+            ASSERT_TRUE(sheet);
+            const QString clear = english ? QStringLiteral("Clear") : QStringLiteral("清除");
+            QQuickItem* button = find("audio.clear");
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->property("text").toString(), clear) << skin;
+            const QImage image = window->grabWindow();
+            EXPECT_GT(quillmar::testing::colours(image), 20);
+            quillmar::testing::save(image, QStringLiteral("routing-sheet-%1-%2").arg(english ? "en" : "zh", skin));
+        }
+    }
 }

@@ -29,9 +29,10 @@ Rectangle {
                                                || routingSheet.item.item.dismissible !== false
     readonly property bool canDismiss: (panel ? panel.canDismiss : true) && routingDismissible
 
-    implicitWidth: 550
+    // The routing sheet takes the embedded workspace's own width.
+    implicitWidth: routingShown ? 880 : 550
     implicitHeight: 575
-    width: Math.min(Math.max(implicitWidth, 0), 660)
+    width: Math.min(Math.max(implicitWidth, 0), routingShown ? 880 : 660)
     color: Skin.skin === "classic" ? Qt.rgba(23 / 255, 23 / 255, 23 / 255, 1) : Skin.panel
     readonly property color secondary: Skin.isLight ? "#6b6b70" : "#a8a8ad"
     readonly property color statusInk: Skin.isLight ? Qt.rgba(20 / 255, 105 / 255, 76 / 255, 1)
@@ -628,6 +629,7 @@ Rectangle {
         anchors.fill: parent
         visible: sheet.panel && sheet.panel.routing
         color: sheet.color
+        clip: true
         Loader {
             id: routingSheet
             anchors.fill: parent
