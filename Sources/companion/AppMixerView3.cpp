@@ -376,7 +376,7 @@ void registerCompanionViews() {
                                        {{"session", "QtObject"}, {"desk", "QtObject"}, {"receiver", "string"}, {"bus", "string"}});
     frame::ViewRegistry3::shared().add(QStringLiteral("EmbeddedAudio3"),
                                        QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Companion/EmbeddedAudio3.qml")),
-                                       {{"desk", "QtObject"}, {"accept", "var"}, {"close", "var"}});
+                                       {{"desk", "QtObject"}, {"accept", "var"}, {"close", "var"}, {"audioTermination3", "QtObject"}});
 }
 
 }  // namespace quillmar::companion

@@ -14,7 +14,7 @@ void registerRecordingViews() {
     registry.add(QStringLiteral("InsertPanel3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Recording/InsertPanel3.qml")),
                  {{"desk", "QtObject"}, {"view", "QtObject"}});
     registry.add(QStringLiteral("CapturePanel3"), QUrl(QStringLiteral("qrc:/qt/qml/Quillmar/Recording/CapturePanel3.qml")),
-                 {{"desk", "QtObject"}, {"panel", "QtObject"}, {"view", "var"}});
+                 {{"desk", "QtObject"}, {"panel", "QtObject"}, {"view", "var"}, {"audioTermination3", "QtObject"}});
 }
 
 QObject* RecordingViews::capture(QObject* desk, QObject* owner) const {

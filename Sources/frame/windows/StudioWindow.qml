@@ -157,8 +157,12 @@ SkinnedWindow3 {
         sequence: "Ctrl+,"
         onActivated: window.app.openSettings()
     }
+    // Quitting is asked of the guard even while a modal sheet is open (a window shortcut would be held
+    // back by it); only the active window takes the keys, so several windows never share them.
     Shortcut {
         sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        enabled: window.active
         onActivated: window.app.termination.requestQuit()
     }
 

@@ -15,16 +15,24 @@ Rectangle {
     property QtObject panel: desk ? RecordingViews.capture(desk, sheet) : null
     // The window's view, whose `phase` (0 active, 1 inactive, 2 background) is the shell's scene phase.
     property var view: null
+    // The studio's quit guard, handed on to the routing sheet.
+    property QtObject audioTermination3: null
     readonly property bool english: StudioLanguage.english
     function t(zh, en) { return english ? en : zh }
     // Asked to close: the host removes the sheet.
     signal dismissed()
-    // While false the host's own dismissal (Escape on the sheet) does nothing; Cancel still asks.
-    readonly property bool canDismiss: panel ? panel.canDismiss : true
+    // While false the host's own dismissal (Escape on the sheet) does nothing; Cancel still asks. An open
+    // routing sheet that is busy or holds takes holds the whole sheet too.
+    readonly property bool routingShown: panel ? panel.routing : false
+    readonly property bool routingDismissible: !routingShown || !routingSheet.item
+                                               || routingSheet.item.item === null
+                                               || routingSheet.item.item.dismissible !== false
+    readonly property bool canDismiss: (panel ? panel.canDismiss : true) && routingDismissible
 
-    implicitWidth: 550
+    // The routing sheet takes the embedded workspace's own width.
+    implicitWidth: routingShown ? 880 : 550
     implicitHeight: 575
-    width: Math.min(Math.max(implicitWidth, 0), 660)
+    width: Math.min(Math.max(implicitWidth, 0), routingShown ? 880 : 660)
     color: Skin.skin === "classic" ? Qt.rgba(23 / 255, 23 / 255, 23 / 255, 1) : Skin.panel
     readonly property color secondary: Skin.isLight ? "#6b6b70" : "#a8a8ad"
     readonly property color statusInk: Skin.isLight ? Qt.rgba(20 / 255, 105 / 255, 76 / 255, 1)
@@ -42,7 +50,15 @@ Rectangle {
         ignoreUnknownSignals: true
         function onPhaseChanged() { if (sheet.panel && sheet.view) sheet.panel.setPhase(sheet.view.phase) }
     }
-    Keys.onEscapePressed: if (panel) panel.requestDismiss()
+    // Escape over the routing sheet closes only that sheet, and only while nothing there would be lost.
+    Keys.onEscapePressed: {
+        if (!panel) return
+        if (routingShown) {
+            if (routingDismissible) panel.routing = false
+        } else {
+            panel.requestDismiss()
+        }
+    }
     focus: true
 
     // The record button face shared by both pages.
@@ -613,7 +629,9 @@ Rectangle {
         anchors.fill: parent
         visible: sheet.panel && sheet.panel.routing
         color: sheet.color
+        clip: true
         Loader {
+            id: routingSheet
             anchors.fill: parent
             active: parent.visible
             sourceComponent: RegisteredView3 {
@@ -621,6 +639,7 @@ Rectangle {
                 name: "EmbeddedAudio3"
                 properties: ({
                     desk: sheet.desk,
+                    audioTermination3: sheet.audioTermination3,
                     accept: function() { sheet.dismissed() },
                     close: function() { if (sheet.panel) sheet.panel.routing = false }
                 })

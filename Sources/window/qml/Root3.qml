@@ -8,7 +8,7 @@ import Quillmar.Studio
 import Quillmar.Shell
 
 Item {
-    id: root
+    id: windowContent
     required property Studio studio
     property AudioTermination3 audioTermination3: null
     readonly property WindowRoot3 model: model
@@ -16,8 +16,8 @@ Item {
 
     WindowRoot3 {
         id: model
-        studio: root.studio
-        window: root.Window.window
+        studio: windowContent.studio
+        window: windowContent.Window.window
     }
 
     Component.onCompleted: model.appeared()
@@ -29,20 +29,21 @@ Item {
         kind: "navigation"
 
         Arrival3 {
-            width: root.width
-            height: root.height
+            width: windowContent.width
+            height: windowContent.height
             shown: model.producing
             Loader {
                 anchors.fill: parent
                 active: model.producing
                 sourceComponent: StudioView3 {
                     root: model
+                    audioTermination3: windowContent.audioTermination3
                 }
             }
         }
         Arrival3 {
-            width: root.width
-            height: root.height
+            width: windowContent.width
+            height: windowContent.height
             shown: !model.producing
             Loader {
                 anchors.fill: parent
@@ -63,7 +64,7 @@ Item {
                         id: rack
                         anchors.fill: parent
                         name: "Rack"
-                        properties: ({ studio: root.studio })
+                        properties: ({ studio: windowContent.studio })
                         // Leaving the window releases the stage's held notes and keys; the desk reads
                         // the window's phase (0 active, 1 inactive, 2 background).
                         function passPhase() {

@@ -15,6 +15,8 @@ import Quillmar.Desk
 Item {
     id: screen
     required property WindowRoot3 root
+    // The studio's quit guard, for the sheets that hold what a quit must not lose.
+    property AudioTermination3 audioTermination3: null
     readonly property StudioViewModel3 view: view
     readonly property var desk: view.desk
     readonly property bool en: root.studio ? root.studio.enMode : StudioLanguage.english
@@ -373,6 +375,8 @@ Item {
                                rigCompare: ["desk", "view"] }[modal.kind] || []
                 const out = {}
                 for (const k of keys) out[k] = all[k]
+                // The recording sheet's routing sheet puts its session under the studio's guard.
+                if (modal.kind === "capture") out.audioTermination3 = screen.audioTermination3
                 return out
             }
             implicitWidth: panel.implicitWidth
