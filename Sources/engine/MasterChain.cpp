@@ -39,7 +39,8 @@ const Master3& checked(const Master3& master, std::span<float> left, std::span<f
 MasterStream::MasterStream(const Master3& master, std::span<float> left, std::span<float> right)
     : left_(left),
       right_(right),
-      eq_(checked(master, left, right).lowDB, master.midDB, master.highDB, sampleRate) {
+      eq_(checked(master, left, right).lowDB, master.midDB, master.highDB, sampleRate),
+      loudness_(left.size()) {
     gain_ = std::pow(10.0, master.gainDB / 20);
     threshold_ = std::pow(10.0, master.threshold / 20);
     exponent_ = 1 / master.ratio - 1;
@@ -104,6 +105,17 @@ void MasterStream::limitTo(std::int64_t end, const std::stop_token& stop) {
     limited_ = std::max(limited_, end);
 }
 
+std::size_t MasterStream::final() const noexcept {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(limited_ - delay, 0, static_cast<std::int64_t>(left_.size())));
+}
+
+void MasterStream::measure(std::size_t upto, const std::stop_token& stop) {
+    const DenormalGuard flushDenormals;
+    const std::size_t from = loudness_.frames();
+    if (upto <= from) return;
+    loudness_.add(left_.subspan(from, upto - from), right_.subspan(from, upto - from), stop);
+}
+
 Mastered MasterStream::close(const Fanout& fanout, const std::function<void(double)>& progress,
                              const std::stop_token& stop) {
     const DenormalGuard flushDenormals;
@@ -121,7 +133,8 @@ Mastered MasterStream::close(const Fanout& fanout, const std::function<void(doub
     double lufs = 0;
     const auto job = [&](std::size_t i) {
         if (i == 0) {
-            lufs = Meter3::integrated(left_, right_, stop);
+            measure(n, stop);
+            lufs = loudness_.lufs();
             return;
         }
         const std::size_t k = (i - 1) % pieces;

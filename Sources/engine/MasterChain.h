@@ -9,6 +9,7 @@
 
 #include "core/Master3.h"
 #include "engine/Equalizer3.h"
+#include "engine/Meter3.h"
 
 namespace quillmar::engine {
 
@@ -42,6 +43,11 @@ public:
 
     // Masters the frames up to `ready`, which the mix will not touch again.
     void advance(std::size_t ready, const std::stop_token& stop);
+    // The frames the chain will not touch again: `measure` may read them beside `advance`.
+    std::size_t final() const noexcept;
+    // Measures the loudness of the frames up to `upto` (at most `final()` when the call began) that it
+    // has not yet; safe beside `advance`, never beside another `measure` or `close`.
+    void measure(std::size_t upto, const std::stop_token& stop);
     // Masters the rest and measures. `fanout` may be empty (all on this thread).
     Mastered close(const Fanout& fanout, const std::function<void(double)>& progress, const std::stop_token& stop);
 
@@ -69,6 +75,7 @@ private:
     double sum_ = static_cast<double>(lookAhead);
     double gainNow_ = 1;
     std::int64_t limited_ = 0;  // the limiter's next step
+    Meter3::Loudness loudness_;
 };
 
 }  // namespace quillmar::engine

@@ -117,46 +117,55 @@ float Meter3::truePeak(std::span<const float> samples, std::size_t from, std::si
 
 double Meter3::integrated(std::span<const float> left, std::span<const float> right, std::stop_token stop) {
     const DenormalGuard flushDenormals;
-    Biquad3 shelf;
-    shelf.b0 = 1.5308412300503478;
-    shelf.b1 = -2.6509799951547297;
-    shelf.b2 = 1.169079079921587;
-    shelf.a1 = -1.6636551132560204;
-    shelf.a2 = 0.7125954280732254;
-    Biquad3 highPass;
-    highPass.b0 = 1;
-    highPass.b1 = -2;
-    highPass.b2 = 1;
-    highPass.a1 = -1.989169673629796;
-    highPass.a2 = 0.9891990357870393;
-
     const std::size_t n = std::min(left.size(), right.size());
-    std::vector<double> blocks;
-    blocks.reserve(n / subBlock + 1);
-    double recent[4] = {0, 0, 0, 0};  // completed sub-blocks, slot = completion count mod 4
-    std::size_t completed = 0;
-    double current = 0;
-    double total = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    Loudness loudness(n);
+    loudness.add(left.first(n), right.first(n), stop);
+    return loudness.lufs();
+}
+
+Meter3::Loudness::Loudness(std::size_t frames) {
+    blocks_.reserve(frames / subBlock + 1);
+    shelf_.b0 = 1.5308412300503478;
+    shelf_.b1 = -2.6509799951547297;
+    shelf_.b2 = 1.169079079921587;
+    shelf_.a1 = -1.6636551132560204;
+    shelf_.a2 = 0.7125954280732254;
+    highPass_.b0 = 1;
+    highPass_.b1 = -2;
+    highPass_.b2 = 1;
+    highPass_.a1 = -1.989169673629796;
+    highPass_.a2 = 0.9891990357870393;
+}
+
+void Meter3::Loudness::add(std::span<const float> left, std::span<const float> right, const std::stop_token& stop) {
+    if (left.size() != right.size()) throw Failure::invalid();
+    for (std::size_t k = 0; k < left.size(); ++k) {
+        const std::size_t i = n_ + k;
         if (i % cancelEvery == 0) checkCancel(stop);
-        double l = left[i];
-        double r = right[i];
-        shelf.run(l, r);
-        highPass.run(l, r);
+        double l = left[k];
+        double r = right[k];
+        shelf_.run(l, r);
+        highPass_.run(l, r);
         const double power = l * l + r * r;
-        current += power;
-        total += power;
+        current_ += power;
+        total_ += power;
         if ((i + 1) % subBlock == 0) {
-            recent[completed % 4] = current;
-            ++completed;
-            current = 0;
-            if (completed >= 4)
-                blocks.push_back((recent[completed % 4] + recent[(completed + 1) % 4] + recent[(completed + 2) % 4] +
-                                  recent[(completed + 3) % 4]) /
-                                 static_cast<double>(gatingBlock));
+            recent_[completed_ % 4] = current_;
+            ++completed_;
+            current_ = 0;
+            if (completed_ >= 4)
+                blocks_.push_back((recent_[completed_ % 4] + recent_[(completed_ + 1) % 4] +
+                                   recent_[(completed_ + 2) % 4] + recent_[(completed_ + 3) % 4]) /
+                                  static_cast<double>(gatingBlock));
         }
     }
-    if (n < gatingBlock) blocks.assign(1, n == 0 ? 0.0 : total / static_cast<double>(n));
+    n_ += left.size();
+}
+
+double Meter3::Loudness::lufs() const {
+    const std::size_t n = n_;
+    const std::vector<double> whole(1, n == 0 ? 0.0 : total_ / static_cast<double>(n));
+    const std::vector<double>& blocks = n < gatingBlock ? whole : blocks_;
 
     double sum = 0;
     std::size_t kept = 0;

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <span>
 #include <stop_token>
+#include <vector>
+
+#include "engine/Biquad3.h"
 
 namespace quillmar::engine {
 
@@ -27,6 +31,28 @@ struct Meter3 {
     // Gated integrated loudness in LUFS of a 44.1 kHz stereo signal, −160 when nothing passes the absolute
     // gate. Both channels must have the same length. Throws `Failure::cancelled()` when `stop` is requested.
     static double integrated(std::span<const float> left, std::span<const float> right, std::stop_token stop = {});
+
+    // `integrated` taken in stretches, as a signal becomes final: the stretches added in order give what
+    // `integrated` gives on the whole, to the bit.
+    class Loudness {
+    public:
+        // `frames`: how many are to come, when known, so that adding them allocates nothing.
+        explicit Loudness(std::size_t frames = 0);
+        // The next frames; both channels the same length.
+        void add(std::span<const float> left, std::span<const float> right, const std::stop_token& stop = {});
+        std::size_t frames() const noexcept { return n_; }
+        double lufs() const;
+
+    private:
+        Biquad3 shelf_;
+        Biquad3 highPass_;
+        std::vector<double> blocks_;
+        double recent_[4] = {0, 0, 0, 0};  // completed sub-blocks, slot = completion count mod 4
+        std::size_t completed_ = 0;
+        double current_ = 0;
+        double total_ = 0;
+        std::size_t n_ = 0;
+    };
 };
 
 }  // namespace quillmar::engine

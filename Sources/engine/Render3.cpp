@@ -302,11 +302,11 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
         }
     } else {
         // Round r makes the voices of block r. Beside them the tracks with a rig or an equalizer run
-        // those on block r − 1, each side apart; one job adds the returns of the block whose returns are
+        // those on block r − 1, both sides in one pass; one job adds the returns of the block whose returns are
         // made and then mixes the block whose tracks are done, track by track, into the mix and a pair of
         // send buffers; the returns prepare the block mixed the round before; a convolution sums the
         // block before that in slices of bins and concludes the one before that; the master takes what
-        // the mix finished before the round. Every sum is made in the order of a render one block at a
+        // the mix finished before the round, and the loudness meter what the master finished before it. Every sum is made in the order of a render one block at a
         // time, on one thread, so the result is the same however many threads took part, and this thread
         // only hands out the rounds.
         const std::int64_t sides =
@@ -337,7 +337,7 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
         HallLane* const laneA = laneOf(&returnA);
         HallLane* const laneB = laneOf(&returnB);
         std::vector<std::function<void()>> jobs;
-        jobs.reserve(3 * channels.size() + 4 + convolving.size() * (slices + 1));
+        jobs.reserve(2 * channels.size() + 5 + convolving.size() * (slices + 1));
         const auto number = [](std::int64_t b) { return static_cast<std::uint64_t>(b); };
         const auto real = [&](std::int64_t b) { return b >= 0 && b < blocks; };
         for (std::int64_t r = 0; r < blocks + mixLag + returnLag; ++r) {
@@ -370,6 +370,8 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
                     for (const auto& lane : lanes) lane->mixed(mixing);
                 });
             if (finished > 0) jobs.emplace_back([&, upto = finished] { master.advance(upto, stop); });
+            // The loudness of what the master finished before the round, beside it, not all after the rounds.
+            if (master.final() > 0) jobs.emplace_back([&, upto = master.final()] { master.measure(upto, stop); });
             for (Return3* ret : convolving)
                 if (real(mixing - 2))
                     for (std::size_t k = 0; k < slices; ++k)
@@ -379,7 +381,7 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
             if (sides && real(r - 1))
                 for (const auto& channel : channels)
                     if (channel->staged())
-                        for (int lane : {0, 1}) jobs.emplace_back([=, c = channel.get()] { c->side(number(r - 1), lane); });
+                        jobs.emplace_back([=, c = channel.get()] { c->sides(number(r - 1)); });
             if (real(r))
                 for (const auto& channel : channels)
                     jobs.emplace_back([&, c = channel.get(), r] { c->sound(number(r), length(r)); });

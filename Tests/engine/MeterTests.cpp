@@ -8,6 +8,7 @@
 #include <fstream>
 #include <numbers>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -204,6 +205,37 @@ TEST(Meter3, TruePeakInPiecesIsTheWholePeak) {
     }
     EXPECT_THROW(Meter3::truePeak(x, 1, stride), Failure);
     EXPECT_EQ(Meter3::truePeak(x, stride * 6, stride * 7), 0.0f);
+}
+
+// Stretches that end inside a 100 ms sub-block, on its edge, or hold less than one, as a render hands
+// them over: the sum over stretches must be the whole signal's, to the bit.
+TEST(Meter3, LoudnessInStretchesIsTheWholeLoudness) {
+    std::mt19937 random(9);
+    std::normal_distribution<float> noise(0.0f, 0.1f);
+    for (const std::size_t frames : {std::size_t{3000}, std::size_t{17'639}, std::size_t{96'001}}) {
+        std::vector<float> l(frames), r(frames);
+        for (std::size_t i = 0; i < frames; ++i) {
+            // Loud and quiet halves, so that the relative gate drops some blocks.
+            const float level = (i / 22'050) % 2 ? 1.0f : 0.02f;
+            l[i] = level * noise(random);
+            r[i] = level * noise(random);
+        }
+        const double whole = Meter3::integrated(l, r);
+        for (const std::size_t stretch : {std::size_t{1}, std::size_t{2048}, std::size_t{4410}, std::size_t{4411}}) {
+            Meter3::Loudness loudness(frames);
+            for (std::size_t from = 0; from < frames; from += stretch) {
+                const std::size_t n = std::min(stretch, frames - from);
+                loudness.add(std::span(l).subspan(from, n), std::span(r).subspan(from, n));
+                loudness.add({}, {});
+            }
+            EXPECT_EQ(loudness.frames(), frames);
+            EXPECT_EQ(loudness.lufs(), whole) << frames << " " << stretch;
+        }
+    }
+    EXPECT_EQ(Meter3::Loudness().lufs(), -160);
+    Meter3::Loudness uneven;
+    EXPECT_THROW(uneven.add(std::vector<float>(4), std::vector<float>(3)), Failure);
+    EXPECT_EQ(uneven.frames(), 0u);
 }
 
 TEST(Meter3, TruePeakOfSimpleSignals) {
