@@ -139,27 +139,41 @@ Meter3::Loudness::Loudness(std::size_t frames) {
 
 void Meter3::Loudness::add(std::span<const float> left, std::span<const float> right, const std::stop_token& stop) {
     if (left.size() != right.size()) throw Failure::invalid();
-    for (std::size_t k = 0; k < left.size(); ++k) {
-        const std::size_t i = n_ + k;
+    // The filters and sums in locals, a sub-block's stretch at a time: the same operations in the same
+    // order as sample by sample, without the state going through memory on every sample.
+    Biquad3 shelf = shelf_;
+    Biquad3 highPass = highPass_;
+    double current = current_;
+    double total = total_;
+    std::size_t i = n_;
+    for (std::size_t k = 0; k < left.size();) {
+        const std::size_t edge = std::min({left.size() - k, subBlock - i % subBlock, cancelEvery - i % cancelEvery});
         if (i % cancelEvery == 0) checkCancel(stop);
-        double l = left[k];
-        double r = right[k];
-        shelf_.run(l, r);
-        highPass_.run(l, r);
-        const double power = l * l + r * r;
-        current_ += power;
-        total_ += power;
-        if ((i + 1) % subBlock == 0) {
-            recent_[completed_ % 4] = current_;
+        for (const std::size_t end = k + edge; k < end; ++k) {
+            double l = left[k];
+            double r = right[k];
+            shelf.run(l, r);
+            highPass.run(l, r);
+            const double power = l * l + r * r;
+            current += power;
+            total += power;
+        }
+        i += edge;
+        if (i % subBlock == 0) {
+            recent_[completed_ % 4] = current;
             ++completed_;
-            current_ = 0;
+            current = 0;
             if (completed_ >= 4)
                 blocks_.push_back((recent_[completed_ % 4] + recent_[(completed_ + 1) % 4] +
                                    recent_[(completed_ + 2) % 4] + recent_[(completed_ + 3) % 4]) /
                                   static_cast<double>(gatingBlock));
         }
     }
-    n_ += left.size();
+    shelf_ = shelf;
+    highPass_ = highPass;
+    current_ = current;
+    total_ = total;
+    n_ = i;
 }
 
 double Meter3::Loudness::lufs() const {

@@ -207,12 +207,60 @@ TEST(Meter3, TruePeakInPiecesIsTheWholePeak) {
     EXPECT_EQ(Meter3::truePeak(x, stride * 6, stride * 7), 0.0f);
 }
 
+// The gated loudness taken one sample after another, each sub-block summed as the samples come: the
+// order of operations the meter must keep, so that its figure never moves by a bit.
+double loudnessSampleBySample(const std::vector<float>& left, const std::vector<float>& right) {
+    Biquad3 shelf;
+    shelf.b0 = 1.5308412300503478;
+    shelf.b1 = -2.6509799951547297;
+    shelf.b2 = 1.169079079921587;
+    shelf.a1 = -1.6636551132560204;
+    shelf.a2 = 0.7125954280732254;
+    Biquad3 pass;
+    pass.b0 = 1;
+    pass.b1 = -2;
+    pass.b2 = 1;
+    pass.a1 = -1.989169673629796;
+    pass.a2 = 0.9891990357870393;
+    std::vector<double> blocks;
+    double recent[4] = {0, 0, 0, 0}, current = 0, total = 0;
+    std::size_t completed = 0;
+    const std::size_t n = left.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        double l = left[i], r = right[i];
+        shelf.run(l, r);
+        pass.run(l, r);
+        const double power = l * l + r * r;
+        current += power;
+        total += power;
+        if ((i + 1) % 4410 == 0) {
+            recent[completed++ % 4] = current;
+            current = 0;
+            if (completed >= 4)
+                blocks.push_back((recent[completed % 4] + recent[(completed + 1) % 4] + recent[(completed + 2) % 4] +
+                                  recent[(completed + 3) % 4]) /
+                                 17'640.0);
+        }
+    }
+    if (n < 17'640) blocks.assign(1, n == 0 ? 0.0 : total / static_cast<double>(n));
+    double sum = 0;
+    std::size_t kept = 0;
+    for (double p : blocks)
+        if (p > 1.1724653045822981e-7) sum += p, ++kept;
+    if (kept == 0) return -160;
+    double gatedSum = 0;
+    std::size_t gated = 0;
+    for (double p : blocks)
+        if (p > 1.1724653045822981e-7 && p > 0.1 * (sum / static_cast<double>(kept))) gatedSum += p, ++gated;
+    return 10 * std::log10(gatedSum / static_cast<double>(gated)) - 0.691;
+}
+
 // Stretches that end inside a 100 ms sub-block, on its edge, or hold less than one, as a render hands
-// them over: the sum over stretches must be the whole signal's, to the bit.
+// them over: the stretches together must give the whole signal's figure, to the bit.
 TEST(Meter3, LoudnessInStretchesIsTheWholeLoudness) {
     std::mt19937 random(9);
     std::normal_distribution<float> noise(0.0f, 0.1f);
-    for (const std::size_t frames : {std::size_t{3000}, std::size_t{17'639}, std::size_t{96'001}}) {
+    for (const std::size_t frames : {std::size_t{3000}, std::size_t{17'639}, std::size_t{140'001}}) {
         std::vector<float> l(frames), r(frames);
         for (std::size_t i = 0; i < frames; ++i) {
             // Loud and quiet halves, so that the relative gate drops some blocks.
@@ -220,7 +268,8 @@ TEST(Meter3, LoudnessInStretchesIsTheWholeLoudness) {
             l[i] = level * noise(random);
             r[i] = level * noise(random);
         }
-        const double whole = Meter3::integrated(l, r);
+        const double whole = loudnessSampleBySample(l, r);
+        EXPECT_EQ(Meter3::integrated(l, r), whole) << frames;
         for (const std::size_t stretch : {std::size_t{1}, std::size_t{2048}, std::size_t{4410}, std::size_t{4411}}) {
             Meter3::Loudness loudness(frames);
             for (std::size_t from = 0; from < frames; from += stretch) {
