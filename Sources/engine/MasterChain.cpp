@@ -148,9 +148,17 @@ Mastered MasterStream::close(const Fanout& fanout, const std::function<void(doub
     const float tp = *std::max_element(peaks.begin(), peaks.end());
     if (tp > ceiling_) {
         const float scale = ceiling_ / tp;
-        for (float& x : left_) x *= scale;
-        for (float& x : right_) x *= scale;
-        lufs = Meter3::integrated(left_, right_, stop);
+        // Scaled and measured in one pass, a stretch at a time while it is in cache.
+        Meter3::Loudness again(n);
+        constexpr std::size_t stretch = 4096;
+        for (std::size_t from = 0; from < n; from += stretch) {
+            const std::size_t count = std::min(stretch, n - from);
+            const std::span<float> l = left_.subspan(from, count), r = right_.subspan(from, count);
+            for (float& x : l) x *= scale;
+            for (float& x : r) x *= scale;
+            again.add(l, r, stop);
+        }
+        lufs = again.lufs();
     }
     report(progress, 0.97);
 
