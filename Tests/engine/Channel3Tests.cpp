@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "document/BeatClock3.h"
 #include "engine/Bank3.h"
 #include "engine/Channel3.h"
+#include "engine/Equalizer3.h"
 #include "engine/GuitarBus.h"
 #include "engine/Plugins3.h"
 
@@ -355,4 +357,107 @@ TEST(Channel3Build, InsertLatencyIsRenderedAhead) {
         EXPECT_EQ(at - m.left.begin(), 3000);
         EXPECT_GT(std::fabs(*at), 0.1f);
     }).join();
+}
+
+// Every block the channel makes runs through its rig and equalizer once, whichever path makes it: `fill`
+// one block at a time, or `sound` then the sides a round later, as the overlapped render runs them. Three
+// blocks are held, so a fault in which of them a path processes shows only from the third block on; the
+// last one is short, as a render's last block is.
+TEST(Channel3Rig, EveryPathRunsTheRigAndEqualizerOnEachBlockItMade) {
+    const std::vector<std::size_t> lengths{2048, 2048, 2048, 2048, 2048, 2048, 1000};
+    const std::size_t frames = 13'288;
+    struct Case {
+        const char* name;
+        GuitarRig rig;
+        bool rigOn;
+        double lowDB, highDB;
+        bool cues;  // rig changes inside blocks: checked path against path, not against the reference
+    };
+    const Case cases[] = {
+        {"rig", GuitarRig::crunch(), true, 0, 0, false},
+        {"equalizer", GuitarRig{}, false, 4, -3, false},
+        {"rig and equalizer", GuitarRig::crunch(), true, -2, 5, false},
+        {"cues", GuitarRig::crunch(), true, 3, 0, true},
+    };
+    for (const Case& c : cases) {
+        document::Part3 p = track("吉他", 1);
+        const std::vector<float> a = sine(frames + 4096, 197, 0.4f), z = sine(frames + 4096, 331, 0.3f);
+        p.clips = std::vector<document::Clip3>{clipOf(floatWavBytes(44100, {a, z}), 0, 1)};
+        p.rig = c.rig;
+        p.lowDB = c.lowDB;
+        p.highDB = c.highDB;
+        if (c.cues) p.rigCues = std::vector<document::RigCue3>{{3000.0 / 22050, GuitarRig::nylon()}, {9000.0 / 22050, GuitarRig::crunch()}};
+
+        using Sides = std::pair<std::vector<float>, std::vector<float>>;
+        const auto append = [](Sides& out, std::span<const float> l, std::span<const float> r) {
+            out.first.insert(out.first.end(), l.begin(), l.end());
+            out.second.insert(out.second.end(), r.begin(), r.end());
+        };
+        Built b;
+        Sides filled;
+        {
+            Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
+            ASSERT_TRUE(channel.staged()) << c.name;
+            for (std::size_t n : lengths) {
+                channel.fill(n);
+                append(filled, channel.l(), channel.r());
+            }
+        }
+        // Round k makes block k and runs the sides of block k − 1, which is then final.
+        const auto staged = [&](bool together) {
+            Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
+            Sides out;
+            for (std::size_t k = 0; k <= lengths.size(); ++k) {
+                if (k > 0) {
+                    if (together) {
+                        channel.sides(k - 1);
+                    } else {
+                        channel.side(k - 1, 0);
+                        channel.side(k - 1, 1);
+                    }
+                }
+                if (k < lengths.size()) channel.sound(k, lengths[k]);
+                if (k > 0) append(out, channel.l(k - 1), channel.r(k - 1));
+            }
+            return out;
+        };
+        const Sides apart = staged(false), together = staged(true);
+        ASSERT_EQ(filled.first.size(), frames);
+        EXPECT_TRUE(apart == filled) << c.name << ": the sides apart";
+        EXPECT_TRUE(together == filled) << c.name << ": both sides in one job";
+        if (c.cues) continue;
+
+        // The reference: the dry track, then each side through a bus and the equalizer of its own.
+        document::Part3 dry = p;
+        dry.rig = GuitarRig{};
+        dry.lowDB = dry.highDB = 0;
+        Channel3 plain(dry, clock120(), b.bank, true, b.budget, none);
+        ASSERT_FALSE(plain.staged());
+        GuitarBus left, right;
+        left.configure(c.rig);
+        right.configure(c.rig);
+        Equalizer3 eq(c.lowDB, 0, c.highDB, 44100);
+        Sides expected, unprocessed;
+        for (std::size_t n : lengths) {
+            plain.fill(n);
+            append(unprocessed, plain.l(), plain.r());
+            std::vector<float> l(plain.l().begin(), plain.l().end()), r(plain.r().begin(), plain.r().end());
+            if (c.rigOn) {
+                left.run(l, true);
+                right.run(r, true);
+            }
+            if (eq.enabled) {
+                for (float& v : l) v = static_cast<float>(eq.run(static_cast<double>(v), 0));
+                for (float& v : r) v = static_cast<float>(eq.run(static_cast<double>(v), 1));
+            }
+            append(expected, l, r);
+        }
+        // Every block, the short last one too, is changed by the rig or equalizer.
+        for (std::size_t at = 0, k = 0; k < lengths.size(); at += lengths[k++])
+            EXPECT_NE(expected.first[at + lengths[k] / 2], unprocessed.first[at + lengths[k] / 2]) << c.name << " " << k;
+        for (std::size_t f = 0; f < frames; ++f) {
+            ASSERT_EQ(filled.first[f], expected.first[f]) << c.name << ", left, frame " << f << " of block " << f / 2048;
+            ASSERT_EQ(filled.second[f], expected.second[f]) << c.name << ", right, frame " << f << " of block " << f / 2048;
+        }
+    }
 }
