@@ -139,16 +139,25 @@ Meter3::Loudness::Loudness(std::size_t frames) {
 
 void Meter3::Loudness::add(std::span<const float> left, std::span<const float> right, const std::stop_token& stop) {
     if (left.size() != right.size()) throw Failure::invalid();
+    // The figure must not depend on the caller's floating-point mode.
+    const DenormalGuard flushDenormals;
     // The filters and sums in locals, a sub-block's stretch at a time: the same operations in the same
-    // order as sample by sample, without the state going through memory on every sample.
+    // order as sample by sample, without the state going through memory on every sample. Nothing is kept
+    // until the end, so that a cancelled call leaves the meter as it was.
     Biquad3 shelf = shelf_;
     Biquad3 highPass = highPass_;
+    double recent[4] = {recent_[0], recent_[1], recent_[2], recent_[3]};
+    std::size_t completed = completed_;
     double current = current_;
     double total = total_;
+    const std::size_t kept = blocks_.size();
     std::size_t i = n_;
     for (std::size_t k = 0; k < left.size();) {
         const std::size_t edge = std::min({left.size() - k, subBlock - i % subBlock, cancelEvery - i % cancelEvery});
-        if (i % cancelEvery == 0) checkCancel(stop);
+        if (i % cancelEvery == 0 && stop.stop_requested()) {
+            blocks_.resize(kept);
+            checkCancel(stop);
+        }
         for (const std::size_t end = k + edge; k < end; ++k) {
             double l = left[k];
             double r = right[k];
@@ -160,17 +169,19 @@ void Meter3::Loudness::add(std::span<const float> left, std::span<const float> r
         }
         i += edge;
         if (i % subBlock == 0) {
-            recent_[completed_ % 4] = current;
-            ++completed_;
+            recent[completed % 4] = current;
+            ++completed;
             current = 0;
-            if (completed_ >= 4)
-                blocks_.push_back((recent_[completed_ % 4] + recent_[(completed_ + 1) % 4] +
-                                   recent_[(completed_ + 2) % 4] + recent_[(completed_ + 3) % 4]) /
+            if (completed >= 4)
+                blocks_.push_back((recent[completed % 4] + recent[(completed + 1) % 4] + recent[(completed + 2) % 4] +
+                                   recent[(completed + 3) % 4]) /
                                   static_cast<double>(gatingBlock));
         }
     }
     shelf_ = shelf;
     highPass_ = highPass;
+    std::copy(std::begin(recent), std::end(recent), std::begin(recent_));
+    completed_ = completed;
     current_ = current;
     total_ = total;
     n_ = i;

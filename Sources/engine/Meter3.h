@@ -38,7 +38,8 @@ struct Meter3 {
     public:
         // `frames`: how many are to come, when known, so that adding them allocates nothing.
         explicit Loudness(std::size_t frames = 0);
-        // The next frames; both channels the same length.
+        // The next frames; both channels the same length. Throws `Failure::invalid()` for channels of
+        // different lengths and `Failure::cancelled()` when `stop` is requested, leaving the meter as it was.
         void add(std::span<const float> left, std::span<const float> right, const std::stop_token& stop = {});
         std::size_t frames() const noexcept { return n_; }
         double lufs() const;

@@ -10,6 +10,7 @@
 #include <random>
 #include <span>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -256,35 +257,86 @@ double loudnessSampleBySample(const std::vector<float>& left, const std::vector<
 }
 
 // Stretches that end inside a 100 ms sub-block, on its edge, or hold less than one, as a render hands
-// them over: the stretches together must give the whole signal's figure, to the bit.
+// them over, on signals of whole and broken sub-blocks, shorter than one gating block, silent, and long
+// enough to pass several cancellation points: the stretches together must give the whole signal's
+// figure, to the bit.
 TEST(Meter3, LoudnessInStretchesIsTheWholeLoudness) {
     std::mt19937 random(9);
     std::normal_distribution<float> noise(0.0f, 0.1f);
-    for (const std::size_t frames : {std::size_t{3000}, std::size_t{17'639}, std::size_t{140'001}}) {
-        std::vector<float> l(frames), r(frames);
-        for (std::size_t i = 0; i < frames; ++i) {
-            // Loud and quiet halves, so that the relative gate drops some blocks.
-            const float level = (i / 22'050) % 2 ? 1.0f : 0.02f;
-            l[i] = level * noise(random);
-            r[i] = level * noise(random);
-        }
+    struct Signal {
+        std::size_t frames;
+        bool silent;
+    };
+    const Signal signals[] = {{0, false},      {1, false},       {3000, false},    {4410, false}, {17'639, false},
+                              {17'640, false}, {140'001, false}, {200'000, false}, {30'000, true}, {140'001, true}};
+    const std::size_t stretches[] = {1, 777, 2048, 4410, 4411, 17'640, 65'536, 70'001, SIZE_MAX};
+    for (const Signal& s : signals) {
+        std::vector<float> l(s.frames), r(s.frames);
+        if (!s.silent)
+            for (std::size_t i = 0; i < s.frames; ++i) {
+                // Loud and quiet halves, so that the relative gate drops some blocks.
+                const float level = (i / 22'050) % 2 ? 1.0f : 0.02f;
+                l[i] = level * noise(random);
+                r[i] = level * noise(random);
+            }
         const double whole = loudnessSampleBySample(l, r);
-        EXPECT_EQ(Meter3::integrated(l, r), whole) << frames;
-        for (const std::size_t stretch : {std::size_t{1}, std::size_t{2048}, std::size_t{4410}, std::size_t{4411}}) {
-            Meter3::Loudness loudness(frames);
-            for (std::size_t from = 0; from < frames; from += stretch) {
-                const std::size_t n = std::min(stretch, frames - from);
+        if (s.silent || s.frames == 0) {
+            EXPECT_EQ(whole, -160);
+        }
+        EXPECT_EQ(Meter3::integrated(l, r), whole) << s.frames;
+        for (const std::size_t stretch : stretches) {
+            if (stretch == 1 && s.frames > 20'000) continue;  // its point is made on the short signals
+            Meter3::Loudness loudness(s.frames);
+            for (std::size_t from = 0; from < s.frames; from += stretch) {
+                const std::size_t n = std::min(stretch, s.frames - from);
                 loudness.add(std::span(l).subspan(from, n), std::span(r).subspan(from, n));
                 loudness.add({}, {});
             }
-            EXPECT_EQ(loudness.frames(), frames);
-            EXPECT_EQ(loudness.lufs(), whole) << frames << " " << stretch;
+            EXPECT_EQ(loudness.frames(), s.frames);
+            EXPECT_EQ(loudness.lufs(), whole) << s.frames << (s.silent ? " silent" : "") << ", stretch " << stretch;
         }
+        // Stretches of changing sizes, none a multiple of another.
+        Meter3::Loudness uneven(s.frames);
+        for (std::size_t from = 0, k = 0; from < s.frames; ++k) {
+            const std::size_t n = std::min<std::size_t>(1 + (k * 7919) % 9000, s.frames - from);
+            uneven.add(std::span(l).subspan(from, n), std::span(r).subspan(from, n));
+            from += n;
+        }
+        EXPECT_EQ(uneven.lufs(), whole) << s.frames << " in uneven stretches";
     }
     EXPECT_EQ(Meter3::Loudness().lufs(), -160);
-    Meter3::Loudness uneven;
-    EXPECT_THROW(uneven.add(std::vector<float>(4), std::vector<float>(3)), Failure);
-    EXPECT_EQ(uneven.frames(), 0u);
+    Meter3::Loudness mismatched;
+    EXPECT_THROW(mismatched.add(std::vector<float>(4), std::vector<float>(3)), Failure);
+    EXPECT_EQ(mismatched.frames(), 0u);
+}
+
+// A stop requested while the meter reads throws the cancellation error and leaves the meter as it was:
+// what it is given after that still gives the whole signal's figure.
+TEST(Meter3, ACancelledStretchLeavesTheLoudnessAsItWas) {
+    std::mt19937 random(4);
+    std::normal_distribution<float> noise(0.0f, 0.2f);
+    const std::size_t frames = 300'000;
+    std::vector<float> l(frames), r(frames);
+    for (std::size_t i = 0; i < frames; ++i) l[i] = noise(random), r[i] = noise(random);
+    const double whole = loudnessSampleBySample(l, r);
+    std::stop_source stopped;
+    stopped.request_stop();
+    EXPECT_THROW(Meter3::integrated(l, r, stopped.get_token()), Failure);
+
+    // The second stretch is cut off at the check point at frame 131,072, a part of it already read.
+    Meter3::Loudness loudness(frames);
+    loudness.add(std::span(l).first(100'000), std::span(r).first(100'000));
+    const double before = loudness.lufs();
+    try {
+        loudness.add(std::span(l).subspan(100'000, 100'000), std::span(r).subspan(100'000, 100'000), stopped.get_token());
+        ADD_FAILURE() << "not cancelled";
+    } catch (const Failure& e) {
+        EXPECT_EQ(std::string(e.what()), std::string(Failure::cancelled().what()));
+    }
+    EXPECT_EQ(loudness.frames(), 100'000u);
+    EXPECT_EQ(loudness.lufs(), before);
+    loudness.add(std::span(l).subspan(100'000), std::span(r).subspan(100'000));
+    EXPECT_EQ(loudness.lufs(), whole);
 }
 
 TEST(Meter3, TruePeakOfSimpleSignals) {
