@@ -36,7 +36,8 @@ using Fanout = std::function<void(std::size_t count, const std::function<void(st
 // equalizer, compressor and limiter run on it beside the tracks of later blocks; `close` ends the limiter
 // and measures, the peak on several threads. The result equals `finish` on the whole mix, sample for
 // sample, however the mix was handed over. The constructor throws `Failure::invalid()` as `finish` does,
-// leaving the arrays untouched; `advance` and `close` throw as `finish` does. One thread at a time.
+// leaving the arrays untouched; `advance` and `close` throw as `finish` does. One thread at a time, but for
+// `measure`, which may run beside `advance`.
 class MasterStream {
 public:
     MasterStream(const Master3& master, std::span<float> left, std::span<float> right);

@@ -302,13 +302,13 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
         }
     } else {
         // Round r makes the voices of block r. Beside them the tracks with a rig or an equalizer run
-        // those on block r − 1, both sides in one pass; one job adds the returns of the block whose returns are
-        // made and then mixes the block whose tracks are done, track by track, into the mix and a pair of
-        // send buffers; the returns prepare the block mixed the round before; a convolution sums the
+        // those on block r − 1, both sides in one job; one job adds the returns of the block whose returns
+        // are made and then mixes the block whose tracks are done, track by track, into the mix and a pair
+        // of send buffers; the returns prepare the block mixed the round before; a convolution sums the
         // block before that in slices of bins and concludes the one before that; the master takes what
-        // the mix finished before the round, and the loudness meter what the master finished before it. Every sum is made in the order of a render one block at a
-        // time, on one thread, so the result is the same however many threads took part, and this thread
-        // only hands out the rounds.
+        // the mix finished before the round, and the loudness meter what the master finished before it.
+        // Every sum is made in the order of a render one block at a time, on one thread, so the result is
+        // the same however many threads took part, and this thread only hands out the rounds.
         const std::int64_t sides =
             std::any_of(channels.begin(), channels.end(), [](const auto& c) { return c->staged(); }) ? 1 : 0;
         const std::int64_t mixLag = sides + 1;                      // from a block's voices to its mix
@@ -370,8 +370,9 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
                     for (const auto& lane : lanes) lane->mixed(mixing);
                 });
             if (finished > 0) jobs.emplace_back([&, upto = finished] { master.advance(upto, stop); });
-            // The loudness of what the master finished before the round, beside it, not all after the rounds.
-            if (master.final() > 0) jobs.emplace_back([&, upto = master.final()] { master.measure(upto, stop); });
+            // Read between rounds, while nothing runs: what the master finished by the end of the last one.
+            if (const std::size_t measured = master.final(); measured > 0)
+                jobs.emplace_back([&, measured] { master.measure(measured, stop); });
             for (Return3* ret : convolving)
                 if (real(mixing - 2))
                     for (std::size_t k = 0; k < slices; ++k)

@@ -391,10 +391,29 @@ TEST(MasterChain, StreamedInAnyStretchesItEqualsTheWholeMaster) {
     for (const Case& c : cases) {
         auto wholeL = c.left, wholeR = c.right;
         const Mastered whole = finish(c.master, wholeL, wholeR);
+        EXPECT_EQ(whole.lufs, Meter3::integrated(wholeL, wholeR)) << c.name << ": the loudness of the master as it ends";
         for (const std::size_t stretch : {1ul, 219ul, 220ul, 2048ul, 70'001ul, n}) {
             auto l = c.left, r = c.right;
             MasterStream stream(c.master, l, r);
-            for (std::size_t ready = 0; ready < n; ready += stretch) stream.advance(ready, {});
+            // What the chain calls final no later stretch changes, and measured as it becomes final it
+            // gives the loudness of the whole.
+            std::vector<float> finalL, finalR;
+            for (std::size_t ready = 0; ready < n; ready += stretch) {
+                stream.advance(ready, {});
+                const std::size_t final = stream.final();
+                ASSERT_LE(final, ready) << c.name << " " << stretch;
+                ASSERT_GE(final, finalL.size()) << c.name << " " << stretch;
+                finalL.insert(finalL.end(), l.begin() + static_cast<std::ptrdiff_t>(finalL.size()),
+                              l.begin() + static_cast<std::ptrdiff_t>(final));
+                finalR.insert(finalR.end(), r.begin() + static_cast<std::ptrdiff_t>(finalR.size()),
+                              r.begin() + static_cast<std::ptrdiff_t>(final));
+                if (stretch != 1 || ready % 4096 == 0) stream.measure(final, {});
+            }
+            if (stretch < n / 2) {
+                ASSERT_GT(finalL.size(), n / 2) << c.name << " " << stretch;
+            }
+            EXPECT_TRUE(std::equal(finalL.begin(), finalL.end(), l.begin())) << c.name << " " << stretch;
+            EXPECT_TRUE(std::equal(finalR.begin(), finalR.end(), r.begin())) << c.name << " " << stretch;
             std::size_t jobs = 0;
             const Mastered streamed = stream.close(
                 [&](std::size_t count, const std::function<void(std::size_t)>& job) {
