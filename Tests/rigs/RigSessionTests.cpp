@@ -135,11 +135,12 @@ TEST_F(RigApply, ATargetThatMovedOnFailsWithTheDraftIntact) {
          }},
     };
     for (const bool english : {false, true}) {
-        quillmar::testing::English language(english);
         for (const Case& c : cases) {
             struct Fresh : testing::RigTest {
                 void TestBody() override {}
             } fresh;
+            // After the fixture, which starts every test in Chinese.
+            quillmar::testing::English language(english);
             RigSession3 s(*fresh.desk);
             s.edit(louder(s.rig, 0.8));
             const RigSession3 before = s;

@@ -20,6 +20,13 @@ public:
     enum class Runtime { own, shared };
 
     explicit PrivateFolders(Runtime runtime = Runtime::own) {
+        // A test's helper process (the test program run again as a child) works in the folders of the run
+        // that started it: the desktop entries and settings that run made are what it must see.
+        if (const char* inherited = std::getenv(marker); inherited && std::filesystem::is_directory(inherited)) {
+            root_ = inherited;
+            owner_ = false;
+            return;
+        }
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/" + program_invocation_short_name +
                               "-XXXXXX";
@@ -28,8 +35,11 @@ public:
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "HOME"})
             make(name);
         if (runtime == Runtime::own) make("XDG_RUNTIME_DIR");
+        setenv(marker, root_.c_str(), 1);
     }
     ~PrivateFolders() {
+        if (!owner_) return;
+        unsetenv(marker);
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
     }
@@ -46,7 +56,9 @@ private:
         setenv(name, folder.c_str(), 1);
     }
 
+    static constexpr const char* marker = "QUILLMAR_TEST_FOLDERS";
     std::filesystem::path root_;
+    bool owner_ = true;
 };
 
 }  // namespace quillmar::test

@@ -48,7 +48,9 @@ SkinnedWindow3 {
         objectName: "editCommands"
         window: window
         english: window.english
-        onItemsChanged: editMenu.visible ? editMenu.rebuild() : editMenu.forget()
+        // Not while an entry's own trigger is still running: that entry is among those replaced, and Qt's
+        // menu keeps a hold on it that outlives the window.
+        onItemsChanged: Qt.callLater(editMenu.follow)
     }
 
     Component {
@@ -101,6 +103,7 @@ SkinnedWindow3 {
                     if (stale) rebuild()
                 }
 
+                function follow() { visible ? rebuild() : forget() }
                 // Entries that no longer say what an opening would are not kept.
                 function forget() {
                     if (stale) return

@@ -13,7 +13,9 @@ Menu {
     StudioMenus3 {
         id: commands
         window: menu.window
-        onItemsChanged: menu.visible ? menu.rebuild() : menu.forget()
+        // Not while an entry's own trigger is still running: that entry is among those replaced, and Qt's
+        // menu keeps a hold on it that outlives the window.
+        onItemsChanged: Qt.callLater(menu.follow)
     }
 
     // The three submenus stay alive across rebuilds: taking a submenu's item out of a menu and destroying
@@ -38,6 +40,7 @@ Menu {
     // A single & in a menu's text marks a mnemonic and is not shown: titles such as "Tone & FX" keep it.
     function shown(title) { return String(title).replace(/&/g, "&&") }
 
+    function follow() { visible ? rebuild() : forget() }
     // Entries that no longer say what an opening would are not kept.
     function forget() {
         if (stale) return
