@@ -127,6 +127,7 @@ PlaybackDesk3::PlaybackDesk3(platform::Defaults& preferences, QObject* parent)
 
 PlaybackDesk3::~PlaybackDesk3() {
     QObject::disconnect(observing_);
+    for (Scan& scan : scans_) scan.thread.join();
 }
 
 PlaybackRack3* PlaybackDesk3::profile(std::string_view id) const {
@@ -174,7 +175,13 @@ void PlaybackDesk3::refreshPlayers(std::function<void()> done) {
     }
     const std::string token = token_;
     auto list = listPlayers ? listPlayers : std::function<std::vector<AppEntry3>()>(&PlaybackHAL3::playingApps);
-    std::thread([self, token, list = std::move(list), done = std::move(done)]() mutable {
+    std::erase_if(scans_, [](Scan& scan) {
+        if (!scan.done->load()) return false;
+        scan.thread.join();
+        return true;
+    });
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([self, token, list = std::move(list), done = std::move(done), finished]() mutable {
         std::vector<AppEntry3> found;
         try {
             found = list();
@@ -185,7 +192,9 @@ void PlaybackDesk3::refreshPlayers(std::function<void()> done) {
                 desk.populate(std::move(found), desk.favorites_);
             if (done) done();
         });
-    }).detach();
+        finished->store(true);
+    });
+    scans_.push_back({std::move(thread), std::move(finished)});
 }
 
 void PlaybackDesk3::populate(std::vector<AppEntry3> players, std::vector<AppEntry3> favorites) {

@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "appaudio/AppEntry3.h"
@@ -198,6 +200,12 @@ private:
     std::string token_;
     std::map<std::string, std::unique_ptr<PlaybackRack3>> profiles_;
     QMetaObject::Connection observing_;
+    // The player scans under way: the desk waits for them when it goes, so none outlives what it calls.
+    struct Scan {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Scan> scans_;
     std::map<std::string, std::shared_ptr<PlaybackConnection3>> routes_;
 };
 

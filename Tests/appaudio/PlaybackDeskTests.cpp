@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quillmar/AppIds.h"
@@ -487,6 +489,31 @@ TEST_F(DeskTest, EffectsTargetAndClear) {
     EXPECT_TRUE(desk->apps().empty());
     EXPECT_EQ(desk->selected(), nullptr);
     EXPECT_FALSE(desk->scanning());
+    // The desk waits for its scans as it goes, and they call what holds this test's gate.
+    desk.reset();
+}
+
+TEST_F(DeskTest, ADeskGoingAwayWaitsForItsScanAndDropsItsResult) {
+    std::mutex gate;
+    std::unique_lock held(gate);
+    std::atomic<bool> asked{false}, returned{false};
+    desk->listPlayers = [&] {
+        asked = true;
+        std::lock_guard wait(gate);
+        returned = true;
+        return std::vector<AppEntry3>{{"org.quillmar.Other", "Other Player"}};
+    };
+    desk->scan();
+    ASSERT_TRUE(waitFor([&] { return asked.load(); }));
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        held.unlock();
+    });
+    desk.reset();
+    EXPECT_TRUE(returned.load()) << "the scan was still running when the desk had gone";
+    release.join();
+    // Its result, posted to the main thread, finds no desk.
+    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 TEST_F(DeskTest, PlayersComeFromTheServerByDefault) {
