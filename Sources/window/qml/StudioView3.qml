@@ -68,6 +68,12 @@ Item {
         view.appeared()
     }
     Component.onDestruction: view.disappeared()
+    // The first frame is swapped on the render thread; the handler runs on this one, after it.
+    Connections {
+        target: screen.Window.window
+        enabled: !view.painted
+        function onFrameSwapped() { view.painted = true }
+    }
 
     // The window's menu targets.
     EditFocus3 {
