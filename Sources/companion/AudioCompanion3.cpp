@@ -243,7 +243,7 @@ void AudioCompanion3::chooseSkin(const QString& raw) {
     skin_->setValue(raw);
 }
 
-bool AudioCompanion3::quit() { return termination_->requestQuit(); }
+bool AudioCompanion3::quit() { return termination_->quitIfAllowed(); }
 
 void AudioCompanion3::openWindow() {
     if (lifetime_) lifetime_->reopen();
@@ -269,7 +269,7 @@ void AudioCompanion3::toggleQuickPanel() {
 bool AudioCompanion3::windowClosing() {
     // Quitting closes every window: the guard has answered already.
     if (tray_ || leaving_) return true;
-    return termination_->requestQuit();
+    return termination_->quitIfAllowed();
 }
 
 int AudioCompanion3::run(int& argc, char** argv) {

@@ -51,9 +51,9 @@ void SessionQuitGuard3::apply(QuitSubject3& subject, const QuitAnswer3& answer) 
     if (answer.reply == QuitReply3::cancel && answer.message) subject.tell(*answer.message);
 }
 
-SessionQuitGuard3::Reply SessionQuitGuard3::decide(QObject* session, bool embedded) {
+SessionQuitGuard3::Decision SessionQuitGuard3::decide(QObject* session, bool embedded) {
     auto subject = subjects_(session);
-    if (!subject) return Reply::now;
+    if (!subject) return Decision::now;
     const QuitDecision3 d = applicationShouldTerminate(subject->facts(embedded));
     if (d.activate) {
         subject->activate();
@@ -66,10 +66,10 @@ SessionQuitGuard3::Reply SessionQuitGuard3::decide(QObject* session, bool embedd
     }
     if (d.alert) {
         before_ = subject->takeIds();
-        return Reply::later;
+        return Decision::ask;
     }
     apply(*subject, d.answer);
-    return d.answer.reply == QuitReply3::now ? Reply::now : Reply::cancel;
+    return d.answer.reply == QuitReply3::now ? Decision::now : Decision::cancel;
 }
 
 SessionQuitGuard3::Reply SessionQuitGuard3::answer(QObject* session, bool embedded, int button) {

@@ -35,7 +35,8 @@ public:
     explicit SessionQuitGuard3(Subjects subjects = loopSubject) : subjects_(std::move(subjects)) {}
 
     using Reply = frame::AudioTermination3::Reply;
-    Reply decide(QObject* session, bool embedded) override;
+    using Decision = frame::AudioTermination3::Rules::Decision;
+    Decision decide(QObject* session, bool embedded) override;
     Reply answer(QObject* session, bool embedded, int button) override;
     Take attach(QObject* held, QObject* incoming) override;
     void windowActions(std::function<void()> activate, std::function<void()> reopen) override;

@@ -190,10 +190,10 @@ void Channel3::sides(std::uint64_t b) {
         side(b, 1);
         return;
     }
-    std::vector<float>& l = ls_[b % 2];
-    std::vector<float>& r = rs_[b % 2];
+    std::vector<float>& l = ls_[b % held];
+    std::vector<float>& r = rs_[b % held];
     std::size_t& cue = cue_[0];
-    const std::int64_t from = from_[b % 2];
+    const std::int64_t from = from_[b % held];
     const std::int64_t to = from + static_cast<std::int64_t>(l.size());
     for (std::int64_t s = from; s < to;) {
         while (cue < cues_.size() && cues_[cue].first <= s) {
@@ -206,7 +206,7 @@ void Channel3::sides(std::uint64_t b) {
         if (rigOn_[0]) {
             const auto at = static_cast<std::size_t>(s - from), n = static_cast<std::size_t>(t - s);
             GuitarBus::run(leftBus_, std::span<float>(l).subspan(at, n), rightBus_, std::span<float>(r).subspan(at, n),
-                           sounds_[b % 2]);
+                           sounds_[b % held]);
         }
         s = t;
     }

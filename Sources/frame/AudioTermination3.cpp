@@ -37,30 +37,64 @@ void AudioTermination3::attach(QObject* session, bool embedded) {
     emit attachedChanged();
 }
 
-AudioTermination3::Reply AudioTermination3::shouldTerminate() {
+void AudioTermination3::setPresenter(Presenter present) { presenter_ = std::move(present); }
+
+void AudioTermination3::presentIn(QObject* host) {
+    QPointer<QObject> shown(host);
+    setPresenter([this, shown]() -> int {
+        if (!shown) return -1;
+        QEventLoop loop;
+        alertLoop_ = &loop;
+        // A window that goes while the alert waits takes the alert with it: dismissed.
+        const auto gone = connect(shown.data(), &QObject::destroyed, &loop, [&loop] { loop.exit(-1); });
+        emit alertRequested();
+        const int button = loop.exec();
+        disconnect(gone);
+        return button;
+    });
+}
+
+void AudioTermination3::answerAlert(int button) {
+    if (alertLoop_) alertLoop_->exit(button);
+}
+
+int AudioTermination3::present() {
+    if (!presenter_) return -1;
+    alerting_ = true;
+    emit alertingChanged();
+    const int button = presenter_();
+    alerting_ = false;
+    emit alertingChanged();
+    return button;
+}
+
+AudioTermination3::Reply AudioTermination3::applicationShouldTerminate() {
     if (alerting_) return Reply::cancel;
     if (!rules_ || !session_) return Reply::now;
-    const Reply reply = rules_->decide(session_, embedded_);
-    if (reply == Reply::later) {
-        alerting_ = true;
-        emit alertingChanged();
-        emit alertRequested();
+    switch (rules_->decide(session_, embedded_)) {
+        case Rules::Decision::now: return Reply::now;
+        case Rules::Decision::cancel: return Reply::cancel;
+        case Rules::Decision::ask: break;
     }
+    // No way to show the alert: nothing is decided for the user.
+    if (!presenter_ || !mayAsk_) {
+        rules_->answer(session_, embedded_, -1);
+        return Reply::cancel;
+    }
+    const int button = present();
+    // The session may have gone while the alert was open; the rules judge what is left.
+    return rules_->answer(session_, embedded_, button);
+}
+
+AudioTermination3::Reply AudioTermination3::sessionEnding(bool mayAsk) {
+    mayAsk_ = mayAsk;
+    const Reply reply = applicationShouldTerminate();
+    mayAsk_ = true;
     return reply;
 }
 
-bool AudioTermination3::requestQuit() {
-    if (shouldTerminate() != Reply::now) return false;
-    quit();
-    return true;
-}
-
-bool AudioTermination3::answerAlert(int button) {
-    if (!alerting_) return false;
-    alerting_ = false;
-    emit alertingChanged();
-    const Reply reply = rules_ ? rules_->answer(session_, embedded_, button) : Reply::now;
-    if (reply != Reply::now) return false;
+bool AudioTermination3::quitIfAllowed() {
+    if (applicationShouldTerminate() != Reply::now) return false;
     quit();
     return true;
 }
@@ -74,9 +108,12 @@ void AudioTermination3::install(bool lastWindowQuits) {
     auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (!app) return;
     app->setQuitOnLastWindowClosed(false);
-    if (lastWindowQuits) connect(app, &QGuiApplication::lastWindowClosed, this, [this] { requestQuit(); });
+    if (lastWindowQuits) connect(app, &QGuiApplication::lastWindowClosed, this, [this] { quitIfAllowed(); });
     connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
-        if (shouldTerminate() != Reply::now && manager.allowsInteraction()) manager.cancel();
+        // The alert is shown only where the session manager lets the application interact.
+        const bool interact = manager.allowsInteraction();
+        if (sessionEnding(interact) != Reply::now) manager.cancel();
+        if (interact) manager.release();
     });
 }
 

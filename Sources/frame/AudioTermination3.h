@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEventLoop>
 #include <QObject>
 #include <QPointer>
 
@@ -17,16 +18,19 @@ class AudioTermination3 : public QObject {
     Q_PROPERTY(bool alerting READ alerting NOTIFY alertingChanged)
 
 public:
-    enum class Reply { now, cancel, later };
+    // The answer every quit path gets: the guard never defers it.
+    enum class Reply { now, cancel };
     Q_ENUM(Reply)
 
     // How a session under the guard is judged; the routing side supplies it, so the frame knows no session.
     class Rules {
     public:
         virtual ~Rules() = default;
-        // The answer for the held session; `later` when the quit alert must ask the user.
-        virtual Reply decide(QObject* session, bool embedded) = 0;
-        // The alert's response: the index of its button, or -1 when it was dismissed.
+        enum class Decision { now, cancel, ask };
+        // The answer for the held session; `ask` when the quit alert must ask the user.
+        virtual Decision decide(QObject* session, bool embedded) = 0;
+        // The alert's response (the index of its button, -1 when it was dismissed), judged against what
+        // holds once it closed.
         virtual Reply answer(QObject* session, bool embedded, int button) = 0;
         enum class Take { replace, flagOnly, keep };
         // Whether `incoming` takes the guard over from `held` (which may be gone).
@@ -55,16 +59,29 @@ public:
     bool embedded() const { return embedded_; }
     bool alerting() const { return alerting_; }
 
-    // With no session or no rules the quit proceeds at once. While the alert is open a second request
-    // is cancelled rather than stacking a second alert.
-    Reply shouldTerminate();
+    // Shows the quit alert and returns its response: a button index, -1 when it was dismissed or could
+    // not be shown.
+    using Presenter = std::function<int()>;
+    // The window that shows the session registers how the alert is shown; without one the alert cannot
+    // ask and the quit is cancelled, so no take is lost unasked.
+    void setPresenter(Presenter present);
+    // The presenter for a QML alert in `host`'s window: `alertRequested` shows it and a local event loop
+    // waits for `answerAlert`, or for `host` to go (dismissed).
+    Q_INVOKABLE void presentIn(QObject* host);
+    // The shown alert's response, a button index or -1 when dismissed.
+    Q_INVOKABLE void answerAlert(int button);
+
+    // With no session or no rules the quit proceeds at once; where the rules ask, the alert runs before
+    // this returns. A request made while the alert is open is cancelled rather than stacking a second one.
+    Reply applicationShouldTerminate();
     // The same answer for QML: true when the quit may proceed now.
-    Q_INVOKABLE bool mayQuit() { return shouldTerminate() == Reply::now; }
+    Q_INVOKABLE bool mayQuit() { return applicationShouldTerminate() == Reply::now; }
+
+    // The session manager's commit request: without interaction the alert cannot be shown.
+    Reply sessionEnding(bool mayAsk);
 
     // Asks, then quits the application when the answer is `now`; true when it quits.
-    Q_INVOKABLE bool requestQuit();
-    // The open alert's response (a button index, -1 dismissed); quits when the answer is `now`.
-    Q_INVOKABLE bool answerAlert(int button);
+    Q_INVOKABLE bool quitIfAllowed();
 
     // Makes the application's quit paths ask this object: closing the last window no longer quits on its
     // own, and the session manager's commit request is cancelled unless the answer is `now`. With
@@ -75,20 +92,24 @@ public:
 signals:
     void attachedChanged();
     void alertingChanged();
-    // The quit alert must be shown; `answerAlert` takes its response.
+    // The QML alert must be shown now; `answerAlert` takes its response.
     void alertRequested();
     // Emitted just before the application is told to quit.
     void quitting();
 
 private:
     void quit();
+    int present();
 
+    Presenter presenter_;
+    QPointer<QEventLoop> alertLoop_;
     std::shared_ptr<Rules> rules_;
     std::function<void()> activate_;
     std::function<void()> reopen_;
     QPointer<QObject> session_;
     bool embedded_ = false;
     bool alerting_ = false;
+    bool mayAsk_ = true;
 };
 
 }  // namespace quillmar::frame

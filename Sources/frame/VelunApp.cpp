@@ -126,7 +126,7 @@ bool VelunApp::eventFilter(QObject* watched, QEvent* event) {
         for (QQuickWindow* w : {studioWindow_.data(), updatesWindow_.data(), settingsWindow_.data()}) {
             if (w && w != watched && w->isVisible()) others = true;
         }
-        if (!others && !termination_.requestQuit()) {
+        if (!others && !termination_.quitIfAllowed()) {
             event->ignore();
             return true;
         }

@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <QSignalSpy>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,8 +56,18 @@ struct Guard : ::testing::Test {
     Held held;
     frame::AudioTermination3 termination;
     int quits = 0;
+    // The alert stand-in: answers `button` after running `whileOpen`; counts how often it was shown.
+    int button = -1;
+    int alerts = 0;
+    std::function<void()> whileOpen;
 
     void SetUp() override {
+        termination.setPresenter([this] {
+            ++alerts;
+            EXPECT_TRUE(termination.alerting());
+            if (whileOpen) whileOpen();
+            return button;
+        });
         termination.setRules(std::make_shared<SessionQuitGuard3>([this](QObject* o) -> std::unique_ptr<QuitSubject3> {
             if (o != &session) return nullptr;
             return std::make_unique<FakeSubject>(held);
@@ -65,10 +77,12 @@ struct Guard : ::testing::Test {
 };
 
 TEST_F(Guard, QuitsAtOnceWithoutSessionOrWhenIdle) {
-    EXPECT_TRUE(termination.requestQuit());
+    EXPECT_EQ(termination.applicationShouldTerminate(), Reply::now);
+    EXPECT_TRUE(termination.quitIfAllowed());
     termination.attach(&session, false);
-    EXPECT_TRUE(termination.requestQuit());
+    EXPECT_TRUE(termination.quitIfAllowed());
     EXPECT_EQ(quits, 2);
+    EXPECT_EQ(alerts, 0);
     EXPECT_FALSE(held.told);
 }
 
@@ -97,9 +111,9 @@ TEST_F(Guard, RefusesWithTheRowsMessageAndShowsThePane) {
         held.facts.appRoutes = c.routes;
         held.takes = c.takes;
         termination.attach(&session, c.embedded);
-        QSignalSpy alerts(&termination, &frame::AudioTermination3::alertRequested);
-        EXPECT_FALSE(termination.requestQuit());
-        EXPECT_EQ(alerts.count(), 0);
+        alerts = 0;
+        EXPECT_EQ(termination.applicationShouldTerminate(), Reply::cancel);
+        EXPECT_EQ(alerts, 0);
         ASSERT_TRUE(held.told);
         EXPECT_EQ(held.told->en, c.en);
         EXPECT_EQ(held.shown, c.pane);
@@ -127,17 +141,18 @@ TEST_F(Guard, TakesHeldAskTheAlertAndEachAnswerKeepsOrDropsThemAsChosen) {
         held = Held{};
         held.takes = {"t1", "t2"};
         termination.attach(&session, false);
-        quits = 0;
-        QSignalSpy alerts(&termination, &frame::AudioTermination3::alertRequested);
-        EXPECT_FALSE(termination.requestQuit());
-        EXPECT_EQ(alerts.count(), 1);
-        EXPECT_TRUE(termination.alerting());
-        EXPECT_EQ(held.activated, 1);
+        quits = alerts = 0;
+        button = c.button;
         // A second quit while the alert is open neither quits nor stacks another alert.
-        EXPECT_FALSE(termination.requestQuit());
-        EXPECT_EQ(alerts.count(), 1);
-        held.shown.reset();
-        EXPECT_EQ(termination.answerAlert(c.button), c.quits);
+        std::optional<Reply> second;
+        whileOpen = [&] {
+            EXPECT_EQ(held.activated, 1);
+            held.shown.reset();
+            second = termination.applicationShouldTerminate();
+        };
+        EXPECT_EQ(termination.quitIfAllowed(), c.quits);
+        EXPECT_EQ(second, Reply::cancel);
+        EXPECT_EQ(alerts, 1);
         EXPECT_FALSE(termination.alerting());
         EXPECT_EQ(quits, c.quits ? 1 : 0);
         EXPECT_EQ(held.discarded, c.discarded);
@@ -146,15 +161,109 @@ TEST_F(Guard, TakesHeldAskTheAlertAndEachAnswerKeepsOrDropsThemAsChosen) {
     }
 }
 
-TEST_F(Guard, DiscardNeverDropsATakeRecordedWhileTheAlertWasOpen) {
+// What changed while the alert was open is judged once it closed.
+TEST_F(Guard, DiscardIsJudgedAgainstWhatHoldsWhenTheAlertCloses) {
+    struct Case {
+        const char* what;
+        std::function<void(Held&, QObject*&)> whileOpen;
+        Reply reply;
+        int discarded;
+    };
+    const std::vector<Case> cases{
+        {"a take recorded meanwhile", [](Held& h, QObject*&) { h.takes.push_back("t2"); }, Reply::cancel, 0},
+        {"routing started meanwhile", [](Held& h, QObject*&) { h.facts.phase = Phase::running; }, Reply::cancel, 0},
+        {"exports being checked", [](Held& h, QObject*&) { h.facts.checkingExports = true; }, Reply::cancel, 0},
+        {"the session went away", [](Held&, QObject*& s) {
+             delete s;
+             s = nullptr;
+         }, Reply::now, 0},
+        {"nothing changed", [](Held&, QObject*&) {}, Reply::now, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        held = Held{};
+        held.takes = {"t1"};
+        auto* gone = new QObject;
+        QObject* target = gone;
+        termination.setRules(std::make_shared<SessionQuitGuard3>([&](QObject* o) -> std::unique_ptr<QuitSubject3> {
+            if (!o || o != target) return nullptr;
+            return std::make_unique<FakeSubject>(held);
+        }));
+        termination.attach(gone, false);
+        button = 2;
+        QObject* doomed = gone;
+        whileOpen = [&] {
+            c.whileOpen(held, doomed);
+            if (!doomed) target = nullptr;
+        };
+        EXPECT_EQ(termination.applicationShouldTerminate(), c.reply);
+        EXPECT_EQ(held.discarded, c.discarded);
+        if (doomed) delete doomed;
+    }
+}
+
+TEST_F(Guard, WithoutAPresenterTheAlertCannotAskAndTheQuitIsCancelled) {
     held.takes = {"t1"};
     termination.attach(&session, false);
-    EXPECT_FALSE(termination.requestQuit());
-    held.takes.push_back("t2");
-    EXPECT_FALSE(termination.answerAlert(2));
+    termination.setPresenter({});
+    EXPECT_EQ(termination.applicationShouldTerminate(), Reply::cancel);
+    EXPECT_FALSE(termination.quitIfAllowed());
     EXPECT_EQ(held.discarded, 0);
     EXPECT_EQ(quits, 0);
-    EXPECT_FALSE(termination.answerAlert(2)) << "no alert is open any more";
+    // Nor may a session manager's request that allows no interaction show it.
+    termination.setPresenter([this] {
+        ++alerts;
+        return 2;
+    });
+    EXPECT_EQ(termination.sessionEnding(false), Reply::cancel);
+    EXPECT_EQ(alerts, 0);
+    EXPECT_EQ(termination.sessionEnding(true), Reply::now);
+    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(held.discarded, 1);
+}
+
+// The window's alert: shown on request, its answer awaited before the quit request returns.
+TEST_F(Guard, TheWindowsAlertIsAwaitedBeforeTheRequestReturns) {
+    held.takes = {"t1"};
+    termination.attach(&session, false);
+    struct Case {
+        const char* what;
+        bool hostGoes;  // the window goes while the alert is open
+        int button;
+        Reply reply;
+        int discarded;
+    };
+    const Case cases[] = {
+        {"Discard takes and quit", false, 2, Reply::now, 1},
+        {"Cancel", false, 1, Reply::cancel, 0},
+        {"the window went", true, 2, Reply::cancel, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        held.takes = {"t1"};
+        held.discarded = 0;
+        auto* host = new QObject;
+        termination.presentIn(host);
+        int shown = 0;
+        auto answer = QObject::connect(&termination, &frame::AudioTermination3::alertRequested, [&] {
+            ++shown;
+            // Answered from the event loop, as the dialog's button is.
+            QTimer::singleShot(0, [&] {
+                if (c.hostGoes) delete host;
+                else termination.answerAlert(c.button);
+            });
+        });
+        EXPECT_EQ(termination.applicationShouldTerminate(), c.reply);
+        QObject::disconnect(answer);
+        EXPECT_EQ(shown, 1);
+        EXPECT_FALSE(termination.alerting());
+        EXPECT_EQ(held.discarded, c.discarded);
+        // An answer with no alert open is ignored.
+        termination.answerAlert(2);
+        if (!c.hostGoes) delete host;
+    }
+    // A presenter whose window is gone shows nothing and cancels.
+    EXPECT_EQ(termination.applicationShouldTerminate(), Reply::cancel);
 }
 
 TEST_F(Guard, ABusySessionKeepsTheGuardAndOnlyItChangesTheFlag) {
@@ -195,18 +304,17 @@ TEST_F(Guard, TheWindowActionsRunWhereTheRowsActivateAndReopen) {
         activations = reopens = 0;
         held.facts.phase = c.phase;
         held.takes = c.takes ? std::vector<std::string>{"t1"} : std::vector<std::string>{};
-        EXPECT_FALSE(termination.requestQuit());
-        if (c.button >= 0) {
-            ASSERT_TRUE(termination.alerting());
-            EXPECT_FALSE(termination.answerAlert(c.button));
-        }
+        alerts = 0;
+        button = c.button;
+        EXPECT_FALSE(termination.quitIfAllowed());
+        EXPECT_EQ(alerts, c.button >= 0 ? 1 : 0);
         EXPECT_EQ(activations, c.activations);
         EXPECT_EQ(reopens, c.reopens);
     }
     // Cleared actions are never called.
     termination.setWindowActions({}, {});
     held.facts.phase = Phase::running;
-    EXPECT_FALSE(termination.requestQuit());
+    EXPECT_FALSE(termination.quitIfAllowed());
     EXPECT_EQ(reopens, 1);
 }
 

@@ -14,6 +14,7 @@
 #include "frame/StudioTypes.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "support/PrivateFolders.h"
 #include "support/QmlWarnings.h"
 #include "workspace/WorkspaceViews.h"
 
@@ -25,31 +26,11 @@ Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 
 namespace {
 
-// Private folders for everything but the runtime folder, which holds the test graph's socket.
-struct PrivateFolders {
-    std::filesystem::path root;
-    PrivateFolders() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base == '/' ? base : "/tmp") + "/" + program_invocation_short_name + "-XXXXXX";
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        root = pattern;
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "HOME"}) {
-            const std::filesystem::path folder = root / name;
-            std::filesystem::create_directories(folder);
-            setenv(name, folder.c_str(), 1);
-        }
-    }
-    ~PrivateFolders() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
-    }
-};
-
 }  // namespace
 
 // The app mixer offscreen over a real routing session on the private PipeWire graph.
 int main(int argc, char** argv) {
-    PrivateFolders folders;
+    const quillmar::test::PrivateFolders folders(quillmar::test::PrivateFolders::Runtime::shared);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     qputenv("QSG_RHI_BACKEND", "");

@@ -12,9 +12,11 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/qqml.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +175,21 @@ struct Companion : ::testing::Test {
         return nullptr;
     }
     QObject* named(const char* name) { return named(QString::fromLatin1(name)); }
+    // A quit waits for the alert's answer: `act` runs inside that wait, once the alert was asked for.
+    QMetaObject::Connection alertHook;
+    bool alertActed = false;
+    void whileAlertOpen(std::function<void()> act) {
+        QObject::disconnect(alertHook);
+        alertActed = false;
+        alertHook = QObject::connect(companion->termination(), &frame::AudioTermination3::alertRequested,
+                                     companion.get(), [this, act] {
+                                         QObject::disconnect(alertHook);
+                                         QTimer::singleShot(0, companion.get(), [this, act] {
+                                             alertActed = true;
+                                             act();
+                                         });
+                                     });
+    }
     void click(QQuickItem* item) {
         ASSERT_NE(item, nullptr);
         const QPoint p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -350,13 +367,17 @@ TEST_F(Companion, WithoutATrayClosingTheWindowIsAQuitRequestThroughTheGuard) {
     // Takes held: the close asks, the alert shows and the window stays.
     FakeTakes fake;
     useTakes(fake);
+    whileAlertOpen([&] {
+        QTest::qWait(150);
+        EXPECT_TRUE(window()->isVisible());
+        ASSERT_TRUE(waitFor([&] { return find("audio.quitAlert") != nullptr || find("audio.quitReview") != nullptr; }));
+        EXPECT_EQ(quitting.count(), 0);
+        QTest::keyClick(window(), Qt::Key_Escape);
+    });
     window()->close();
-    QTest::qWait(150);
+    EXPECT_TRUE(alertActed);
+    EXPECT_FALSE(companion->termination()->alerting());
     EXPECT_TRUE(window()->isVisible());
-    ASSERT_TRUE(waitFor([&] { return find("audio.quitAlert") != nullptr || find("audio.quitReview") != nullptr; }));
-    EXPECT_EQ(quitting.count(), 0);
-    QTest::keyClick(window(), Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] { return !companion->termination()->alerting(); }));
     EXPECT_EQ(quitting.count(), 0);
     EXPECT_EQ(fake.discards, 0);
 
@@ -392,15 +413,16 @@ TEST_F(Companion, QuitWithTakesRunsTheAlertAndEachAnswerDoesItsRow) {
         FakeTakes fake;
         useTakes(fake);
         quitting.clear();
-        // The window may be closed (a tray quit): the alert brings it back.
+        whileAlertOpen([&] {
+            QQuickItem* button = nullptr;
+            ASSERT_TRUE(waitFor([&] { return (button = findAnywhere(c.button)) != nullptr; }));
+            ASSERT_TRUE(waitFor([&] { return button->opacity() == 1.0; }));
+            EXPECT_TRUE(companion->termination()->alerting());
+            if (c.changeTakes) fake.ids.push_back("take-2");
+            click(button);
+        });
         QTest::keyClick(window(), Qt::Key_Q, Qt::ControlModifier);
-        QQuickItem* button = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (button = findAnywhere(c.button)) != nullptr; }));
-        ASSERT_TRUE(waitFor([&] { return button->opacity() == 1.0; }));
-        EXPECT_TRUE(companion->termination()->alerting());
-        if (c.changeTakes) fake.ids.push_back("take-2");
-        click(button);
-        ASSERT_TRUE(waitFor([&] { return !companion->termination()->alerting(); }));
+        ASSERT_TRUE(waitFor([&] { return alertActed && !companion->termination()->alerting(); }));
         QTest::qWait(50);
         EXPECT_EQ(quitting.count() > 0, c.quits);
         EXPECT_EQ(fake.discards, c.discards);
@@ -469,14 +491,18 @@ TEST_F(Companion, WithATrayTheWindowClosesAndComesBackAndTheQuickPanelTogglesByT
     useTakes(fake);
     window()->close();
     ASSERT_TRUE(waitFor([&] { return !window()->isVisible(); }));
+    whileAlertOpen([&] {
+        EXPECT_TRUE(companion->termination()->alerting());
+        EXPECT_TRUE(waitFor([&] { return window()->isVisible(); }));
+        EXPECT_EQ(quitting.count(), 0);
+        QQuickItem* review = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (review = find("audio.quitReview")) != nullptr && review->opacity() == 1.0; }));
+        QTest::keyClick(window(), Qt::Key_Escape);
+    });
     items[1]->trigger();
-    EXPECT_TRUE(companion->termination()->alerting());
-    EXPECT_TRUE(waitFor([&] { return window()->isVisible(); }));
+    EXPECT_TRUE(alertActed);
+    EXPECT_FALSE(companion->termination()->alerting());
     EXPECT_EQ(quitting.count(), 0);
-    QQuickItem* review = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (review = find("audio.quitReview")) != nullptr && review->opacity() == 1.0; }));
-    QTest::keyClick(window(), Qt::Key_Escape);
-    ASSERT_TRUE(waitFor([&] { return !companion->termination()->alerting(); }));
     fake.takes = false;
     fake.ids.clear();
     emit companion->trayIcon()->activated(QSystemTrayIcon::Trigger);

@@ -7,6 +7,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -23,7 +24,7 @@ using quillmar::frame::AudioTermination3;
 // Always asks; records what the alert answered.
 struct AskingRules : AudioTermination3::Rules {
     std::vector<int> answers;
-    AudioTermination3::Reply decide(QObject*, bool) override { return AudioTermination3::Reply::later; }
+    Decision decide(QObject*, bool) override { return Decision::ask; }
     AudioTermination3::Reply answer(QObject*, bool, int button) override {
         answers.push_back(button);
         return AudioTermination3::Reply::cancel;
@@ -103,12 +104,23 @@ TEST_F(CompanionQuit, TheAlertAnswersByMouseAndKeepsTheWindow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         rules->answers.clear();
+        // The close waits for the answer: the clicks come from inside that wait.
+        bool answered = false;
+        auto shown = QObject::connect(&termination(), &AudioTermination3::alertRequested, window, [&] {
+            QTimer::singleShot(0, window, [&] {
+                answered = true;
+                EXPECT_TRUE(termination().alerting());
+                EXPECT_TRUE(QTest::qWaitFor([&] { return item("audio.quitDiscard") != nullptr; }, 5000));
+                QTest::qWait(250);
+                EXPECT_TRUE(window->isVisible());
+                EXPECT_TRUE(rules->answers.empty()) << "nothing is answered before the click";
+                click(c.button);
+            });
+        });
         window->close();
-        QTest::qWait(250);
-        EXPECT_TRUE(window->isVisible()) << "the close waits for the answer";
-        ASSERT_TRUE(termination().alerting());
-        ASSERT_NE(item("audio.quitDiscard"), nullptr);
-        click(c.button);
+        QObject::disconnect(shown);
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(rules->answers, std::vector<int>{c.answer});
         EXPECT_FALSE(termination().alerting());
         EXPECT_EQ(item("audio.quitReview"), nullptr) << "the alert closed";

@@ -5,6 +5,7 @@
 #include "Companion.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "frame/Language.h"
 #include "frame/StudioLanguage.h"
@@ -105,13 +106,22 @@ TEST_F(AudioAppByHand, SwitchPanesAndLanguageThenQuitWithATakeAndReviewIt) {
 
     // Ctrl+Q with the take held: the alert, and Review keeps everything.
     QSignalSpy quitting(termination, &frame::AudioTermination3::quitting);
+    // The quit waits for the alert's answer, so the person answers from inside that wait.
+    bool answered = false;
+    auto alert = QObject::connect(termination, &frame::AudioTermination3::alertRequested, termination, [&] {
+        QTimer::singleShot(0, termination, [&] {
+            QQuickItem* review = nullptr;
+            ASSERT_TRUE(waitFor([&] { return (review = shown(QStringLiteral("audio.quitReview"))) != nullptr && review->opacity() == 1.0; }));
+            EXPECT_TRUE(shown(QStringLiteral("audio.quitDiscard")));
+            EXPECT_EQ(review->property("text").toString(), "查看录音");
+            shot("audio-app-quit-alert");
+            answered = true;
+            press(review);
+        });
+    });
     key(QStringLiteral("ctrl+q"));
-    QQuickItem* review = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (review = shown(QStringLiteral("audio.quitReview"))) != nullptr && review->opacity() == 1.0; }));
-    EXPECT_TRUE(shown(QStringLiteral("audio.quitDiscard")));
-    EXPECT_EQ(review->property("text").toString(), "查看录音");
-    shot("audio-app-quit-alert");
-    press(review);
+    EXPECT_TRUE(waitFor([&] { return answered && !termination->alerting(); }));
+    QObject::disconnect(alert);
     EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("audio.quitReview")); }));
     settle(300);
     EXPECT_EQ(quitting.count(), 0) << "the process stays";

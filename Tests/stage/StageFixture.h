@@ -15,6 +15,7 @@
 
 #include "core/Failure.h"
 #include "core/Song.h"
+#include "frame/StudioLanguage.h"
 #include "platform/audio/fake/FakeAudio.h"
 #include "platform/defaults/Folders.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
@@ -107,6 +108,10 @@ private:
 // by hand, its own lock folder and a fake microphone.
 class StageTest : public ::testing::Test {
 public:
+    // Each test starts in Chinese, whatever language an earlier test of the program left on.
+    struct Chinese {
+        Chinese() { frame::StudioLanguage::shared().setEnglish(false); }
+    } chinese;
     platform::FakeAudio server;
     platform::TemporaryFolder folder{"stage-test"};
     platform::MemoryDefaults defaults;

@@ -151,7 +151,7 @@ TEST_F(RoutingSheet, TakesHeldThereRefuseTheQuitWithoutAnAlertAndHoldTheSheet) {
     QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
     settle();
     EXPECT_EQ(session->message(), refusal.toStdString());
-    EXPECT_FALSE(termination->requestQuit());
+    EXPECT_FALSE(termination->quitIfAllowed());
     EXPECT_EQ(QString::fromStdString(session->message()), refusal);
     EXPECT_EQ(quitting.count(), 0);
     EXPECT_EQ(alerts.count(), 0);

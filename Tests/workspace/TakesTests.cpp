@@ -160,11 +160,16 @@ TEST_F(Takes, QuittingWithATakeHeldAsksAndOnlyDiscardDropsIt) {
     int quits = 0;
     QObject::connect(&termination, &frame::AudioTermination3::quitting, [&] { ++quits; });
     termination.attach(session.get(), false);
+    int button = 0;
+    int alerts = 0;
+    termination.setPresenter([&] {
+        ++alerts;
+        return button;
+    });
 
     session->setPane(LoopSession3::Pane::playback);
-    EXPECT_FALSE(termination.requestQuit());
-    ASSERT_TRUE(termination.alerting());
-    EXPECT_FALSE(termination.answerAlert(0)) << "Review takes";
+    EXPECT_FALSE(termination.quitIfAllowed()) << "Review takes";
+    EXPECT_EQ(alerts, 1);
     EXPECT_EQ(session->pane(), LoopSession3::Pane::canvas);
     EXPECT_EQ(session->takes().size(), 1u);
 
@@ -173,12 +178,13 @@ TEST_F(Takes, QuittingWithATakeHeldAsksAndOnlyDiscardDropsIt) {
     termination.attach(&other, true);
     EXPECT_EQ(termination.session(), session.get());
 
-    EXPECT_FALSE(termination.requestQuit());
-    EXPECT_TRUE(termination.answerAlert(2)) << "Discard takes and quit";
+    button = 2;
+    EXPECT_TRUE(termination.quitIfAllowed()) << "Discard takes and quit";
     EXPECT_TRUE(session->takes().empty());
     EXPECT_EQ(quits, 1);
     // Nothing held any more: the next quit goes straight through.
-    EXPECT_TRUE(termination.requestQuit());
+    EXPECT_TRUE(termination.quitIfAllowed());
+    EXPECT_EQ(alerts, 2);
 }
 
 TEST_F(Takes, ClearAsksFirst) {

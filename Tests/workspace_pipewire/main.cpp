@@ -8,6 +8,7 @@
 
 #include "audiokit/AudioKitViews.h"
 #include "frame/StudioTypes.h"
+#include "support/PrivateFolders.h"
 #include "support/QmlWarnings.h"
 #include "workspace/WorkspaceViews.h"
 
@@ -18,13 +19,7 @@ Q_IMPORT_QML_PLUGIN(Quillmar_WorkspacePlugin)
 
 // Private folders for everything but XDG_RUNTIME_DIR, which is the test graph's own (set by CTest).
 int main(int argc, char** argv) {
-    std::string pattern = "/tmp/workspace_pipewire_tests-XXXXXX";
-    if (!mkdtemp(pattern.data())) return 1;
-    const std::filesystem::path root = pattern;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "HOME"}) {
-        std::filesystem::create_directories(root / name);
-        setenv(name, (root / name).c_str(), 1);
-    }
+    const quillmar::test::PrivateFolders folders(quillmar::test::PrivateFolders::Runtime::shared);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     qputenv("QSG_RHI_BACKEND", "");
@@ -38,7 +33,5 @@ int main(int argc, char** argv) {
         quillmar::test::installQmlWarnings();
         status = RUN_ALL_TESTS();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
     return status;
 }

@@ -24,10 +24,15 @@ Rectangle {
     objectName: "audioQuickMenu"
     width: 388
     implicitHeight: column.implicitHeight + 26
-    gradient: Gradient {
-        orientation: Gradient.Vertical
-        GradientStop { position: 0; color: root.Skin.panel }
-        GradientStop { position: 1; color: root.Skin.base }
+    color: "transparent"
+
+    // From the panel colour at the top leading corner to the base at the bottom trailing one.
+    PanelShape {
+        anchors.fill: parent
+        z: -1
+        radius: 0
+        diagonal: true
+        fill: [root.Skin.panel, root.Skin.base]
     }
 
     QuickMenuView3 {

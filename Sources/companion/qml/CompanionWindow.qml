@@ -237,6 +237,9 @@ SkinnedWindow3 {
         window.termination.answerAlert(button)
     }
 
+    // The guard shows its alert here and waits for the answer.
+    Component.onCompleted: window.termination.presentIn(window)
+
     Connections {
         target: window.termination
         // A quit from the tray can come while the window is closed: the alert needs it on screen.

@@ -88,19 +88,13 @@ Item {
                     rack.reset()
                 }
             }
-            CheckBox {
+            BypassToggle3 {
                 objectName: "bypassAll." + root.appID
                 visible: rack.canBypassAll
+                standalone: root.standalone
                 text: root.english ? "Bypass all" : "全部旁通"
                 checked: rack.allBypassed
-                onToggled: rack.bypassAll(checked)
-                contentItem: Text {
-                    leftPadding: parent.indicator.width + 4
-                    text: parent.text
-                    font: AudioKit3.callout
-                    color: AudioKit3.ink(root.Skin)
-                    verticalAlignment: Text.AlignVCenter
-                }
+                onToggled: (checked) => rack.bypassAll(checked)
             }
         }
 
@@ -129,19 +123,14 @@ Item {
                         font: AudioKit3.calloutBold
                         color: AudioKit3.ink(root.Skin)
                     }
-                    CheckBox {
+                    BypassToggle3 {
                         objectName: "bypass." + effect.modelData
+                        standalone: root.standalone
                         text: effect.row.bypassTitle
                         checked: effect.row.bypassed
-                        Accessible.name: effect.row.bypassLabel
-                        onToggled: rack.bypass(effect.modelData, checked)
-                        contentItem: Text {
-                            leftPadding: parent.indicator.width + 4
-                            text: parent.text
-                            font: AudioKit3.caption
-                            color: AudioKit3.ink(root.Skin)
-                            verticalAlignment: Text.AlignVCenter
-                        }
+                        font: AudioKit3.caption
+                        accessibleName: effect.row.bypassLabel
+                        onToggled: (checked) => rack.bypass(effect.modelData, checked)
                     }
                     AudioTool3 {
                         objectName: "move." + effect.modelData

@@ -86,7 +86,7 @@ SkinnedWindow3 {
                 MenuSeparator {}
                 MenuItem {
                     text: window.english ? "Quit Velun Studio" : "退出 Velun Studio"
-                    onTriggered: window.app.termination.requestQuit()
+                    onTriggered: window.app.termination.quitIfAllowed()
                 }
             }
             Menu {
@@ -163,7 +163,7 @@ SkinnedWindow3 {
         sequence: "Ctrl+Q"
         context: Qt.ApplicationShortcut
         enabled: window.active
-        onActivated: window.app.termination.requestQuit()
+        onActivated: window.app.termination.quitIfAllowed()
     }
 
     // The window root comes with the window shell (it owns the desk, which sits above the frame).
