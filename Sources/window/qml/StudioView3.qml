@@ -426,9 +426,9 @@ Item {
                 onRejected: view.importFinished("", "")
             }
             Connections {
-                target: screen.desk
                 id: importWatch
-            function onImportingChanged() {
+                target: screen.desk
+                function onImportingChanged() {
                     if (!screen.desk.importing) return
                     // A project is any file; otherwise audio first, then any file.
                     const all = screen.en ? "All files (*)" : "所有文件 (*)"
@@ -450,9 +450,9 @@ Item {
                 }
             }
             Connections {
-                target: screen.desk
                 id: saveWatch
-            function onSavingChanged() {
+                target: screen.desk
+                function onSavingChanged() {
                     if (!screen.desk.saving) return
                     exporter.defaultFilename = screen.desk.filenameValue()
                     exporter.folder = view.exportFolder()
