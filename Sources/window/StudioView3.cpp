@@ -556,6 +556,12 @@ void StudioView3::appeared() {
     else openDirectory();
 }
 
+void StudioView3::setPainted(bool on) {
+    if (!on || painted_) return;
+    painted_ = true;
+    emit paintedChanged();
+}
+
 void StudioView3::disappeared() {
     patterns_.flush();
     if (!desk_) return;

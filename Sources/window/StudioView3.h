@@ -57,6 +57,9 @@ class StudioView3 : public MenuTargetSource3 {
     Q_PROPERTY(bool details READ details WRITE setDetails NOTIFY detailsChanged)
     Q_PROPERTY(bool paired READ paired WRITE setPaired NOTIFY layoutChanged)
     Q_PROPERTY(bool editing READ editing WRITE setEditing NOTIFY editingChanged)
+    // Whether the window has painted its first frame: what that frame does not need is made after it.
+    // Set once, never cleared.
+    Q_PROPERTY(bool painted READ painted WRITE setPainted NOTIFY paintedChanged)
     Q_PROPERTY(QObject* patterns READ patterns CONSTANT)
     Q_PROPERTY(QString patternProject READ patternProject NOTIFY patternProjectChanged)
     Q_PROPERTY(QSizeF coveredSize READ coveredSize NOTIFY coveredSizeChanged)
@@ -140,6 +143,8 @@ public:
     bool paired() const { return paired_; }
     void setPaired(bool on);
     bool editing() const { return editing_; }
+    bool painted() const { return painted_; }
+    void setPainted(bool on);
     void setEditing(bool on);
     // The window's pattern drafts, one store for its whole life.
     QObject* patterns() const { return patterns_.store.get(); }
@@ -236,6 +241,7 @@ signals:
     void pendingDeleteChanged();
     void detailsChanged();
     void editingChanged();
+    void paintedChanged();
     void patternProjectChanged();
     void coveredSizeChanged();
     void showTipsChanged();
@@ -283,6 +289,7 @@ private:
     bool details_ = false;
     bool paired_ = true;
     bool editing_ = false;
+    bool painted_ = false;
     QString patternProject_;
     std::optional<Size3> coveredSize_;
     Size3 size_;

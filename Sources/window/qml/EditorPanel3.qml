@@ -22,7 +22,7 @@ Item {
     // Read again on every session change (the revision), so a new focus is seen.
     readonly property string identity: desk && trackEditor && desk.controlRevision !== undefined ? view.focusIdentity() : ""
     property string madeFor
-    onIdentityChanged: if (host.item && madeFor !== "" && identity !== "" && identity !== madeFor) host.reload()
+    onIdentityChanged: if (maker.item && maker.item.item && madeFor !== "" && identity !== "" && identity !== madeFor) maker.item.reload()
 
     // Every hosted view takes the desk. The note editor's piano height is bound below once it is made:
     // on a tab change the name changes before these properties do, and another view has no piano height.
@@ -45,29 +45,35 @@ Item {
         anchors.bottomMargin: 5
         key: panel.index
         kind: "panel"
-        RegisteredView3 {
-            id: host
-            objectName: "studio.editor"
-            width: panel.width - 16
-            height: panel.height - 10
-            name: panel.viewName
-            properties: panel.properties()
-            // The host's start values, given once the view is made and only to a view that has them: on a tab
-            // change the name changes before these properties do.
-            onItemChanged: {
-                const item = host.item
-                if (!item) return
-                panel.madeFor = panel.identity
-                if (item.pianoHeight !== undefined)
-                    item.pianoHeight = Qt.binding(function() { return panel.pianoHeight })
-                // The mixer's slim strips follow the layout switch.
-                if (panel.viewName === "Mixer3" && item.narrow !== undefined)
-                    item.narrow = Qt.binding(function() { return panel.view.slimMixer })
-                // The tone panel: rows 26 high, 4 apart, and its instruments button opens the instruments tool.
-                if (panel.viewName === "TonePanel3") {
-                    if (item.row !== undefined) item.row = 26
-                    if (item.gap !== undefined) item.gap = 4
-                    if (item.perform !== undefined) item.perform = function() { panel.view.perform("tool:instruments") }
+        // The hosted view is made once the window has painted its first frame, so the window shows at once;
+        // until then the panel's own background stands in its place.
+        Loader {
+            id: maker
+            active: panel.view && panel.view.painted === true
+            sourceComponent: RegisteredView3 {
+                id: host
+                objectName: "studio.editor"
+                width: panel.width - 16
+                height: panel.height - 10
+                name: panel.viewName
+                properties: panel.properties()
+                // The host's start values, given once the view is made and only to a view that has them: on a tab
+                // change the name changes before these properties do.
+                onItemChanged: {
+                    const item = host.item
+                    if (!item) return
+                    panel.madeFor = panel.identity
+                    if (item.pianoHeight !== undefined)
+                        item.pianoHeight = Qt.binding(function() { return panel.pianoHeight })
+                    // The mixer's slim strips follow the layout switch.
+                    if (panel.viewName === "Mixer3" && item.narrow !== undefined)
+                        item.narrow = Qt.binding(function() { return panel.view.slimMixer })
+                    // The tone panel: rows 26 high, 4 apart, and its instruments button opens the instruments tool.
+                    if (panel.viewName === "TonePanel3") {
+                        if (item.row !== undefined) item.row = 26
+                        if (item.gap !== undefined) item.gap = 4
+                        if (item.perform !== undefined) item.perform = function() { panel.view.perform("tool:instruments") }
+                    }
                 }
             }
         }

@@ -68,6 +68,12 @@ Item {
         view.appeared()
     }
     Component.onDestruction: view.disappeared()
+    // The first frame is swapped on the render thread; the handler runs on this one, after it.
+    Connections {
+        target: screen.Window.window
+        enabled: !view.painted
+        function onFrameSwapped() { view.painted = true }
+    }
 
     // The window's menu targets.
     EditFocus3 {
@@ -278,240 +284,256 @@ Item {
         }
     }
 
-    // ---- The one modal sheet ---------------------------------------------------------------------------
-    // Each panel sizes itself; the dialog only bounds it by the window. Escape, like every dismissal,
-    // writes none back through the sheet binding.
-    Dialog {
-        id: modal
-        objectName: "studio.modal"
-        readonly property string kind: view.modalSheet
-        readonly property bool emptyTake: kind === "take" && view.emptyTakeSheet
-        readonly property Item panel: body.item
-        parent: Overlay.overlay
-        modal: true
-        anchors.centerIn: parent
-        padding: emptyTake ? 12 : 0
-        topPadding: padding
-        width: Math.min(screen.width - 40, Math.max(panel && panel.implicitWidth > 0 ? panel.implicitWidth : 0,
-                                                     kind === "preferences" ? 464 : 360) + 2 * padding)
-        height: Math.min(screen.height - 40, Math.max(panel && panel.implicitHeight > 0 ? panel.implicitHeight : 0,
-                                                      kind === "preferences" ? 520 : emptyTake ? 0 : 240)
-                                             + (kind === "preferences" ? 44 : 0) + 2 * padding)
-        visible: kind !== ""
-        // A panel that must not be dismissed now (a recording under way, takes not kept) holds Escape back.
-        closePolicy: panel && panel.held ? Popup.NoAutoClose : Popup.CloseOnEscape
-        onClosed: view.writeModalSheet("")
-        background: Rectangle { color: Skin.base; radius: 14 }
+    // The dialogs and file panels: the first frame shows none of them, so they are made after it.
+    Loader {
+        id: dialogs
+        active: view.painted
+        sourceComponent: Item {
+            // A file panel asked for before they were made opens now.
+            Component.onCompleted: {
+                if (!screen.desk) return
+                if (screen.desk.importing) importWatch.onImportingChanged()
+                if (screen.desk.saving) saveWatch.onSavingChanged()
+            }
 
-        header: Item {
-            visible: modal.kind === "preferences"
-            implicitHeight: visible ? 44 : 0
-            Label {
+            // ---- The one modal sheet ---------------------------------------------------------------------------
+            // Each panel sizes itself; the dialog only bounds it by the window. Escape, like every dismissal,
+            // writes none back through the sheet binding.
+            Dialog {
+                id: modal
+                objectName: "studio.modal"
+                readonly property string kind: view.modalSheet
+                readonly property bool emptyTake: kind === "take" && view.emptyTakeSheet
+                readonly property Item panel: body.item
+                parent: Overlay.overlay
+                modal: true
                 anchors.centerIn: parent
-                text: screen.en ? "Settings" : "设置"
-                color: Skin.titleInk
-                font: Fonts.font(screen.design, "semibold", 15)
-            }
-            Button {
-                objectName: "settings.done"
-                anchors.right: parent.right
-                anchors.rightMargin: 10
-                anchors.verticalCenter: parent.verticalCenter
-                text: screen.en ? "Done" : "完成"
-                onClicked: view.closeSheet()
-            }
-        }
+                padding: emptyTake ? 12 : 0
+                topPadding: padding
+                width: Math.min(screen.width - 40, Math.max(panel && panel.implicitWidth > 0 ? panel.implicitWidth : 0,
+                                                             kind === "preferences" ? 464 : 360) + 2 * padding)
+                height: Math.min(screen.height - 40, Math.max(panel && panel.implicitHeight > 0 ? panel.implicitHeight : 0,
+                                                              kind === "preferences" ? 520 : emptyTake ? 0 : 240)
+                                                     + (kind === "preferences" ? 44 : 0) + 2 * padding)
+                visible: kind !== ""
+                // A panel that must not be dismissed now (a recording under way, takes not kept) holds Escape back.
+                closePolicy: panel && panel.held ? Popup.NoAutoClose : Popup.CloseOnEscape
+                onClosed: view.writeModalSheet("")
+                background: Rectangle { color: Skin.base; radius: 14 }
 
-        Loader {
-            id: body
-            anchors.fill: parent
-            // Made afresh at every opening, from the state of that moment.
-            active: modal.kind !== ""
-            sourceComponent: modal.kind === "preferences" ? preferencesSheet
-                             : modal.emptyTake ? closeOnly
-                             : foreignSheet
-        }
-    }
-    Component {
-        id: preferencesSheet
-        Item {
-            // The sheet's own history, apart from the settings window's.
-            StudioPreferences3 { id: sheetPreferences; studio: screen.root.studio }
-            StudioPreferencesForm3 {
-                anchors.fill: parent
-                preferences: sheetPreferences
-            }
-        }
-    }
-    Component {
-        id: closeOnly
-        Item {
-            implicitWidth: closeButton.implicitWidth
-            implicitHeight: closeButton.implicitHeight
-            Button {
-                id: closeButton
-                objectName: "studio.take.close"
-                anchors.centerIn: parent
-                text: screen.en ? "Close" : "关闭"
-                onClicked: view.closeSheet()
-            }
-        }
-    }
-    Component {
-        id: foreignSheet
-        Item {
-            id: host
-            objectName: "studio.modal.sheet"
-            readonly property string name: screen.modalViews[modal.kind] || ""
-            // Only what each panel takes, so a registered panel never meets a property it lacks.
-            readonly property var start: {
-                const all = view.sheetStart()
-                const keys = { capture: ["desk"],
-                               // The take sheet reads its take, revision, cursor and bar itself as it opens.
-                               take: ["studio", "desk"],
-                               // The insert panel finds the focused track itself and closes through the view.
-                               insert: ["desk", "view"],
-                               assistant: ["studio", "desk"],
-                               rigCompare: ["desk", "view"] }[modal.kind] || []
-                const out = {}
-                for (const k of keys) out[k] = all[k]
-                // The recording sheet's routing sheet puts its session under the studio's guard.
-                if (modal.kind === "capture") out.audioTermination3 = screen.audioTermination3
-                return out
-            }
-            implicitWidth: panel.implicitWidth
-            implicitHeight: panel.implicitHeight
-            readonly property bool held: panel.item !== null && panel.item.canDismiss === false
-            // A panel nobody registered yet shows its placeholder, under its name.
-            RegisteredView3 {
-                id: panel
-                anchors.fill: parent
-                name: host.name
-                properties: host.start
-                // A panel that closes itself says so; that dismissal is written back like Escape.
-                Connections {
-                    target: panel.item
-                    ignoreUnknownSignals: true
-                    function onDismissed() { view.writeModalSheet("") }
+                header: Item {
+                    visible: modal.kind === "preferences"
+                    implicitHeight: visible ? 44 : 0
+                    Label {
+                        anchors.centerIn: parent
+                        text: screen.en ? "Settings" : "设置"
+                        color: Skin.titleInk
+                        font: Fonts.font(screen.design, "semibold", 15)
+                    }
+                    Button {
+                        objectName: "settings.done"
+                        anchors.right: parent.right
+                        anchors.rightMargin: 10
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: screen.en ? "Done" : "完成"
+                        onClicked: view.closeSheet()
+                    }
+                }
+
+                Loader {
+                    id: body
+                    anchors.fill: parent
+                    // Made afresh at every opening, from the state of that moment.
+                    active: modal.kind !== ""
+                    sourceComponent: modal.kind === "preferences" ? preferencesSheet
+                                     : modal.emptyTake ? closeOnly
+                                     : foreignSheet
                 }
             }
-        }
-    }
+            Component {
+                id: preferencesSheet
+                Item {
+                    // The sheet's own history, apart from the settings window's.
+                    StudioPreferences3 { id: sheetPreferences; studio: screen.root.studio }
+                    StudioPreferencesForm3 {
+                        anchors.fill: parent
+                        preferences: sheetPreferences
+                    }
+                }
+            }
+            Component {
+                id: closeOnly
+                Item {
+                    implicitWidth: closeButton.implicitWidth
+                    implicitHeight: closeButton.implicitHeight
+                    Button {
+                        id: closeButton
+                        objectName: "studio.take.close"
+                        anchors.centerIn: parent
+                        text: screen.en ? "Close" : "关闭"
+                        onClicked: view.closeSheet()
+                    }
+                }
+            }
+            Component {
+                id: foreignSheet
+                Item {
+                    id: host
+                    objectName: "studio.modal.sheet"
+                    readonly property string name: screen.modalViews[modal.kind] || ""
+                    // Only what each panel takes, so a registered panel never meets a property it lacks.
+                    readonly property var start: {
+                        const all = view.sheetStart()
+                        const keys = { capture: ["desk"],
+                                       // The take sheet reads its take, revision, cursor and bar itself as it opens.
+                                       take: ["studio", "desk"],
+                                       // The insert panel finds the focused track itself and closes through the view.
+                                       insert: ["desk", "view"],
+                                       assistant: ["studio", "desk"],
+                                       rigCompare: ["desk", "view"] }[modal.kind] || []
+                        const out = {}
+                        for (const k of keys) out[k] = all[k]
+                        // The recording sheet's routing sheet puts its session under the studio's guard.
+                        if (modal.kind === "capture") out.audioTermination3 = screen.audioTermination3
+                        return out
+                    }
+                    implicitWidth: panel.implicitWidth
+                    implicitHeight: panel.implicitHeight
+                    readonly property bool held: panel.item !== null && panel.item.canDismiss === false
+                    // A panel nobody registered yet shows its placeholder, under its name.
+                    RegisteredView3 {
+                        id: panel
+                        anchors.fill: parent
+                        name: host.name
+                        properties: host.start
+                        // A panel that closes itself says so; that dismissal is written back like Escape.
+                        Connections {
+                            target: panel.item
+                            ignoreUnknownSignals: true
+                            function onDismissed() { view.writeModalSheet("") }
+                        }
+                    }
+                }
+            }
 
-    // ---- Files -----------------------------------------------------------------------------------------
-    StudioFileDialog3 {
-        id: importer
-        objectName: "studio.importer"
-        title: screen.en ? "Open" : "打开"
-        fileMode: FileDialog.OpenFile
-        onAccepted: view.importFinished(selectedFile.toString().replace(/^file:\/\//, ""), "")
-        onRejected: view.importFinished("", "")
-    }
-    Connections {
-        target: screen.desk
-        function onImportingChanged() {
-            if (!screen.desk.importing) return
-            // A project is any file; otherwise audio first, then any file.
-            const all = screen.en ? "All files (*)" : "所有文件 (*)"
-            importer.nameFilters = view.importsProject()
-                ? [all]
-                : [(screen.en ? "Audio" : "音频") + " (*.wav *.aif *.aiff *.flac *.mp3 *.m4a *.aac *.caf *.ogg)", all]
-            importer.open()
-        }
-    }
+            // ---- Files -----------------------------------------------------------------------------------------
+            StudioFileDialog3 {
+                id: importer
+                objectName: "studio.importer"
+                title: screen.en ? "Open" : "打开"
+                fileMode: FileDialog.OpenFile
+                onAccepted: view.importFinished(selectedFile.toString().replace(/^file:\/\//, ""), "")
+                onRejected: view.importFinished("", "")
+            }
+            Connections {
+                id: importWatch
+                target: screen.desk
+                function onImportingChanged() {
+                    if (!screen.desk.importing) return
+                    // A project is any file; otherwise audio first, then any file.
+                    const all = screen.en ? "All files (*)" : "所有文件 (*)"
+                    importer.nameFilters = view.importsProject()
+                        ? [all]
+                        : [(screen.en ? "Audio" : "音频") + " (*.wav *.aif *.aiff *.flac *.mp3 *.m4a *.aac *.caf *.ogg)", all]
+                    importer.open()
+                }
+            }
 
-    // The one save panel writes the bytes; the window only takes its result.
-    ExportFile3Dialog {
-        id: exporter
-        item: screen.desk ? screen.desk.output : undefined
-        onCancellation: view.exportFinished("", "")
-        onCompletion: (location, error) => {
-            const path = decodeURIComponent(location.toString())
-            view.exportFinished(error === "" ? path.substring(path.lastIndexOf("/") + 1) : "", error)
-        }
-    }
-    Connections {
-        target: screen.desk
-        function onSavingChanged() {
-            if (!screen.desk.saving) return
-            exporter.defaultFilename = screen.desk.filenameValue()
-            exporter.folder = view.exportFolder()
-            exporter.isPresented = true
-        }
-    }
+            // The one save panel writes the bytes; the window only takes its result.
+            ExportFile3Dialog {
+                id: exporter
+                item: screen.desk ? screen.desk.output : undefined
+                onCancellation: view.exportFinished("", "")
+                onCompletion: (location, error) => {
+                    const path = decodeURIComponent(location.toString())
+                    view.exportFinished(error === "" ? path.substring(path.lastIndexOf("/") + 1) : "", error)
+                }
+            }
+            Connections {
+                id: saveWatch
+                target: screen.desk
+                function onSavingChanged() {
+                    if (!screen.desk.saving) return
+                    exporter.defaultFilename = screen.desk.filenameValue()
+                    exporter.folder = view.exportFolder()
+                    exporter.isPresented = true
+                }
+            }
 
-    // ---- Alerts ----------------------------------------------------------------------------------------
-    Dialog {
-        id: errorAlert
-        objectName: "studio.error"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        visible: screen.desk ? screen.desk.error !== "" : false
-        title: screen.en ? "Check your project" : "请检查工程"
-        // A fixed width, so a long message wraps instead of widening the alert.
-        width: Math.min(screen.width - 40, 460)
-        contentItem: Label {
-            text: screen.desk ? StudioLanguage.status(screen.desk.error, StudioLanguage.english) : ""
-            wrapMode: Text.Wrap
-        }
-        footer: DialogButtonBox {
-            Button {
-                text: screen.en ? "OK" : "好"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            // ---- Alerts ----------------------------------------------------------------------------------------
+            Dialog {
+                id: errorAlert
+                objectName: "studio.error"
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                modal: true
+                visible: screen.desk ? screen.desk.error !== "" : false
+                title: screen.en ? "Check your project" : "请检查工程"
+                // A fixed width, so a long message wraps instead of widening the alert.
+                width: Math.min(screen.width - 40, 460)
+                contentItem: Label {
+                    text: screen.desk ? StudioLanguage.status(screen.desk.error, StudioLanguage.english) : ""
+                    wrapMode: Text.Wrap
+                }
+                footer: DialogButtonBox {
+                    Button {
+                        text: screen.en ? "OK" : "好"
+                        DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                    }
+                }
+                onClosed: view.dismissError()
+            }
+
+            Dialog {
+                id: renameAlert
+                objectName: "studio.rename"
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                modal: true
+                visible: view.rename > 0
+                title: view.rename === 1 ? (screen.en ? "Project name" : "作品名称") : (screen.en ? "Track name" : "音轨名称")
+                TextField {
+                    objectName: "studio.rename.field"
+                    width: 280
+                    placeholderText: screen.en ? "Name" : "名称"
+                    text: view.name
+                    onTextEdited: view.name = text
+                }
+                footer: DialogButtonBox {
+                    Button {
+                        text: screen.en ? "Cancel" : "取消"
+                        DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    }
+                    Button {
+                        text: screen.en ? "OK" : "确定"
+                        DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                    }
+                }
+                onAccepted: view.commitRename()
+                onClosed: view.renameDismissed()
+            }
+
+            Dialog {
+                id: removeConfirmation
+                objectName: "studio.remove"
+                parent: Overlay.overlay
+                anchors.centerIn: parent
+                modal: true
+                visible: view.pendingDelete
+                title: screen.en ? "Remove the selected track and its clips?" : "移除所选轨及其片段？"
+                footer: DialogButtonBox {
+                    Button {
+                        text: screen.en ? "Cancel" : "取消"
+                        DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                    }
+                    Button {
+                        text: screen.en ? "Remove track" : "移除当前音轨"
+                        DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                        onClicked: { view.confirmRemove(); removeConfirmation.close() }
+                    }
+                }
+                onRejected: view.pendingDelete = false
             }
         }
-        onClosed: view.dismissError()
-    }
-
-    Dialog {
-        id: renameAlert
-        objectName: "studio.rename"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        visible: view.rename > 0
-        title: view.rename === 1 ? (screen.en ? "Project name" : "作品名称") : (screen.en ? "Track name" : "音轨名称")
-        TextField {
-            objectName: "studio.rename.field"
-            width: 280
-            placeholderText: screen.en ? "Name" : "名称"
-            text: view.name
-            onTextEdited: view.name = text
-        }
-        footer: DialogButtonBox {
-            Button {
-                text: screen.en ? "Cancel" : "取消"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                text: screen.en ? "OK" : "确定"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
-        onAccepted: view.commitRename()
-        onClosed: view.renameDismissed()
-    }
-
-    Dialog {
-        id: removeConfirmation
-        objectName: "studio.remove"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        visible: view.pendingDelete
-        title: screen.en ? "Remove the selected track and its clips?" : "移除所选轨及其片段？"
-        footer: DialogButtonBox {
-            Button {
-                text: screen.en ? "Cancel" : "取消"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                text: screen.en ? "Remove track" : "移除当前音轨"
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: { view.confirmRemove(); removeConfirmation.close() }
-            }
-        }
-        onRejected: view.pendingDelete = false
     }
 }
