@@ -607,9 +607,11 @@ TEST(Mixer, SampledVoicesAddUpInListOrderAsEachRendersAlone) {
         for (int b = 0; b < 24; ++b) {
             for (int v = 0; v < 5; ++v) {
                 Note x = note(tracks[random() % std::size(tracks)], 0, 50 + static_cast<std::int64_t>(random() % 70));
-                // A pitch the set holds a zone for.
+                // A pitch the set holds a zone for (a set without any would keep this looking forever).
+                int tries = 0;
                 do {
                     x.n = x.t == 3 ? static_cast<std::int64_t>(random() % 11) : 30 + static_cast<std::int64_t>(random() % 60);
+                    ASSERT_LT(++tries, 10'000) << "the sample set holds no zone for track kind " << x.t;
                 } while (!Ensemble::shared().zone(*SampleVoice::key(x.t, x.n, song.rig.source, song.piano)));
                 m.add(x, now + static_cast<std::int64_t>(random() % 1'500) - 300,
                       static_cast<std::int64_t>(random() % 9'000), song, {}, 1);
