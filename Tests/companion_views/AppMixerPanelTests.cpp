@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QQmlListReference>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "appaudio/PlaybackProfiles3.h"
 #include "appaudio/PlaybackRack3.h"
 #include "companion/AppMixerView3.h"
+#include "frame/MotionTable3.h"
 #include "frame/StudioLanguage.h"
 #include "SessionFixture.h"
 #include "frame_gui/Scene.h"
@@ -422,6 +424,104 @@ TEST_F(Mixer, TheRackRevealsAndStaysWhileItFadesOut) {
     QCoreApplication::processEvents();
     EXPECT_NE(item(*scene, "rackPanel.mpv"), nullptr);  // still fading
     ASSERT_TRUE(waitFor([&] { return item(*scene, "rackPanel.mpv") == nullptr; }));
+}
+
+// Reduced motion for one block, given back however the block ends.
+struct ReducedMotion {
+    explicit ReducedMotion(bool on) { frame::MotionTable3::shared()->setReduced(on); }
+    ~ReducedMotion() { frame::MotionTable3::shared()->setReduced(false); }
+};
+
+// Any item of that name, shown or not (a faded-out wash is hidden).
+QQuickItem* anyItem(Scene& scene, const QString& name) {
+    QCoreApplication::processEvents();
+    return Scene::search(scene.view().contentItem(), name);
+}
+
+double liftAlpha(Scene& scene, const QString& id) {
+    auto* lift = anyItem(scene, QStringLiteral("hoverLift.") + id);
+    return lift ? lift->property("color").value<QColor>().alphaF() : -1;
+}
+
+void hoverOver(Scene& scene, QQuickItem* target) {
+    const QPoint p = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QTest::mouseMove(&scene.view(), p);
+}
+
+// The animation of that name among an item's behaviours and transitions. Their animations are made when
+// first run: look after the change.
+QObject* motionNamed(QObject* holder, const char* name) {
+    for (QObject* c : holder->children()) {
+        if (c->inherits("QQuickBehavior")) {
+            auto* a = c->property("animation").value<QObject*>();
+            if (a && a->objectName() == QLatin1String(name)) return a;
+        }
+        if (c->inherits("QQuickTransition")) {
+            QQmlListReference list(c, "animations");
+            for (qsizetype i = 0; i < list.count(); ++i)
+                if (list.at(i)->objectName() == QLatin1String(name)) return list.at(i);
+        }
+    }
+    return nullptr;
+}
+
+// The selected row's wash fades in along the selection curve while the previous one fades out; the lift
+// under the pointer follows it along the press curve. Under reduced motion, and embedded for the lift,
+// both change at once.
+TEST_F(Mixer, TheRowWashAndLiftFollowTheirCurves) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    open();
+    auto& desk = session->playback();
+    {
+        auto scene = sheet();
+        ASSERT_TRUE(rowsShown(*scene, 2));
+        desk.select("mpv");
+        auto* mpvWash = anyItem(*scene, "selectionWash.mpv");
+        auto* vlcWash = anyItem(*scene, "selectionWash.vlc");
+        ASSERT_NE(mpvWash, nullptr);
+        ASSERT_NE(vlcWash, nullptr);
+        ASSERT_TRUE(waitFor([&] { return mpvWash->opacity() == 1 && vlcWash->opacity() == 0; }));
+        EXPECT_FALSE(vlcWash->isVisible());
+        auto* washMotion = motionNamed(vlcWash, "selectionWashMotion");
+        ASSERT_NE(washMotion, nullptr);
+        EXPECT_EQ(washMotion->property("kind").toString(), "selection");
+        EXPECT_EQ(washMotion->property("duration").toInt(), frame::MotionTable3::shared()->duration("selection"));
+
+        desk.select("vlc");
+        QCoreApplication::processEvents();
+        EXPECT_LT(vlcWash->opacity(), 1);
+        EXPECT_GT(mpvWash->opacity(), 0);  // still fading out
+        EXPECT_TRUE(mpvWash->isVisible());
+        ASSERT_TRUE(waitFor([&] { return vlcWash->opacity() == 1 && mpvWash->opacity() == 0; }));
+
+        EXPECT_EQ(liftAlpha(*scene, "mpv"), 0);
+        hoverOver(*scene, item(*scene, "name.mpv"));
+        QCoreApplication::processEvents();
+        EXPECT_LT(liftAlpha(*scene, "mpv"), 0.04);
+        auto* liftMotion = motionNamed(anyItem(*scene, "hoverLift.mpv"), "hoverLiftMotion");
+        ASSERT_NE(liftMotion, nullptr);
+        EXPECT_EQ(liftMotion->property("kind").toString(), "press");
+        EXPECT_TRUE(waitFor([&] { return std::abs(liftAlpha(*scene, "mpv") - 0.045) < 0.002; })) << liftAlpha(*scene, "mpv");
+
+        // Reduced motion: the wash and the lift jump.
+        ReducedMotion reduced(true);
+        desk.select("mpv");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(mpvWash->opacity(), 1);
+        EXPECT_EQ(vlcWash->opacity(), 0);
+        hoverOver(*scene, item(*scene, "name.vlc"));
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(liftAlpha(*scene, "vlc"), 0.045, 0.002);
+        EXPECT_EQ(liftAlpha(*scene, "mpv"), 0);
+    }
+    // Embedded: no wash at all, and the lift jumps.
+    auto scene = sheet(false);
+    ASSERT_TRUE(rowsShown(*scene, 2));
+    EXPECT_EQ(anyItem(*scene, "selectionWash.mpv")->opacity(), 0);
+    EXPECT_FALSE(anyItem(*scene, "selectionWash.mpv")->isVisible());
+    hoverOver(*scene, item(*scene, "name.vlc"));
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(liftAlpha(*scene, "vlc"), 0.045, 0.002);
 }
 
 TEST_F(Mixer, WhileTheRouteSwitchesTheVolumeRackAndResetAreOffAndAProblemShows) {

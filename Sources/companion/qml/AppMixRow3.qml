@@ -30,11 +30,18 @@ Item {
     implicitHeight: lineHeight + (problem.visible ? problem.implicitHeight + 10 : 0)
 
     // The main line: the row colour fading across it while selected in the companion's window, and a
-    // faint lift under the pointer.
+    // faint lift under the pointer. The selection fades in and out along the selection curve; the lift
+    // follows the pointer along the press curve in the companion's window and at once embedded. Under
+    // reduced motion both change at once.
     Rectangle {
+        objectName: "selectionWash." + root.row.id
         width: parent.width
         height: root.lineHeight
-        visible: root.standalone && root.row.selected === true
+        opacity: root.standalone && root.row.selected === true ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity {
+            Motion3Number { objectName: "selectionWashMotion"; kind: "selection" }
+        }
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop { position: 0; color: Qt.rgba(root.rowColor.r, root.rowColor.g, root.rowColor.b, 0.13) }
@@ -42,10 +49,15 @@ Item {
         }
     }
     Rectangle {
+        objectName: "hoverLift." + root.row.id
         width: parent.width
         height: root.lineHeight
         color: root.Skin.isLight ? Qt.rgba(32 / 255, 39 / 255, 57 / 255, lineHover.hovered ? 0.045 : 0)
                                  : Qt.rgba(1, 1, 1, lineHover.hovered ? 0.045 : 0)
+        Behavior on color {
+            enabled: root.standalone
+            Motion3Color { objectName: "hoverLiftMotion"; kind: "press" }
+        }
         HoverHandler { id: lineHover }
     }
 
