@@ -524,6 +524,70 @@ TEST_F(Mixer, TheRowWashAndLiftFollowTheirCurves) {
     EXPECT_NEAR(liftAlpha(*scene, "vlc"), 0.045, 0.002);
 }
 
+// Effects added, removed and reordered in an open rack: a new row fades in, a removed one fades out where
+// it stood and then the rest slide up, and a move slides both rows, along the selection curve; under
+// reduced motion every change is at once.
+TEST_F(Mixer, TheRackAnimatesItsInserts) {
+    using Insert = appaudio::PlaybackProfile3::Insert;
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    auto* rack = session->playback().profile("mpv");
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.inserts = {Insert::eq}; });
+    session->playback().toggleEffects("mpv");
+    ASSERT_TRUE(waitFor([&] { return item(*scene, "rackPanel.mpv") != nullptr; }));
+    scene->settle(600);
+    // The opened chain is there at once: no row of it fades in by itself.
+    auto* eq = anyItem(*scene, "effectRow.eq");
+    ASSERT_NE(eq, nullptr);
+    EXPECT_EQ(eq->opacity(), 1);
+
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.inserts = {Insert::eq, Insert::compressor}; });
+    scene->settle(20);
+    auto* add = motionNamed(anyItem(*scene, "effectList.mpv"), "insertAddMotion");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->property("kind").toString(), "selection");
+    auto* compressor = anyItem(*scene, "effectRow.compressor");
+    ASSERT_NE(compressor, nullptr);
+    EXPECT_LT(compressor->opacity(), 1);
+    EXPECT_EQ(anyItem(*scene, "effectRow.eq"), eq);  // the same row, kept
+    ASSERT_TRUE(waitFor([&] { return compressor->opacity() == 1; }));
+    scene->settle(300);
+    const double second = compressor->y();
+    EXPECT_GT(second, eq->y());
+
+    // Moved: both rows slide to the other's place.
+    rack->edit([](appaudio::PlaybackProfile3& p) { std::reverse(p.inserts.begin(), p.inserts.end()); });
+    scene->settle(40);
+    EXPECT_GT(compressor->y(), 1);
+    EXPECT_LT(compressor->y(), second - 1);
+    ASSERT_TRUE(waitFor([&] { return compressor->y() == 0 && std::abs(eq->y() - second) < 0.5; }))
+        << compressor->y() << " " << eq->y();
+
+    // Removed: the row stays while it fades, then the next one slides up.
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.remove(Insert::compressor); });
+    scene->settle(40);
+    EXPECT_NE(anyItem(*scene, "effectRow.compressor"), nullptr);
+    EXPECT_GT(eq->y(), 1);
+    ASSERT_TRUE(waitFor([&] { return anyItem(*scene, "effectRow.compressor") == nullptr && eq->y() == 0; }));
+    EXPECT_EQ(anyItem(*scene, "effectRow.eq"), eq);
+
+    // Reduced motion: added, moved and removed at once.
+    ReducedMotion reduced(true);
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.inserts = {Insert::compressor, Insert::eq}; });
+    scene->settle(40);
+    compressor = anyItem(*scene, "effectRow.compressor");
+    ASSERT_NE(compressor, nullptr);
+    EXPECT_EQ(compressor->opacity(), 1);
+    EXPECT_EQ(compressor->y(), 0);
+    EXPECT_NEAR(eq->y(), second, 0.5);
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.remove(Insert::compressor); });
+    scene->settle(40);
+    EXPECT_EQ(anyItem(*scene, "effectRow.compressor"), nullptr);
+    EXPECT_EQ(eq->y(), 0);
+}
+
 TEST_F(Mixer, WhileTheRouteSwitchesTheVolumeRackAndResetAreOffAndAProblemShows) {
     play({{"mpv", "mpv Media Player"}});
     open();
