@@ -33,6 +33,23 @@ QString tintName(AudioTint3 tint) {
     return QStringLiteral("quiet");
 }
 
+// The output menu's look for QML: ink "ink" (dark ink or white by skin), "quiet" or "" (the control's own);
+// fill "ink" or "base".
+QVariantMap outputStyle(const appMixRow::OutputMenuStyle3& style) {
+    using Style = appMixRow::OutputMenuStyle3;
+    return {{"borderless", style.borderless},
+            {"indicator", style.indicator},
+            {"ink", style.foreground == Style::Ink::ink     ? QStringLiteral("ink")
+                    : style.foreground == Style::Ink::quiet ? QStringLiteral("quiet")
+                                                            : QString()},
+            {"padding", style.padding},
+            {"height", style.height},
+            {"fill", style.fill == Style::Fill::ink ? QStringLiteral("ink") : QStringLiteral("base")},
+            {"fillOpacity", style.fillOpacity},
+            {"radius", style.radius},
+            {"minimumScale", style.minimumScale}};
+}
+
 }  // namespace
 
 PlayerPoll3::PlayerPoll3(QObject* parent) : QObject(parent) {
@@ -203,6 +220,9 @@ QVariantList AppMixerView3::rows() const {
         m["outputSymbol"] = q(appMixRow::deviceSymbol(row.destination, row.chosen.empty()));
         m["outputTrailing"] = q(appMixRow::outputTrailingSymbol(row.outputLocked));
         m["outputLocked"] = row.outputLocked;
+        m["outputValue"] = q(appMixRow::outputAccessibilityValue(row, en).value_or(std::string()));
+        m["outputStyle"] = outputStyle(appMixRow::outputMenuStyle(row, false));
+        m["outputStyleOver"] = outputStyle(appMixRow::outputMenuStyle(row, true));
         m["chosen"] = q(row.chosen);
         m["devices"] = devices;
         m["routeLabel"] = q(route.shown(), en);

@@ -465,6 +465,12 @@ QObject* motionNamed(QObject* holder, const char* name) {
     return nullptr;
 }
 
+QObject* toolTipOf(QQuickItem* holder) {
+    for (QObject* attached : holder->children())
+        if (QByteArray(attached->metaObject()->className()).contains("ToolTipAttached")) return attached;
+    return nullptr;
+}
+
 // The selected row's wash fades in along the selection curve while the previous one fades out; the lift
 // under the pointer follows it along the press curve. Under reduced motion, and embedded for the lift,
 // both change at once.
@@ -586,6 +592,84 @@ TEST_F(Mixer, TheRackAnimatesItsInserts) {
     scene->settle(40);
     EXPECT_EQ(anyItem(*scene, "effectRow.compressor"), nullptr);
     EXPECT_EQ(eq->y(), 0);
+}
+
+// The output menu's look in both forms: the companion window's ink capsule that lifts with the row, its
+// device symbol and chevron (a lock while routed), the embedded base capsule with the menu's arrow, and a
+// tooltip that also explains a locked menu.
+TEST_F(Mixer, TheOutputMenuTakesItsFormsLook) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    open();
+    auto& desk = session->playback();
+    appaudio::PlaybackRack3* mpv = nullptr;
+    const auto alpha = [](QQuickItem* i, const char* p) { return i->property(p).value<QColor>().alphaF(); };
+    {
+        auto scene = sheet(true, QStringLiteral("sky"));
+        ASSERT_TRUE(rowsShown(*scene, 2));
+        mpv = desk.profile("mpv");
+        ASSERT_NE(mpv, nullptr);
+        mpv->edit([](appaudio::PlaybackProfile3& p) { p.outputUID = "speakers"; });
+        scene->settle(30);
+        auto* output = item(*scene, "output.mpv");
+        auto* fill = anyItem(*scene, "outputFill.mpv");
+        ASSERT_NE(output, nullptr);
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(output->height(), 30);
+        EXPECT_EQ(output->property("leftPadding").toDouble(), 10);
+        EXPECT_EQ(output->property("rightPadding").toDouble(), 10);
+        EXPECT_EQ(fill->property("radius").toDouble(), 10);
+        EXPECT_NEAR(alpha(fill, "color"), 0.055, 0.003);
+        EXPECT_NE(item(*scene, "outputSymbol.mpv"), nullptr);
+        EXPECT_EQ(item(*scene, "outputIndicator.mpv"), nullptr);
+        EXPECT_EQ(item(*scene, "outputLabel.mpv")->property("text").toString(), "Speakers");
+        EXPECT_EQ(item(*scene, "outputLabel.mpv")->property("elide").toInt(), int(Qt::ElideMiddle));
+        // With a destination the label is in full ink, without one in the quiet colour.
+        const QColor strong = item(*scene, "outputLabel.mpv")->property("color").value<QColor>();
+        const QColor quiet = item(*scene, "outputLabel.vlc")->property("color").value<QColor>();
+        EXPECT_EQ(item(*scene, "outputLabel.vlc")->property("text").toString(), "Choose output");
+        EXPECT_NE(strong, quiet);
+        EXPECT_EQ(strong.alphaF(), 1);
+        // Over the row, the capsule lifts.
+        hoverOver(*scene, item(*scene, "name.mpv"));
+        scene->settle(30);
+        EXPECT_NEAR(alpha(fill, "color"), 0.09, 0.003);
+
+        // Routed, the menu is locked: the lock replaces the chevron and the tooltip still answers.
+        auto* chevron = item(*scene, "outputTrailing.mpv");
+        ASSERT_NE(chevron, nullptr);
+        EXPECT_EQ(chevron->property("name").toString(), "chevron.up.chevron.down");
+        mpv->setOutputLocked(true);
+        scene->settle(30);
+        EXPECT_FALSE(output->isEnabled());
+        EXPECT_EQ(chevron->property("name").toString(), "lock.fill");
+        hoverOver(*scene, output);
+        scene->settle(30);
+        auto* tip = toolTipOf(output->parentItem());
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(waitFor([&] { return tip->property("visible").toBool(); }, 2'000));
+        EXPECT_EQ(tip->property("text").toString(), "Speakers · Restore first to change output");
+        mpv->setOutputLocked(false);
+    }
+    auto scene = sheet(false, QStringLiteral("classic"));
+    ASSERT_TRUE(rowsShown(*scene, 2));
+    auto* output = item(*scene, "output.mpv");
+    auto* fill = anyItem(*scene, "outputFill.mpv");
+    EXPECT_EQ(output->height(), 30);
+    EXPECT_EQ(output->property("leftPadding").toDouble(), 8);
+    EXPECT_EQ(fill->property("radius").toDouble(), 9);
+    EXPECT_NEAR(alpha(fill, "color"), 0.55, 0.003);
+    hoverOver(*scene, item(*scene, "name.mpv"));
+    scene->settle(30);
+    EXPECT_NEAR(alpha(fill, "color"), 0.55, 0.003);  // no lift embedded
+    EXPECT_EQ(item(*scene, "outputSymbol.mpv"), nullptr);
+    EXPECT_EQ(item(*scene, "outputTrailing.mpv"), nullptr);
+    EXPECT_NE(item(*scene, "outputIndicator.mpv"), nullptr);
+    EXPECT_EQ(toolTipOf(output->parentItem())->property("text").toString(), "Speakers");
+    EXPECT_EQ(toolTipOf(item(*scene, "output.vlc")->parentItem())->property("text").toString(), "Choose a stereo output");
+    mpv->setOutputLocked(true);
+    scene->settle(30);
+    EXPECT_EQ(item(*scene, "outputIndicator.mpv"), nullptr);  // no arrow on a locked menu
+    mpv->setOutputLocked(false);
 }
 
 TEST_F(Mixer, WhileTheRouteSwitchesTheVolumeRackAndResetAreOffAndAProblemShows) {

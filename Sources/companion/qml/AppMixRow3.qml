@@ -18,6 +18,8 @@ Item {
     readonly property bool standalone: AudioWindowKey3.audioWindow3
     readonly property color rowColor: standalone ? Skin.audioColor3(row.colorKey) : Skin.track(row.slot)
     readonly property real lineHeight: standalone ? 72 : 68
+    // The pointer is over the main line.
+    readonly property bool over: lineHover.hovered
 
     function tint(name) {
         if (name === "accent") return Skin.accent
@@ -183,47 +185,114 @@ Item {
             AudioWindowKey3.enabled: root.row.transitioning !== true
         }
 
-        AudioMenu3 {
-            id: output
-            objectName: "output." + root.row.id
+        // The output device. The tooltip sits on a holder: it explains a locked menu too, which, being
+        // disabled, takes no hover of its own.
+        Item {
+            id: outputHolder
             Layout.preferredWidth: root.outputWidth
             Layout.maximumWidth: root.outputWidth
-            symbol: root.row.outputSymbol
-            text: root.row.outputLabel
-            enabled: !root.row.outputLocked
-            Accessible.name: root.row.outputAccessible
-            ToolTip.visible: hovered
+            implicitHeight: output.implicitHeight
+            HoverHandler { id: outputHover }
+            ToolTip.visible: outputHover.hovered
             ToolTip.text: root.row.outputTooltip
             ToolTip.delay: 600
-            onClicked: devices.popup(output, 0, output.height)
-            Menu {
-                id: devices
-                MenuItem {
-                    objectName: "clear." + root.row.id
-                    text: StudioLanguage.english ? "Clear selection" : "清除选择"
-                    enabled: root.row.chosen !== ""
-                    onTriggered: root.view.choose(root.row.id, "")
-                }
-                MenuSeparator {}
-                MenuItem {
-                    objectName: "noDevices." + root.row.id
-                    enabled: false
-                    visible: root.row.devices.length === 0
-                    height: visible ? implicitHeight : 0
-                    text: StudioLanguage.english ? "No stereo devices found" : "未找到立体声设备"
-                }
-                Instantiator {
-                    model: root.row.devices
-                    delegate: MenuItem {
-                        required property var modelData
-                        objectName: "device." + root.row.id + "." + modelData.id
-                        text: modelData.name
-                        checkable: true
-                        checked: modelData.id === root.row.chosen
-                        onTriggered: root.view.choose(root.row.id, modelData.id)
+
+            AudioMenu3 {
+                id: output
+                // Companion window: the device's symbol, the name and a chevron (a lock while routed) on a faint
+                // ink capsule that lifts with the row under the pointer; embedded: the name and the menu's own
+                // arrow on the base colour.
+                readonly property var look: (root.over ? root.row.outputStyleOver : root.row.outputStyle) || ({})
+                readonly property color quiet: AudioKit3.muted(root.Skin)
+                readonly property color strong: root.Skin.isLight ? Qt.rgba(32 / 255, 39 / 255, 57 / 255, 1) : "white"
+                objectName: "output." + root.row.id
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                implicitHeight: look.height || 30
+                leftPadding: look.padding || 0
+                rightPadding: look.padding || 0
+                topPadding: 0
+                bottomPadding: 0
+                text: root.row.outputLabel
+                color: look.ink === "ink" ? strong : look.ink === "quiet" ? quiet : AudioKit3.ink(root.Skin)
+                enabled: !root.row.outputLocked
+                menu: devices
+                Accessible.name: root.row.outputAccessible
+                Accessible.description: root.row.outputValue || ""
+                contentItem: RowLayout {
+                    spacing: 6
+                    Symbol {
+                        objectName: "outputSymbol." + root.row.id
+                        visible: root.standalone
+                        Layout.preferredWidth: 16
+                        name: root.row.outputSymbol
+                        size: 13
+                        color: output.quiet
                     }
-                    onObjectAdded: (index, object) => devices.insertItem(index + 3, object)
-                    onObjectRemoved: (index, object) => devices.removeItem(object)
+                    Text {
+                        id: outputText
+                        objectName: "outputLabel." + root.row.id
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 0
+                        text: output.text
+                        color: output.color
+                        font: AudioKit3.callout
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPointSize: Math.max(1, font.pointSize * (output.look.minimumScale || 1))
+                        minimumPixelSize: Math.max(1, font.pixelSize * (output.look.minimumScale || 1))
+                    }
+                    Symbol {
+                        objectName: "outputTrailing." + root.row.id
+                        visible: root.standalone
+                        name: root.row.outputTrailing
+                        size: 10
+                        color: output.quiet
+                    }
+                    Symbol {
+                        objectName: "outputIndicator." + root.row.id
+                        visible: !root.standalone && output.look.indicator === true
+                        name: "chevron.down"
+                        size: 9
+                        color: output.color
+                    }
+                }
+                background: Rectangle {
+                    objectName: "outputFill." + root.row.id
+                    readonly property color paint: output.look.fill === "base" ? root.Skin.base : output.strong
+                    radius: output.look.radius || 0
+                    color: Qt.rgba(paint.r, paint.g, paint.b, output.look.fillOpacity || 0)
+                }
+                Menu {
+                    id: devices
+                    MenuItem {
+                        objectName: "clear." + root.row.id
+                        text: StudioLanguage.english ? "Clear selection" : "清除选择"
+                        enabled: root.row.chosen !== ""
+                        onTriggered: root.view.choose(root.row.id, "")
+                    }
+                    MenuSeparator {}
+                    MenuItem {
+                        objectName: "noDevices." + root.row.id
+                        enabled: false
+                        visible: root.row.devices.length === 0
+                        height: visible ? implicitHeight : 0
+                        text: StudioLanguage.english ? "No stereo devices found" : "未找到立体声设备"
+                    }
+                    Instantiator {
+                        model: root.row.devices
+                        delegate: MenuItem {
+                            required property var modelData
+                            objectName: "device." + root.row.id + "." + modelData.id
+                            text: modelData.name
+                            checkable: true
+                            checked: modelData.id === root.row.chosen
+                            onTriggered: root.view.choose(root.row.id, modelData.id)
+                        }
+                        onObjectAdded: (index, object) => devices.insertItem(index + 3, object)
+                        onObjectRemoved: (index, object) => devices.removeItem(object)
+                    }
                 }
             }
         }
