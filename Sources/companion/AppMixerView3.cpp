@@ -128,12 +128,31 @@ void AppMixerView3::setSession(QObject* object) {
                      connect(&desk, &appaudio::PlaybackDesk3::statesChanged, this, &AppMixerView3::update),
                      connect(&desk, &appaudio::PlaybackDesk3::noticeChanged, this, &AppMixerView3::update),
                      connect(&desk, &appaudio::PlaybackDesk3::effectsIDChanged, this, &AppMixerView3::update),
-                     connect(&desk, &appaudio::PlaybackDesk3::effectsIDChanged, this, &AppMixerView3::effectsChanged)};
+                     connect(&desk, &appaudio::PlaybackDesk3::effectsIDChanged, this, &AppMixerView3::effectsChanged),
+                     connect(&desk, &appaudio::PlaybackDesk3::appsChanged, this, &AppMixerView3::watchRacks)};
     }
+    watchRacks();
     poll_.stop();
     if (onScreen_) shown(true);
     emit sessionChanged();
     update();
+}
+
+// The desk announces only the selected rack's changes, but a route ends its switch on its own rack
+// whether or not it is selected (its tooltip, fader and rack panel follow that flag), and every row shows
+// its rack: each listed rack is watched, the selected one through the desk.
+void AppMixerView3::watchRacks() {
+    for (auto& c : racks_) QObject::disconnect(c);
+    racks_.clear();
+    if (!session_) return;
+    auto& desk = session_->playback();
+    for (const auto& app : desk.apps()) {
+        auto* rack = desk.profile(app.id);
+        if (!rack) continue;
+        racks_.push_back(connect(rack, &appaudio::PlaybackRack3::changed, this, [this, rack] {
+            if (!session_ || session_->playback().selected() != rack) update();
+        }));
+    }
 }
 
 void AppMixerView3::setStandalone(bool on) {

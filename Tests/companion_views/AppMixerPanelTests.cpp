@@ -530,6 +530,52 @@ TEST_F(Mixer, TheRowWashAndLiftFollowTheirCurves) {
     EXPECT_NEAR(liftAlpha(*scene, "vlc"), 0.045, 0.002);
 }
 
+// A route that settles while another row is selected: its own rack ends the switch, and the row shows the
+// new state at once, not at the next refresh.
+TEST_F(Mixer, ARouteSettlingWhileAnotherRowIsSelectedShowsAtOnce) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 2));
+    auto& desk = session->playback();
+    auto* mpv = desk.profile("mpv");
+    desk.select("mpv");
+    mpv->edit([](appaudio::PlaybackProfile3& p) { p.outputUID = "speakers"; });
+    const auto shown = [&](const char* key) {
+        return item(*scene, "player.mpv")->property("row").toMap().value(QString::fromLatin1(key));
+    };
+    const auto state = [&] {
+        auto s = desk.states().find("mpv");
+        return s == desk.states().end() ? std::optional<appaudio::PlaybackDesk3::State>() : s->second;
+    };
+    session->redirect(mpv);
+    desk.select("vlc");
+    ASSERT_TRUE(waitFor([&] { return state() == appaudio::PlaybackDesk3::State::playing; })) << session->message();
+    ASSERT_FALSE(mpv->transitioning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown("routeTooltip").toString().toStdString(), "Restore output");
+    EXPECT_FALSE(shown("transitioning").toBool());
+    EXPECT_TRUE(item(*scene, "fader.mpv")->property("kitEnabled").toBool());
+
+    // Stopping from the other row's selection comes back the same way.
+    desk.stop("mpv");
+    ASSERT_TRUE(waitFor([&] { return !state(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown("routeTooltip").toString().toStdString(), "Route this app. Stopping may restore the speakers.");
+    EXPECT_TRUE(item(*scene, "fader.mpv")->property("kitEnabled").toBool());
+
+    // A disabled route button (no output chosen) still says why under the pointer.
+    auto* vlcRoute = item(*scene, "audio.playback.route.vlc");
+    ASSERT_NE(vlcRoute, nullptr);
+    EXPECT_FALSE(vlcRoute->isEnabled());
+    hoverOver(*scene, vlcRoute);
+    scene->settle(30);
+    auto* tip = toolTipOf(vlcRoute->parentItem());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(waitFor([&] { return tip->property("visible").toBool(); }, 2'000));
+    EXPECT_EQ(tip->property("text").toString(), "Route this app. Stopping may restore the speakers.");
+}
+
 // Effects added, removed and reordered in an open rack: a new row fades in, a removed one fades out where
 // it stood and then the rest slide up, and a move slides both rows, along the selection curve; under
 // reduced motion every change is at once.

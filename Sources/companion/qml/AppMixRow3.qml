@@ -297,47 +297,57 @@ Item {
             }
         }
 
-        AbstractButton {
-            id: route
-            objectName: root.row.routeID
+        // The route button; its tooltip sits on a holder, so a disabled button (waiting for playback,
+        // restoring) still says why.
+        Item {
+            id: routeHolder
             Layout.preferredWidth: root.actionWidth
-            implicitHeight: 30
-            enabled: !root.row.routeDisabled
-            opacity: root.row.routeOpacity
-            Accessible.name: root.row.routeLabelAccessible
-            ToolTip.visible: hovered
+            implicitHeight: route.implicitHeight
+            HoverHandler { id: routeHover }
+            ToolTip.visible: routeHover.hovered
             ToolTip.text: root.row.routeTooltip
             ToolTip.delay: 600
-            onClicked: root.view.pressRoute(root.row.id)
-            // Companion window: a round face and the label in track 2; embedded: the label on a capsule,
-            // faint for "Route" and solid for the others.
-            contentItem: Row {
-                spacing: 6
-                AudioCircle3 {
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: root.standalone
-                    size: 30
-                    symbol: root.row.routeSymbol
-                    selected: root.row.routeSelected
-                    tint: root.Skin.track(2)
+
+            AbstractButton {
+                id: route
+                objectName: root.row.routeID
+                width: parent.width
+                anchors.verticalCenter: parent.verticalCenter
+                implicitHeight: 30
+                enabled: !root.row.routeDisabled
+                opacity: root.row.routeOpacity
+                Accessible.name: root.row.routeLabelAccessible
+                onClicked: root.view.pressRoute(root.row.id)
+                // Companion window: a round face and the label in track 2; embedded: the label on a capsule,
+                // faint for "Route" and solid for the others.
+                contentItem: Row {
+                    spacing: 6
+                    AudioCircle3 {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: root.standalone
+                        size: 30
+                        symbol: root.row.routeSymbol
+                        selected: root.row.routeSelected
+                        tint: root.Skin.track(2)
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: root.standalone ? route.width - 36 : route.width
+                        horizontalAlignment: root.standalone ? Text.AlignLeft : Text.AlignHCenter
+                        text: root.row.routeLabel
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font: Fonts.font("system", "semibold", 12)
+                        color: root.standalone || root.row.routeKind === "route" ? root.Skin.track(2)
+                                                                                  : (root.Skin.isLight ? "white" : root.Skin.base)
+                    }
                 }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: root.standalone ? route.width - 36 : route.width
-                    horizontalAlignment: root.standalone ? Text.AlignLeft : Text.AlignHCenter
-                    text: root.row.routeLabel
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font: Fonts.font("system", "semibold", 12)
-                    color: root.standalone || root.row.routeKind === "route" ? root.Skin.track(2)
-                                                                              : (root.Skin.isLight ? "white" : root.Skin.base)
+                background: Rectangle {
+                    radius: 9
+                    visible: !root.standalone
+                    color: Qt.rgba(root.Skin.track(2).r, root.Skin.track(2).g, root.Skin.track(2).b,
+                                   root.row.routeKind === "route" ? 0.13 : 1)
                 }
-            }
-            background: Rectangle {
-                radius: 9
-                visible: !root.standalone
-                color: Qt.rgba(root.Skin.track(2).r, root.Skin.track(2).g, root.Skin.track(2).b,
-                               root.row.routeKind === "route" ? 0.13 : 1)
             }
         }
 
