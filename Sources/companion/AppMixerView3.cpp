@@ -33,6 +33,23 @@ QString tintName(AudioTint3 tint) {
     return QStringLiteral("quiet");
 }
 
+// The output menu's look for QML: ink "ink" (dark ink or white by skin), "quiet" or "" (the control's own);
+// fill "ink" or "base".
+QVariantMap outputStyle(const appMixRow::OutputMenuStyle3& style) {
+    using Style = appMixRow::OutputMenuStyle3;
+    return {{"borderless", style.borderless},
+            {"indicator", style.indicator},
+            {"ink", style.foreground == Style::Ink::ink     ? QStringLiteral("ink")
+                    : style.foreground == Style::Ink::quiet ? QStringLiteral("quiet")
+                                                            : QString()},
+            {"padding", style.padding},
+            {"height", style.height},
+            {"fill", style.fill == Style::Fill::ink ? QStringLiteral("ink") : QStringLiteral("base")},
+            {"fillOpacity", style.fillOpacity},
+            {"radius", style.radius},
+            {"minimumScale", style.minimumScale}};
+}
+
 }  // namespace
 
 PlayerPoll3::PlayerPoll3(QObject* parent) : QObject(parent) {
@@ -111,12 +128,31 @@ void AppMixerView3::setSession(QObject* object) {
                      connect(&desk, &appaudio::PlaybackDesk3::statesChanged, this, &AppMixerView3::update),
                      connect(&desk, &appaudio::PlaybackDesk3::noticeChanged, this, &AppMixerView3::update),
                      connect(&desk, &appaudio::PlaybackDesk3::effectsIDChanged, this, &AppMixerView3::update),
-                     connect(&desk, &appaudio::PlaybackDesk3::effectsIDChanged, this, &AppMixerView3::effectsChanged)};
+                     connect(&desk, &appaudio::PlaybackDesk3::effectsIDChanged, this, &AppMixerView3::effectsChanged),
+                     connect(&desk, &appaudio::PlaybackDesk3::appsChanged, this, &AppMixerView3::watchRacks)};
     }
+    watchRacks();
     poll_.stop();
     if (onScreen_) shown(true);
     emit sessionChanged();
     update();
+}
+
+// The desk announces only the selected rack's changes, but a route ends its switch on its own rack
+// whether or not it is selected (its tooltip, fader and rack panel follow that flag), and every row shows
+// its rack: each listed rack is watched, the selected one through the desk.
+void AppMixerView3::watchRacks() {
+    for (auto& c : racks_) QObject::disconnect(c);
+    racks_.clear();
+    if (!session_) return;
+    auto& desk = session_->playback();
+    for (const auto& app : desk.apps()) {
+        auto* rack = desk.profile(app.id);
+        if (!rack) continue;
+        racks_.push_back(connect(rack, &appaudio::PlaybackRack3::changed, this, [this, rack] {
+            if (!session_ || session_->playback().selected() != rack) update();
+        }));
+    }
 }
 
 void AppMixerView3::setStandalone(bool on) {
@@ -203,6 +239,9 @@ QVariantList AppMixerView3::rows() const {
         m["outputSymbol"] = q(appMixRow::deviceSymbol(row.destination, row.chosen.empty()));
         m["outputTrailing"] = q(appMixRow::outputTrailingSymbol(row.outputLocked));
         m["outputLocked"] = row.outputLocked;
+        m["outputValue"] = q(appMixRow::outputAccessibilityValue(row, en).value_or(std::string()));
+        m["outputStyle"] = outputStyle(appMixRow::outputMenuStyle(row, false));
+        m["outputStyleOver"] = outputStyle(appMixRow::outputMenuStyle(row, true));
         m["chosen"] = q(row.chosen);
         m["devices"] = devices;
         m["routeLabel"] = q(route.shown(), en);

@@ -125,9 +125,11 @@ private:
     bool english() const;
     void update();
     void effectsChanged();
+    void watchRacks();
 
     QPointer<routing::LoopSession3> session_;
     std::vector<QMetaObject::Connection> watching_;
+    std::vector<QMetaObject::Connection> racks_;
     bool standalone_ = false;
     bool onScreen_ = false;
     QStringList ids_;

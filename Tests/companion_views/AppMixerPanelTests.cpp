@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QQmlListReference>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "appaudio/PlaybackProfiles3.h"
 #include "appaudio/PlaybackRack3.h"
 #include "companion/AppMixerView3.h"
+#include "frame/MotionTable3.h"
 #include "frame/StudioLanguage.h"
 #include "SessionFixture.h"
 #include "frame_gui/Scene.h"
@@ -422,6 +424,298 @@ TEST_F(Mixer, TheRackRevealsAndStaysWhileItFadesOut) {
     QCoreApplication::processEvents();
     EXPECT_NE(item(*scene, "rackPanel.mpv"), nullptr);  // still fading
     ASSERT_TRUE(waitFor([&] { return item(*scene, "rackPanel.mpv") == nullptr; }));
+}
+
+// Reduced motion for one block, given back however the block ends.
+struct ReducedMotion {
+    explicit ReducedMotion(bool on) { frame::MotionTable3::shared()->setReduced(on); }
+    ~ReducedMotion() { frame::MotionTable3::shared()->setReduced(false); }
+};
+
+// Any item of that name, shown or not (a faded-out wash is hidden).
+QQuickItem* anyItem(Scene& scene, const QString& name) {
+    QCoreApplication::processEvents();
+    return Scene::search(scene.view().contentItem(), name);
+}
+
+double liftAlpha(Scene& scene, const QString& id) {
+    auto* lift = anyItem(scene, QStringLiteral("hoverLift.") + id);
+    return lift ? lift->property("color").value<QColor>().alphaF() : -1;
+}
+
+void hoverOver(Scene& scene, QQuickItem* target) {
+    const QPoint p = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    QTest::mouseMove(&scene.view(), p);
+}
+
+// The animation of that name among an item's behaviours and transitions. Their animations are made when
+// first run: look after the change.
+QObject* motionNamed(QObject* holder, const char* name) {
+    for (QObject* c : holder->children()) {
+        if (c->inherits("QQuickBehavior")) {
+            auto* a = c->property("animation").value<QObject*>();
+            if (a && a->objectName() == QLatin1String(name)) return a;
+        }
+        if (c->inherits("QQuickTransition")) {
+            QQmlListReference list(c, "animations");
+            for (qsizetype i = 0; i < list.count(); ++i)
+                if (list.at(i)->objectName() == QLatin1String(name)) return list.at(i);
+        }
+    }
+    return nullptr;
+}
+
+QObject* toolTipOf(QQuickItem* holder) {
+    for (QObject* attached : holder->children())
+        if (QByteArray(attached->metaObject()->className()).contains("ToolTipAttached")) return attached;
+    return nullptr;
+}
+
+// The selected row's wash fades in along the selection curve while the previous one fades out; the lift
+// under the pointer follows it along the press curve. Under reduced motion, and embedded for the lift,
+// both change at once.
+TEST_F(Mixer, TheRowWashAndLiftFollowTheirCurves) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    open();
+    auto& desk = session->playback();
+    {
+        auto scene = sheet();
+        ASSERT_TRUE(rowsShown(*scene, 2));
+        desk.select("mpv");
+        auto* mpvWash = anyItem(*scene, "selectionWash.mpv");
+        auto* vlcWash = anyItem(*scene, "selectionWash.vlc");
+        ASSERT_NE(mpvWash, nullptr);
+        ASSERT_NE(vlcWash, nullptr);
+        ASSERT_TRUE(waitFor([&] { return mpvWash->opacity() == 1 && vlcWash->opacity() == 0; }));
+        EXPECT_FALSE(vlcWash->isVisible());
+        auto* washMotion = motionNamed(vlcWash, "selectionWashMotion");
+        ASSERT_NE(washMotion, nullptr);
+        EXPECT_EQ(washMotion->property("kind").toString(), "selection");
+        EXPECT_EQ(washMotion->property("duration").toInt(), frame::MotionTable3::shared()->duration("selection"));
+
+        desk.select("vlc");
+        QCoreApplication::processEvents();
+        EXPECT_LT(vlcWash->opacity(), 1);
+        EXPECT_GT(mpvWash->opacity(), 0);  // still fading out
+        EXPECT_TRUE(mpvWash->isVisible());
+        ASSERT_TRUE(waitFor([&] { return vlcWash->opacity() == 1 && mpvWash->opacity() == 0; }));
+
+        EXPECT_EQ(liftAlpha(*scene, "mpv"), 0);
+        hoverOver(*scene, item(*scene, "name.mpv"));
+        QCoreApplication::processEvents();
+        EXPECT_LT(liftAlpha(*scene, "mpv"), 0.04);
+        auto* liftMotion = motionNamed(anyItem(*scene, "hoverLift.mpv"), "hoverLiftMotion");
+        ASSERT_NE(liftMotion, nullptr);
+        EXPECT_EQ(liftMotion->property("kind").toString(), "press");
+        EXPECT_TRUE(waitFor([&] { return std::abs(liftAlpha(*scene, "mpv") - 0.045) < 0.002; })) << liftAlpha(*scene, "mpv");
+
+        // Reduced motion: the wash and the lift jump.
+        ReducedMotion reduced(true);
+        desk.select("mpv");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(mpvWash->opacity(), 1);
+        EXPECT_EQ(vlcWash->opacity(), 0);
+        hoverOver(*scene, item(*scene, "name.vlc"));
+        QCoreApplication::processEvents();
+        EXPECT_NEAR(liftAlpha(*scene, "vlc"), 0.045, 0.002);
+        EXPECT_EQ(liftAlpha(*scene, "mpv"), 0);
+    }
+    // Embedded: no wash at all, and the lift jumps.
+    auto scene = sheet(false);
+    ASSERT_TRUE(rowsShown(*scene, 2));
+    EXPECT_EQ(anyItem(*scene, "selectionWash.mpv")->opacity(), 0);
+    EXPECT_FALSE(anyItem(*scene, "selectionWash.mpv")->isVisible());
+    hoverOver(*scene, item(*scene, "name.vlc"));
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(liftAlpha(*scene, "vlc"), 0.045, 0.002);
+}
+
+// A route that settles while another row is selected: its own rack ends the switch, and the row shows the
+// new state at once, not at the next refresh.
+TEST_F(Mixer, ARouteSettlingWhileAnotherRowIsSelectedShowsAtOnce) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 2));
+    auto& desk = session->playback();
+    auto* mpv = desk.profile("mpv");
+    desk.select("mpv");
+    mpv->edit([](appaudio::PlaybackProfile3& p) { p.outputUID = "speakers"; });
+    const auto shown = [&](const char* key) {
+        return item(*scene, "player.mpv")->property("row").toMap().value(QString::fromLatin1(key));
+    };
+    const auto state = [&] {
+        auto s = desk.states().find("mpv");
+        return s == desk.states().end() ? std::optional<appaudio::PlaybackDesk3::State>() : s->second;
+    };
+    session->redirect(mpv);
+    desk.select("vlc");
+    ASSERT_TRUE(waitFor([&] { return state() == appaudio::PlaybackDesk3::State::playing; })) << session->message();
+    ASSERT_FALSE(mpv->transitioning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown("routeTooltip").toString().toStdString(), "Restore output");
+    EXPECT_FALSE(shown("transitioning").toBool());
+    EXPECT_TRUE(item(*scene, "fader.mpv")->property("kitEnabled").toBool());
+
+    // Stopping from the other row's selection comes back the same way.
+    desk.stop("mpv");
+    ASSERT_TRUE(waitFor([&] { return !state(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown("routeTooltip").toString().toStdString(), "Route this app. Stopping may restore the speakers.");
+    EXPECT_TRUE(item(*scene, "fader.mpv")->property("kitEnabled").toBool());
+
+    // A disabled route button (no output chosen) still says why under the pointer.
+    auto* vlcRoute = item(*scene, "audio.playback.route.vlc");
+    ASSERT_NE(vlcRoute, nullptr);
+    EXPECT_FALSE(vlcRoute->isEnabled());
+    hoverOver(*scene, vlcRoute);
+    scene->settle(30);
+    auto* tip = toolTipOf(vlcRoute->parentItem());
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(waitFor([&] { return tip->property("visible").toBool(); }, 2'000));
+    EXPECT_EQ(tip->property("text").toString(), "Route this app. Stopping may restore the speakers.");
+}
+
+// Effects added, removed and reordered in an open rack: a new row fades in, a removed one fades out where
+// it stood and then the rest slide up, and a move slides both rows, along the selection curve; under
+// reduced motion every change is at once.
+TEST_F(Mixer, TheRackAnimatesItsInserts) {
+    using Insert = appaudio::PlaybackProfile3::Insert;
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    auto* rack = session->playback().profile("mpv");
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.inserts = {Insert::eq}; });
+    session->playback().toggleEffects("mpv");
+    ASSERT_TRUE(waitFor([&] { return item(*scene, "rackPanel.mpv") != nullptr; }));
+    scene->settle(600);
+    // The opened chain is there at once: no row of it fades in by itself.
+    auto* eq = anyItem(*scene, "effectRow.eq");
+    ASSERT_NE(eq, nullptr);
+    EXPECT_EQ(eq->opacity(), 1);
+
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.inserts = {Insert::eq, Insert::compressor}; });
+    scene->settle(20);
+    auto* add = motionNamed(anyItem(*scene, "effectList.mpv"), "insertAddMotion");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->property("kind").toString(), "selection");
+    auto* compressor = anyItem(*scene, "effectRow.compressor");
+    ASSERT_NE(compressor, nullptr);
+    EXPECT_LT(compressor->opacity(), 1);
+    EXPECT_EQ(anyItem(*scene, "effectRow.eq"), eq);  // the same row, kept
+    ASSERT_TRUE(waitFor([&] { return compressor->opacity() == 1; }));
+    scene->settle(300);
+    const double second = compressor->y();
+    EXPECT_GT(second, eq->y());
+
+    // Moved: both rows slide to the other's place.
+    rack->edit([](appaudio::PlaybackProfile3& p) { std::reverse(p.inserts.begin(), p.inserts.end()); });
+    scene->settle(40);
+    EXPECT_GT(compressor->y(), 1);
+    EXPECT_LT(compressor->y(), second - 1);
+    ASSERT_TRUE(waitFor([&] { return compressor->y() == 0 && std::abs(eq->y() - second) < 0.5; }))
+        << compressor->y() << " " << eq->y();
+
+    // Removed: the row stays while it fades, then the next one slides up.
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.remove(Insert::compressor); });
+    scene->settle(40);
+    EXPECT_NE(anyItem(*scene, "effectRow.compressor"), nullptr);
+    EXPECT_GT(eq->y(), 1);
+    ASSERT_TRUE(waitFor([&] { return anyItem(*scene, "effectRow.compressor") == nullptr && eq->y() == 0; }));
+    EXPECT_EQ(anyItem(*scene, "effectRow.eq"), eq);
+
+    // Reduced motion: added, moved and removed at once.
+    ReducedMotion reduced(true);
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.inserts = {Insert::compressor, Insert::eq}; });
+    scene->settle(40);
+    compressor = anyItem(*scene, "effectRow.compressor");
+    ASSERT_NE(compressor, nullptr);
+    EXPECT_EQ(compressor->opacity(), 1);
+    EXPECT_EQ(compressor->y(), 0);
+    EXPECT_NEAR(eq->y(), second, 0.5);
+    rack->edit([](appaudio::PlaybackProfile3& p) { p.remove(Insert::compressor); });
+    scene->settle(40);
+    EXPECT_EQ(anyItem(*scene, "effectRow.compressor"), nullptr);
+    EXPECT_EQ(eq->y(), 0);
+}
+
+// The output menu's look in both forms: the companion window's ink capsule that lifts with the row, its
+// device symbol and chevron (a lock while routed), the embedded base capsule with the menu's arrow, and a
+// tooltip that also explains a locked menu.
+TEST_F(Mixer, TheOutputMenuTakesItsFormsLook) {
+    play({{"mpv", "mpv Media Player"}, {"vlc", "VLC media player"}});
+    open();
+    auto& desk = session->playback();
+    appaudio::PlaybackRack3* mpv = nullptr;
+    const auto alpha = [](QQuickItem* i, const char* p) { return i->property(p).value<QColor>().alphaF(); };
+    {
+        auto scene = sheet(true, QStringLiteral("sky"));
+        ASSERT_TRUE(rowsShown(*scene, 2));
+        mpv = desk.profile("mpv");
+        ASSERT_NE(mpv, nullptr);
+        mpv->edit([](appaudio::PlaybackProfile3& p) { p.outputUID = "speakers"; });
+        scene->settle(30);
+        auto* output = item(*scene, "output.mpv");
+        auto* fill = anyItem(*scene, "outputFill.mpv");
+        ASSERT_NE(output, nullptr);
+        ASSERT_NE(fill, nullptr);
+        EXPECT_EQ(output->height(), 30);
+        EXPECT_EQ(output->property("leftPadding").toDouble(), 10);
+        EXPECT_EQ(output->property("rightPadding").toDouble(), 10);
+        EXPECT_EQ(fill->property("radius").toDouble(), 10);
+        EXPECT_NEAR(alpha(fill, "color"), 0.055, 0.003);
+        EXPECT_NE(item(*scene, "outputSymbol.mpv"), nullptr);
+        EXPECT_EQ(item(*scene, "outputIndicator.mpv"), nullptr);
+        EXPECT_EQ(item(*scene, "outputLabel.mpv")->property("text").toString(), "Speakers");
+        EXPECT_EQ(item(*scene, "outputLabel.mpv")->property("elide").toInt(), int(Qt::ElideMiddle));
+        // With a destination the label is in full ink, without one in the quiet colour.
+        const QColor strong = item(*scene, "outputLabel.mpv")->property("color").value<QColor>();
+        const QColor quiet = item(*scene, "outputLabel.vlc")->property("color").value<QColor>();
+        EXPECT_EQ(item(*scene, "outputLabel.vlc")->property("text").toString(), "Choose output");
+        EXPECT_NE(strong, quiet);
+        EXPECT_EQ(strong.alphaF(), 1);
+        // Over the row, the capsule lifts.
+        hoverOver(*scene, item(*scene, "name.mpv"));
+        scene->settle(30);
+        EXPECT_NEAR(alpha(fill, "color"), 0.09, 0.003);
+
+        // Routed, the menu is locked: the lock replaces the chevron and the tooltip still answers.
+        auto* chevron = item(*scene, "outputTrailing.mpv");
+        ASSERT_NE(chevron, nullptr);
+        EXPECT_EQ(chevron->property("name").toString(), "chevron.up.chevron.down");
+        mpv->setOutputLocked(true);
+        scene->settle(30);
+        EXPECT_FALSE(output->isEnabled());
+        EXPECT_EQ(chevron->property("name").toString(), "lock.fill");
+        hoverOver(*scene, output);
+        scene->settle(30);
+        auto* tip = toolTipOf(output->parentItem());
+        ASSERT_NE(tip, nullptr);
+        EXPECT_TRUE(waitFor([&] { return tip->property("visible").toBool(); }, 2'000));
+        EXPECT_EQ(tip->property("text").toString(), "Speakers · Restore first to change output");
+        mpv->setOutputLocked(false);
+    }
+    auto scene = sheet(false, QStringLiteral("classic"));
+    ASSERT_TRUE(rowsShown(*scene, 2));
+    auto* output = item(*scene, "output.mpv");
+    auto* fill = anyItem(*scene, "outputFill.mpv");
+    EXPECT_EQ(output->height(), 30);
+    EXPECT_EQ(output->property("leftPadding").toDouble(), 8);
+    EXPECT_EQ(fill->property("radius").toDouble(), 9);
+    EXPECT_NEAR(alpha(fill, "color"), 0.55, 0.003);
+    hoverOver(*scene, item(*scene, "name.mpv"));
+    scene->settle(30);
+    EXPECT_NEAR(alpha(fill, "color"), 0.55, 0.003);  // no lift embedded
+    EXPECT_EQ(item(*scene, "outputSymbol.mpv"), nullptr);
+    EXPECT_EQ(item(*scene, "outputTrailing.mpv"), nullptr);
+    EXPECT_NE(item(*scene, "outputIndicator.mpv"), nullptr);
+    EXPECT_EQ(toolTipOf(output->parentItem())->property("text").toString(), "Speakers");
+    EXPECT_EQ(toolTipOf(item(*scene, "output.vlc")->parentItem())->property("text").toString(), "Choose a stereo output");
+    mpv->setOutputLocked(true);
+    scene->settle(30);
+    EXPECT_EQ(item(*scene, "outputIndicator.mpv"), nullptr);  // no arrow on a locked menu
+    mpv->setOutputLocked(false);
 }
 
 TEST_F(Mixer, WhileTheRouteSwitchesTheVolumeRackAndResetAreOffAndAProblemShows) {

@@ -18,6 +18,8 @@ Item {
     readonly property bool standalone: AudioWindowKey3.audioWindow3
     readonly property color rowColor: standalone ? Skin.audioColor3(row.colorKey) : Skin.track(row.slot)
     readonly property real lineHeight: standalone ? 72 : 68
+    // The pointer is over the main line.
+    readonly property bool over: lineHover.hovered
 
     function tint(name) {
         if (name === "accent") return Skin.accent
@@ -30,11 +32,18 @@ Item {
     implicitHeight: lineHeight + (problem.visible ? problem.implicitHeight + 10 : 0)
 
     // The main line: the row colour fading across it while selected in the companion's window, and a
-    // faint lift under the pointer.
+    // faint lift under the pointer. The selection fades in and out along the selection curve; the lift
+    // follows the pointer along the press curve in the companion's window and at once embedded. Under
+    // reduced motion both change at once.
     Rectangle {
+        objectName: "selectionWash." + root.row.id
         width: parent.width
         height: root.lineHeight
-        visible: root.standalone && root.row.selected === true
+        opacity: root.standalone && root.row.selected === true ? 1 : 0
+        visible: opacity > 0
+        Behavior on opacity {
+            Motion3Number { objectName: "selectionWashMotion"; kind: "selection" }
+        }
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop { position: 0; color: Qt.rgba(root.rowColor.r, root.rowColor.g, root.rowColor.b, 0.13) }
@@ -42,10 +51,15 @@ Item {
         }
     }
     Rectangle {
+        objectName: "hoverLift." + root.row.id
         width: parent.width
         height: root.lineHeight
         color: root.Skin.isLight ? Qt.rgba(32 / 255, 39 / 255, 57 / 255, lineHover.hovered ? 0.045 : 0)
                                  : Qt.rgba(1, 1, 1, lineHover.hovered ? 0.045 : 0)
+        Behavior on color {
+            enabled: root.standalone
+            Motion3Color { objectName: "hoverLiftMotion"; kind: "press" }
+        }
         HoverHandler { id: lineHover }
     }
 
@@ -171,92 +185,169 @@ Item {
             AudioWindowKey3.enabled: root.row.transitioning !== true
         }
 
-        AudioMenu3 {
-            id: output
-            objectName: "output." + root.row.id
+        // The output device. The tooltip sits on a holder: it explains a locked menu too, which, being
+        // disabled, takes no hover of its own.
+        Item {
+            id: outputHolder
             Layout.preferredWidth: root.outputWidth
             Layout.maximumWidth: root.outputWidth
-            symbol: root.row.outputSymbol
-            text: root.row.outputLabel
-            enabled: !root.row.outputLocked
-            Accessible.name: root.row.outputAccessible
-            ToolTip.visible: hovered
+            implicitHeight: output.implicitHeight
+            HoverHandler { id: outputHover }
+            ToolTip.visible: outputHover.hovered
             ToolTip.text: root.row.outputTooltip
             ToolTip.delay: 600
-            onClicked: devices.popup(output, 0, output.height)
-            Menu {
-                id: devices
-                MenuItem {
-                    objectName: "clear." + root.row.id
-                    text: StudioLanguage.english ? "Clear selection" : "清除选择"
-                    enabled: root.row.chosen !== ""
-                    onTriggered: root.view.choose(root.row.id, "")
-                }
-                MenuSeparator {}
-                MenuItem {
-                    objectName: "noDevices." + root.row.id
-                    enabled: false
-                    visible: root.row.devices.length === 0
-                    height: visible ? implicitHeight : 0
-                    text: StudioLanguage.english ? "No stereo devices found" : "未找到立体声设备"
-                }
-                Instantiator {
-                    model: root.row.devices
-                    delegate: MenuItem {
-                        required property var modelData
-                        objectName: "device." + root.row.id + "." + modelData.id
-                        text: modelData.name
-                        checkable: true
-                        checked: modelData.id === root.row.chosen
-                        onTriggered: root.view.choose(root.row.id, modelData.id)
+
+            AudioMenu3 {
+                id: output
+                // Companion window: the device's symbol, the name and a chevron (a lock while routed) on a faint
+                // ink capsule that lifts with the row under the pointer; embedded: the name and the menu's own
+                // arrow on the base colour.
+                readonly property var look: (root.over ? root.row.outputStyleOver : root.row.outputStyle) || ({})
+                readonly property color quiet: AudioKit3.muted(root.Skin)
+                readonly property color strong: root.Skin.isLight ? Qt.rgba(32 / 255, 39 / 255, 57 / 255, 1) : "white"
+                objectName: "output." + root.row.id
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                implicitHeight: look.height || 30
+                leftPadding: look.padding || 0
+                rightPadding: look.padding || 0
+                topPadding: 0
+                bottomPadding: 0
+                text: root.row.outputLabel
+                color: look.ink === "ink" ? strong : look.ink === "quiet" ? quiet : AudioKit3.ink(root.Skin)
+                enabled: !root.row.outputLocked
+                menu: devices
+                Accessible.name: root.row.outputAccessible
+                Accessible.description: root.row.outputValue || ""
+                contentItem: RowLayout {
+                    spacing: 6
+                    Symbol {
+                        objectName: "outputSymbol." + root.row.id
+                        visible: root.standalone
+                        Layout.preferredWidth: 16
+                        name: root.row.outputSymbol
+                        size: 13
+                        color: output.quiet
                     }
-                    onObjectAdded: (index, object) => devices.insertItem(index + 3, object)
-                    onObjectRemoved: (index, object) => devices.removeItem(object)
+                    Text {
+                        id: outputText
+                        objectName: "outputLabel." + root.row.id
+                        Layout.fillWidth: true
+                        Layout.minimumWidth: 0
+                        text: output.text
+                        color: output.color
+                        font: AudioKit3.callout
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPointSize: Math.max(1, font.pointSize * (output.look.minimumScale || 1))
+                        minimumPixelSize: Math.max(1, font.pixelSize * (output.look.minimumScale || 1))
+                    }
+                    Symbol {
+                        objectName: "outputTrailing." + root.row.id
+                        visible: root.standalone
+                        name: root.row.outputTrailing
+                        size: 10
+                        color: output.quiet
+                    }
+                    Symbol {
+                        objectName: "outputIndicator." + root.row.id
+                        visible: !root.standalone && output.look.indicator === true
+                        name: "chevron.down"
+                        size: 9
+                        color: output.color
+                    }
+                }
+                background: Rectangle {
+                    objectName: "outputFill." + root.row.id
+                    readonly property color paint: output.look.fill === "base" ? root.Skin.base : output.strong
+                    radius: output.look.radius || 0
+                    color: Qt.rgba(paint.r, paint.g, paint.b, output.look.fillOpacity || 0)
+                }
+                Menu {
+                    id: devices
+                    MenuItem {
+                        objectName: "clear." + root.row.id
+                        text: StudioLanguage.english ? "Clear selection" : "清除选择"
+                        enabled: root.row.chosen !== ""
+                        onTriggered: root.view.choose(root.row.id, "")
+                    }
+                    MenuSeparator {}
+                    MenuItem {
+                        objectName: "noDevices." + root.row.id
+                        enabled: false
+                        visible: root.row.devices.length === 0
+                        height: visible ? implicitHeight : 0
+                        text: StudioLanguage.english ? "No stereo devices found" : "未找到立体声设备"
+                    }
+                    Instantiator {
+                        model: root.row.devices
+                        delegate: MenuItem {
+                            required property var modelData
+                            objectName: "device." + root.row.id + "." + modelData.id
+                            text: modelData.name
+                            checkable: true
+                            checked: modelData.id === root.row.chosen
+                            onTriggered: root.view.choose(root.row.id, modelData.id)
+                        }
+                        onObjectAdded: (index, object) => devices.insertItem(index + 3, object)
+                        onObjectRemoved: (index, object) => devices.removeItem(object)
+                    }
                 }
             }
         }
 
-        AbstractButton {
-            id: route
-            objectName: root.row.routeID
+        // The route button; its tooltip sits on a holder, so a disabled button (waiting for playback,
+        // restoring) still says why.
+        Item {
+            id: routeHolder
             Layout.preferredWidth: root.actionWidth
-            implicitHeight: 30
-            enabled: !root.row.routeDisabled
-            opacity: root.row.routeOpacity
-            Accessible.name: root.row.routeLabelAccessible
-            ToolTip.visible: hovered
+            implicitHeight: route.implicitHeight
+            HoverHandler { id: routeHover }
+            ToolTip.visible: routeHover.hovered
             ToolTip.text: root.row.routeTooltip
             ToolTip.delay: 600
-            onClicked: root.view.pressRoute(root.row.id)
-            // Companion window: a round face and the label in track 2; embedded: the label on a capsule,
-            // faint for "Route" and solid for the others.
-            contentItem: Row {
-                spacing: 6
-                AudioCircle3 {
-                    anchors.verticalCenter: parent.verticalCenter
-                    visible: root.standalone
-                    size: 30
-                    symbol: root.row.routeSymbol
-                    selected: root.row.routeSelected
-                    tint: root.Skin.track(2)
+
+            AbstractButton {
+                id: route
+                objectName: root.row.routeID
+                width: parent.width
+                anchors.verticalCenter: parent.verticalCenter
+                implicitHeight: 30
+                enabled: !root.row.routeDisabled
+                opacity: root.row.routeOpacity
+                Accessible.name: root.row.routeLabelAccessible
+                onClicked: root.view.pressRoute(root.row.id)
+                // Companion window: a round face and the label in track 2; embedded: the label on a capsule,
+                // faint for "Route" and solid for the others.
+                contentItem: Row {
+                    spacing: 6
+                    AudioCircle3 {
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: root.standalone
+                        size: 30
+                        symbol: root.row.routeSymbol
+                        selected: root.row.routeSelected
+                        tint: root.Skin.track(2)
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: root.standalone ? route.width - 36 : route.width
+                        horizontalAlignment: root.standalone ? Text.AlignLeft : Text.AlignHCenter
+                        text: root.row.routeLabel
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        font: Fonts.font("system", "semibold", 12)
+                        color: root.standalone || root.row.routeKind === "route" ? root.Skin.track(2)
+                                                                                  : (root.Skin.isLight ? "white" : root.Skin.base)
+                    }
                 }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: root.standalone ? route.width - 36 : route.width
-                    horizontalAlignment: root.standalone ? Text.AlignLeft : Text.AlignHCenter
-                    text: root.row.routeLabel
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font: Fonts.font("system", "semibold", 12)
-                    color: root.standalone || root.row.routeKind === "route" ? root.Skin.track(2)
-                                                                              : (root.Skin.isLight ? "white" : root.Skin.base)
+                background: Rectangle {
+                    radius: 9
+                    visible: !root.standalone
+                    color: Qt.rgba(root.Skin.track(2).r, root.Skin.track(2).g, root.Skin.track(2).b,
+                                   root.row.routeKind === "route" ? 0.13 : 1)
                 }
-            }
-            background: Rectangle {
-                radius: 9
-                visible: !root.standalone
-                color: Qt.rgba(root.Skin.track(2).r, root.Skin.track(2).g, root.Skin.track(2).b,
-                               root.row.routeKind === "route" ? 0.13 : 1)
             }
         }
 

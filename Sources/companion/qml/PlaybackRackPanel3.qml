@@ -19,12 +19,71 @@ Item {
 
     objectName: "rackPanel." + appID
     implicitHeight: column.implicitHeight + (standalone ? 12 : 16)
+    // The panel grows and shrinks with its chain along the same curve; only then, so an opened rack takes
+    // its height at once.
+    Behavior on implicitHeight {
+        enabled: chainMoving.running
+        Motion3Number { objectName: "chainHeightMotion"; kind: "selection" }
+    }
+    Timer {
+        id: chainMoving
+        interval: Motion3.duration("selection") + 100
+    }
 
     PlaybackRackView3 {
         id: rack
         session: root.session
         appID: root.appID
         standalone: root.standalone
+        onKindsChanged: {
+            if (chain.filled) chainMoving.restart()
+            chain.follow(kinds)
+        }
+    }
+
+    // The rack's kinds as single insertions, removals and moves, so the list can animate each one. A
+    // removed kind first fades out where it stood (`leaving`), then leaves the model and the rows below
+    // slide up. It is filled before the list takes it: an opened rack shows its chain at once.
+    ListModel {
+        id: chain
+        property bool filled: false
+        function find(kind) {
+            for (let j = 0; j < count; ++j)
+                if (get(j).kind === kind) return j
+            return -1
+        }
+        function follow(kinds) {
+            for (let i = count - 1; i >= 0; --i) {
+                if (kinds.indexOf(get(i).kind) >= 0) continue
+                if (!filled || Motion3.reduced) remove(i)
+                else setProperty(i, "leaving", true)
+            }
+            // The kept and new kinds in chain order, each after the one before it; a fading row keeps
+            // its place.
+            let after = -1
+            for (let i = 0; i < kinds.length; ++i) {
+                let at = find(kinds[i])
+                if (at < 0) {
+                    insert(after + 1, {kind: kinds[i], leaving: false})
+                    at = after + 1
+                } else {
+                    if (get(at).leaving) setProperty(at, "leaving", false)
+                    if (at < after) {
+                        move(at, after, 1)
+                        at = after
+                    }
+                }
+                after = at
+            }
+        }
+        function gone(kind) {
+            const at = find(kind)
+            if (at >= 0 && get(at).leaving) remove(at)
+        }
+    }
+    Component.onCompleted: {
+        chain.follow(rack.kinds)
+        chain.filled = true
     }
 
     Rectangle {
@@ -98,13 +157,55 @@ Item {
             }
         }
 
-        Repeater {
-            model: rack.kinds
+        // One row per insert in chain order. Rows keep their delegate while the chain changes, so an added
+        // row fades in, a removed one fades out in place, and the others slide to their new places, all
+        // along the selection curve (at once under reduced motion).
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: effects.contentHeight
+        ListView {
+            id: effects
+            objectName: "effectList." + root.appID
+            // Taller than its rows: the list runs its add and remove transitions only on rows in its view,
+            // and a row added at the end lies below the old height. Nothing is drawn in the rest, and the
+            // rows of the mixer below lie above it.
+            width: parent.width
+            height: contentHeight + 400
+            interactive: false
+            spacing: 6
+            model: chain.filled ? chain : null
+            add: Transition {
+                Motion3Number { objectName: "insertAddMotion"; property: "opacity"; from: 0; to: 1; kind: "selection" }
+            }
+            move: Transition {
+                Motion3Number { objectName: "insertMoveMotion"; property: "y"; kind: "selection" }
+            }
+            displaced: Transition {
+                Motion3Number { property: "y"; kind: "selection" }
+                Motion3Number { property: "opacity"; to: 1; kind: "selection" }
+            }
             delegate: ColumnLayout {
                 id: effect
-                required property string modelData
-                readonly property var row: rack.revision >= 0 ? rack.row(modelData) : ({})
-                Layout.fillWidth: true
+                required property string kind
+                required property bool leaving
+                // A removed effect's row keeps its last facts while it fades out, and then goes.
+                readonly property var fresh: rack.revision >= 0 ? rack.row(kind) : ({})
+                property var row: ({})
+                onFreshChanged: if (fresh.title !== undefined) row = fresh
+                Component.onCompleted: row = fresh
+                objectName: "effectRow." + kind
+                enabled: !leaving
+                onLeavingChanged: {
+                    fade.stop()
+                    if (leaving) fade.start()
+                    else opacity = 1
+                }
+                SequentialAnimation {
+                    id: fade
+                    Motion3Number { objectName: "insertRemoveMotion"; target: effect; property: "opacity"; to: 0; kind: "selection" }
+                    ScriptAction { script: chain.gone(effect.kind) }
+                }
+                width: effects.width
                 spacing: 4
 
                 RowLayout {
@@ -117,23 +218,23 @@ Item {
                         Accessible.ignored: true
                     }
                     Text {
-                        objectName: "effectTitle." + effect.modelData
+                        objectName: "effectTitle." + effect.kind
                         Layout.fillWidth: true
                         text: effect.row.title
                         font: AudioKit3.calloutBold
                         color: AudioKit3.ink(root.Skin)
                     }
                     BypassToggle3 {
-                        objectName: "bypass." + effect.modelData
+                        objectName: "bypass." + effect.kind
                         standalone: root.standalone
                         text: effect.row.bypassTitle
                         checked: effect.row.bypassed
                         font: AudioKit3.caption
                         accessibleName: effect.row.bypassLabel
-                        onToggled: (checked) => rack.bypass(effect.modelData, checked)
+                        onToggled: (checked) => rack.bypass(effect.kind, checked)
                     }
                     AudioTool3 {
-                        objectName: "move." + effect.modelData
+                        objectName: "move." + effect.kind
                         icon: effect.row.moveIcon
                         title: effect.row.moveTitle
                         enabled: effect.row.moveEnabled
@@ -142,17 +243,18 @@ Item {
                         onAction: rack.swap()
                     }
                     AudioTool3 {
-                        objectName: "remove." + effect.modelData
+                        objectName: "remove." + effect.kind
                         icon: "minus.circle"
                         title: effect.row.removeLabel
                         Accessible.name: effect.row.removeLabel
-                        onAction: rack.remove(effect.modelData)
+                        onAction: rack.remove(effect.kind)
                     }
                 }
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 14
                     opacity: effect.row.opacity
+                    Behavior on opacity { Motion3Number { kind: "selection" } }
                     Repeater {
                         model: effect.row.controls ? effect.row.controls.length : 0
                         delegate: ColumnLayout {
@@ -170,14 +272,14 @@ Item {
                                     color: AudioKit3.muted(root.Skin)
                                 }
                                 Text {
-                                    objectName: "readout." + effect.modelData + "." + control.index
+                                    objectName: "readout." + effect.kind + "." + control.index
                                     text: control.facts.readout
                                     font: AudioKit3.caption
                                     color: AudioKit3.ink(root.Skin)
                                 }
                             }
                             AudioFader3 {
-                                objectName: "control." + effect.modelData + "." + control.index
+                                objectName: "control." + effect.kind + "." + control.index
                                 Layout.fillWidth: true
                                 lower: control.facts.low
                                 upper: control.facts.high
@@ -187,13 +289,15 @@ Item {
                                 readout: control.facts.readout
                                 tint: effect.row.inactive ? AudioKit3.muted(root.Skin)
                                                           : root.standalone ? root.Skin.audioColor3(root.appID) : root.Skin.track(2)
-                                onChange: value => rack.change(effect.modelData, control.index, value)
+                                onChange: value => rack.change(effect.kind, control.index, value)
                                 onDrag: moving => rack.drag(moving)
+                                Behavior on tint { Motion3Color { kind: "selection" } }
                             }
                         }
                     }
                 }
             }
+        }
         }
     }
 }
