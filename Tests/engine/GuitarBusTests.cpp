@@ -492,6 +492,16 @@ private:
     std::array<float, 4> filtered{};
 };
 
+// One block through the bus and through the model, sample by sample; `done` is where the block starts in
+// the stream, for the message.
+void playsLikeModel(GuitarBus& bus, PedalModel& model, const Block& in, std::size_t done) {
+    Block expected = in;
+    model.block(expected);
+    const Block out = played(bus, in);
+    for (std::size_t i = 0; i < in.size(); ++i)
+        ASSERT_NEAR(out[i], expected[i], 1e-4f * std::max(1.0f, std::fabs(expected[i]))) << "at sample " << done + i;
+}
+
 TEST(GuitarBus, EveryKindFollowsItsFormulas) {
     const DenormalGuard denormals;  // the bus flushes denormals; so must the model
     for (EffectKind kind : allEffectKinds) {
@@ -510,12 +520,7 @@ TEST(GuitarBus, EveryKindFollowsItsFormulas) {
                 const std::size_t n = std::array<std::size_t, 3>{512, 333, 1'000}[b % 3];
                 Block in = noise(n, b + 1);
                 if (done > 60'000) in = scaled(in, 0.001f);
-                Block expected = in;
-                model.block(expected);
-                const Block out = played(bus, in);
-                for (std::size_t i = 0; i < n; ++i)
-                    ASSERT_NEAR(out[i], expected[i], 1e-4f * std::max(1.0f, std::fabs(expected[i])))
-                        << "at sample " << done + i;
+                ASSERT_NO_FATAL_FAILURE(playsLikeModel(bus, model, in, done));
                 done += n;
             }
         }
@@ -542,12 +547,7 @@ TEST(GuitarBus, KnobsTurnedMidStreamFollowTheFormulas) {
             }
             const std::size_t n = std::array<std::size_t, 3>{1'001, 2, 518}[b % 3];
             Block in = noise(n, b + 3);
-            Block expected = in;
-            model.block(expected);
-            const Block out = played(bus, in);
-            for (std::size_t i = 0; i < n; ++i)
-                ASSERT_NEAR(out[i], expected[i], 1e-4f * std::max(1.0f, std::fabs(expected[i])))
-                    << "at sample " << done + i;
+            ASSERT_NO_FATAL_FAILURE(playsLikeModel(bus, model, in, done));
             done += n;
         }
     }
