@@ -4,74 +4,27 @@
 
 #include <gtest/gtest.h>
 
-#include <QPointer>
 #include <QQuickItem>
 
 #include <vector>
 
 #include "SessionFixture.h"
 #include "routing/LoopPatch3.h"
+#include "support/LanguageWalk.h"
 
 namespace quillmar::companion {
 namespace {
 
 using test::waitFor;
+using quillmar::testing::hasCjk;
 using quillmar::testing::Scene;
-
-bool hasCjk(const QString& text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFF00 && u <= 0xFFEF)) return true;
-    }
-    return false;
-}
-
-struct Shown {
-    QPointer<QObject> holder;
-    const char* property;
-    QString text;
-    QString now() const { return holder ? holder->property(property).toString() : QString(); }
-};
-
-void add(std::vector<Shown>& out, QObject* holder, const char* property) {
-    const QVariant value = holder->property(property);
-    if (value.typeId() == QMetaType::QString && !value.toString().isEmpty()) out.push_back({holder, property, value.toString()});
-}
-
-void walk(QQuickItem* item, std::vector<Shown>& out) {
-    if (!item->isVisible()) return;
-    add(out, item, "text");
-    add(out, item, "title");
-    add(out, item, "detail");
-    for (QObject* attached : item->children()) {
-        const QByteArray kind = attached->metaObject()->className();
-        if (kind.contains("ToolTipAttached")) add(out, attached, "text");
-        if (kind.contains("AccessibleAttached")) {
-            add(out, attached, "name");
-            add(out, attached, "description");
-        }
-    }
-    for (QQuickItem* child : item->childItems()) walk(child, out);
-}
-
-// Every menu's entries, open or not.
-void walkMenus(QObject* root, std::vector<Shown>& out) {
-    for (QObject* menu : root->findChildren<QObject*>()) {
-        if (!menu->inherits("QQuickMenu")) continue;
-        const int count = menu->property("count").toInt();
-        for (int i = 0; i < count; ++i) {
-            QQuickItem* entry = nullptr;
-            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
-            if (entry && entry->isVisible()) add(out, entry, "text");
-        }
-    }
-}
+using Shown = quillmar::testing::ShownText;
 
 std::vector<Shown> shown(const std::vector<Scene*>& scenes) {
     std::vector<Shown> out;
     for (Scene* scene : scenes) {
-        walk(scene->view().contentItem(), out);
-        walkMenus(scene->root(), out);
+        quillmar::testing::walkItems(scene->view().contentItem(), out);
+        quillmar::testing::walkMenus(scene->root(), out);
     }
     return out;
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -18,82 +17,24 @@
 #include "frame/StudioLanguage.h"
 #include "frame/VelunApp.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "support/LanguageWalk.h"
 
 using namespace quillmar;
 using namespace quillmar::frame;
 
 namespace {
 
-bool hasCjk(const QString& text) {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) ||
-            (u >= 0xFF00 && u <= 0xFFEF) || c.isSurrogate())
-            return true;
-    }
-    return false;
-}
-
-// One text the interface shows: the object that holds it and the property it is read from.
-struct Shown {
-    QPointer<QObject> holder;
-    const char* property;
-    QString text;
-
-    QString now() const { return holder ? holder->property(property).toString() : QString(); }
-};
-
-void add(std::vector<Shown>& out, QObject* holder, const char* property) {
-    const QVariant value = holder->property(property);
-    if (value.typeId() != QMetaType::QString) return;
-    const QString text = value.toString();
-    if (!text.isEmpty()) out.push_back({holder, property, text});
-}
-
-// Every visible item's text, its tooltip and its accessibility name and description.
-void walk(QQuickItem* item, std::vector<Shown>& out) {
-    if (!item->isVisible()) return;
-    add(out, item, "text");
-    for (QObject* attached : item->children()) {
-        const QByteArray kind = attached->metaObject()->className();
-        if (kind.contains("ToolTipAttached")) add(out, attached, "text");
-        if (kind.contains("AccessibleAttached")) {
-            add(out, attached, "name");
-            add(out, attached, "description");
-        }
-    }
-    for (QQuickItem* child : item->childItems()) walk(child, out);
-}
-
-// The menus' titles and every item of them, open or not.
-void walkMenus(QQuickWindow* window, std::vector<Shown>& out) {
-    for (QObject* menu : window->findChildren<QObject*>()) {
-        if (!menu->inherits("QQuickMenu")) continue;
-        add(out, menu, "title");
-        // A menu draws its entries as it opens; a closed one is drawn here.
-        if (menu->property("stale").toBool()) QMetaObject::invokeMethod(menu, "rebuild");
-        const int count = menu->property("count").toInt();
-        for (int i = 0; i < count; ++i) {
-            QQuickItem* entry = nullptr;
-            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
-            if (entry) add(out, entry, "text");
-        }
-    }
-}
+using quillmar::testing::hasCjk;
+using quillmar::testing::texts;
+using Shown = quillmar::testing::ShownText;
 
 std::vector<Shown> shown(const std::vector<QQuickWindow*>& windows) {
     std::vector<Shown> out;
     for (QQuickWindow* window : windows) {
-        add(out, window, "title");
-        walk(window->contentItem(), out);
-        walkMenus(window, out);
+        quillmar::testing::addText(out, window, "title");
+        quillmar::testing::walkItems(window->contentItem(), out);
+        quillmar::testing::walkMenus(window, out);
     }
-    return out;
-}
-
-std::set<QString> texts(const std::vector<Shown>& all) {
-    std::set<QString> out;
-    for (const Shown& s : all) out.insert(s.text);
     return out;
 }
 
