@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -32,28 +31,15 @@ using appaudio::PlaybackDesk3;
 using pipewiretest::testPlayerId;
 using quillmar::testing::Scene;
 
+// The graph answers slower than a fake: ten seconds unless a step needs more.
 template <class P>
 bool waitFor(P done, int ms = 10'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return quillmar::testing::settleUntil(done, ms);
 }
 
-QQuickItem* find(Scene& scene, const QString& name) {
-    QCoreApplication::processEvents();
-    return Scene::searchVisible(scene.view().contentItem(), name);
-}
+QQuickItem* find(Scene& scene, const QString& name) { return scene.shown(name); }
 
-void click(Scene& scene, QQuickItem* target) {
-    ASSERT_NE(target, nullptr);
-    const QPoint p = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-    QTest::mouseClick(&scene.view(), Qt::LeftButton, {}, p);
-    scene.settle(30);
-}
+void click(Scene& scene, QQuickItem* target) { scene.click(target); }
 
 // A shown menu item whose text holds `text`; menu items live in the window's overlay.
 QQuickItem* menuItem(QQuickItem* under, const QString& text) {

@@ -46,16 +46,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class P>
-bool waitFor(P done, int ms = 5'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
+using companion::test::waitFor;
 
 QObject* paletteOf(QQuickItem* control) { return control->property("palette").value<QObject*>(); }
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QTest>
 
@@ -31,15 +30,10 @@ using quillmar::testing::Scene;
 
 using quillmar::test::NullDriver;
 
+// Waits with the views running: timers, animations and deferred deletions go on while it waits.
 template <class P>
 bool waitFor(P done, int ms = 5'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return quillmar::testing::settleUntil(done, ms);
 }
 
 struct Mixer : ::testing::Test, quillmar::test::RoutingGraph {
@@ -90,16 +84,10 @@ struct Mixer : ::testing::Test, quillmar::test::RoutingGraph {
                                                    {"skin", skin}});
     }
     // The visible item of that name, after the rows have been rebuilt for the latest change.
-    static QQuickItem* item(Scene& scene, const QString& name) {
-        QCoreApplication::processEvents();
-        // Menus open in the window's overlay, beside the sheet rather than under it.
-        return Scene::searchVisible(scene.view().contentItem(), name);
-    }
+    // Menus open in the window's overlay, beside the sheet rather than under it: searched there too.
+    static QQuickItem* item(Scene& scene, const QString& name) { return scene.shown(name); }
     static void click(Scene& scene, QQuickItem* target, Qt::MouseButton button = Qt::LeftButton) {
-        ASSERT_NE(target, nullptr) << "no item to click";
-        const QPoint p = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
-        QTest::mouseClick(&scene.view(), button, {}, p);
-        scene.settle(30);
+        scene.click(target, button);
     }
     bool rowsShown(Scene& scene, int n) {
         return waitFor([&] {

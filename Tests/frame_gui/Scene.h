@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -72,6 +74,21 @@ public:
         QCoreApplication::processEvents();
     }
 
+    // The first visible item of that name in the whole window, menus and popups of its overlay included,
+    // once the events queued so far (rows rebuilt for the latest change) have run.
+    QQuickItem* shown(const QString& name) {
+        QCoreApplication::processEvents();
+        return searchVisible(view_->contentItem(), name);
+    }
+
+    // A click of `button` on the middle of the item, given time to take effect.
+    void click(QQuickItem* target, Qt::MouseButton button = Qt::LeftButton) {
+        ASSERT_NE(target, nullptr) << "no item to click";
+        const QPoint p = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseClick(view_.get(), button, {}, p);
+        settle(30);
+    }
+
     QImage grab() { return view_->grabWindow(); }
 
     // The colour drawn at a point of an item.
@@ -84,6 +101,19 @@ public:
 private:
     std::unique_ptr<QQuickView> view_;
 };
+
+// Runs the windows' events, timers and animations until `done` holds or `ms` milliseconds pass; whether it
+// held. Unlike a bare event loop it lets deferred deletions and timers of the views run in between.
+template <class Done>
+bool settleUntil(Done done, int ms = 5'000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
 
 inline int distance(const QColor& a, const QColor& b) {
     return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
