@@ -57,12 +57,8 @@ void write(const std::string& path, const Bytes& bytes) {
 TEST(RoutingDevices, RecordsAndMonitorsTwoInterfaceChannelsPannedApart) {
     platform::TemporaryFolder folder{"quillmar-routing"};
     const std::string tones = (folder.path() / "tones.wav").string();
-    ASSERT_EQ(runTool({"sox", "-n", "-r", "48000", "-c", "4", "-b", "32", "-e", "floating-point", tones, "synth", "6",
-                       "sine", "220", "sine", "330", "sine", "440", "sine", "550", "vol", "0.4"})
-                  .status,
-              0);
-    Background feed({"pw-play", "--target", "quillmar-test-input-feed", "--channel-map", "AUX0,AUX1,AUX2,AUX3", tones});
-    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(pipewiretest::writeFourTones(tones, 6).status, 0);
+    pipewiretest::InputFeed feed(tones);
 
     LoopPatch3 patch = LoopPatch3::standard();
     patch.graph.device = "quillmar-test-input";

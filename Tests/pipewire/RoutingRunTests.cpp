@@ -25,18 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 using pipewiretest::Background;
 using pipewiretest::statValue;
+using pipewiretest::waitFor;
 using quillmar::testing::runTool;
-
-template <class P>
-bool waitFor(P done, int ms = 8'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 void settle(int ms) {
     QElapsedTimer timer;
@@ -48,12 +38,8 @@ TEST(RoutingRun, RecordsMonitorsExportsAndInsertsATake) {
     frame::StudioLanguage::shared().setEnglish(true);
     platform::TemporaryFolder folder{"quillmar-routing-run"};
     const std::string tones = (folder.path() / "tones.wav").string();
-    ASSERT_EQ(runTool({"sox", "-n", "-r", "48000", "-c", "4", "-b", "32", "-e", "floating-point", tones, "synth", "8",
-                       "sine", "220", "sine", "330", "sine", "440", "sine", "550", "vol", "0.4"})
-                  .status,
-              0);
-    Background feed({"pw-play", "--target", "quillmar-test-input-feed", "--channel-map", "AUX0,AUX1,AUX2,AUX3", tones});
-    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(pipewiretest::writeFourTones(tones, 8).status, 0);
+    pipewiretest::InputFeed feed(tones);
 
     quillmar::testing::TempFolder vaultFolder, leases;
     desk::testing::FakeDeskServices3 fakes;

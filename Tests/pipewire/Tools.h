@@ -87,6 +87,35 @@ inline std::vector<std::string> recordSink(const std::string& sink, const std::s
     return {"pw-record", "--target", sink, "-P", "{ stream.capture.sink = true }", "--rate", "48000", "--channels", "2", wav};
 }
 
+// Runs the main thread's events until `done` holds or `ms` milliseconds pass; whether it held. The graph's
+// reports reach the main thread later than a fake's, so the default leaves a loaded graph time.
+template <class Done>
+bool waitFor(Done done, int ms = 8'000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Four sines of 220, 330, 440 and 550 Hz, one a channel, as a 48 kHz float file of `seconds`.
+inline testing::ToolRun writeFourTones(const std::string& wav, int seconds) {
+    return testing::runTool({"sox", "-n", "-r", "48000", "-c", "4", "-b", "32", "-e", "floating-point", wav, "synth",
+                             std::to_string(seconds), "sine", "220", "sine", "330", "sine", "440", "sine", "550", "vol",
+                             "0.4"});
+}
+
+// A four-channel file played into the test input's feed, so that the test input's first four channels carry
+// it; made once the stream has had half a second to start.
+class InputFeed : public Background {
+public:
+    explicit InputFeed(const std::string& wav)
+        : Background({"pw-play", "--target", "quillmar-test-input-feed", "--channel-map", "AUX0,AUX1,AUX2,AUX3", wav}) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+};
+
 template <class Condition>
 bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
     auto deadline = std::chrono::steady_clock::now() + limit;

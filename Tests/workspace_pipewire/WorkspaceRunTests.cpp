@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -31,22 +30,12 @@ using namespace quillmar::routing;
 using namespace std::chrono_literals;
 using pipewiretest::Background;
 using pipewiretest::statValue;
+using pipewiretest::waitFor;
 using pipewiretest::TestNode;
 using quillmar::testing::runTool;
 using quillmar::testing::Scene;
 
 namespace {
-
-template <class P>
-bool waitFor(P done, int ms = 8'000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 QQuickItem* findShown(QQuickItem* item, const QString& name) {
     if (!item->isVisible()) return nullptr;
@@ -122,12 +111,8 @@ TEST_F(WorkspaceRun, RecordsFromTheTransportExportsAndFollowsTheMonitorDevice) {
     ASSERT_NE(mono.id(), 0u);
 
     const std::string tones = (folder.path() / "tones.wav").string();
-    ASSERT_EQ(runTool({"sox", "-n", "-r", "48000", "-c", "4", "-b", "32", "-e", "floating-point", tones, "synth", "10",
-                       "sine", "220", "sine", "330", "sine", "440", "sine", "550", "vol", "0.4"})
-                  .status,
-              0);
-    Background feed({"pw-play", "--target", "quillmar-test-input-feed", "--channel-map", "AUX0,AUX1,AUX2,AUX3", tones});
-    std::this_thread::sleep_for(500ms);
+    ASSERT_EQ(pipewiretest::writeFourTones(tones, 10).status, 0);
+    pipewiretest::InputFeed feed(tones);
 
     session = std::make_unique<LoopSession3>(prefs, leases.path());
     scene = std::make_unique<Scene>(QStringLiteral("WorkspaceSheet.qml"),
