@@ -76,14 +76,8 @@ TEST_F(AudioAppByHand, SwitchPanesAndLanguageThenQuitWithATakeAndReviewIt) {
     // A take from the fixture's test input: one stereo pair on the bus, started and stopped.
     press(shown(QStringLiteral("audio.addSource")));
     ASSERT_TRUE(waitShown(QStringLiteral("audioSources")));
-    QQuickItem* device = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        std::vector<QQuickItem*> rows;
-        shownAll(QStringLiteral("interface."), rows);
-        for (QQuickItem* row : rows)
-            if (row->objectName().contains(QStringLiteral("quillmar-test-input")) && row->isEnabled()) device = row;
-        return device != nullptr;
-    })) << "the test input is listed";
+    QQuickItem* device = waitTestInput();
+    ASSERT_TRUE(device) << "the test input is listed";
     press(device);
     ASSERT_TRUE(waitShown(QStringLiteral("audioInputs")));
     std::vector<QQuickItem*> pairs;

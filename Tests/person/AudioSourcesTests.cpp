@@ -74,14 +74,8 @@ TEST_P(SourcesByHand, SearchAddSystemAudioAndPairTwoInputChannels) {
     // on the canvas the toolbar's own button opens the picker.
     press(shown(QStringLiteral("audio.primary")));
     ASSERT_TRUE(waitShown(QStringLiteral("audioSources")));
-    QQuickItem* device = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        std::vector<QQuickItem*> rows;
-        shownAll(QStringLiteral("interface."), rows);
-        for (QQuickItem* row : rows)
-            if (row->objectName().contains(QStringLiteral("quillmar-test-input")) && row->isEnabled()) device = row;
-        return device != nullptr;
-    })) << "the test input is listed";
+    QQuickItem* device = waitTestInput();
+    ASSERT_TRUE(device) << "the test input is listed";
     const QString deviceId = device->objectName().mid(QStringLiteral("interface.").size());
     press(device);
     ASSERT_TRUE(waitShown(QStringLiteral("audioInputs")));

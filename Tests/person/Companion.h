@@ -65,6 +65,19 @@ protected:
         waitFor([&] { return (found = shown(name)) != nullptr; }, ms);
         return found;
     }
+    // The fixture's test input in the open source picker, once it is listed and can be picked; null when
+    // it never is.
+    QQuickItem* waitTestInput() const {
+        QQuickItem* device = nullptr;
+        waitFor([&] {
+            std::vector<QQuickItem*> rows;
+            shownAll(QStringLiteral("interface."), rows);
+            for (QQuickItem* row : rows)
+                if (row->objectName().contains(QStringLiteral("quillmar-test-input")) && row->isEnabled()) device = row;
+            return device != nullptr;
+        });
+        return device;
+    }
     static QPoint centre(QQuickItem* item) {
         return item->mapToGlobal(QPointF(item->width() / 2, item->height() / 2)).toPoint();
     }
