@@ -26,15 +26,6 @@
 
 namespace quillmar::learning::fixture {
 
-inline engine::Bounce3 silence() {
-    engine::Bounce3 mix;
-    mix.left.assign(441, 0.0f);
-    mix.right.assign(441, 0.0f);
-    mix.lufs = -70;
-    mix.peakDB = -70;
-    return mix;
-}
-
 // The practice library for the object's life: in a temporary folder, or at `at`; every store is a second
 // later than the one before.
 struct Library {
@@ -65,7 +56,7 @@ struct Sheet {
     std::unique_ptr<quillmar::testing::Scene> scene;
 
     Sheet() {
-        fakes.renderer->setImmediate(silence());
+        fakes.renderer->setImmediate(desk::testing::FakeRenderer3::silence());
         setExerciseServices3(fakes.services());
     }
     ~Sheet() { close(); }

@@ -70,15 +70,6 @@ Candidate3 proposalOf(const Opus& opus, const Uuid& track, std::string base, dou
     return Candidate3(opus, selection, proposal, "Idea");
 }
 
-engine::Bounce3 silence() {
-    engine::Bounce3 mix;
-    mix.left.assign(441, 0.0f);
-    mix.right.assign(441, 0.0f);
-    mix.lufs = -70;
-    mix.peakDB = -70;
-    return mix;
-}
-
 struct Language {
     explicit Language(bool english) : was(Lang::english()) { Lang::setEnglish(english); }
     ~Language() { Lang::setEnglish(was); }
@@ -95,7 +86,7 @@ struct DeskCommitTest : ::testing::Test {
 
     // Plays once so that the desk holds a rendered mix.
     void renderCache() {
-        fakes.renderer->setImmediate(silence());
+        fakes.renderer->setImmediate(testing::FakeRenderer3::silence());
         desk.bounce("play");
         ASSERT_TRUE(QTest::qWaitFor([&] { return desk.cache().has_value(); }, 5000));
         stops = 0;

@@ -208,21 +208,27 @@ TEST(Meter3, TruePeakInPiecesIsTheWholePeak) {
     EXPECT_EQ(Meter3::truePeak(x, stride * 6, stride * 7), 0.0f);
 }
 
+// The K-weighting at 44.1 kHz, written out here so the models below do not lean on the meter's own:
+// b0, b1, b2, a1, a2 of the high shelf and of the high pass.
+constexpr std::array<double, 5> shelfWeights{1.5308412300503478, -2.6509799951547297, 1.169079079921587,
+                                             -1.6636551132560204, 0.7125954280732254};
+constexpr std::array<double, 5> passWeights{1, -2, 1, -1.989169673629796, 0.9891990357870393};
+
+Biquad3 weighting(const std::array<double, 5>& k) {
+    Biquad3 stage;
+    stage.b0 = k[0];
+    stage.b1 = k[1];
+    stage.b2 = k[2];
+    stage.a1 = k[3];
+    stage.a2 = k[4];
+    return stage;
+}
+
 // The gated loudness taken one sample after another, each sub-block summed as the samples come: the
 // order of operations the meter must keep, so that its figure never moves by a bit.
 double loudnessSampleBySample(const std::vector<float>& left, const std::vector<float>& right) {
-    Biquad3 shelf;
-    shelf.b0 = 1.5308412300503478;
-    shelf.b1 = -2.6509799951547297;
-    shelf.b2 = 1.169079079921587;
-    shelf.a1 = -1.6636551132560204;
-    shelf.a2 = 0.7125954280732254;
-    Biquad3 pass;
-    pass.b0 = 1;
-    pass.b1 = -2;
-    pass.b2 = 1;
-    pass.a1 = -1.989169673629796;
-    pass.a2 = 0.9891990357870393;
+    Biquad3 shelf = weighting(shelfWeights);
+    Biquad3 pass = weighting(passWeights);
     std::vector<double> blocks;
     double recent[4] = {0, 0, 0, 0}, current = 0, total = 0;
     std::size_t completed = 0;
@@ -404,9 +410,9 @@ double modelIntegrated(const std::vector<float>& left, const std::vector<float>&
             return y;
         }
     };
-    const Section shelf{1.5308412300503478, -2.6509799951547297, 1.169079079921587, -1.6636551132560204,
-                        0.7125954280732254};
-    const Section pass{1, -2, 1, -1.989169673629796, 0.9891990357870393};
+    const auto section = [](const std::array<double, 5>& k) { return Section{k[0], k[1], k[2], k[3], k[4]}; };
+    const Section shelf = section(shelfWeights);
+    const Section pass = section(passWeights);
     std::array<Section, 2> shelves{shelf, shelf}, passes{pass, pass};
     const std::size_t n = left.size();
     std::vector<double> power(n);

@@ -31,6 +31,15 @@ public:
 
     // Returned at once by every later render, without waiting.
     void setImmediate(std::optional<engine::Bounce3> result);
+    // A hundredth of a second of silence, for the renders whose sound does not matter.
+    static engine::Bounce3 silence() {
+        engine::Bounce3 mix;
+        mix.left.assign(441, 0.0f);
+        mix.right.assign(441, 0.0f);
+        mix.lufs = -70;
+        mix.peakDB = -70;
+        return mix;
+    }
 
     // Waits (up to five seconds) until `count` renders have begun; false when they did not.
     bool waitForCalls(std::size_t count);
