@@ -248,6 +248,38 @@ TEST_F(Companion, TheRoutingWindowIsTheWorkspaceWithOneTitleRowAndTheMenusUnderI
     EXPECT_EQ(skinOf(w)->skin(), "candy");
 }
 
+TEST_F(Companion, UndoFromTheEditMenuStepsThePatchAndTheWindowComesDownWhole) {
+    start();
+    ASSERT_TRUE(waitFor([&] { return session().ownsWorkspace(); }));
+    const std::size_t buses = session().edits().patch.graph.buses.size();
+    session().edit([](routing::LoopPatch3& p) { p.graph.buses.push_back(routing::LoopBus3::make("Mix 2")); });
+    ASSERT_EQ(session().edits().patch.graph.buses.size(), buses + 1);
+    QObject* menu = named(QStringLiteral("audio.editMenu"));
+    ASSERT_NE(menu, nullptr);
+    // The entry is found by its title: Undo changes the entries while its own trigger runs.
+    QQuickItem* bar = find("audio.menuBar");
+    ASSERT_NE(bar, nullptr);
+    QQuickItem* heading = nullptr;
+    for (QQuickItem* child : bar->findChildren<QQuickItem*>())
+        if (child->property("menu").value<QObject*>() == menu) heading = child;
+    ASSERT_NE(heading, nullptr);
+    click(heading);
+    QQuickItem* undo = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (int i = 0; i < 8 && !undo; ++i) {
+            QQuickItem* entry = findAnywhere(("audio.editEntry" + std::to_string(i)).c_str());
+            if (entry && entry->property("text").toString().startsWith(QStringLiteral("Undo"))) undo = entry;
+        }
+        return undo && undo->opacity() == 1.0;
+    })) << "the Edit menu offers no Undo";
+    EXPECT_TRUE(undo->isEnabled());
+    click(undo);
+    EXPECT_TRUE(waitFor([&] { return session().edits().patch.graph.buses.size() == buses; })) << "Undo did not step back";
+    QTest::qWait(100);
+    // The window and its menus are torn down with the fixture: a menu still holding the replaced entry
+    // would crash there.
+}
+
 TEST_F(Companion, CtrlOneAndTwoSwitchPanesOnlyWhileTheWindowOwnsTheWorkspace) {
     start();
     ASSERT_TRUE(session().ownsWorkspace());

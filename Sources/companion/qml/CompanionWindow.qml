@@ -40,12 +40,15 @@ SkinnedWindow3 {
         objectName: "audio.editCommands"
         window: window
         english: window.english
-        onItemsChanged: editMenu.rebuild()
+        // Not while an entry's own trigger is still running (Undo changes the entries): that entry is among
+        // those replaced, and Qt's menu keeps a hold on it that outlives the window.
+        onItemsChanged: Qt.callLater(editMenu.rebuild)
     }
     Component {
         id: editItem
         InkedItem {
             property int entry: -1
+            objectName: "audio.editEntry" + entry
             onTriggered: editCommands.trigger(entry)
         }
     }
