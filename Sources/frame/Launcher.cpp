@@ -63,6 +63,8 @@ public:
         QCoreApplication app(argc_, argv_);
         if (!dispatcher()) throw Failure("The command line is not available in this build.");
         dispatcher()(arguments);
+        // A command line that answered counts as a real start of a freshly installed build.
+        updater::MacInstall3::confirmStart();
     }
 
     bool installOnLaunch() override { return updater::MacInstall3::installOnLaunch(platform::defaults()); }

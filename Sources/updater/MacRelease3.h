@@ -14,8 +14,9 @@
 
 namespace quillmar::updater {
 
-// Why an update step failed; the panel words each case.
-enum class UpdateIssue3 { feed, integrity, network, file, signature, install };
+// Why an update step failed; the panel words each case. `tampered`: an archive whose digest or release
+// signature does not hold, which is deleted and never offered, not even for a manual install.
+enum class UpdateIssue3 { feed, integrity, network, file, signature, install, tampered };
 
 // The error value the updater throws for an issue.
 class UpdateFailure3 : public Failure {

@@ -94,6 +94,8 @@ public:
         s.architecture = "x86_64";
         s.bundle = stampedBundle("1.0.0");
         s.executable = root.path() / "opt" / "quillmar" / "bin" / "quillmar";
+        // A new build has all the time it needs; the tests that want a silent one cut off say so.
+        s.startWait = std::chrono::minutes(10);
         return s;
     }
     // A stamped 1.0.0 install folder of our layout at the settings' executable.
