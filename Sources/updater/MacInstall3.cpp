@@ -488,9 +488,8 @@ std::optional<Pending> readPending() {
             throw Failure::invalid();
         return p;
     } catch (const std::exception&) {
-        // A record that cannot be read cannot be acted on; nothing it names is touched.
-        std::error_code ignored;
-        fs::remove(pendingFile(), ignored);
+        // A record that cannot be read cannot be acted on: it stays as it is, and nothing it may name is
+        // touched, until the next installation writes its own.
         return std::nullopt;
     }
 }

@@ -567,3 +567,27 @@ TEST_F(Installs, AnArchivePastItsUnpackedBoundIsRefused) {
     }
     EXPECT_GE(MacInstall3::unpackLimit(100 << 20), 800ull << 20) << "a real build is never refused";
 }
+
+// A record of an installation that cannot be read (cut short, of another shape, naming folders that are
+// not an installer's) is left as it is, and nothing it names is touched.
+TEST_F(Installs, AnUnreadableRecordIsLeftAloneAndActedOnByNobody) {
+    const std::string before = listingOf(folder);
+    const fs::path record = MacInstall3::stateFolder() / "install.json";
+    fs::create_directories(record.parent_path());
+    const fs::path other = root.path() / "opt" / "mine";
+    fs::create_directories(other);
+    writeAll(other / "keep.txt", "mine");
+    for (const std::string& text :
+         {std::string(R"({"version":"v9.9.9","folder":")"),
+          std::string(R"({"version":"v9.9.9","version":"v9.9.8","folder":")") + folder.string() + R"(","previous":")" +
+              (other / "x").string() + R"(","work":")" + other.string() + R"(","child":0})",
+          std::string(R"({"version":"v9.9.9","folder":")") + folder.string() + R"(","previous":")" +
+              (other / "x").string() + R"(","work":")" + other.string() + R"(","child":0})"}) {
+        writeAll(record, text);
+        EXPECT_FALSE(MacInstall3::installOnLaunch(defaults)) << text;
+        EXPECT_EQ(readAll(record), text);
+        EXPECT_EQ(listingOf(folder), before) << text;
+        EXPECT_EQ(readAll(other / "keep.txt"), "mine") << text;
+        EXPECT_FALSE(defaults.object(MacInstall3::lastFailureKey)) << text;
+    }
+}
