@@ -830,25 +830,29 @@ TEST(RunnerExport, AKilledRunsWorkFolderIsGoneAfterTheNextRun) {
     };
     int n = 0;
     for (const Moment& moment : moments) {
-        const std::string out = home.path("killed" + std::to_string(n++));
-        const std::set<fs::path> before = workFolders(home.work);
-        const pid_t pid = quillmar::testing::startTool(home.command({"--from", project, "--stems", "all", "--out", out}));
-        int status = 0;
+        // A run that gets to its end before the moment is seen (a busy machine) is simply run again.
         bool killed = false;
-        while (!ended(pid, status)) {
-            std::optional<fs::path> folder;
-            for (const fs::path& f : workFolders(home.work))
-                if (!before.count(f)) folder = f;
-            if (folder && moment.reached(*folder)) {
-                kill(pid, SIGKILL);
-                killed = true;
-                waitpid(pid, &status, 0);
-                break;
+        for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+            const std::string out = home.path("killed" + std::to_string(n++));
+            const std::set<fs::path> before = workFolders(home.work);
+            const pid_t pid =
+                quillmar::testing::startTool(home.command({"--from", project, "--stems", "all", "--out", out}));
+            int status = 0;
+            while (!ended(pid, status)) {
+                std::optional<fs::path> folder;
+                for (const fs::path& f : workFolders(home.work))
+                    if (!before.count(f)) folder = f;
+                if (folder && moment.reached(*folder)) {
+                    kill(pid, SIGKILL);
+                    waitpid(pid, &status, 0);
+                    killed = WIFSIGNALED(status);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            std::this_thread::yield();
+            if (killed) EXPECT_FALSE(fs::exists(out)) << moment.name;
         }
-        ASSERT_TRUE(killed && WIFSIGNALED(status)) << moment.name << ": the run ended before it was killed";
-        EXPECT_FALSE(fs::exists(out)) << moment.name;
+        ASSERT_TRUE(killed) << moment.name << ": every run ended before it was killed";
     }
     EXPECT_TRUE(leftovers(home.work)) << "a killed run cannot clear up after itself";
     const ToolRun run = home.studio({"--from", project, "--only", "project", "--out", home.path("next")});
