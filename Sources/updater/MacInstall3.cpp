@@ -599,12 +599,37 @@ std::string awaitStart(const Pending& p, pid_t child) {
 // Finishes an installation whose launcher ended before the new build confirmed: a confirmed one loses its
 // old build, an unconfirmed one is undone. True when this process is the build that was undone and has
 // started the old one in its place.
+// The installers' work folders beside the install folder: real folders named ".Velun-Update-<UUID>".
+std::vector<fs::path> workFoldersBeside(const fs::path& folder) {
+    std::vector<fs::path> found;
+    constexpr std::string_view prefix = ".Velun-Update-";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !Uuid::parse(std::string_view(name).substr(prefix.size()))) continue;
+        if (isFolder(entry.path())) found.push_back(entry.path());
+    }
+    return found;
+}
+
 bool finishPending(platform::Defaults& defaults) {
-    if (!Files3::exists(pendingFile())) return false;
+    std::vector<fs::path> left;
+    try {
+        left = workFoldersBeside(MacInstall3::installFolder());
+    } catch (const std::exception&) {
+        // Not an install folder the updater replaces: there is nothing beside it of ours.
+    }
+    const bool recorded = Files3::exists(pendingFile());
+    if (!recorded && left.empty()) return false;
     const Lock lock{takeLock(false)};
     // A launcher still waits (this may well be the build it started).
     if (lock.fd < 0) return false;
-    const auto pending = readPending();
+    const auto pending = recorded ? readPending() : std::nullopt;
+    // With a record that cannot be read nothing is known, so nothing is touched.
+    if (recorded && !pending) return false;
+    // A launcher killed before its swap leaves a work folder that nothing needs any more.
+    for (const fs::path& work : left)
+        if (!pending || work != pending->work) removeQuietly(work);
     if (!pending) return false;
     if (pending->child == ::getpid()) return false;
     if (!marked(pending->version)) endUnconfirmed({pending->folder, pending->work});

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 #include <thread>
 
 #include "UpdaterEnv.h"
+#include "core/Uuid.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "updater/MacInstall3.h"
 
@@ -590,4 +593,38 @@ TEST_F(Installs, AnUnreadableRecordIsLeftAloneAndActedOnByNobody) {
         EXPECT_EQ(readAll(other / "keep.txt"), "mine") << text;
         EXPECT_FALSE(defaults.object(MacInstall3::lastFailureKey)) << text;
     }
+}
+
+// A launcher killed before its swap (while it copied or unpacked) leaves its work folder; the next start
+// removes it, unless a launcher is at work right now, and leaves alone what only looks like one.
+TEST_F(Installs, AKilledLaunchersWorkFolderIsRemovedAtTheNextStart) {
+    const fs::path parent = folder.parent_path();
+    auto leftover = [&] {
+        const fs::path work = parent / (".Velun-Update-" + Uuid::make().text());
+        fs::create_directories(work / "Velun-Studio-9.9.9-linux-x86_64-signed" / "Velun");
+        writeAll(work / "Velun-Studio-9.9.9-linux-x86_64-signed.zip", "PK half a copy");
+        return work;
+    };
+    const fs::path stale = leftover();
+    fs::create_directories(parent / ".Velun-Update-notes");
+    const fs::path file = parent / (".Velun-Update-" + Uuid::make().text());
+    writeAll(file, "a file");
+    const std::string before = listingOf(folder);
+    EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::is_directory(parent / ".Velun-Update-notes"));
+    EXPECT_EQ(readAll(file), "a file");
+    EXPECT_EQ(listingOf(folder), before);
+    EXPECT_FALSE(defaults.object(MacInstall3::lastFailureKey));
+
+    // Another launcher holds its lock: its work folder is in use.
+    const fs::path busy = leftover();
+    const int lock = open((MacInstall3::stateFolder() / "install.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_TRUE(fs::exists(busy / "Velun-Studio-9.9.9-linux-x86_64-signed.zip"));
+    close(lock);
+    EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_FALSE(fs::exists(busy));
 }
