@@ -374,13 +374,17 @@ void sweepWorkFolders(const fs::path& parent) {
     const int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return;
     std::vector<std::string> names;
-    if (DIR* list = ::fdopendir(::fcntl(dir, F_DUPFD_CLOEXEC, 0))) {
+    const int listed = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    DIR* list = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (list) {
         while (const dirent* entry = ::readdir(list)) {
             const std::string_view name = entry->d_name;
             for (std::string_view prefix : workPrefixes)
                 if (name.starts_with(prefix) && Uuid::parse(name.substr(prefix.size()))) names.emplace_back(name);
         }
         ::closedir(list);
+    } else if (listed >= 0) {
+        ::close(listed);
     }
     for (const std::string& name : names) {
         const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -413,7 +417,11 @@ public:
                 path_ = parent / (std::string(prefix) + Uuid::make().text());
                 if (::mkdir(path_.c_str(), 0755) != 0) throw SystemFailure::of("无法创建目录", path_, errno);
                 fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (fd_ < 0) throw SystemFailure::of("无法创建目录", path_, errno);
+                if (fd_ < 0) {
+                    const int error = errno;
+                    ::rmdir(path_.c_str());
+                    throw SystemFailure::of("无法创建目录", path_, error);
+                }
                 while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
                 }
                 // Another run's sweep may have taken the folder before the lock was had: start again.
