@@ -701,8 +701,21 @@ bool MacInstall3::installOnLaunch(platform::Defaults& defaults) {
         }
         const fs::path copy = work / asset->name;
         copyArchive(asset->cache(), copy);
-        asset->verify(copy);
-        if (!asset->signedBy(updaterSettings()->releaseKey)) fail(UpdateIssue3::signature);
+        // A cached archive whose digest or signature fails now was changed by someone: it goes.
+        try {
+            asset->verify(copy);
+        } catch (const UpdateFailure3& f) {
+            if (f.issue() == UpdateIssue3::integrity) {
+                asset->discard();
+                reason = "The downloaded archive was changed after it was checked, so it was deleted.";
+            }
+            throw;
+        }
+        if (!asset->signedBy(updaterSettings()->releaseKey)) {
+            asset->discard();
+            reason = "The downloaded archive is not signed with this build's release key, so it was deleted.";
+            fail(UpdateIssue3::signature);
+        }
         const std::string base = asset->name.substr(0, asset->name.size() - 4);
         const fs::path unpacked = unpack(copy, work, base, unpackLimit(asset->bytes));
         validate(unpacked, release);

@@ -366,6 +366,12 @@ void MacRelease3::Asset::store(const std::filesystem::path& file, std::stop_toke
     if (::rename(file.c_str(), target.c_str()) != 0) throw SystemFailure::of("无法保存", target, errno);
 }
 
+void MacRelease3::Asset::discard() const {
+    std::error_code ignored;
+    std::filesystem::remove(cache(), ignored);
+    std::filesystem::remove(cache().parent_path(), ignored);
+}
+
 std::string MacRelease3::Asset::statement() const {
     return "quillmar-release-1\n" + name + "\n" + sha256 + "\n" + std::to_string(bytes) + "\n";
 }

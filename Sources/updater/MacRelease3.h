@@ -76,6 +76,8 @@ struct MacRelease3 {
         void verify(const std::filesystem::path& file, std::stop_token stop = {}) const;
         // Verifies a downloaded file and moves it to `cache()`.
         void store(const std::filesystem::path& file, std::stop_token stop = {}) const;
+        // Deletes the cached archive (a tampered one), and its digest's folder when that is left empty.
+        void discard() const;
         // The signed text: "quillmar-release-1\n" + name + "\n" + sha256 + "\n" + bytes + "\n".
         std::string statement() const;
         // Whether `signature` is a valid signature of the statement by the key (64 hex digits).

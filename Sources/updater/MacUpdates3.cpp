@@ -38,11 +38,9 @@ QString tr2(bool english, const char* zh, const char* en) {
 
 using Offer = MacUpdates3::Offer;
 
-// Deletes an archive that was changed by someone (its digest folder too when that is left empty).
+// Deletes an archive that was changed by someone and says so.
 [[noreturn]] void discardTampered(const MacRelease3::Asset& asset) {
-    std::error_code ignored;
-    std::filesystem::remove(asset.cache(), ignored);
-    std::filesystem::remove(asset.cache().parent_path(), ignored);
+    asset.discard();
     throw UpdateFailure3(UpdateIssue3::tampered);
 }
 

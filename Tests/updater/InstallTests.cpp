@@ -269,6 +269,9 @@ TEST_F(Installs, RefusalsLeaveTheFolderAsItWas) {
         EXPECT_FALSE(defaults.object(MacInstall3::nextLaunchKey)) << row.name;
         EXPECT_TRUE(workFolders().empty()) << row.name;
         EXPECT_FALSE(fs::exists(marker)) << row.name;
+        // An archive changed or signed by another key since it was checked is not kept for another try.
+        const bool tampered = std::string(row.name) == "cached archive changed" || std::string(row.name) == "foreign key";
+        EXPECT_EQ(fs::exists(release.downloads[0].cache()), !tampered) << row.name;
     }
 }
 
