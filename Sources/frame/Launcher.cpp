@@ -63,8 +63,6 @@ public:
         QCoreApplication app(argc_, argv_);
         if (!dispatcher()) throw Failure("The command line is not available in this build.");
         dispatcher()(arguments);
-        // A command line that answered counts as a real start of a freshly installed build.
-        updater::MacInstall3::confirmStart();
     }
 
     bool installOnLaunch() override { return updater::MacInstall3::installOnLaunch(platform::defaults()); }
@@ -126,7 +124,12 @@ void Launcher::main(const std::vector<std::string>& arguments, const BundleInfo3
         } catch (...) {
             error = std::current_exception();
         }
-        if (error) roles.fail(describe(error));
+        if (error) {
+            roles.fail(describe(error));
+            return;
+        }
+        // A command line that answered counts as a real start of a freshly installed build.
+        updater::MacInstall3::confirmStart();
         return;
     }
     if (roles.installOnLaunch()) return;

@@ -3,7 +3,6 @@
 // all by mouse, with the outcome read from the stored settings.
 #include "Person.h"
 
-#include "core/Uuid.h"
 #include "frame/Language.h"
 #include "platform/defaults/Defaults.h"
 #include "quillmar/AppIds.h"
@@ -146,17 +145,8 @@ TEST_F(UpdateByHand, TheFirstFrameConfirmsAnInstallThatWaits) {
     UpdaterSettings3 s = UpdaterSettings3::build();
     s.bundle = stampedBundle("9.9.9");
     installUpdaterSettings(s);
-    const fs::path folder = file("opt") / "quillmar";
-    const fs::path work = file("opt") / (".Velun-Update-" + Uuid::make().text());
-    const fs::path previous = work / "Velun-Studio-9.9.9-linux-x86_64-signed" / "Velun";
-    fs::create_directories(folder / "bin");
-    fs::create_directories(previous / "bin");
-    quillmar::testing::writeAll(previous / "bundle.json", "the old build");
+    const fs::path work = waitingInstall(file("opt") / "quillmar", "v9.9.9");
     const fs::path record = MacInstall3::stateFolder() / "install.json";
-    fs::create_directories(record.parent_path());
-    quillmar::testing::writeAll(record, R"({"child":0,"folder":")" + folder.string() + R"(","previous":")" +
-                                            previous.string() + R"(","version":"v9.9.9","work":")" +
-                                            work.string() + R"("})");
     platform::defaults().set(std::string(frame::englishKey), true);
     platform::defaults().set(MacUpdates3::checkKey, false);
     startStudio();
