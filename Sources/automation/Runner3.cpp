@@ -12,13 +12,18 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "automation/Commands.h"
 #include "core/AtomicFile.h"
@@ -359,37 +364,122 @@ Source load(const RunSettings3& s) {
     return source;
 }
 
-// Removes a folder and what it holds on every way out of a scope, following no link.
-class TemporaryFolder {
+// The prefixes of the work folders a run fills beside its output before it publishes them.
+constexpr std::string_view workPrefixes[] = {"Velun-Exporting-", "Velun-Listen-"};
+
+// Removes the work folders beside `out` that no run holds any more: a killed run leaves its folder
+// unlocked, while a run in flight (here or in another process) keeps its lock. Only real folders whose
+// names are ours are touched; nothing is followed.
+void sweepWorkFolders(const fs::path& parent) {
+    const int dir = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    std::vector<std::string> names;
+    const int listed = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+    DIR* list = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (list) {
+        while (const dirent* entry = ::readdir(list)) {
+            const std::string_view name = entry->d_name;
+            for (std::string_view prefix : workPrefixes)
+                if (name.starts_with(prefix) && Uuid::parse(name.substr(prefix.size()))) names.emplace_back(name);
+        }
+        ::closedir(list);
+    } else if (listed >= 0) {
+        ::close(listed);
+    }
+    for (const std::string& name : names) {
+        const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened {}, now {};
+        // Removed only while this run holds the lock, and only when the name still is that folder.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == opened.st_dev &&
+            now.st_ino == opened.st_ino) {
+            std::error_code ignored;
+            fs::remove_all(parent / name, ignored);
+        }
+        ::close(fd);
+    }
+    ::close(dir);
+}
+
+// The work folder of one run beside its output, locked for as long as the run holds it (the lock goes
+// with the process, so a killed run's folder is known by the next run's sweep). On every way out it is
+// removed with what it holds, and so are the parents of the output that the run made, unless the output
+// was published into them.
+class WorkFolder {
 public:
-    explicit TemporaryFolder(fs::path path) : path_(std::move(path)) {}
-    ~TemporaryFolder() {
+    WorkFolder(const fs::path& out, std::string_view prefix) {
+        const fs::path parent = out.parent_path();
+        sweepWorkFolders(parent);
+        makeParents(parent);
+        try {
+            for (;;) {
+                path_ = parent / (std::string(prefix) + Uuid::make().text());
+                if (::mkdir(path_.c_str(), 0755) != 0) throw SystemFailure::of("无法创建目录", path_, errno);
+                fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd_ < 0) {
+                    const int error = errno;
+                    ::rmdir(path_.c_str());
+                    throw SystemFailure::of("无法创建目录", path_, error);
+                }
+                while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+                }
+                // Another run's sweep may have taken the folder before the lock was had: start again.
+                struct stat held {}, named {};
+                if (::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+                    held.st_dev == named.st_dev)
+                    break;
+                ::close(fd_);
+                fd_ = -1;
+            }
+        } catch (...) {
+            removeParents();
+            throw;
+        }
+    }
+    ~WorkFolder() {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
+        if (fd_ >= 0) ::close(fd_);
+        removeParents();
     }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
     const fs::path& path() const { return path_; }
 
 private:
+    void makeParents(const fs::path& parent) {
+        std::vector<fs::path> missing;
+        for (fs::path p = parent; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+            struct stat st {};
+            if (::lstat(p.c_str(), &st) == 0) break;
+            missing.push_back(p);
+        }
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            if (::mkdir(it->c_str(), 0755) != 0 && errno != EEXIST) {
+                const int error = errno;
+                removeParents();
+                throw SystemFailure::of("无法创建目录", *it, error);
+            }
+            made_.push_back(*it);
+        }
+    }
+    // Deepest first; a folder that now holds the output (or anything else) stays.
+    void removeParents() {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+            if (::rmdir(it->c_str()) != 0) break;
+        made_.clear();
+    }
+
     fs::path path_;
+    int fd_ = -1;
+    std::vector<fs::path> made_;
 };
 
 // Something is at `path`, a dangling link included.
 bool occupied(const fs::path& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
-}
-
-// The new sibling folder "<prefix><UUID>" beside `out`, its parents made first.
-fs::path makeSibling(const fs::path& out, std::string_view prefix) {
-    const fs::path parent = out.parent_path();
-    std::error_code error;
-    fs::create_directories(parent, error);
-    if (error) throw SystemFailure::of("无法创建目录", parent, error.value());
-    const fs::path folder = parent / (std::string(prefix) + Uuid::make().text());
-    if (::mkdir(folder.c_str(), 0755) != 0) throw SystemFailure::of("无法创建目录", folder, errno);
-    return folder;
 }
 
 void publish(const fs::path& from, const fs::path& out, const Runner3::Hooks& hooks, const char* existing) {
@@ -508,7 +598,7 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
 
     const fs::path out = fs::absolute(*s.out);
     if (occupied(out)) throw OpusError(existingOutput);
-    const TemporaryFolder folder(makeSibling(out, "Velun-Exporting-"));
+    const WorkFolder folder(out, "Velun-Exporting-");
     auto save = [&](const std::string& name, std::string_view bytes) {
         AtomicFile::write(folder.path() / name, bytes);
     };
@@ -590,7 +680,7 @@ void compare(const Opus& project, const ideas::Selection3& phrase, const std::pa
         if (!(std::isfinite(take.lufs) && take.lufs > -70)) throw OpusError("Cannot match this quiet take.");
     }
 
-    const TemporaryFolder folder(makeSibling(out, "Velun-Listen-"));
+    const WorkFolder folder(out, "Velun-Listen-");
     static const char* const names[] = {"original.wav", "A.wav", "B.wav", "AB.wav"};
     json::Value clips = json::Value::array();
     double target = 0;

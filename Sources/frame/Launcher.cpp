@@ -124,7 +124,12 @@ void Launcher::main(const std::vector<std::string>& arguments, const BundleInfo3
         } catch (...) {
             error = std::current_exception();
         }
-        if (error) roles.fail(describe(error));
+        if (error) {
+            roles.fail(describe(error));
+            return;
+        }
+        // A command line that answered counts as a real start of a freshly installed build.
+        updater::MacInstall3::confirmStart();
         return;
     }
     if (roles.installOnLaunch()) return;

@@ -52,7 +52,8 @@ struct Launcher {
 
     // The choice itself, in this order: the bundle key "VelunAudioOnly" true → companion; a first argument
     // exactly "--audio" → companion; exactly "--cli" → the command line with the arguments after it (a
-    // failure goes to `fail` with its message); else the installer's relaunch → nothing; else the studio.
+    // failure goes to `fail` with its message; one that answered confirms a freshly installed build's
+    // start); else the installer's relaunch → nothing; else the studio.
     // `arguments` include the program path; comparisons are exact and later arguments never pick a role.
     static void main(const std::vector<std::string>& arguments, const BundleInfo3& bundle, LaunchRoles3& roles);
 

@@ -15,6 +15,7 @@
 #include "frame/StudioLanguage.h"
 #include "frame/StudioSkin.h"
 #include "frame/StudioTypes.h"
+#include "updater/MacInstall3.h"
 
 namespace quillmar::frame {
 
@@ -89,6 +90,8 @@ bool VelunApp::start() {
         // Start-up leaves the compiler's and the first layout's garbage behind; the idle window gives it
         // back once it is shown.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
+            // A freshly installed build has now really started: the one it replaced may go.
+            updater::MacInstall3::confirmStart();
             if (self) self->settle();
         }, Qt::QueuedConnection);
     }, Qt::DirectConnection);

@@ -6,18 +6,26 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
+#include "core/AtomicFile.h"
 #include "core/Files3.h"
 #include "core/Json.h"
 #include "core/Uuid.h"
+#include "platform/defaults/Folders.h"
 #include "updater/UpdaterSettings3.h"
 
 namespace quillmar::updater {
@@ -51,8 +59,10 @@ bool isFolder(const fs::path& path) {
 FixedBundle3 bundleFile(const fs::path& path) {
     try {
         const Bytes bytes = Files3::read(path, 65'536);
+        json::Limits limits;
+        limits.uniqueKeys = true;
         const json::Value root =
-            json::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+            json::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), limits);
         if (root.kind() != json::Value::Kind::object) fail(UpdateIssue3::signature);
         FixedBundle3::Keys keys;
         for (const auto& [key, value] : root.members()) {
@@ -87,12 +97,13 @@ std::optional<std::pair<unsigned char, std::uint16_t>> elfMachine(const fs::path
     return std::make_pair(header[EI_CLASS], machine);
 }
 
-// Another process of this user whose executable lies inside the folder (a second studio or its companion).
-bool otherInstance(const fs::path& folder) {
+// The other processes of this user whose executables lie inside the folder (a second studio or its
+// companion).
+std::vector<pid_t> instancesIn(const fs::path& folder) {
     const std::string prefix = folder.string() + "/";
+    std::vector<pid_t> found;
     DIR* proc = ::opendir("/proc");
-    if (!proc) return false;
-    bool found = false;
+    if (!proc) return found;
     const pid_t self = ::getpid();
     while (dirent* entry = ::readdir(proc)) {
         char* end = nullptr;
@@ -104,14 +115,14 @@ bool otherInstance(const fs::path& folder) {
         char target[4096];
         const ssize_t n = ::readlink((base + "/exe").c_str(), target, sizeof target - 1);
         if (n <= 0) continue;
-        if (std::string_view(target, static_cast<std::size_t>(n)).substr(0, prefix.size()) == prefix) {
-            found = true;
-            break;
-        }
+        if (std::string_view(target, static_cast<std::size_t>(n)).substr(0, prefix.size()) == prefix)
+            found.push_back(static_cast<pid_t>(pid));
     }
     ::closedir(proc);
     return found;
 }
+
+bool otherInstance(const fs::path& folder) { return !instancesIn(folder).empty(); }
 
 // Copies without following a link at the source; a link or a vanished file is an integrity problem.
 void copyArchive(const fs::path& from, const fs::path& to) {
@@ -333,7 +344,15 @@ bool MacInstall3::canSchedule(const MacRelease3& release, const MacRelease3::Ass
     }
 }
 
-fs::path MacInstall3::unpack(const fs::path& archivePath, const fs::path& directory, const std::string& name) {
+std::uint64_t MacInstall3::unpackLimit(std::int64_t archiveBytes) {
+    // A build's files pack a few times smaller at best; far more than that is an archive bomb.
+    constexpr std::uint64_t margin = 64ull << 20;
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(archiveBytes, 0)) * 8 + margin;
+}
+
+fs::path MacInstall3::unpack(const fs::path& archivePath, const fs::path& directory, const std::string& name,
+                             std::uint64_t limit) {
+    std::uint64_t written = 0;
     const fs::path base = directory / name;
     if (!plainEntriesOnly(archivePath)) fail(UpdateIssue3::install);
     {
@@ -370,15 +389,24 @@ fs::path MacInstall3::unpack(const fs::path& archivePath, const fs::path& direct
             archive_entry_acl_clear(entry);
             archive_entry_xattr_clear(entry);
             archive_entry_set_fflags(entry, 0, 0);
+            const bool declared = archive_entry_size_is_set(entry) && archive_entry_size(entry) >= 0;
+            const std::uint64_t own = declared ? static_cast<std::uint64_t>(archive_entry_size(entry)) : limit;
+            if (type == AE_IFREG && declared && own > limit - written) fail(UpdateIssue3::install);
             if (archive_write_header(writer.a, entry) != ARCHIVE_OK) fail(UpdateIssue3::install);
             if (type == AE_IFREG) {
                 const void* block = nullptr;
                 std::size_t size = 0;
                 la_int64_t offset = 0;
+                std::uint64_t member = 0;
                 for (;;) {
                     const int r = archive_read_data_block(reader.a, &block, &size, &offset);
                     if (r == ARCHIVE_EOF) break;
                     if (r != ARCHIVE_OK) fail(UpdateIssue3::install);
+                    // Counted before anything is written: a member may not give more than it declares,
+                    // nor all of them more than the bound.
+                    if (size > own - member || size > limit - written) fail(UpdateIssue3::install);
+                    member += size;
+                    written += size;
                     if (archive_write_data_block(writer.a, block, size, offset) != ARCHIVE_OK) fail(UpdateIssue3::install);
                 }
             }
@@ -409,12 +437,248 @@ void MacInstall3::validate(const fs::path& folder, const MacRelease3& release) {
     if (!ours || !theirs || theirs->first != ELFCLASS64 || theirs->second != ours->second) fail(UpdateIssue3::signature);
 }
 
+fs::path MacInstall3::stateFolder() { return platform::Folders::data(updaterSettings()->studioId) / "Updates"; }
+
+namespace {
+
+// The files of an installation in progress, in the updater's state folder: the record of what was
+// swapped, the lock its launcher holds while it waits, and the mark the new build writes once started.
+fs::path pendingFile() { return MacInstall3::stateFolder() / "install.json"; }
+fs::path lockFile() { return MacInstall3::stateFolder() / "install.lock"; }
+fs::path markFile() { return MacInstall3::stateFolder() / "started"; }
+
+struct Pending {
+    std::string version;  // the release tag of the new build
+    fs::path folder;      // the install folder
+    fs::path previous;    // where the old build waits inside the work folder
+    fs::path work;
+    pid_t child = 0;
+};
+
+void writePending(const Pending& p) {
+    json::Value root = json::Value::object();
+    root.set("version", p.version);
+    root.set("folder", p.folder.string());
+    root.set("previous", p.previous.string());
+    root.set("work", p.work.string());
+    root.set("child", static_cast<std::int64_t>(p.child));
+    makePrivateFolders(MacInstall3::stateFolder());
+    AtomicFile::write(pendingFile(), json::write(root), 0600);
+}
+
+std::optional<Pending> readPending() {
+    if (!Files3::exists(pendingFile())) return std::nullopt;
+    try {
+        const Bytes bytes = Files3::read(pendingFile(), 65'536);
+        json::Limits limits;
+        limits.uniqueKeys = true;
+        const json::Value root =
+            json::parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), limits);
+        const json::In in(root);
+        Pending p;
+        p.version = in["version"].text();
+        p.folder = in["folder"].text();
+        p.previous = in["previous"].text();
+        p.work = in["work"].text();
+        p.child = static_cast<pid_t>(in["child"].integer());
+        if (!p.folder.is_absolute() || !p.previous.is_absolute() || !p.work.is_absolute() ||
+            p.previous.string().rfind(p.work.string() + "/", 0) != 0 ||
+            p.work.parent_path() != p.folder.parent_path() ||
+            p.work.filename().string().rfind(".Velun-Update-", 0) != 0)
+            throw Failure::invalid();
+        return p;
+    } catch (const std::exception&) {
+        // A record that cannot be read cannot be acted on: it stays as it is, and nothing it may name is
+        // touched, until the next installation writes its own.
+        return std::nullopt;
+    }
+}
+
+bool marked(const std::string& version) {
+    try {
+        const Bytes bytes = Files3::read(markFile(), 256);
+        return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()) == version;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void clearPending() {
+    std::error_code ignored;
+    fs::remove(pendingFile(), ignored);
+    fs::remove(markFile(), ignored);
+}
+
+// The lock of the launcher that installs, held for as long as it waits for the new build; -1 when another
+// process holds it (or the state folder cannot be made).
+int takeLock(bool wait) {
+    try {
+        makePrivateFolders(MacInstall3::stateFolder());
+    } catch (const std::exception&) {
+        return -1;
+    }
+    const int fd = ::open(lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return -1;
+    while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+        if (errno == EINTR) continue;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct Lock {
+    int fd;
+    ~Lock() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Whether the install folder holds the build of that release tag now.
+bool holds(const fs::path& folder, const std::string& version) {
+    try {
+        const FixedBundle3 bundle = bundleFile(folder / "bundle.json");
+        const auto stamp = MacVersion3::stamped(&bundle);
+        return stamp && "v" + stamp->text() == version;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Ends the new build that never confirmed, wherever it runs from now (its launcher may have died before
+// it could note the process id).
+void endUnconfirmed(const std::vector<fs::path>& folders) {
+    for (const fs::path& f : folders)
+        for (pid_t pid : instancesIn(f)) ::kill(pid, SIGKILL);
+}
+
+void recordFailure(platform::Defaults& defaults, const std::string& reason) {
+    try {
+        defaults.set(MacInstall3::lastFailureKey, true);
+        if (reason.empty()) defaults.remove(MacInstall3::lastFailureReasonKey);
+        else defaults.set(MacInstall3::lastFailureReasonKey, reason);
+    } catch (const std::exception&) {
+    }
+}
+
+// Puts the old build back into the install folder if the new one is there. False when the old build is
+// still in the work folder afterwards (the work folder must then be kept).
+bool swapBack(const Pending& p) {
+    if (!holds(p.folder, p.version)) return true;
+    return ::renameat2(AT_FDCWD, p.folder.c_str(), AT_FDCWD, p.previous.c_str(), RENAME_EXCHANGE) == 0;
+}
+
+// What the wait for the new build's mark ended with: empty when it confirmed, else the reason.
+std::string awaitStart(const Pending& p, pid_t child) {
+    const auto deadline = std::chrono::steady_clock::now() + updaterSettings()->startWait;
+    for (;;) {
+        if (marked(p.version)) return {};
+        int status = 0;
+        const pid_t ended = ::waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno == ECHILD)) {
+            if (marked(p.version)) return {};
+            if (ended == child && WIFEXITED(status))
+                return "The new build exited with status " + std::to_string(WEXITSTATUS(status)) +
+                       " before it had started.";
+            if (ended == child && WIFSIGNALED(status))
+                return "The new build was ended by signal " + std::to_string(WTERMSIG(status)) +
+                       " before it had started.";
+            return "The new build ended before it had started.";
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(child, SIGKILL);
+            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (marked(p.version)) return {};
+            return "The new build did not confirm its start in time.";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Finishes an installation whose launcher ended before the new build confirmed: a confirmed one loses its
+// old build, an unconfirmed one is undone. True when this process is the build that was undone and has
+// started the old one in its place.
+// The installers' work folders beside the install folder: real folders named ".Velun-Update-<UUID>".
+std::vector<fs::path> workFoldersBeside(const fs::path& folder) {
+    std::vector<fs::path> found;
+    constexpr std::string_view prefix = ".Velun-Update-";
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || !Uuid::parse(std::string_view(name).substr(prefix.size()))) continue;
+        if (isFolder(entry.path())) found.push_back(entry.path());
+    }
+    return found;
+}
+
+bool finishPending(platform::Defaults& defaults) {
+    std::vector<fs::path> left;
+    try {
+        left = workFoldersBeside(MacInstall3::installFolder());
+    } catch (const std::exception&) {
+        // Not an install folder the updater replaces: there is nothing beside it of ours.
+    }
+    const bool recorded = Files3::exists(pendingFile());
+    if (!recorded && left.empty()) return false;
+    const Lock lock{takeLock(false)};
+    // A launcher still waits (this may well be the build it started).
+    if (lock.fd < 0) return false;
+    const auto pending = recorded ? readPending() : std::nullopt;
+    // With a record that cannot be read nothing is known, so nothing is touched.
+    if (recorded && !pending) return false;
+    // A launcher killed before its swap leaves a work folder that nothing needs any more.
+    for (const fs::path& work : left)
+        if (!pending || work != pending->work) removeQuietly(work);
+    if (!pending) return false;
+    if (pending->child == ::getpid()) return false;
+    if (!marked(pending->version)) endUnconfirmed({pending->folder, pending->work});
+    if (marked(pending->version)) {
+        removeQuietly(pending->work);
+        clearPending();
+        return false;
+    }
+    if (!swapBack(*pending)) {
+        recordFailure(defaults, "The new build did not start, and the old build could not be put back.");
+        return false;
+    }
+    removeQuietly(pending->work);
+    clearPending();
+    recordFailure(defaults, "The installer ended before the new build confirmed its start.");
+    const auto& packaged = MacVersion3::packaged();
+    if (!packaged || "v" + packaged->text() != pending->version) return false;
+    // This process is the build that was just undone: the old one takes its place.
+    pid_t pid = 0;
+    return updaterSettings()->spawn(pending->folder / "bin" / MacInstall3::executableName, pid) == 0;
+}
+
+}  // namespace
+
+void MacInstall3::confirmStart() {
+    try {
+        if (!Files3::exists(pendingFile())) return;
+        const auto pending = readPending();
+        const auto& packaged = MacVersion3::packaged();
+        if (!pending || !packaged || "v" + packaged->text() != pending->version) return;
+        AtomicFile::write(markFile(), pending->version, 0600);
+        // With its launcher gone, the build that confirmed clears the old one away itself.
+        const Lock lock{takeLock(false)};
+        if (lock.fd < 0 || !readPending()) return;
+        removeQuietly(pending->work);
+        clearPending();
+    } catch (const std::exception&) {
+        // Without a mark the installation is undone at the next start; nothing is lost.
+    }
+}
+
 bool MacInstall3::installOnLaunch(platform::Defaults& defaults) {
+    if (finishPending(defaults)) return true;
     const auto stored = defaults.object(nextLaunchKey);
     if (!stored) return false;
     defaults.remove(nextLaunchKey);
     fs::path work;
-    bool keepWork = false;
+    bool keepWork = false, recorded = false;
+    std::string reason;
     try {
         if (!std::holds_alternative<Bytes>(*stored)) fail(UpdateIssue3::feed);
         const Bytes& data = std::get<Bytes>(*stored);
@@ -428,6 +692,8 @@ bool MacInstall3::installOnLaunch(platform::Defaults& defaults) {
         if (otherInstance(folder)) fail(UpdateIssue3::install);
         const auto key = host();
         (void)key;
+        const Lock lock{takeLock(true)};
+        if (lock.fd < 0) fail(UpdateIssue3::file);
         work = folder.parent_path() / (".Velun-Update-" + Uuid::make().text());
         if (::mkdir(work.c_str(), 0700) != 0) {
             work.clear();
@@ -435,26 +701,56 @@ bool MacInstall3::installOnLaunch(platform::Defaults& defaults) {
         }
         const fs::path copy = work / asset->name;
         copyArchive(asset->cache(), copy);
-        asset->verify(copy);
-        if (!asset->signedBy(updaterSettings()->releaseKey)) fail(UpdateIssue3::signature);
-        const std::string base = asset->name.substr(0, asset->name.size() - 4);
-        const fs::path unpacked = unpack(copy, work, base);
-        validate(unpacked, release);
-        exchange(folder, unpacked);
-        const int spawned = updaterSettings()->spawn(folder / "bin" / executableName);
-        if (spawned != 0) {
-            if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, unpacked.c_str(), RENAME_EXCHANGE) != 0) keepWork = true;
-            fail(UpdateIssue3::install);
-        }
-        defaults.remove(lastFailureKey);
-        removeQuietly(work);
-        return true;
-    } catch (const std::exception&) {
-        if (!work.empty() && !keepWork) removeQuietly(work);
+        // A cached archive whose digest or signature fails now was changed by someone: it goes.
         try {
-            defaults.set(lastFailureKey, true);
-        } catch (const std::exception&) {
+            asset->verify(copy);
+        } catch (const UpdateFailure3& f) {
+            if (f.issue() == UpdateIssue3::integrity) {
+                asset->discard();
+                reason = "The downloaded archive was changed after it was checked, so it was deleted.";
+            }
+            throw;
         }
+        if (!asset->signedBy(updaterSettings()->releaseKey)) {
+            asset->discard();
+            reason = "The downloaded archive is not signed with this build's release key, so it was deleted.";
+            fail(UpdateIssue3::signature);
+        }
+        const std::string base = asset->name.substr(0, asset->name.size() - 4);
+        const fs::path unpacked = unpack(copy, work, base, unpackLimit(asset->bytes));
+        validate(unpacked, release);
+        // Recorded before the swap, so whatever ends this process the next start knows what to undo.
+        Pending pending{release.version, folder, unpacked, work, 0};
+        clearPending();
+        recorded = true;
+        writePending(pending);
+        exchange(folder, unpacked);
+        // The new build may write the settings from now on; nothing here writes them again unless it failed.
+        defaults.remove(lastFailureKey);
+        defaults.remove(lastFailureReasonKey);
+        pid_t child = 0;
+        const int spawned = updaterSettings()->spawn(folder / "bin" / executableName, child);
+        if (spawned == 0) {
+            pending.child = child;
+            writePending(pending);
+            reason = awaitStart(pending, child);
+            if (reason.empty()) {
+                removeQuietly(work);
+                clearPending();
+                return true;
+            }
+        } else {
+            reason = "The new build could not be started: " + std::string(std::strerror(spawned)) + ".";
+        }
+        if (!swapBack(pending)) {
+            keepWork = true;
+            reason += " The old build is kept in " + work.string() + ".";
+        }
+        fail(UpdateIssue3::install);
+    } catch (const std::exception&) {
+        if (recorded && !keepWork) clearPending();
+        if (!work.empty() && !keepWork) removeQuietly(work);
+        recordFailure(defaults, reason);
         return false;
     }
 }

@@ -130,6 +130,7 @@ UpdateFailure3::UpdateFailure3(UpdateIssue3 issue)
               case UpdateIssue3::file: return std::string("update file");
               case UpdateIssue3::signature: return std::string("update signature");
               case UpdateIssue3::install: return std::string("update install");
+              case UpdateIssue3::tampered: return std::string("update tampered");
           }
           return std::string("update");
       }()),
@@ -224,7 +225,10 @@ const MacVersion3& MacVersion3::installed() {
 
 MacRelease3 MacRelease3::decode(std::string_view text) {
     try {
-        const json::Value root = json::parse(text);
+        json::Limits limits;
+        // One key, one meaning: a feed that says two things at once is not a release.
+        limits.uniqueKeys = true;
+        const json::Value root = json::parse(text, limits);
         const json::In in(root);
         MacRelease3 r;
         r.version = in["version"].text();
@@ -360,6 +364,12 @@ void MacRelease3::Asset::store(const std::filesystem::path& file, std::stop_toke
     // Where the archive came from, as the desktop records it; file systems without user attributes skip it.
     (void)::setxattr(file.c_str(), "user.xdg.origin.url", url.data(), url.size(), 0);
     if (::rename(file.c_str(), target.c_str()) != 0) throw SystemFailure::of("无法保存", target, errno);
+}
+
+void MacRelease3::Asset::discard() const {
+    std::error_code ignored;
+    std::filesystem::remove(cache(), ignored);
+    std::filesystem::remove(cache().parent_path(), ignored);
 }
 
 std::string MacRelease3::Asset::statement() const {

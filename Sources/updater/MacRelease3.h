@@ -14,8 +14,9 @@
 
 namespace quillmar::updater {
 
-// Why an update step failed; the panel words each case.
-enum class UpdateIssue3 { feed, integrity, network, file, signature, install };
+// Why an update step failed; the panel words each case. `tampered`: an archive whose digest or release
+// signature does not hold, which is deleted and never offered, not even for a manual install.
+enum class UpdateIssue3 { feed, integrity, network, file, signature, install, tampered };
 
 // The error value the updater throws for an issue.
 class UpdateFailure3 : public Failure {
@@ -75,6 +76,8 @@ struct MacRelease3 {
         void verify(const std::filesystem::path& file, std::stop_token stop = {}) const;
         // Verifies a downloaded file and moves it to `cache()`.
         void store(const std::filesystem::path& file, std::stop_token stop = {}) const;
+        // Deletes the cached archive (a tampered one), and its digest's folder when that is left empty.
+        void discard() const;
         // The signed text: "quillmar-release-1\n" + name + "\n" + sha256 + "\n" + bytes + "\n".
         std::string statement() const;
         // Whether `signature` is a valid signature of the statement by the key (64 hex digits).

@@ -36,6 +36,41 @@ QString tr2(bool english, const char* zh, const char* en) {
     return english ? QString::fromUtf8(en) : QString::fromUtf8(zh);
 }
 
+using Offer = MacUpdates3::Offer;
+
+// Deletes an archive that was changed by someone and says so.
+[[noreturn]] void discardTampered(const MacRelease3::Asset& asset) {
+    asset.discard();
+    throw UpdateFailure3(UpdateIssue3::tampered);
+}
+
+// A signed release whose archive this build's release key does not vouch for.
+bool badlySigned(const Offer& offer) {
+    const std::string& key = updaterSettings()->releaseKey;
+    return offer.first.isSigned && releaseKey(key) && !offer.second.signedBy(key);
+}
+
+// Verifies the offer's cached archive: false when there is none to verify. A cached archive only ever
+// lands there verified, so one that fails now, or fails its signature, was tampered with: it is deleted
+// and `tampered` is thrown.
+bool verifyCached(const Offer& offer, std::stop_token stop) {
+    try {
+        offer.second.verify(offer.second.cache(), stop);
+    } catch (const UpdateFailure3& f) {
+        if (f.issue() == UpdateIssue3::integrity) discardTampered(offer.second);
+        throw;
+    } catch (const Failure& f) {
+        if (f.isCancelled()) throw;
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (badlySigned(offer)) discardTampered(offer.second);
+    return true;
+}
+
+bool isTampered(const UpdateFailure3& f) { return f.issue() == UpdateIssue3::tampered; }
+
 }  // namespace
 
 UpdateClock3 UpdateClock3::system() {
@@ -104,15 +139,9 @@ MacUpdates3::MacUpdates3(platform::Defaults& defaults, Query query, Download dow
         if (!asset) return;
         offered_ = Offer{release, *asset};
         phase_ = Phase::verifying;
-        start([this, asset = *asset, release](std::stop_token stop) -> std::function<void()> {
-            bool verified = false;
-            try {
-                asset.verify(asset.cache(), stop);
-                verified = true;
-            } catch (const std::exception&) {
-            }
-            if (!verified) return [this] { setPhase(Phase::available); };
-            const bool can = MacInstall3::canSchedule(release, asset);
+        start([this, offer = *offered_](std::stop_token stop) -> std::function<void()> {
+            if (!verifyCached(offer, stop)) return [this] { setPhase(Phase::available); };
+            const bool can = MacInstall3::canSchedule(offer.first, offer.second);
             return [this, can] { markReady(can); };
         });
     } catch (const std::exception&) {
@@ -308,18 +337,17 @@ void MacUpdates3::check(bool background) {
     start([this, channel, query = query_](std::stop_token stop) -> std::function<void()> {
         std::optional<Offer> found = query(channel, stop);
         if (stop.stop_requested()) throw Failure::cancelled();
-        bool verified = false, can = false;
+        bool verified = false, can = false, tampered = false;
         if (found) {
             try {
-                found->second.verify(found->second.cache(), stop);
-                verified = true;
-            } catch (const Failure& f) {
-                if (f.isCancelled()) throw;
-            } catch (const std::exception&) {
+                verified = verifyCached(*found, stop);
+            } catch (const UpdateFailure3& f) {
+                if (!isTampered(f)) throw;
+                tampered = true;
             }
             if (verified) can = MacInstall3::canSchedule(found->first, found->second);
         }
-        return [this, channel, found, verified, can] {
+        return [this, channel, found, verified, can, tampered] {
             const std::string raw(rawValue(channel));
             defaults_.set(lastKey + raw, clock_.now());
             emit lastCheckChanged();
@@ -335,6 +363,10 @@ void MacUpdates3::check(bool background) {
                 return;
             }
             setOffered(found);
+            if (tampered) {
+                setPhase(Phase::failed, UpdateIssue3::tampered);
+                return;
+            }
             if (verified) {
                 markReady(can);
                 return;
@@ -362,8 +394,15 @@ void MacUpdates3::download(bool background) {
             QMetaObject::invokeMethod(this, [this, generation, asset, f] { onProgress(generation, asset, f); },
                                       Qt::QueuedConnection);
         });
-        download(offer.second, transfer, stop);
+        try {
+            download(offer.second, transfer, stop);
+        } catch (const UpdateFailure3& f) {
+            // What arrived is not the archive the feed describes.
+            if (f.issue() == UpdateIssue3::integrity) discardTampered(offer.second);
+            throw;
+        }
         if (stop.stop_requested()) throw Failure::cancelled();
+        if (badlySigned(offer)) discardTampered(offer.second);
         const bool can = MacInstall3::canSchedule(offer.first, offer.second);
         return [this, can] { markReady(can); };
     });
@@ -383,7 +422,7 @@ void MacUpdates3::confirm() {
     // A stamped build that would install a signed release but has no release key refuses and says why.
     const bool keyMissing = MacVersion3::packaged() && offer.first.isSigned && offer.first.notarized && !hasReleaseKey();
     start([this, offer, can, keyMissing](std::stop_token stop) -> std::function<void()> {
-        offer.second.verify(offer.second.cache(), stop);
+        if (!verifyCached(offer, stop)) throw UpdateFailure3(UpdateIssue3::file);
         if (keyMissing) throw UpdateFailure3(UpdateIssue3::signature);
         if (!can) {
             return [this, archive = offer.second.cache()] {
@@ -470,6 +509,9 @@ QString MacUpdates3::statusText(bool english) const {
                 case UpdateIssue3::install:
                     return tr2(english, "未能完成上次更新。请检查应用位置和签名。",
                                "Could not finish the update. Check the app location and signature.");
+                case UpdateIssue3::tampered:
+                    return tr2(english, "安装包的签名或校验值不符，可能已被篡改，已将其删除。",
+                               "The package failed its signature or checksum check and may have been tampered with. It was deleted.");
             }
             break;
         case Phase::idle: return tr2(english, "可随时手动检查。", "You can check at any time.");
@@ -492,6 +534,8 @@ QString MacUpdates3::actionText(bool english) const {
 }
 
 QString MacUpdates3::explanationText(bool english) const {
+    // A tampered package is never offered, not even for a manual install.
+    if (phase_ == Phase::failed && issue_ == UpdateIssue3::tampered) return {};
     if (canSchedule_)
         return tr2(english, "无需立即退出。下次打开时仅安装以同一发布密钥签名的版本。",
                    "Keep working. At next launch, only a build signed with the same release key can replace this app.");

@@ -56,10 +56,10 @@ void installUpdaterSettings(UpdaterSettings3 settings) {
     resetVersions();
 }
 
-int spawnBuild(const std::filesystem::path& executable) {
+int spawnBuild(const std::filesystem::path& executable, pid_t& pid) {
     const std::string path = executable.string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    pid_t pid = 0;
+    pid = 0;
     return posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,8 +29,10 @@ struct UpdaterSettings3 {
     std::shared_ptr<const BundleInfo3> bundle;
     // The running executable; its folder's parent is the install folder.
     std::filesystem::path executable;
-    // Starts the installed build at that path; gives 0 or the error number.
-    std::function<int(const std::filesystem::path&)> spawn;
+    // Starts the installed build at that path and sets its process id; gives 0 or the error number.
+    std::function<int(const std::filesystem::path&, pid_t&)> spawn;
+    // How long a newly installed build has to confirm that it really started before the old one comes back.
+    std::chrono::milliseconds startWait{20'000};
 
     // The build's own values, the running executable and the real spawn.
     static UpdaterSettings3 build();
@@ -39,6 +44,6 @@ std::shared_ptr<const UpdaterSettings3> updaterSettings();
 void installUpdaterSettings(UpdaterSettings3 settings);
 
 // posix_spawn of the executable with only its own path as argument and this process's environment.
-int spawnBuild(const std::filesystem::path& executable);
+int spawnBuild(const std::filesystem::path& executable, pid_t& pid);
 
 }  // namespace quillmar::updater

@@ -7,8 +7,18 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <set>
+#include <thread>
 
 #include "automation/Runner3.h"
 #include "core/Failure.h"
@@ -47,6 +57,9 @@ struct Home {
     Home() { fs::create_directories(work); }
 
     ToolRun studio(std::vector<std::string> arguments, std::vector<std::string> environment = {}) const {
+        return runTool(command(std::move(arguments), std::move(environment)));
+    }
+    std::vector<std::string> command(std::vector<std::string> arguments, std::vector<std::string> environment = {}) const {
         const std::string h = folder.path().string();
         std::vector<std::string> argv{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-C", work.string(),
                                       "HOME=" + h, "XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
@@ -56,7 +69,7 @@ struct Home {
         argv.push_back("--cli");
         argv.push_back("studio");
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return runTool(argv);
+        return argv;
     }
     std::string path(const std::string& name) const { return (work / name).string(); }
     std::vector<std::string> entries() const {
@@ -784,4 +797,104 @@ TEST(RunnerBuild, PatternsAndRemix) {
     for (const std::string& f : {"mix.wav", "project.json", "report.json", "remix/manifest.json", "remix/premaster.wav"})
         EXPECT_NE(std::find(written.begin(), written.end(), f), written.end()) << f;
     EXPECT_FALSE(leftovers(home.work));
+}
+
+namespace {
+
+// The work folders in `folder`.
+std::set<fs::path> workFolders(const fs::path& folder) {
+    std::set<fs::path> found;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().starts_with("Velun-Exporting-")) found.insert(e.path());
+    return found;
+}
+
+// Whether the process has ended (reaping it), without waiting.
+bool ended(pid_t pid, int& status) { return waitpid(pid, &status, WNOHANG) == pid; }
+
+}  // namespace
+
+// A run killed at any moment leaves its work folder behind, but the next run beside it clears it away
+// before it starts; the moments are found by what the run has written so far, not by a clock.
+TEST(RunnerExport, AKilledRunsWorkFolderIsGoneAfterTheNextRun) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    struct Moment {
+        const char* name;
+        std::function<bool(const fs::path&)> reached;
+    };
+    const std::vector<Moment> moments{
+        {"the folder exists", [](const fs::path&) { return true; }},
+        {"the project is written", [](const fs::path& f) { return fs::exists(f / "project.json"); }},
+        {"the score is written", [](const fs::path& f) { return fs::exists(f / "tab.html"); }},
+    };
+    int n = 0;
+    for (const Moment& moment : moments) {
+        // A run that gets to its end before the moment is seen (a busy machine) is simply run again.
+        bool killed = false;
+        for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+            const std::string out = home.path("killed" + std::to_string(n++));
+            const std::set<fs::path> before = workFolders(home.work);
+            const pid_t pid =
+                quillmar::testing::startTool(home.command({"--from", project, "--stems", "all", "--out", out}));
+            int status = 0;
+            while (!ended(pid, status)) {
+                std::optional<fs::path> folder;
+                for (const fs::path& f : workFolders(home.work))
+                    if (!before.count(f)) folder = f;
+                if (folder && moment.reached(*folder)) {
+                    kill(pid, SIGKILL);
+                    waitpid(pid, &status, 0);
+                    killed = WIFSIGNALED(status);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (killed) EXPECT_FALSE(fs::exists(out)) << moment.name;
+        }
+        ASSERT_TRUE(killed) << moment.name << ": every run ended before it was killed";
+    }
+    EXPECT_TRUE(leftovers(home.work)) << "a killed run cannot clear up after itself";
+    const ToolRun run = home.studio({"--from", project, "--only", "project", "--out", home.path("next")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(leftovers(home.work));
+    EXPECT_EQ(files(home.path("next")), (std::vector<std::string>{"project.json", "report.json"}));
+}
+
+// The sweep takes only what no run holds: a folder another run has locked stays, and so do things that
+// only look like work folders.
+TEST(RunnerExport, TheSweepLeavesWhatARunHoldsAndWhatIsNotOurs) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const fs::path held = home.work / ("Velun-Exporting-" + Uuid::make().text());
+    const fs::path stale = home.work / ("Velun-Listen-" + Uuid::make().text());
+    const fs::path named = home.work / "Velun-Exporting-notes";
+    const fs::path elsewhere = home.folder.path() / "elsewhere";
+    const fs::path link = home.work / ("Velun-Exporting-" + Uuid::make().text());
+    for (const fs::path& f : {held, stale, named, elsewhere}) {
+        fs::create_directories(f);
+        writeAll(f / "mix.wav", "kept?");
+    }
+    fs::create_directory_symlink(elsewhere, link);
+    const int lock = open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const ToolRun run = home.studio({"--from", project, "--only", "project", "--out", home.path("out")});
+    close(lock);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(stale)) << "nobody held it";
+    EXPECT_EQ(readAll(held / "mix.wav"), "kept?") << "a run in flight keeps its folder";
+    EXPECT_EQ(readAll(named / "mix.wav"), "kept?");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readAll(elsewhere / "mix.wav"), "kept?");
+}
+
+TEST(RunnerExport, ARefusedRunMakesNoParentFolders) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const ToolRun run = home.studio({"--from", project, "--stems", "7", "--out", home.path("new/deeper/out")});
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("分轨索引无效"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(home.work / "new"));
+    EXPECT_EQ(home.entries(), (std::vector<std::string>{"song.json"}));
 }

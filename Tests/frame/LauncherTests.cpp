@@ -9,6 +9,7 @@
 
 #include "core/Failure.h"
 #include "frame/Launcher.h"
+#include "updater/UpdaterEnv.h"
 
 using namespace quillmar;
 using namespace quillmar::frame;
@@ -121,4 +122,29 @@ TEST(Launcher, AFailedWriteIsReportedWithoutKillingTheProcess) {
     ASSERT_GE(closed, 0);
     close(closed);
     EXPECT_FALSE(Launcher::writeFailure(closed, "message"));
+}
+
+namespace {
+class LauncherInstall : public updater::test::UpdaterEnv {};
+}  // namespace
+
+// A command line that answers is a real start of a freshly installed build: it confirms the installation
+// that waits for it (and, with no launcher waiting any more, clears the old build away); one that fails
+// confirms nothing.
+TEST_F(LauncherInstall, AnAnsweredCommandLineConfirmsAWaitingInstall) {
+    updater::UpdaterSettings3 s = settings;
+    s.bundle = updater::test::stampedBundle("9.9.9");
+    install(s);
+    const std::filesystem::path work = updater::test::waitingInstall(root.path() / "opt" / "quillmar", "v9.9.9");
+    const std::filesystem::path record = updater::MacInstall3::stateFolder() / "install.json";
+    Roles roles;
+    roles.refuse = true;
+    Launcher::main({"quillmar", "--cli", "nope"}, FixedBundle3{}, roles);
+    ASSERT_TRUE(roles.failure);
+    EXPECT_TRUE(std::filesystem::exists(work));
+    EXPECT_TRUE(std::filesystem::exists(record));
+    roles.refuse = false;
+    Launcher::main({"quillmar", "--cli", "render"}, FixedBundle3{}, roles);
+    EXPECT_FALSE(std::filesystem::exists(work));
+    EXPECT_FALSE(std::filesystem::exists(record));
 }

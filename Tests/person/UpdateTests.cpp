@@ -16,13 +16,16 @@ using namespace quillmar::updater;
 using namespace quillmar::updater::test;
 
 namespace {
-class UpdateByHand : public Person {};
-}  // namespace
 
-TEST_F(UpdateByHand, CheckDownloadScheduleCancel) {
-    TempFolder site;
-    Server server(site.path());
-    KeyPair keys;
+class UpdateByHand : public Person {
+protected:
+    // A stamped 1.0.0 install folder for the studio under test, settings over a loopback release server,
+    // and the release it serves: a feed and its archive, signed with `signer`.
+    MacRelease3 serve(const Server& server, const fs::path& site, const KeyPair& keys, const KeyPair& signer);
+};
+
+MacRelease3 UpdateByHand::serve(const Server& server, const fs::path& site, const KeyPair& keys,
+                                const KeyPair& signer) {
     UpdaterSettings3 s = UpdaterSettings3::build();
     s.feedBase = server.base() + "feed/";
     s.downloadBase = server.base() + "releases/";
@@ -38,8 +41,7 @@ TEST_F(UpdateByHand, CheckDownloadScheduleCancel) {
                                                             R"(","CFBundleExecutable":"quillmar"})");
     installUpdaterSettings(s);
 
-    // The release on the server: a feed and its signed archive.
-    const fs::path zip = site.path() / "built.zip";
+    const fs::path zip = site / "built.zip";
     quillmar::testing::writeAll(zip, "PK\x03\x04 a new build of the studio");
     MacRelease3 release;
     release.version = "v9.9.9";
@@ -50,12 +52,23 @@ TEST_F(UpdateByHand, CheckDownloadScheduleCancel) {
     asset.url = s.downloadBase + "v9.9.9/" + asset.name;
     asset.bytes = static_cast<std::int64_t>(fs::file_size(zip));
     asset.sha256 = fileSha256(zip);
-    asset.signature = keys.sign(asset.statement());
+    asset.signature = signer.sign(asset.statement());
     release.downloads.push_back(asset);
-    fs::create_directories(site.path() / "feed");
-    fs::create_directories(site.path() / "releases" / "v9.9.9");
-    quillmar::testing::writeAll(site.path() / "feed" / "stable.json", release.encode());
-    fs::rename(zip, site.path() / "releases" / "v9.9.9" / asset.name);
+    fs::create_directories(site / "feed");
+    fs::create_directories(site / "releases" / "v9.9.9");
+    quillmar::testing::writeAll(site / "feed" / "stable.json", release.encode());
+    fs::rename(zip, site / "releases" / "v9.9.9" / asset.name);
+    return release;
+}
+
+}  // namespace
+
+TEST_F(UpdateByHand, CheckDownloadScheduleCancel) {
+    TempFolder site;
+    Server server(site.path());
+    KeyPair keys;
+    const MacRelease3 release = serve(server, site.path(), keys, keys);
+    const MacRelease3::Asset& asset = release.downloads[0];
 
     platform::defaults().set(std::string(frame::englishKey), true);
     platform::defaults().set(MacUpdates3::checkKey, false);
@@ -93,6 +106,53 @@ TEST_F(UpdateByHand, CheckDownloadScheduleCancel) {
     click(QStringLiteral("updates.cancel"));
     EXPECT_TRUE(waitFor([] { return !platform::defaults().object(MacUpdates3::nextLaunchKey); }));
     EXPECT_TRUE(showing(QStringLiteral("Size and SHA-256 verified.")));
+    endStudio();
+    installUpdaterSettings(UpdaterSettings3::build());
+}
+
+// An archive that its release's key does not vouch for is a tampered file: the window says so, the file
+// is gone, and nothing offers it for a manual install.
+TEST_F(UpdateByHand, ATamperedArchiveIsNamedAndNeverOffered) {
+    TempFolder site;
+    Server server(site.path());
+    KeyPair keys, other;
+    const MacRelease3 release = serve(server, site.path(), keys, other);
+    platform::defaults().set(std::string(frame::englishKey), true);
+    platform::defaults().set(MacUpdates3::checkKey, false);
+    startStudio();
+    key(QStringLiteral("ctrl+comma"));
+    click(waitForItem(QStringLiteral("settings.updates")));
+    ASSERT_TRUE(waitForItem(QStringLiteral("updates.check")));
+    click(QStringLiteral("updates.check"));
+    ASSERT_TRUE(showing(QStringLiteral("An update is available."), 20000));
+    click(QStringLiteral("updates.download"));
+    ASSERT_TRUE(showing(
+        QStringLiteral("The package failed its signature or checksum check and may have been tampered with. It was deleted."),
+        20000));
+    shot("tampered");
+    EXPECT_FALSE(fs::exists(release.downloads[0].cache()));
+    EXPECT_FALSE(find(QStringLiteral("updates.install")));
+    EXPECT_FALSE(showing(QStringLiteral("Show ZIP in File Manager"), 0));
+    EXPECT_FALSE(showing(QStringLiteral("This build needs a manual install. Save your work first."), 0));
+    EXPECT_FALSE(platform::defaults().object(MacUpdates3::nextLaunchKey));
+    endStudio();
+    installUpdaterSettings(UpdaterSettings3::build());
+}
+
+// A freshly installed build confirms its start once its window has drawn; with no launcher waiting any
+// more it clears the old build away itself.
+TEST_F(UpdateByHand, TheFirstFrameConfirmsAnInstallThatWaits) {
+    UpdaterSettings3 s = UpdaterSettings3::build();
+    s.bundle = stampedBundle("9.9.9");
+    installUpdaterSettings(s);
+    const fs::path work = waitingInstall(file("opt") / "quillmar", "v9.9.9");
+    const fs::path record = MacInstall3::stateFolder() / "install.json";
+    platform::defaults().set(std::string(frame::englishKey), true);
+    platform::defaults().set(MacUpdates3::checkKey, false);
+    startStudio();
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(work); }, 20000)) << "the old build stayed";
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_FALSE(fs::exists(MacInstall3::stateFolder() / "started"));
     endStudio();
     installUpdaterSettings(UpdaterSettings3::build());
 }

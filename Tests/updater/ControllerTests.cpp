@@ -239,7 +239,7 @@ TEST_F(Controller, FailuresByKind) {
         UpdateIssue3 issue;
     };
     const std::vector<Row> rows{{std::make_exception_ptr(TransferFailure3("timed out")), UpdateIssue3::network},
-                                {std::make_exception_ptr(UpdateFailure3(UpdateIssue3::integrity)), UpdateIssue3::integrity},
+                                {std::make_exception_ptr(UpdateFailure3(UpdateIssue3::integrity)), UpdateIssue3::tampered},
                                 {std::make_exception_ptr(SystemFailure::of("x", "/full", ENOSPC)), UpdateIssue3::file}};
     auto u = make();
     for (const Row& row : rows) {
@@ -328,6 +328,74 @@ TEST_F(Controller, NoReleaseKeyRefusesAndSaysWhy) {
     EXPECT_EQ(u->statusText(true), "This build has no release key, so it cannot install updates.");
     EXPECT_EQ(u->statusText(false), "此版本未配置发布密钥，无法安装更新。");
     EXPECT_FALSE(defaults.object(MacUpdates3::nextLaunchKey));
+}
+
+// An archive whose digest or release signature fails was changed by someone: the panel says so, the file
+// is deleted, and it is never offered for a manual install.
+TEST_F(Controller, ATamperedArchiveIsDeletedAndNeverOffered) {
+    struct Row {
+        const char* name;
+        std::function<void(Controller&)> spoil;
+    };
+    const std::vector<Row> rows{
+        {"changed after it was cached",
+         [](Controller& t) {
+             t.cache();
+             const fs::path cache = t.offer.second.cache();
+             std::string bytes = readAll(cache);
+             bytes.back() ^= 1;
+             fs::remove(cache);
+             writeAll(cache, bytes);
+         }},
+        {"signed by another key",
+         [](Controller& t) {
+             KeyPair other;
+             t.offer.second.signature = other.sign(t.offer.second.statement());
+             t.offer.first.downloads[0] = t.offer.second;
+             t.answer = t.offer;
+             t.cache();
+         }},
+    };
+    for (const Row& row : rows) {
+        offer = {releaseOf("2.0.0", archive), {}};
+        offer.second = offer.first.downloads[0];
+        answer = offer;
+        row.spoil(*this);
+        revealed.clear();
+        defaults.remove(std::string(MacUpdates3::offerKey) + "stable");
+        auto u = make();
+        u->check(false);
+        u->settle();
+        EXPECT_EQ(u->phase(), Phase::failed) << row.name;
+        EXPECT_EQ(u->issue(), UpdateIssue3::tampered) << row.name;
+        EXPECT_FALSE(fs::exists(offer.second.cache())) << row.name;
+        EXPECT_FALSE(fs::exists(offer.second.cache().parent_path())) << row.name;
+        EXPECT_EQ(u->statusText(true),
+                  "The package failed its signature or checksum check and may have been tampered with. It was deleted.");
+        EXPECT_EQ(u->statusText(false), "安装包的签名或校验值不符，可能已被篡改，已将其删除。");
+        EXPECT_EQ(u->explanationText(true), "") << row.name;
+        EXPECT_FALSE(u->canSchedule()) << row.name;
+        u->confirm();
+        u->settle();
+        EXPECT_TRUE(revealed.empty()) << row.name << ": offered for a manual install";
+    }
+    // A download that does not match what the feed describes is refused the same way; one signed by
+    // another key is deleted from the cache it was just stored in.
+    offer = {releaseOf("2.0.0", archive), {}};
+    offer.second = offer.first.downloads[0];
+    KeyPair other;
+    offer.second.signature = other.sign(offer.second.statement());
+    offer.first.downloads[0] = offer.second;
+    answer = offer;
+    auto u = make();
+    u->check(false);
+    u->settle();
+    ASSERT_EQ(u->phase(), Phase::available);
+    u->download(false);
+    u->settle();
+    EXPECT_EQ(u->issue(), UpdateIssue3::tampered);
+    EXPECT_FALSE(fs::exists(offer.second.cache()));
+    EXPECT_EQ(downloads, 1);
 }
 
 TEST_F(Controller, MenuTitleRules) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <thread>
 
 #include "UpdaterEnv.h"
+#include "core/Uuid.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "updater/MacInstall3.h"
 
@@ -14,6 +18,7 @@ using namespace quillmar;
 using namespace quillmar::updater;
 using namespace quillmar::updater::test;
 using quillmar::testing::readAll;
+using quillmar::testing::ToolRun;
 using quillmar::testing::writeAll;
 
 namespace {
@@ -29,12 +34,12 @@ std::string bundleJson(const std::string& id, const std::optional<std::string>& 
     return s + "}";
 }
 
-bool waitFor(const fs::path& file) {
-    for (int i = 0; i < 500; ++i) {
-        if (fs::exists(file) && readAll(file) == "started") return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+// An unpacked size no test archive comes near unless it means to.
+constexpr std::uint64_t roomy = 1ull << 30;
+
+// Waits for the marker to say `text`, with no bound: the test's own time limit ends a run that hangs.
+void waitFor(const fs::path& file, const std::string& text) {
+    while (!fs::exists(file) || readAll(file) != text) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 class Installs : public UpdaterEnv {
@@ -44,6 +49,11 @@ public:
         folder = makeInstallFolder();
         marker = root.path() / "marker";
         setenv("QUILLMAR_TEST_MARKER", marker.c_str(), 1);
+        unsetenv("QUILLMAR_TEST_START");
+    }
+    void TearDown() override {
+        unsetenv("QUILLMAR_TEST_START");
+        UpdaterEnv::TearDown();
     }
 
     struct Build {
@@ -127,7 +137,11 @@ TEST_F(Installs, ASignedNewerBuildReplacesTheFolderAndStarts) {
     schedule(release);
     defaults.set(MacInstall3::lastFailureKey, true);
     ASSERT_TRUE(MacInstall3::installOnLaunch(defaults));
-    EXPECT_TRUE(waitFor(marker));
+    // The new build confirmed its start while the old one was still there to come back.
+    EXPECT_EQ(readAll(marker), "started");
+    EXPECT_TRUE(fs::is_empty(MacInstall3::stateFolder() / "install.lock"));
+    EXPECT_FALSE(fs::exists(MacInstall3::stateFolder() / "install.json"));
+    EXPECT_FALSE(fs::exists(MacInstall3::stateFolder() / "started"));
     EXPECT_EQ(readAll(folder / "share" / "quillmar" / "new.txt"), "new build");
     EXPECT_FALSE(fs::exists(folder / "share" / "quillmar" / "old.txt"));
     EXPECT_NE(readAll(folder / "bundle.json").find("9.9.9"), std::string::npos);
@@ -236,7 +250,7 @@ TEST_F(Installs, RefusalsLeaveTheFolderAsItWas) {
         {"failing start",
          [](Installs& t) {
              UpdaterSettings3 s = t.settings;
-             s.spawn = [](const fs::path&) { return ENOEXEC; };
+             s.spawn = [](const fs::path&, pid_t&) { return ENOEXEC; };
              t.install(s);
              return t.cached({});
          }},
@@ -255,6 +269,9 @@ TEST_F(Installs, RefusalsLeaveTheFolderAsItWas) {
         EXPECT_FALSE(defaults.object(MacInstall3::nextLaunchKey)) << row.name;
         EXPECT_TRUE(workFolders().empty()) << row.name;
         EXPECT_FALSE(fs::exists(marker)) << row.name;
+        // An archive changed or signed by another key since it was checked is not kept for another try.
+        const bool tampered = std::string(row.name) == "cached archive changed" || std::string(row.name) == "foreign key";
+        EXPECT_EQ(fs::exists(release.downloads[0].cache()), !tampered) << row.name;
     }
 }
 
@@ -346,7 +363,7 @@ TEST_F(Installs, HostileArchivesAreRefusedBeforeAnythingLands) {
         makeZip(zip, row.entries);
         const std::string before = listingOf(parent);
         try {
-            MacInstall3::unpack(zip, parent / "work", base);
+            MacInstall3::unpack(zip, parent / "work", base, roomy);
             ADD_FAILURE() << row.name << " was unpacked";
         } catch (const UpdateFailure3& f) {
             EXPECT_EQ(f.issue(), row.issue) << row.name;
@@ -368,7 +385,7 @@ TEST_F(Installs, AZip64ArchiveIsCheckedEntryByEntry) {
     fs::create_directories(root.path() / "work");
     const fs::path plain = root.path() / "plain.zip";
     makeZip(plain, many + "]");
-    const fs::path velun = MacInstall3::unpack(plain, root.path() / "work", base);
+    const fs::path velun = MacInstall3::unpack(plain, root.path() / "work", base, roomy);
     EXPECT_EQ(readAll(velun / "f65535"), "x");
 
     const fs::path pipe = root.path() / "pipe.zip";
@@ -376,7 +393,7 @@ TEST_F(Installs, AZip64ArchiveIsCheckedEntryByEntry) {
     fs::remove_all(root.path() / "work");
     fs::create_directories(root.path() / "work");
     try {
-        MacInstall3::unpack(pipe, root.path() / "work", base);
+        MacInstall3::unpack(pipe, root.path() / "work", base, roomy);
         ADD_FAILURE() << "a FIFO in a ZIP64 archive was unpacked";
     } catch (const UpdateFailure3& f) {
         EXPECT_EQ(f.issue(), UpdateIssue3::install);
@@ -392,7 +409,7 @@ TEST_F(Installs, InsideLinksAndExecutableBitsSurvive) {
                      R"(/Velun/lib/libx.so","type":"link","data":"libx.so.1"},)" + R"({"name":")" + base +
                      R"(/Velun/bin/tool","data":"#!","mode":3565}])");
     fs::create_directories(root.path() / "work");
-    const fs::path velun = MacInstall3::unpack(zip, root.path() / "work", base);
+    const fs::path velun = MacInstall3::unpack(zip, root.path() / "work", base, roomy);
     EXPECT_EQ(velun, root.path() / "work" / base / "Velun");
     EXPECT_EQ(fs::read_symlink(velun / "lib" / "libx.so"), "libx.so.1");
     EXPECT_EQ(readAll(velun / "lib" / "libx.so"), "lib");
@@ -424,4 +441,193 @@ TEST_F(Installs, CanScheduleNeedsEverything) {
     s.executable = root.path() / "build" / "quillmar";
     install(s);
     EXPECT_FALSE(MacInstall3::canSchedule(release, release.downloads[0])) << "a development build's folder";
+}
+
+// A new build that does not really start leaves the old one in place, byte for byte, and says why.
+TEST_F(Installs, ANewBuildThatDoesNotStartIsUndone) {
+    struct Row {
+        const char* start;
+        std::chrono::milliseconds wait;
+        const char* reason;
+    };
+    const std::vector<Row> rows{
+        {"exit", std::chrono::minutes(10), "The new build exited with status 1 before it had started."},
+        {"hang", std::chrono::milliseconds(0), "The new build did not confirm its start in time."},
+    };
+    for (const Row& row : rows) {
+        UpdaterSettings3 s = base("http://127.0.0.1:9/");
+        s.startWait = row.wait;
+        install(s);
+        fs::remove(marker);
+        setenv("QUILLMAR_TEST_START", row.start, 1);
+        const MacRelease3 release = cached({});
+        const std::string before = listingOf(folder);
+        schedule(release);
+        EXPECT_FALSE(MacInstall3::installOnLaunch(defaults)) << row.start;
+        EXPECT_EQ(listingOf(folder), before) << row.start;
+        EXPECT_TRUE(defaults.boolean(MacInstall3::lastFailureKey)) << row.start;
+        EXPECT_EQ(defaults.string(MacInstall3::lastFailureReasonKey), row.reason);
+        EXPECT_TRUE(workFolders().empty()) << row.start;
+        EXPECT_FALSE(fs::exists(MacInstall3::stateFolder() / "install.json")) << row.start;
+        // The old build starts as usual: nothing is left for the next start to do.
+        defaults.remove(MacInstall3::lastFailureKey);
+        EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+        EXPECT_FALSE(defaults.object(MacInstall3::lastFailureKey)) << row.start;
+    }
+}
+
+// The launcher is killed while it waits for a new build that never confirms: the next start puts the
+// old build back before anything else and ends the silent one.
+TEST_F(Installs, AKilledLauncherIsUndoneAtTheNextStart) {
+    setenv("QUILLMAR_TEST_START", "hang", 1);
+    const MacRelease3 release = cached({});
+    const std::string before = listingOf(folder);
+    schedule(release);
+    const pid_t launcher = fork();
+    ASSERT_GE(launcher, 0);
+    if (launcher == 0) {
+        platform::MemoryDefaults own;
+        own.set(MacInstall3::nextLaunchKey, Bytes(release.encode()));
+        MacInstall3::installOnLaunch(own);
+        _exit(0);
+    }
+    waitFor(marker, "waiting");
+    ASSERT_EQ(kill(launcher, SIGKILL), 0);
+    int status = 0;
+    waitpid(launcher, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_NE(listingOf(folder), before) << "the new build was in place when the launcher died";
+
+    unsetenv("QUILLMAR_TEST_START");
+    defaults.remove(MacInstall3::nextLaunchKey);
+    EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_EQ(listingOf(folder), before);
+    EXPECT_TRUE(defaults.boolean(MacInstall3::lastFailureKey));
+    EXPECT_EQ(defaults.string(MacInstall3::lastFailureReasonKey),
+              "The installer ended before the new build confirmed its start.");
+    EXPECT_TRUE(workFolders().empty());
+    EXPECT_FALSE(fs::exists(MacInstall3::stateFolder() / "install.json"));
+}
+
+// A build that confirms after its launcher died keeps its place; its old build goes at that moment.
+TEST_F(Installs, AConfirmationWithoutItsLauncherFinishesTheInstall) {
+    setenv("QUILLMAR_TEST_START", "hang", 1);
+    const MacRelease3 release = cached({});
+    schedule(release);
+    const pid_t launcher = fork();
+    ASSERT_GE(launcher, 0);
+    if (launcher == 0) {
+        platform::MemoryDefaults own;
+        own.set(MacInstall3::nextLaunchKey, Bytes(release.encode()));
+        MacInstall3::installOnLaunch(own);
+        _exit(0);
+    }
+    waitFor(marker, "waiting");
+    kill(launcher, SIGKILL);
+    int status = 0;
+    waitpid(launcher, &status, 0);
+    ASSERT_EQ(workFolders().size(), 1u);
+    // The new build answers now, as the real one does at its first frame.
+    fs::remove(marker);
+    unsetenv("QUILLMAR_TEST_START");
+    const ToolRun run = quillmar::testing::runTool({(folder / "bin" / "quillmar").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readAll(marker), "started");
+    EXPECT_TRUE(workFolders().empty());
+    EXPECT_EQ(readAll(folder / "share" / "quillmar" / "new.txt"), "new build");
+    defaults.remove(MacInstall3::nextLaunchKey);
+    EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_EQ(readAll(folder / "share" / "quillmar" / "new.txt"), "new build");
+    EXPECT_FALSE(defaults.object(MacInstall3::lastFailureKey));
+    kill(std::stoi(readAll(marker.string() + ".pid")), SIGKILL);
+}
+
+TEST_F(Installs, AnArchivePastItsUnpackedBoundIsRefused) {
+    const std::string base = "Velun-Studio-9.9.9-linux-x86_64-signed";
+    const std::string top = R"([{"name":")" + base + R"(/","type":"dir"},{"name":")" + base + R"(/Velun/","type":"dir"},)";
+    struct Row {
+        const char* name;
+        std::string entries;
+        bool refused;
+    };
+    const std::vector<Row> rows{
+        {"one large member", top + R"({"name":")" + base + R"(/Velun/big","zeros":2097152}])", true},
+        {"many members", top + R"({"name":")" + base + R"(/Velun/f","zeros":262144,"count":5}])", true},
+        {"within the bound", top + R"({"name":")" + base + R"(/Velun/f","zeros":262144,"count":3}])", false},
+    };
+    for (const Row& row : rows) {
+        const fs::path work = root.path() / "work";
+        fs::remove_all(work);
+        fs::create_directories(work);
+        const fs::path zip = root.path() / "bomb.zip";
+        fs::remove(zip);
+        makeZip(zip, row.entries);
+        bool refused = false;
+        try {
+            MacInstall3::unpack(zip, work, base, 1 << 20);
+        } catch (const UpdateFailure3& f) {
+            refused = true;
+            EXPECT_EQ(f.issue(), UpdateIssue3::install) << row.name;
+        }
+        EXPECT_EQ(refused, row.refused) << row.name;
+    }
+    EXPECT_GE(MacInstall3::unpackLimit(100 << 20), 800ull << 20) << "a real build is never refused";
+}
+
+// A record of an installation that cannot be read (cut short, of another shape, naming folders that are
+// not an installer's) is left as it is, and nothing it names is touched.
+TEST_F(Installs, AnUnreadableRecordIsLeftAloneAndActedOnByNobody) {
+    const std::string before = listingOf(folder);
+    const fs::path record = MacInstall3::stateFolder() / "install.json";
+    fs::create_directories(record.parent_path());
+    const fs::path other = root.path() / "opt" / "mine";
+    fs::create_directories(other);
+    writeAll(other / "keep.txt", "mine");
+    for (const std::string& text :
+         {std::string(R"({"version":"v9.9.9","folder":")"),
+          std::string(R"({"version":"v9.9.9","version":"v9.9.8","folder":")") + folder.string() + R"(","previous":")" +
+              (other / "x").string() + R"(","work":")" + other.string() + R"(","child":0})",
+          std::string(R"({"version":"v9.9.9","folder":")") + folder.string() + R"(","previous":")" +
+              (other / "x").string() + R"(","work":")" + other.string() + R"(","child":0})"}) {
+        writeAll(record, text);
+        EXPECT_FALSE(MacInstall3::installOnLaunch(defaults)) << text;
+        EXPECT_EQ(readAll(record), text);
+        EXPECT_EQ(listingOf(folder), before) << text;
+        EXPECT_EQ(readAll(other / "keep.txt"), "mine") << text;
+        EXPECT_FALSE(defaults.object(MacInstall3::lastFailureKey)) << text;
+    }
+}
+
+// A launcher killed before its swap (while it copied or unpacked) leaves its work folder; the next start
+// removes it, unless a launcher is at work right now, and leaves alone what only looks like one.
+TEST_F(Installs, AKilledLaunchersWorkFolderIsRemovedAtTheNextStart) {
+    const fs::path parent = folder.parent_path();
+    auto leftover = [&] {
+        const fs::path work = parent / (".Velun-Update-" + Uuid::make().text());
+        fs::create_directories(work / "Velun-Studio-9.9.9-linux-x86_64-signed" / "Velun");
+        writeAll(work / "Velun-Studio-9.9.9-linux-x86_64-signed.zip", "PK half a copy");
+        return work;
+    };
+    const fs::path stale = leftover();
+    fs::create_directories(parent / ".Velun-Update-notes");
+    const fs::path file = parent / (".Velun-Update-" + Uuid::make().text());
+    writeAll(file, "a file");
+    const std::string before = listingOf(folder);
+    EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::is_directory(parent / ".Velun-Update-notes"));
+    EXPECT_EQ(readAll(file), "a file");
+    EXPECT_EQ(listingOf(folder), before);
+    EXPECT_FALSE(defaults.object(MacInstall3::lastFailureKey));
+
+    // Another launcher holds its lock: its work folder is in use.
+    const fs::path busy = leftover();
+    const int lock = open((MacInstall3::stateFolder() / "install.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_TRUE(fs::exists(busy / "Velun-Studio-9.9.9-linux-x86_64-signed.zip"));
+    close(lock);
+    EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_FALSE(fs::exists(busy));
 }

@@ -169,6 +169,13 @@ TEST_F(UpdaterEnv, ReleaseDecodingAndTheCandidateRule) {
     std::string extra = valid;
     extra.insert(1, R"("unknown":[1,2],)");
     EXPECT_EQ(MacRelease3::decode(extra), good);
+    // A key given twice means two things to two readers: refused at the top and inside an asset.
+    std::string twice = valid;
+    twice.insert(1, R"("version":"v9.0.0",)");
+    EXPECT_EQ(issueOf([&] { MacRelease3::decode(twice); }), UpdateIssue3::feed);
+    std::string assetTwice = valid;
+    assetTwice.insert(assetTwice.find(R"("name":)"), R"("url":"https://evil.example/a.zip",)");
+    EXPECT_EQ(issueOf([&] { MacRelease3::decode(assetTwice); }), UpdateIssue3::feed);
 }
 
 TEST_F(UpdaterEnv, VerifyAgreesWithSha256sumAndRefusesEveryMismatch) {

@@ -15,7 +15,9 @@
 #include <string>
 
 #include "core/Sha256.h"
+#include "core/Uuid.h"
 #include "support/Tools.h"
+#include "updater/MacInstall3.h"
 #include "updater/MacRelease3.h"
 #include "updater/UpdaterSettings3.h"
 
@@ -94,6 +96,8 @@ public:
         s.architecture = "x86_64";
         s.bundle = stampedBundle("1.0.0");
         s.executable = root.path() / "opt" / "quillmar" / "bin" / "quillmar";
+        // A new build has all the time it needs; the tests that want a silent one cut off say so.
+        s.startWait = std::chrono::minutes(10);
         return s;
     }
     // A stamped 1.0.0 install folder of our layout at the settings' executable.
@@ -170,6 +174,23 @@ private:
 inline void makeZip(const fs::path& out, const std::string& entries) {
     const fs::path script = fs::path(QUILLMAR_FIXTURES) / "updater" / "makezip.py";
     quillmar::testing::mustRun({"/usr/bin/python3", script.string(), out.string(), entries});
+}
+
+// The record an installer leaves while it waits for the new build of `version` ("v9.9.9") to confirm its
+// start: the install folder, and where the old build waits inside the work folder. Gives the work folder,
+// made with the old build in it, beside `folder`.
+inline fs::path waitingInstall(const fs::path& folder, const std::string& version) {
+    const fs::path work = folder.parent_path() / (".Velun-Update-" + Uuid::make().text());
+    const fs::path previous = work / ("Velun-Studio-" + version.substr(1) + "-linux-x86_64-signed") / "Velun";
+    fs::create_directories(folder / "bin");
+    fs::create_directories(previous / "bin");
+    quillmar::testing::writeAll(previous / "bundle.json", "the old build");
+    const fs::path record = MacInstall3::stateFolder() / "install.json";
+    fs::create_directories(record.parent_path());
+    quillmar::testing::writeAll(record, R"({"child":0,"folder":")" + folder.string() + R"(","previous":")" +
+                                            previous.string() + R"(","version":")" + version + R"(","work":")" +
+                                            work.string() + R"("})");
+    return work;
 }
 
 // Names and contents (links as their targets) of everything under a folder, for before/after checks.
