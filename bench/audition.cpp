@@ -5,8 +5,9 @@
 //   reference  four plain Render3::bounce calls of the project and the candidates, with the tail the
 //              audition window needs;
 //   audition   Audition3::render of the project with the three candidates.
-// Printed: both times and their ratio. Goal: at most 1.1 (cutting, measuring and encoding the window add
-// at most a tenth).
+// Printed: both times (the fastest of the rounds) and their ratio, and the ratio of each round, one
+// measured right after the other, as min / median / max. Goal: at most 1.1 (cutting, measuring and
+// encoding the window add at most a tenth).
 //
 // --quick runs a two-bar phrase once to prove that the program still works; it checks no timings.
 #include <algorithm>
@@ -65,7 +66,7 @@ double seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const std::size_t bars = quick ? 2 : 8;
-    const int rounds = quick ? 1 : 3;
+    const int rounds = quick ? 1 : 7;
 
     const Opus base = project(bars);
     std::set<Uuid> tracks;
@@ -88,13 +89,17 @@ int main(int argc, char** argv) {
     const double tail = std::min(std::max(0.0, to - base.duration()), 3.0);
 
     double plain = 1e300, audition = 1e300;
+    std::vector<double> ratios;
     for (int r = 0; r < rounds; ++r) {
         auto t0 = std::chrono::steady_clock::now();
         for (const Opus& p : projects) (void)engine::Render3::bounce(p, std::nullopt, tail);
-        plain = std::min(plain, seconds(std::chrono::steady_clock::now() - t0));
+        const double p = seconds(std::chrono::steady_clock::now() - t0);
         t0 = std::chrono::steady_clock::now();
         const auto clips = Audition3::render(base, candidates, false);
-        audition = std::min(audition, seconds(std::chrono::steady_clock::now() - t0));
+        const double a = seconds(std::chrono::steady_clock::now() - t0);
+        plain = std::min(plain, p);
+        audition = std::min(audition, a);
+        ratios.push_back(a / p);
         if (clips.size() != 4) {
             std::fprintf(stderr, "expected four clips, got %zu\n", clips.size());
             return 1;
@@ -103,6 +108,8 @@ int main(int argc, char** argv) {
     std::printf("window %.2f–%.2f s, %zu bars, 4 projects\n", from, to, bars);
     std::printf("four plain bounces   %.3f s\n", plain);
     std::printf("Audition3::render    %.3f s\n", audition);
-    std::printf("ratio                %.3f (goal: at most 1.1)\n", audition / plain);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("ratio                %.3f (goal: at most 1.1); by round min %.3f, median %.3f, max %.3f\n",
+                audition / plain, ratios.front(), ratios[ratios.size() / 2], ratios.back());
     return 0;
 }

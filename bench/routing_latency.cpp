@@ -167,8 +167,9 @@ int main(int argc, char** argv) {
     std::sort(delays.begin(), delays.end());
     const double median = delays[delays.size() / 2];
     const double designed = 1e3 * double(LoopMixer3::lagFrames) / rate;
-    std::printf("routing latency: %zu clicks, added latency %.1f ms (min %.1f, max %.1f), ratio %.3f to the designed "
-                "%.0f ms (goal 1.0 to 1.5)\n",
-                delays.size(), median, delays.front(), delays.back(), median / designed, designed);
+    std::printf("routing latency: %zu clicks, added latency %.2f ms (min %.2f, max %.2f), ratio %.3f (min %.4f) to the "
+                "designed %.0f ms (goal 1.0 to 1.5)\n",
+                delays.size(), median, delays.front(), delays.back(), median / designed, delays.front() / designed,
+                designed);
     return 0;
 }

@@ -1,12 +1,16 @@
 #include "engine/Bounce3.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <exception>
 #include <string>
+#include <thread>
 
 #include "core/Cancel.h"
 #include "core/Failure.h"
+#include "engine/RenderCrew.h"
 #include "platform/media/Media.h"
 
 namespace quillmar::engine {
@@ -16,6 +20,8 @@ namespace {
 constexpr std::uint32_t ditherSeed = 0x5F1C3D7A;
 constexpr std::size_t conversionFrames = 8192;
 constexpr std::int64_t cancelEvery = 65536;
+constexpr std::int64_t piecesFrom = 262'144;  // frames from which an encode is shared among threads
+constexpr unsigned mostPieces = 8;
 
 void put16(char* at, std::uint32_t v) {
     at[0] = static_cast<char>(v & 0xFF);
@@ -55,10 +61,40 @@ void writeHeader(char* h, std::int64_t frames, int rate, int bits) {
     put32(d + 4, low(data));
 }
 
+// The dither generator's one step: a linear map of its 32 bits over GF(2).
+constexpr std::uint32_t step(std::uint32_t x) noexcept {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// The generator's state `steps` draws later, by powers of the step's matrix: a stretch of the file can be
+// written from the state it would have reached, so that pieces written apart join to the bit.
+std::uint32_t jump(std::uint32_t state, std::uint64_t steps) noexcept {
+    using Matrix = std::array<std::uint32_t, 32>;  // column j: the image of bit j
+    const auto apply = [](const Matrix& m, std::uint32_t v) {
+        std::uint32_t out = 0;
+        for (int j = 0; j < 32; ++j)
+            if ((v >> j) & 1u) out ^= m[static_cast<std::size_t>(j)];
+        return out;
+    };
+    Matrix power;
+    for (int j = 0; j < 32; ++j) power[static_cast<std::size_t>(j)] = step(1u << j);
+    for (; steps > 0; steps >>= 1) {
+        if (steps & 1) state = apply(power, state);
+        Matrix squared;
+        for (std::size_t j = 0; j < 32; ++j) squared[j] = apply(power, power[j]);
+        power = squared;
+    }
+    return state;
+}
+
 // Writes frames in order, dithering integer samples from one generator shared by both channels.
 class SampleWriter {
 public:
-    SampleWriter(char* out, int bits) : out_(out), bits_(bits), bytes_(bits / 8), scale_(bits == 16 ? 32768.0 : 8388608.0) {}
+    SampleWriter(char* out, int bits, std::uint32_t state = ditherSeed)
+        : out_(out), bits_(bits), bytes_(bits / 8), scale_(bits == 16 ? 32768.0 : 8388608.0), state_(state) {}
 
     void frame(float l, float r) {
         sample(l);
@@ -82,9 +118,7 @@ private:
     }
 
     std::uint32_t next() {
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
+        state_ = step(state_);
         return state_;
     }
 
@@ -92,8 +126,59 @@ private:
     int bits_;
     int bytes_;
     double scale_;
-    std::uint32_t state_ = ditherSeed;
+    std::uint32_t state_;
 };
+
+// Frames [0, n) into `out`, as one writer would, in pieces on several threads when the file is long: each
+// piece starts from the generator's state after the draws of the nonzero samples before it.
+void writeFrames(char* out, int bits, const float* left, const float* right, std::int64_t n, const std::stop_token& stop) {
+    const auto perFrame = static_cast<std::size_t>(bits / 4);
+    const unsigned pieces = n < piecesFrom ? 1u : std::min({mostPieces, RenderCrew::cores(),
+                                                            static_cast<unsigned>(n / (piecesFrom / 2))});
+    const auto write = [&](std::int64_t from, std::int64_t to, std::uint32_t state) {
+        SampleWriter writer(out + static_cast<std::size_t>(from) * perFrame, bits, state);
+        for (std::int64_t i = from; i < to; ++i) {
+            if ((i - from) % cancelEvery == 0) checkCancel(stop);
+            writer.frame(left[i], right[i]);
+        }
+    };
+    if (pieces <= 1) return write(0, n, ditherSeed);
+
+    std::vector<std::int64_t> starts(pieces + 1);
+    for (unsigned k = 0; k <= pieces; ++k) starts[k] = n * k / pieces;
+    // Draws before each piece: two for every nonzero sample (an exact zero, −0 too, draws none).
+    std::vector<std::uint64_t> draws(pieces, 0);
+    std::vector<std::exception_ptr> failures(pieces);
+    const auto inParallel = [&](const auto& job) {
+        std::vector<std::jthread> threads;
+        for (unsigned k = 1; k < pieces; ++k)
+            threads.emplace_back([&, k] {
+                try {
+                    job(k);
+                } catch (...) {
+                    failures[k] = std::current_exception();
+                }
+            });
+        try {
+            job(0u);
+        } catch (...) {
+            failures[0] = std::current_exception();
+        }
+        threads.clear();
+        for (const auto& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+    };
+    if (bits != 32)
+        inParallel([&](unsigned k) {
+            std::uint64_t count = 0;
+            for (std::int64_t i = starts[k]; i < starts[k + 1]; ++i)
+                count += static_cast<std::uint64_t>(left[i] != 0.0f) + static_cast<std::uint64_t>(right[i] != 0.0f);
+            draws[k] = 2 * count;
+        });
+    std::vector<std::uint32_t> states(pieces, ditherSeed);
+    for (unsigned k = 1; k < pieces; ++k) states[k] = jump(states[k - 1], draws[k - 1]);
+    inParallel([&](unsigned k) { write(starts[k], starts[k + 1], states[k]); });
+}
 
 }  // namespace
 
@@ -114,15 +199,11 @@ Bytes Bounce3::wav(int rate, int bits, std::stop_token stop) const {
     const std::size_t perFrame = static_cast<std::size_t>(bits / 4);
     std::string image(headerSize(bits) + static_cast<std::size_t>(frames) * perFrame, '\0');
     writeHeader(image.data(), frames, rate, bits);
-    SampleWriter writer(image.data() + headerSize(bits), bits);
-
     if (rate == renderRate) {
-        for (std::int64_t i = 0; i < n; ++i) {
-            if (i % cancelEvery == 0) checkCancel(stop);
-            writer.frame(left[static_cast<std::size_t>(i)], right[static_cast<std::size_t>(i)]);
-        }
+        writeFrames(image.data() + headerSize(bits), bits, left.data(), right.data(), n, stop);
         return Bytes(std::move(image));
     }
+    SampleWriter writer(image.data() + headerSize(bits), bits);
 
     platform::Resampler resampler(renderRate, rate, 2, platform::Quality::veryHigh);
     std::vector<float> buffer(2 * conversionFrames);

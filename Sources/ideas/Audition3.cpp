@@ -76,14 +76,24 @@ std::vector<Audition3::Clip> Audition3::compare(const std::vector<document::Opus
     };
     auto measure = [stop](engine::Bounce3 cut) {
         Measured m;
-        auto left = std::async(std::launch::async, [&] { return engine::Meter3::truePeak(cut.left, stop); });
-        auto right = std::async(std::launch::async, [&] { return engine::Meter3::truePeak(cut.right, stop); });
+        // Each channel's true peak in two halves (a half reads its neighbour's samples at the seam): the
+        // last window's measuring is what the comparison waits for.
+        constexpr std::size_t stride = engine::Meter3::peakStride;
+        const std::size_t n = cut.left.size();
+        const std::size_t seam = std::min(n, (n / 2 + stride - 1) / stride * stride);
+        const auto peak = [&stop](const std::vector<float>& x, std::size_t from, std::size_t upto) {
+            return std::async(std::launch::async, [&x, &stop, from, upto] {
+                return from < upto ? engine::Meter3::truePeak(x, from, upto, stop) : 0.0f;
+            });
+        };
+        std::future<float> peaks[] = {peak(cut.left, 0, seam), peak(cut.left, seam, n), peak(cut.right, 0, seam),
+                                      peak(cut.right, seam, n)};
         auto wav = std::async(std::launch::async, [&] { return cut.wav(44100, 24, stop); });
         m.clip.lufs = engine::Meter3::integrated(cut.left, cut.right, stop);
-        const float l = left.get();
-        const float r = right.get();
+        float highest = 0;
+        for (auto& p : peaks) highest = std::max(highest, p.get());
         m.clip.wav = wav.get();
-        m.clip.peak = decibels(std::max(l, r));
+        m.clip.peak = decibels(highest);
         m.clip.seconds = static_cast<double>(cut.left.size()) / rate;
         cut.lufs = m.clip.lufs;
         cut.peakDB = m.clip.peak;

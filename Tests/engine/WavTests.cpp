@@ -1,6 +1,7 @@
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -200,6 +201,51 @@ TEST(Wav, DitherFollowsOneSeededXorshiftInFrameOrderSkippingZeros) {
             if (v != 0) nonzero.push_back(v);
         // File order: L x, R −0, L 0, R x, L −0, R 0 → the nonzero samples alternate left, right.
         EXPECT_EQ(std::vector<std::int32_t>(nonzero.begin(), nonzero.begin() + 16), expected);
+    }
+}
+
+// A long file is written in pieces on several threads; each piece must start from the generator's state
+// after every draw before it, so the file is the one a single pass writes. The reference here is that pass,
+// from the generator's definition: xorshift32 (13, 17, 5) from 0x5F1C3D7A, two draws per nonzero sample,
+// triangular dither, rounding half away from zero.
+TEST(Wav, ALongFileIsTheOneASinglePassWrites) {
+    constexpr std::size_t n = 700'001;
+    Bounce3 b = tone(n, 441, 0.8f, 5);
+    // Silence across where pieces may meet, and exact zeros of both signs scattered through.
+    for (std::size_t i = 170'000; i < 260'000; ++i) b.left[i] = b.right[i] = 0.0f;
+    for (std::size_t i = 0; i < n; i += 97) b.left[i] = (i % 2) ? -0.0f : 0.0f;
+    for (std::size_t i = 0; i < n; i += 131) b.right[i] = 0.0f;
+    b.left[n - 1] = 2.0f;   // clamps
+    b.right[n - 1] = -2.0f;
+    for (const int bits : {16, 24}) {
+        SCOPED_TRACE(bits);
+        const double scale = bits == 16 ? 32768.0 : 8388608.0;
+        std::uint32_t state = 0x5F1C3D7A;
+        const auto next = [&] {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            return state;
+        };
+        std::vector<std::int32_t> expected;
+        expected.reserve(2 * n);
+        for (std::size_t i = 0; i < n; ++i)
+            for (const float x : {b.left[i], b.right[i]}) {
+                if (x == 0.0f) {
+                    expected.push_back(0);
+                    continue;
+                }
+                const double u1 = double(next()) / 4294967296.0;
+                const double u2 = double(next()) / 4294967296.0;
+                const double v = std::round(u1 - u2 + scale * double(std::clamp(x, -1.0f, 1.0f)));
+                expected.push_back(std::int32_t(std::clamp(v, -scale, scale - 1)));
+            }
+        const auto got = samples(b.wav(44100, bits), bits);
+        ASSERT_EQ(got.size(), expected.size());
+        std::size_t first = got.size();
+        for (std::size_t i = 0; i < got.size() && first == got.size(); ++i)
+            if (got[i] != expected[i]) first = i;
+        EXPECT_EQ(first, got.size()) << "first difference at sample " << first;
     }
 }
 

@@ -276,6 +276,39 @@ TEST(LoopMixer, ReadersStayBehindAndKeepTheirCues) {
     EXPECT_FLOAT_EQ(l[0], ramp[6800 - 512]);
 }
 
+// A callback that runs late, or a device that plays a block later than its callback, still hears the
+// input 80 ms after it came in: the first read starts at the frame heard, not at the callback's clock.
+TEST(LoopMixer, AReadStartsAtWhenItsBlockIsHeard) {
+    Rig rig;
+    rig.patch.connect(LoopSource3::input(0), rig.bus());
+    rig.patch.graph.cables[0].pan = -1;
+    auto mixer = rig.make();
+    std::vector<float> ramp(20'000);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i % 100) / 1000;
+    mixer->begin(origin);
+    mixer->push(LoopSource3::input(0), at(0), ramp);
+    std::vector<float> l(256), r(256);
+
+    struct Case {
+        std::int64_t callback;  // the clock when the callback runs
+        std::int64_t heard;     // when its first frame is heard
+    };
+    for (const Case c : {Case{3840 + 1000, 3840 + 1005}, Case{3840 + 1000, 3840 + 1200}, Case{3840 + 1000, 3840 + 990}}) {
+        auto fresh = rig.make();
+        fresh->begin(origin);
+        fresh->push(LoopSource3::input(0), at(0), ramp);
+        rig.nowFrame = c.callback;
+        fresh->read(l, r, false, at(c.heard));
+        SCOPED_TRACE(c.heard);
+        EXPECT_FLOAT_EQ(l[0], ramp[static_cast<std::size_t>(c.heard - 3840)]);
+        EXPECT_FLOAT_EQ(l[255], ramp[static_cast<std::size_t>(c.heard - 3840 + 255)]);
+    }
+    // Without a time the clock at the call stands in.
+    rig.nowFrame = 3840 + 700;
+    mixer->read(l, r, false, 0);
+    EXPECT_FLOAT_EQ(l[0], ramp[700]);
+}
+
 TEST(LoopMixer, UnmuteGlidesMuteIsImmediateAndSilencesTheShare) {
     Rig rig;
     rig.patch.connect(LoopSource3::input(0), rig.bus());

@@ -88,8 +88,9 @@ struct AudioBlock {
     std::uint32_t frames = 0;
     AudioPlane* planes = nullptr;
     std::size_t count = 0;
-    // Capture only: when the first frame left the device, in nanoseconds on CLOCK_MONOTONIC, taken from
-    // the graph's clock rather than from when the callback happens to run. 0 when the server cannot tell.
+    // In nanoseconds on CLOCK_MONOTONIC, taken from the graph's clock rather than from when the callback
+    // happens to run: for capture, when the first frame left the device; for playback, when the first
+    // frame will be heard. 0 when the server cannot tell.
     std::int64_t time = 0;
 };
 

@@ -251,6 +251,9 @@ private:
         std::uint64_t frames = b->requested;
         if (frames == 0 && count > 0) frames = smallest / sizeof(float);
         AudioBlock block{std::uint32_t(std::min<std::uint64_t>(frames, UINT32_MAX)), planes, count};
+        const std::int64_t now = std::int64_t(hostTime());
+        const std::int64_t heard = self->presentation(now);
+        block.time = heard;
         if (self->render_) {
             try {
                 self->render_(block);
@@ -258,8 +261,7 @@ private:
                 for (std::size_t i = 0; i < count; ++i) planes[i].size = 0;
             }
         }
-        const std::int64_t now = std::int64_t(hostTime());
-        if (self->scheduled_.mix(block, self->presentation(now), now))
+        if (self->scheduled_.mix(block, heard, now))
             pw_loop_invoke(pw_thread_loop_get_loop(self->loop_), onEnded, 0, nullptr, 0, false, self);
         // In frames, so that the stream's `queued` time counts frames.
         b->size = block.frames;
