@@ -147,8 +147,9 @@ TEST(XmlWriter, LimitsGiveTheirMessagesOnly) {
     for (int i = 0; i < 129; ++i) chord.push_back(tone(21 + i % 88, 0, 1));
     EXPECT_EQ(message(score({bar()}, {track("p", 0, chord)})), "no failure");
     std::vector<document::Tone3> stack;
+    // 65 strokes of one key at once fold into the four voices a reader keeps.
     for (int i = 0; i < 65; ++i) stack.push_back(tone(60, 0, 0.5 + i / 256.0));
-    EXPECT_EQ(message(score({bar()}, {track("p", 0, stack)})), "同一小节重叠声部过多");
+    EXPECT_EQ(message(score({bar()}, {track("p", 0, stack)})), "no failure");
     // 96 tracks of long Chinese names and many short notes pass 32,000,000 bytes.
     std::vector<document::Part3> parts;
     const std::string longName(1020, 'x');

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <set>
+
 #include "../notation/Scores.h"
 #include "Readers.h"
 #include "core/Files3.h"
@@ -48,6 +51,75 @@ document::Opus tiedKit() {
     std::vector<document::Tone3> hits;
     for (int pad = 0; pad < 11; ++pad) hits.push_back(tone(pad, 2 + pad * 0.125, 4));
     return score({bar(), bar(), bar()}, {track("kit", 3, hits), track("bass", 2, {tone(40, 0, 12)})});
+}
+
+// A dense accompaniment as a player records it: eight lines at once, each note held a little into the
+// next and onsets a few ticks off the beat, every line on pitches of its own.
+document::Opus dense(std::uint32_t seed) {
+    std::uint32_t state = seed;
+    const auto next = [&](std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % n);
+    };
+    std::vector<document::Tone3> notes;
+    for (int line = 0; line < 8; ++line) {
+        double at = next(4) * 0.25;
+        int step = 0;
+        while (at < 31) {
+            const double length = (1 + next(8)) * 0.25;
+            const double start = at + next(3) * 20 * tick;
+            step = (step + 1 + next(2)) % 3;
+            notes.push_back(tone(40 + 3 * line + step, start, std::min(length + (1 + next(6)) * 20 * tick, 32 - start)));
+            at += length;
+        }
+    }
+    return score(std::vector<document::Bar3>(8, bar()), {track("accompaniment", 0, notes)});
+}
+
+// The voice numbers of each part of a MusicXML text.
+std::vector<std::set<std::string>> voiceNumbers(const std::string& text) {
+    std::vector<std::set<std::string>> result;
+    for (std::size_t at = text.find("<part id="); at != std::string::npos; at = text.find("<part id=", at + 1)) {
+        const std::size_t end = text.find("</part>", at);
+        result.emplace_back();
+        for (std::size_t v = text.find("<voice>", at); v < end; v = text.find("<voice>", v + 1))
+            result.back().insert(text.substr(v + 7, text.find('<', v + 7) - v - 7));
+    }
+    return result;
+}
+
+TEST(ExportsReadBack, DenseAccompanimentsKeepFourVoices) {
+    Readers readers;
+    std::size_t written = 0, kept = 0, lilyFailures = 0;
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        const document::Opus opus = dense(seed);
+        const std::string name = "dense" + std::to_string(seed);
+        const std::string text(Exchange3::xml(opus).view());
+        for (const auto& numbers : voiceNumbers(text)) EXPECT_LE(numbers.size(), 4u) << name;
+        readers.check(name, opus);
+        // The counts for the record: the notes we write, those MuseScore keeps of them, musicxml2ly's verdict.
+        written += Exchange3::readXML(text).noteCount();
+        kept += Exchange3::readXML(readAll(readers.folder.file(name + ".again.musicxml"))).noteCount();
+        if (runTool({"musicxml2ly", "--output=" + readers.folder.file(name + ".count.ly"), readers.folder.file(name + ".musicxml")})
+                .status != 0)
+            ++lilyFailures;
+    }
+    std::cout << "dense: " << written << " notes written, " << kept << " kept by MuseScore, " << lilyFailures
+              << " musicxml2ly failures\n";
+    EXPECT_EQ(lilyFailures, 0u);
+}
+
+// The same accompaniment as a MIDI file another program wrote: it opens, so it exports.
+TEST(ExportsReadBack, ADenseMidiFileThatOpensExports) {
+    Readers readers;
+    document::Opus opus = dense(7);
+    // Every line doubled a few ticks later, as two hands on one pitch: the same pitch sounds many times at once.
+    std::vector<document::Tone3> doubled = *(*opus.parts)[0].notes;
+    for (const auto& n : *(*opus.parts)[0].notes) doubled.push_back(tone(n.pitch, n.start + 3 * tick, std::min(n.duration, 32 - n.start - 3 * tick)));
+    opus.parts.edit()[0].notes = doubled;
+    const auto opened = Exchange3::readMIDI(Exchange3::midi(opus));
+    ASSERT_GT(opened.noteCount(), 200);
+    readers.check("dense-midi", opened);
 }
 
 TEST(ExportsReadBack, TheTableOfLengthsAndOverlaps) {
@@ -107,11 +179,9 @@ TEST(ExportsReadBack, LimitsGiveTheBudgetsMessages) {
         }
         return std::string("no failure");
     };
+    // 200 strokes of one key at once fold into the four voices.
     std::vector<document::Tone3> stack;
     for (int i = 0; i < 200; ++i) stack.push_back(tone(60, i * 0.01, 2));
-    EXPECT_EQ(message(score({bar()}, {track("p", 0, stack)})), "同一小节重叠声部过多");
-    // 64 at once still fit.
-    stack.resize(64);
     EXPECT_EQ(message(score({bar()}, {track("p", 0, stack)})), "no failure");
     // The longest project there is (512 bars of 9/4 at the fastest tempo): 20,000 notes that stop 7 ticks
     // short, and a kit tied over every barline, pass.

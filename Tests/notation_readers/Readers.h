@@ -47,9 +47,10 @@ inline std::vector<Played> played(const std::string& midi) {
     return result;
 }
 
-// How far the written notation may move an onset and an end from the project's own: half the grid, and
+// How far the written notation may move an onset and an end from the project's own: half the grid and
+// the one grid step by which a voice shared by overlapping notes moves an edge onto its neighbour, and
 // the shortest written value that a gap or an overhang is absorbed within.
-inline constexpr double onsetSlack = 10.5 / 960.0;
+inline constexpr double onsetSlack = 30.5 / 960.0;
 inline constexpr double endSlack = 60.5 / 960.0;
 
 // Matches every one of `ours` to a different one of `theirs`; returns what is left over on both sides.
