@@ -77,10 +77,14 @@ TEST(XmlWriter, KeysMetersAndRamps) {
     EXPECT_NE(x.find("<measure number=\"3\"><attributes><divisions>960</divisions><time><beats>3</beats><beat-type>4"
                      "</beat-type></time></attributes>"),
               std::string::npos);
-    // A 4/4 ramp from 60 to 120: the metronome and 32 timed changes, the last one tick before the barline.
+    // A 4/4 ramp from 60 to 120: the metronome and 32 timed changes, the last one tick before the barline,
+    // each printed as nothing and placed from the element of the first voice it falls in.
     EXPECT_EQ(occurrences(x, "<sound tempo=\""), 3u + 32u);
-    EXPECT_NE(x.find("<sound tempo=\"61.875\"><offset>120</offset></sound>"), std::string::npos);
-    EXPECT_NE(x.find("<sound tempo=\"120.0\"><offset>3839</offset></sound>"), std::string::npos);
+    EXPECT_EQ(occurrences(x, "<metronome>"), 3u);
+    EXPECT_NE(x.find("<direction><direction-type><words xml:space=\"preserve\"> </words></direction-type><offset>120</offset>"
+                     "<sound tempo=\"61.875\"/></direction>"),
+              std::string::npos);
+    EXPECT_NE(x.find("<offset>2879</offset><sound tempo=\"120.0\"/></direction><note><rest/>"), std::string::npos);
 }
 
 TEST(XmlWriter, DrumKitStylesAndChannels) {

@@ -122,6 +122,45 @@ TEST(ExportsReadBack, ADenseMidiFileThatOpensExports) {
     readers.check("dense-midi", opened);
 }
 
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+// A ramp over four bars between two steady ones: MuseScore shows a mark where the tempo starts, where the
+// ramp starts and where it ends, and plays the ramp in steps.
+TEST(ExportsReadBack, ATempoRampShowsOneMarkAndPlaysAsARamp) {
+    Readers readers;
+    std::vector<document::Tone3> melody;
+    for (int i = 0; i < 48; ++i) melody.push_back(tone(60 + i % 12, i * 0.5, 0.5));
+    const auto opus = score({bar(4, 4, 90), bar(4, 4, 90, 105), bar(4, 4, 105, 120), bar(4, 4, 120, 135),
+                             bar(4, 4, 135, 150), bar(4, 4, 150)},
+                            {track("melody", 0, melody)});
+    readers.check("ramp", opus);
+    EXPECT_EQ(occurrences(readAll(readers.folder.file("ramp.musicxml")), "<metronome>"), 3u);
+    EXPECT_EQ(occurrences(readAll(readers.folder.file("ramp.again.musicxml")), "<metronome"), 3u);
+    std::istringstream tempos(mustRun({"/usr/bin/python3", "-c",
+                                       "import mido, sys\n"
+                                       "for t in mido.MidiFile(sys.argv[1]).tracks:\n"
+                                       "  for m in t:\n"
+                                       "    if m.type == 'set_tempo': print(mido.tempo2bpm(m.tempo))\n",
+                                       readers.folder.file("ramp.mid")}));
+    std::vector<double> played;
+    for (double bpm = 0; tempos >> bpm;) played.push_back(bpm);
+    ASSERT_GE(played.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(played.begin(), played.end()));
+    EXPECT_NEAR(played.front(), 90, 0.5);
+    EXPECT_NEAR(played.back(), 150, 0.5);
+    // Our reader gives the ramp back bar by bar.
+    const auto back = Exchange3::readXML(readAll(readers.folder.file("ramp.musicxml")));
+    ASSERT_EQ(back.bars->size(), opus.bars->size());
+    for (std::size_t i = 0; i < opus.bars->size(); ++i) {
+        EXPECT_NEAR((*back.bars)[i].bpm, (*opus.bars)[i].bpm, 0.01) << i;
+        EXPECT_NEAR((*back.bars)[i].endBPM, (*opus.bars)[i].endBPM, 0.01) << i;
+    }
+}
+
 TEST(ExportsReadBack, TheTableOfLengthsAndOverlaps) {
     Readers readers;
     readers.check("lengths", lengths());
