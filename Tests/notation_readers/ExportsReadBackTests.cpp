@@ -161,6 +161,68 @@ TEST(ExportsReadBack, ATempoRampShowsOneMarkAndPlaysAsARamp) {
     }
 }
 
+// A held note under the same key struck again, over barlines and in ties of their own, and a kit whose
+// pads are struck twice a few milliseconds apart.
+document::Opus heldUnderRepeated() {
+    std::vector<document::Tone3> organ{tone(60, 0, 12)};
+    for (double at : {1.0, 3.5, 5.0, 7.5, 9.0}) organ.push_back(tone(60, at, 1));
+    organ.push_back(tone(64, 2, 4));
+    organ.push_back(tone(64, 3.5, 4));
+    organ.push_back(tone(64, 5.5, 2.5));
+    std::vector<document::Tone3> kit;
+    for (int pad = 0; pad < 11; ++pad) {
+        kit.push_back(tone(pad, pad * 0.5, 0.25));
+        kit.push_back(tone(pad, pad * 0.5 + 0.01, 0.25));  // 5 ms later at 120 BPM
+    }
+    kit.push_back(tone(2, 7.75, 1));
+    kit.push_back(tone(2, 7.76, 1));
+    return score({bar(), bar(), bar()}, {track("organ", 0, organ), track("kit", 3, kit)});
+}
+
+TEST(ExportsReadBack, HeldNotesUnderRepeatedOnesAndDoubledHits) {
+    Readers readers;
+    const auto held = heldUnderRepeated();
+    readers.check("held", held);
+    // Through our MIDI file and back, and again through our MusicXML: every note and every hit stays.
+    const auto opened = Exchange3::readMIDI(Exchange3::midi(held));
+    EXPECT_EQ(opened.noteCount(), held.noteCount());
+    readers.check("held-midi", opened);
+    const auto back = Exchange3::readXML(Exchange3::xml(opened).view());
+    EXPECT_EQ(back.noteCount(), opened.noteCount());
+}
+
+// Eight lines on five pitches, onsets a few ticks apart: one key is often struck while it is held, in
+// another voice or in the same chord's voice over a barline.
+document::Opus crowded(std::uint32_t seed) {
+    std::uint32_t state = seed;
+    const auto next = [&](std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % n);
+    };
+    constexpr std::int64_t chord[] = {48, 52, 55, 60, 64};
+    std::vector<document::Tone3> notes;
+    for (int line = 0; line < 8; ++line) {
+        double at = next(4) * 0.25;
+        while (at < 31) {
+            const double length = (1 + next(8)) * 0.25;
+            const double start = at + next(7) * 3 * tick;
+            notes.push_back(tone(chord[next(5)], start, std::min(length + (1 + next(6)) * 20 * tick, 32 - start)));
+            at += length;
+        }
+    }
+    return score(std::vector<document::Bar3>(8, bar()), {track("accompaniment", 0, notes)});
+}
+
+TEST(ExportsReadBack, KeysStruckWhileHeldKeepTheirTieChains) {
+    Readers readers;
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        const auto opus = crowded(seed);
+        const std::string name = "crowded" + std::to_string(seed);
+        readers.check(name, opus, true);
+        for (const auto& numbers : voiceNumbers(std::string(Exchange3::xml(opus).view()))) EXPECT_LE(numbers.size(), 4u) << name;
+    }
+}
+
 TEST(ExportsReadBack, TheTableOfLengthsAndOverlaps) {
     Readers readers;
     readers.check("lengths", lengths());

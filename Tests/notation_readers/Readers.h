@@ -104,8 +104,9 @@ public:
         }
     }
 
-    // Every check of one project's export; failures name `name`.
-    void check(const std::string& name, const document::Opus& opus) {
+    // Every check of one project's export; failures name `name`. With `keysStruckWhileHeld`, MuseScore's
+    // playback is not compared: it plays a key struck again while held its own way.
+    void check(const std::string& name, const document::Opus& opus, bool keysStruckWhileHeld = false) {
         SCOPED_TRACE(name);
         const std::string xml = folder.file(name + ".musicxml");
         const std::string text(Exchange3::xml(opus).view());
@@ -127,7 +128,8 @@ public:
             ASSERT_TRUE(std::filesystem::exists(theirMidi)) << muse.output();
             for (const char* complaint : {"is not a valid MusicXML file", "ncomplete", "too many voices"})
                 EXPECT_EQ(muse.output().find(complaint), std::string::npos) << muse.output();
-            EXPECT_EQ(unmatched(ours(opus, played(ourMidi)), theirs(opus, played(theirMidi))), "");
+            if (!keysStruckWhileHeld)
+                EXPECT_EQ(unmatched(ours(opus, played(ourMidi)), theirs(opus, played(theirMidi))), "");
             // And MuseScore's own MusicXML of what it read holds the notes we wrote, voices and ties kept.
             const std::string again = folder.file(name + ".again.musicxml");
             runTool({"mscore3", "-o", again, xml});
