@@ -88,25 +88,40 @@ std::vector<std::set<std::string>> voiceNumbers(const std::string& text) {
     return result;
 }
 
-TEST(ExportsReadBack, DenseAccompanimentsKeepFourVoices) {
-    Readers readers;
+// For the record, over the dense cases of one test: the notes we write, those MuseScore keeps of them
+// (its own MusicXML of what it read), and the files musicxml2ly refuses. Printed when the test ends.
+struct Tally {
+    std::string what;
     std::size_t written = 0, kept = 0, lilyFailures = 0;
-    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-        const document::Opus opus = dense(seed);
-        const std::string name = "dense" + std::to_string(seed);
+
+    void add(Readers& readers, const std::string& name, const document::Opus& opus) {
         const std::string text(Exchange3::xml(opus).view());
         for (const auto& numbers : voiceNumbers(text)) EXPECT_LE(numbers.size(), 4u) << name;
-        readers.check(name, opus);
-        // The counts for the record: the notes we write, those MuseScore keeps of them, musicxml2ly's verdict.
-        written += Exchange3::readXML(text).noteCount();
-        kept += Exchange3::readXML(readAll(readers.folder.file(name + ".again.musicxml"))).noteCount();
+        written += static_cast<std::size_t>(Exchange3::readXML(text).noteCount());
+        kept += static_cast<std::size_t>(
+            Exchange3::readXML(readAll(readers.folder.file(name + ".again.musicxml"))).noteCount());
         if (runTool({"musicxml2ly", "--output=" + readers.folder.file(name + ".count.ly"), readers.folder.file(name + ".musicxml")})
                 .status != 0)
             ++lilyFailures;
     }
-    std::cout << "dense: " << written << " notes written, " << kept << " kept by MuseScore, " << lilyFailures
-              << " musicxml2ly failures\n";
-    EXPECT_EQ(lilyFailures, 0u);
+
+    ~Tally() {
+        std::cout << what << ": " << written << " notes written, " << kept << " kept by MuseScore, " << lilyFailures
+                  << " musicxml2ly failures\n";
+        EXPECT_EQ(kept, written);
+        EXPECT_EQ(lilyFailures, 0u);
+    }
+};
+
+TEST(ExportsReadBack, DenseAccompanimentsKeepFourVoices) {
+    Readers readers;
+    Tally tally{"dense"};
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        const document::Opus opus = dense(seed);
+        const std::string name = "dense" + std::to_string(seed);
+        readers.check(name, opus);
+        tally.add(readers, name, opus);
+    }
 }
 
 // The same accompaniment as a MIDI file another program wrote: it opens, so it exports.
@@ -120,6 +135,7 @@ TEST(ExportsReadBack, ADenseMidiFileThatOpensExports) {
     const auto opened = Exchange3::readMIDI(Exchange3::midi(opus));
     ASSERT_GT(opened.noteCount(), 200);
     readers.check("dense-midi", opened);
+    Tally{"dense MIDI file"}.add(readers, "dense-midi", opened);
 }
 
 std::size_t occurrences(const std::string& text, const std::string& what) {
@@ -215,11 +231,12 @@ document::Opus crowded(std::uint32_t seed) {
 
 TEST(ExportsReadBack, KeysStruckWhileHeldKeepTheirTieChains) {
     Readers readers;
+    Tally tally{"crowded"};
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
         const auto opus = crowded(seed);
         const std::string name = "crowded" + std::to_string(seed);
         readers.check(name, opus, true);
-        for (const auto& numbers : voiceNumbers(std::string(Exchange3::xml(opus).view()))) EXPECT_LE(numbers.size(), 4u) << name;
+        tally.add(readers, name, opus);
     }
 }
 
