@@ -97,8 +97,10 @@ void evenEdges(const std::vector<Written*>& notes, const std::vector<std::int64_
     }
     const std::int64_t from = *std::min_element(edges.begin(), edges.end());
     const std::int64_t to = *std::max_element(edges.begin(), edges.end());
+    // The barlines around them too, so that nothing ends just short of one.
     const auto first = std::upper_bound(starts.begin(), starts.end(), from);
-    edges.insert(edges.end(), first == starts.begin() ? first : first - 1, std::upper_bound(starts.begin(), starts.end(), to));
+    const auto last = std::upper_bound(starts.begin(), starts.end(), to);
+    edges.insert(edges.end(), first == starts.begin() ? first : first - 1, last == starts.end() ? last : last + 1);
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
     // kept: the edges that stay, in order; slot: for every edge, the kept edge it moves to.
