@@ -8,8 +8,9 @@
 //       { title, meter: {n, d}, tempo, notes: [{pitch, start, duration}], chords: [{beat, text}] }
 //     Times are in quarter-note beats from the start of the tune; `tempo` is in quarter notes per
 //     minute, or null when the tune has no Q: field. Repeats and endings are played out, and the parts
-//     in the order a P: field of the header gives ("P:ABAB", "P:A2B", "P:(AB)2"). A bar's "&" overlay
-//     sounds with the bar, from its start. Grace notes, decorations, lyrics and comments are skipped;
+//     in the order a P: field of the header gives ("P:ABAB", "P:A2B", "P:(AB)2"); without one, a P: in
+//     the body is only a label. A bar's "&" overlay sounds with the bar, from its start; "(& … & … &)"
+//     overlays span bars, each voice from the "(&". Grace notes, decorations, lyrics and comments are skipped;
 //     only the first voice of a multi-voice tune is read.
 //     Chord symbols ("Am") are kept; annotations ("^text") are not.
 //     Each note also carries `line`, not enumerated: the line of the text it is written on (1 is the
@@ -163,6 +164,8 @@ var notation = (function () {
     var partOrder = null;  // the header's P: field, spelled out
     var parts = {};        // part letter -> the index of its first element
     var barAccidentals = {};
+    var tiedOver = {};   // slot -> the accidental a note tied over the last barline carries on
+    var overlays = false;  // inside "(& … &)"
     var last = null;     // the last note, chord or rest: broken rhythm reaches back to it
     var nextFactor = 1;  // broken rhythm's share for the next one
     var tuplet = null;   // { left, factor }
@@ -227,12 +230,14 @@ var notation = (function () {
       if (acc !== null) {
         shift = { '^^': 2, '^': 1, '__': -2, '_': -1, '=': 0 }[acc];
         barAccidentals[slot] = shift;
+      } else if (slot in tiedOver) {
+        shift = tiedOver[slot];
       } else if (slot in barAccidentals) {
         shift = barAccidentals[slot];
       } else {
         shift = key[letter];
       }
-      return { pitch: (octave + 1) * 12 + letterSteps[letter] + shift, next: i };
+      return { pitch: (octave + 1) * 12 + letterSteps[letter] + shift, slot: slot, shift: shift, next: i };
     }
 
     function noteElement(pitches, length, tie) {
@@ -295,6 +300,11 @@ var notation = (function () {
           }
           i += bar[0].length;
           barAccidentals = {};
+          // A note tied over the barline keeps its accidental in the note it ties to.
+          tiedOver = {};
+          if (last && last.kind === 'notes')
+            for (var tp = 0; tp < last.pitches.length; tp++)
+              if (last.tie || last.pitches[tp].tie) tiedOver[last.pitches[tp].slot] = last.pitches[tp].shift;
           elements.push({ kind: before ? 'repeatEnd' : 'bar' });
           if (after) elements.push({ kind: 'repeatStart' });
           if (/[1-9]/.test(s[i] || '')) i = ending(s, i);
@@ -321,10 +331,19 @@ var notation = (function () {
           continue;
         }
         if (c === '-') { if (last && last.kind === 'notes') last.tie = true; i++; continue; }
-        if (c === '&') { elements.push({ kind: 'overlay' }); last = null; i++; continue; }
+        if (c === '(' && s[i + 1] === '&') { elements.push({ kind: 'overlays' }); overlays = true; last = null; i += 2; continue; }
+        if (c === '&' && s[i + 1] === ')') {
+          if (overlays) elements.push({ kind: 'overlaysEnd' });
+          overlays = false;
+          last = null;
+          i += 2;
+          continue;
+        }
+        if (c === '&') { elements.push({ kind: overlays ? 'overlayVoice' : 'overlay' }); last = null; i++; continue; }
         if (c === 'z' || c === 'x') {
           var rl = readLength(s, i + 1);
           var rest = { kind: 'rest', length: rl.value * unitLength() * 4, scale: function (f) { rest.length *= f; } };
+          tiedOver = {};
           applyFactor(rest);
           elements.push(rest);
           last = rest;
@@ -347,10 +366,11 @@ var notation = (function () {
             if (!pc) { j++; continue; }
             var pl = readLength(s, pc.next);
             var tied = s[pl.next] === '-';
-            pitches.push({ pitch: pc.pitch, length: pl.value * unitLength() * 4, tie: tied });
+            pitches.push({ pitch: pc.pitch, slot: pc.slot, shift: pc.shift, length: pl.value * unitLength() * 4, tie: tied });
             j = tied ? pl.next + 1 : pl.next;
           }
           var cl = readLength(s, j + 1);
+          tiedOver = {};
           for (var k = 0; k < pitches.length; k++) pitches[k].length *= cl.value;
           if (pitches.length) {
             var chord = noteElement(pitches, pitches[0].length, false);
@@ -364,7 +384,8 @@ var notation = (function () {
         var np = readPitch(s, i);
         if (np) {
           var nl = readLength(s, np.next);
-          var single = noteElement([{ pitch: np.pitch, length: nl.value * unitLength() * 4, tie: false }],
+          tiedOver = {};
+          var single = noteElement([{ pitch: np.pitch, slot: np.slot, shift: np.shift, length: nl.value * unitLength() * 4, tie: false }],
                                    nl.value * unitLength() * 4, false);
           applyFactor(single);
           elements.push(single);
@@ -416,6 +437,25 @@ var notation = (function () {
         ordered = ordered.concat(elements.slice(from, to));
       }
       elements = ordered;
+    } else {
+      // Without the header's order, a part is only a label: it cuts no repeat and no ending.
+      elements = elements.filter(function (x) { return x.kind !== 'part'; });
+    }
+
+    // The passes a repeat that ends at `e` plays: two, or as many as its endings name. Its endings are
+    // those from its start to the repeat end, and after it up to the repeat end that follows no ending.
+    function passesOf(from, e) {
+      var most = 2;
+      var k;
+      for (k = from; k < e; k++) if (elements[k].kind === 'ending') most = Math.max(most, Math.max.apply(null, elements[k].passes));
+      var named = false;
+      for (k = e + 1; k < elements.length; k++) {
+        var x = elements[k];
+        if (x.kind === 'repeatStart' || x.kind === 'part') break;
+        if (x.kind === 'ending') { named = true; most = Math.max(most, Math.max.apply(null, x.passes)); }
+        if (x.kind === 'repeatEnd') { if (!named) break; named = false; }
+      }
+      return most;
     }
 
     // Play out repeats and endings: a :| goes back once to the last |: (or the start, or the last
@@ -424,6 +464,7 @@ var notation = (function () {
     var start = 0, pass = 1, skipping = false, steps = 0;
     var held = {};  // pitch -> the note a tie carries on
     var barStart = 0, barEnd = 0;  // the bar in progress, for its overlays
+    var spanStart = null, spanEnd = 0;  // the "(&" in progress and the furthest its voices reach
     function barLine() {
       time = Math.max(time, barEnd);
       barStart = barEnd = time;
@@ -440,12 +481,21 @@ var notation = (function () {
       if (el.kind === 'repeatStart') { barLine(); start = e + 1; pass = 1; continue; }
       if (el.kind === 'repeatEnd') {
         barLine();
-        if (pass === 1) { pass = 2; e = start - 1; continue; }
+        if (pass < passesOf(start, e)) { pass++; e = start - 1; continue; }
         pass = 1;
         start = e + 1;
         continue;
       }
       if (el.kind === 'bar') { barLine(); continue; }
+      if (el.kind === 'overlays') { spanStart = time; spanEnd = time; continue; }
+      if (el.kind === 'overlayVoice' || el.kind === 'overlaysEnd') {
+        if (spanStart === null) continue;
+        spanEnd = Math.max(spanEnd, time, barEnd);
+        held = {};
+        if (el.kind === 'overlaysEnd') { time = spanEnd; spanStart = null; } else time = spanStart;
+        barStart = barEnd = time;
+        continue;
+      }
       if (el.kind === 'overlay') { barEnd = Math.max(barEnd, time); time = barStart; held = {}; continue; }
       if (el.kind === 'chord') { tune.chords.push({ beat: time, text: el.text }); continue; }
       if (el.kind === 'rest') { time += el.length; held = {}; continue; }

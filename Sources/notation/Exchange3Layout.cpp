@@ -38,6 +38,7 @@ struct Written {
     const Tone3* note = nullptr;
     std::int64_t voice = 0;
     std::vector<std::int64_t> cuts;  // inside the span, where it meets the other notes of its voice
+    bool folded = false;             // written as part of the note of its pitch it sounds within
 };
 
 // The written span of every note, in note start order.
@@ -85,11 +86,63 @@ std::vector<Written> spans(const std::vector<const Tone3*>& order, const std::ve
     return result;
 }
 
+// A shared voice's notes moved so that its edges (where a note starts or ends) and the barlines lie at
+// least the shortest value apart, then cut into tied pieces at every edge inside them: the pieces of
+// notes sounding together are one chord, and no piece or rest is too short to write.
+void evenEdges(const std::vector<Written*>& notes, const std::vector<std::int64_t>& starts) {
+    std::vector<std::int64_t> edges;
+    for (const Written* w : notes) {
+        edges.push_back(w->start);
+        edges.push_back(w->end);
+    }
+    const std::int64_t from = *std::min_element(edges.begin(), edges.end());
+    const std::int64_t to = *std::max_element(edges.begin(), edges.end());
+    // The barlines around them too, so that nothing ends just short of one.
+    const auto first = std::upper_bound(starts.begin(), starts.end(), from);
+    const auto last = std::upper_bound(starts.begin(), starts.end(), to);
+    edges.insert(edges.end(), first == starts.begin() ? first : first - 1, last == starts.end() ? last : last + 1);
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    // kept: the edges that stay, in order; slot: for every edge, the kept edge it moves to.
+    std::vector<std::int64_t> kept;
+    std::vector<bool> barline;
+    std::map<std::int64_t, std::size_t> slot;
+    for (const std::int64_t x : edges) {
+        const bool atBar = std::binary_search(starts.begin(), starts.end(), x);
+        if (!kept.empty() && x - kept.back() < shortestValue) {
+            if (!atBar || barline.back()) {
+                slot[x] = kept.size() - 1;
+                continue;
+            }
+            // Too close before a barline: that edge moves onto the barline.
+            kept.back() = x;
+            barline.back() = true;
+            slot[x] = kept.size() - 1;
+            continue;
+        }
+        kept.push_back(x);
+        barline.push_back(atBar);
+        slot[x] = kept.size() - 1;
+    }
+    for (Written* w : notes) {
+        std::size_t a = slot[w->start], b = slot[w->end];
+        if (b <= a) {
+            if (a + 1 < kept.size()) b = a + 1;
+            else a = b - 1;
+        }
+        w->start = kept[a];
+        w->end = kept[b];
+        w->cuts.assign(kept.begin() + static_cast<std::ptrdiff_t>(a) + 1, kept.begin() + static_cast<std::ptrdiff_t>(b));
+    }
+}
+
 // Voices for the whole track, first-fit in start order (longer first, then by pitch): a note joins a
 // voice after its last chord or into that chord when it has the same span and no note of its pitch.
 // Readers keep four voices of a staff, so beyond four a note shares a voice where its pitch is not
-// sounding, cut into tied pieces where it meets the voice's other notes. Then every rest shorter than
-// the shortest value is given to the note before it, or at a barline to the note after it.
+// sounding, cut into tied pieces where it meets the voice's other notes; where its pitch sounds in all
+// four, it lengthens the note of its pitch that sounds on longest, as one key struck again sounds. Then
+// every rest shorter than the shortest value is given to the note before it, or at a barline to the
+// note after it; in a shared voice every edge closer than the shortest value to the one before joins it.
 void assignVoices(std::vector<Written>& notes, const std::vector<std::int64_t>& starts) {
     constexpr std::size_t readableVoices = 4;
     std::vector<Written*> sorted;
@@ -122,12 +175,25 @@ void assignVoices(std::vector<Written>& notes, const std::vector<std::int64_t>& 
                 const auto pitch = lanes[v].sounding.find(w->note->pitch);
                 if (pitch == lanes[v].sounding.end() || pitch->second <= w->start) break;
             }
-            if (v < lanes.size()) lanes[v].shared = true;
+            if (v == lanes.size()) {
+                std::size_t longest = 0;
+                for (std::size_t k = 1; k < lanes.size(); ++k)
+                    if (lanes[k].sounding[w->note->pitch] > lanes[longest].sounding[w->note->pitch]) longest = k;
+                Lane& lane = lanes[longest];
+                for (auto it = lane.notes.rbegin(); it != lane.notes.rend(); ++it)
+                    if ((*it)->note->pitch == w->note->pitch && (*it)->end > w->start) {
+                        (*it)->end = std::max((*it)->end, w->end);
+                        break;
+                    }
+                lane.end = std::max(lane.end, w->end);
+                lane.sounding[w->note->pitch] = std::max(lane.sounding[w->note->pitch], w->end);
+                lane.shared = true;
+                w->folded = true;
+                continue;
+            }
+            lanes[v].shared = true;
         }
-        if (v == lanes.size()) {
-            if (lanes.size() >= voiceLimit) throw ExchangeError3(messages::voices);
-            lanes.emplace_back();
-        }
+        if (v == lanes.size()) lanes.emplace_back();
         Lane& lane = lanes[v];
         w->voice = static_cast<std::int64_t>(v);
         lane.notes.push_back(w);
@@ -136,6 +202,10 @@ void assignVoices(std::vector<Written>& notes, const std::vector<std::int64_t>& 
     }
     const std::int64_t end = starts.back();
     for (Lane& lane : lanes) {
+        if (lane.shared) {
+            evenEdges(lane.notes, starts);
+            continue;
+        }
         // The voice's chords: spans between consecutive boundaries where something sounds.
         std::vector<std::int64_t> edges;
         for (const Written* w : lane.notes) {
@@ -144,10 +214,6 @@ void assignVoices(std::vector<Written>& notes, const std::vector<std::int64_t>& 
         }
         std::sort(edges.begin(), edges.end());
         edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-        if (lane.shared)
-            for (Written* w : lane.notes)
-                for (auto at = std::upper_bound(edges.begin(), edges.end(), w->start); at != edges.end() && *at < w->end; ++at)
-                    w->cuts.push_back(*at);
         struct Chord {
             std::int64_t start, end;
             std::vector<Written*> first;  // notes that begin here
@@ -237,6 +303,7 @@ std::vector<std::vector<Fragment>> partition(const Part3& part, const std::vecto
     assignVoices(notes, starts);
     std::size_t i = 0;
     for (const Written& w : notes) {
+        if (w.folded) continue;
         while (i + 1 < measures && starts[i + 1] <= w.start) ++i;
         std::vector<std::int64_t> edges{w.start};
         edges.insert(edges.end(), w.cuts.begin(), w.cuts.end());

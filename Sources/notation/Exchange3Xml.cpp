@@ -35,13 +35,54 @@ void writePitch(std::string& out, std::int64_t pitch, bool display) {
     out += "<octave>" + octave + "</octave></pitch>";
 }
 
-// A rest as the chain of written values it spells.
-void writeRest(std::string& out, std::int64_t ticks, std::int64_t voice) {
+// One tempo point of the first part: a metronome mark where a tempo starts or a ramp ends, else the
+// change alone, with nothing printed, so that a ramp shows one mark and still plays as a ramp.
+struct TempoPoint {
+    std::int64_t at = 0;  // ticks from the measure start
+    double bpm = 0;
+    bool shown = false;
+};
+
+std::string tempoDirection(const TempoPoint& point, std::int64_t offset) {
+    const std::string tempo = real(point.bpm);
+    const std::string shift = offset > 0 ? "<offset>" + number(offset) + "</offset>" : std::string();
+    if (point.shown)
+        return "<direction placement=\"above\"><direction-type><metronome><beat-unit>quarter</beat-unit><per-minute>" +
+               tempo + "</per-minute></metronome></direction-type>" + shift + "<sound tempo=\"" + tempo + "\"/></direction>";
+    return "<direction><direction-type><words xml:space=\"preserve\"> </words></direction-type>" + shift +
+           "<sound tempo=\"" + tempo + "\"/></direction>";
+}
+
+// The points of one measure; a ramp that goes on from the bar before shows no mark at the barline, and
+// a ramp that ends the song shows its end tempo.
+std::vector<TempoPoint> tempoPoints(const std::vector<Bar3>& bars, std::size_t i) {
+    const auto ramp = [](const Bar3& b) { return b.bpm != b.endBPM; };
+    const bool goesOn = i > 0 && ramp(bars[i - 1]) && ramp(bars[i]) && bars[i - 1].endBPM == bars[i].bpm;
+    std::vector<TempoPoint> points;
+    for (const auto& [offset, tempo] : tempoMap(bars[i])) points.push_back({offset, tempo, offset == 0 && !goesOn});
+    if (ramp(bars[i]) && i + 1 == bars.size()) points.back().shown = true;
+    return points;
+}
+
+// The tempo points of the first voice inside [from, to), written where the element at `from` begins.
+void writeTempo(std::string& out, std::vector<TempoPoint>& pending, std::int64_t from, std::int64_t to) {
+    auto it = pending.begin();
+    while (it != pending.end() && it->at < to) {
+        out += tempoDirection(*it, std::max<std::int64_t>(0, it->at - from));
+        it = pending.erase(it);
+    }
+}
+
+// A rest as the chain of written values it spells, each piece after the tempo points it holds.
+void writeRest(std::string& out, std::int64_t from, std::int64_t ticks, std::int64_t voice, std::vector<TempoPoint>& tempo) {
     std::vector<std::int64_t> pieces = spelled(ticks);
     if (pieces.empty()) pieces = {ticks};
-    for (const std::int64_t piece : pieces)
+    for (const std::int64_t piece : pieces) {
+        writeTempo(out, tempo, from, from + piece);
         out += "<note><rest/><duration>" + number(piece) + "</duration><voice>" + number(voice) + "</voice>" +
                kind(piece) + "</note>";
+        from += piece;
+    }
 }
 
 }  // namespace
@@ -139,21 +180,19 @@ Bytes xml(const Opus& opus, bool english) {
                 if (!bar.label.empty())
                     out += "<direction><direction-type><rehearsal>" + escaped(bar.label) +
                            "</rehearsal></direction-type></direction>";
-                for (const auto& [offset, tempo] : tempoMap(bar)) {
-                    if (offset == 0)
-                        out += "<direction placement=\"above\"><direction-type><metronome><beat-unit>quarter</beat-unit>"
-                               "<per-minute>" +
-                               real(tempo) + "</per-minute></metronome></direction-type><sound tempo=\"" + real(tempo) +
-                               "\"/></direction>";
-                    else
-                        out += "<sound tempo=\"" + real(tempo) + "\"><offset>" + number(offset) + "</offset></sound>";
-                }
             }
+            // The changes inside the measure go with the first voice, before the element they fall in.
+            std::vector<TempoPoint> tempo;
+            if (t == 0) tempo = tempoPoints(bars, i);
+            std::vector<TempoPoint> none;
+            writeTempo(out, tempo, 0, 1);
             const auto layout = voices(measures[i]);
             for (std::size_t v = 0; v < layout.size(); ++v) {
                 const auto voice = static_cast<std::int64_t>(v) + 1;
+                auto& points = v == 0 ? tempo : none;
                 if (v > 0) out += "<backup><duration>" + number(length) + "</duration></backup>";
                 if (layout[v].empty()) {
+                    writeTempo(out, points, 0, length);
                     if (length >= 1)
                         out += "<note><rest measure=\"yes\"/><duration>" + number(length) + "</duration><voice>" +
                                number(voice) + "</voice></note>";
@@ -161,14 +200,15 @@ Bytes xml(const Opus& opus, bool english) {
                 }
                 std::int64_t cursor = 0;
                 for (const Group& group : layout[v]) {
-                    if (cursor < group.start) writeRest(out, group.start - cursor, voice);
+                    if (cursor < group.start) writeRest(out, cursor, group.start - cursor, voice, points);
+                    writeTempo(out, points, group.start, group.end);
                     for (std::size_t k = 0; k < group.notes.size(); ++k) {
                         out += xmlTone(group.notes[k], voice, k > 0, kit ? std::string_view(id) : std::string_view());
                         checkSize(out);
                     }
                     cursor = group.end;
                 }
-                if (cursor < length) writeRest(out, length - cursor, voice);
+                if (cursor < length) writeRest(out, cursor, length - cursor, voice, points);
             }
             out += "</measure>\n";
         }

@@ -149,6 +149,48 @@ TEST(MeasureLayout, ChordAndVoiceLimits) {
     EXPECT_EQ(Exchange3::voices(stack).size(), 64u);
 }
 
+// Random crowded tracks, lines on few pitches and onsets off the grid: every measure is at most four
+// voices of chords that never overlap, every piece and every rest between them is a written value, and
+// no pitch sounds twice at once in one voice.
+TEST(MeasureLayout, CrowdedTracksStayFourVoicesOfWrittenValues) {
+    std::uint32_t state = 7;
+    const auto next = [&](std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % n);
+    };
+    const std::vector<std::int64_t> bars{0, 3840, 5520, 7440, 10320, 14160};  // 4/4, 7/16, 2/4, 6/8, 4/4
+    for (int round = 0; round < 200; ++round) {
+        std::vector<document::Tone3> notes;
+        const int lines = 2 + next(10);
+        for (int line = 0; line < lines; ++line)
+            for (double at = next(8) * 0.125; at < 14.5;) {
+                const double length = (1 + next(16)) * (next(3) == 0 ? 1.0 / 6 : 0.125);
+                notes.push_back(tone(60 + next(1 + round % 6), at + next(12) / 960.0 * 7, length + next(9) * 7 / 960.0));
+                at += length;
+            }
+        std::int64_t budget = Exchange3::fragmentBudget;
+        const auto measures = Exchange3::partition(track("p", 0, notes), bars, budget);
+        for (std::size_t k = 0; k < measures.size(); ++k) {
+            const auto voices = Exchange3::voices(measures[k]);
+            ASSERT_LE(voices.size(), 4u) << round << " bar " << k;
+            for (const auto& voice : voices) {
+                std::int64_t cursor = 0;
+                for (const auto& group : voice) {
+                    ASSERT_GE(group.start, cursor) << round << " bar " << k;
+                    if (group.start > cursor) EXPECT_FALSE(Exchange3::spelled(group.start - cursor).empty()) << round;
+                    EXPECT_FALSE(Exchange3::kind(group.end - group.start).empty()) << round << " bar " << k;
+                    for (std::size_t j = 1; j < group.notes.size(); ++j)
+                        EXPECT_NE(group.notes[j].note.pitch, group.notes[j - 1].note.pitch) << round << " bar " << k;
+                    cursor = group.end;
+                }
+                const std::int64_t length = bars[k + 1] - bars[k];
+                if (cursor > 0 && cursor < length)
+                    EXPECT_FALSE(Exchange3::spelled(length - cursor).empty()) << round << " bar " << k << " at " << cursor;
+            }
+        }
+    }
+}
+
 TEST(MeasureLayout, WrittenValuesAndTypes) {
     struct Case {
         std::int64_t ticks;

@@ -218,14 +218,10 @@ TEST(NotationPages, ModesHeadingsVoicesAndNotes) {
 }
 
 TEST(NotationPages, LimitsGiveTheirMessages) {
+    // 65 strokes of one key at once fold into four voices and print.
     std::vector<document::Tone3> stack;
     for (int i = 0; i < 65; ++i) stack.push_back(tone(60, 0, 0.5 + i / 256.0));
-    try {
-        Notation3::html(score({bar()}, {track("p", 0, stack)}), "staff");
-        FAIL();
-    } catch (const ExchangeError3& e) {
-        EXPECT_STREQ(e.what(), "同一小节重叠声部过多");
-    }
+    EXPECT_NO_THROW(Notation3::html(score({bar()}, {track("p", 0, stack)}), "staff"));
     // 96 tracks, 512 bars, each bar with many positions: the page passes 48,000,000 bytes.
     std::vector<document::Part3> parts;
     for (int t = 0; t < 96; ++t) {

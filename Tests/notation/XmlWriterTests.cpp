@@ -77,10 +77,14 @@ TEST(XmlWriter, KeysMetersAndRamps) {
     EXPECT_NE(x.find("<measure number=\"3\"><attributes><divisions>960</divisions><time><beats>3</beats><beat-type>4"
                      "</beat-type></time></attributes>"),
               std::string::npos);
-    // A 4/4 ramp from 60 to 120: the metronome and 32 timed changes, the last one tick before the barline.
+    // A 4/4 ramp from 60 to 120: the metronome and 32 timed changes, the last one tick before the barline,
+    // each printed as nothing and placed from the element of the first voice it falls in.
     EXPECT_EQ(occurrences(x, "<sound tempo=\""), 3u + 32u);
-    EXPECT_NE(x.find("<sound tempo=\"61.875\"><offset>120</offset></sound>"), std::string::npos);
-    EXPECT_NE(x.find("<sound tempo=\"120.0\"><offset>3839</offset></sound>"), std::string::npos);
+    EXPECT_EQ(occurrences(x, "<metronome>"), 3u);
+    EXPECT_NE(x.find("<direction><direction-type><words xml:space=\"preserve\"> </words></direction-type><offset>120</offset>"
+                     "<sound tempo=\"61.875\"/></direction>"),
+              std::string::npos);
+    EXPECT_NE(x.find("<offset>2879</offset><sound tempo=\"120.0\"/></direction><note><rest/>"), std::string::npos);
 }
 
 TEST(XmlWriter, DrumKitStylesAndChannels) {
@@ -147,8 +151,9 @@ TEST(XmlWriter, LimitsGiveTheirMessagesOnly) {
     for (int i = 0; i < 129; ++i) chord.push_back(tone(21 + i % 88, 0, 1));
     EXPECT_EQ(message(score({bar()}, {track("p", 0, chord)})), "no failure");
     std::vector<document::Tone3> stack;
+    // 65 strokes of one key at once fold into the four voices a reader keeps.
     for (int i = 0; i < 65; ++i) stack.push_back(tone(60, 0, 0.5 + i / 256.0));
-    EXPECT_EQ(message(score({bar()}, {track("p", 0, stack)})), "同一小节重叠声部过多");
+    EXPECT_EQ(message(score({bar()}, {track("p", 0, stack)})), "no failure");
     // 96 tracks of long Chinese names and many short notes pass 32,000,000 bytes.
     std::vector<document::Part3> parts;
     const std::string longName(1020, 'x');

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <set>
+
 #include "../notation/Scores.h"
 #include "Readers.h"
 #include "core/Files3.h"
@@ -48,6 +51,193 @@ document::Opus tiedKit() {
     std::vector<document::Tone3> hits;
     for (int pad = 0; pad < 11; ++pad) hits.push_back(tone(pad, 2 + pad * 0.125, 4));
     return score({bar(), bar(), bar()}, {track("kit", 3, hits), track("bass", 2, {tone(40, 0, 12)})});
+}
+
+// A dense accompaniment as a player records it: eight lines at once, each note held a little into the
+// next and onsets a few ticks off the beat, every line on pitches of its own.
+document::Opus dense(std::uint32_t seed) {
+    std::uint32_t state = seed;
+    const auto next = [&](std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % n);
+    };
+    std::vector<document::Tone3> notes;
+    for (int line = 0; line < 8; ++line) {
+        double at = next(4) * 0.25;
+        int step = 0;
+        while (at < 31) {
+            const double length = (1 + next(8)) * 0.25;
+            const double start = at + next(3) * 20 * tick;
+            step = (step + 1 + next(2)) % 3;
+            notes.push_back(tone(40 + 3 * line + step, start, std::min(length + (1 + next(6)) * 20 * tick, 32 - start)));
+            at += length;
+        }
+    }
+    return score(std::vector<document::Bar3>(8, bar()), {track("accompaniment", 0, notes)});
+}
+
+// The voice numbers of each part of a MusicXML text.
+std::vector<std::set<std::string>> voiceNumbers(const std::string& text) {
+    std::vector<std::set<std::string>> result;
+    for (std::size_t at = text.find("<part id="); at != std::string::npos; at = text.find("<part id=", at + 1)) {
+        const std::size_t end = text.find("</part>", at);
+        result.emplace_back();
+        for (std::size_t v = text.find("<voice>", at); v < end; v = text.find("<voice>", v + 1))
+            result.back().insert(text.substr(v + 7, text.find('<', v + 7) - v - 7));
+    }
+    return result;
+}
+
+// For the record, over the dense cases of one test: the notes we write, those MuseScore keeps of them
+// (its own MusicXML of what it read), and the files musicxml2ly refuses. Printed when the test ends.
+struct Tally {
+    std::string what;
+    std::size_t written = 0, kept = 0, lilyFailures = 0;
+
+    void add(Readers& readers, const std::string& name, const document::Opus& opus) {
+        const std::string text(Exchange3::xml(opus).view());
+        for (const auto& numbers : voiceNumbers(text)) EXPECT_LE(numbers.size(), 4u) << name;
+        written += static_cast<std::size_t>(Exchange3::readXML(text).noteCount());
+        kept += static_cast<std::size_t>(
+            Exchange3::readXML(readAll(readers.folder.file(name + ".again.musicxml"))).noteCount());
+        if (runTool({"musicxml2ly", "--output=" + readers.folder.file(name + ".count.ly"), readers.folder.file(name + ".musicxml")})
+                .status != 0)
+            ++lilyFailures;
+    }
+
+    ~Tally() {
+        std::cout << what << ": " << written << " notes written, " << kept << " kept by MuseScore, " << lilyFailures
+                  << " musicxml2ly failures\n";
+        EXPECT_EQ(kept, written);
+        EXPECT_EQ(lilyFailures, 0u);
+    }
+};
+
+TEST(ExportsReadBack, DenseAccompanimentsKeepFourVoices) {
+    Readers readers;
+    Tally tally{"dense"};
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        const document::Opus opus = dense(seed);
+        const std::string name = "dense" + std::to_string(seed);
+        readers.check(name, opus);
+        tally.add(readers, name, opus);
+    }
+}
+
+// The same accompaniment as a MIDI file another program wrote: it opens, so it exports.
+TEST(ExportsReadBack, ADenseMidiFileThatOpensExports) {
+    Readers readers;
+    document::Opus opus = dense(7);
+    // Every line doubled a few ticks later, as two hands on one pitch: the same pitch sounds many times at once.
+    std::vector<document::Tone3> doubled = *(*opus.parts)[0].notes;
+    for (const auto& n : *(*opus.parts)[0].notes) doubled.push_back(tone(n.pitch, n.start + 3 * tick, std::min(n.duration, 32 - n.start - 3 * tick)));
+    opus.parts.edit()[0].notes = doubled;
+    const auto opened = Exchange3::readMIDI(Exchange3::midi(opus));
+    ASSERT_GT(opened.noteCount(), 200);
+    readers.check("dense-midi", opened);
+    Tally{"dense MIDI file"}.add(readers, "dense-midi", opened);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+// A ramp over four bars between two steady ones: MuseScore shows a mark where the tempo starts, where the
+// ramp starts and where it ends, and plays the ramp in steps.
+TEST(ExportsReadBack, ATempoRampShowsOneMarkAndPlaysAsARamp) {
+    Readers readers;
+    std::vector<document::Tone3> melody;
+    for (int i = 0; i < 48; ++i) melody.push_back(tone(60 + i % 12, i * 0.5, 0.5));
+    const auto opus = score({bar(4, 4, 90), bar(4, 4, 90, 105), bar(4, 4, 105, 120), bar(4, 4, 120, 135),
+                             bar(4, 4, 135, 150), bar(4, 4, 150)},
+                            {track("melody", 0, melody)});
+    readers.check("ramp", opus);
+    EXPECT_EQ(occurrences(readAll(readers.folder.file("ramp.musicxml")), "<metronome>"), 3u);
+    EXPECT_EQ(occurrences(readAll(readers.folder.file("ramp.again.musicxml")), "<metronome"), 3u);
+    std::istringstream tempos(mustRun({"/usr/bin/python3", "-c",
+                                       "import mido, sys\n"
+                                       "for t in mido.MidiFile(sys.argv[1]).tracks:\n"
+                                       "  for m in t:\n"
+                                       "    if m.type == 'set_tempo': print(mido.tempo2bpm(m.tempo))\n",
+                                       readers.folder.file("ramp.mid")}));
+    std::vector<double> played;
+    for (double bpm = 0; tempos >> bpm;) played.push_back(bpm);
+    ASSERT_GE(played.size(), 20u);
+    EXPECT_TRUE(std::is_sorted(played.begin(), played.end()));
+    EXPECT_NEAR(played.front(), 90, 0.5);
+    EXPECT_NEAR(played.back(), 150, 0.5);
+    // Our reader gives the ramp back bar by bar.
+    const auto back = Exchange3::readXML(readAll(readers.folder.file("ramp.musicxml")));
+    ASSERT_EQ(back.bars->size(), opus.bars->size());
+    for (std::size_t i = 0; i < opus.bars->size(); ++i) {
+        EXPECT_NEAR((*back.bars)[i].bpm, (*opus.bars)[i].bpm, 0.01) << i;
+        EXPECT_NEAR((*back.bars)[i].endBPM, (*opus.bars)[i].endBPM, 0.01) << i;
+    }
+}
+
+// A held note under the same key struck again, over barlines and in ties of their own, and a kit whose
+// pads are struck twice a few milliseconds apart.
+document::Opus heldUnderRepeated() {
+    std::vector<document::Tone3> organ{tone(60, 0, 12)};
+    for (double at : {1.0, 3.5, 5.0, 7.5, 9.0}) organ.push_back(tone(60, at, 1));
+    organ.push_back(tone(64, 2, 4));
+    organ.push_back(tone(64, 3.5, 4));
+    organ.push_back(tone(64, 5.5, 2.5));
+    std::vector<document::Tone3> kit;
+    for (int pad = 0; pad < 11; ++pad) {
+        kit.push_back(tone(pad, pad * 0.5, 0.25));
+        kit.push_back(tone(pad, pad * 0.5 + 0.01, 0.25));  // 5 ms later at 120 BPM
+    }
+    kit.push_back(tone(2, 7.75, 1));
+    kit.push_back(tone(2, 7.76, 1));
+    return score({bar(), bar(), bar()}, {track("organ", 0, organ), track("kit", 3, kit)});
+}
+
+TEST(ExportsReadBack, HeldNotesUnderRepeatedOnesAndDoubledHits) {
+    Readers readers;
+    const auto held = heldUnderRepeated();
+    readers.check("held", held);
+    // Through our MIDI file and back, and again through our MusicXML: every note and every hit stays.
+    const auto opened = Exchange3::readMIDI(Exchange3::midi(held));
+    EXPECT_EQ(opened.noteCount(), held.noteCount());
+    readers.check("held-midi", opened);
+    const auto back = Exchange3::readXML(Exchange3::xml(opened).view());
+    EXPECT_EQ(back.noteCount(), opened.noteCount());
+}
+
+// Eight lines on five pitches, onsets a few ticks apart: one key is often struck while it is held, in
+// another voice or in the same chord's voice over a barline.
+document::Opus crowded(std::uint32_t seed) {
+    std::uint32_t state = seed;
+    const auto next = [&](std::uint32_t n) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<int>((state >> 8) % n);
+    };
+    constexpr std::int64_t chord[] = {48, 52, 55, 60, 64};
+    std::vector<document::Tone3> notes;
+    for (int line = 0; line < 8; ++line) {
+        double at = next(4) * 0.25;
+        while (at < 31) {
+            const double length = (1 + next(8)) * 0.25;
+            const double start = at + next(7) * 3 * tick;
+            notes.push_back(tone(chord[next(5)], start, std::min(length + (1 + next(6)) * 20 * tick, 32 - start)));
+            at += length;
+        }
+    }
+    return score(std::vector<document::Bar3>(8, bar()), {track("accompaniment", 0, notes)});
+}
+
+TEST(ExportsReadBack, KeysStruckWhileHeldKeepTheirTieChains) {
+    Readers readers;
+    Tally tally{"crowded"};
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+        const auto opus = crowded(seed);
+        const std::string name = "crowded" + std::to_string(seed);
+        readers.check(name, opus, true);
+        tally.add(readers, name, opus);
+    }
 }
 
 TEST(ExportsReadBack, TheTableOfLengthsAndOverlaps) {
@@ -107,11 +297,9 @@ TEST(ExportsReadBack, LimitsGiveTheBudgetsMessages) {
         }
         return std::string("no failure");
     };
+    // 200 strokes of one key at once fold into the four voices.
     std::vector<document::Tone3> stack;
     for (int i = 0; i < 200; ++i) stack.push_back(tone(60, i * 0.01, 2));
-    EXPECT_EQ(message(score({bar()}, {track("p", 0, stack)})), "同一小节重叠声部过多");
-    // 64 at once still fit.
-    stack.resize(64);
     EXPECT_EQ(message(score({bar()}, {track("p", 0, stack)})), "no failure");
     // The longest project there is (512 bars of 9/4 at the fastest tempo): 20,000 notes that stop 7 ticks
     // short, and a kit tied over every barline, pass.

@@ -47,9 +47,10 @@ inline std::vector<Played> played(const std::string& midi) {
     return result;
 }
 
-// How far the written notation may move an onset and an end from the project's own: half the grid, and
+// How far the written notation may move an onset and an end from the project's own: half the grid and
+// the one grid step by which a voice shared by overlapping notes moves an edge onto its neighbour, and
 // the shortest written value that a gap or an overhang is absorbed within.
-inline constexpr double onsetSlack = 10.5 / 960.0;
+inline constexpr double onsetSlack = 30.5 / 960.0;
 inline constexpr double endSlack = 60.5 / 960.0;
 
 // Matches every one of `ours` to a different one of `theirs`; returns what is left over on both sides.
@@ -103,8 +104,9 @@ public:
         }
     }
 
-    // Every check of one project's export; failures name `name`.
-    void check(const std::string& name, const document::Opus& opus) {
+    // Every check of one project's export; failures name `name`. With `keysStruckWhileHeld`, MuseScore's
+    // playback is not compared: it plays a key struck again while held its own way.
+    void check(const std::string& name, const document::Opus& opus, bool keysStruckWhileHeld = false) {
         SCOPED_TRACE(name);
         const std::string xml = folder.file(name + ".musicxml");
         const std::string text(Exchange3::xml(opus).view());
@@ -126,7 +128,8 @@ public:
             ASSERT_TRUE(std::filesystem::exists(theirMidi)) << muse.output();
             for (const char* complaint : {"is not a valid MusicXML file", "ncomplete", "too many voices"})
                 EXPECT_EQ(muse.output().find(complaint), std::string::npos) << muse.output();
-            EXPECT_EQ(unmatched(ours(opus, played(ourMidi)), theirs(opus, played(theirMidi))), "");
+            if (!keysStruckWhileHeld)
+                EXPECT_EQ(unmatched(ours(opus, played(ourMidi)), theirs(opus, played(theirMidi))), "");
             // And MuseScore's own MusicXML of what it read holds the notes we wrote, voices and ties kept.
             const std::string again = folder.file(name + ".again.musicxml");
             runTool({"mscore3", "-o", again, xml});
