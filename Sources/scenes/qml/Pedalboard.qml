@@ -196,6 +196,13 @@ Item {
                                 onTriggered: vm.applySaved(modelData)
                             }
                         }
+                        MenuItem {
+                            objectName: "unreadNote"
+                            text: vm.unreadNote
+                            enabled: false
+                            visible: vm.unreadNote !== ""
+                            height: visible ? implicitHeight : 0
+                        }
                         Menu {
                             id: deleteMenu
                             objectName: "deleteMenu"
