@@ -44,6 +44,25 @@ std::vector<std::string_view> KeptMembers::split(std::string_view text, const Va
     return out;
 }
 
+std::optional<std::string_view> KeptMembers::valueText(std::string_view text, const Value& root,
+                                                       std::string_view key) {
+    if (root.kind() != Value::Kind::object) return std::nullopt;
+    const auto spans = split(text, root);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        if (root.members()[i].first != key) continue;
+        // Past the key's closing quote, then the colon and the space around it.
+        std::string_view member = spans[i];
+        std::size_t at = 1;
+        for (; at < member.size() && member[at] != '"'; ++at) {
+            if (member[at] == '\\') ++at;
+        }
+        at = member.find(':', at + 1) + 1;
+        while (at < member.size() && space(member[at])) ++at;
+        return member.substr(at);
+    }
+    return std::nullopt;
+}
+
 std::string KeptMembers::join(std::vector<Raw> written) const {
     // A kept member goes after a written one of the same key, so the entry this build wrote reads first.
     std::vector<const Raw*> all;

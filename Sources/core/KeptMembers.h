@@ -67,6 +67,10 @@ public:
         return join(std::move(written));
     }
 
+    // The text of the value of the first member `key` of `text`, one JSON object already parsed as `root`,
+    // as it stands: for a collection nested one level down. Nothing when there is no such member.
+    static std::optional<std::string_view> valueText(std::string_view text, const Value& root, std::string_view key);
+
     // Drops the kept members under `key`: an entry of that name now replaces them.
     void drop(std::string_view key);
     bool contains(std::string_view key) const;

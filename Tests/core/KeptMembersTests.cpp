@@ -60,5 +60,15 @@ TEST(KeptMembers, TextThatIsNotOneObjectIsRefused) {
     EXPECT_EQ(kept.write<std::int64_t>({}, asNumber), "{}");
 }
 
+TEST(KeptMembers, FindsTheTextOfANestedCollection) {
+    const std::string text = "{\"version\":1, \"map\" :\n {\"a\":1,\"b\":\"x\"} ,\"ma\\\"p\":[]}";
+    const Value root = parse(text);
+    EXPECT_EQ(KeptMembers::valueText(text, root, "map"), "{\"a\":1,\"b\":\"x\"}");
+    EXPECT_EQ(KeptMembers::valueText(text, root, "ma\"p"), "[]");
+    EXPECT_EQ(KeptMembers::valueText(text, root, "version"), "1");
+    EXPECT_FALSE(KeptMembers::valueText(text, root, "absent"));
+    EXPECT_FALSE(KeptMembers::valueText("[1]", parse("[1]"), "map"));
+}
+
 }  // namespace
 }  // namespace quillmar::json
