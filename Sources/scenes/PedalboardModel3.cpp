@@ -135,6 +135,8 @@ QString PedalboardModel3::unreadNote() const {
     return chain_ ? q(scenes::unreadNote(chain_->stored(), english())) : QString();
 }
 
+bool PedalboardModel3::writable() const { return chain_ && !chain_->stored().damaged; }
+
 int PedalboardModel3::sceneCount() const { return studio_ ? int(studio_->song().scenes.size()) : 0; }
 bool PedalboardModel3::scenesLit() const { return studio_ && !studio_->song().scenes.empty() && studio_->song().automation; }
 QString PedalboardModel3::destination() const { return destination_; }
