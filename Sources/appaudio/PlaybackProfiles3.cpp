@@ -14,12 +14,9 @@ std::filesystem::path PlaybackProfiles3::defaultLocation() {
 }
 
 std::string PlaybackProfiles3::encode() const {
-    json::Value map = json::Value::object(profiles.size());
-    for (const auto& [id, profile] : profiles) map.set(id, profile.json());
-    json::Value root = json::Value::object(2);
-    root.set("version", version);
-    root.set("profiles", std::move(map));
-    return json::write(root);
+    // The writer's own text ("profiles" sorts before "version"), with the kept profiles among the others.
+    const std::string map = unread.write<PlaybackProfile3>(profiles, [](const PlaybackProfile3& p) { return p.json(); });
+    return "{\"profiles\":" + map + ",\"version\":" + json::write(json::Value(version)) + "}";
 }
 
 PlaybackProfiles3 PlaybackProfiles3::decode(std::string_view text) {
@@ -30,9 +27,17 @@ PlaybackProfiles3 PlaybackProfiles3::decode(std::string_view text) {
     const json::In in(root);
     PlaybackProfiles3 file;
     file.version = in["version"].integer();
-    in["profiles"].members([&](std::string_view id, const json::In& value) {
-        file.profiles.insert_or_assign(std::string(id), PlaybackProfile3::decode(value));
-    });
+    const auto map = json::KeptMembers::valueText(text, root, "profiles");
+    if (!map) in["profiles"];  // throws, naming the missing key
+    file.profiles = json::KeptMembers::read<PlaybackProfile3>(
+        *map, file.unread,
+        [](std::string_view id, const json::In& value) -> std::optional<PlaybackProfile3> {
+            if (!PlaybackProfile3::validID(id)) return std::nullopt;
+            PlaybackProfile3 profile = PlaybackProfile3::decode(value);
+            if (!profile.valid()) return std::nullopt;
+            return profile;
+        },
+        limits);
     return file;
 }
 
@@ -48,14 +53,13 @@ PlaybackProfiles3 PlaybackProfiles3::read(const std::filesystem::path& location)
     }
     if (bytes.empty()) throw Failure::invalid();
     PlaybackProfiles3 file = decode(bytes.view());
-    if (file.version != formatVersion || file.profiles.size() > maxProfiles) throw Failure::invalid();
-    for (const auto& [id, profile] : file.profiles)
-        if (!PlaybackProfile3::validID(id) || !profile.valid()) throw Failure::invalid();
+    if (file.version != formatVersion || file.profiles.size() + file.unread.size() > maxProfiles)
+        throw Failure::invalid();
     return file;
 }
 
 void PlaybackProfiles3::write(const std::filesystem::path& location) const {
-    if (profiles.size() > maxProfiles) throw Failure::invalid();
+    if (profiles.size() + unread.size() > maxProfiles) throw Failure::invalid();
     const std::string text = encode();
     if (text.size() > maxBytes) throw Failure::invalid();
     const std::filesystem::path folder = location.parent_path();

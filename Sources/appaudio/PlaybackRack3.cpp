@@ -42,7 +42,7 @@ PlaybackRack3::PlaybackRack3(std::string bundleID, std::filesystem::path file, s
       commands_(historyLimit, [](const PlaybackProfile3& a, const PlaybackProfile3& b) { return a == b; }) {
     if (!PlaybackProfile3::validID(bundleID_)) {
         problem_ = Problem::invalid;
-    } else if (!saved) {
+    } else if (!saved || saved->unread.contains(bundleID_)) {
         problem_ = Problem::read;
     } else if (const auto found = saved->profiles.find(bundleID_); found != saved->profiles.end()) {
         profile_ = found->second;
@@ -143,6 +143,11 @@ bool PlaybackRack3::save(const PlaybackProfile3& next, const PlaybackProfile3& r
     std::optional<PlaybackProfiles3> file = readOrNone(url_);
     if (!file) {
         setProblem(Problem::save);
+        return false;
+    }
+    // This application's own entry could not be read: it stays in the file as it is.
+    if (file->unread.contains(bundleID_)) {
+        setProblem(Problem::read);
         return false;
     }
     const auto found = file->profiles.find(bundleID_);

@@ -295,7 +295,12 @@ LearningProgress3::LearningProgress3(std::string_view storage) {
     std::size_t from = 0;
     while (from <= storage.size()) {
         const std::size_t comma = std::min(storage.find(',', from), storage.size());
-        if (const auto lesson = lessonNamed(storage.substr(from, comma - from))) completed.insert(*lesson);
+        const std::string_view piece = storage.substr(from, comma - from);
+        if (const auto lesson = lessonNamed(piece)) {
+            completed.insert(*lesson);
+        } else if (!piece.empty() && std::find(unknown.begin(), unknown.end(), piece) == unknown.end()) {
+            unknown.emplace_back(piece);
+        }
         from = comma + 1;
     }
 }
@@ -306,6 +311,10 @@ std::string LearningProgress3::storage() const {
         if (!completed.contains(lesson)) continue;
         if (!text.empty()) text += ',';
         text += rawValue(lesson);
+    }
+    for (const std::string& piece : unknown) {
+        if (!text.empty()) text += ',';
+        text += piece;
     }
     return text;
 }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Uuid.h"
 #include "desk/DeskServices3.h"
@@ -95,9 +96,12 @@ std::optional<std::string> feedback(LessonAttempt3::Placement placement);
 // The completed lessons and their stored text: identifiers in catalogue order, joined by ",".
 struct LearningProgress3 {
     std::set<Lesson3> completed;
+    // Pieces of the stored text that name no lesson of this build (a lesson of a newer one), each once, in
+    // their order: written back after the known ones so that no progress is lost.
+    std::vector<std::string> unknown;
 
     LearningProgress3() = default;
-    // Pieces that name no lesson exactly are dropped; no trimming, no case folding.
+    // Lessons are named exactly: no trimming, no case folding. Empty pieces are dropped.
     explicit LearningProgress3(std::string_view storage);
 
     std::string storage() const;

@@ -13,6 +13,8 @@
 #include "core/Failure.h"
 #include "core/Files3.h"
 #include "core/Json.h"
+#include "core/KeptMembers.h"
+#include "core/Lang.h"
 #include "platform/defaults/Folders.h"
 
 namespace quillmar::routing {
@@ -21,33 +23,67 @@ std::filesystem::path LoopPresets3::file() {
     return platform::Folders::data(folderName) / fileName;
 }
 
-LoopPresets3::Map LoopPresets3::read(const std::filesystem::path& path) {
-    if (!Files3::exists(path)) return {};
-    Bytes data;
+namespace {
+
+// Refusals of the whole file name it, so the person knows which file to look at; the file is never touched.
+[[noreturn]] void unreadable(const std::filesystem::path& path, std::exception_ptr cause) {
+    std::string why;
     try {
-        data = Files3::read(path, maxBytes);
-    } catch (const FileTooLarge&) {
-        throw Failure::invalid();
+        std::rethrow_exception(cause);
+    } catch (const Failure& failure) {
+        why = failure.isInvalid() ? std::string() : failure.message();
+    } catch (const std::exception& error) {
+        why = error.what();
     }
-    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-    json::Limits limits;
-    limits.uniqueKeys = true;
-    const json::Value root = json::parse(text, limits);
-    Map presets;
-    json::In(root).members([&](std::string_view name, const json::In& patch) {
-        presets.emplace(std::string(name), LoopPatch3::fromJson(patch));
-    });
-    return presets;
+    const std::string name = path.string();
+    if (why.empty()) {
+        throw OpusError(tr2("无法读取路由预设文件“" + name + "”，文件保持原样。",
+                            "The routing presets file “" + name + "” could not be read; it is left as it is."));
+    }
+    throw OpusError(tr2("无法读取路由预设文件“" + name + "”（" + why + "），文件保持原样。",
+                        "The routing presets file “" + name + "” could not be read (" + why +
+                            "); it is left as it is."));
+}
+
+}  // namespace
+
+LoopPresets3::Map LoopPresets3::read(const std::filesystem::path& path) {
+    json::KeptMembers unread;
+    return read(path, unread);
+}
+
+LoopPresets3::Map LoopPresets3::read(const std::filesystem::path& path, json::KeptMembers& unread) {
+    if (!Files3::exists(path)) return {};
+    try {
+        Bytes data;
+        try {
+            data = Files3::read(path, maxBytes);
+        } catch (const FileTooLarge&) {
+            throw Failure::invalid();
+        }
+        json::Limits limits;
+        limits.uniqueKeys = true;
+        return json::KeptMembers::read<LoopPatch3>(
+            data.view(), unread,
+            [](std::string_view, const json::In& patch) -> std::optional<LoopPatch3> { return LoopPatch3::fromJson(patch); },
+            limits);
+    } catch (...) {
+        unreadable(path, std::current_exception());
+    }
 }
 
 void LoopPresets3::write(const Map& presets, const std::filesystem::path& path) {
     const auto folder = path.parent_path();
+    // What the file holds that this build cannot read goes back into it as it was; a file that cannot be
+    // read at all is not replaced.
+    json::KeptMembers unread;
+    read(path, unread);
+    for (const auto& [name, patch] : presets) unread.drop(name);
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) throw SystemFailure::of("无法创建文件夹", folder, error.value());
-    auto root = json::Value::object(presets.size());
-    for (const auto& [name, patch] : presets) root.set(name, patch.toJson());
-    const std::string text = json::write(root);
+    const std::string text =
+        unread.write<LoopPatch3>(presets, [](const LoopPatch3& patch) { return patch.toJson(); });
     if (text.size() > maxBytes) throw Failure::invalid();
     AtomicFile::sweepOnce(folder);
     AtomicFile::write(path, text);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/KeptMembers.h"
 #include "routing/LoopPatch3.h"
 
 // Named routing patches, all in one JSON object file of the companion's data folder. The session
@@ -26,12 +27,16 @@ struct LoopPresets3 {
     // $XDG_DATA_HOME/Velun Audio/Patches.json.
     static std::filesystem::path file();
 
-    // The stored presets; none when there is no file. Throws `Failure::invalid()` for a file over the
-    // limit, the reader's failure otherwise (a folder, unreadable, malformed JSON, a name twice, a value
-    // that is not a patch). The patches are not checked here.
+    // The stored presets; none when there is no file. A member that is not a patch is left out and kept
+    // in `unread` (the second form). Throws a message naming the file for one that cannot be read as a
+    // whole: over the limit, a folder, unreadable, malformed JSON, not one object, a name twice. The
+    // patches are not checked here.
     static Map read(const std::filesystem::path& path = file());
-    // Replaces the file with the compact JSON of `presets`, creating its folder. Throws
-    // `Failure::invalid()` when the text would be over the limit, leaving the file as it was.
+    static Map read(const std::filesystem::path& path, json::KeptMembers& unread);
+    // Replaces the file with the compact JSON of `presets` and every member of the file that does not read
+    // as a patch, as it was (one of `presets` of the same name replaces it), creating its folder. Throws
+    // what `read` throws for a file that cannot be read, leaving it as it was, and `Failure::invalid()`
+    // when the text would be over the limit.
     static void write(const Map& presets, const std::filesystem::path& path = file());
 
     // The names in UTF-8 byte order, which is code-point order.

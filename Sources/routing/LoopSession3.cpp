@@ -915,8 +915,11 @@ void LoopSession3::savePreset(const std::string& typed) {
     if (!readyToEdit()) return;
     const std::string name = LoopPresets3::trimmed(typed);
     try {
-        auto presets = LoopPresets3::read();
-        if (!LoopPresets3::admits(presets, name))
+        json::KeptMembers unread;
+        auto presets = LoopPresets3::read(LoopPresets3::file(), unread);
+        // A name kept unread is taken too: saving under it would replace that preset unseen.
+        if (!LoopPresets3::admits(presets, name) || unread.contains(name) ||
+            presets.size() + unread.size() >= LoopPresets3::maxPresets)
             throw OpusError(tr2("名称重复或预设已满。最多 32 个。", "Use a new name. Up to 32 presets are allowed."));
         presets.emplace(name, edits_.patch);
         LoopPresets3::write(presets);

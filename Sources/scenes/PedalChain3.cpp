@@ -15,41 +15,61 @@
 
 namespace quillmar::scenes {
 
-PresetLibrary savedPresets(const platform::Defaults& defaults) {
-    const std::optional<std::string> stored = defaults.string(presetLibraryKey);
-    if (!stored) return {};
-    PresetLibrary out;
+StoredPresets readPresets(const platform::Defaults& defaults) {
+    StoredPresets out;
+    const std::optional<platform::DefaultsValue> stored = defaults.object(presetLibraryKey);
+    if (!stored) return out;
+    std::string text;
+    if (const auto* s = std::get_if<std::string>(&*stored)) {
+        text = *s;
+    } else if (const auto* b = std::get_if<Bytes>(&*stored)) {
+        text = std::string(b->view());
+    } else {
+        out.damaged = true;
+        return out;
+    }
     try {
-        const json::Value root = json::parse(*stored);
-        if (root.kind() != json::Value::Kind::object) return {};
-        const json::In in(root);
-        for (const auto& [name, value] : root.members()) {
-            GuitarRig rig = GuitarRig::fromJson(in[name]);
-            if (rig.valid()) out.insert_or_assign(name, std::move(rig));
-        }
+        out.presets = json::KeptMembers::read<GuitarRig>(
+            text, out.unread, [](std::string_view, const json::In& value) -> std::optional<GuitarRig> {
+                GuitarRig rig = GuitarRig::fromJson(value);
+                if (!rig.valid()) return std::nullopt;
+                return rig;
+            });
     } catch (const std::exception&) {
-        // One member that is not a rig spoils the whole library, as the desktop decoder has it.
-        return {};
+        out = {};
+        out.damaged = true;
     }
     return out;
 }
 
+PresetLibrary savedPresets(const platform::Defaults& defaults) { return readPresets(defaults).presets; }
+
 void storePreset(platform::Defaults& defaults, const std::string& name, const std::optional<GuitarRig>& rig) {
-    PresetLibrary library = savedPresets(defaults);
+    StoredPresets stored = readPresets(defaults);
+    if (stored.damaged) return;
+    // The entry saved under a name replaces whatever was kept under it.
+    stored.unread.drop(name);
     if (rig) {
-        library.insert_or_assign(name, *rig);
+        stored.presets.insert_or_assign(name, *rig);
     } else {
-        library.erase(name);
+        stored.presets.erase(name);
     }
-    json::Value root = json::Value::object();
-    for (const auto& [key, value] : library) root.set(key, value.toJson());
     std::string text;
     try {
-        text = json::writeEscapingSlashes(root);
+        text = stored.unread.write<GuitarRig>(
+            stored.presets, [](const GuitarRig& r) { return r.toJson(); }, &json::writeEscapingSlashes);
     } catch (const std::exception&) {
         return;
     }
     defaults.set(presetLibraryKey, std::move(text));
+}
+
+std::string unreadNote(const StoredPresets& stored, bool english) {
+    if (stored.damaged) return english ? "Presets could not be read" : "预设无法读取";
+    const std::size_t n = stored.unread.size();
+    if (n == 0) return {};
+    if (english) return n == 1 ? "1 preset could not be read" : std::to_string(n) + " presets could not be read";
+    return std::to_string(n) + " 个预设无法读取";
 }
 
 std::string presetName(std::string_view typed) {

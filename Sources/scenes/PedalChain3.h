@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/GuitarRig.h"
+#include "core/KeptMembers.h"
 #include "core/Uuid.h"
 
 namespace quillmar::platform {
@@ -25,12 +26,24 @@ inline constexpr std::size_t presetNameLength = 28;
 
 using PresetLibrary = std::map<std::string, GuitarRig>;
 
-// The stored presets that are valid rigs. Nothing stored, damaged text or any member that is not a rig
-// gives an empty library.
+// The stored library as read: the valid rigs, and every member that is not one (damaged, of a wrong type,
+// a pedal kind of a newer build, or an invalid rig), kept as it stands for the next write.
+struct StoredPresets {
+    PresetLibrary presets;
+    json::KeptMembers unread;
+    // The stored value is not one JSON object at all: nothing lists, and nothing is written over it.
+    bool damaged = false;
+};
+StoredPresets readPresets(const platform::Defaults& defaults);
+
+// The stored presets that are valid rigs.
 PresetLibrary savedPresets(const platform::Defaults& defaults);
-// Sets (or with nothing removes) one preset and rewrites the whole library, dropping what no longer
-// reads as a valid rig. A rig the writer refuses leaves the stored value as it was.
+// Sets (or with nothing removes) one preset and rewrites the whole library with every unread member as it
+// was. A rig the writer refuses, or a damaged library, leaves the stored value as it was.
 void storePreset(platform::Defaults& defaults, const std::string& name, const std::optional<GuitarRig>& rig);
+// What the panel says about a library it could not wholly read, in the interface language; empty when it
+// read every member.
+std::string unreadNote(const StoredPresets& stored, bool english);
 // A typed preset name as it is saved: trimmed of white space and line breaks, then cut to 28 characters.
 std::string presetName(std::string_view typed);
 
@@ -45,6 +58,7 @@ public:
     PedalChain3(stage::Studio& studio, platform::Defaults& defaults) : studio_(studio), defaults_(defaults) {}
 
     PresetLibrary saved() const { return savedPresets(defaults_); }
+    StoredPresets stored() const { return readPresets(defaults_); }
     void store(const std::string& name, const std::optional<GuitarRig>& rig) { storePreset(defaults_, name, rig); }
     std::string presetTitle() const;
 

@@ -131,6 +131,12 @@ QStringList PedalboardModel3::savedNames() const {
     return out;
 }
 
+QString PedalboardModel3::unreadNote() const {
+    return chain_ ? q(scenes::unreadNote(chain_->stored(), english())) : QString();
+}
+
+bool PedalboardModel3::writable() const { return chain_ && !chain_->stored().damaged; }
+
 int PedalboardModel3::sceneCount() const { return studio_ ? int(studio_->song().scenes.size()) : 0; }
 bool PedalboardModel3::scenesLit() const { return studio_ && !studio_->song().scenes.empty() && studio_->song().automation; }
 QString PedalboardModel3::destination() const { return destination_; }
@@ -189,7 +195,11 @@ QString PedalboardModel3::cutName(const QString& typed) const {
 QString PedalboardModel3::trimmedName(const QString& typed) const { return q(presetName(typed.toStdString())); }
 
 bool PedalboardModel3::exists(const QString& typed) const {
-    return chain_ && chain_->saved().count(presetName(typed.toStdString())) > 0;
+    if (!chain_) return false;
+    // A member kept unread under the name is replaced by a save as well.
+    const StoredPresets stored = chain_->stored();
+    const std::string name = presetName(typed.toStdString());
+    return stored.presets.contains(name) || stored.unread.contains(name);
 }
 
 void PedalboardModel3::savePreset(const QString& typed) {

@@ -38,6 +38,10 @@ class PedalboardModel3 : public QObject {
     Q_PROPERTY(QStringList kinds READ kinds NOTIFY changed)
     Q_PROPERTY(QStringList factory READ factory NOTIFY changed)
     Q_PROPERTY(QStringList saved READ savedNames NOTIFY changed)
+    // How many stored presets could not be read (they are kept as they are); empty when none.
+    Q_PROPERTY(QString unreadNote READ unreadNote NOTIFY changed)
+    // False while the stored library is not one JSON object: a save would write over it, so none is made.
+    Q_PROPERTY(bool writable READ writable NOTIFY changed)
     Q_PROPERTY(int sceneCount READ sceneCount NOTIFY changed)
     Q_PROPERTY(bool scenesLit READ scenesLit NOTIFY changed)
     Q_PROPERTY(QString destination READ destination NOTIFY destinationChanged)
@@ -62,6 +66,8 @@ public:
     QStringList kinds() const;
     QStringList factory() const;
     QStringList savedNames() const;
+    QString unreadNote() const;
+    bool writable() const;
     int sceneCount() const;
     bool scenesLit() const;
     QString destination() const;

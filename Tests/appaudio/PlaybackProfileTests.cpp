@@ -169,7 +169,8 @@ TEST(PlaybackProfiles3, DecodingNeedsEveryKeyAndTheRightTypes) {
     struct Case {
         const char* what;
         std::string text;
-        bool decodes;
+        // "listed", "kept" (the profile is not listed and is kept as it stands) or "refused".
+        std::string outcome;
     };
     ProfileText fractional;
     fractional.gain = "0.25";
@@ -195,27 +196,30 @@ TEST(PlaybackProfiles3, DecodingNeedsEveryKeyAndTheRightTypes) {
     ProfileText insertNumber;
     insertNumber.inserts = "[0]";
     const std::vector<Case> cases = {
-        {"fractions", one(fractional), true},
-        {"integer tokens for doubles", one(integers), true},
-        {"an extra key, also at the top", one(extra).insert(1, "\"note\":\"x\","), true},
-        {"no compressor object", withoutCompressor, false},
-        {"an unknown insert", one(unknownInsert), false},
-        {"a text for a number", one(stringGain), false},
-        {"null for a Boolean", one(nullMuted), false},
-        {"a number for a text", one(numberOutput), false},
-        {"a number for an insert", one(insertNumber), false},
-        {"version as a fraction", fileText({}, "1.0"), false},
-        {"no version", R"({"profiles":{}})", false},
-        {"no profiles", R"({"version":1})", false},
-        {"profiles as a list", R"({"version":1,"profiles":[]})", false},
+        {"fractions", one(fractional), "listed"},
+        {"integer tokens for doubles", one(integers), "listed"},
+        {"an extra key, also at the top", one(extra).insert(1, "\"note\":\"x\","), "listed"},
+        {"no compressor object", withoutCompressor, "kept"},
+        {"an unknown insert", one(unknownInsert), "kept"},
+        {"a text for a number", one(stringGain), "kept"},
+        {"null for a Boolean", one(nullMuted), "kept"},
+        {"a number for a text", one(numberOutput), "kept"},
+        {"a number for an insert", one(insertNumber), "kept"},
+        {"version as a fraction", fileText({}, "1.0"), "refused"},
+        {"no version", R"({"profiles":{}})", "refused"},
+        {"no profiles", R"({"version":1})", "refused"},
+        {"profiles as a list", R"({"version":1,"profiles":[]})", "refused"},
         {"one id twice",
-         fileText({{"org.example.Player", ProfileText{}.text()}, {"org.example.Player", fractional.text()}}), false},
-        {"a key twice inside a profile", one(gainTwice), false},
-        {"not JSON", "version 1", false},
+         fileText({{"org.example.Player", ProfileText{}.text()}, {"org.example.Player", fractional.text()}}), "refused"},
+        {"a key twice inside a profile", one(gainTwice), "refused"},
+        {"not JSON", "version 1", "refused"},
     };
     for (const Case& c : cases) {
-        if (c.decodes) {
-            EXPECT_NO_THROW(PlaybackProfiles3::decode(c.text)) << c.what << ": " << c.text;
+        if (c.outcome != "refused") {
+            PlaybackProfiles3 decoded;
+            ASSERT_NO_THROW(decoded = PlaybackProfiles3::decode(c.text)) << c.what << ": " << c.text;
+            EXPECT_EQ(decoded.profiles.size(), c.outcome == "listed" ? 1u : 0u) << c.what;
+            EXPECT_EQ(decoded.unread.size(), c.outcome == "kept" ? 1u : 0u) << c.what;
         } else {
             try {
                 PlaybackProfiles3::decode(c.text);
@@ -236,7 +240,8 @@ TEST(PlaybackProfiles3, DecodingNeedsEveryKeyAndTheRightTypes) {
 std::string outcome(const std::filesystem::path& file) {
     try {
         const auto read = PlaybackProfiles3::read(file);
-        return "read " + std::to_string(read.profiles.size());
+        return "read " + std::to_string(read.profiles.size()) +
+               (read.unread.empty() ? "" : " kept " + std::to_string(read.unread.size()));
     } catch (const SystemFailure&) {
         return "system";
     } catch (const Failure& f) {
@@ -282,19 +287,19 @@ TEST(PlaybackProfiles3, ReadChecksSizeVersionCountKeysAndRanges) {
         {"128 entries", fileText(defaults(128)), "read 128"},
         {"129 entries", fileText(defaults(129)), "invalid"},
         {"no entries", fileText({}), "read 0"},
-        {"a key with a leading dot", fileText({{".org.example", ProfileText{}.text()}}), "invalid"},
-        {"a key with a trailing dot", fileText({{"org.example.", ProfileText{}.text()}}), "invalid"},
-        {"a key with two dots", fileText({{"org..example", ProfileText{}.text()}}), "invalid"},
-        {"a key with a slash", fileText({{"a/b", ProfileText{}.text()}}), "invalid"},
-        {"a key with a blank", fileText({{"a b", ProfileText{}.text()}}), "invalid"},
-        {"a key with e-acute", fileText({{"caf\xc3\xa9", ProfileText{}.text()}}), "invalid"},
-        {"an empty key", fileText({{"", ProfileText{}.text()}}), "invalid"},
-        {"a key of 256 letters", fileText({{std::string(256, 'a'), ProfileText{}.text()}}), "invalid"},
+        {"a key with a leading dot", fileText({{".org.example", ProfileText{}.text()}}), "read 0 kept 1"},
+        {"a key with a trailing dot", fileText({{"org.example.", ProfileText{}.text()}}), "read 0 kept 1"},
+        {"a key with two dots", fileText({{"org..example", ProfileText{}.text()}}), "read 0 kept 1"},
+        {"a key with a slash", fileText({{"a/b", ProfileText{}.text()}}), "read 0 kept 1"},
+        {"a key with a blank", fileText({{"a b", ProfileText{}.text()}}), "read 0 kept 1"},
+        {"a key with e-acute", fileText({{"caf\xc3\xa9", ProfileText{}.text()}}), "read 0 kept 1"},
+        {"an empty key", fileText({{"", ProfileText{}.text()}}), "read 0 kept 1"},
+        {"a key of 256 letters", fileText({{std::string(256, 'a'), ProfileText{}.text()}}), "read 0 kept 1"},
         {"a key with an underscore", fileText({{"org.example.My_Player", ProfileText{}.text()}}), "read 1"},
-        {"gain 1.5", fileText({{"org.example.Player", loud.text()}}), "invalid"},
-        {"eq twice", fileText({{"org.example.Player", twice.text()}}), "invalid"},
+        {"gain 1.5", fileText({{"org.example.Player", loud.text()}}), "read 0 kept 1"},
+        {"eq twice", fileText({{"org.example.Player", twice.text()}}), "read 0 kept 1"},
         {"compressor then eq", fileText({{"org.example.Player", reordered.text()}}), "read 1"},
-        {"an output with a tab", fileText({{"org.example.Player", tabbed.text()}}), "invalid"},
+        {"an output with a tab", fileText({{"org.example.Player", tabbed.text()}}), "read 0 kept 1"},
     };
     for (const Case& c : cases) {
         const auto file = folder.path() / "Playback.json";
@@ -302,6 +307,40 @@ TEST(PlaybackProfiles3, ReadChecksSizeVersionCountKeysAndRanges) {
         EXPECT_EQ(outcome(file), c.expected) << c.what;
         EXPECT_EQ(readAll(file), c.text) << c.what << ": the file is left as it was";
     }
+}
+
+TEST(PlaybackProfiles3, AProfileThatDoesNotReadIsWrittenBackAsItStands) {
+    TempFolder folder;
+    const auto file = folder.path() / "Playback.json";
+    ProfileText loud;
+    loud.gain = "1.5";
+    ProfileText quiet;
+    quiet.gain = "0.25";
+    const std::string kept = "\"org.example.Newer\" :  " + loud.text();
+    writeAll(file, "{ \"profiles\" : {\"vlc\":" + quiet.text() + " ,\n" + kept + "},\"version\":1}");
+    PlaybackProfiles3 read = PlaybackProfiles3::read(file);
+    ASSERT_EQ(read.profiles.size(), 1u);
+    EXPECT_EQ(read.profiles.at("vlc").gain, 0.25);
+    EXPECT_EQ(read.unread.size(), 1u);
+
+    read.profiles.erase("vlc");
+    read.profiles.emplace("mpv", PlaybackProfiles3::decode(fileText({{"mpv", quiet.text()}})).profiles.at("mpv"));
+    read.write(file);
+    EXPECT_NE(readAll(file).find(kept), std::string::npos) << readAll(file);
+    const PlaybackProfiles3 again = PlaybackProfiles3::read(file);
+    EXPECT_EQ(again.profiles.size(), 1u);
+    EXPECT_TRUE(again.profiles.contains("mpv"));
+    EXPECT_EQ(again.unread.size(), 1u);
+
+    // Kept profiles count towards the limit.
+    std::vector<Entry> full = defaults(127);
+    full.push_back({"org.example.Newer", loud.text()});
+    writeAll(file, fileText(full));
+    PlaybackProfiles3 most = PlaybackProfiles3::read(file);
+    most.profiles.emplace("org.example.More", most.profiles.begin()->second);
+    const std::string before = readAll(file);
+    EXPECT_THROW(most.write(file), Failure);
+    EXPECT_EQ(readAll(file), before);
 }
 
 TEST(PlaybackProfiles3, AMissingFileIsAnEmptyVersionOne) {

@@ -327,6 +327,30 @@ TEST_F(Rack, AnUnreadableFileIsNeverReplaced) {
     EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 
+TEST_F(Rack, AnEntryThatDoesNotReadHoldsBackOnlyItsOwnRack) {
+    ProfileText loud;
+    loud.gain = "1.5";
+    const std::string kept = std::string("\"") + app + "\":" + loud.text();
+    writeAll(file, fileText({{app, loud.text()}, {"vlc", ProfileText{}.text()}}));
+    const std::string before = readAll(file);
+
+    // Its own rack says so and never writes over it.
+    const auto own = open();
+    EXPECT_EQ(own->problem(), Problem::read);
+    own->edit(setGain(0.5));
+    EXPECT_EQ(own->problem(), Problem::read);
+    EXPECT_EQ(readAll(file), before);
+
+    // Another application's rack saves, and the entry stays as it stands.
+    const auto other = open("mpv");
+    EXPECT_FALSE(other->problem());
+    other->edit(setGain(0.5));
+    EXPECT_FALSE(other->problem());
+    ASSERT_TRUE(storedFor("mpv"));
+    EXPECT_EQ(storedFor("mpv")->gain, 0.5);
+    EXPECT_NE(readAll(file).find(kept), std::string::npos) << readAll(file);
+}
+
 TEST_F(Rack, BackToTheDefaultsRemovesOnlyThisEntry) {
     ProfileText neighbour;
     neighbour.gain = "0.1";

@@ -488,14 +488,16 @@ TEST(LearningProgress, StorageRoundTrip) {
         std::string storage;
     };
     const std::vector<Case> cases{
-        {"listen,,bogus,undo", "listen,undo"},
-        {" listen", ""},
-        {"LISTEN", ""},
+        // A lesson this build does not know (a newer build's) is kept, after the known ones.
+        {"listen,,bogus,undo", "listen,undo,bogus"},
+        {" listen", " listen"},
+        {"LISTEN", "LISTEN"},
         {"undo,listen,select", "listen,select,undo"},
         {"", ""},
         {",,,", ""},
         {"plugins,plugins", "plugins"},
-        {std::string(100000, 'x') + ",tempo", "tempo"},
+        {"later,listen,later,sooner", "listen,later,sooner"},
+        {std::string(100000, 'x') + ",tempo", "tempo," + std::string(100000, 'x')},
     };
     for (const Case& c : cases) EXPECT_EQ(LearningProgress3(c.stored).storage(), c.storage) << c.stored.substr(0, 40);
 

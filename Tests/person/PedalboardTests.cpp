@@ -8,9 +8,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/Json.h"
 #include "core/Song.h"
 #include "frame/Language.h"
 #include "platform/defaults/Defaults.h"
+#include "scenes/PedalChain3.h"
 #include "stage/Studio.h"
 
 using namespace quillmar;
@@ -33,30 +35,46 @@ protected:
         return board ? qobject_cast<stage::Studio*>(board->property("studio").value<QObject*>()) : nullptr;
     }
     const GuitarRig& rig() const { return stage()->song().rig; }
+    // Starts the studio in English and shows the guitar's pedalboard on the desk.
+    void openBoard() {
+        platform::defaults().set(std::string(frame::englishKey), true);
+        startStudio();
+        click(QStringLiteral("studio.instruments"));
+        ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
+        settle(1200);
+
+        // The guitar, from the desk's track menu; its pedals button shows the board.
+        click(QStringLiteral("stage.track"));
+        QQuickItem* guitar = waitForItem(QStringLiteral("stage.track.1"), 5000);
+        ASSERT_TRUE(guitar) << "no guitar in the track menu";
+        click(guitar);
+        ASSERT_TRUE(waitForItem(QStringLiteral("pedalsButton"), 10000)) << "the guitar shows no pedals button";
+        settle(500);
+        if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
+        QQuickItem* board = waitForItem(QStringLiteral("Pedalboard"), 10000);
+        ASSERT_TRUE(board) << "the pedals popover shows no pedalboard";
+        ASSERT_TRUE(stage()) << "the pedalboard has no stage model";
+        settle(500);
+        shot("popover");
+    }
+    // Saves the stage rig under `name` from the save-preset sheet, showing the board again if it went.
+    void saveAs(const QString& name) {
+        if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
+        ASSERT_TRUE(waitForItem(QStringLiteral("Pedalboard"), 10000));
+        click(QStringLiteral("save"));
+        QQuickItem* field = waitForItem(QStringLiteral("presetName"), 5000);
+        ASSERT_TRUE(field) << "no save-preset sheet";
+        ASSERT_TRUE(typeInto(field, name));
+        shot("naming");
+        key(QStringLiteral("Return"));
+    }
 };
 
 }  // namespace
 
 TEST_F(PedalboardByHand, AddSwitchTurnUndoAndSaveAPreset) {
-    platform::defaults().set(std::string(frame::englishKey), true);
-    startStudio();
-    click(QStringLiteral("studio.instruments"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
-    settle(1200);
-
-    // The guitar, from the desk's track menu; its pedals button shows the board.
-    click(QStringLiteral("stage.track"));
-    QQuickItem* guitar = waitForItem(QStringLiteral("stage.track.1"), 5000);
-    ASSERT_TRUE(guitar) << "no guitar in the track menu";
-    click(guitar);
-    ASSERT_TRUE(waitForItem(QStringLiteral("pedalsButton"), 10000)) << "the guitar shows no pedals button";
-    settle(500);
-    if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
-    QQuickItem* board = waitForItem(QStringLiteral("Pedalboard"), 10000);
-    ASSERT_TRUE(board) << "the pedals popover shows no pedalboard";
-    ASSERT_TRUE(stage()) << "the pedalboard has no stage model";
-    settle(500);
-    shot("popover");
+    openBoard();
+    ASSERT_FALSE(HasFatalFailure());
     const std::size_t before = rig().pedals.size();
     ASSERT_LT(before, 12u);
 
@@ -93,14 +111,8 @@ TEST_F(PedalboardByHand, AddSwitchTurnUndoAndSaveAPreset) {
     EXPECT_EQ(rig().pedals[0].on, !wasOn) << "one undo takes back more than the turn";
 
     // Save the rig as a preset: it is in the settings file.
-    if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("Pedalboard"), 10000));
-    click(QStringLiteral("save"));
-    QQuickItem* field = waitForItem(QStringLiteral("presetName"), 5000);
-    ASSERT_TRUE(field) << "no save-preset sheet";
-    ASSERT_TRUE(typeInto(field, QStringLiteral("Night/drive")));
-    shot("naming");
-    key(QStringLiteral("Return"));
+    saveAs(QStringLiteral("Night/drive"));
+    ASSERT_FALSE(HasFatalFailure());
     settle(500);
     const auto settings = Session::shared().root / "config" / "Quillmar" / "defaults.json";
     EXPECT_TRUE(waitFor([&] {
@@ -112,5 +124,55 @@ TEST_F(PedalboardByHand, AddSwitchTurnUndoAndSaveAPreset) {
     ASSERT_TRUE(preset);
     EXPECT_EQ(preset->property("contentItem").value<QQuickItem*>()->property("text").toString(),
               QStringLiteral("Preset · Night/drive"));
+    shot("saved");
+}
+
+TEST_F(PedalboardByHand, APresetOfANewerBuildIsKeptThroughASave) {
+    // Three presets and one with a pedal kind this build does not know.
+    const auto member = [](std::string_view name, std::initializer_list<EffectKind> kinds) {
+        GuitarRig rig;
+        rig.pedals.clear();
+        for (EffectKind k : kinds) rig.pedals.push_back(Pedal::make(k));
+        return "\"" + std::string(name) + "\":" + json::writeEscapingSlashes(rig.toJson());
+    };
+    std::string newer = member("Newer", {EffectKind::amp, EffectKind::delay});
+    newer.replace(newer.find("\"amp\""), 5, "\"octaver\"");
+    platform::defaults().set(scenes::presetLibraryKey, "{" + member("Clean", {EffectKind::eq}) + "," + newer + "," +
+                                                          member("Crunch", {EffectKind::overdrive}) + "," +
+                                                          member("Lead", {EffectKind::distortion}) + "}");
+    openBoard();
+    ASSERT_FALSE(HasFatalFailure());
+
+    click(QStringLiteral("preset"));
+    QQuickItem* note = waitForItem(QStringLiteral("unreadNote"), 5000);
+    ASSERT_TRUE(note) << "the preset menu does not say a preset could not be read";
+    EXPECT_EQ(note->property("text").toString(), QStringLiteral("1 preset could not be read"));
+    for (const char* name : {"saved.Clean", "saved.Crunch", "saved.Lead"})
+        EXPECT_TRUE(find(QString::fromLatin1(name))) << name << " is not listed";
+    EXPECT_FALSE(find(QStringLiteral("saved.Newer")));
+    shot("menu");
+    key(QStringLiteral("Escape"));
+    settle(400);
+
+    // A fifth preset: the settings file holds all five, the newer one byte for byte.
+    saveAs(QStringLiteral("Fifth"));
+    ASSERT_FALSE(HasFatalFailure());
+    const auto settings = Session::shared().root / "config" / "Quillmar" / "defaults.json";
+    std::string stored;
+    EXPECT_TRUE(waitFor([&] {
+        std::stringstream text;
+        text << std::ifstream(settings).rdbuf();
+        try {
+            const std::string file = text.str();
+            const json::Value root = json::parse(file);
+            const json::Value* entry = root.find(scenes::presetLibraryKey);
+            stored = entry && entry->find("string") ? std::string(entry->find("string")->string()) : "";
+        } catch (const Failure&) {
+            stored.clear();
+        }
+        return stored.find("Fifth") != std::string::npos;
+    })) << "the preset is not in " << settings;
+    EXPECT_NE(stored.find(newer), std::string::npos) << stored;
+    EXPECT_EQ(json::parse(stored).members().size(), 5u) << stored;
     shot("saved");
 }

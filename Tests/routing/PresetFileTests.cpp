@@ -15,6 +15,7 @@
 #include "core/AtomicFile.h"
 #include "core/Failure.h"
 #include "core/Json.h"
+#include "core/KeptMembers.h"
 #include "routing/LoopPresets3.h"
 
 using namespace quillmar;
@@ -110,7 +111,7 @@ TEST_F(PresetFile, WritingReplacesTheFileAndSweepsLeftovers) {
     EXPECT_EQ(entries, 0);
 }
 
-TEST_F(PresetFile, RefusesBadFilesAndChangesNothing) {
+TEST_F(PresetFile, RefusesBadFilesNamingThemAndChangesNothing) {
     const std::string patch = json::write(wired(0).toJson());
     struct Case {
         const char* what;
@@ -120,27 +121,50 @@ TEST_F(PresetFile, RefusesBadFilesAndChangesNothing) {
         {"malformed", "{\"A\":"},
         {"not an object", "[]"},
         {"a name given twice", "{\"A\":" + patch + ",\"A\":" + patch + "}"},
-        {"not a patch", "{\"A\":{\"graph\":1}}"},
-        {"a wrong type", "{\"A\":{\"graph\":{\"buses\":\"x\",\"cables\":[]},\"sources\":[]}}"},
-        {"an overflowing number", "{\"A\":{\"graph\":{\"buses\":[],\"cables\":[]},\"sources\":[{\"input\":{\"_0\":"
-                                  "99999999999999999999999}}]}}"},
-        {"two case keys",
-         "{\"A\":{\"graph\":{\"buses\":[],\"cables\":[]},\"sources\":[{\"input\":{\"_0\":1},\"system\":{\"_0\":0}}]}}"},
+        {"a number past the reader's range", "{\"A\":1e999}"},
     };
     for (const auto& c : cases) {
         put(path, c.text);
         const auto failure = failureOf([&] { LoopPresets3::read(path); });
-        EXPECT_NE(failure, "<none>") << c.what;
-        EXPECT_NE(failure, "") << c.what;
+        EXPECT_NE(failure.find(path.string()), std::string::npos) << c.what << ": " << failure;
+        EXPECT_NE(failureOf([&] { LoopPresets3::write({{"B", wired(1)}}, path); }).find(path.string()),
+                  std::string::npos)
+            << c.what;
         EXPECT_EQ(contents(path), c.text) << c.what;
     }
-    // A whole patch whose one source names two cases gives the codec's own words.
-    std::string twoKeys = patch;
+}
+
+TEST_F(PresetFile, MembersThatAreNotPatchesAreKeptThroughWrites) {
+    std::string twoKeys = json::write(wired(0).toJson());
     const std::string one = "{\"input\":{\"_0\":0}}";
     ASSERT_NE(twoKeys.find(one), std::string::npos);
     twoKeys.replace(twoKeys.find(one), one.size(), "{\"input\":{\"_0\":0},\"system\":{\"_0\":0}}");
-    put(path, "{\"A\":" + twoKeys + "}");
-    EXPECT_EQ(failureOf([&] { LoopPresets3::read(path); }), "Invalid number of keys found, expected one.");
+    const std::string kept[] = {
+        "\"not a patch\":{\"graph\":1}",
+        "\"two case keys\" : " + twoKeys,
+        "\"wrong type\":{\"graph\":{\"buses\":\"x\",\"cables\":[]},\"sources\":[]}",
+        "\"an overflowing number\":{\"graph\":{\"buses\":[],\"cables\":[]},\"sources\":[{\"input\":{\"_0\":"
+        "99999999999999999999999}}]}",
+    };
+    const LoopPatch3 a = wired(0), b = wired(1);
+    put(path, "{\"A\":" + json::write(a.toJson()) + ",\n" + kept[0] + "," + kept[1] + "," + kept[2] + " , " + kept[3] +
+                  "}");
+    json::KeptMembers unread;
+    const auto presets = LoopPresets3::read(path, unread);
+    EXPECT_EQ(presets, (LoopPresets3::Map{{"A", a}}));
+    EXPECT_EQ(unread.size(), 4u);
+
+    // A save and a removal write every kept member back as it was.
+    LoopPresets3::write({{"A", a}, {"B", b}}, path);
+    LoopPresets3::write({{"B", b}}, path);
+    const std::string text = contents(path);
+    for (const auto& member : kept) EXPECT_NE(text.find(member), std::string::npos) << member << " in " << text;
+    EXPECT_EQ(LoopPresets3::read(path), (LoopPresets3::Map{{"B", b}}));
+
+    // A patch saved under a kept name takes its place.
+    LoopPresets3::write({{"B", b}, {"not a patch", wired(2)}}, path);
+    EXPECT_EQ(contents(path).find("{\"graph\":1}"), std::string::npos);
+    EXPECT_EQ(LoopPresets3::read(path).size(), 2u);
 }
 
 TEST_F(PresetFile, AHandEditedChannelReadsAndIsLeftToTheChecks) {
@@ -155,13 +179,16 @@ TEST_F(PresetFile, AHugeFileIsRefusedWithoutReadingIt) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, 5LL << 30), 0);  // sparse: 5 GiB of size, nothing on disk
     ::close(fd);
-    EXPECT_EQ(failureOf([&] { LoopPresets3::read(path); }), "<invalid>");
+    // Refused by its size alone: the message names the file and no reader's finding.
+    auto failure = failureOf([&] { LoopPresets3::read(path); });
+    EXPECT_NE(failure.find(path.string()), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("JSON"), std::string::npos) << failure;
 
     // Exactly the limit is read (and found not to be JSON); one byte more is refused as too large.
     fs::resize_file(path, LoopPresets3::maxBytes);
-    EXPECT_NE(failureOf([&] { LoopPresets3::read(path); }), "<invalid>");
+    EXPECT_NE(failureOf([&] { LoopPresets3::read(path); }).find("JSON"), std::string::npos);
     fs::resize_file(path, LoopPresets3::maxBytes + 1);
-    EXPECT_EQ(failureOf([&] { LoopPresets3::read(path); }), "<invalid>");
+    EXPECT_EQ(failureOf([&] { LoopPresets3::read(path); }), failure);
 }
 
 TEST_F(PresetFile, AFolderAtTheFilesPathIsRefusedOnReadAndWrite) {

@@ -454,11 +454,11 @@ TEST_F(Session, PresetsSaveLoadAndDelete) {
         std::ofstream(LoopPresets3::file(), std::ios::binary) << "{\"A\":" << patch << ",\"A\":" << patch << "}";
     }
     session->savePreset("B");
-    EXPECT_NE(session->message(), "");
-    EXPECT_NE(session->message(), "Use a new name. Up to 32 presets are allowed.");
+    EXPECT_NE(session->message().find(LoopPresets3::file().string()), std::string::npos) << session->message();
     EXPECT_EQ(session->presetNames(), (std::vector<std::string>{"Podcast"}));
 
     // Deleting the last leaves an empty object.
+    std::filesystem::remove(LoopPresets3::file());
     LoopPresets3::write({{"Podcast", saved}});
     session->removePreset("Podcast");
     EXPECT_TRUE(session->presetNames().empty());

@@ -44,42 +44,108 @@ protected:
     }
 };
 
-TEST(PresetLibrary, DamagedOrInvalidMembersAreFilteredOut) {
+TEST(PresetLibrary, MembersThatDoNotReadAreKeptAndCounted) {
     platform::MemoryDefaults d;
     EXPECT_TRUE(savedPresets(d).empty());  // nothing stored yet
+    EXPECT_EQ(unreadNote(readPresets(d), false), "");
 
-    d.set(presetLibraryKey, std::string("{not json"));
-    EXPECT_TRUE(savedPresets(d).empty());
+    // Three good presets and one whose pedal is of a kind this build does not know, laid out by hand.
+    const GuitarRig a = chain({EffectKind::amp}), b = chain({EffectKind::eq}), c = chain({EffectKind::delay});
+    std::string newer = json::writeEscapingSlashes(chain({EffectKind::amp, EffectKind::reverb}).toJson());
+    const auto at = newer.find("\"amp\"");
+    ASSERT_NE(at, std::string::npos);
+    newer.replace(at, 5, "\"octaver\"");
+    const std::string newerMember = "\"Octave \\/ up\" :  " + newer;
+    const auto member = [](std::string_view name, const GuitarRig& rig) {
+        return "\"" + std::string(name) + "\":" + json::writeEscapingSlashes(rig.toJson());
+    };
+    d.set(presetLibraryKey, "{ " + member("A", a) + ",\n" + newerMember + " ,\n" + member("B", b) + "," +
+                                member("C", c) + " }");
 
-    // One member that is not a rig at all spoils the whole library.
-    GuitarRig good = chain({EffectKind::amp});
-    json::Value root = json::Value::object();
-    root.set("good", good.toJson());
-    root.set("broken", json::Value("rig"));
-    d.set(presetLibraryKey, json::write(root));
-    EXPECT_TRUE(savedPresets(d).empty());
+    const StoredPresets stored = readPresets(d);
+    ASSERT_EQ(stored.presets.size(), 3u);
+    EXPECT_EQ(stored.presets.at("B"), b);
+    EXPECT_FALSE(stored.damaged);
+    EXPECT_EQ(unreadNote(stored, false), "1 个预设无法读取");
+    EXPECT_EQ(unreadNote(stored, true), "1 preset could not be read");
 
-    // Rigs that read but are not valid (13 pedals, a knob at 1.2) are left out; the rest stays.
+    // A fifth preset is saved: the stored map holds all five, the unknown one byte for byte.
+    storePreset(d, "D", chain({EffectKind::fuzz}));
+    const std::string text = libraryText(d);
+    EXPECT_NE(text.find(newerMember), std::string::npos) << text;
+    const json::Value written = json::parse(text);
+    EXPECT_EQ(written.members().size(), 5u);
+    EXPECT_EQ(savedPresets(d).size(), 4u);
+
+    // Deleting and replacing other presets keeps it too; saving under its name replaces it.
+    storePreset(d, "A", std::nullopt);
+    storePreset(d, "B", chain({EffectKind::wah}));
+    EXPECT_NE(libraryText(d).find(newerMember), std::string::npos);
+    EXPECT_EQ(unreadNote(readPresets(d), true), "1 preset could not be read");
+    storePreset(d, "Octave / up", chain({EffectKind::chorus}));
+    EXPECT_EQ(libraryText(d).find("octaver"), std::string::npos);
+    EXPECT_EQ(savedPresets(d).size(), 4u);
+    EXPECT_EQ(unreadNote(readPresets(d), true), "");
+}
+
+TEST(PresetLibrary, WrongTypesAndInvalidRigsAreKeptToo) {
+    platform::MemoryDefaults d;
+    const GuitarRig good = chain({EffectKind::amp});
     GuitarRig thirteen;
     thirteen.pedals.clear();
     for (int i = 0; i < 13; ++i) thirteen.pedals.push_back(Pedal::make(EffectKind::delay));
     GuitarRig hot = chain({EffectKind::fuzz});
     hot.pedals[0].values[1] = 1.2;
-    root = json::Value::object();
+    json::Value root = json::Value::object();
     root.set("good", good.toJson());
+    root.set("broken", json::Value("rig"));
+    root.set("list", json::Value::array());
     root.set("thirteen", thirteen.toJson());
     root.set("hot", hot.toJson());
-    d.set(presetLibraryKey, json::write(root));
-    const auto saved = savedPresets(d);
-    ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved.at("good"), good);
+    const std::string before = json::write(root);
+    d.set(presetLibraryKey, before);
+    const StoredPresets stored = readPresets(d);
+    ASSERT_EQ(stored.presets.size(), 1u);
+    EXPECT_EQ(stored.presets.at("good"), good);
+    EXPECT_EQ(unreadNote(stored, false), "4 个预设无法读取");
+    EXPECT_EQ(unreadNote(stored, true), "4 presets could not be read");
 
-    // The next write keeps only what is listed.
     storePreset(d, "more", chain({EffectKind::eq}));
-    const json::Value written = json::parse(libraryText(d));
-    EXPECT_EQ(written.members().size(), 2u);
-    EXPECT_NE(written.find("good"), nullptr);
-    EXPECT_EQ(written.find("thirteen"), nullptr);
+    const std::string after = libraryText(d);
+    const json::Value written = json::parse(after);
+    EXPECT_EQ(written.members().size(), 6u);
+    for (const auto& [name, value] : root.members()) {
+        if (name == "good") continue;
+        ASSERT_NE(written.find(name), nullptr) << name;
+        EXPECT_EQ(json::write(*written.find(name)), json::write(value)) << name;
+    }
+
+    // A name stored twice: the first that reads lists, the other is kept.
+    d.set(presetLibraryKey, "{\"x\":" + json::write(good.toJson()) + ",\"x\":" + json::write(hot.toJson()) + "}");
+    EXPECT_EQ(savedPresets(d).at("x"), good);
+    EXPECT_EQ(readPresets(d).unread.size(), 1u);
+}
+
+TEST(PresetLibrary, ALibraryThatIsNotOneObjectIsNeverWrittenOver) {
+    for (const platform::DefaultsValue& value :
+         {platform::DefaultsValue(std::string("{not json")), platform::DefaultsValue(std::string("[1,2]")),
+          platform::DefaultsValue(std::string("{\"a\":")), platform::DefaultsValue(true),
+          platform::DefaultsValue(std::int64_t(3))}) {
+        platform::MemoryDefaults d;
+        d.set(presetLibraryKey, value);
+        const StoredPresets stored = readPresets(d);
+        EXPECT_TRUE(stored.presets.empty());
+        EXPECT_TRUE(stored.damaged);
+        EXPECT_EQ(unreadNote(stored, true), "Presets could not be read");
+        EXPECT_EQ(unreadNote(stored, false), "预设无法读取");
+        storePreset(d, "new", chain({EffectKind::amp}));
+        storePreset(d, "new", std::nullopt);
+        EXPECT_EQ(d.object(presetLibraryKey), value);
+    }
+    // The library as a data value reads as its text.
+    platform::MemoryDefaults d;
+    d.set(presetLibraryKey, Bytes(std::string("{\"a\":" + json::write(chain({EffectKind::eq}).toJson()) + "}")));
+    EXPECT_EQ(savedPresets(d).size(), 1u);
 }
 
 TEST(PresetLibrary, StoresSlashesEscapedAndReadsAnyMemberOrder) {

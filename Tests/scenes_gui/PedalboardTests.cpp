@@ -176,6 +176,28 @@ TEST_F(PedalboardView, DraggingACardOntoAnotherReorders) {
     EXPECT_EQ(steps(), 1u);
 }
 
+TEST_F(PedalboardView, ALibraryThatCannotBeReadIsNotSavedOver) {
+    platform::defaults().set(presetLibraryKey, std::string("{\"Lead\":"));
+    show(2);
+    language(true);
+    click(item(QStringLiteral("save")));
+    QQuickItem* field = Scene::search(scene->view().contentItem(), QStringLiteral("presetName"));
+    ASSERT_TRUE(field);
+    QQuickItem* confirm = Scene::search(scene->view().contentItem(), QStringLiteral("confirmSave"));
+    QQuickItem* note = Scene::search(scene->view().contentItem(), QStringLiteral("namingNote"));
+    ASSERT_TRUE(confirm && note);
+    type(QStringLiteral("Crunch"));
+    scene->settle();
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->property("text").toString(), QStringLiteral("Presets could not be read"));
+    EXPECT_FALSE(confirm->isEnabled());
+    QTest::keyClick(&scene->view(), Qt::Key_Return);
+    scene->settle();
+    EXPECT_EQ(platform::defaults().string(presetLibraryKey), "{\"Lead\":");
+    QTest::keyClick(&scene->view(), Qt::Key_Escape);
+    scene->settle();
+}
+
 TEST_F(PedalboardView, SavesAPresetThroughItsSheet) {
     show(2);
     language(true);
@@ -190,6 +212,7 @@ TEST_F(PedalboardView, SavesAPresetThroughItsSheet) {
     QQuickItem* confirm = Scene::search(scene->view().contentItem(), QStringLiteral("confirmSave"));
     ASSERT_TRUE(confirm);
     EXPECT_FALSE(confirm->isEnabled());
+    EXPECT_FALSE(Scene::search(scene->view().contentItem(), QStringLiteral("namingNote"))->isVisible());
     type(QStringLiteral("   "));
     scene->settle();
     EXPECT_FALSE(confirm->isEnabled());

@@ -233,6 +233,8 @@ SkinnedWindow3 {
         }
     }
 
+    SettingsNotice3 {}
+
     function answer(button) {
         if (quitAlert.answered) return
         quitAlert.answered = true

@@ -169,6 +169,8 @@ SkinnedWindow3 {
         onActivated: window.app.termination.quitIfAllowed()
     }
 
+    SettingsNotice3 {}
+
     // The window root comes with the window shell (it owns the desk, which sits above the frame).
     Loader {
         id: root

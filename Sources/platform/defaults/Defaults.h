@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -66,6 +67,10 @@ public:
 
     // Removes the stored value; the registered one (if any) shows again.
     void remove(std::string_view key) { change(key, std::nullopt); }
+
+    // Where the settings that could not be read at start are kept, the first time this is asked, so that
+    // the window that opens next says so once; nothing after that, or when everything read.
+    virtual std::optional<std::filesystem::path> takeUnreadFile() { return std::nullopt; }
 
 protected:
     // Stores (or, with nothing, removes) one key.

@@ -196,6 +196,13 @@ Item {
                                 onTriggered: vm.applySaved(modelData)
                             }
                         }
+                        MenuItem {
+                            objectName: "unreadNote"
+                            text: vm.unreadNote
+                            enabled: false
+                            visible: vm.unreadNote !== ""
+                            height: visible ? implicitHeight : 0
+                        }
                         Menu {
                             id: deleteMenu
                             objectName: "deleteMenu"
@@ -407,7 +414,7 @@ Item {
         background: Rectangle { color: Skin.panel; radius: Skin.radius; border.color: Skin.outline }
         readonly property string trimmed: vm.trimmedName(nameField.text)
         function save() {
-            if (trimmed === "") return
+            if (trimmed === "" || !vm.writable) return
             vm.savePreset(nameField.text)
             naming.close()
         }
@@ -432,6 +439,13 @@ Item {
                 Keys.onEnterPressed: naming.save()
                 Keys.onEscapePressed: naming.close()
             }
+            Text {
+                objectName: "namingNote"
+                visible: !vm.writable
+                text: vm.unreadNote
+                color: root.secondary
+                font.pixelSize: 11
+            }
             Item {
                 width: parent.width
                 height: saveButton.height
@@ -446,7 +460,7 @@ Item {
                     objectName: "confirmSave"
                     anchors.right: parent.right
                     text: vm.exists(nameField.text) ? root.t("覆盖同名预设", "Replace existing") : root.t("保存", "Save")
-                    enabled: naming.trimmed !== ""
+                    enabled: naming.trimmed !== "" && vm.writable
                     on: true
                     h: 28
                     onClicked: naming.save()

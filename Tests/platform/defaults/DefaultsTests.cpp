@@ -202,11 +202,42 @@ TEST_F(FileDefaultsTest, CorruptFilesAreMovedAsideIntact) {
             EXPECT_EQ(slurp(*aside), c.bytes) << c.what;
             EXPECT_FALSE(fs::exists(file)) << c.what;
             EXPECT_EQ(d.integer("a"), 7) << c.what;
+            // Told once, to the window that opens first.
+            EXPECT_EQ(d.takeUnreadFile(), aside) << c.what;
+            EXPECT_FALSE(d.takeUnreadFile()) << c.what;
+            EXPECT_EQ(d.movedAside(), aside) << c.what;
             d.set("b", 1);
         }
-        EXPECT_EQ(FileDefaults(file).integer("b"), 1) << c.what;
+        // The next start reads the new file and has nothing to tell.
+        FileDefaults next(file);
+        EXPECT_EQ(next.integer("b"), 1) << c.what;
+        EXPECT_FALSE(next.takeUnreadFile()) << c.what;
         EXPECT_EQ(names().size(), 2u) << c.what;
     }
+}
+
+TEST_F(FileDefaultsTest, ReadableOrMissingFilesHaveNothingToTell) {
+    EXPECT_FALSE(FileDefaults(file).takeUnreadFile());
+    {
+        FileDefaults d(file);
+        d.set("a", 1);
+    }
+    EXPECT_FALSE(FileDefaults(file).takeUnreadFile());
+    MemoryDefaults memory;
+    EXPECT_FALSE(memory.takeUnreadFile());
+}
+
+TEST_F(FileDefaultsTest, AFolderInPlaceOfTheFileIsMovedAsideUntouchedUntilASettingChanges) {
+    fs::create_directories(file / "inside");
+    put(file / "inside" / "note", "mine");
+    FileDefaults d(file);
+    const auto aside = d.takeUnreadFile();
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(slurp(*aside / "inside" / "note"), "mine");
+    EXPECT_FALSE(fs::exists(file));
+    d.set("a", 1);
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(slurp(*aside / "inside" / "note"), "mine");
 }
 
 TEST_F(FileDefaultsTest, OversizedFileIsMovedAsideUnread) {
@@ -253,6 +284,8 @@ TEST_F(FileDefaultsTest, UnreadableFileIsNotOverwritten) {
     put(tmp.path() / "Quillmar", "not a folder");
     FileDefaults d(file);
     EXPECT_FALSE(d.movedAside());
+    EXPECT_EQ(d.takeUnreadFile(), file);
+    EXPECT_FALSE(d.takeUnreadFile());
     d.registerDefaults({{"x", std::int64_t(4)}});
     EXPECT_EQ(d.integer("x"), 4);
     EXPECT_THROW(d.set("x", 5), Failure);

@@ -158,6 +158,13 @@ std::optional<std::filesystem::path> FileDefaults::movedAside() const {
     return movedAside_;
 }
 
+std::optional<std::filesystem::path> FileDefaults::takeUnreadFile() {
+    std::lock_guard lock(lock_);
+    if (told_ || (!movedAside_ && !keepOff_)) return std::nullopt;
+    told_ = true;
+    return movedAside_ ? *movedAside_ : file_;
+}
+
 void FileDefaults::change(std::string_view key, std::optional<DefaultsValue> value) {
     std::lock_guard lock(lock_);
     Map next = stored_;

@@ -33,6 +33,8 @@ public:
     const std::filesystem::path& file() const noexcept { return file_; }
     // Where an unreadable file found at start was moved.
     std::optional<std::filesystem::path> movedAside() const;
+    // The copy moved aside, or the file itself when it could not be moved (it is then never written).
+    std::optional<std::filesystem::path> takeUnreadFile() override;
 
 protected:
     void change(std::string_view key, std::optional<DefaultsValue> value) override;
@@ -48,6 +50,7 @@ private:
     std::optional<std::filesystem::path> movedAside_;
     // Set when a file that could not be read could not be moved aside either: it is never overwritten.
     bool keepOff_ = false;
+    bool told_ = false;
 };
 
 }  // namespace quillmar::platform
