@@ -4,6 +4,8 @@
 // server's metadata.
 #include "Companion.h"
 
+#include <cmath>
+
 #include "appaudio/PlaybackProfiles3.h"
 #include "frame/StudioLanguage.h"
 #include "pipewire/AppAudioTests.h"
@@ -66,4 +68,43 @@ TEST_F(AppMixerByHand, ChooseTheOutputRouteThePlayerAndRestoreIt) {
     ASSERT_TRUE(waitFor([&] { return status() == words("就绪", "Ready"); }, 15000)) << status().toStdString();
     EXPECT_TRUE(waitFor([&] { return !routeKeys(); }));
     shot("appmixer-restored");
+}
+
+// The player's effect rack: choosing an effect from "Add effect" closes the menu with the effect in the
+// rack, and the rack's list is as tall as its rows, so the mixer below starts right after it.
+TEST_F(AppMixerByHand, AnAddedEffectClosesItsMenuAndTheRackHoldsJustItsRows) {
+    pipewiretest::TestApplications apps;
+    pipewiretest::TestPlayer player(440, 0.5);
+    open();
+    press(waitShown(QStringLiteral("audio.workspaceTitle")));
+    press(waitShown(QStringLiteral("audio.pane.playback")));
+    const QString id = QString::fromLatin1(pipewiretest::testPlayerId);
+    ASSERT_TRUE(waitShown(QStringLiteral("player.") + id, 20000)) << "the test player has no row";
+
+    press(shown(QStringLiteral("effects.") + id));
+    ASSERT_TRUE(waitShown(QStringLiteral("rackPanel.") + id));
+    press(waitShown(QStringLiteral("addEffect.") + id));
+    QQuickItem* eq = waitShown(QStringLiteral("add.eq"));
+    ASSERT_TRUE(eq) << "the add menu does not open";
+    press(eq);
+    ASSERT_TRUE(waitShown(QStringLiteral("effectRow.eq")));
+    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("add.compressor")); }, 3000))
+        << "the add menu stays open after its choice";
+    shot("effect-added");
+
+    // The list holds its one row and nothing more.
+    QQuickItem* list = shown(QStringLiteral("effectList.") + id);
+    QQuickItem* row = shown(QStringLiteral("effectRow.eq"));
+    ASSERT_TRUE(list && row);
+    EXPECT_TRUE(waitFor([&] { return std::abs(list->height() - row->height()) < 1; }, 3000))
+        << "the list is " << list->height() << " tall for a row of " << row->height();
+
+    // The second effect comes from the same menu, which again closes.
+    press(shown(QStringLiteral("addEffect.") + id));
+    QQuickItem* compressor = waitShown(QStringLiteral("add.compressor"));
+    ASSERT_TRUE(compressor);
+    press(compressor);
+    ASSERT_TRUE(waitShown(QStringLiteral("effectRow.compressor")));
+    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("add.compressor")) && !shown(QStringLiteral("add.eq")); }, 3000))
+        << "the add menu stays open after its last choice";
 }
