@@ -301,7 +301,11 @@ void LoopSession3::listApps() {
         apps_ = std::move(list);
         emit appsChanged();
     }
-    if (apps_.empty()) setMessage(tr2("请先打开音源应用。", "Open the source app first."));
+    static constexpr std::string_view openFirst[] = {"请先打开音源应用。", "Open the source app first."};
+    if (apps_.empty())
+        setMessage(std::string(openFirst[Lang::english() ? 1 : 0]));
+    else if (message_ == openFirst[0] || message_ == openFirst[1])
+        setMessage({});
 }
 
 std::vector<devices::AudioPort3> LoopSession3::monitorOutputs() const {

@@ -186,6 +186,7 @@ TEST_F(Session, ListsOtherAppsOnly) {
     ASSERT_EQ(session->apps().size(), 1u);
     EXPECT_EQ(session->apps()[0], (appaudio::AppEntry3{"org.example.Player", "Player"}));
     EXPECT_EQ(session->label(LoopSource3::application("org.example.Player", 1)), "Player · R");
+    EXPECT_EQ(session->message(), "") << "the request to open an app outlives the app";
 
     // Not while running.
     graph.clients.clear();
