@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QMetaObject>
+#include <QMetaProperty>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -74,6 +75,24 @@ inline void walkMenus(QObject* root, std::vector<ShownText>& out) {
             if (entry) addText(out, entry, "text");
         }
     }
+}
+
+// A field of a control's icon ("name", "source"); invalid where the object has no icon.
+inline QVariant iconField(QObject* control, const char* field) {
+    const QVariant icon = control->property("icon");
+    const QMetaObject* meta = icon.isValid() ? icon.metaType().metaObject() : nullptr;
+    const int index = meta ? meta->indexOfProperty(field) : -1;
+    return index < 0 ? QVariant() : meta->property(index).readOnGadget(icon.constData());
+}
+
+// The controls under `root` (menu entries included, open or not) whose icon is looked up in the desktop's
+// theme rather than drawn from the program's own symbols: a theme without that name shows nothing.
+inline std::vector<QObject*> themedIcons(QObject* root) {
+    std::vector<QObject*> out;
+    for (QObject* control : root->findChildren<QObject*>())
+        if (control->inherits("QQuickAbstractButton") && !iconField(control, "name").toString().isEmpty())
+            out.push_back(control);
+    return out;
 }
 
 inline std::set<QString> texts(const std::vector<ShownText>& all) {

@@ -360,7 +360,7 @@ Item {
                 MenuItem {
                     objectName: "audio.pane.canvas"
                     text: root.t("音频路由", "Audio routing")
-                    icon.name: "point.3.connected.trianglepath.dotted"
+                    icon.source: Symbols.source("point.3.connected.trianglepath.dotted", palette.text)
                     checkable: true
                     checked: !root.playbackPane
                     onTriggered: root.session.pane = 0
@@ -368,7 +368,7 @@ Item {
                 MenuItem {
                     objectName: "audio.pane.playback"
                     text: root.t("应用混音", "App mixer")
-                    icon.name: "slider.horizontal.3"
+                    icon.source: Symbols.source("slider.horizontal.3", palette.text)
                     checkable: true
                     checked: root.playbackPane
                     onTriggered: root.session.pane = 1
@@ -426,7 +426,7 @@ Item {
         AudioAction3 {
             objectName: "audio.addSource"
             text: root.t("添加音源", "Add source")
-            icon.name: "plus"
+            icon.source: Symbols.source("plus", palette.text)
             color: root.Skin.track(2)
             enabled: root.ready
             onClicked: root.addSource()
