@@ -127,6 +127,7 @@ TEST_F(IdeaDeskView, ShowsThePhraseInvitesAnAgentAndCloses) {
     EXPECT_EQ(text("ideas.prompt"), QString());
     EXPECT_TRUE(item("ideas.prepare")->isEnabled());
 
+    click(QStringLiteral("ideas.agent"));
     click(QStringLiteral("ideas.invite"));
     EXPECT_TRUE(item("ideas.waiting")->isVisible());
     EXPECT_TRUE(automation::LiveControl::shared().listening());
@@ -148,6 +149,61 @@ TEST_F(IdeaDeskView, FullControlDisablesTheInvitation) {
     EXPECT_FALSE(item("ideas.invite")->isEnabled());
     EXPECT_EQ(text("ideas.disclosure"), QStringLiteral("Turn off full control in Project first."));
     studio->setAgentEnabled(false);
+}
+
+// The setup as it is drawn: the lock note under the bars, the direction in a picker titled for it, the
+// request's example placeholder, the agent's section closed until asked for, each bar number once, and
+// the sheet's buttons in the studio's own press style rather than the stock one.
+TEST_F(IdeaDeskView, TheSetupDrawsItsNotePickerRequestAndAClosedAgentSection) {
+    const struct {
+        bool english;
+        const char* lock;
+        const char* picker;
+        const char* placeholder;
+        const char* direction;
+    } cases[] = {
+        {false, "仅勾选轨内的完整音符可改。其余音轨、跨界延音、混音和速度已锁定。", "主要方向", "可选指令，例如让古筝留白", "留白"},
+        {true, "Only whole notes on checked tracks can change. Other tracks, crossing notes, mix and tempo stay locked.",
+         "First idea", "Optional request, e.g. give the zheng more space", "More space"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english ? "English" : "Chinese");
+        English language(c.english);
+        open("classic", 1500);
+        EXPECT_EQ(text("ideas.lockNote"), QString::fromUtf8(c.lock));
+        EXPECT_EQ(text("ideas.methodTitle"), QString::fromUtf8(c.picker));
+        QQuickItem* picker = item("ideas.method");
+        ASSERT_TRUE(picker);
+        EXPECT_TRUE(picker->inherits("QQuickComboBox"));
+        EXPECT_EQ(picker->property("count").toInt(), 4);
+        EXPECT_EQ(picker->property("displayText").toString(), QString::fromUtf8(c.direction));
+        EXPECT_EQ(item("ideas.prompt")->property("placeholderText").toString(), QString::fromUtf8(c.placeholder));
+        EXPECT_EQ(item("ideas.first")->property("displayText").toString(), QStringLiteral("1"));
+        EXPECT_FALSE(text("ideas.firstLabel").contains(QLatin1Char('1'))) << text("ideas.firstLabel").toStdString();
+        EXPECT_FALSE(text("ideas.countLabel").contains(QLatin1Char('4'))) << text("ideas.countLabel").toStdString();
+
+        // The agent's section opens and closes by its heading.
+        EXPECT_FALSE(item("ideas.invite")->isVisible());
+        EXPECT_FALSE(item("ideas.disclosure")->isVisible());
+        click(QStringLiteral("ideas.agent"));
+        EXPECT_TRUE(item("ideas.invite")->isVisible());
+        EXPECT_TRUE(item("ideas.disclosure")->isVisible());
+        click(QStringLiteral("ideas.agent"));
+        EXPECT_FALSE(item("ideas.invite")->isVisible());
+
+        for (const char* name : {"ideas.close", "ideas.prepare", "ideas.track.0", "ideas.invite", "ideas.agent"}) {
+            QQuickItem* control = item(QString::fromLatin1(name));
+            ASSERT_TRUE(control) << name;
+            EXPECT_FALSE(control->inherits("QQuickButton")) << name << " is a stock button";
+            EXPECT_TRUE(control->property("pose").isValid() || control->metaObject()->indexOfMethod("pose()") >= 0)
+                << name << " does not take the studio's press style";
+        }
+
+        // A direction chosen from the picker is the one the sheet uses.
+        QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 3));
+        QTest::qWait(30);
+        EXPECT_EQ(item("IdeaDesk3")->property("model").value<QObject*>()->property("method").toInt(), 3);
+    }
 }
 
 TEST_F(IdeaDeskView, LooksInBothLanguagesAndSkins) {
@@ -254,13 +310,14 @@ TEST_F(IdeaReview, TakesTheirFiguresComparisonAndConflict) {
     EXPECT_EQ(item("ideas.changes")->property("count").toInt(), 1);
 
     // The marker runs over the phrase's bars and stops at its last one.
-    EXPECT_EQ(text("ideas.compareLabel"), QStringLiteral("Compare at bar  5"));
+    EXPECT_EQ(text("ideas.compareLabel"), QStringLiteral("Compare at bar"));
     QQuickItem* stepper = item("ideas.compare");
     ASSERT_TRUE(stepper);
+    EXPECT_EQ(stepper->property("displayText").toString(), QStringLiteral("5"));
     stepper->forceActiveFocus();
     for (int i = 0; i < 5; ++i) QTest::keyClick(view.get(), Qt::Key_Up);
     QTest::qWait(50);
-    EXPECT_EQ(text("ideas.compareLabel"), QStringLiteral("Compare at bar  8"));
+    EXPECT_EQ(stepper->property("displayText").toString(), QStringLiteral("8"));
     EXPECT_EQ(model()->session().compareBar(), 7);
     click(QStringLiteral("ideas.take.2"));
     EXPECT_EQ(model()->session().compareBar(), 7) << "the marker stays when the take changes";
