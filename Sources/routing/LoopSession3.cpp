@@ -117,6 +117,7 @@ void LoopSession3::setPane(Pane pane) {
 void LoopSession3::setPhase(Phase phase) {
     if (phase_ == phase) return;
     phase_ = phase;
+    if (told_) setMessage({});
     emit phaseChanged();
     publishDerived();
 }
@@ -144,7 +145,19 @@ void LoopSession3::publishDerived() {
     }
 }
 
+void LoopSession3::tell(std::string zh, std::string en) {
+    std::string now = Lang::english() ? en : zh;
+    setMessage(now);
+    told_.emplace(std::move(zh), std::move(en));
+}
+
+QString LoopSession3::messageText() const {
+    if (told_) return QString::fromStdString(Lang::english() ? told_->second : told_->first);
+    return QString::fromStdString(message_);
+}
+
 void LoopSession3::setMessage(std::string text) {
+    told_.reset();
     if (message_ == text) return;
     message_ = std::move(text);
     emit messageChanged();

@@ -44,7 +44,8 @@ Item {
     // A sheet presenting the embedded workspace binds its close policy to this.
     readonly property bool holdsTakes: facts.hasTakes
     readonly property bool dismissible: windowToolbar || (!busy && !holdsTakes)
-    readonly property string message: session ? session.message : ""
+    // Read again when the language switches: a note the session keeps in both languages follows it.
+    readonly property string message: session ? (root.english, session.message) : ""
 
     objectName: "audio.workspace"
     implicitWidth: 880
