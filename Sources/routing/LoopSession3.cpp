@@ -305,8 +305,7 @@ void LoopSession3::refresh() {
     });
 }
 
-void LoopSession3::listApps() {
-    if (!readyToEdit()) return;
+void LoopSession3::readApps() {
     auto list = appaudio::AppAudioCapture3::apps();
     const std::string_view own = appIds::studio;
     std::erase_if(list, [&](const appaudio::AppEntry3& app) { return app.id.starts_with(own); });
@@ -314,6 +313,11 @@ void LoopSession3::listApps() {
         apps_ = std::move(list);
         emit appsChanged();
     }
+}
+
+void LoopSession3::listApps() {
+    if (!readyToEdit()) return;
+    readApps();
     static constexpr std::string_view openFirst[] = {"请先打开音源应用。", "Open the source app first."};
     if (apps_.empty())
         setMessage(std::string(openFirst[Lang::english() ? 1 : 0]));
@@ -955,6 +959,8 @@ void LoopSession3::loadPreset(const std::string& name) {
         showFailure(std::current_exception());
         return;
     }
+    // The preset's applications are named as they run now, not by the ids it stored.
+    if (!edits_.patch.apps().empty()) readApps();
     emit editsChanged();
     setSelected(std::nullopt);
     setMessage(tr2("请核对声音来源和监听设备，再手动启动。", "Check sources and monitoring before starting."));

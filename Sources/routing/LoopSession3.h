@@ -298,6 +298,8 @@ private:
     QString patchText() const;
     QVariantList levelList() const;
     QString messageText() const;
+    // The running applications other than the program's own, read again.
+    void readApps();
     QString selectedText() const;
     QStringList presetNameList() const;
     QVariantList takeList() const;

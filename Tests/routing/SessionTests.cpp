@@ -196,6 +196,21 @@ TEST_F(Session, ListsOtherAppsOnly) {
     EXPECT_EQ(session->apps().size(), 1u);
 }
 
+// A preset's application sources are named as the application runs now as soon as it loads, not by the
+// ids the preset stored until someone lists the applications.
+TEST_F(Session, APresetsAppsAreNamedAtOnce) {
+    LoopPatch3 patch = LoopPatch3::standard();
+    patch.connect(LoopSource3::application("org.example.Player", 0), patch.graph.buses.at(0).id);
+    patch.connect(LoopSource3::application("org.example.Player", 1), patch.graph.buses.at(0).id);
+    LoopPresets3::write({{"Player", patch}});
+    app(4242, "org.example.Player", "Player");
+    opened();
+    ASSERT_TRUE(session->apps().empty());
+    session->loadPreset("Player");
+    EXPECT_EQ(session->label(LoopSource3::application("org.example.Player", 0)), "Player · L");
+    EXPECT_EQ(session->message(), "Check sources and monitoring before starting.");
+}
+
 // A note left for the person (the quit guard's refusal) reads in the language of the moment and goes
 // with the run it asked to stop; a later message replaces it as any message does.
 TEST_F(Session, AToldNoteFollowsTheLanguageAndGoesWhenThePhaseChanges) {
