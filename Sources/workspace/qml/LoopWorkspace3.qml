@@ -566,16 +566,19 @@ Item {
         }
     }
 
-    // The virtual bus popover.
+    // The virtual bus popover: the panel is its own frame, and the popover is as large as the panel.
     Popup {
         objectName: "audio.publishPopover"
         parent: Overlay.overlay
         visible: root.publish
         anchors.centerIn: parent
-        width: Math.min(root.width - 40, 520)
-        height: Math.min(root.height - 40, 360)
+        padding: 0
+        background: null
+        width: Math.min(root.width - 40, publishPanel.implicitWidth)
+        height: Math.min(root.height - 40, publishPanel.implicitHeight)
         onClosed: root.publish = false
         RegisteredView3 {
+            id: publishPanel
             anchors.fill: parent
             name: "VirtualSendPanel3"
             title: root.t("虚拟总线", "Virtual bus")
