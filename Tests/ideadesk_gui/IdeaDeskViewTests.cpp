@@ -15,6 +15,7 @@
 #include "automation/LiveControl.h"
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
+#include "engine/Bounce3.h"
 #include "ideadesk/IdeaDesk3.h"
 #include "ideadesk/IdeaDeskViews.h"
 #include "ideas/IdeaSession3.h"
@@ -242,7 +243,11 @@ public:
             seams.render = [](const document::Opus&, const std::vector<ideas::Candidate3>& c, bool, std::stop_token) {
                 std::vector<ideas::Audition3::Clip> clips(c.size() + 1);
                 for (std::size_t i = 0; i < clips.size(); ++i) {
-                    clips[i].wav = Bytes(std::string("RIFF-take-") + std::to_string(i));
+                    // A tenth of a second at the render rate, each take at its own level.
+                    engine::Bounce3 take;
+                    take.left.assign(4410, 0.1f * float(i + 1));
+                    take.right = take.left;
+                    clips[i].wav = take.wav(engine::Bounce3::renderRate, 24);
                     clips[i].seconds = 14;
                     clips[i].lufs = -16.43;
                     clips[i].peak = -1.07;
@@ -371,8 +376,20 @@ TEST_F(IdeaReview, AnExportedTakeConfirmedAsHeardIsKeptAndClosesTheSheet) {
     QTest::qWait(150);
     const auto saved = saves.path() / "Velun-1.wav";
     ASSERT_TRUE(std::filesystem::exists(saved));
+    // Written at the session's rate, as every export of the session is, and 24-bit.
     std::ifstream in(saved, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "RIFF-take-1");
+    const std::string file(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GE(file.size(), 44u);
+    const auto word = [&](std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | std::uint8_t(file[at + std::size_t(k)]);
+        return v;
+    };
+    EXPECT_EQ(file.substr(0, 4), "RIFF");
+    EXPECT_EQ(word(24, 4), std::uint32_t(desk->rate()));
+    EXPECT_EQ(desk->rate(), 48000);
+    EXPECT_EQ(word(22, 2), 2u);
+    EXPECT_EQ(word(34, 2), 24u);
     ASSERT_TRUE(shown("ideas.confirmHeard"));
     EXPECT_FALSE(item("ideas.keep")->isEnabled()) << "saved is not yet heard";
     testing::save(view->grabWindow(), QStringLiteral("ideas-review-exported-en-classic"));
