@@ -64,8 +64,28 @@ TEST_F(AppMixerByHand, ChooseTheOutputRouteThePlayerAndRestoreIt) {
     ASSERT_TRUE(waitFor([&] { return status() == words("已接管", "Active"); }, 15000)) << status().toStdString();
     EXPECT_TRUE(routeKeys());
     shot("appmixer-routed");
-    press(shown(QStringLiteral("audio.playback.route.") + id));
+
+    // Under the pointer the route button's tooltip says what a press does now, and turns with the route
+    // while the pointer stays.
+    QQuickItem* route = shown(QStringLiteral("audio.playback.route.") + id);
+    ASSERT_TRUE(route);
+    QObject* tip = nullptr;
+    for (QObject* attached : route->parentItem()->children())
+        if (QByteArray(attached->metaObject()->className()).contains("ToolTipAttached"))
+            tip = attached->property("toolTip").value<QObject*>();
+    ASSERT_TRUE(tip);
+    const QPoint over = centre(route);
+    xdotool({QStringLiteral("mousemove"), QString::number(over.x() + 2), QString::number(over.y())});
+    ASSERT_TRUE(waitFor([&] { return tip->property("visible").toBool(); }, 5000)) << "no tooltip over the route button";
+    const QString routed = tip->property("text").toString();
+    EXPECT_FALSE(routed.isEmpty());
+    const auto rowTip = [&] { return shown(QStringLiteral("player.") + id)->property("row").toMap().value("routeTooltip").toString(); };
+    EXPECT_EQ(routed, rowTip()) << "the tooltip opened with the text from before the route";
+    press(route);
     ASSERT_TRUE(waitFor([&] { return status() == words("就绪", "Ready"); }, 15000)) << status().toStdString();
+    EXPECT_TRUE(waitFor([&] { return tip->property("visible").toBool() && tip->property("text").toString() != routed; }, 5000))
+        << "the tooltip still reads \"" << tip->property("text").toString().toStdString() << "\" after the route ended";
+    shot("appmixer-restored-tooltip");
     EXPECT_TRUE(waitFor([&] { return !routeKeys(); }));
     shot("appmixer-restored");
 }
