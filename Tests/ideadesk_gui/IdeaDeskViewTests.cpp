@@ -20,6 +20,7 @@
 #include "ideadesk/IdeaDeskViews.h"
 #include "ideas/IdeaSession3.h"
 #include "ideas/NoteProposal3.h"
+#include "ideas/PluginLibrary3.h"
 #include "ideas/IdeasFixture.h"
 #include "stage/StageFixture.h"
 #include "support/Screens.h"
@@ -205,6 +206,30 @@ TEST_F(IdeaDeskView, TheSetupDrawsItsNotePickerRequestAndAClosedAgentSection) {
         QTest::qWait(30);
         EXPECT_EQ(item("IdeaDesk3")->property("model").value<QObject*>()->property("method").toInt(), 3);
     }
+}
+
+// A plug-in of sixteen steps lists them all inside the plug-in panel, and the panel inside the setup: the
+// panel is as tall as what it holds.
+TEST_F(IdeaDeskView, ASixteenStepPluginsStepsStayInsideItsPanel) {
+    English english(true);
+    std::string steps;
+    for (int i = 0; i < 16; ++i)
+        steps += std::string(i ? "," : "") + R"({"op":"velocity","value":)" + std::to_string(i + 1) +
+                 R"(,"every":16,"offset":)" + std::to_string(i) + "}";
+    ideas::PluginLibrary3::local().install(
+        Bytes(R"({"api":1,"id":"demo.sixteen","name":"Sixteen","version":1,"steps":[)" + steps + "]}"));
+    open("classic");
+    QQuickItem* host = item(QStringLiteral("ideas.plugins"));
+    QQuickItem* list = item(QStringLiteral("plugins.steps.demo.sixteen"));
+    ASSERT_TRUE(host && list);
+    const QRectF card = host->mapRectToScene(QRectF(0, 0, host->width(), host->height()));
+    const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    EXPECT_GT(list->property("lineCount").toInt(), 1);
+    EXPECT_LE(shown.bottom(), card.bottom() + 0.5) << "the steps run " << shown.bottom() - card.bottom() << " below the panel";
+    QQuickItem* remove = item(QStringLiteral("plugins.remove.demo.sixteen"));
+    ASSERT_TRUE(remove);
+    EXPECT_LE(remove->mapRectToScene(QRectF(0, 0, remove->width(), remove->height())).bottom(), card.bottom() + 0.5);
+    testing::save(view->grabWindow(), QStringLiteral("ideas-setup-sixteen-steps"));
 }
 
 TEST_F(IdeaDeskView, LooksInBothLanguagesAndSkins) {

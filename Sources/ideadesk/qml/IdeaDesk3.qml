@@ -276,12 +276,19 @@ Rectangle {
                                     onClicked: root.model.clearPrompt()
                                 }
                             }
-                            RegisteredView3 {
-                                objectName: "ideas.plugins"
+                            // As tall as the plug-in panel's content, however many steps its plug-ins list.
+                            Item {
                                 Layout.fillWidth: true
-                                name: "PluginPanel3"
-                                properties: ({ library: "", ready: root.model ? root.model.scopeIssue === "" : false,
-                                               preview: function(json) { root.model.runPlugin(json) } })
+                                implicitHeight: plugins.implicitHeight
+                                RegisteredView3 {
+                                    id: plugins
+                                    objectName: "ideas.plugins"
+                                    width: parent.width
+                                    height: implicitHeight
+                                    name: "PluginPanel3"
+                                    properties: ({ library: "", ready: root.model ? root.model.scopeIssue === "" : false,
+                                                   preview: function(json) { root.model.runPlugin(json) } })
+                                }
                             }
                             // The local agent: a disclosure, collapsed at first.
                             StudioPress3 {
