@@ -193,7 +193,8 @@ TEST_F(IdeaDeskView, TheSetupDrawsItsNotePickerRequestAndAClosedAgentSection) {
         click(QStringLiteral("ideas.agent"));
         EXPECT_FALSE(item("ideas.invite")->isVisible());
 
-        for (const char* name : {"ideas.close", "ideas.prepare", "ideas.track.0", "ideas.invite", "ideas.agent"}) {
+        for (const char* name : {"ideas.close", "ideas.prepare", "ideas.track.0", "ideas.invite", "ideas.agent",
+                                 "plugins.install", "plugins.refresh", "plugins.example"}) {
             QQuickItem* control = item(QString::fromLatin1(name));
             ASSERT_TRUE(control) << name;
             EXPECT_FALSE(control->inherits("QQuickButton")) << name << " is a stock button";
