@@ -30,7 +30,7 @@ public:
     void activate() override { s_.reveal(); }
     void show(Pane pane) override { s_.setPane(pane); }
     void reopen() override { s_.reveal(); }
-    void tell(const Words3& words) override { s_.tell(std::string(words.in(Lang::english()))); }
+    void tell(const Words3& words) override { s_.tell(std::string(words.zh), std::string(words.en)); }
     void discard() override { s_.discard(); }
 
 private:

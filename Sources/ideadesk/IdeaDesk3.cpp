@@ -10,10 +10,13 @@
 #include "automation/LiveControl.h"
 #include "core/Lang.h"
 #include "desk/Desk3.h"
+#include "core/Failure.h"
+#include "engine/Bounce3.h"
 #include "frame/Language.h"
 #include "ideas/ArrangementPlugin3.h"
 #include "ideas/Audition3.h"
 #include "ideas/PhrasePlanner3.h"
+#include "platform/media/Media.h"
 #include "platform/model/LanguageModel3.h"
 #include "stage/Studio.h"
 
@@ -24,6 +27,21 @@ namespace {
 constexpr std::int64_t audioInstrument = 4;
 
 std::string shown(const std::exception& e) { return frame::label(e.what()); }
+
+// A take's audition file (rendered at the render rate) written again at the session's rate by the
+// project's WAV writer, as every other export of the session is.
+Bytes atRate(const Bytes& wav, int rate) {
+    if (rate == engine::Bounce3::renderRate) return wav;
+    auto reader = platform::media().open(wav.span());
+    const platform::AudioInfo& info = reader->info();
+    if (info.channels != 2 || info.rate != engine::Bounce3::renderRate) throw Failure::invalid();
+    engine::Bounce3 take;
+    platform::stream(*reader, {}, [&take](std::span<const float* const> planes, std::size_t frames) {
+        take.left.insert(take.left.end(), planes[0], planes[0] + frames);
+        take.right.insert(take.right.end(), planes[1], planes[1] + frames);
+    });
+    return take.wav(rate, 24);
+}
 
 }  // namespace
 
@@ -288,8 +306,15 @@ bool IdeaDesk3::keep() {
 void IdeaDesk3::exportTake() {
     const auto* clip = session_->current();
     if (!clip || clip->blocked) return;
+    Bytes wav;
+    try {
+        wav = atRate(clip->wav, desk_ ? desk_->rate() : engine::Bounce3::renderRate);
+    } catch (const std::exception& e) {
+        session_->setStatus(shown(e));
+        return;
+    }
     exporting_ = session_->exportStamp();
-    output_ = desk::ExportFile3{clip->wav, desk::ExportFile3::Format::previewWAV};
+    output_ = desk::ExportFile3{std::move(wav), desk::ExportFile3::Format::previewWAV};
     saving_ = true;
     emit changed();
 }

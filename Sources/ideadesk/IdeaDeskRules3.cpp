@@ -1,7 +1,6 @@
 #include "ideadesk/IdeaDeskRules3.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "core/Catalogue.h"
 #include "core/Lang.h"
@@ -103,11 +102,13 @@ std::string guidance(int kind, const std::optional<std::string>& issue) {
 std::string clearRequestText() { return std::string(tr2("清空指令，使用所选方向", "Clear text and use the picker")); }
 
 std::string shortest(double value) {
-    char buffer[400];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (error != std::errc{}) return text::fixed(value, 1);
-    std::string out(buffer, end);
-    if (out.find('.') == std::string::npos && out.find_first_of("ni") == std::string::npos) out += ".0";
+    // Nine decimals hold any beat or second a note can have; more would show the rounding of the sum
+    // that made it (0.6 × 0.82 reading 0.49199999999999994).
+    std::string out = text::fixed(value, 9);
+    if (out.find_first_of("ni") != std::string::npos) return out;
+    while (out.ends_with('0')) out.pop_back();
+    if (out.ends_with('.')) out += '0';
+    if (out == "-0.0") out = "0.0";
     return out;
 }
 

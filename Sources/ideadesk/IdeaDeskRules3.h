@@ -59,7 +59,7 @@ std::string clearRequestText();
 
 // One note of the change list: "D4 (62)  @4.5  ×0.5  v90  normal  +0.0s  ↗0.0", or "—" for none.
 std::string note(const std::optional<document::Tone3>& tone);
-// The shortest fixed text that reads back to `value`, with ".0" when it would have no point.
+// `value` in the fewest decimals up to nine, with ".0" when it would have no point.
 std::string shortest(double value);
 
 // A take's figures: "14.0 s    -16.4 LUFS    -1.07 dBTP    ×0.841", whatever the locale.

@@ -117,6 +117,7 @@ void LoopSession3::setPane(Pane pane) {
 void LoopSession3::setPhase(Phase phase) {
     if (phase_ == phase) return;
     phase_ = phase;
+    if (told_) setMessage({});
     emit phaseChanged();
     publishDerived();
 }
@@ -144,7 +145,19 @@ void LoopSession3::publishDerived() {
     }
 }
 
+void LoopSession3::tell(std::string zh, std::string en) {
+    std::string now = Lang::english() ? en : zh;
+    setMessage(now);
+    told_.emplace(std::move(zh), std::move(en));
+}
+
+QString LoopSession3::messageText() const {
+    if (told_) return QString::fromStdString(Lang::english() ? told_->second : told_->first);
+    return QString::fromStdString(message_);
+}
+
 void LoopSession3::setMessage(std::string text) {
+    told_.reset();
     if (message_ == text) return;
     message_ = std::move(text);
     emit messageChanged();
@@ -292,8 +305,7 @@ void LoopSession3::refresh() {
     });
 }
 
-void LoopSession3::listApps() {
-    if (!readyToEdit()) return;
+void LoopSession3::readApps() {
     auto list = appaudio::AppAudioCapture3::apps();
     const std::string_view own = appIds::studio;
     std::erase_if(list, [&](const appaudio::AppEntry3& app) { return app.id.starts_with(own); });
@@ -301,7 +313,16 @@ void LoopSession3::listApps() {
         apps_ = std::move(list);
         emit appsChanged();
     }
-    if (apps_.empty()) setMessage(tr2("请先打开音源应用。", "Open the source app first."));
+}
+
+void LoopSession3::listApps() {
+    if (!readyToEdit()) return;
+    readApps();
+    static constexpr std::string_view openFirst[] = {"请先打开音源应用。", "Open the source app first."};
+    if (apps_.empty())
+        setMessage(std::string(openFirst[Lang::english() ? 1 : 0]));
+    else if (message_ == openFirst[0] || message_ == openFirst[1])
+        setMessage({});
 }
 
 std::vector<devices::AudioPort3> LoopSession3::monitorOutputs() const {
@@ -941,6 +962,8 @@ void LoopSession3::loadPreset(const std::string& name) {
         showFailure(std::current_exception());
         return;
     }
+    // The preset's applications are named as they run now, not by the ids it stored.
+    if (!edits_.patch.apps().empty()) readApps();
     emit editsChanged();
     setSelected(std::nullopt);
     setMessage(tr2("请核对声音来源和监听设备，再手动启动。", "Check sources and monitoring before starting."));

@@ -133,8 +133,9 @@ public:
     Q_INVOKABLE void closeWindow();
     // The routing window was shown again.
     Q_INVOKABLE void reveal();
-    // Leaves a note in the message line, as the quit guard does when it refuses.
-    void tell(std::string text) { setMessage(std::move(text)); }
+    // Leaves a note in the message line, as the quit guard does when it refuses: shown in the language of
+    // the moment, and gone at the next change of phase, which answers it.
+    void tell(std::string zh, std::string en);
 
     // ---- Devices, apps and monitoring ----
     // Relists input and output devices and looks for the virtual bus device, in the background.
@@ -296,7 +297,9 @@ private:
     QVariantList appList() const;
     QString patchText() const;
     QVariantList levelList() const;
-    QString messageText() const { return QString::fromStdString(message_); }
+    QString messageText() const;
+    // The running applications other than the program's own, read again.
+    void readApps();
     QString selectedText() const;
     QStringList presetNameList() const;
     QVariantList takeList() const;
@@ -333,6 +336,8 @@ private:
     std::vector<float> levels_;
     double elapsed_ = 0;
     std::string message_;
+    // The note `tell` left, in both languages, while it is the message.
+    std::optional<std::pair<std::string, std::string>> told_;
     std::optional<Uuid> selected_;
     std::vector<std::string> presetNames_;
     std::optional<devices::CaptureLease3> lease_;

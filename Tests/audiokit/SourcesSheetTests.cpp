@@ -131,6 +131,37 @@ TEST_F(Picker, TheChosenBusReachesTheWorkspace) {
     EXPECT_EQ(session->edits().patch.graph.cables.at(0).bus, bus(0));
 }
 
+// The header's title, bus chooser and close button sit side by side, never over one another: with a
+// second bus at the sheet's own width and in a narrower window.
+TEST_F(Picker, TheBusChooserKeepsClearOfTheTitle) {
+    addBus();
+    auto scene = show();
+    QQuickItem* sheet = any(*scene, "audioSources");
+    ASSERT_TRUE(sheet);
+    for (const double width : {390.0, 300.0, 250.0}) {
+        SCOPED_TRACE(width);
+        sheet->setWidth(width);
+        scene->settle(60);
+        QQuickItem* title = visible(*scene, "sourcesTitle");
+        QQuickItem* chooser = visible(*scene, "sourcesBus");
+        QQuickItem* close = visible(*scene, "sourcesClose");
+        ASSERT_TRUE(title && chooser && close);
+        const auto box = [](QQuickItem* item) {
+            // What the item draws: its own box and its children's.
+            QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            for (QQuickItem* child : item->childItems())
+                if (child->isVisible()) r |= child->mapRectToScene(QRectF(0, 0, child->width(), child->height()));
+            return r;
+        };
+        const QRectF t = box(title), b = box(chooser), c = box(close);
+        const double painted = title->mapRectToScene(QRectF(0, 0, std::min(title->width(), title->property("contentWidth").toDouble()), 1)).right();
+        EXPECT_LE(painted, b.left() + 0.5) << "the title runs under the bus chooser";
+        EXPECT_LE(b.right(), c.left() + 0.5) << "the bus chooser runs under the close button";
+        EXPECT_GE(t.left(), sheet->mapRectToScene(QRectF(0, 0, 1, 1)).left());
+        EXPECT_LE(c.right(), sheet->mapRectToScene(QRectF(0, 0, sheet->width(), 1)).right() + 0.5);
+    }
+}
+
 TEST_F(Picker, AnInterfaceOpensItsChannelSheet) {
     session->configureInputs("usb", {{bus(0), {{0, 0.0}}}});
     auto scene = show();

@@ -296,6 +296,8 @@ TEST_F(Mixer, RackPanelAddsMovesBypassesRemovesAndResets) {
     EXPECT_EQ(item(*scene, "addEffect.mpv"), nullptr);
     click(*scene, item(*scene, "move.compressor"));
     EXPECT_EQ(rack->profile().inserts, (std::vector<Insert>{Insert::eq, Insert::compressor}));
+    // The rows slide to their new places; the next press is on the row where it comes to rest.
+    ASSERT_TRUE(waitFor([&] { return item(*scene, "effectRow.eq")->y() == 0; }));
     click(*scene, item(*scene, "bypass.eq"));
     EXPECT_TRUE(rack->profile().eq.bypassed);
     click(*scene, item(*scene, "bypassAll.mpv"));
@@ -557,11 +559,21 @@ TEST_F(Mixer, ARouteSettlingWhileAnotherRowIsSelectedShowsAtOnce) {
     EXPECT_FALSE(shown("transitioning").toBool());
     EXPECT_TRUE(item(*scene, "fader.mpv")->property("kitEnabled").toBool());
 
-    // Stopping from the other row's selection comes back the same way.
+    // Stopping from the other row's selection comes back the same way; a tooltip shown over the route
+    // button turns with it.
+    auto* mpvRoute = item(*scene, "audio.playback.route.mpv");
+    ASSERT_NE(mpvRoute, nullptr);
+    hoverOver(*scene, mpvRoute);
+    auto* shownTip = toolTipOf(mpvRoute->parentItem())->property("toolTip").value<QObject*>();
+    ASSERT_NE(shownTip, nullptr);
+    ASSERT_TRUE(waitFor([&] { return shownTip->property("visible").toBool(); }, 2'000));
+    EXPECT_EQ(shownTip->property("text").toString(), "Restore output");
     desk.stop("mpv");
     ASSERT_TRUE(waitFor([&] { return !state(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(shown("routeTooltip").toString().toStdString(), "Route this app. Stopping may restore the speakers.");
+    EXPECT_TRUE(shownTip->property("visible").toBool());
+    EXPECT_EQ(shownTip->property("text").toString(), "Route this app. Stopping may restore the speakers.");
     EXPECT_TRUE(item(*scene, "fader.mpv")->property("kitEnabled").toBool());
 
     // A disabled route button (no output chosen) still says why under the pointer.

@@ -61,6 +61,14 @@ TEST_F(Walk, FlippingTheLanguageChangesEveryTextInPlace) {
     for (const auto& s : chinese) cjk += hasCjk(s.text);
     EXPECT_GT(cjk, 60);
 
+    // Every number as a person reads it: no raw float, no spin box's number shown beside it again.
+    for (auto* s : scenes) {
+        QStringList misread;
+        quillmar::testing::rawFloats(s->view().contentItem(), misread);
+        quillmar::testing::numbersTwice(s->view().contentItem(), misread);
+        EXPECT_TRUE(misread.isEmpty()) << misread.join(QStringLiteral("\n")).toStdString();
+    }
+
     frame::StudioLanguage::shared().setEnglish(true);
     for (auto* s : scenes) s->settle(60);
     for (const auto& s : chinese) {

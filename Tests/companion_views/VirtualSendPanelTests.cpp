@@ -26,6 +26,30 @@ struct Send : test::Mixer {
     SendPanelView3* view(Scene& scene) { return scene.root()->findChild<SendPanelView3*>(QStringLiteral("sendView")); }
 };
 
+// In the routing window the virtual bus popover is the panel's own size: no frame of another size around
+// it, nothing of the panel cut off.
+TEST_F(Send, TheWorkspacesPopoverIsAsLargeAsItsPanel) {
+    installBus();
+    open();
+    ASSERT_TRUE(waitFor([&] { return session->busInstalled(); }));
+    session->patch(routing::LoopSource3::input(0), session->edits().patch.graph.buses.at(0).id);
+    auto scene = sheet(true, QStringLiteral("candy"), QStringLiteral("WorkspaceSheet.qml"));
+    scene->settle(200);
+    QQuickItem* button = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (button = item(*scene, "audio.virtualBus")) != nullptr; }));
+    click(*scene, button);
+    QQuickItem* panel = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (panel = item(*scene, "virtualSendPanel")) != nullptr; }));
+    scene->settle(400);
+    QQuickItem* popover = panel;
+    while (popover && !popover->inherits("QQuickPopupItem")) popover = popover->parentItem();
+    ASSERT_NE(popover, nullptr);
+    EXPECT_NEAR(panel->height(), panel->implicitHeight(), 0.5);
+    EXPECT_NEAR(popover->width(), panel->width(), 0.5);
+    EXPECT_NEAR(popover->height(), panel->height(), 0.5);
+    quillmar::testing::save(scene->view().grabWindow(), QStringLiteral("workspace-virtual-bus"));
+}
+
 TEST_F(Send, WithoutTheDeviceOnlyRefreshIsOffered) {
     open();
     auto scene = panel();

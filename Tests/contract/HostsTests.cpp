@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "desk/Desk3.h"
@@ -26,6 +27,7 @@
 #include "stage/Studio.h"
 #include "window/StudioView3.h"
 #include "window/WindowRoot3.h"
+#include "support/LanguageWalk.h"
 #include "support/Screens.h"
 #include "support/StudioWindow.h"
 #include "transcription/Support.h"
@@ -70,7 +72,23 @@ protected:
         for (const QString& pair : expected) EXPECT_TRUE(made.contains(pair)) << pair.toStdString() << " not in\n" << list(made);
     }
 
+    // What the window shows now, read as a person reads numbers: a raw float, or a spin box's number
+    // repeated beside it, is kept with where it was seen.
+    void look(const std::string& where) {
+        QStringList raw, twice;
+        quillmar::testing::rawFloats(window->contentItem(), raw);
+        quillmar::testing::numbersTwice(window->contentItem(), twice);
+        for (const QString& text : raw) misread.insert(where + ": raw float \"" + text.toStdString() + "\"");
+        for (const QString& text : twice) misread.insert(where + ": shown twice \"" + text.toStdString() + "\"");
+    }
+    void expectNumbersReadable() const {
+        std::string all;
+        for (const std::string& line : misread) all += line + "\n";
+        EXPECT_TRUE(misread.empty()) << all;
+    }
+
     bool before = false;
+    std::set<std::string> misread;
 };
 
 TEST_P(Hosts, TheStudioWindowsHostsMakeEveryViewTheyNameWithItsDeclaredProperties) {
@@ -80,6 +98,7 @@ TEST_P(Hosts, TheStudioWindowsHostsMakeEveryViewTheyNameWithItsDeclaredPropertie
     for (int tab = 0; tab <= 7; ++tab) {
         desk->setTab(tab);
         settle();
+        look("tab " + std::to_string(tab));
     }
     // Both arrangements.
     window->resize(1380, 520);
@@ -91,6 +110,7 @@ TEST_P(Hosts, TheStudioWindowsHostsMakeEveryViewTheyNameWithItsDeclaredPropertie
         SCOPED_TRACE(std::string(desk::raw(sheet)));
         desk->setSheet(sheet);
         settle(350);
+        look(std::string(desk::raw(sheet)));
         desk->setSheet(std::nullopt);
         settle(250);
     }
@@ -99,6 +119,12 @@ TEST_P(Hosts, TheStudioWindowsHostsMakeEveryViewTheyNameWithItsDeclaredPropertie
     ASSERT_TRUE(settings);
     settings->show();
     settle(400);
+    {
+        QStringList raw, twice;
+        quillmar::testing::rawFloats(settings->contentItem(), raw);
+        quillmar::testing::numbersTwice(settings->contentItem(), twice);
+        for (const QString& text : raw + twice) misread.insert("settings: \"" + text.toStdString() + "\"");
+    }
     settings->close();
     settle();
 
@@ -109,6 +135,7 @@ TEST_P(Hosts, TheStudioWindowsHostsMakeEveryViewTheyNameWithItsDeclaredPropertie
                 "studio.modal.sheet/CapturePanel3", "studio.modal.sheet/InsertPanel3", "studio.modal.sheet/TakeInsert3",
                 "settings.formRoot/OutputOptions3",
                 "studioView3/StrudelPanel3", "studioView3/RigSheet3", "rigSheet.blueprint/Blueprint"});
+    expectNumbersReadable();
 }
 
 // Every card and sheet whose panel this version does not build shows a placeholder under the tool's own
@@ -194,6 +221,7 @@ TEST_P(Hosts, ThePerformanceDeskMakesEveryViewItNamesWithItsDeclaredProperties) 
     for (int mode : {1, 2, 0, 2, 1, 0}) {
         studio->setMode(mode);
         settle(300);
+        look("stage mode " + std::to_string(mode));
     }
     // The toolbar's pedal popover.
     QQuickItem* stage = find("stageLayer");
@@ -209,6 +237,7 @@ TEST_P(Hosts, ThePerformanceDeskMakesEveryViewItNamesWithItsDeclaredProperties) 
         SCOPED_TRACE(word);
         studio->setSheetText(QString::fromLatin1(word));
         settle(350);
+        look(std::string("stage sheet ") + word);
         studio->setSheetText(QString());
         settle(250);
     }
@@ -223,6 +252,7 @@ TEST_P(Hosts, ThePerformanceDeskMakesEveryViewItNamesWithItsDeclaredProperties) 
     expectMade({"root3/Rack", "stageLayer/Instrument", "rollLayer/Roll", "transcribeLayer/Transcribe", "desk/Timeline",
                 "stagePanel/Panel", "fullPanel/ScriptPanel", "fullPanel/InstrumentLibrary", "blueprintOverlay/Blueprint",
                 "practiceLayer/PracticePanel3", "fullPanel/ReverbPanel", "fullPanel/ScenePanel"});
+    expectNumbersReadable();
 }
 
 // Where the desk and the stage toolbar show the pedalboard, handed the stage model, it keeps to its room,

@@ -139,7 +139,7 @@ TEST(IdeaDeskSetupTest, RefusesRequestsTheDirectionsCannotReadAndSaysWhatApplies
     EXPECT_EQ(guidance(ideas::PhrasePlanner3::Kind::manual, std::nullopt), "文字可留空。仅调整音符，完整试听后再采纳。");
 }
 
-TEST(IdeaDeskReviewTest, DescribesANoteWithTheShortestNumbersThatReadBack) {
+TEST(IdeaDeskReviewTest, DescribesANoteInTheFewestDecimalsThatHoldIt) {
     EXPECT_EQ(note(std::nullopt), "—");
     Tone3 tone;
     tone.pitch = 62;
@@ -153,8 +153,15 @@ TEST(IdeaDeskReviewTest, DescribesANoteWithTheShortestNumbersThatReadBack) {
     tone.lag = 0.05;
     tone.style = "legato";
     EXPECT_EQ(note(tone), "C♯4 (61)  @1.0  ×0.5  v90  legato  +0.05s  ↗-0.5");
-    EXPECT_EQ(shortest(0.1 + 0.2), "0.30000000000000004");
-    EXPECT_EQ(shortest(-3), "-3.0");
+    // A sum's rounding is never shown; what a person typed or a grid gives reads as it is.
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {{0.1 + 0.2, "0.3"}, {0.6 * 0.82, "0.492"}, {-3, "-3.0"}, {1.0 / 3840, "0.000260417"},
+                 {-1e-12, "0.0"}, {1234.5, "1234.5"}, {0.125, "0.125"}};
+    for (const auto& c : cases) EXPECT_EQ(shortest(c.value), c.text) << c.value;
+    tone.duration = 0.6 * 0.82;
+    EXPECT_EQ(note(tone), "C♯4 (61)  @1.0  ×0.492  v90  legato  +0.05s  ↗-0.5");
 }
 
 TEST(IdeaDeskReviewTest, FiguresKeepAFullStopUnderACommaLocale) {

@@ -15,10 +15,12 @@
 #include "automation/LiveControl.h"
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
+#include "engine/Bounce3.h"
 #include "ideadesk/IdeaDesk3.h"
 #include "ideadesk/IdeaDeskViews.h"
 #include "ideas/IdeaSession3.h"
 #include "ideas/NoteProposal3.h"
+#include "ideas/PluginLibrary3.h"
 #include "ideas/IdeasFixture.h"
 #include "stage/StageFixture.h"
 #include "support/Screens.h"
@@ -127,6 +129,7 @@ TEST_F(IdeaDeskView, ShowsThePhraseInvitesAnAgentAndCloses) {
     EXPECT_EQ(text("ideas.prompt"), QString());
     EXPECT_TRUE(item("ideas.prepare")->isEnabled());
 
+    click(QStringLiteral("ideas.agent"));
     click(QStringLiteral("ideas.invite"));
     EXPECT_TRUE(item("ideas.waiting")->isVisible());
     EXPECT_TRUE(automation::LiveControl::shared().listening());
@@ -148,6 +151,86 @@ TEST_F(IdeaDeskView, FullControlDisablesTheInvitation) {
     EXPECT_FALSE(item("ideas.invite")->isEnabled());
     EXPECT_EQ(text("ideas.disclosure"), QStringLiteral("Turn off full control in Project first."));
     studio->setAgentEnabled(false);
+}
+
+// The setup as it is drawn: the lock note under the bars, the direction in a picker titled for it, the
+// request's example placeholder, the agent's section closed until asked for, each bar number once, and
+// the sheet's buttons in the studio's own press style rather than the stock one.
+TEST_F(IdeaDeskView, TheSetupDrawsItsNotePickerRequestAndAClosedAgentSection) {
+    const struct {
+        bool english;
+        const char* lock;
+        const char* picker;
+        const char* placeholder;
+        const char* direction;
+    } cases[] = {
+        {false, "仅勾选轨内的完整音符可改。其余音轨、跨界延音、混音和速度已锁定。", "主要方向", "可选指令，例如让古筝留白", "留白"},
+        {true, "Only whole notes on checked tracks can change. Other tracks, crossing notes, mix and tempo stay locked.",
+         "First idea", "Optional request, e.g. give the zheng more space", "More space"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english ? "English" : "Chinese");
+        English language(c.english);
+        open("classic", 1500);
+        EXPECT_EQ(text("ideas.lockNote"), QString::fromUtf8(c.lock));
+        EXPECT_EQ(text("ideas.methodTitle"), QString::fromUtf8(c.picker));
+        QQuickItem* picker = item("ideas.method");
+        ASSERT_TRUE(picker);
+        EXPECT_TRUE(picker->inherits("QQuickComboBox"));
+        EXPECT_EQ(picker->property("count").toInt(), 4);
+        EXPECT_EQ(picker->property("displayText").toString(), QString::fromUtf8(c.direction));
+        EXPECT_EQ(item("ideas.prompt")->property("placeholderText").toString(), QString::fromUtf8(c.placeholder));
+        EXPECT_EQ(item("ideas.first")->property("displayText").toString(), QStringLiteral("1"));
+        EXPECT_FALSE(text("ideas.firstLabel").contains(QLatin1Char('1'))) << text("ideas.firstLabel").toStdString();
+        EXPECT_FALSE(text("ideas.countLabel").contains(QLatin1Char('4'))) << text("ideas.countLabel").toStdString();
+
+        // The agent's section opens and closes by its heading.
+        EXPECT_FALSE(item("ideas.invite")->isVisible());
+        EXPECT_FALSE(item("ideas.disclosure")->isVisible());
+        click(QStringLiteral("ideas.agent"));
+        EXPECT_TRUE(item("ideas.invite")->isVisible());
+        EXPECT_TRUE(item("ideas.disclosure")->isVisible());
+        click(QStringLiteral("ideas.agent"));
+        EXPECT_FALSE(item("ideas.invite")->isVisible());
+
+        for (const char* name : {"ideas.close", "ideas.prepare", "ideas.track.0", "ideas.invite", "ideas.agent",
+                                 "plugins.install", "plugins.refresh", "plugins.example"}) {
+            QQuickItem* control = item(QString::fromLatin1(name));
+            ASSERT_TRUE(control) << name;
+            EXPECT_FALSE(control->inherits("QQuickButton")) << name << " is a stock button";
+            EXPECT_TRUE(control->property("pose").isValid() || control->metaObject()->indexOfMethod("pose()") >= 0)
+                << name << " does not take the studio's press style";
+        }
+
+        // A direction chosen from the picker is the one the sheet uses.
+        QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 3));
+        QTest::qWait(30);
+        EXPECT_EQ(item("IdeaDesk3")->property("model").value<QObject*>()->property("method").toInt(), 3);
+    }
+}
+
+// A plug-in of sixteen steps lists them all inside the plug-in panel, and the panel inside the setup: the
+// panel is as tall as what it holds.
+TEST_F(IdeaDeskView, ASixteenStepPluginsStepsStayInsideItsPanel) {
+    English english(true);
+    std::string steps;
+    for (int i = 0; i < 16; ++i)
+        steps += std::string(i ? "," : "") + R"({"op":"velocity","value":)" + std::to_string(i + 1) +
+                 R"(,"every":16,"offset":)" + std::to_string(i) + "}";
+    ideas::PluginLibrary3::local().install(
+        Bytes(R"({"api":1,"id":"demo.sixteen","name":"Sixteen","version":1,"steps":[)" + steps + "]}"));
+    open("classic");
+    QQuickItem* host = item(QStringLiteral("ideas.plugins"));
+    QQuickItem* list = item(QStringLiteral("plugins.steps.demo.sixteen"));
+    ASSERT_TRUE(host && list);
+    const QRectF card = host->mapRectToScene(QRectF(0, 0, host->width(), host->height()));
+    const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+    EXPECT_GT(list->property("lineCount").toInt(), 1);
+    EXPECT_LE(shown.bottom(), card.bottom() + 0.5) << "the steps run " << shown.bottom() - card.bottom() << " below the panel";
+    QQuickItem* remove = item(QStringLiteral("plugins.remove.demo.sixteen"));
+    ASSERT_TRUE(remove);
+    EXPECT_LE(remove->mapRectToScene(QRectF(0, 0, remove->width(), remove->height())).bottom(), card.bottom() + 0.5);
+    testing::save(view->grabWindow(), QStringLiteral("ideas-setup-sixteen-steps"));
 }
 
 TEST_F(IdeaDeskView, LooksInBothLanguagesAndSkins) {
@@ -186,7 +269,11 @@ public:
             seams.render = [](const document::Opus&, const std::vector<ideas::Candidate3>& c, bool, std::stop_token) {
                 std::vector<ideas::Audition3::Clip> clips(c.size() + 1);
                 for (std::size_t i = 0; i < clips.size(); ++i) {
-                    clips[i].wav = Bytes(std::string("RIFF-take-") + std::to_string(i));
+                    // A tenth of a second at the render rate, each take at its own level.
+                    engine::Bounce3 take;
+                    take.left.assign(4410, 0.1f * float(i + 1));
+                    take.right = take.left;
+                    clips[i].wav = take.wav(engine::Bounce3::renderRate, 24);
                     clips[i].seconds = 14;
                     clips[i].lufs = -16.43;
                     clips[i].peak = -1.07;
@@ -254,13 +341,14 @@ TEST_F(IdeaReview, TakesTheirFiguresComparisonAndConflict) {
     EXPECT_EQ(item("ideas.changes")->property("count").toInt(), 1);
 
     // The marker runs over the phrase's bars and stops at its last one.
-    EXPECT_EQ(text("ideas.compareLabel"), QStringLiteral("Compare at bar  5"));
+    EXPECT_EQ(text("ideas.compareLabel"), QStringLiteral("Compare at bar"));
     QQuickItem* stepper = item("ideas.compare");
     ASSERT_TRUE(stepper);
+    EXPECT_EQ(stepper->property("displayText").toString(), QStringLiteral("5"));
     stepper->forceActiveFocus();
     for (int i = 0; i < 5; ++i) QTest::keyClick(view.get(), Qt::Key_Up);
     QTest::qWait(50);
-    EXPECT_EQ(text("ideas.compareLabel"), QStringLiteral("Compare at bar  8"));
+    EXPECT_EQ(stepper->property("displayText").toString(), QStringLiteral("8"));
     EXPECT_EQ(model()->session().compareBar(), 7);
     click(QStringLiteral("ideas.take.2"));
     EXPECT_EQ(model()->session().compareBar(), 7) << "the marker stays when the take changes";
@@ -314,8 +402,20 @@ TEST_F(IdeaReview, AnExportedTakeConfirmedAsHeardIsKeptAndClosesTheSheet) {
     QTest::qWait(150);
     const auto saved = saves.path() / "Velun-1.wav";
     ASSERT_TRUE(std::filesystem::exists(saved));
+    // Written at the session's rate, as every export of the session is, and 24-bit.
     std::ifstream in(saved, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "RIFF-take-1");
+    const std::string file(std::istreambuf_iterator<char>(in), {});
+    ASSERT_GE(file.size(), 44u);
+    const auto word = [&](std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | std::uint8_t(file[at + std::size_t(k)]);
+        return v;
+    };
+    EXPECT_EQ(file.substr(0, 4), "RIFF");
+    EXPECT_EQ(word(24, 4), std::uint32_t(desk->rate()));
+    EXPECT_EQ(desk->rate(), 48000);
+    EXPECT_EQ(word(22, 2), 2u);
+    EXPECT_EQ(word(34, 2), 24u);
     ASSERT_TRUE(shown("ideas.confirmHeard"));
     EXPECT_FALSE(item("ideas.keep")->isEnabled()) << "saved is not yet heard";
     testing::save(view->grabWindow(), QStringLiteral("ideas-review-exported-en-classic"));

@@ -66,14 +66,18 @@ TEST(LoopEditor3View, OpensOnThePlayheadsBarWithoutALoopAndSetsOne) {
     e.desk.seek(6 * 4 + 1);  // in the seventh bar
     e.open();
     ASSERT_TRUE(e.editor);
-    EXPECT_EQ(e.text("loop.firstLabel"), QStringLiteral("Start at bar   7"));
-    EXPECT_EQ(e.text("loop.countLabel"), QStringLiteral("Bar count   1"));
+    // Each number once: in its spin box, beside a label that names it.
+    EXPECT_EQ(e.text("loop.firstLabel"), QStringLiteral("Start at bar"));
+    EXPECT_EQ(e.text("loop.countLabel"), QStringLiteral("Bar count"));
+    EXPECT_EQ(e.item("loop.first")->property("displayText").toString(), QStringLiteral("7"));
+    EXPECT_EQ(e.item("loop.count")->property("displayText").toString(), QStringLiteral("1"));
     EXPECT_FALSE(e.item("loop.off")->isEnabled());
     EXPECT_EQ(e.editor->property("first").toInt(), 6);
     // Nothing reaches the desk before a button.
     e.item("loop.count")->setProperty("value", 2);
     QMetaObject::invokeMethod(e.item("loop.count"), "valueModified");
-    EXPECT_EQ(e.text("loop.countLabel"), QStringLiteral("Bar count   2"));
+    EXPECT_EQ(e.item("loop.count")->property("displayText").toString(), QStringLiteral("2"));
+    EXPECT_EQ(e.text("loop.countLabel"), QStringLiteral("Bar count"));
     EXPECT_FALSE(e.loop());
     e.click("loop.set");
     EXPECT_EQ(e.loop(), (BarLoop3{6, 2}));

@@ -19,6 +19,7 @@
 #include "core/Lang.h"
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
+#include "engine/Bounce3.h"
 #include "ideadesk/IdeaDesk3.h"
 #include "ideas/IdeasFixture.h"
 #include "ideas/NoteProposal3.h"
@@ -227,6 +228,21 @@ struct SilentPlayer final : ideas::IdeaSession3::Player {
     void stop() override {}
 };
 
+// A tenth of a second of stereo at the render rate and the given level, as the audition writes a take.
+Bytes takeWav(float level) {
+    engine::Bounce3 take;
+    take.left.assign(4410, level);
+    take.right = take.left;
+    return take.wav(engine::Bounce3::renderRate, 24);
+}
+
+// The sample rate a WAV's header states.
+std::uint32_t rateOf(const Bytes& wav) {
+    if (wav.size() < 28) return 0;
+    const auto* b = wav.data();
+    return std::uint32_t(b[24]) | std::uint32_t(b[25]) << 8 | std::uint32_t(b[26]) << 16 | std::uint32_t(b[27]) << 24;
+}
+
 // The ideas desk whose session renders a take per candidate at once, each a distinct small WAV.
 class ReviewTest : public IdeaDeskTest {
 public:
@@ -240,7 +256,7 @@ public:
         seams.render = [](const document::Opus&, const std::vector<ideas::Candidate3>& c, bool, std::stop_token) {
             std::vector<ideas::Audition3::Clip> clips(c.size() + 1);
             for (std::size_t i = 0; i < clips.size(); ++i) {
-                clips[i].wav = Bytes("RIFF-take-" + std::to_string(i));
+                clips[i].wav = takeWav(0.1f * float(i + 1));
                 clips[i].seconds = 8;
                 clips[i].gain = 0.9f;
             }
@@ -283,7 +299,10 @@ TEST_F(ReviewTest, ExportOffersTheTakesWavAndMarksOnlyASaveOfTheCurrentTakes) {
     review->exportTake();
     EXPECT_TRUE(review->saving());
     EXPECT_EQ(review->output().format, desk::ExportFile3::Format::previewWAV);
-    EXPECT_EQ(review->output().data, Bytes(std::string("RIFF-take-1")));
+    // The take's WAV at the session's rate, like every other export of the session.
+    ASSERT_EQ(desk->rate(), 48000);
+    EXPECT_EQ(rateOf(review->output().data), 48000u);
+    const Bytes take1 = review->output().data;
     EXPECT_EQ(review->exportName(), QStringLiteral("Velun-1.wav"));
     review->exportFinished(false);  // cancelled or failed
     EXPECT_FALSE(review->saving());
@@ -293,7 +312,8 @@ TEST_F(ReviewTest, ExportOffersTheTakesWavAndMarksOnlyASaveOfTheCurrentTakes) {
     // The original's WAV can be saved, but there is no take to mark.
     review->session().select(0);
     review->exportTake();
-    EXPECT_EQ(review->output().data, Bytes(std::string("RIFF-take-0")));
+    EXPECT_EQ(rateOf(review->output().data), 48000u);
+    EXPECT_NE(review->output().data, take1);
     review->exportFinished(true);
     EXPECT_TRUE(review->session().exported().empty());
 
@@ -304,6 +324,12 @@ TEST_F(ReviewTest, ExportOffersTheTakesWavAndMarksOnlyASaveOfTheCurrentTakes) {
     EXPECT_FALSE(review->session().canKeep()) << "a saved WAV is not yet a listen";
     review->session().confirmExternal();
     EXPECT_TRUE(review->session().canKeep());
+
+    // A session at the render rate hands over the take's own file.
+    desk->setRate(44100);
+    review->exportTake();
+    EXPECT_EQ(review->output().data, takeWav(0.2f));
+    review->exportFinished(false);
 }
 
 TEST_F(ReviewTest, ASaveThatFinishesAfterTheTakesChangedMarksNothing) {

@@ -537,6 +537,30 @@ TEST_F(Classic, TimelinePagesThroughItsHeadButtons) {
     quillmar::testing::save(scene->grab(), QStringLiteral("classic-timeline-paging-sky"));
 }
 
+// A section's name is cut only where it cannot fit: in a one-bar section the number and the loop mark
+// give way first; a section with room shows all three.
+TEST_F(Classic, ASectionsNameIsCutOnlyWhereItCannotFit) {
+    Song s = sectioned({0, 1, 2}, 16);
+    s.sections = {"Call", "Reply", "Verse"};
+    put(s);
+    auto scene = show(QStringLiteral("Timeline"));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto* name = Scene::search(scene->root(), QStringLiteral("section.name.") + QString::number(i));
+        ASSERT_NE(name, nullptr);
+        auto* section = name->parentItem()->parentItem();
+        const double room = section->width() - 20;
+        if (name->implicitWidth() <= room)
+            EXPECT_FALSE(name->property("truncated").toBool())
+                << name->property("text").toString().toStdString() << " cut in a section " << section->width() << " wide";
+    }
+    // The last section runs to the end: its number shows beside the name.
+    auto* last = Scene::search(scene->root(), QStringLiteral("section.name.2"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(last->property("truncated").toBool());
+    quillmar::testing::save(scene->grab(), QStringLiteral("classic-timeline-short-sections"));
+}
+
 TEST_F(Classic, SplitAndMergeNeverShowAMarkerWithoutAName) {
     put(sectioned({0, 4, 8}));
     studio->select(0, 6);

@@ -4,6 +4,8 @@
 // server's metadata.
 #include "Companion.h"
 
+#include <cmath>
+
 #include "appaudio/PlaybackProfiles3.h"
 #include "frame/StudioLanguage.h"
 #include "pipewire/AppAudioTests.h"
@@ -62,8 +64,67 @@ TEST_F(AppMixerByHand, ChooseTheOutputRouteThePlayerAndRestoreIt) {
     ASSERT_TRUE(waitFor([&] { return status() == words("已接管", "Active"); }, 15000)) << status().toStdString();
     EXPECT_TRUE(routeKeys());
     shot("appmixer-routed");
-    press(shown(QStringLiteral("audio.playback.route.") + id));
+
+    // Under the pointer the route button's tooltip says what a press does now, and turns with the route
+    // while the pointer stays.
+    QQuickItem* route = shown(QStringLiteral("audio.playback.route.") + id);
+    ASSERT_TRUE(route);
+    QObject* tip = nullptr;
+    for (QObject* attached : route->parentItem()->children())
+        if (QByteArray(attached->metaObject()->className()).contains("ToolTipAttached"))
+            tip = attached->property("toolTip").value<QObject*>();
+    ASSERT_TRUE(tip);
+    const QPoint over = centre(route);
+    xdotool({QStringLiteral("mousemove"), QString::number(over.x() + 2), QString::number(over.y())});
+    ASSERT_TRUE(waitFor([&] { return tip->property("visible").toBool(); }, 5000)) << "no tooltip over the route button";
+    const QString routed = tip->property("text").toString();
+    EXPECT_FALSE(routed.isEmpty());
+    const auto rowTip = [&] { return shown(QStringLiteral("player.") + id)->property("row").toMap().value("routeTooltip").toString(); };
+    EXPECT_EQ(routed, rowTip()) << "the tooltip opened with the text from before the route";
+    press(route);
     ASSERT_TRUE(waitFor([&] { return status() == words("就绪", "Ready"); }, 15000)) << status().toStdString();
+    EXPECT_TRUE(waitFor([&] { return tip->property("visible").toBool() && tip->property("text").toString() != routed; }, 5000))
+        << "the tooltip still reads \"" << tip->property("text").toString().toStdString() << "\" after the route ended";
+    shot("appmixer-restored-tooltip");
     EXPECT_TRUE(waitFor([&] { return !routeKeys(); }));
     shot("appmixer-restored");
+}
+
+// The player's effect rack: choosing an effect from "Add effect" closes the menu with the effect in the
+// rack, and the rack's list is as tall as its rows, so the mixer below starts right after it.
+TEST_F(AppMixerByHand, AnAddedEffectClosesItsMenuAndTheRackHoldsJustItsRows) {
+    pipewiretest::TestApplications apps;
+    pipewiretest::TestPlayer player(440, 0.5);
+    open();
+    press(waitShown(QStringLiteral("audio.workspaceTitle")));
+    press(waitShown(QStringLiteral("audio.pane.playback")));
+    const QString id = QString::fromLatin1(pipewiretest::testPlayerId);
+    ASSERT_TRUE(waitShown(QStringLiteral("player.") + id, 20000)) << "the test player has no row";
+
+    press(shown(QStringLiteral("effects.") + id));
+    ASSERT_TRUE(waitShown(QStringLiteral("rackPanel.") + id));
+    press(waitShown(QStringLiteral("addEffect.") + id));
+    QQuickItem* eq = waitShown(QStringLiteral("add.eq"));
+    ASSERT_TRUE(eq) << "the add menu does not open";
+    press(eq);
+    ASSERT_TRUE(waitShown(QStringLiteral("effectRow.eq")));
+    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("add.compressor")); }, 3000))
+        << "the add menu stays open after its choice";
+    shot("effect-added");
+
+    // The list holds its one row and nothing more.
+    QQuickItem* list = shown(QStringLiteral("effectList.") + id);
+    QQuickItem* row = shown(QStringLiteral("effectRow.eq"));
+    ASSERT_TRUE(list && row);
+    EXPECT_TRUE(waitFor([&] { return std::abs(list->height() - row->height()) < 1; }, 3000))
+        << "the list is " << list->height() << " tall for a row of " << row->height();
+
+    // The second effect comes from the same menu, which again closes.
+    press(shown(QStringLiteral("addEffect.") + id));
+    QQuickItem* compressor = waitShown(QStringLiteral("add.compressor"));
+    ASSERT_TRUE(compressor);
+    press(compressor);
+    ASSERT_TRUE(waitShown(QStringLiteral("effectRow.compressor")));
+    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("add.compressor")) && !shown(QStringLiteral("add.eq")); }, 3000))
+        << "the add menu stays open after its last choice";
 }

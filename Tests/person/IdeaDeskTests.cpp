@@ -41,6 +41,11 @@ TEST_F(IdeaDeskByHand, SetALoopInviteRevokeAndClose) {
     xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())});
     for (int i = 0; i < 12; ++i) xdotool({QStringLiteral("click"), QStringLiteral("5")});
     settle(400);
+    // The local agent's section starts collapsed.
+    EXPECT_FALSE(find(QStringLiteral("ideas.invite")));
+    click(waitForItem(QStringLiteral("ideas.agent"), 5000));
+    for (int i = 0; i < 12; ++i) xdotool({QStringLiteral("click"), QStringLiteral("5")});
+    settle(400);
     QQuickItem* invite = waitForItem(QStringLiteral("ideas.invite"), 5000);
     ASSERT_TRUE(invite);
     ASSERT_TRUE(invite->isEnabled()) << "the phrase is refused";

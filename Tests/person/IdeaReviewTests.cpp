@@ -92,7 +92,15 @@ TEST_F(IdeaReviewByHand, PrepareCompareExportConfirmKeepUndo) {
             if (std::filesystem::exists(place)) saved = place;
         return !saved.empty();
     }, 10000)) << "saving the take writes no file";
-    EXPECT_TRUE(waitFor([&] { return slurp(saved) == wav; }, 5000)) << "the file is not the take's WAV";
+    // The take's WAV at the session's rate, as every export of the session is written.
+    const auto rateOf = [](const std::string& file) {
+        if (file.size() < 44 || file.compare(0, 4, "RIFF") != 0) return 0u;
+        const auto* b = reinterpret_cast<const unsigned char*>(file.data());
+        return unsigned(b[24]) | unsigned(b[25]) << 8 | unsigned(b[26]) << 16 | unsigned(b[27]) << 24;
+    };
+    EXPECT_TRUE(waitFor([&] { return rateOf(slurp(saved)) == unsigned(desk()->rate()); }, 5000))
+        << "the file is not a WAV at the session's " << desk()->rate() << " Hz";
+    EXPECT_EQ(rateOf(wav), 44100u);
 
     // The outside listen, confirmed by hand, makes the take keepable.
     QQuickItem* confirm = waitForItem(QStringLiteral("ideas.confirmHeard"), 5000);

@@ -320,6 +320,35 @@ TEST(BlueprintView, ATapNearACableSelectsItAndTheFooterFollowsTheCanvasWidth) {
     }
 }
 
+// The focus menu offers "Select cable" only while the rig has a cable: a rig whose cables were all
+// removed lists its nodes alone, and the default chain's cables are there to choose.
+TEST(BlueprintView, TheFocusMenuOffersCablesOnlyWhenThereAreAny) {
+    FakeServer server;
+    testing::English language(false);
+    for (const bool cables : {true, false}) {
+        SCOPED_TRACE(cables ? "default chain" : "no cable");
+        GuitarRig rig = GuitarRig::crunch();
+        if (!cables) rig.links = std::vector<Cable>{};
+        StageOnFake stage(rig);
+        Shown shown("candy", QStringLiteral("Blueprint"), stageProps(*stage.studio), 1180, 740);
+        ASSERT_NE(shown.editor(), nullptr);
+        QQuickItem* button = shown.find(QStringLiteral("blueprint.focusMenu"));
+        ASSERT_NE(button, nullptr);
+        shown.click(button);
+        QObject* menu = button->property("menu").value<QObject*>();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 0));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->property("text").toString(), QStringLiteral("选择连线"));
+        EXPECT_EQ(entry->isVisible(), cables);
+        EXPECT_EQ(entry->height() > 0, cables);
+        QTest::keyClick(&shown.view, Qt::Key_Escape);
+        shown.settle();
+    }
+}
+
 TEST(BlueprintView, ADialTravels132PointsAndADoubleClickResets) {
     GuitarRig rig;
     rig.pedals.push_back(Pedal::make(EffectKind::eq));

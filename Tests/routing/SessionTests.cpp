@@ -186,6 +186,7 @@ TEST_F(Session, ListsOtherAppsOnly) {
     ASSERT_EQ(session->apps().size(), 1u);
     EXPECT_EQ(session->apps()[0], (appaudio::AppEntry3{"org.example.Player", "Player"}));
     EXPECT_EQ(session->label(LoopSource3::application("org.example.Player", 1)), "Player · R");
+    EXPECT_EQ(session->message(), "") << "the request to open an app outlives the app";
 
     // Not while running.
     graph.clients.clear();
@@ -193,6 +194,44 @@ TEST_F(Session, ListsOtherAppsOnly) {
     session->setPhase(LoopSession3::Phase::running);
     session->listApps();
     EXPECT_EQ(session->apps().size(), 1u);
+}
+
+// A preset's application sources are named as the application runs now as soon as it loads, not by the
+// ids the preset stored until someone lists the applications.
+TEST_F(Session, APresetsAppsAreNamedAtOnce) {
+    LoopPatch3 patch = LoopPatch3::standard();
+    patch.connect(LoopSource3::application("org.example.Player", 0), patch.graph.buses.at(0).id);
+    patch.connect(LoopSource3::application("org.example.Player", 1), patch.graph.buses.at(0).id);
+    LoopPresets3::write({{"Player", patch}});
+    app(4242, "org.example.Player", "Player");
+    opened();
+    ASSERT_TRUE(session->apps().empty());
+    session->loadPreset("Player");
+    EXPECT_EQ(session->label(LoopSource3::application("org.example.Player", 0)), "Player · L");
+    EXPECT_EQ(session->message(), "Check sources and monitoring before starting.");
+}
+
+// A note left for the person (the quit guard's refusal) reads in the language of the moment and goes
+// with the run it asked to stop; a later message replaces it as any message does.
+TEST_F(Session, AToldNoteFollowsTheLanguageAndGoesWhenThePhaseChanges) {
+    opened();
+    session->setPhase(LoopSession3::Phase::running);
+    session->tell("请先停止音频路由，再处理录音后退出。", "Stop audio routing and review any takes before quitting.");
+    EXPECT_EQ(session->property("message").toString(), "Stop audio routing and review any takes before quitting.");
+    frame::StudioLanguage::shared().setEnglish(false);
+    EXPECT_EQ(session->property("message").toString(), QString::fromUtf8("请先停止音频路由，再处理录音后退出。"));
+    frame::StudioLanguage::shared().setEnglish(true);
+    session->setPhase(LoopSession3::Phase::stopping);
+    EXPECT_EQ(session->property("message").toString(), "") << "the note outlives the run it asked to stop";
+
+    session->setPhase(LoopSession3::Phase::idle);
+    session->tell("请先到「应用混音」还原已接管的应用，再退出。", "Restore active apps in App mixer before quitting.");
+    EXPECT_EQ(session->property("message").toString(), "Restore active apps in App mixer before quitting.");
+    session->listApps();
+    EXPECT_EQ(session->property("message").toString(), "Open the source app first.");
+    frame::StudioLanguage::shared().setEnglish(false);
+    EXPECT_EQ(session->property("message").toString(), "Open the source app first.");
+    frame::StudioLanguage::shared().setEnglish(true);
 }
 
 TEST_F(Session, MonitorsOnStereoOutputsThePatchDoesNotRecordFrom) {

@@ -6,8 +6,11 @@
 
 #include <QByteArray>
 #include <QMetaObject>
+#include <QMetaProperty>
 #include <QObject>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QQuickItem>
 #include <QString>
 #include <QVariant>
@@ -74,6 +77,80 @@ inline void walkMenus(QObject* root, std::vector<ShownText>& out) {
             if (entry) addText(out, entry, "text");
         }
     }
+}
+
+// A field of a control's icon ("name", "source"); invalid where the object has no icon.
+inline QVariant iconField(QObject* control, const char* field) {
+    const QVariant icon = control->property("icon");
+    const QMetaObject* meta = icon.isValid() ? icon.metaType().metaObject() : nullptr;
+    const int index = meta ? meta->indexOfProperty(field) : -1;
+    return index < 0 ? QVariant() : meta->property(index).readOnGadget(icon.constData());
+}
+
+// The controls under `root` (menu entries included, open or not) whose icon is looked up in the desktop's
+// theme rather than drawn from the program's own symbols: a theme without that name shows nothing.
+inline std::vector<QObject*> themedIcons(QObject* root) {
+    std::vector<QObject*> out;
+    for (QObject* control : root->findChildren<QObject*>())
+        if (control->inherits("QQuickAbstractButton") && !iconField(control, "name").toString().isEmpty())
+            out.push_back(control);
+    return out;
+}
+
+// A number written as a machine prints a double: six or more decimals ("0.49199999999999994") or an
+// exponent ("1e-05"). People read values in the few decimals their kind of value needs.
+inline bool hasRawFloat(const QString& text) {
+    static const QRegularExpression raw(QStringLiteral("\\d[.,]\\d{6,}|\\d(?:[.,]\\d+)?e[-+]?\\d+"));
+    return raw.match(text).hasMatch();
+}
+
+// The number a text ends with ("Meter   4" gives "4"; a fraction's "3/4" gives none), or an empty text.
+inline QString trailingNumber(const QString& text) {
+    static const QRegularExpression last(QStringLiteral("(?:^|[^\\d.,/])(-?\\d+(?:[.,]\\d+)?)\\s*$"));
+    const auto match = last.match(text);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// The texts shown by `item` and the items under it, a few levels down.
+inline void textsUnder(QQuickItem* item, QStringList& out, int depth = 3) {
+    if (!item->isVisible() || depth < 0) return;
+    for (const char* property : {"text", "displayText"}) {
+        const QVariant value = item->property(property);
+        if (value.typeId() == QMetaType::QString && !value.toString().isEmpty()) out << value.toString();
+    }
+    for (QQuickItem* child : item->childItems()) textsUnder(child, out, depth - 1);
+}
+
+// A spin box whose number a label, field or read-out beside it in the same row shows again ("Start at bar
+// 1 [1]"): one entry per spin box, "label text | spin box text". Buttons and pickers beside it choose
+// values of their own.
+inline void numbersTwice(QQuickItem* item, QStringList& out) {
+    if (!item->isVisible()) return;
+    if (item->inherits("QQuickSpinBox") && item->parentItem()) {
+        const QString shown = item->property("displayText").toString();
+        for (QQuickItem* sibling : item->parentItem()->childItems()) {
+            if (sibling == item || !sibling->isVisible() || sibling->inherits("QQuickAbstractButton") ||
+                sibling->inherits("QQuickComboBox"))
+                continue;
+            QStringList near;
+            textsUnder(sibling, near);
+            for (const QString& text : near)
+                if (!shown.isEmpty() && trailingNumber(text) == shown) out << text + QStringLiteral(" | ") + shown;
+        }
+    }
+    for (QQuickItem* child : item->childItems()) numbersTwice(child, out);
+}
+
+// Every visible text under `item` that holds a raw float.
+inline void rawFloats(QQuickItem* item, QStringList& out) {
+    if (!item->isVisible()) return;
+    QStringList own;
+    for (const char* property : {"text", "displayText", "title"}) {
+        const QVariant value = item->property(property);
+        if (value.typeId() == QMetaType::QString && hasRawFloat(value.toString())) own << value.toString();
+    }
+    out << own;
+    for (QQuickItem* child : item->childItems()) rawFloats(child, out);
 }
 
 inline std::set<QString> texts(const std::vector<ShownText>& all) {

@@ -23,6 +23,7 @@
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "routing/LoopSession3.h"
 #include "routing/fake/FakeLoopPermission3.h"
+#include "support/LanguageWalk.h"
 #include "support/ProjectDesk.h"
 #include "support/RoutingGraph.h"
 #include "support/Screens.h"
@@ -142,6 +143,13 @@ TEST_F(Takes, TheWindowRecordsExportsAndFinishes) {
     session->exportTake(session->takes()[0], file);
     scene->settle(150);
     EXPECT_EQ(text("audio.takeStatus"), "1 take exported");
+    // The exported take's check mark in the export menu is one of the program's symbols.
+    QObject* exported = nullptr;
+    for (QObject* o : scene->view().findChildren<QObject*>())
+        if (o->objectName().startsWith(QLatin1String("audio.export."))) exported = o;
+    ASSERT_NE(exported, nullptr);
+    EXPECT_TRUE(quillmar::testing::iconField(exported, "source").toString().startsWith("image://symbol/checkmark"));
+    EXPECT_TRUE(quillmar::testing::themedIcons(&scene->view()).empty());
     ASSERT_TRUE(visible("audio.done"));
     EXPECT_FALSE(visible("audio.clear"));
     click("audio.done");

@@ -562,6 +562,24 @@ TEST_F(Workspace, PaneChangesCloseTheRackGroupAndScanOnlyWhileOwned) {
     EXPECT_EQ(scans, 4);
 }
 
+// The quit guard's note in the message line turns with the language switch, where it is.
+TEST_F(Workspace, AToldNoteFollowsTheLanguageSwitch) {
+    show(true);
+    session->patch(LoopSource3::input(0), mix());
+    scene->settle(200);
+    session->tell("请先到「应用混音」还原已接管的应用，再退出。", "Restore active apps in App mixer before quitting.");
+    scene->settle(100);
+    QQuickItem* message = find("audio.message");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->property("text").toString(), "Restore active apps in App mixer before quitting.");
+    frame::StudioLanguage::shared().setEnglish(false);
+    scene->settle(100);
+    EXPECT_EQ(message->property("text").toString(), QString::fromUtf8("请先到「应用混音」还原已接管的应用，再退出。"));
+    frame::StudioLanguage::shared().setEnglish(true);
+    scene->settle(100);
+    EXPECT_EQ(message->property("text").toString(), "Restore active apps in App mixer before quitting.");
+}
+
 TEST_F(Workspace, LongMultiLineAndChineseMessagesWrapInsideTheWindow) {
     QString longText;
     for (int i = 0; i < 24; ++i) longText += QStringLiteral("The export folder could not be written to. ");

@@ -49,16 +49,19 @@ FocusScope {
 
         RowLayout {
             Layout.fillWidth: true
+            // The title gives way (elided) before the bus chooser, which keeps its whole width.
             Text {
+                objectName: "sourcesTitle"
+                Layout.fillWidth: true
                 text: picker.t("添加音源", "Add source")
+                elide: Text.ElideRight
                 font: Fonts.font("system", "bold", 15)
                 color: picker.ink
             }
-            Item { Layout.fillWidth: true }
             AudioBusPicker3 {
                 objectName: "sourcesBus"
                 visible: list3.buses.length >= 2
-                Layout.preferredWidth: 146
+                Layout.minimumWidth: implicitWidth
                 buses: list3.buses
                 current: list3.bus
                 label: picker.t("接到", "To")

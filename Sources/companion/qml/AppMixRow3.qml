@@ -307,6 +307,10 @@ Item {
             ToolTip.visible: routeHover.hovered
             ToolTip.text: root.row.routeTooltip
             ToolTip.delay: 600
+            // The shared tip takes its text when asked to show: a route that changes while it waits out
+            // its delay would open it with the old text. Asked again, it shows the new one.
+            readonly property string tip: root.row.routeTooltip
+            onTipChanged: if (routeHover.hovered) ToolTip.show(tip)
 
             AbstractButton {
                 id: route

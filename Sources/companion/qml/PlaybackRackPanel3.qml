@@ -129,7 +129,13 @@ Item {
                             required property var modelData
                             objectName: "add." + modelData.kind
                             text: modelData.title
-                            onTriggered: rack.add(modelData.kind)
+                            // Adding takes this entry out of the menu; done while its trigger runs,
+                            // the menu loses the entry before it can close and stays drawn.
+                            onTriggered: {
+                                const kind = modelData.kind
+                                addMenu.close()
+                                Qt.callLater(() => rack.add(kind))
+                            }
                         }
                         onObjectAdded: (index, object) => addMenu.insertItem(index, object)
                         onObjectRemoved: (index, object) => addMenu.removeItem(object)
@@ -159,31 +165,21 @@ Item {
 
         // One row per insert in chain order. Rows keep their delegate while the chain changes, so an added
         // row fades in, a removed one fades out in place, and the others slide to their new places, all
-        // along the selection curve (at once under reduced motion).
-        Item {
-            Layout.fillWidth: true
-            implicitHeight: effects.contentHeight
-        ListView {
+        // along the selection curve (at once under reduced motion). The column is as tall as its rows.
+        Column {
             id: effects
             objectName: "effectList." + root.appID
-            // Taller than its rows: the list runs its add and remove transitions only on rows in its view,
-            // and a row added at the end lies below the old height. Nothing is drawn in the rest, and the
-            // rows of the mixer below lie above it.
-            width: parent.width
-            height: contentHeight + 400
-            interactive: false
+            Layout.fillWidth: true
             spacing: 6
-            model: chain.filled ? chain : null
             add: Transition {
                 Motion3Number { objectName: "insertAddMotion"; property: "opacity"; from: 0; to: 1; kind: "selection" }
             }
             move: Transition {
                 Motion3Number { objectName: "insertMoveMotion"; property: "y"; kind: "selection" }
-            }
-            displaced: Transition {
-                Motion3Number { property: "y"; kind: "selection" }
                 Motion3Number { property: "opacity"; to: 1; kind: "selection" }
             }
+        Repeater {
+            model: chain.filled ? chain : null
             delegate: ColumnLayout {
                 id: effect
                 required property string kind

@@ -23,9 +23,8 @@ Rectangle {
     function dismiss() { send.dismiss(root) }
 
     objectName: "virtualSendPanel"
-    width: 390
+    implicitWidth: 390
     implicitHeight: column.implicitHeight + 36
-    height: implicitHeight
     color: Skin.surface
     radius: 12
 

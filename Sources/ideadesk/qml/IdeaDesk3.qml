@@ -73,7 +73,7 @@ Rectangle {
                 color: root.ink
             }
             Item { Layout.fillWidth: true }
-            Button {
+            Pad {
                 objectName: "ideas.close"
                 text: root.t("关闭", "Close")
                 onClicked: root.close()
@@ -135,7 +135,7 @@ Rectangle {
                                     color: root.ink
                                 }
                                 Item { Layout.fillWidth: true }
-                                Button {
+                                Pad {
                                     objectName: "ideas.preset"
                                     visible: root.model ? root.model.presetShown : false
                                     text: root.model ? root.words(root.model.presetTitle) : ""
@@ -145,7 +145,7 @@ Rectangle {
                             RowLayout {
                                 Label {
                                     objectName: "ideas.firstLabel"
-                                    text: root.t("起始小节", "Start at bar") + "   " + (root.model ? root.model.first + 1 : 1)
+                                    text: root.t("起始小节", "Start at bar")
                                     color: root.ink
                                 }
                                 SpinBox {
@@ -159,7 +159,7 @@ Rectangle {
                                 }
                                 Label {
                                     objectName: "ideas.countLabel"
-                                    text: root.t("小节数", "Bar count") + "   " + (root.model ? root.model.count : 1)
+                                    text: root.t("小节数", "Bar count")
                                     color: root.ink
                                 }
                                 SpinBox {
@@ -170,6 +170,11 @@ Rectangle {
                                     onValueModified: root.model.count = value
                                 }
                             }
+                            Caption {
+                                objectName: "ideas.lockNote"
+                                text: root.t("仅勾选轨内的完整音符可改。其余音轨、跨界延音、混音和速度已锁定。",
+                                             "Only whole notes on checked tracks can change. Other tracks, crossing notes, mix and tempo stay locked.")
+                            }
                             // The tracks: audio tracks are locked.
                             GridLayout {
                                 id: grid
@@ -179,14 +184,16 @@ Rectangle {
                                 columnSpacing: 8
                                 Repeater {
                                     model: root.model ? root.model.tracks : []
-                                    delegate: Button {
+                                    delegate: StudioPress3 {
                                         required property var modelData
                                         required property int index
                                         objectName: "ideas.track." + index
                                         Layout.fillWidth: true
                                         Layout.minimumWidth: 156
                                         enabled: !modelData.audio
-                                        checkable: false
+                                        implicitHeight: Math.max(32, contentItem.implicitHeight + 8)
+                                        Accessible.role: Accessible.Button
+                                        Accessible.name: modelData.name
                                         // A checked track shows in its symbol and the accent colour.
                                         text: modelData.name
                                         contentItem: RowLayout {
@@ -210,24 +217,34 @@ Rectangle {
                                     }
                                 }
                             }
-                            // The direction.
+                            Rectangle {
+                                Layout.fillWidth: true
+                                implicitHeight: 1
+                                color: Skin.muted
+                                opacity: 0.4
+                            }
+                            // The direction, in the platform's own picker.
                             RowLayout {
-                                spacing: 6
-                                Repeater {
-                                    model: 4
-                                    delegate: Button {
-                                        required property int index
-                                        objectName: "ideas.method." + index
-                                        text: root.model ? root.words(root.model.directionTitle(index)) : ""
-                                        highlighted: root.model ? root.model.method === index : false
-                                        onClicked: root.model.method = index
-                                    }
+                                spacing: 8
+                                Label {
+                                    objectName: "ideas.methodTitle"
+                                    text: root.t("主要方向", "First idea")
+                                    color: root.ink
+                                }
+                                ComboBox {
+                                    id: method
+                                    objectName: "ideas.method"
+                                    Layout.preferredWidth: 220
+                                    model: root.model ? [0, 1, 2, 3].map(i => root.words(root.model.directionTitle(i))) : []
+                                    currentIndex: root.model ? root.model.method : 0
+                                    Accessible.name: root.t("主要方向", "First idea")
+                                    onActivated: (index) => root.model.method = index
                                 }
                             }
                             TextField {
                                 objectName: "ideas.prompt"
                                 Layout.fillWidth: true
-                                placeholderText: root.t("可选：描述想要的变化", "Optional: describe the change")
+                                placeholderText: root.t("可选指令，例如让古筝留白", "Optional request, e.g. give the zheng more space")
                                 text: root.model ? root.model.prompt : ""
                                 onTextEdited: root.model.prompt = text
                             }
@@ -252,36 +269,63 @@ Rectangle {
                                     color: parent.refused ? Skin.accent : root.secondary
                                     text: root.model ? root.words(root.model.guidance) : ""
                                 }
-                                Button {
+                                Pad {
                                     objectName: "ideas.clearPrompt"
                                     visible: parent.refused
                                     text: root.t("清空指令，使用所选方向", "Clear text and use the picker")
                                     onClicked: root.model.clearPrompt()
                                 }
                             }
-                            RegisteredView3 {
-                                objectName: "ideas.plugins"
+                            // As tall as the plug-in panel's content, however many steps its plug-ins list.
+                            Item {
                                 Layout.fillWidth: true
-                                Layout.preferredHeight: 220
-                                name: "PluginPanel3"
-                                properties: ({ library: "", ready: root.model ? root.model.scopeIssue === "" : false,
-                                               preview: function(json) { root.model.runPlugin(json) } })
+                                implicitHeight: plugins.implicitHeight
+                                RegisteredView3 {
+                                    id: plugins
+                                    objectName: "ideas.plugins"
+                                    width: parent.width
+                                    height: implicitHeight
+                                    name: "PluginPanel3"
+                                    properties: ({ library: "", ready: root.model ? root.model.scopeIssue === "" : false,
+                                                   preview: function(json) { root.model.runPlugin(json) } })
+                                }
                             }
-                            // The local agent.
-                            Label {
-                                text: root.t("仅允许本机 Agent 提案", "Invite a local agent to propose edits")
-                                font.bold: true
-                                color: root.ink
+                            // The local agent: a disclosure, collapsed at first.
+                            StudioPress3 {
+                                id: agent
+                                objectName: "ideas.agent"
+                                property bool expanded: false
+                                Layout.fillWidth: true
+                                Accessible.role: Accessible.Button
+                                Accessible.name: root.t("仅允许本机 Agent 提案", "Invite a local agent to propose edits")
+                                onClicked: expanded = !expanded
+                                contentItem: RowLayout {
+                                    spacing: 6
+                                    Symbol {
+                                        name: "chevron.right"
+                                        color: root.secondary
+                                        size: 11
+                                        rotation: agent.expanded ? 90 : 0
+                                    }
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: root.t("仅允许本机 Agent 提案", "Invite a local agent to propose edits")
+                                        font.bold: true
+                                        color: root.ink
+                                    }
+                                }
                             }
                             Caption {
                                 objectName: "ideas.disclosure"
+                                visible: agent.expanded
                                 text: root.agentOn
                                       ? root.t("请先关闭工程菜单中的完整控制。", "Turn off full control in Project first.")
                                       : root.t("同一用户下的程序可读取选中音符与节拍并提交一份提案。无法播放、保存或应用。",
                                                "Any process under your user account can read selected notes and timing and submit one proposal. No playback, saving or applying.")
                             }
-                            Button {
+                            Pad {
                                 objectName: "ideas.invite"
+                                visible: agent.expanded
                                 text: root.t("允许 5 分钟", "Allow for 5 minutes")
                                 enabled: !root.agentOn && root.model !== null && root.model.scopeIssue === ""
                                 onClicked: root.model.invite()
@@ -343,14 +387,14 @@ Rectangle {
                         RowLayout {
                             enabled: !review.blocked
                             spacing: 8
-                            Button {
+                            Pad {
                                 objectName: "ideas.listen"
-                                highlighted: true
+                                on: review.listening
                                 text: review.listening ? root.t("停止", "Stop") : root.t("完整试听", "Listen in full")
                                 onClicked: review.listening ? root.session.stopTake()
                                                             : root.session.playTake(root.desk ? root.desk.device : "", false)
                             }
-                            Button {
+                            Pad {
                                 objectName: "ideas.export"
                                 text: root.t("导出试听 WAV", "Export WAV")
                                 onClicked: root.model.exportTake()
@@ -368,7 +412,7 @@ Rectangle {
                                 Label {
                                     objectName: "ideas.compareLabel"
                                     color: root.ink
-                                    text: root.t("对比小节", "Compare at bar") + "  " + (root.session ? root.session.compareBar + 1 : 1)
+                                    text: root.t("对比小节", "Compare at bar")
                                 }
                                 SpinBox {
                                     objectName: "ideas.compare"
@@ -379,7 +423,7 @@ Rectangle {
                                     valueFromText: (text) => Number(text) - 1
                                     onValueModified: root.session.compareBar = value
                                 }
-                                Button {
+                                Pad {
                                     objectName: "ideas.compareListen"
                                     text: root.t("从此小节试听", "Listen from this bar")
                                     onClicked: root.session.playTake(root.desk ? root.desk.device : "", true)
@@ -391,7 +435,7 @@ Rectangle {
                                              "The marker stays when you switch takes. Comparisons do not count as a full listen. Monitoring is level matched. WAVs keep original levels.")
                             }
                         }
-                        Button {
+                        Pad {
                             objectName: "ideas.confirmHeard"
                             visible: review.hasTake && root.session !== null
                                      && root.session.exported.indexOf(review.take.id) >= 0
@@ -485,7 +529,7 @@ Rectangle {
             id: controls
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
-            Button {
+            Pad {
                 objectName: "ideas.revoke"
                 visible: root.offered
                 text: root.t("撤回授权", "Revoke access")
@@ -497,19 +541,19 @@ Rectangle {
                 implicitWidth: 24
                 implicitHeight: 24
             }
-            Button {
+            Pad {
                 objectName: "ideas.cancel"
                 visible: !root.offered && root.busy
                 text: root.t("取消", "Cancel")
                 onClicked: root.model.discard()
             }
-            Button {
+            Pad {
                 objectName: "ideas.discard"
                 visible: !root.offered && !root.busy && root.hasIdeas
                 text: root.t("全部放弃", "Discard all")
                 onClicked: root.model.discard()
             }
-            Button {
+            Pad {
                 objectName: "ideas.keep"
                 visible: !root.offered && !root.busy && root.hasIdeas && root.session.candidate.id !== undefined
                 enabled: root.session ? root.session.canKeep : false
@@ -522,7 +566,7 @@ Rectangle {
                 visible: !root.offered && !root.busy && !root.hasIdeas && text !== ""
                 text: root.model ? root.words(root.model.scopeIssue) : ""
             }
-            Button {
+            Pad {
                 objectName: "ideas.prepare"
                 visible: !root.offered && !root.busy && !root.hasIdeas && root.model !== null && root.model.scopeIssue === ""
                 enabled: root.model ? root.model.requestIssue === "" : false

@@ -61,7 +61,7 @@ Item {
             RowLayout {
                 Label {
                     objectName: "loop.firstLabel"
-                    text: root.t("起始小节", "Start at bar") + "   " + (editor.first + 1)
+                    text: root.t("起始小节", "Start at bar")
                     color: root.ink
                 }
                 SpinBox {
@@ -77,7 +77,7 @@ Item {
             RowLayout {
                 Label {
                     objectName: "loop.countLabel"
-                    text: root.t("小节数", "Bar count") + "   " + editor.count
+                    text: root.t("小节数", "Bar count")
                     color: root.ink
                 }
                 SpinBox {

@@ -95,7 +95,7 @@ Item {
             }
             RowLayout {
                 spacing: 8
-                Button {
+                Pad {
                     objectName: "plugins.install"
                     text: root.t("安装 JSON 插件", "Install JSON plug-in")
                     onClicked: {
@@ -103,13 +103,13 @@ Item {
                         chooser.open()
                     }
                 }
-                Button {
+                Pad {
                     objectName: "plugins.refresh"
                     text: root.t("刷新", "Refresh")
                     onClicked: panelModel.reload()
                 }
             }
-            Button {
+            Pad {
                 objectName: "plugins.example"
                 text: root.t("试听内置示例 · Chamber Pulse", "Preview example · Chamber Pulse")
                 enabled: root.ready
@@ -170,16 +170,17 @@ Item {
                     }
                     RowLayout {
                         spacing: 8
-                        Button {
+                        Pad {
                             objectName: "plugins.preview." + entry.modelData.id
                             text: root.t("生成插件试听", "Preview plug-in")
                             enabled: root.ready && entry.modelData.enabled
                             onClicked: root.hand(panelModel.pluginJson(entry.index))
                         }
-                        Button {
+                        Pad {
                             objectName: "plugins.remove." + entry.modelData.id
                             text: root.t("移除", "Remove")
-                            palette.buttonText: root.red
+                            // Its word in the warning colour: it deletes the plug-in's file.
+                            Component.onCompleted: contentItem.foreground = Qt.binding(() => root.red)
                             onClicked: panelModel.askRemove(entry.index)
                         }
                     }

@@ -46,12 +46,13 @@ Item {
                 text = Qt.binding(function() { return tempo.bpmText(tempoRow.value) })
             }
         }
-        SpinBox {
-            Layout.preferredWidth: 104
-            from: 20; to: 320; stepSize: 1
+        // The field shows the tempo; the stepper only nudges it.
+        Stepper3 {
+            objectName: tempoRow.end ? "tempo.endStepper" : "tempo.startStepper"
+            from: 20; to: 320
             value: isFinite(tempoRow.value) ? Math.round(tempoRow.value) : 20
-            Accessible.name: tempoRow.title
-            onValueModified: tempoRow.end ? tempo.endBPM = value : tempo.bpm = value
+            label: tempoRow.title
+            onMoved: (v) => tempoRow.end ? tempo.endBPM = v : tempo.bpm = v
         }
     }
 
@@ -134,11 +135,11 @@ Item {
                     visible: !root.ramp
                     spacing: 8
                     Text { text: tempo.meterLabel; font.pixelSize: 13; font.family: "DejaVu Sans Mono"; color: root.ink }
-                    SpinBox {
+                    Stepper3 {
                         objectName: "tempo.numerator"
                         from: 1; to: 32; value: tempo.n
-                        Accessible.name: tempo.meterLabel
-                        onValueModified: tempo.n = value
+                        label: tempo.meterLabel
+                        onMoved: (v) => tempo.n = v
                     }
                     Text { text: "/"; font.pixelSize: 13; color: root.ink }
                     ComboBox {
@@ -165,11 +166,11 @@ Item {
                     visible: root.ramp
                     spacing: 8
                     Text { text: tempo.barsLabel; font.pixelSize: 13; color: root.ink }
-                    SpinBox {
+                    Stepper3 {
                         objectName: "tempo.rampCount"
                         from: 1; to: Math.max(tempo.bars - tempo.current, 1); value: tempo.rampCount
-                        Accessible.name: tempo.barsLabel
-                        onValueModified: tempo.resizeRamp(value)
+                        label: tempo.barsLabel
+                        onMoved: (v) => tempo.resizeRamp(v)
                     }
                     Pad {
                         text: root.t("至曲末", "To end")

@@ -213,12 +213,12 @@ Item {
             Layout.fillWidth: true
             Layout.minimumHeight: root.row
             Parameter { Layout.fillWidth: true; name: root.t("力度上限", "Max velocity"); value: root.desk ? String(root.desk.assetVelocity) : "" }
-            SpinBox {
+            Stepper3 {
                 objectName: "tone.velocity"
-                implicitHeight: root.row
                 from: 1; to: 127
                 value: root.desk ? root.desk.assetVelocity : 127
-                onValueModified: tone.setVelocity(value)
+                label: root.t("力度上限", "Max velocity")
+                onMoved: (v) => tone.setVelocity(v)
             }
         }
         Flow {

@@ -231,23 +231,31 @@ Item {
                                                                               : Qt.rgba(81 / 255, 38 / 255, 32 / 255, 1))
                                                             : Skin.selected
                                 }
+                                // In a short section the number and the loop mark give way, so the
+                                // name is cut only where it cannot fit by itself.
                                 contentItem: RowLayout {
+                                    id: sectionRow
+                                    readonly property bool roomy: width >= 39 + sectionNumber.implicitWidth + sectionName.implicitWidth
                                     spacing: 4
                                     Item { width: 6 }
                                     Text {
+                                        id: sectionNumber
+                                        visible: sectionRow.roomy
                                         text: modelData.number
                                         color: root.ink
                                         opacity: 0.6
                                         font: Fonts.font("system", "regular", 11)
                                     }
                                     Text {
+                                        id: sectionName
+                                        objectName: "section.name." + index
                                         Layout.fillWidth: true
                                         text: modelData.name
                                         elide: Text.ElideRight
                                         color: root.ink
                                         font: Fonts.font("system", "bold", 11)
                                     }
-                                    Symbol { name: "repeat"; color: root.ink; size: 11 }
+                                    Symbol { visible: sectionRow.roomy; name: "repeat"; color: root.ink; size: 11 }
                                     Item { width: 6 }
                                 }
                             }

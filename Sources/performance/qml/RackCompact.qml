@@ -87,14 +87,14 @@ RowLayout {
             MenuItem {
                 objectName: "stage.undo"
                 text: strip.studio ? strip.studio.undoTitle : ""
-                icon.name: "arrow.uturn.backward"
+                icon.source: Symbols.source("arrow.uturn.backward", palette.text)
                 enabled: strip.rack.undoEnabled
                 onTriggered: strip.rack.undo()
             }
             MenuItem {
                 objectName: "stage.redo"
                 text: strip.studio ? strip.studio.redoTitle : ""
-                icon.name: "arrow.uturn.forward"
+                icon.source: Symbols.source("arrow.uturn.forward", palette.text)
                 enabled: strip.rack.redoEnabled
                 onTriggered: strip.rack.redo()
             }

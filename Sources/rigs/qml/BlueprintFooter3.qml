@@ -169,10 +169,19 @@ RowLayout {
         ToolTip.text: Accessible.name
         menu: Menu {
             id: nodes
+            // With no cable to select, the submenu and its divider are not offered at all.
+            readonly property bool cables: cableItems.count > 0
+            Component.onCompleted: {
+                for (let i = 0; i < 2; ++i) {
+                    const entry = itemAt(i)
+                    entry.visible = Qt.binding(() => nodes.cables)
+                    entry.height = Qt.binding(() => nodes.cables ? entry.implicitHeight : 0)
+                }
+            }
             Menu {
                 id: cableMenu
+                objectName: "blueprint.cableMenu"
                 title: footer.t("选择连线", "Select cable")
-                enabled: cableItems.count > 0
                 Instantiator {
                     id: cableItems
                     model: { footer.editor.revision; return footer.editor.cableRoutes().length }

@@ -155,7 +155,7 @@ Item {
                                 required property string modelData
                                 objectName: "source." + index
                                 text: modelData
-                                icon.name: index === vm.source ? "checkmark" : ""
+                                icon.source: index === vm.source ? Symbols.source("checkmark", palette.text) : ""
                                 onTriggered: vm.setSource(index)
                             }
                         }

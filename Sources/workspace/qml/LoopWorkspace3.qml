@@ -44,7 +44,8 @@ Item {
     // A sheet presenting the embedded workspace binds its close policy to this.
     readonly property bool holdsTakes: facts.hasTakes
     readonly property bool dismissible: windowToolbar || (!busy && !holdsTakes)
-    readonly property string message: session ? session.message : ""
+    // Read again when the language switches: a note the session keeps in both languages follows it.
+    readonly property string message: session ? (root.english, session.message) : ""
 
     objectName: "audio.workspace"
     implicitWidth: 880
@@ -360,7 +361,7 @@ Item {
                 MenuItem {
                     objectName: "audio.pane.canvas"
                     text: root.t("音频路由", "Audio routing")
-                    icon.name: "point.3.connected.trianglepath.dotted"
+                    icon.source: Symbols.source("point.3.connected.trianglepath.dotted", palette.text)
                     checkable: true
                     checked: !root.playbackPane
                     onTriggered: root.session.pane = 0
@@ -368,7 +369,7 @@ Item {
                 MenuItem {
                     objectName: "audio.pane.playback"
                     text: root.t("应用混音", "App mixer")
-                    icon.name: "slider.horizontal.3"
+                    icon.source: Symbols.source("slider.horizontal.3", palette.text)
                     checkable: true
                     checked: root.playbackPane
                     onTriggered: root.session.pane = 1
@@ -426,7 +427,7 @@ Item {
         AudioAction3 {
             objectName: "audio.addSource"
             text: root.t("添加音源", "Add source")
-            icon.name: "plus"
+            icon.source: Symbols.source("plus", palette.text)
             color: root.Skin.track(2)
             enabled: root.ready
             onClicked: root.addSource()
@@ -565,16 +566,19 @@ Item {
         }
     }
 
-    // The virtual bus popover.
+    // The virtual bus popover: the panel is its own frame, and the popover is as large as the panel.
     Popup {
         objectName: "audio.publishPopover"
         parent: Overlay.overlay
         visible: root.publish
         anchors.centerIn: parent
-        width: Math.min(root.width - 40, 520)
-        height: Math.min(root.height - 40, 360)
+        padding: 0
+        background: null
+        width: Math.min(root.width - 40, publishPanel.implicitWidth)
+        height: Math.min(root.height - 40, publishPanel.implicitHeight)
         onClosed: root.publish = false
         RegisteredView3 {
+            id: publishPanel
             anchors.fill: parent
             name: "VirtualSendPanel3"
             title: root.t("虚拟总线", "Virtual bus")

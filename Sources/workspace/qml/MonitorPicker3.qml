@@ -71,7 +71,7 @@ StudioMenuStyle3 {
                 required property var modelData
                 objectName: "audio.monitorPort." + modelData.id
                 text: modelData.name
-                icon.name: modelData.current ? "checkmark" : ""
+                icon.source: modelData.current ? Symbols.source("checkmark", palette.text) : ""
                 checkable: false
                 onTriggered: picker.model.chooseMonitor(modelData.id)
             }

@@ -20,7 +20,7 @@ Menu {
     MenuItem {
         objectName: "audio.addBus"
         text: overflow.t("添加总线", "Add bus")
-        icon.name: "plus.square.on.square"
+        icon.source: Symbols.source("plus.square.on.square", palette.text)
         visible: overflow.canvas
         height: visible ? implicitHeight : 0
         enabled: overflow.workspace.ready && overflow.model.busCount < 8
@@ -29,7 +29,7 @@ Menu {
     MenuItem {
         objectName: "audio.refreshDevices"
         text: overflow.t("刷新设备", "Refresh devices")
-        icon.name: "arrow.clockwise"
+        icon.source: Symbols.source("arrow.clockwise", palette.text)
         visible: overflow.canvas
         height: visible ? implicitHeight : 0
         enabled: overflow.workspace.ready
@@ -102,7 +102,7 @@ Menu {
     MenuItem {
         objectName: "audio.restoreAll"
         text: overflow.t("全部还原", "Restore all")
-        icon.name: "speaker.wave.2"
+        icon.source: Symbols.source("speaker.wave.2", palette.text)
         visible: overflow.restore
         height: visible ? implicitHeight : 0
         onTriggered: overflow.model.restoreAll()
@@ -114,14 +114,14 @@ Menu {
     MenuItem {
         objectName: "audio.undo"
         text: overflow.model.target.undoTitle || overflow.t("撤销", "Undo")
-        icon.name: "arrow.uturn.backward"
+        icon.source: Symbols.source("arrow.uturn.backward", palette.text)
         enabled: overflow.model.target.canUndo === true
         onTriggered: overflow.model.step(false)
     }
     MenuItem {
         objectName: "audio.redo"
         text: overflow.model.target.redoTitle || overflow.t("重做", "Redo")
-        icon.name: "arrow.uturn.forward"
+        icon.source: Symbols.source("arrow.uturn.forward", palette.text)
         enabled: overflow.model.target.canRedo === true
         onTriggered: overflow.model.step(true)
     }

@@ -121,7 +121,7 @@ ColumnLayout {
             visible: !bar.takes && bar.idle
             flat: !bar.window
             text: bar.t("虚拟总线", "Virtual bus")
-            icon.name: "waveform.and.mic"
+            icon.source: Symbols.source("waveform.and.mic", palette.text)
             font: Fonts.font("system", "medium", 12.5)
             onClicked: {
                 if (bar.session.busInstalled) bar.session.listApps()
@@ -132,7 +132,7 @@ ColumnLayout {
             objectName: "audio.transport"
             visible: !bar.takes
             text: bar.idle ? bar.t("启动", "Start") : bar.t("停止", "Stop")
-            icon.name: bar.idle ? "play.fill" : "stop.fill"
+            icon.source: Symbols.source(bar.idle ? "play.fill" : "stop.fill", palette.text)
             color: bar.Skin.track(bar.idle ? 2 : 1)
             enabled: bar.phase !== 3 && bar.model.hasCables
             onClicked: bar.model.startStop(bar.window ? null : bar.desk)
@@ -180,7 +180,7 @@ ColumnLayout {
                         required property var modelData
                         objectName: "audio.export." + modelData.name
                         text: modelData.name
-                        icon.name: bar.window && modelData.saved ? "checkmark" : ""
+                        icon.source: bar.window && modelData.saved ? Symbols.source("checkmark", palette.text) : ""
                         onTriggered: bar.exportTake(modelData.id)
                     }
                     onObjectAdded: (index, object) => exportMenu.insertItem(index, object)
