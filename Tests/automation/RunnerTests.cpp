@@ -283,6 +283,11 @@ TEST(Runner, OtherRefusals) {
         if (!c.err.empty()) EXPECT_EQ(run.err, c.err + "\n") << c.arguments[0];
     }
     (void)generic;
+    // A stage song that breaks a rule says which, as the render command does.
+    writeAll(home.path("slow.json"), R"({"chords":["C"],"bpm":0})");
+    const ToolRun slow = home.studio({"--from", home.path("slow.json")});
+    EXPECT_EQ(slow.status, 1);
+    EXPECT_EQ(slow.err, "舞台歌曲无效：速度 0 超出 50 到 210\n");
     // One byte over the project cap.
     const std::string big = home.path("big.json");
     {
