@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "stage/Studio.h"
 #include "window/StudioView3.h"
 #include "support/EventLoop.h"
+#include "support/LanguageWalk.h"
 #include "support/QmlWarnings.h"
 #include "support/StudioWindow.h"
 
@@ -422,4 +424,40 @@ TEST_F(StudioSheets, EarPracticeFromTheLearningCentreLeavesThroughTheWindow) {
     EXPECT_EQ(desk->sheet(), std::nullopt);
     EXPECT_FALSE(find("LearningPath3"));
     EXPECT_TRUE(stage->practice() != nullptr);
+}
+
+// Every sheet and card speaks the window's language alone: opened in Chinese it shows no English text,
+// opened in English no Chinese, beyond the fixed labels that stand in both languages.
+TEST_F(StudioSheets, EverySheetSpeaksTheWindowsLanguageAlone) {
+    // Names that read the same in both windows: the product, the language switch's own labels and the
+    // pattern language's functions, which are code.
+    const std::set<QString> fixed{QStringLiteral("中文"),      QStringLiteral("English"), QStringLiteral("Velun Studio"),
+                                  QStringLiteral("Strudel"),
+                                  QStringLiteral("note"),      QStringLiteral("sound"),   QStringLiteral("stack"),
+                                  QStringLiteral("setcpm"),    QStringLiteral("setcpm(30);"),
+                                  QStringLiteral("note(\"c4 e4 g4\")"), QStringLiteral("sound(\"bd ~ sd ~\")"),
+                                  QStringLiteral("stack(note(\"c4 e4\"), s(\"bd hh\"))")};
+    for (bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Chinese");
+        frame::StudioLanguage::shared().setEnglish(english);
+        stage->setEnMode(english);
+        settle();
+        for (desk::Sheet3 sheet : desk::allSheets) {
+            SCOPED_TRACE(std::string(desk::raw(sheet)));
+            desk->setSheet(sheet);
+            settle(500);
+            ASSERT_EQ(desk->sheet(), sheet);
+            std::vector<quillmar::testing::ShownText> shown;
+            quillmar::testing::walkItems(window->contentItem(), shown);
+            quillmar::testing::walkMenus(window, shown);
+            std::set<std::string> wrong;
+            for (const auto& s : shown)
+                if (!fixed.contains(s.text.trimmed()) && quillmar::testing::otherLanguage(s.text, english))
+                    wrong.insert(s.text.toStdString() + " (" + s.property + " of " +
+                                 (s.holder ? s.holder->metaObject()->className() : "?") + ")");
+            for (const std::string& w : wrong) ADD_FAILURE() << w;
+            desk->setSheet(std::nullopt);
+            settle();
+        }
+    }
 }
