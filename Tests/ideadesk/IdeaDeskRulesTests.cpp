@@ -140,19 +140,27 @@ TEST(IdeaDeskSetupTest, RefusesRequestsTheDirectionsCannotReadAndSaysWhatApplies
 }
 
 TEST(IdeaDeskReviewTest, DescribesANoteWithTheShortestNumbersThatReadBack) {
+    const bool was = Lang::english();
+    Lang::setEnglish(true);
     EXPECT_EQ(note(std::nullopt), "—");
     Tone3 tone;
     tone.pitch = 62;
     tone.start = 4.5;
     tone.duration = 0.5;
     tone.velocity = 90;
-    EXPECT_EQ(note(tone), "D4 (62)  @4.5  ×0.5  v90  normal  +0.0s  ↗0.0");
+    EXPECT_EQ(note(tone), "D4 (62)  @4.5  ×0.5  v90  Normal  +0.0s  ↗0.0");
     tone.pitch = 61;
     tone.start = 1;
     tone.bend = -0.5;
     tone.lag = 0.05;
     tone.style = "legato";
-    EXPECT_EQ(note(tone), "C♯4 (61)  @1.0  ×0.5  v90  legato  +0.05s  ↗-0.5");
+    EXPECT_EQ(note(tone), "C♯4 (61)  @1.0  ×0.5  v90  Legato  +0.05s  ↗-0.5");
+    // The style by its name in the window's language, never its stored key.
+    Lang::setEnglish(false);
+    EXPECT_EQ(note(tone), "C♯4 (61)  @1.0  ×0.5  v90  连奏  +0.05s  ↗-0.5");
+    tone.style = "Unheard";
+    EXPECT_EQ(note(tone), "C♯4 (61)  @1.0  ×0.5  v90  Unheard  +0.05s  ↗-0.5");
+    Lang::setEnglish(was);
     EXPECT_EQ(shortest(0.1 + 0.2), "0.30000000000000004");
     EXPECT_EQ(shortest(-3), "-3.0");
 }
@@ -165,7 +173,7 @@ TEST(IdeaDeskReviewTest, FiguresKeepAFullStopUnderACommaLocale) {
     EXPECT_EQ(figures(14.0, -16.4, -1.07, 0.841), expected);
     Tone3 tone;
     tone.start = 4.5;
-    EXPECT_EQ(note(tone), "C4 (60)  @4.5  ×1.0  v100  normal  +0.0s  ↗0.0");
+    EXPECT_EQ(note(tone), std::string("C4 (60)  @4.5  ×1.0  v100  ") + (Lang::english() ? "Normal" : "原音") + "  +0.0s  ↗0.0");
 }
 
 TEST(IdeaDeskSetupTest, StatusTextsInBothLanguages) {

@@ -29,6 +29,7 @@
 #include "window/StudioView3.h"
 #include "support/EventLoop.h"
 #include "support/LanguageWalk.h"
+#include "support/Looks.h"
 #include "support/QmlWarnings.h"
 #include "support/StudioWindow.h"
 
@@ -429,14 +430,13 @@ TEST_F(StudioSheets, EarPracticeFromTheLearningCentreLeavesThroughTheWindow) {
 // Every sheet and card speaks the window's language alone: opened in Chinese it shows no English text,
 // opened in English no Chinese, beyond the fixed labels that stand in both languages.
 TEST_F(StudioSheets, EverySheetSpeaksTheWindowsLanguageAlone) {
-    // Names that read the same in both windows: the product, the language switch's own labels and the
-    // pattern language's functions, which are code.
-    const std::set<QString> fixed{QStringLiteral("中文"),      QStringLiteral("English"), QStringLiteral("Velun Studio"),
-                                  QStringLiteral("Strudel"),
-                                  QStringLiteral("note"),      QStringLiteral("sound"),   QStringLiteral("stack"),
-                                  QStringLiteral("setcpm"),    QStringLiteral("setcpm(30);"),
-                                  QStringLiteral("note(\"c4 e4 g4\")"), QStringLiteral("sound(\"bd ~ sd ~\")"),
-                                  QStringLiteral("stack(note(\"c4 e4\"), s(\"bd hh\"))")};
+    // The language switch's own labels, code (the pattern language's functions, the script and pattern
+    // in their editors) and the name of the example plug-in.
+    QSet<QString> fixed{QStringLiteral("中文"),   QStringLiteral("English"), QStringLiteral("note"),
+                        QStringLiteral("sound"),  QStringLiteral("stack"),   QStringLiteral("setcpm"),
+                        QStringLiteral("setcpm(30);\n"), QStringLiteral("note(\"c4 e4 g4\")"),
+                        QStringLiteral("sound(\"bd ~ sd ~\")"), QStringLiteral("stack(note(\"c4 e4\"), s(\"bd hh\"))"),
+                        QStringLiteral("s(\"bd sd hh*2 sd\")"), QStringLiteral("试听内置示例 · Chamber Pulse")};
     for (bool english : {false, true}) {
         SCOPED_TRACE(english ? "English" : "Chinese");
         frame::StudioLanguage::shared().setEnglish(english);
@@ -450,12 +450,11 @@ TEST_F(StudioSheets, EverySheetSpeaksTheWindowsLanguageAlone) {
             std::vector<quillmar::testing::ShownText> shown;
             quillmar::testing::walkItems(window->contentItem(), shown);
             quillmar::testing::walkMenus(window, shown);
-            std::set<std::string> wrong;
+            QStringList all;
             for (const auto& s : shown)
-                if (!fixed.contains(s.text.trimmed()) && quillmar::testing::otherLanguage(s.text, english))
-                    wrong.insert(s.text.toStdString() + " (" + s.property + " of " +
-                                 (s.holder ? s.holder->metaObject()->className() : "?") + ")");
-            for (const std::string& w : wrong) ADD_FAILURE() << w;
+                if (!s.text.startsWith(QStringLiteral("//"))) all.push_back(s.text);  // a script's own text
+            all.removeDuplicates();
+            for (const QString& w : quillmar::testing::foreignTexts(all, english, fixed)) ADD_FAILURE() << w.toStdString();
             desk->setSheet(std::nullopt);
             settle();
         }

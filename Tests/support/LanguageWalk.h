@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 
 #include <set>
@@ -29,36 +28,6 @@ inline bool hasCjk(const QString& text) {
     }
     return false;
 }
-
-// English in a text with no Chinese: a word of three or more letters with a lower-case letter after the
-// first, or one of the short words an interface shows in capitals. Names of formats, notes and units
-// ("MIDI", "C4", "BPM") are none of these.
-inline bool hasEnglish(const QString& text) {
-    if (hasCjk(text)) return false;
-    static const QStringList capitals{QStringLiteral("ON"), QStringLiteral("OFF"), QStringLiteral("OK")};
-    int letters = 0;
-    bool lower = false;
-    QString word;
-    const auto ends = [&] {
-        const bool english = (letters >= 3 && lower) || capitals.contains(word);
-        letters = 0;
-        lower = false;
-        word.clear();
-        return english;
-    };
-    for (const QChar c : text) {
-        if (c.isLetter() && c.unicode() < 0x80) {
-            word += c;
-            if (++letters > 1 && c.isLower()) lower = true;
-        } else if (ends()) {
-            return true;
-        }
-    }
-    return ends();
-}
-
-// A text of the other language than the window's: Chinese in an English window, English in a Chinese one.
-inline bool otherLanguage(const QString& text, bool english) { return english ? hasCjk(text) : hasEnglish(text); }
 
 // One text the interface shows: the object that holds it and the property it is read from.
 struct ShownText {
