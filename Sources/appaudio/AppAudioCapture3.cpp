@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ std::string refused() {
 std::string stoppedMessage() {
     return tr2("音频采集中断，请检查音源和录音权限", "Audio capture stopped. Check the source and recording permission.");
 }
+std::string endedMessage() { return tr2("所选应用已退出，采集已停止", "The selected app quit, so capture stopped."); }
 
 int pidfdOpen(std::int64_t pid) { return int(::syscall(SYS_pidfd_open, pid_t(pid), 0)); }
 
@@ -69,7 +71,8 @@ void AppAudioCapture3::Output::interrupt() {
     onMain([weak] {
         auto self = weak.lock();
         if (!self || !self->owner_ || self->owner_->output_ != self) return;
-        if (self->failed_) self->failed_(self->stopped_);
+        // The stream and the process end together when the app quits; either may be heard first.
+        if (self->failed_) self->failed_(self->owner_->sourceEnded() ? endedMessage() : self->stopped_);
         if (self->owner_ && self->owner_->output_ == self) self->owner_->stop();
     });
 }
@@ -263,6 +266,14 @@ void AppAudioCapture3::follow() {
         } catch (const std::exception&) {
         }
     });
+}
+
+bool AppAudioCapture3::sourceEnded() const {
+    for (const QSocketNotifier* watcher : watchers_) {
+        pollfd ready{int(watcher->socket()), POLLIN, 0};
+        if (::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN)) return true;
+    }
+    return false;
 }
 
 void AppAudioCapture3::stop() {

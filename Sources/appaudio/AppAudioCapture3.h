@@ -62,6 +62,8 @@ private:
     struct Prepared;
     void finish(const std::shared_ptr<Output>& output, std::shared_ptr<Prepared> prepared, Done done);
     void follow();
+    // A captured process has exited (its pidfd reads).
+    bool sourceEnded() const;
 
     std::shared_ptr<Output> output_;
     std::shared_ptr<platform::AppCaptureStream> stream_;

@@ -16,6 +16,7 @@
 #include "core/GuitarRig.h"
 #include "core/Hall.h"
 #include "core/Text.h"
+#include "document/Opus.h"
 #include "engine/Resources.h"
 #include "scripts/ScoreScript.h"
 #include "stage/DemoSongs.h"
@@ -97,6 +98,8 @@ void songSubcommand(const std::vector<std::string>& arguments) {
         if (song.voice) throw ScoreError("Open projects with recorded voice in the app.");
     }
     song.voice.reset();
+    // The studio turns what it is sent into its project: a song no project can hold is refused here.
+    (void)document::Opus::from(song).checked();
     const std::string encoded = stage::encode(song);
     json::Value apply = json::Value::object();
     apply.set("action", "apply");

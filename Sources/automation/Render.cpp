@@ -9,6 +9,7 @@
 
 #include "automation/Commands.h"
 #include "core/AtomicFile.h"
+#include "core/Failure.h"
 #include "core/Files3.h"
 #include "core/SongMidi.h"
 #include "core/Text.h"
@@ -77,7 +78,16 @@ void Commands::render(const std::vector<std::string>& arguments) {
 
     if (const std::string* path = option("--voice")) {
         const Bytes audio = bytes(*path);
-        const std::vector<float> samples = decoded(audio, 44'100);
+        std::vector<float> samples;
+        try {
+            samples = decoded(audio, 44'100);
+        } catch (const Failure& failure) {
+            // The decoder's own words when it has them, else the rule the recording breaks.
+            const std::string reason = failure.isInvalid() || failure.message().empty()
+                                           ? "not audio of 1 frame to 616 seconds that can be decoded"
+                                           : failure.message();
+            throw ScoreError("--voice: " + *path + ": " + reason);
+        }
         song.voice = audio;
         std::erase_if(song.events, [](const Note& note) { return note.t == voiceTrack; });
         const double stepSeconds = 15.0 / static_cast<double>(song.bpm);

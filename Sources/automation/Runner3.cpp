@@ -30,6 +30,7 @@
 #include "core/Failure.h"
 #include "core/Files3.h"
 #include "core/Json.h"
+#include "core/Lang.h"
 #include "core/Text.h"
 #include "core/Uuid.h"
 #include "desk/FilesDeliver.h"
@@ -84,6 +85,11 @@ constexpr const char* existingOutput = "输出目录已存在，请指定新目�
 
 [[noreturn]] void usageError() { throw OpusError(std::string(usageText)); }
 
+// A refusal of one option: one line naming the option and the rule it breaks.
+[[noreturn]] void optionError(std::string_view option, std::string_view zh, std::string_view en) {
+    throw OpusError(std::string(option) + tr2("：", ": ") + tr2(zh, en));
+}
+
 std::string lowered(std::string s) {
     for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     return s;
@@ -96,18 +102,46 @@ std::string extension(const std::string& path) {
 }
 
 // A decimal integer with an optional sign, the whole text; none for anything else or an overflow.
-std::optional<std::int64_t> integer(std::string_view text) {
+std::optional<std::int64_t> integer(std::string_view text, bool* overflow = nullptr) {
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
         if (!text.empty() && text.front() == '-') return std::nullopt;
     }
     std::int64_t v = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (text.empty() || end != text.data() + text.size()) return std::nullopt;
+    if (overflow) *overflow = error == std::errc::result_out_of_range;
+    if (error != std::errc()) return std::nullopt;
     return v;
 }
 
-// A floating-point number in the C form whatever the process locale says; a leading "+" is allowed.
+// Where a decimal number too large or too small for a double lies: infinity with its sign when its
+// leading digit stands at a power of ten of 0 or more, else zero with its sign. `text` is the whole
+// number as from_chars read it.
+double beyondRange(std::string_view text) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    const std::size_t e = text.find_first_of("eE");
+    const std::string_view mantissa = text.substr(0, e);
+    long long power = 0;
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const std::size_t first = mantissa.find_first_of("123456789");
+    if (first != std::string_view::npos)
+        power = first < point ? static_cast<long long>(point - first) - 1 : -static_cast<long long>(first - point);
+    if (e != std::string_view::npos) {
+        std::string_view exponent = text.substr(e + 1);
+        if (!exponent.empty() && exponent.front() == '+') exponent.remove_prefix(1);
+        long long x = 0;
+        const auto [end, error] = std::from_chars(exponent.data(), exponent.data() + exponent.size(), x);
+        if (error == std::errc::result_out_of_range) x = exponent.front() == '-' ? -(1LL << 40) : (1LL << 40);
+        power += std::clamp(x, -(1LL << 40), 1LL << 40);
+    }
+    const double magnitude = power >= 0 ? HUGE_VAL : 0.0;
+    return negative ? -magnitude : magnitude;
+}
+
+// A floating-point number in the C form whatever the process locale says; a leading "+" is allowed. A
+// number beyond a double's range reads as the infinity or the zero it tends to, so range checks see it.
 std::optional<double> floating(std::string_view text) {
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
@@ -116,8 +150,30 @@ std::optional<double> floating(std::string_view text) {
     double v = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (text.empty() || end != text.data() + text.size()) return std::nullopt;
-    if (error != std::errc() && error != std::errc::result_out_of_range) return std::nullopt;
+    if (error == std::errc::result_out_of_range) return beyondRange(text);
+    if (error != std::errc()) return std::nullopt;
     return v;
+}
+
+// Options that add one more request each time they are given; every other may be given once.
+bool repeatable(std::string_view option) {
+    return option == "--bank" || option == "--irA" || option == "--irB" || option == "--zone" || option == "--audio";
+}
+
+// The output folder is free to be made: refuses an empty name, a path through a file and a name the
+// file system cannot hold, each naming "--out"; `existing` is the text for a path already taken.
+void vacant(const fs::path& out, const char* existing) {
+    struct stat st {};
+    if (::lstat(out.c_str(), &st) == 0) throw OpusError(existing);
+    const int error = errno;
+    if (error == ENOENT) return;
+    if (error == ENOTDIR) {
+        fs::path above = out.parent_path();
+        while (!above.empty() && ::stat(above.c_str(), &st) != 0) above = above.parent_path();
+        optionError("--out", above.string() + " 不是目录", above.string() + " is not a folder");
+    }
+    if (error == ENAMETOOLONG) optionError("--out", "名称超出文件系统允许的长度", "name longer than the file system allows");
+    throw SystemFailure::of("无法读取文件", out, error);
 }
 
 struct MediaRequest3 {
@@ -233,12 +289,16 @@ void classify(const std::vector<std::string>& arguments) {
 // Reads the options; false when the run ended here ("--help" and the information requests).
 bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
     std::size_t at = 0;
+    std::string option;
+    std::set<std::string> given;
     auto require = [&]() -> std::string {
         if (at >= arguments.size()) usageError();
         return arguments[at++];
     };
     auto number = [&]() -> std::int64_t {
-        const auto v = integer(require());
+        bool overflow = false;
+        const auto v = integer(require(), &overflow);
+        if (overflow) optionError(option, "数值超出范围", "number out of range");
         if (!v) usageError();
         return *v;
     };
@@ -246,20 +306,21 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
         if (set) usageError();
     };
     while (at < arguments.size()) {
-        const std::string option = arguments[at++];
+        option = arguments[at++];
+        if (option.starts_with("--") && !repeatable(option) && !given.insert(option).second)
+            optionError(option, "只能给出一次", "given more than once");
         if (option == "--from") s.source = require();
-        else if (option == "--strudel") { once(s.strudel.has_value()); s.strudel = require(); }
-        else if (option == "--cycles") { once(s.cycles.has_value()); s.cycles = number(); }
-        else if (option == "--start-bar") { once(s.startBar.has_value()); s.startBar = number(); }
+        else if (option == "--strudel") s.strudel = require();
+        else if (option == "--cycles") s.cycles = number();
+        else if (option == "--start-bar") s.startBar = number();
         else if (option == "--remix") s.remix = true;
         else if (option == "--scope") {
-            once(s.scope.has_value());
             Scope scope;
             scope.first = number();
             scope.count = number();
             scope.tracks = require();
             s.scope = scope;
-        } else if (option == "--plugin") { once(s.plugin.has_value()); s.plugin = require(); }
+        } else if (option == "--plugin") s.plugin = require();
         else if (option == "--plan") { once(s.plan.has_value()); s.plan = require(); }
         else if (option == "--plan-text") {
             once(s.plan.has_value());
@@ -269,7 +330,6 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
             if (kind == Kind::unknown) throw OpusError(ideas::PhrasePlanner3::unknown());
             s.plan = std::string(ideas::Idea3(static_cast<ideas::Idea3::Value>(kind)).stored());
         } else if (option == "--compare") {
-            once(s.compare.has_value());
             std::string a = require();
             s.compare = std::pair(std::move(a), require());
         } else if (option == "--context") s.context = true;
@@ -280,17 +340,18 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
         else if (option == "--rate") s.rate = number();
         else if (option == "--bits") s.bits = number();
         else if (option == "--only") {
-            once(s.only.has_value());
             const std::string mode = require();
             static const std::set<std::string> modes{"project", "audio", "score", "mix", "strudel", "strudel-source"};
             if (!modes.contains(mode)) usageError();
             s.only = mode;
         } else if (option == "--tail") {
-            once(s.tail.has_value());
             const auto v = floating(require());
             if (!v) usageError();
             s.tail = *v;
-        } else if (option == "--out") s.out = require();
+        } else if (option == "--out") {
+            s.out = require();
+            if (s.out->empty()) optionError(option, "目录名为空", "the folder name is empty");
+        }
         else if (option == "--stems") {
             s.stems = require();
             if (s.stems.empty()) usageError();
@@ -308,7 +369,8 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
             MediaRequest3 m{"audio", number(), "", 0, 0, 0};
             m.path = require();
             const auto beat = floating(require());
-            if (!beat || !std::isfinite(*beat) || *beat < 0) throw Failure::invalid();
+            if (!beat || !std::isfinite(*beat) || *beat < 0)
+                optionError(option, "拍位须为不小于 0 的有限数", "the beat must be a finite number at least 0");
             m.q = *beat;
             s.media.push_back(m);
         } else if (option == "--devices" || option == "--au-list" || option == "--instruments") {
@@ -476,12 +538,6 @@ private:
     std::vector<fs::path> made_;
 };
 
-// Something is at `path`, a dangling link included.
-bool occupied(const fs::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
-}
-
 void publish(const fs::path& from, const fs::path& out, const Runner3::Hooks& hooks, const char* existing) {
     if (hooks.beforeMove) hooks.beforeMove();
     try {
@@ -515,7 +571,8 @@ std::set<std::int64_t> stemList(const std::string& text, std::size_t tracks) {
     return out;
 }
 
-json::Value measure(double v) { return std::isfinite(v) ? json::Value(v) : json::Value("silence"); }
+// The meters' floor (−160 dB) is what they give for nothing at all: a silent mix says so.
+json::Value measure(double v) { return std::isfinite(v) && v > -160 + 1e-6 ? json::Value(v) : json::Value("silence"); }
 
 // Builds `built` (the source's project, or a candidate's) into the summary, then prints it or writes the
 // output folder.
@@ -597,7 +654,7 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
     }
 
     const fs::path out = fs::absolute(*s.out);
-    if (occupied(out)) throw OpusError(existingOutput);
+    vacant(out, existingOutput);
     const WorkFolder folder(out, "Velun-Exporting-");
     auto save = [&](const std::string& name, std::string_view bytes) {
         AtomicFile::write(folder.path() / name, bytes);
@@ -663,7 +720,7 @@ void compare(const Opus& project, const ideas::Selection3& phrase, const std::pa
              const fs::path& source, const std::string& output, const Runner3::Hooks& hooks) {
     constexpr const char* existing = "Choose a new output directory.";
     const fs::path out = fs::absolute(output);
-    if (occupied(out)) throw OpusError(existing);
+    vacant(out, existing);
     std::vector<ideas::Candidate3> candidates;
     candidates.push_back(proposalCandidate(files.first, "A", project, phrase));
     candidates.push_back(proposalCandidate(files.second, "B", project, phrase));
@@ -711,6 +768,13 @@ void compare(const Opus& project, const ideas::Selection3& phrase, const std::pa
     Commands::printJSON(comparison);
 }
 
+[[noreturn]] void badTracks(const std::string& list, const Opus& project) {
+    const std::string last = std::to_string(project.parts->size() - 1);
+    const std::string shown = text::replacingInvalidUtf8(std::string_view(list).substr(0, 64));
+    optionError("--scope", "音轨列表“" + shown + "”须为 0 到 " + last + " 的音轨序号，以逗号分隔",
+                "track list \"" + shown + "\" must be track numbers from 0 to " + last + ", separated by commas");
+}
+
 void printProposal(const ideas::Candidate3& candidate) { Commands::printJSON(candidate.proposal.toJson()); }
 
 void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& hooks) {
@@ -729,7 +793,7 @@ void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& 
         const std::size_t comma = list.find(',', from);
         const auto entry =
             integer(std::string_view(list).substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-        if (!entry || *entry < 0 || static_cast<std::size_t>(*entry) >= project.parts->size()) usageError();
+        if (!entry || *entry < 0 || static_cast<std::size_t>(*entry) >= project.parts->size()) badTracks(list, project);
         ids.insert((*project.parts)[static_cast<std::size_t>(*entry)].id);
         if (comma == std::string::npos) break;
         from = comma + 1;
@@ -767,7 +831,9 @@ void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& 
     Source read = source;
     read.project = project;
     if (s.only == "project") {
-        if (!s.accept || *s.accept != candidate.id) usageError();
+        if (!s.accept) usageError();
+        if (*s.accept != candidate.id)
+            optionError("--accept-proposal", *s.accept + " 不是该提案的 ID", *s.accept + " is not this proposal's id");
         finish(s, read, candidate.score, false, hooks);
         return;
     }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
+#include <string_view>
+#include <utility>
 #include <system_error>
 
 #include <fcntl.h>
@@ -9,15 +12,50 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/Lang.h"
 #include "core/Sha256.h"
 
 namespace quillmar {
 
+namespace {
+
+// The English words of each stored opening, for a window in English.
+constexpr std::pair<std::string_view, std::string_view> openings[] = {
+    {"无法创建文件夹", "Cannot create folder"},
+    {"无法写入文件", "Cannot write file"},
+    {"无法读取文件", "Cannot read file"},
+    {"无法删除文件", "Cannot delete file"},
+    {"无法读取文件夹", "Cannot read folder"},
+    {"无法读取", "Cannot read"},
+    {"无法同步文件夹", "Cannot sync folder"},
+    {"无法创建运行文件夹", "Cannot create runtime folder"},
+    {"无法创建目录", "Cannot create folder"},
+    {"无法移动文件夹", "Cannot move folder"},
+    {"无法打开", "Cannot open"},
+    {"无法创建文件", "Cannot create file"},
+    {"无法创建录音文件", "Cannot create recording file"},
+    {"无法创建临时文件夹", "Cannot create temporary folder"},
+    {"无法创建", "Cannot create"},
+    {"无法写入录音文件", "Cannot write recording file"},
+    {"无法写入", "Cannot write"},
+    {"无法保存", "Cannot save"},
+    {"文件已存在，无法写入", "File already exists, cannot write"},
+    {"目标已存在，无法移动到", "Target already exists, cannot move to"},
+};
+
+}  // namespace
+
 std::string SystemFailure::describe(std::string_view what, const std::filesystem::path& path, int error) {
+    const bool english = Lang::english();
     std::string message(what);
+    if (english) {
+        const auto* found = std::find_if(std::begin(openings), std::end(openings),
+                                         [&](const auto& pair) { return pair.first == what; });
+        if (found != std::end(openings)) message = found->second;
+    }
     message += " “";
     message += path.string();
-    message += "”：";
+    message += english ? "”: " : "”：";
     message += std::system_category().message(error);
     return message;
 }

@@ -16,7 +16,8 @@ public:
     SystemFailure(std::string message, int error) : Failure(std::move(message)), error_(error) {}
     int error() const noexcept { return error_; }
 
-    // "<what> “<path>”：<the system's reason>"
+    // "<what> “<path>”：<the system's reason>"; in an English interface the known openings ("无法写入文件"
+    // and the others the program stores) read in English, "Cannot write file “<path>”: <reason>".
     static std::string describe(std::string_view what, const std::filesystem::path& path, int error);
     static SystemFailure of(std::string_view what, const std::filesystem::path& path, int error) {
         return SystemFailure(describe(what, path, error), error);

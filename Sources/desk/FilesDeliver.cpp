@@ -19,9 +19,10 @@ document::Opus inEnglish(document::Opus opus) {
 }  // namespace
 
 Bytes deliver(const document::Opus& opus, std::string_view kind, bool english) {
-    if (kind == "mid") return Exchange3::midi(opus);
+    if (kind == "mid") return Exchange3::midi(english ? inEnglish(opus) : opus);
     if (kind == "musicxml") return english ? Exchange3::xml(inEnglish(opus), true) : Exchange3::xml(opus);
-    if (kind == "staff" || kind == "number" || kind == "tab") return Notation3::html(opus, kind);
+    if (kind == "staff" || kind == "number" || kind == "tab")
+        return english ? Notation3::html(inEnglish(opus), kind, true) : Notation3::html(opus, kind);
     return opus.data3(document::Opus::cap);
 }
 

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view currentName = "current.json";
 constexpr std::string_view previousName = "previous.json";
-constexpr std::string_view separator = " · ";
+constexpr std::string_view separator = Vault3::nameSeparator;
 constexpr std::string_view fullwidthHyphen = "－";
 constexpr std::size_t nameClusters = 38;
 constexpr std::size_t nameBytes = 155;

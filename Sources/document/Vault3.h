@@ -79,6 +79,8 @@ public:
     static std::string projectName(std::string_view title);
     // "yyyy-MM-dd HH.mm.ss · <project name> · <first 5 characters of the identifier>.json"
     static std::string versionName(const Moment& when, std::string_view title, const Uuid& uuid);
+    // What stands between the stamp, the title and the short id of a version's name.
+    static constexpr std::string_view nameSeparator = " · ";
     // The local time now.
     static Moment localNow();
 

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 #include "core/Failure.h"
 #include "core/FailureText.h"
@@ -49,6 +51,7 @@ public:
     ProcessRoles(int& argc, char** argv) : argc_(argc), argv_(argv) {}
 
     void companion() override {
+        requireDisplay();
         platform::setStreamAppId(appIds::companion);
         if (!companionApp()) {
             fail("The audio companion is not available in this build.");
@@ -67,14 +70,29 @@ public:
 
     bool installOnLaunch() override { return updater::MacInstall3::installOnLaunch(platform::defaults()); }
 
-    void studio() override { VelunApp::run(argc_, argv_); }
+    void studio() override {
+        requireDisplay();
+        VelunApp::run(argc_, argv_);
+    }
 
     void fail(const std::string& message) override {
         Launcher::writeFailure(STDERR_FILENO, message);
         std::exit(1);
     }
 
+    void print(const std::string& text) override {
+        std::string line = text + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    }
+
 private:
+    void requireDisplay() {
+        if (Launcher::headless())
+            fail("quillmar needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                 "use quillmar --cli for work without one.");
+    }
+
     int& argc_;
     char** argv_;
 };
@@ -106,7 +124,31 @@ bool Launcher::writeFailure(int fd, std::string_view message) {
     return done == text.size();
 }
 
+std::string Launcher::help() {
+    return "quillmar                the studio\n"
+           "quillmar --audio        the audio companion\n"
+           "quillmar --cli COMMAND  the command line, without a window (quillmar --cli help lists the commands)\n"
+           "quillmar --help         these lines\n"
+           "quillmar --version      the version";
+}
+
+bool Launcher::headless() {
+    const auto unset = [](const char* name) {
+        const char* value = std::getenv(name);
+        return !value || !*value;
+    };
+    const std::string_view platform = unset("QT_QPA_PLATFORM") ? "" : std::getenv("QT_QPA_PLATFORM");
+    const bool needsDisplay = platform.empty() || platform.starts_with("xcb") || platform.starts_with("wayland");
+    return unset("DISPLAY") && unset("WAYLAND_DISPLAY") && needsDisplay;
+}
+
 void Launcher::main(const std::vector<std::string>& arguments, const BundleInfo3& bundle, LaunchRoles3& roles) {
+    if (arguments.size() >= 2 && arguments[1] == "--help") return roles.print(help());
+    if (arguments.size() >= 2 && arguments[1] == "--version") {
+        const std::optional<platform::DefaultsValue> version = bundle.value(updater::bundleKeys::shortVersion);
+        const bool text = version && std::holds_alternative<std::string>(*version);
+        return roles.print("quillmar " + (text ? std::get<std::string>(*version) : std::string("(unknown version)")));
+    }
     const std::optional<platform::DefaultsValue> audioOnly = bundle.value(audioOnlyKey);
     if (audioOnly && std::holds_alternative<bool>(*audioOnly) && std::get<bool>(*audioOnly)) {
         roles.companion();

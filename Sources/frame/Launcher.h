@@ -30,6 +30,8 @@ public:
     virtual void studio() = 0;
     // Reports a command-line failure and ends the process with status 1 (a test's roles only record it).
     virtual void fail(const std::string& message) = 0;
+    // Writes an answer (the help or the version) to standard output.
+    virtual void print(const std::string& text) = 0;
 };
 
 // The command-line dispatcher sits above the frame; the program's entry hands it over before the launcher
@@ -55,7 +57,14 @@ struct Launcher {
     // failure goes to `fail` with its message; one that answered confirms a freshly installed build's
     // start); else the installer's relaunch → nothing; else the studio.
     // `arguments` include the program path; comparisons are exact and later arguments never pick a role.
+    // Before all of them, a first argument "--help" or "--version" prints the roles or the version.
     static void main(const std::vector<std::string>& arguments, const BundleInfo3& bundle, LaunchRoles3& roles);
+
+    // The roles, one a line, as "--help" prints them.
+    static std::string help();
+    // Nothing in the environment names a display to open and Qt was not pointed at a platform of its
+    // own: a window would abort the process.
+    static bool headless();
 
     // Writes `message` and one line feed as UTF-8 to `fd`, retrying short writes; false when not all of it
     // was written. Never raises SIGPIPE.

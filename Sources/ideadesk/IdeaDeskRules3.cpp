@@ -5,6 +5,7 @@
 #include "core/Catalogue.h"
 #include "core/Lang.h"
 #include "core/Text.h"
+#include "editors/NoteEdit3.h"
 #include "frame/Language.h"
 #include "ideas/PhrasePlanner3.h"
 
@@ -114,8 +115,12 @@ std::string shortest(double value) {
 
 std::string note(const std::optional<document::Tone3>& tone) {
     if (!tone) return "—";
+    // The style by the name the note editor gives it, in the interface language; an unknown key as stored.
+    std::string style = tone->style;
+    for (const auto& known : editors::NoteEdit3::styles)
+        if (known.key == tone->style) style = frame::label(known.zh);
     return quillmar::pitch(tone->pitch) + " (" + std::to_string(tone->pitch) + ")  @" + shortest(tone->start) +
-           "  ×" + shortest(tone->duration) + "  v" + std::to_string(tone->velocity) + "  " + tone->style + "  +" +
+           "  ×" + shortest(tone->duration) + "  v" + std::to_string(tone->velocity) + "  " + style + "  +" +
            shortest(tone->lag) + "s  ↗" + shortest(tone->bend);
 }
 

@@ -32,10 +32,10 @@ struct Candidate3 {
     std::vector<Change> changes;
     Selection3 selection;
 
-    // Replays the edits on a copy of `project` against `selection`. Throws `OpusError` with the stale-edit
-    // message (in the language read when it starts) for a stale base, an edit outside the selected
-    // tracks or notes, a note edited twice, an edit that changes nothing, a note out of range, a new
-    // collision of pitch and start, or a result the project's own check refuses. `project` is not changed.
+    // Replays the edits on a copy of `project` against `selection`. Throws `OpusError` in the language read
+    // when it starts: the stale-edit message only for a base the project has moved on from, the 512-change
+    // message for a proposal too long, otherwise a text naming the edit (counted from 1) and the rule it
+    // breaks ("Edit 3: velocity 0 outside 1 to 127."). `project` is not changed.
     Candidate3(const document::Opus& project, const Selection3& selection, const NoteProposal3& proposal,
                std::string name);
 
@@ -46,7 +46,7 @@ struct Candidate3 {
     // `Failure::invalid()` when the two were made for different phrases, and the constructor's refusal.
     Candidate3 merged(const Candidate3& other, const document::Opus& project) const;
 
-    // "提案已过期、冲突或超出授权范围。" / "Stale, conflicting or out-of-scope edit."
+    // "提案已过期、冲突或超出授权范围。" / "Stale, conflicting or out-of-scope edit.": the project changed.
     static std::string message(bool english);
 
     friend bool operator==(const Candidate3&, const Candidate3&) = default;

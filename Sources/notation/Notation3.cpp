@@ -37,11 +37,11 @@ std::string text(std::int64_t x, std::int64_t y, std::int64_t size, std::string_
     return out + ">" + std::string(content) + "</text>";
 }
 
-std::string tabLabel(const std::string& type) {
-    if (type == "whole") return "全";
-    if (type == "half") return "二分";
-    if (type == "quarter") return "四分";
-    if (type == "eighth") return "八分";
+std::string tabLabel(const std::string& type, bool english) {
+    if (type == "whole") return english ? "1" : "全";
+    if (type == "half") return english ? "2" : "二分";
+    if (type == "quarter") return english ? "4" : "四分";
+    if (type == "eighth") return english ? "8" : "八分";
     if (type == "16th") return "16";
     if (type == "32nd") return "32";
     return "64";
@@ -223,7 +223,7 @@ std::string System::tab(const Group& group, std::int64_t x1, const Value& value)
         for (std::size_t i = 0; i < aside.size(); ++i) names += (i ? "/" : "") + aside[i];
         out += text(x1, 26, 10, "", names);
     }
-    out += text(x1, 105, 10, "label", tabLabel(value.type) + (value.dot ? "·" : ""));
+    out += text(x1, 105, 10, "label", tabLabel(value.type, english) + (value.dot ? "·" : ""));
     return out;
 }
 
@@ -375,33 +375,45 @@ constexpr const char* script =
 
 }  // namespace
 
-Bytes html(const document::Opus& opus, std::string_view mode) {
+Bytes html(const document::Opus& opus, std::string_view mode, bool english) {
+    const auto say = [english](const char* zh, const char* en) { return std::string(english ? en : zh); };
     std::string modeName;
-    if (mode == "staff") modeName = "五线谱";
-    else if (mode == "number") modeName = "简谱";
-    else if (mode == "tab") modeName = "吉他六线谱";
+    if (mode == "staff") modeName = say("五线谱", "Staff notation");
+    else if (mode == "number") modeName = say("简谱", "Numbered notation");
+    else if (mode == "tab") modeName = say("吉他六线谱", "Guitar tablature");
     else throw ExchangeError3(messages::pageMode);
     const std::vector<std::int64_t> bounds = Exchange3::starts(opus);
     const auto& parts = *opus.parts;
     const auto& bars = *opus.bars;
     const std::string title = Exchange3::escaped(opus.title);
+    const std::string dot = say("　·　", " · ");
+    const std::string fullScore = say("总谱", "Full score");
 
-    std::string out = "<!doctype html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+    std::string out = "<!doctype html><html lang=\"" + say("zh-CN", "en") +
+                      "\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
                       "content=\"width=device-width,initial-scale=1\">\n<title>" +
                       title + " · " + modeName + "</title>\n<style>\n" + styleSheet + "\n</style></head><body>";
-    out += "<nav><select id=\"which\" aria-label=\"选择声部\"><option value=\"all\">总谱</option>";
+    out += "<nav><select id=\"which\" aria-label=\"" + say("选择声部", "Choose a part") + "\"><option value=\"all\">" +
+           fullScore + "</option>";
     for (std::size_t i = 0; i < parts.size(); ++i)
         out += "<option value=\"" + std::to_string(i) + "\">" + std::to_string(i + 1) + " · " +
                Exchange3::escaped(parts[i].name) + "</option>";
-    out += "</select><button id=\"print\">打印 / 存为 PDF</button></nav>";
-    out += "<main><small>VELUN　/　" + modeName + "</small><h1>" + title + "</h1><p><strong id=\"part\">总谱</strong>　·　" +
-           std::to_string(bars.size()) + " 小节　·　" + std::to_string(parts.size()) + " 声部　·　实音记谱</p>";
+    out += "</select><button id=\"print\">" + say("打印 / 存为 PDF", "Print / Save as PDF") + "</button></nav>";
+    out += "<main><small>VELUN" + say("　/　", " / ") + modeName + "</small><h1>" + title + "</h1><p><strong id=\"part\">" +
+           fullScore + "</strong>" + dot + std::to_string(bars.size()) + say(" 小节", " bars") + dot +
+           std::to_string(parts.size()) + say(" 声部", " parts") + dot + say("实音记谱", "Concert pitch") + "</p>";
     std::string notes;
-    if (mode == "number") notes += "1 = C4。圆点标示八度，横线标示延长，0 表示休止。";
-    if (mode == "tab") notes += "标准定弦，自上至下 E4 / B3 / G3 / D3 / A2 / E2。品位 0–24，× 后列出无法分配到琴弦的实音。";
-    notes += "上方的 3 表示三连音，弧线连接跨小节延音。";
-    if (std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.instrument == 3; })) notes += " 鼓组使用打击乐谱。";
-    if (std::any_of(parts.begin(), parts.end(), [](const auto& p) { return !p.clips->empty(); })) notes += " 录音片段不转写为音符。";
+    if (mode == "number") notes += say("1 = C4。圆点标示八度，横线标示延长，0 表示休止。",
+                                       "1 = C4. Dots mark the octave, dashes lengthen a note, 0 is a rest. ");
+    if (mode == "tab")
+        notes += say("标准定弦，自上至下 E4 / B3 / G3 / D3 / A2 / E2。品位 0–24，× 后列出无法分配到琴弦的实音。",
+                     "Standard tuning, top to bottom E4 / B3 / G3 / D3 / A2 / E2. Frets 0–24; pitches no string can "
+                     "take are listed after ×. ");
+    notes += say("上方的 3 表示三连音，弧线连接跨小节延音。", "A 3 above marks a triplet; arcs tie notes across bars.");
+    if (std::any_of(parts.begin(), parts.end(), [](const auto& p) { return p.instrument == 3; }))
+        notes += say(" 鼓组使用打击乐谱。", " Drums use percussion notation.");
+    if (std::any_of(parts.begin(), parts.end(), [](const auto& p) { return !p.clips->empty(); }))
+        notes += say(" 录音片段不转写为音符。", " Recorded clips are not written as notes.");
     out += "<p>" + notes + "</p>";
 
     std::int64_t budget = Exchange3::fragmentBudget;
@@ -440,8 +452,9 @@ Bytes html(const document::Opus& opus, std::string_view mode) {
             system.width = shared.width;
             system.x = shared.x;
             system.bottom = 85;
+            system.english = english;
             for (std::size_t v = 0; v < voiceList.size(); ++v) {
-                const std::string suffix = voiceList.size() > 1 ? " · 声部 " + std::to_string(v + 1) : "";
+                const std::string suffix = voiceList.size() > 1 ? say(" · 声部 ", " · voice ") + std::to_string(v + 1) : "";
                 out += "<figure data-part=\"" + std::to_string(z) + "\"><figcaption>" + std::to_string(z + 1) + "　" +
                        Exchange3::escaped(part.name) + suffix + "</figcaption>" + system.render(voiceList[v], length) +
                        "</figure>";

@@ -22,6 +22,7 @@ struct System {
     std::int64_t width = 660;
     std::map<std::int64_t, std::int64_t> x;  // tick position → x
     std::int64_t bottom = 85;
+    bool english = false;  // the tab's value labels in English
 
     std::string render(const std::vector<Exchange3::Group>& groups, std::int64_t length) const;
     std::string frame() const;
@@ -51,7 +52,8 @@ BarLayout layout(std::vector<std::int64_t> positions, std::int64_t length);
 // The positions inside the rests of one voice of a bar where their written values meet.
 std::vector<std::int64_t> restPositions(const Exchange3::Voice& voice, std::int64_t length);
 
-// The page in one of the modes "staff", "number" and "tab".
-Bytes html(const document::Opus& opus, std::string_view mode);
+// The page in one of the modes "staff", "number" and "tab", its own words in Chinese or in English. The
+// project's names are written as they are given.
+Bytes html(const document::Opus& opus, std::string_view mode, bool english = false);
 
 }  // namespace quillmar::Notation3

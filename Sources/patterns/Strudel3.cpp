@@ -13,6 +13,7 @@
 #include "core/Failure.h"
 #include "core/Files3.h"
 #include "core/Json.h"
+#include "core/Lang.h"
 #include "core/Text.h"
 #include "document/BeatClock3.h"
 #include "engine/Resources.h"
@@ -45,13 +46,13 @@ const engine::Resources& libraries() {
     return found;
 }
 
-// The outcome of one evaluation as the Part words it: an exception's text unchanged, a time-out in
-// JavaScriptCore's own words for a terminated script, no value as a wordless failure.
+// The outcome of one evaluation: an exception's text unchanged, a time-out said as one, no value as a
+// wordless failure.
 std::string valueOf(const Evaluation& result) {
     switch (result.status) {
-    case Evaluation::Status::timedOut: throw Failure(std::string(Strudel3::timedOutMessage));
-    case Evaluation::Status::outOfMemory: throw Failure(std::string(ScriptContext::outOfMemoryMessage));
-    case Evaluation::Status::failed: throw Failure(std::string(ScriptContext::failedMessage));
+    case Evaluation::Status::timedOut: throw Failure(Strudel3::timedOutMessage());
+    case Evaluation::Status::outOfMemory: throw Failure(ScriptContext::outOfMemoryMessage());
+    case Evaluation::Status::failed: throw Failure(ScriptContext::failedMessage());
     case Evaluation::Status::exception:
         if (result.exceptionText) throw Failure(*result.exceptionText);
         throw Failure::invalid();
@@ -128,6 +129,10 @@ Multiset counted(const std::vector<Tone3>& tones, double from, double to, bool a
 }
 
 }  // namespace
+
+std::string Strudel3::timedOutMessage() {
+    return tr2("片段运行超时。", "The pattern timed out.");
+}
 
 Strudel3::Event Strudel3::Event::of(const Tone3& tone) {
     return {tone.pitch, tone.start, tone.duration, tone.velocity, tone.style, tone.bend, tone.lag};

@@ -23,7 +23,8 @@ public:
     static constexpr std::size_t limit = 262'144;
 
     static constexpr std::string_view inputMessage = "Strudel requires UTF-8, up to 256 KiB and 1–64 cycles.";
-    static constexpr std::string_view timedOutMessage = "JavaScript execution terminated.";
+    // An evaluation that spent its allowance, in the interface language.
+    static std::string timedOutMessage();
 
     // The identity of a note for comparisons: everything of a note but its id.
     struct Event {

@@ -106,8 +106,15 @@ document::Opus open(const Bytes& data, std::string_view ext) {
     // The shape says which reader the file is for, so a refusal gives that reader's reason: a project
     // document has parts; a stage song has events or chords and no parts.
     const std::vector<std::string_view> keys = topKeys(text(data));
-    if (!has(keys, "parts") && (has(keys, "events") || has(keys, "chords")))
-        return document::Opus::from(stage::read(text(data))).checked();
+    if (!has(keys, "parts") && (has(keys, "events") || has(keys, "chords"))) {
+        std::string rule;
+        try {
+            return document::Opus::from(stage::read(text(data), &rule, Lang::english())).checked();
+        } catch (const Failure& failure) {
+            if (failure.isInvalid() && !rule.empty()) throw OpusError(tr2("舞台歌曲无效：", "Invalid stage song: ") + rule);
+            throw;
+        }
+    }
     if (!has(keys, "parts")) {
         try {
             return document::Opus::from(stage::read(text(data))).checked();

@@ -4,6 +4,7 @@
 #include "core/Catalogue.h"
 #include "core/GuitarRig.h"
 #include "core/Hall.h"
+#include "core/Lang.h"
 #include "stage/SongJson.h"
 
 namespace quillmar::scripts {
@@ -20,8 +21,10 @@ constexpr std::string_view resetLine =
     "song.loop=false;song.hi=song.chords.length-1;}catch(e){if(e&&typeof e==='object'&&typeof e.abcLine==='number')"
     "Object.defineProperty(e,'line',{value:e.abcLine});throw e;}";
 
-constexpr std::string_view invalidSong =
-    "工程校验失败，请检查音域、小节、段落、效果参数和音符时值。 / Invalid project, check ranges, sections and effects.";
+// A song the stage refuses without naming a rule of its own.
+std::string invalidSong() {
+    return tr2("工程校验失败，请检查音域、小节、段落、效果参数和音符时值。", "Invalid project, check ranges, sections and effects.");
+}
 
 // The first line that begins with "T:", empty lines left out, with its first two characters dropped and
 // spaces and tabs trimmed.
@@ -95,17 +98,19 @@ Song ScoreScript::run(std::string_view source, const Song& song, bool abc, const
     // The parser takes any JSON value; a song result must at least be a container.
     if (parsed.kind() != Kind::object && parsed.kind() != Kind::array)
         throw Failure("JSON: the top level must be an object or an array at byte 0");
-    if (parsed.kind() != Kind::object) throw ScoreError("Invalid song result");
+    if (parsed.kind() != Kind::object) throw ScoreError(tr2("歌曲结果无效", "Invalid song result"));
 
     // The recording never went in, so whatever "voice" came back is dropped for the one handed in.
     json::Value edited = json::Value::object(parsed.members().size() + 1);
     for (const auto& [key, value] : parsed.members())
         if (key != "voice") edited.set(key, value);
     if (song.voice) edited.set("voice", json::Value::base64(*song.voice));
+    std::string rule;
     try {
-        return stage::read(json::write(edited));
+        return stage::read(json::write(edited), &rule, Lang::english());
     } catch (const std::exception&) {
-        throw ScoreError(std::string(invalidSong));
+        if (!rule.empty()) throw ScoreError(tr2("工程校验失败：", "Invalid song: ") + rule);
+        throw ScoreError(invalidSong());
     }
 }
 

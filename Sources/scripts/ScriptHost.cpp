@@ -2,6 +2,7 @@
 
 #include "core/Failure.h"
 #include "core/Files3.h"
+#include "core/Lang.h"
 #include "scripts/ScoreScript.h"
 
 namespace quillmar::scripts {
@@ -15,19 +16,25 @@ const engine::Resources& shippedLibraries() {
     return libraries;
 }
 
+std::string ScriptFlavour::Words::text() const { return tr2(zh, en); }
+
 const ScriptFlavour& ScriptFlavour::score() {
     static const ScriptFlavour flavour{Error::score,
                                        true,
-                                       "Script execution failed",
-                                       "Missing script library ",
+                                       {"脚本运行失败", "Script execution failed"},
+                                       {"缺少脚本库 ", "Missing script library "},
                                        8'388'608,
-                                       "脚本运行超时 / Script timed out"};
+                                       {"脚本运行超时", "Script timed out"}};
     return flavour;
 }
 
 const ScriptFlavour& ScriptFlavour::production() {
-    static const ScriptFlavour flavour{Error::production, false, "脚本错误", "缺少脚本资源 ", 64'000'000,
-                                       "脚本运行超时"};
+    static const ScriptFlavour flavour{Error::production,
+                                       false,
+                                       {"脚本错误", "Script error"},
+                                       {"缺少脚本资源 ", "Missing script resource "},
+                                       64'000'000,
+                                       {"脚本运行超时", "Script timed out"}};
     return flavour;
 }
 
@@ -37,12 +44,13 @@ void ScriptFlavour::fail(std::string message) const {
 }
 
 void ScriptFlavour::oversize() const {
-    if (error == Error::score) throw ScoreError("脚本过大或引擎不可用 / Max 1 MiB");
+    if (error == Error::score)
+        throw ScoreError(tr2("脚本过大（最多 1 MiB）或引擎不可用", "Script too large (at most 1 MiB) or engine unavailable"));
     throw Failure::invalid();
 }
 
 void ScriptFlavour::invalidResult() const {
-    if (error == Error::score) throw ScoreError("Invalid song result");
+    if (error == Error::score) throw ScoreError(tr2("歌曲结果无效", "Invalid song result"));
     throw Failure::invalid();
 }
 
@@ -70,12 +78,12 @@ std::string ScriptHost::handle(const platform::script::Evaluation& e) const {
 std::optional<std::string> ScriptHost::eval(std::string_view source) {
     const platform::script::Evaluation e = context_.evaluate(source);
     using Status = platform::script::Evaluation::Status;
-    if (e.status == Status::timedOut) flavour_.fail(std::string(flavour_.timedOut));
-    if (e.status == Status::outOfMemory) flavour_.fail(std::string(platform::script::ScriptContext::outOfMemoryMessage));
-    if (e.status == Status::failed) flavour_.fail(std::string(platform::script::ScriptContext::failedMessage));
+    if (e.status == Status::timedOut) flavour_.fail(flavour_.timedOut.text());
+    if (e.status == Status::outOfMemory) flavour_.fail(platform::script::ScriptContext::outOfMemoryMessage());
+    if (e.status == Status::failed) flavour_.fail(platform::script::ScriptContext::failedMessage());
     if (e.status == Status::exception) box_ = handle(e);
     if (e.ok() && !box_) return e.text;
-    flavour_.fail(box_ ? *box_ : std::string(flavour_.defaultText));
+    flavour_.fail(box_ ? *box_ : flavour_.defaultText.text());
 }
 
 void ScriptHost::bind(std::string_view name, std::string_view json) {
@@ -85,13 +93,13 @@ void ScriptHost::bind(std::string_view name, std::string_view json) {
 
 void ScriptHost::load(std::string_view name) {
     const auto path = libraries_.find(name, "js");
-    if (!path) flavour_.fail(std::string(flavour_.missingPrefix) + std::string(name));
+    if (!path) flavour_.fail(flavour_.missingPrefix.text() + std::string(name));
     const Bytes source = Files3::read(*path);
     eval(source.view());
 }
 
 void ScriptHost::text(std::string_view name, std::string_view value) {
-    if (!context_.setString(name, value)) flavour_.fail(std::string(flavour_.defaultText));
+    if (!context_.setString(name, value)) flavour_.fail(flavour_.defaultText.text());
 }
 
 std::string ScriptHost::result(std::string_view wrapper) {

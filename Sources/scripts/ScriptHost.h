@@ -33,13 +33,18 @@ struct ScriptSettings {
 const engine::Resources& shippedLibraries();
 
 struct ScriptFlavour {
+    // A text in both languages; the interface language picks one when it is shown.
+    struct Words {
+        std::string_view zh, en;
+        std::string text() const;
+    };
     enum class Error { score, production };
     Error error;
-    bool lineText;                   // the exception text is followed by " · line " and its line
-    std::string_view defaultText;    // an evaluation failed with nothing in the message box
-    std::string_view missingPrefix;  // a library is missing
-    std::size_t resultCap;           // largest result text in UTF-8 bytes
-    std::string_view timedOut;
+    bool lineText;        // the exception text is followed by " · line " and its line
+    Words defaultText;    // an evaluation failed with nothing in the message box
+    Words missingPrefix;  // a library is missing
+    std::size_t resultCap;  // largest result text in UTF-8 bytes
+    Words timedOut;
 
     static const ScriptFlavour& score();
     static const ScriptFlavour& production();

@@ -10,6 +10,7 @@
 #include "core/FailureText.h"
 #include "core/Files3.h"
 #include "core/Lang.h"
+#include "document/Vault3.h"
 #include "frame/Language.h"
 #include "scripts/Production3.h"
 
@@ -40,8 +41,25 @@ void VersionsSheet3::setDeskObject(QObject* desk) {
     emit rowsChanged();
 }
 
+namespace {
+
+// A version's name as the list shows it: its stamp and short id as stored, and between them the title
+// the window would show, so a built-in piece reads in the interface language; a typed title is kept.
+QString shownName(const std::string& stem) {
+    constexpr std::string_view separator = document::Vault3::nameSeparator;
+    const std::size_t first = stem.find(separator);
+    const std::size_t last = stem.rfind(separator);
+    if (first == std::string::npos || last <= first) return QString::fromStdString(stem);
+    const std::size_t from = first + separator.size();
+    return QString::fromStdString(stem.substr(0, from) + frame::label(stem.substr(from, last - from)) + stem.substr(last));
+}
+
+}  // namespace
+
 QString VersionsSheet3::size(std::int64_t bytes) {
-    return QLocale().formattedDataSize(bytes, 2, QLocale::DataSizeSIFormat);
+    // Qt words a size under a kilobyte in English whatever the locale; the larger units read alike.
+    if (!Lang::english() && bytes < 1000) return QStringLiteral("%1 字节").arg(bytes);
+    return QLocale(QLocale::English).formattedDataSize(bytes, 2, QLocale::DataSizeSIFormat);
 }
 
 QVariantList VersionsSheet3::rows() const {
@@ -52,7 +70,7 @@ QVariantList VersionsSheet3::rows() const {
         QVariantMap row;
         row.insert(QStringLiteral("path"), q(path.string()));
         row.insert(QStringLiteral("name"), file == "previous.json" ? q(tr2("上次自动备份", "Previous autosave"))
-                                                                    : q(path.stem().string()));
+                                                                    : shownName(path.stem().string()));
         const auto found = desk_->storage().find(file);
         row.insert(QStringLiteral("size"), found == desk_->storage().end() ? QString() : size(found->second));
         list.push_back(row);

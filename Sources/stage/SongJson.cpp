@@ -120,79 +120,102 @@ bool distinct(const std::vector<T>& items) {
 }
 
 // The checks a read song must pass, in order; the first that fails refuses the song. Gives the rule it
-// breaks, in the command line's words, or nothing for a valid song.
-std::string brokenRule(const Song& song) {
+// breaks, in the command line's words (English) or in Chinese, or nothing for a valid song.
+std::string brokenRule(const Song& song, bool english) {
     using std::to_string;
+    const auto say = [english](std::string zh, std::string en) { return english ? std::move(en) : std::move(zh); };
     const auto bars = static_cast<std::int64_t>(song.chords.size());
     const std::int64_t steps = stepsPerBar * bars;
-    if (!validHalls(song)) return "pan, reverb or hall scenes out of range";
+    if (!validHalls(song)) return say("声像、混响或厅堂场景超出范围", "pan, reverb or hall scenes out of range");
 
-    if (song.scenes.size() > RigScene::maxScenes) return "more than " + to_string(RigScene::maxScenes) + " scenes";
+    const std::string most = to_string(RigScene::maxScenes);
+    if (song.scenes.size() > RigScene::maxScenes) return say("场景多于 " + most + " 个", "more than " + most + " scenes");
     std::set<Uuid> sceneIds;
     for (std::size_t i = 0; i < song.scenes.size(); ++i) {
         const RigScene& scene = song.scenes[i];
-        const std::string at = "scenes[" + to_string(i) + "]: ";
-        if (!sceneIds.insert(scene.id).second) return at + "id given twice";
-        if (i > 0 && scene.step <= song.scenes[i - 1].step) return at + "step not after the scene before";
-        if (scene.step < 0 || scene.step >= steps) return at + "step " + to_string(scene.step) + " outside the song";
-        if (!scene.rig.valid()) return at + "rig out of range";
+        const std::string at = "scenes[" + to_string(i) + "]" + say("：", ": ");
+        if (!sceneIds.insert(scene.id).second) return at + say("ID 重复", "id given twice");
+        if (i > 0 && scene.step <= song.scenes[i - 1].step)
+            return at + say("步位不在前一场景之后", "step not after the scene before");
+        if (scene.step < 0 || scene.step >= steps)
+            return at + say("步位 " + to_string(scene.step) + " 超出歌曲", "step " + to_string(scene.step) + " outside the song");
+        if (!scene.rig.valid()) return at + say("效果器设置超出范围", "rig out of range");
     }
 
-    if (!song.rig.valid()) return "rig out of range";
-    if (song.bpm < 50 || song.bpm > 210) return "bpm " + to_string(song.bpm) + " outside 50 to 210";
+    if (!song.rig.valid()) return say("效果器设置超出范围", "rig out of range");
+    if (song.bpm < 50 || song.bpm > 210)
+        return say("速度 " + to_string(song.bpm) + " 超出 50 到 210", "bpm " + to_string(song.bpm) + " outside 50 to 210");
 
     const auto& markers = song.markers;
-    if (markers.empty() || markers.front() != 0) return "markers must start at bar 0";
+    if (markers.empty() || markers.front() != 0) return say("段落标记须从第 0 小节开始", "markers must start at bar 0");
     if (markers.size() != song.sections.size())
-        return to_string(markers.size()) + " markers for " + to_string(song.sections.size()) + " sections";
+        return say(to_string(markers.size()) + " 个段落标记对应 " + to_string(song.sections.size()) + " 个段落",
+                   to_string(markers.size()) + " markers for " + to_string(song.sections.size()) + " sections");
     for (std::size_t i = 1; i < markers.size(); ++i)
-        if (markers[i] <= markers[i - 1]) return "markers[" + to_string(i) + "]: not after the marker before";
-    if (markers.back() >= bars) return "marker at bar " + to_string(markers.back()) + " past the last bar";
+        if (markers[i] <= markers[i - 1])
+            return "markers[" + to_string(i) + "]" + say("：不在前一标记之后", ": not after the marker before");
+    if (markers.back() >= bars)
+        return say("第 " + to_string(markers.back()) + " 小节的标记超出最后一小节",
+                   "marker at bar " + to_string(markers.back()) + " past the last bar");
 
     if (song.lo < 0 || song.lo > song.hi || song.hi >= bars)
-        return "loop range lo " + to_string(song.lo) + ", hi " + to_string(song.hi) + " outside the song's " +
-               to_string(bars) + " bars";
+        return say("循环范围 lo " + to_string(song.lo) + "、hi " + to_string(song.hi) + " 超出歌曲的 " + to_string(bars) +
+                       " 小节",
+                   "loop range lo " + to_string(song.lo) + ", hi " + to_string(song.hi) + " outside the song's " +
+                       to_string(bars) + " bars");
 
     const std::vector<std::int64_t> tracks = song.tracks();
-    if (!distinct(tracks)) return "extraTracks: a track given twice";
+    if (!distinct(tracks)) return say("extraTracks：音轨重复", "extraTracks: a track given twice");
     for (std::int64_t t : tracks)
-        if (t < 0 || t >= catalogueSize) return "extraTracks: " + to_string(t) + " is not an instrument";
+        if (t < 0 || t >= catalogueSize)
+            return say("extraTracks：" + to_string(t) + " 不是乐器", "extraTracks: " + to_string(t) + " is not an instrument");
 
     const std::size_t mixer = song.extraTracks.empty() ? 5 : static_cast<std::size_t>(catalogueSize);
     for (const auto& [name, size] : {std::pair{"volume", song.volume.size()}, std::pair{"mute", song.mute.size()},
                                      std::pair{"solo", song.solo.size()}})
         if (size != mixer)
-            return std::string(name) + ": " + to_string(size) + " entries, not " + to_string(mixer);
-    if (!std::all_of(song.volume.begin(), song.volume.end(), unit)) return "volume: a value outside 0 to 1";
+            return std::string(name) + say("：" + to_string(size) + " 项，应为 " + to_string(mixer),
+                                           ": " + to_string(size) + " entries, not " + to_string(mixer));
+    if (!std::all_of(song.volume.begin(), song.volume.end(), unit))
+        return say("volume：有值超出 0 到 1", "volume: a value outside 0 to 1");
 
     for (const auto& [track, dials] : song.tones)
         if (dials.size() != 4 || !std::all_of(dials.begin(), dials.end(), unit))
-            return "tones: track " + to_string(track) + " needs four dials from 0 to 1";
+            return say("tones：音轨 " + to_string(track) + " 需要四个 0 到 1 的旋钮值",
+                       "tones: track " + to_string(track) + " needs four dials from 0 to 1");
 
-    if (song.events.size() > maxEvents) return "more than " + to_string(maxEvents) + " events";
+    const std::string mostEvents = to_string(maxEvents);
+    if (song.events.size() > maxEvents) return say("音符多于 " + mostEvents + " 个", "more than " + mostEvents + " events");
     std::set<Uuid> eventIds;
     const std::set<std::int64_t> listed(tracks.begin(), tracks.end());
     for (std::size_t i = 0; i < song.events.size(); ++i) {
         const Note& note = song.events[i];
-        const std::string at = "events[" + to_string(i) + "]: ";
-        if (!eventIds.insert(note.id).second) return at + "id given twice";
-        if (!listed.contains(note.t)) return at + "track " + to_string(note.t) + " is not in the song";
+        const std::string at = "events[" + to_string(i) + "]" + say("：", ": ");
+        if (!eventIds.insert(note.id).second) return at + say("ID 重复", "id given twice");
+        if (!listed.contains(note.t))
+            return at + say("音轨 " + to_string(note.t) + " 不在歌曲中", "track " + to_string(note.t) + " is not in the song");
         const auto t = static_cast<std::size_t>(note.t);
         if (note.n < low()[t] || note.n > high()[t])
-            return at + "pitch " + to_string(note.n) + " outside " + to_string(low()[t]) + " to " +
-                   to_string(high()[t]) + " for track " + to_string(note.t);
-        if (note.s < 0 || note.s >= steps) return at + "step " + to_string(note.s) + " outside the song";
-        if (note.d < 1 || note.d > steps - note.s) return at + "length " + to_string(note.d) + " past the song's end";
-        if (note.v < 1 || note.v > 127) return at + "velocity " + to_string(note.v) + " outside 1 to 127";
-        if (!(note.lag >= 0 && note.lag <= maxLag)) return at + "lag outside 0 to 0.3";
+            return at + say("音高 " + to_string(note.n) + " 超出音轨 " + to_string(note.t) + " 的 " + to_string(low()[t]) +
+                                " 到 " + to_string(high()[t]),
+                            "pitch " + to_string(note.n) + " outside " + to_string(low()[t]) + " to " +
+                                to_string(high()[t]) + " for track " + to_string(note.t));
+        if (note.s < 0 || note.s >= steps)
+            return at + say("步位 " + to_string(note.s) + " 超出歌曲", "step " + to_string(note.s) + " outside the song");
+        if (note.d < 1 || note.d > steps - note.s)
+            return at + say("长度 " + to_string(note.d) + " 超出歌曲结尾", "length " + to_string(note.d) + " past the song's end");
+        if (note.v < 1 || note.v > 127)
+            return at + say("力度 " + to_string(note.v) + " 超出 1 到 127", "velocity " + to_string(note.v) + " outside 1 to 127");
+        if (!(note.lag >= 0 && note.lag <= maxLag)) return at + say("延迟超出 0 到 0.3", "lag outside 0 to 0.3");
         if (note.string && (*note.string < 1 || *note.string > 6))
-            return at + "string " + to_string(*note.string) + " outside 1 to 6";
+            return at + say("弦 " + to_string(*note.string) + " 超出 1 到 6", "string " + to_string(*note.string) + " outside 1 to 6");
         if (note.fret && (*note.fret < 0 || *note.fret > 24))
-            return at + "fret " + to_string(*note.fret) + " outside 0 to 24";
-        if (note.sourceOffset && note.t != 4) return at + "sourceOffset on a track other than the voice";
+            return at + say("品 " + to_string(*note.fret) + " 超出 0 到 24", "fret " + to_string(*note.fret) + " outside 0 to 24");
+        if (note.sourceOffset && note.t != 4)
+            return at + say("sourceOffset 只能用于人声音轨", "sourceOffset on a track other than the voice");
         if (note.sourceOffset && !(*note.sourceOffset >= 0 && *note.sourceOffset <= maxSourceOffset))
-            return at + "sourceOffset outside 0 to 616";
-        if (note.t == 4 && !song.voice) return at + "voice note in a song without a voice recording";
+            return at + say("sourceOffset 超出 0 到 616", "sourceOffset outside 0 to 616");
+        if (note.t == 4 && !song.voice) return at + say("没有人声录音的歌曲里有人声音符", "voice note in a song without a voice recording");
     }
     return {};
 }
@@ -253,21 +276,26 @@ std::string encode(const Song& song) { return json::writeEscapingSlashes(toJson(
 
 Song read(std::string_view data) { return read(data, nullptr); }
 
-Song read(std::string_view data, std::string* rule) {
+Song read(std::string_view data, std::string* rule) { return read(data, rule, true); }
+
+Song read(std::string_view data, std::string* rule, bool english) {
     auto refuse = [rule](std::string broken) {
         if (rule) *rule = std::move(broken);
         return Failure::invalid();
     };
-    if (data.size() > maxSongBytes) throw refuse("larger than " + std::to_string(maxSongBytes) + " bytes");
+    const auto say = [english](std::string zh, std::string en) { return english ? std::move(en) : std::move(zh); };
+    const std::string most = std::to_string(maxSongBytes);
+    if (data.size() > maxSongBytes) throw refuse(say("大于 " + most + " 字节", "larger than " + most + " bytes"));
     const json::Value input = json::parse(data, songLimits());
-    if (input.kind() != json::Value::Kind::object || input.members().empty()) throw refuse("not a song object");
+    if (input.kind() != json::Value::Kind::object || input.members().empty()) throw refuse(say("不是歌曲对象", "not a song object"));
     const json::Value* chords = input.find("chords");
-    if (!chords || chords->kind() != json::Value::Kind::array) throw refuse("chords: missing or not a list");
+    if (!chords || chords->kind() != json::Value::Kind::array) throw refuse(say("chords：缺失或不是列表", "chords: missing or not a list"));
     const std::size_t count = chords->items().size();
     if (count < 1 || count > static_cast<std::size_t>(maxBars))
-        throw refuse("chords: " + std::to_string(count) + " bars, not 1 to " + std::to_string(maxBars));
+        throw refuse(say("chords：" + std::to_string(count) + " 小节，应为 1 到 " + std::to_string(maxBars),
+                         "chords: " + std::to_string(count) + " bars, not 1 to " + std::to_string(maxBars)));
     for (const json::Value& chord : chords->items())
-        if (chord.kind() != json::Value::Kind::string) throw refuse("chords: a chord that is not text");
+        if (chord.kind() != json::Value::Kind::string) throw refuse(say("chords：有和弦不是文本", "chords: a chord that is not text"));
 
     // Members the input lacks come from the default song, with its loop range shortened to the song and
     // markers every four bars when the input gives none.
@@ -324,7 +352,7 @@ Song read(std::string_view data, std::string* rule) {
         song.solo.resize(all, false);
     }
 
-    if (std::string broken = brokenRule(song); !broken.empty()) throw refuse(std::move(broken));
+    if (std::string broken = brokenRule(song, english); !broken.empty()) throw refuse(std::move(broken));
     return song;
 }
 

@@ -33,5 +33,7 @@ Song read(std::string_view data);
 // The same, and for a song it refuses with `Failure::invalid()` sets `rule` to the rule the song breaks, in
 // English ("bpm 0 outside 50 to 210"), for the command line.
 Song read(std::string_view data, std::string* rule);
+// The same with the rule in English or, for a window in Chinese, in Chinese.
+Song read(std::string_view data, std::string* rule, bool english);
 
 }  // namespace quillmar::stage

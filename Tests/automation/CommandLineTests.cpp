@@ -285,6 +285,22 @@ TEST(CommandLine, RenderAddsAVoiceTakeOfTheRecordingsLengthAndTranscribesAMelody
     const ToolRun notAudio = cli({"render", "--voice", folder.file("out-1/song.json")});
     EXPECT_EQ(notAudio.status, 1);
     EXPECT_EQ(notAudio.out, "");
+    EXPECT_TRUE(notAudio.err.starts_with("--voice: " + folder.file("out-1/song.json") + ": ")) << notAudio.err;
+    EXPECT_TRUE(notAudio.err.ends_with("\n") && notAudio.err.find('\n') == notAudio.err.size() - 1) << notAudio.err;
+    EXPECT_EQ(notAudio.err.find("The operation couldn't be completed."), std::string::npos) << notAudio.err;
+}
+
+// What the studio could not hold as a project is refused before anything is sent to it.
+TEST(CommandLine, PushRefusesASongNoProjectCanHold) {
+    TempFolder folder;
+    const std::string path = folder.file("long-title.json");
+    std::ofstream(path) << R"({"chords":["C"],"title":")" << std::string(100'000, 'x') << R"("})";
+    ASSERT_EQ(cli({"render", "--from", path}).status, 0) << "the stage itself takes the song";
+    const ToolRun run = cli({"push", path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    const std::string chinese = "工程版本或曲名不正确\n", english = "Invalid project version or title.\n";
+    EXPECT_TRUE(run.err == chinese || run.err == english) << run.err;
 }
 
 TEST(CommandLine, StandardInputIsReadForADashAndAStageSongFileIsAccepted) {

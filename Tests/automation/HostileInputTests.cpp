@@ -101,14 +101,14 @@ TEST(HostileInput, HostileScriptsEndWithinTheirAllowance) {
         double within;
     };
     const std::vector<Case> cases{
-        {"promise", "(function f(){Promise.resolve().then(f)})();", "脚本运行超时 / Script timed out", 22},
+        {"promise", "(function f(){Promise.resolve().then(f)})();", "脚本运行超时", 22},
         {"wasm",
          "new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0,97,115,109,1,0,0,0,1,4,1,96,0,0,3,2,1,"
          "0,7,5,1,1,102,0,0,10,9,1,7,0,3,64,12,0,11,11]))).exports.f()",
-         "脚本运行超时 / Script timed out", 22},
+         "脚本运行超时", 22},
         {"memory", "var a = []; for (;;) a.push(new Array(1e5).fill(1.5));",
-         "脚本内存超出限制 / Script exceeded its memory limit", 15},
-        {"loop", "while (true) {}", "脚本运行超时 / Script timed out", 22},
+         "脚本内存超出限制", 15},
+        {"loop", "while (true) {}", "脚本运行超时", 22},
     };
     std::string command;
     for (const Case& c : cases) {

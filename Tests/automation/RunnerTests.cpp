@@ -24,6 +24,7 @@
 #include "core/Failure.h"
 #include "core/Files3.h"
 #include "core/Json.h"
+#include "core/Lang.h"
 #include "core/Uuid.h"
 #include "document/Opus.h"
 #include "engine/Plugins3.h"
@@ -154,15 +155,12 @@ TEST(Runner, EveryMisuseIsTheUsageErrorAndWritesNothing) {
         {"--start-bar", "1"},
         {"--from", home.path("p.strudel"), "--strudel", home.path("p.strudel")},
         {"--strudel", home.path("p.strudel"), "--js", "x.js"},
-        {"--only", "project", "--only", "project"},
         {"--only", "midi"},
         {"--rate", "22050"},
         {"--bits", "8"},
-        {"--rate", "99999999999999999999"},
         {"--rate", "4.41e4"},
         {"--tail", "1", "--only", "project"},
         {"--tail", "x"},
-        {"--tail", "1", "--tail", "1"},
         {"--only", "mix", "--stems", "all"},
         {"--remix", "--only", "mix"},
         {"--remix", "--stems", "0"},
@@ -184,10 +182,6 @@ TEST(Runner, EveryMisuseIsTheUsageErrorAndWritesNothing) {
         {"--from", project, "--scope", "0", "1", "0", "--context", "--plan", "space"},
         {"--from", project, "--scope", "0", "1", "0", "--accept-proposal", "x"},
         {"--from", project, "--scope", "0", "1", "0", "--plan", "Space"},
-        {"--from", project, "--scope", "0", "1", "x", "--context"},
-        {"--from", project, "--scope", "0", "1", "-1", "--context"},
-        {"--from", project, "--scope", "0", "1", "2", "--context"},
-        {"--from", project, "--scope", "0", "1", "0,", "--context"},
         {"--from", project, "--scope", "0", "1", "0", "--plugin", "x.json", "--tail", "1"},
         {"--from", project, "--scope", "0", "1", "0", "--context", "--out", "o"},
         {"--from", project, "--scope", "0", "1", "0", "--context", "--js", "x.js"},
@@ -206,6 +200,68 @@ TEST(Runner, EveryMisuseIsTheUsageErrorAndWritesNothing) {
     EXPECT_EQ(home.entries(), (std::vector<std::string>{"p.strudel", "song.json"}));
 }
 
+// Refusals whose cause is known name the option and the rule in one line, in the interface language.
+TEST(Runner, NamedRefusalsSayTheOptionAndTheRule) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    writeAll(home.path("file"), "x");
+    const std::vector<std::string> scope{"--from", project, "--scope", "0", "2"};
+    const ToolRun plan = home.studio({"--from", project, "--scope", "0", "2", "0", "--plan", "soften"});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    writeAll(home.path("soft.json"), plan.out);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string en, zh;
+    };
+    const std::vector<Case> cases{
+        {{"--from", "rock", "--from", "demo"}, "--from: given more than once", "--from：只能给出一次"},
+        {{"--js", "a.js", "--out", "o", "--js", "a.js"}, "--js: given more than once", "--js：只能给出一次"},
+        {{"--only", "project", "--only", "project"}, "--only: given more than once", "--only：只能给出一次"},
+        {{"--tail", "1", "--tail", "1"}, "--tail: given more than once", "--tail：只能给出一次"},
+        {{"--remix", "--remix"}, "--remix: given more than once", "--remix：只能给出一次"},
+        {{"--rate", "99999999999999999999"}, "--rate: number out of range", "--rate：数值超出范围"},
+        {{"--audio", "0", "x.wav", "-1e400"}, "--audio: the beat must be a finite number at least 0",
+         "--audio：拍位须为不小于 0 的有限数"},
+        {{"--audio", "0", "x.wav", "inf"}, "--audio: the beat must be a finite number at least 0",
+         "--audio：拍位须为不小于 0 的有限数"},
+        {{"--out", ""}, "--out: the folder name is empty", "--out：目录名为空"},
+        {{"--only", "project", "--out", home.path("file") + "/new"}, "--out: " + home.path("file") + " is not a folder",
+         "--out：" + home.path("file") + " 不是目录"},
+        {{"--only", "project", "--out", home.path(std::string(300, 'n'))}, "--out: name longer than the file system allows",
+         "--out：名称超出文件系统允许的长度"},
+        {{"--from", project, "--scope", "0", "2", "2", "--context"},
+         "--scope: track list \"2\" must be track numbers from 0 to 1, separated by commas",
+         "--scope：音轨列表“2”须为 0 到 1 的音轨序号，以逗号分隔"},
+        {{"--from", project, "--scope", "0", "2", "0,", "--context"},
+         "--scope: track list \"0,\" must be track numbers from 0 to 1, separated by commas",
+         "--scope：音轨列表“0,”须为 0 到 1 的音轨序号，以逗号分隔"},
+        {{"--from", project, "--scope", "0", "2", "0", "--proposal", home.path("soft.json"), "--accept-proposal", "abc",
+          "--only", "project", "--out", home.path("no")},
+         "--accept-proposal: abc is not this proposal's id", "--accept-proposal：abc 不是该提案的 ID"},
+    };
+    const bool was = quillmar::Lang::english();
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.arguments) shown += "[" + a.substr(0, 40) + "] ";
+        for (bool english : {false, true}) {
+            quillmar::Lang::setEnglish(english);
+            try {
+                quillmar::automation::Runner3::execute(c.arguments);
+                ADD_FAILURE() << shown << "ran";
+            } catch (const quillmar::Failure& e) {
+                EXPECT_EQ(e.message(), english ? c.en : c.zh) << shown;
+            }
+        }
+        quillmar::Lang::setEnglish(was);
+        // The program itself: that line alone, with its line feed.
+        const ToolRun run = home.studio(c.arguments);
+        EXPECT_EQ(run.status, 1) << shown;
+        EXPECT_EQ(run.out, "") << shown;
+        EXPECT_EQ(run.err, c.zh + "\n") << shown;
+    }
+    EXPECT_EQ(home.entries(), (std::vector<std::string>{"file", "soft.json", "song.json"}));
+}
+
 TEST(Runner, OtherRefusals) {
     Home home;
     const std::string project = writeProject(home, twoTracks());
@@ -220,6 +276,8 @@ TEST(Runner, OtherRefusals) {
         {{"--tail", "nan", "--only", "audio"}, "尾音需在 0–12 秒内"},
         {{"--tail", "inf"}, "尾音需在 0–12 秒内"},
         {{"--tail", "13"}, "尾音需在 0–12 秒内"},
+        {{"--tail", "1e400"}, "尾音需在 0–12 秒内"},
+        {{"--tail", "-1e400"}, "尾音需在 0–12 秒内"},
         {{"--expect", "abc"}, "版本冲突，重新读取源文件后再应用"},
         {{"--from", project, "--expect", "0"}, "版本冲突，重新读取源文件后再应用"},
         {{"--bank", "0"}, "请选择古筝或二胡"},
@@ -238,6 +296,11 @@ TEST(Runner, OtherRefusals) {
         if (!c.err.empty()) EXPECT_EQ(run.err, c.err + "\n") << c.arguments[0];
     }
     (void)generic;
+    // A stage song that breaks a rule says which, as the render command does.
+    writeAll(home.path("slow.json"), R"({"chords":["C"],"bpm":0})");
+    const ToolRun slow = home.studio({"--from", home.path("slow.json")});
+    EXPECT_EQ(slow.status, 1);
+    EXPECT_EQ(slow.err, "舞台歌曲无效：速度 0 超出 50 到 210\n");
     // One byte over the project cap.
     const std::string big = home.path("big.json");
     {
@@ -296,11 +359,6 @@ TEST(Runner, BlankSummary) {
                                  (*blank.parts)[0].name + R"(","notes":0,"zones":0}]})";
     EXPECT_EQ(jq(run.out), jq(expected));
     EXPECT_EQ(summary.find("LUFS"), nullptr);
-
-    // "--from" twice: the last wins.
-    const ToolRun demo = home.studio({"--from", "rock", "--from", "demo"});
-    ASSERT_EQ(demo.status, 0) << demo.err;
-    EXPECT_NE(parsed(demo.out).find("title")->string(), blank.title);
 }
 
 TEST(Runner, TailIsReadWithAFullStopUnderACommaLocale) {
@@ -546,7 +604,7 @@ TEST(RunnerArrangement, ContextPlanProposalAndAcceptance) {
 
     const ToolRun wrongId = studio({"--proposal", home.path("soft.json"), "--accept-proposal", "x", "--only", "project",
                                     "--out", home.path("no")});
-    EXPECT_EQ(wrongId.err, usageText() + "\n");
+    EXPECT_EQ(wrongId.err, "--accept-proposal：x 不是该提案的 ID\n");
     const ToolRun noMode = studio({"--proposal", home.path("soft.json"), "--out", home.path("no")});
     EXPECT_EQ(noMode.err, usageText() + "\n");
 
@@ -764,9 +822,8 @@ TEST(RunnerBuild, ScriptAudioAndBank) {
 
     const ToolRun silent = home.studio({"--only", "mix", "--out", home.path("silent")});
     ASSERT_EQ(silent.status, 0) << silent.err;
-    // The meter reports silence at its finite floor, so the numbers stand; "silence" is kept for a
-    // measure that is not finite.
-    EXPECT_EQ(jq(silent.out, "[.LUFS, .dBTP] | map(type)"), jq(R"(["number","number"])"));
+    // The meters' floor for nothing at all is reported as the word, not as -160.
+    EXPECT_EQ(jq(silent.out, "[.LUFS, .dBTP]"), jq(R"(["silence","silence"])"));
 }
 
 TEST(RunnerBuild, PatternsAndRemix) {

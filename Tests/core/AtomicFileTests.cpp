@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/Files3.h"
+#include "core/Lang.h"
+
 namespace quillmar {
 namespace {
 
@@ -60,6 +63,27 @@ TEST_F(AtomicFileTest, WritesAndReplaces) {
     AtomicFile::write(target, "");
     EXPECT_EQ(slurp(target), "");
     EXPECT_EQ(names(), std::set<std::string>{"current.json"});
+}
+
+// The words before the path follow the interface language; the system's reason comes after.
+TEST_F(AtomicFileTest, AFileThatCannotBeWrittenIsSaidInTheInterfaceLanguage) {
+    put(dir / "plain", "x");
+    const fs::path target = dir / "plain" / "inside.json";
+    const bool was = Lang::english();
+    for (bool english : {false, true}) {
+        Lang::setEnglish(english);
+        try {
+            AtomicFile::write(target, "data");
+            ADD_FAILURE() << "written under a file";
+        } catch (const SystemFailure& e) {
+            const std::string opening = english ? "Cannot write file “" + target.string() + "”: "
+                                                : "无法写入文件 “" + target.string() + "”：";
+            EXPECT_TRUE(e.message().starts_with(opening)) << e.message();
+            EXPECT_EQ(e.error(), ENOTDIR);
+        }
+    }
+    Lang::setEnglish(was);
+    EXPECT_EQ(slurp(dir / "plain"), "x");
 }
 
 TEST_F(AtomicFileTest, ModeIsFilteredByUmask) {

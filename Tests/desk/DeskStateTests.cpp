@@ -2,9 +2,11 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -370,6 +372,79 @@ TEST(DeskDeliverTest, EachKindGivesItsWritersBytes) {
     quillmar::testing::TempFolder folder;
     quillmar::testing::writeAll(folder.file("delivered.json"), files::deliver(opus, "MID").view());
     EXPECT_EQ(quillmar::testing::mustRun({"jq", "-r", ".title", folder.file("delivered.json")}), "Demo\n");
+}
+
+// An English session's files name the built-in work and instruments in English, as its window does; a
+// Chinese session's in Chinese; a name someone typed stays as typed in both.
+TEST(DeskDeliverTest, NamesInFilesFollowTheSessionsLanguage) {
+    Opus opus;
+    opus.title = "未命名作品";
+    auto& parts = opus.parts.edit();
+    parts[0].name = "钢琴";
+    document::Part3 guzheng = parts[0];
+    guzheng.id = quillmar::Uuid::make();
+    guzheng.name = "古筝";
+    guzheng.instrument = 7;
+    document::Part3 typed = parts[0];
+    typed.id = quillmar::Uuid::make();
+    typed.name = "晨光 Lead";
+    parts.push_back(guzheng);
+    parts.push_back(typed);
+    for (auto& part : parts) {
+        document::Tone3 t;
+        t.id = quillmar::Uuid::make();
+        t.pitch = part.instrument == 7 ? 62 : 60;
+        t.duration = 1;
+        part.notes.set({t});
+    }
+    opus = opus.checked();
+
+    quillmar::testing::TempFolder folder;
+    struct Case {
+        bool english;
+        std::vector<std::string> names;  // title, then the tracks
+        std::string lang;
+    };
+    for (const Case& c : {Case{true, {"Untitled", "Piano", "Guzheng", "晨光 Lead"}, "lang=\"en\""},
+                          Case{false, {"未命名作品", "钢琴", "古筝", "晨光 Lead"}, "lang=\"zh-CN\""}}) {
+        SCOPED_TRACE(c.english ? "English" : "Chinese");
+        quillmar::testing::writeAll(folder.file("score.mid"), files::deliver(opus, "mid", c.english).view());
+        const std::string csv = quillmar::testing::mustRun({"midicsv", folder.file("score.mid")});
+        std::vector<std::string> named;
+        std::istringstream lines(csv);
+        for (std::string line; std::getline(lines, line);) {
+            const auto at = line.find("Title_t, \"");
+            if (at == std::string::npos) continue;
+            // midicsv writes each byte above 127 as a backslash and three octal digits.
+            const std::string quoted = line.substr(at + 10, line.rfind('"') - at - 10);
+            std::string name;
+            for (std::size_t i = 0; i < quoted.size(); ++i) {
+                if (quoted[i] == '\\' && i + 3 < quoted.size()) {
+                    name += static_cast<char>(std::stoi(quoted.substr(i + 1, 3), nullptr, 8));
+                    i += 3;
+                } else {
+                    name += quoted[i];
+                }
+            }
+            named.push_back(name);
+        }
+        EXPECT_EQ(named, c.names) << csv;
+
+        for (std::string_view kind : {"staff", "number", "tab"}) {
+            const std::string page(files::deliver(opus, kind, c.english).view());
+            EXPECT_NE(page.find(c.lang), std::string::npos) << kind;
+            for (const std::string& name : c.names) EXPECT_NE(page.find(name), std::string::npos) << kind << " " << name;
+            // The page's own words: no Chinese left in an English page beyond the typed name.
+            std::string rest = page;
+            for (std::size_t at; (at = rest.find("晨光")) != std::string::npos;) rest.erase(at, std::string("晨光").size());
+            // A lead byte of E4 to E9 starts a character of U+4000 to U+9FFF: Chinese.
+            const bool han = std::any_of(rest.begin(), rest.end(), [](char ch) {
+                const auto b = static_cast<unsigned char>(ch);
+                return b >= 0xE4 && b <= 0xE9;
+            });
+            EXPECT_EQ(han, !c.english) << kind;
+        }
+    }
 }
 
 TEST(DeskServicesTest, WithoutAnInstalledPairOnlyProjectJsonOpensAndThereIsNoDemo) {

@@ -35,6 +35,8 @@ struct Roles final : LaunchRoles3 {
     }
     void studio() override { taken.push_back("studio"); }
     void fail(const std::string& message) override { failure = message; }
+    void print(const std::string& text) override { printed.push_back(text); }
+    std::vector<std::string> printed;
 };
 
 std::string readAll(int fd) {
@@ -89,6 +91,29 @@ TEST(Launcher, PicksTheRoleFromTheBundleAndTheFirstArgument) {
         EXPECT_EQ(roles.cliArguments, c.cli);
         EXPECT_FALSE(roles.failure);
     }
+}
+
+TEST(Launcher, HelpAndVersionAnswerBeforeAnyRoleStarts) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {{"quillmar", "--help"}, Launcher::help()},
+        {{"quillmar", "--help", "--cli", "render"}, Launcher::help()},
+        {{"quillmar", "--version"}, "quillmar 4.2"},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, platform::DefaultsValue, std::less<>> keys{{"CFBundleShortVersionString", std::string("4.2")},
+                                                                          {"VelunAudioOnly", true}};
+        FixedBundle3 bundle(keys);
+        Roles roles;
+        Launcher::main(c.arguments, bundle, roles);
+        EXPECT_EQ(roles.taken, std::vector<std::string>{}) << c.arguments[1];
+        EXPECT_EQ(roles.printed, std::vector<std::string>{c.printed}) << c.arguments[1];
+    }
+    EXPECT_NE(Launcher::help().find("quillmar --audio"), std::string::npos);
+    EXPECT_NE(Launcher::help().find("quillmar --cli"), std::string::npos);
 }
 
 TEST(Launcher, ACommandLineFailureIsReportedWithItsMessage) {

@@ -140,19 +140,26 @@ TEST(IdeaDeskSetupTest, RefusesRequestsTheDirectionsCannotReadAndSaysWhatApplies
 }
 
 TEST(IdeaDeskReviewTest, DescribesANoteInTheFewestDecimalsThatHoldIt) {
+    const bool was = Lang::english();
+    Lang::setEnglish(true);
     EXPECT_EQ(note(std::nullopt), "—");
     Tone3 tone;
     tone.pitch = 62;
     tone.start = 4.5;
     tone.duration = 0.5;
     tone.velocity = 90;
-    EXPECT_EQ(note(tone), "D4 (62)  @4.5  ×0.5  v90  normal  +0.0s  ↗0.0");
+    EXPECT_EQ(note(tone), "D4 (62)  @4.5  ×0.5  v90  Normal  +0.0s  ↗0.0");
     tone.pitch = 61;
     tone.start = 1;
     tone.bend = -0.5;
     tone.lag = 0.05;
     tone.style = "legato";
-    EXPECT_EQ(note(tone), "C♯4 (61)  @1.0  ×0.5  v90  legato  +0.05s  ↗-0.5");
+    EXPECT_EQ(note(tone), "C♯4 (61)  @1.0  ×0.5  v90  Legato  +0.05s  ↗-0.5");
+    // The style by its name in the window's language, never its stored key.
+    Lang::setEnglish(false);
+    EXPECT_EQ(note(tone), "C♯4 (61)  @1.0  ×0.5  v90  连奏  +0.05s  ↗-0.5");
+    tone.style = "Unheard";
+    EXPECT_EQ(note(tone), "C♯4 (61)  @1.0  ×0.5  v90  Unheard  +0.05s  ↗-0.5");
     // A sum's rounding is never shown; what a person typed or a grid gives reads as it is.
     const struct {
         double value;
@@ -160,8 +167,11 @@ TEST(IdeaDeskReviewTest, DescribesANoteInTheFewestDecimalsThatHoldIt) {
     } cases[] = {{0.1 + 0.2, "0.3"}, {0.6 * 0.82, "0.492"}, {-3, "-3.0"}, {1.0 / 3840, "0.000260417"},
                  {-1e-12, "0.0"}, {1234.5, "1234.5"}, {0.125, "0.125"}};
     for (const auto& c : cases) EXPECT_EQ(shortest(c.value), c.text) << c.value;
+    Lang::setEnglish(true);
+    tone.style = "legato";
     tone.duration = 0.6 * 0.82;
-    EXPECT_EQ(note(tone), "C♯4 (61)  @1.0  ×0.492  v90  legato  +0.05s  ↗-0.5");
+    EXPECT_EQ(note(tone), "C♯4 (61)  @1.0  ×0.492  v90  Legato  +0.05s  ↗-0.5");
+    Lang::setEnglish(was);
 }
 
 TEST(IdeaDeskReviewTest, FiguresKeepAFullStopUnderACommaLocale) {
@@ -172,7 +182,7 @@ TEST(IdeaDeskReviewTest, FiguresKeepAFullStopUnderACommaLocale) {
     EXPECT_EQ(figures(14.0, -16.4, -1.07, 0.841), expected);
     Tone3 tone;
     tone.start = 4.5;
-    EXPECT_EQ(note(tone), "C4 (60)  @4.5  ×1.0  v100  normal  +0.0s  ↗0.0");
+    EXPECT_EQ(note(tone), std::string("C4 (60)  @4.5  ×1.0  v100  ") + (Lang::english() ? "Normal" : "原音") + "  +0.0s  ↗0.0");
 }
 
 TEST(IdeaDeskSetupTest, StatusTextsInBothLanguages) {

@@ -387,8 +387,8 @@ TEST_F(ReviewTest, TheChangeListNamesTracksOfTheCurrentProjectAndBothNotes) {
     ASSERT_EQ(changes.size(), 1);
     const QVariantMap change = changes[0].toMap();
     EXPECT_EQ(change["track"].toString(), QStringLiteral("Piano"));
-    EXPECT_EQ(change["before"].toString(), QStringLiteral("−  C♯4 (61)  @1.0  ×1.0  v100  normal  +0.0s  ↗0.0"));
-    EXPECT_EQ(change["after"].toString(), QStringLiteral("+  C♯4 (61)  @1.0  ×1.0  v33  normal  +0.0s  ↗0.0"));
+    EXPECT_EQ(change["before"].toString(), QStringLiteral("−  C♯4 (61)  @1.0  ×1.0  v100  Normal  +0.0s  ↗0.0"));
+    EXPECT_EQ(change["after"].toString(), QStringLiteral("+  C♯4 (61)  @1.0  ×1.0  v33  Normal  +0.0s  ↗0.0"));
     {
         Language chinese(false);
         EXPECT_EQ(review->changeHeader(), QStringLiteral("A   ·   1 项改动"));

@@ -35,47 +35,85 @@ struct CandidateTest : ::testing::Test {
     }
 };
 
-TEST_F(CandidateTest, EveryRefusalIsTheOneMessageAndLeavesTheProjectAlone) {
+TEST_F(CandidateTest, EveryRefusalNamesTheEditAndTheRuleAndLeavesTheProjectAlone) {
     auto changed = [&](std::function<void(Tone3&)> change, std::size_t i = 5) {
         Tone3 t = piano(i);
         change(t);
         return write(f.piano, t);
     };
-    const std::int64_t top = high()[0];
+    const std::string top = std::to_string(high()[0] + 1);
+    const std::string range = std::to_string(low()[0]) + " to " + std::to_string(high()[0]);
+    const std::string zhRange = std::to_string(low()[0]) + " 到 " + std::to_string(high()[0]);
+    std::vector<NoteProposal3::Edit> many;
+    for (int n = 0; n < 513; ++n) many.push_back(erase(f.piano, Uuid::make()));
     struct Case {
         const char* name;
         NoteProposal3 proposal;
+        std::string en, zh;
     };
     const std::vector<Case> cases{
-        {"a stale base", proposal({changed([](Tone3& t) { t.velocity = 50; })}, "old")},
-        {"version 2", NoteProposal3{2, "base", {changed([](Tone3& t) { t.velocity = 50; })}}},
-        {"no edit", proposal({})},
-        {"an unselected track", proposal({erase(f.voice, Uuid::make())})},
-        {"the same note twice", proposal({changed([](Tone3& t) { t.velocity = 50; }), erase(f.piano, piano(5).id)})},
-        {"a note before the phrase", proposal({erase(f.piano, piano(3).id)})},
-        {"moved past the phrase's end", proposal({changed([](Tone3& t) { t.start = 7.5; })})},
-        {"moved before the phrase", proposal({changed([](Tone3& t) { t.start = 3; })})},
-        {"an unchanged note", proposal({write(f.piano, piano(5))})},
-        {"erasing what is not there", proposal({erase(f.piano, Uuid::make())})},
-        {"velocity 0", proposal({changed([](Tone3& t) { t.velocity = 0; })})},
-        {"velocity 128", proposal({changed([](Tone3& t) { t.velocity = 128; })})},
-        {"lag 0.31", proposal({changed([](Tone3& t) { t.lag = 0.31; })})},
-        {"negative lag", proposal({changed([](Tone3& t) { t.lag = -0.01; })})},
-        {"bend 24.5", proposal({changed([](Tone3& t) { t.bend = 24.5; })})},
-        {"bend NaN", proposal({changed([](Tone3& t) { t.bend = std::nan(""); })})},
-        {"a pitch one above the highest", proposal({changed([&](Tone3& t) { t.pitch = top + 1; })})},
-        {"an unknown style", proposal({changed([](Tone3& t) { t.style = "Legato"; })})},
-        {"a note with another id", proposal({{"note", f.piano, Uuid::make(), piano(5)}})},
-        {"erase with a note", proposal({{"erase", f.piano, piano(5).id, piano(5)}})},
-        {"a new note on an untouched note's pitch and start", proposal({write(f.piano, tone(6, 66))})},
-        {"two new notes on one pitch and start", proposal({write(f.piano, tone(6.5, 70)), write(f.piano, tone(6.5, 70))})},
+        {"a stale base", proposal({changed([](Tone3& t) { t.velocity = 50; })}, "old"),
+         "Stale, conflicting or out-of-scope edit.", "提案已过期、冲突或超出授权范围。"},
+        {"version 2", NoteProposal3{2, "base", {changed([](Tone3& t) { t.velocity = 50; })}},
+         "Unsupported proposal version 2.", "不支持的提案版本 2。"},
+        {"no edit", proposal({}), "The proposal holds no edit.", "提案不含任何改动。"},
+        {"513 edits", proposal(many), "Over 512 changes. Choose a shorter phrase.", "改动超过 512 个音符，请缩短选区。"},
+        {"an unselected track", proposal({erase(f.voice, Uuid::make())}), "Edit 1: track outside the phrase.",
+         "第 1 项改动：音轨不在选区内。"},
+        {"a track the project lacks", proposal({changed([](Tone3& t) { t.velocity = 50; }), erase(Uuid::make(), Uuid::make())}),
+         "Edit 2: track outside the phrase.", "第 2 项改动：音轨不在选区内。"},
+        {"the same note twice", proposal({changed([](Tone3& t) { t.velocity = 50; }), erase(f.piano, piano(5).id)}),
+         "Edit 2: the same note edited twice.", "第 2 项改动：同一音符改动了两次。"},
+        {"a note before the phrase", proposal({erase(f.piano, piano(3).id)}), "Edit 1: note outside the phrase.",
+         "第 1 项改动：音符不在选区内。"},
+        {"moved past the phrase's end", proposal({changed([](Tone3& t) { t.start = 7.5; })}),
+         "Edit 1: note outside the phrase.", "第 1 项改动：音符超出选区。"},
+        {"moved before the phrase", proposal({changed([](Tone3& t) { t.start = 3; })}),
+         "Edit 1: note outside the phrase.", "第 1 项改动：音符超出选区。"},
+        {"a length of zero", proposal({changed([](Tone3& t) { t.duration = 0; })}), "Edit 1: length must be above 0.",
+         "第 1 项改动：时值必须大于 0。"},
+        {"an unchanged note", proposal({write(f.piano, piano(5))}), "Edit 1: the edit changes nothing.",
+         "第 1 项改动：改动没有改变音符。"},
+        {"erasing what is not there", proposal({erase(f.piano, Uuid::make())}), "Edit 1: unknown note.",
+         "第 1 项改动：未知音符。"},
+        {"velocity 0", proposal({changed([](Tone3& t) { t.velocity = 0; })}), "Edit 1: velocity 0 outside 1 to 127.",
+         "第 1 项改动：力度 0 超出 1 到 127。"},
+        {"velocity 128", proposal({changed([](Tone3& t) { t.velocity = 128; })}),
+         "Edit 1: velocity 128 outside 1 to 127.", "第 1 项改动：力度 128 超出 1 到 127。"},
+        {"lag 0.31", proposal({changed([](Tone3& t) { t.lag = 0.31; })}), "Edit 1: lag outside 0 to 0.3 seconds.",
+         "第 1 项改动：延迟超出 0 到 0.3 秒。"},
+        {"negative lag", proposal({changed([](Tone3& t) { t.lag = -0.01; })}), "Edit 1: lag outside 0 to 0.3 seconds.",
+         "第 1 项改动：延迟超出 0 到 0.3 秒。"},
+        {"bend 24.5", proposal({changed([](Tone3& t) { t.bend = 24.5; })}), "Edit 1: bend outside -24 to 24.",
+         "第 1 项改动：弯音超出 -24 到 24。"},
+        {"bend NaN", proposal({changed([](Tone3& t) { t.bend = std::nan(""); })}), "Edit 1: bend outside -24 to 24.",
+         "第 1 项改动：弯音超出 -24 到 24。"},
+        {"pitch 128", proposal({changed([](Tone3& t) { t.pitch = 128; })}), "Edit 1: pitch 128 outside 0 to 127.",
+         "第 1 项改动：音高 128 超出 0 到 127。"},
+        {"a pitch one above the highest", proposal({changed([&](Tone3& t) { t.pitch = high()[0] + 1; })}),
+         "Edit 1: pitch " + top + " outside " + range + " for the track's instrument.",
+         "第 1 项改动：音高 " + top + " 超出该音轨乐器的 " + zhRange + "。"},
+        {"an unknown style", proposal({changed([](Tone3& t) { t.style = "Legato"; })}),
+         "Edit 1: unknown style \"Legato\".", "第 1 项改动：未知演奏法“Legato”。"},
+        {"a note with another id", proposal({{"note", f.piano, Uuid::make(), piano(5)}}),
+         "Edit 1: the note's id differs from the edit's.", "第 1 项改动：音符的 id 与改动的 id 不同。"},
+        {"erase with a note",
+         [&] {
+             NoteProposal3::Edit e = changed([](Tone3& t) { t.velocity = 50; });
+             e.op = "erase";
+             return proposal({e});
+         }(),
+         "Edit 1: only a note edit carries a note.", "第 1 项改动：只有 note 改动可以带音符。"},
+        {"a new note on an untouched note's pitch and start", proposal({write(f.piano, tone(6, 66))}),
+         "Edit 1: lands on the pitch and start of another note.", "第 1 项改动：与另一音符的音高和起点重合。"},
+        {"two new notes on one pitch and start",
+         proposal({write(f.bass, tone(5, 40)), write(f.piano, tone(6.5, 70)), write(f.piano, tone(6.5, 70))}),
+         "Edit 3: lands on the pitch and start of another note.", "第 3 项改动：与另一音符的音高和起点重合。"},
     };
     for (const Case& c : cases) {
         for (bool english : {false, true}) {
             Language language(english);
-            EXPECT_EQ(refusal(c.proposal),
-                      english ? "Stale, conflicting or out-of-scope edit." : "提案已过期、冲突或超出授权范围。")
-                << c.name;
+            EXPECT_EQ(refusal(c.proposal), english ? c.en : c.zh) << c.name;
         }
     }
 }
@@ -180,7 +218,7 @@ TEST_F(CandidateTest, MergingAppendsTheOthersEditsAndRefusesOtherPhrasesAndOverl
         a.merged(same, f.opus);
         ADD_FAILURE() << "merged two edits of one note";
     } catch (const OpusError& e) {
-        EXPECT_EQ(e.message(), "Stale, conflicting or out-of-scope edit.");
+        EXPECT_EQ(e.message(), "Edit 2: the same note edited twice.");
     }
 }
 

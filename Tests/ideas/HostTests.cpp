@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Catalogue.h"
 #include "core/Failure.h"
 #include "ideas/ArrangementHost3.h"
 #include "ideas/ArrangementPlugin3.h"
@@ -89,12 +90,14 @@ TEST(ArrangementHost3, StepsTable) {
          [](const Tone3& t) { EXPECT_EQ(t.duration, 0.5); }},
         {R"({"op":"gate","value":100,"every":1,"offset":0})", 100, 60, 0,
          "This plug-in did not change the selected notes.", nullptr},
-        {R"({"op":"delay","value":300,"every":1,"offset":0})", 100, 60, 0.05, "Stale, conflicting or out-of-scope edit.",
+        {R"({"op":"delay","value":300,"every":1,"offset":0})", 100, 60, 0.05, "Edit 1: lag outside 0 to 0.3 seconds.",
          nullptr},
         {R"({"op":"delay","value":200,"every":1,"offset":0})", 100, 60, 0.05, "(planned)",
          [](const Tone3& t) { EXPECT_NEAR(t.lag, 0.25, 1e-12); }},
         {R"({"op":"transpose","value":24,"every":1,"offset":0})", 100, 100, 0,
-         "Stale, conflicting or out-of-scope edit.", nullptr},
+         "Edit 1: pitch 124 outside " + std::to_string(low()[0]) + " to " + std::to_string(high()[0]) +
+             " for the track's instrument.",
+         nullptr},
         // Steps accumulate: the second sees the first's result.
         {R"({"op":"velocity","value":30,"every":1,"offset":0},{"op":"velocity","value":-10,"every":1,"offset":0})",
          100, 60, 0, "(planned)", [](const Tone3& t) { EXPECT_EQ(t.velocity, 117); }},

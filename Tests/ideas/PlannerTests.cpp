@@ -308,7 +308,7 @@ TEST(Idea3, GateRefusalsPassThrough) {
     std::vector<Tone3> notes;
     for (int i = 0; i < 513; ++i) notes.push_back(tone(i * 0.015, 30 + i % 60, 0.01));
     const Uuid piano = s.add(0, notes);
-    EXPECT_EQ(refusal(Idea3::soften, s.opus, s.phrase({piano})), "Stale, conflicting or out-of-scope edit.");
+    EXPECT_EQ(refusal(Idea3::soften, s.opus, s.phrase({piano})), "Over 512 changes. Choose a shorter phrase.");
 }
 
 }  // namespace

@@ -100,3 +100,40 @@ TEST_F(Installed, TheInstalledProgramFindsItsResources) {
     EXPECT_TRUE(fs::is_regular_file(out.path() / "render" / "mix.wav"));
     EXPECT_GT(fs::file_size(out.path() / "render" / "mix.wav"), 100'000u);
 }
+
+// As from a terminal over SSH: no display at all. A window role says why it cannot start instead of
+// aborting in Qt; the answers that need no window still come.
+TEST_F(Installed, WithoutADisplayTheWindowRolesSaySoAndTheAnswersStillCome) {
+    TempFolder out;
+    for (const char* name : {"config", "data", "cache", "home"}) fs::create_directories(out.path() / name);
+    const auto run = [&](std::vector<std::string> arguments) {
+        std::vector<std::string> argv{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                      "HOME=" + (out.path() / "home").string(),
+                                      "XDG_CONFIG_HOME=" + (out.path() / "config").string(),
+                                      "XDG_DATA_HOME=" + (out.path() / "data").string(),
+                                      "XDG_CACHE_HOME=" + (out.path() / "cache").string(),
+                                      (prefix / "bin" / "quillmar").string()};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return runTool(argv);
+    };
+    const std::string refusal =
+        "quillmar needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); use quillmar --cli for "
+        "work without one.\n";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{}, {"--audio"}, {"song.json"}, {"--bogus"}}) {
+        const ToolRun r = run(arguments);
+        const std::string shown = arguments.empty() ? "(none)" : arguments[0];
+        EXPECT_EQ(r.status, 1) << shown << ": " << r.output();
+        EXPECT_EQ(r.err, refusal) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+    }
+    const ToolRun help = run({"--help"});
+    EXPECT_EQ(help.status, 0) << help.output();
+    EXPECT_NE(help.out.find("quillmar --cli"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("quillmar --audio"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+    const ToolRun version = run({"--version"});
+    EXPECT_EQ(version.status, 0) << version.output();
+    EXPECT_TRUE(version.out.starts_with("quillmar ") && version.out.ends_with("\n")) << version.out;
+    EXPECT_GT(version.out.size(), std::string("quillmar \n").size());
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -127,6 +129,10 @@ TEST(KeepPracticeView, AFailureShowsInTheAccentColourAndStaysUsable) {
     ASSERT_TRUE(wait([&] { return status->property("text").toString().startsWith("Could not save. Try again. "); }))
         << status->property("text").toString().toStdString();
     EXPECT_GT(status->property("text").toString().size(), QStringLiteral("Could not save. Try again. ").size());
+    // The reason after it is in the window's language too.
+    const QString shown = status->property("text").toString();
+    EXPECT_FALSE(std::any_of(shown.begin(), shown.end(), [](QChar c) { return c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF; }))
+        << shown.toStdString();
     auto* sheet = scene.find("sheet");
     auto* model = qobject_cast<KeepPracticeModel3*>(sheet->property("keeper").value<QObject*>());
     ASSERT_NE(model, nullptr);

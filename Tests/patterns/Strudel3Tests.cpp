@@ -163,7 +163,7 @@ TEST(Strudel3, LibraryErrorsArePlainMessages) {
 TEST(Strudel3, LoopingTextEndsAndTheNextEvaluationWorks) {
     const auto begun = std::chrono::steady_clock::now();
     EXPECT_EQ(failure([] { Strudel3::read(Bytes(std::string("while(true){}")), 1, std::nullopt, 0); }),
-              Strudel3::timedOutMessage);
+              "片段运行超时。");
     EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(15));
 
     std::stop_source stop;

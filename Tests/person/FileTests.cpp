@@ -28,10 +28,11 @@ protected:
     }
 
     // Exports in the format through the save panel under the name it proposes; the file written.
-    std::filesystem::path exportAs(const QString& format, const std::string& extension) {
+    std::filesystem::path exportAs(const QString& format, const std::string& extension,
+                                   const QString& saveLabel = QStringLiteral("Save")) {
         const auto before = filesEndingIn(extension);
         choose(QStringLiteral("studio.export"), QStringLiteral("export:") + format);
-        QQuickItem* save = labelled(QStringLiteral("Save"), 60000);
+        QQuickItem* save = labelled(saveLabel, 60000);
         if (!save) {
             shot("no-save-panel-" + format.toStdString());
             ADD_FAILURE() << "export " << format.toStdString() << " shows no save panel";
@@ -126,4 +127,62 @@ TEST_F(FilesByHand, OpenAMidiFileExportWavAndMusicXml) {
         ASSERT_EQ(status, 0) << "musescore3 cannot read the MusicXML: " << said.toStdString();
         EXPECT_EQ(notesOf(back), tune) << "MuseScore reads another tune from the MusicXML";
     }
+}
+
+// The names a session writes into its files are the names its window shows: a blank project's grand piano
+// track and title in English in an English session, in Chinese in a Chinese one, in the MIDI file as
+// midicsv reads it and in the printable page.
+namespace {
+
+struct Exported {
+    bool english;
+    std::string title, track, lang;
+    QString save;
+};
+
+}  // namespace
+
+class NamesByHand : public FilesByHand {
+protected:
+    void exportIn(const Exported& s) {
+        platform::defaults().set(std::string(frame::englishKey), s.english);
+        startStudio();
+        choose(QStringLiteral("studio.project"), QStringLiteral("project:blank"));
+        ASSERT_TRUE(waitFor([&] { return project().parts->size() == 1; }));
+        ASSERT_EQ(project().title, "未命名作品") << "the blank project stores another title";
+        ASSERT_EQ(project().parts->front().name, "三角钢琴") << "the blank project stores another track name";
+
+        const auto mid = exportAs(QStringLiteral("mid"), ".mid", s.save);
+        ASSERT_FALSE(mid.empty());
+        QByteArray csv;
+        ASSERT_EQ(run(QStringLiteral("midicsv"), {QString::fromStdString(mid.string())}, 20000, &csv), 0);
+        // midicsv writes each byte above 127 as a backslash and three octal digits.
+        std::string names;
+        for (std::size_t i = 0; i < static_cast<std::size_t>(csv.size()); ++i) {
+            if (csv[i] == '\\' && i + 3 < static_cast<std::size_t>(csv.size())) {
+                names += static_cast<char>(std::stoi(csv.mid(static_cast<int>(i) + 1, 3).toStdString(), nullptr, 8));
+                i += 3;
+            } else {
+                names += csv[i];
+            }
+        }
+        EXPECT_NE(names.find("Title_t, \"" + s.title + "\""), std::string::npos) << names;
+        EXPECT_NE(names.find("Title_t, \"" + s.track + "\""), std::string::npos) << names;
+
+        const auto page = exportAs(QStringLiteral("staff"), ".html", s.save);
+        ASSERT_FALSE(page.empty());
+        std::ifstream in(page, std::ios::binary);
+        const std::string html((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(html.find(s.lang), std::string::npos);
+        EXPECT_NE(html.find(s.track), std::string::npos);
+        EXPECT_NE(html.find("<h1>" + s.title + "</h1>"), std::string::npos);
+    }
+};
+
+TEST_F(NamesByHand, AnEnglishSessionWritesEnglishNames) {
+    exportIn({true, "Untitled", "Grand Piano", "lang=\"en\"", QStringLiteral("Save")});
+}
+
+TEST_F(NamesByHand, AChineseSessionWritesChineseNames) {
+    exportIn({false, "未命名作品", "三角钢琴", "lang=\"zh-CN\"", QStringLiteral("保存")});
 }

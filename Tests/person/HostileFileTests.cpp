@@ -65,7 +65,7 @@ TEST_F(HostileByHand, AnEndlessPatternFileIsRefusedAndTheWindowAnswersMeanwhile)
         // Refused at the pattern reader's allowance, with its words.
         ASSERT_TRUE(waitFor([&] { return !desk()->opening(); }, 15000)) << "the file is still being read";
         EXPECT_LT(since(opened), 12.0);
-        EXPECT_EQ(desk()->error(), "JavaScript execution terminated.");
+        EXPECT_EQ(desk()->error(), "The pattern timed out.");
         shot(std::string("refused-") + c.file);
         EXPECT_EQ(project().title, title);
         EXPECT_EQ(project().noteCount(), notes);
@@ -76,4 +76,25 @@ TEST_F(HostileByHand, AnEndlessPatternFileIsRefusedAndTheWindowAnswersMeanwhile)
     key(QStringLiteral("ctrl+k"));
     EXPECT_TRUE(waitForItem(QStringLiteral("toolDirectory3"), 3000));
     key(QStringLiteral("Escape"));
+}
+
+// A stage song that breaks a rule, opened as a person opens any file: the window says the rule.
+TEST_F(HostileByHand, AStageSongThatBreaksARuleIsRefusedWithTheRule) {
+    const auto home = std::filesystem::path(std::getenv("HOME"));
+    std::ofstream(home / "slow-song.json") << R"({"chords":["C","F"],"bpm":0})";
+
+    platform::defaults().set(std::string(frame::englishKey), true);
+    startStudio();
+    const std::string title = project().title;
+    choose(QStringLiteral("studio.project"), QStringLiteral("tool:open"));
+    QQuickItem* listed = showing(QStringLiteral("slow-song.json"), 15000);
+    ASSERT_TRUE(listed) << "the open panel does not list the song";
+    click(listed);
+    QQuickItem* open = labelled(QStringLiteral("Open"));
+    ASSERT_TRUE(open);
+    click(open);
+    ASSERT_TRUE(waitFor([&] { return !desk()->error().empty(); }, 15000)) << "nothing was said";
+    EXPECT_EQ(desk()->error(), "Invalid stage song: bpm 0 outside 50 to 210");
+    shot("refused-stage-song");
+    EXPECT_EQ(project().title, title);
 }

@@ -93,10 +93,11 @@ TEST(AppCaptureOnTheGraph, RecordsTheApplicationsToneAndReportsItsEndOnce) {
         for (std::size_t i = 1; i < heard.times.size(); ++i) EXPECT_GE(heard.times[i], heard.times[i - 1]);
     }
 
+    // The app quits: the capture says so, not that recording was refused.
     player.process->stop(SIGKILL);
     ASSERT_TRUE(pipewiretest::spin([&] { return capture.idle(); }, std::chrono::seconds(3)));
     pipewiretest::spin([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_EQ(heard.failures, (std::vector<std::string>{"Audio capture stopped. Check the source and recording permission."}));
+    EXPECT_EQ(heard.failures, (std::vector<std::string>{"The selected app quit, so capture stopped."}));
 }
 
 TEST(AppCaptureOnTheGraph, TheWholeSystemLeavesOurOwnSoundOut) {

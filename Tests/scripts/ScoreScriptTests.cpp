@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Catalogue.h"
+#include "core/Lang.h"
 #include "scripts/ScoreDrafts.h"
 #include "scripts/ScoreScript.h"
 #include "stage/SongJson.h"
@@ -117,13 +118,19 @@ TEST(ScoreScript, TheVoiceRecordingNeverReachesTheScript) {
 }
 
 TEST(ScoreScript, ResultsThatAreNoSong) {
-    EXPECT_EQ(messageOf([] { ScoreScript::run("song = [1, 2];", Song(), false); }), "Invalid song result");
-    EXPECT_EQ(messageOf([] { ScoreScript::run("song = function () {};", Song(), false); }), "Invalid song result");
+    EXPECT_EQ(messageOf([] { ScoreScript::run("song = [1, 2];", Song(), false); }), "歌曲结果无效");
+    EXPECT_EQ(messageOf([] { ScoreScript::run("song = function () {};", Song(), false); }), "歌曲结果无效");
     const std::string number = messageOf([] { ScoreScript::run("song = 5;", Song(), false); });
     EXPECT_NE(number.find("JSON"), std::string::npos) << number;
-    EXPECT_EQ(messageOf([] { ScoreScript::run("song.bpm = 400;", Song(), false); }),
-              "工程校验失败，请检查音域、小节、段落、效果参数和音符时值。 / Invalid project, check ranges, sections and "
-              "effects.");
+    // The stage's refusal names its rule, in the interface language alone.
+    EXPECT_EQ(messageOf([] { ScoreScript::run("song.bpm = 400;", Song(), false); }), "工程校验失败：速度 400 超出 50 到 210");
+    {
+        const bool was = Lang::english();
+        Lang::setEnglish(true);
+        EXPECT_EQ(messageOf([] { ScoreScript::run("song.bpm = 400;", Song(), false); }),
+                  "Invalid song: bpm 400 outside 50 to 210");
+        Lang::setEnglish(was);
+    }
     EXPECT_TRUE(messageOf([] { ScoreScript::run("song.events = 3;", Song(), false); })
                     .starts_with("Error: song.events must be an array · line "));
 }
@@ -227,7 +234,7 @@ TEST(ScoreScript, MissingGuardOnlyStopsJavaScript) {
     quillmar::testing::LibraryFolder libraries;
     libraries.remove("guard");
     EXPECT_EQ(messageOf([&] { ScoreScript::run("song.title='x';", Song(), false, libraries.settings); }),
-              "Missing script library guard");
+              "缺少脚本库 guard");
     EXPECT_EQ(ScoreScript::run(abcExample, Song(), true, libraries.settings).title, "In the Courtyard");
 }
 
@@ -245,23 +252,23 @@ TEST(ScoreScript, RunawayScripts) {
     EXPECT_NE(recursion.find("RangeError"), std::string::npos) << recursion;
     const std::string memory = messageOf(
         [&] { ScoreScript::run("let a = 'x'; for (;;) a = a + a;", Song(), false, settings); });
-    EXPECT_EQ(memory, "脚本内存超出限制 / Script exceeded its memory limit");
+    EXPECT_EQ(memory, "脚本内存超出限制");
     settings.allowance = std::chrono::seconds(20);
     EXPECT_EQ(messageOf([&] { ScoreScript::run("var a = []; for (;;) a.push(new Array(1e5).fill(1.5));", Song(), false, settings); }),
-              "脚本内存超出限制 / Script exceeded its memory limit");
+              "脚本内存超出限制");
     // The promise chain the engine's own watchdog never ends.
     settings.allowance = std::chrono::milliseconds(200);
     EXPECT_EQ(messageOf([&] { ScoreScript::run("(function f(){Promise.resolve().then(f)})();", Song(), false, settings); }),
-              "脚本运行超时 / Script timed out");
+              "脚本运行超时");
     EXPECT_EQ(messageOf([&] { ScoreScript::run("while (true) {}", Song(), false, settings); }),
-              "脚本运行超时 / Script timed out");
+              "脚本运行超时");
     EXPECT_EQ(messageOf([&] { ScoreScript::run("song.title = 'x'.repeat(8388609);", Song(), false, settings); }),
-              "Invalid song result");
+              "歌曲结果无效");
     EXPECT_EQ(ScoreScript::run("song.title = 'next';", Song(), false, settings).title, "next");
 }
 
 TEST(ScoreScript, SourceLimits) {
-    const std::string oversize = "脚本过大或引擎不可用 / Max 1 MiB";
+    const std::string oversize = "脚本过大（最多 1 MiB）或引擎不可用";
     std::string exact = "//";
     exact.resize(1'048'576, 'x');
     EXPECT_NO_THROW(ScoreScript::run(exact, Song(), false));

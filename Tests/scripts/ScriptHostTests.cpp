@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "core/Lang.h"
 #include "scripts/ScoreScript.h"
 #include "scripts/ScriptHost.h"
 #include "ScriptSupport.h"
@@ -50,37 +51,53 @@ TEST(ScriptHost, BindLeavesPayloadUndefined) {
 
 TEST(ScriptHost, ResultCaps) {
     EXPECT_EQ(messageOf([] { ScriptHost(ScriptFlavour::score(), "", {}).result("'x'.repeat(8388609)"); }),
-              "Invalid song result");
+              "歌曲结果无效");
     EXPECT_EQ(ScriptHost(ScriptFlavour::score(), "", {}).result("'x'.repeat(8388608)").size(), 8'388'608u);
-    EXPECT_EQ(messageOf([] { ScriptHost(ScriptFlavour::score(), "", {}).result("42"); }), "Invalid song result");
+    EXPECT_EQ(messageOf([] { ScriptHost(ScriptFlavour::score(), "", {}).result("42"); }), "歌曲结果无效");
     EXPECT_EQ(messageOf([] { ScriptHost(ScriptFlavour::production(), "", {}).result("undefined"); }), "(invalid)");
 }
 
-TEST(ScriptHost, MissingLibraries) {
+// Every refusal of the host reads in the interface language alone, never both joined.
+TEST(ScriptHost, MissingLibrariesInEitherLanguage) {
     quillmar::testing::LibraryFolder libraries;
     libraries.remove("guard");
-    EXPECT_EQ(messageOf([&] { ScriptHost(ScriptFlavour::score(), "", libraries.settings).load("guard"); }),
-              "Missing script library guard");
-    EXPECT_EQ(messageOf([&] { ScriptHost(ScriptFlavour::production(), "", libraries.settings).load("guard"); }),
-              "缺少脚本资源 guard");
-    // Names that would leave the folder are simply not found.
-    EXPECT_EQ(messageOf([&] { ScriptHost(ScriptFlavour::score(), "", libraries.settings).load("../notation"); }),
-              "Missing script library ../notation");
+    const bool was = quillmar::Lang::english();
+    struct Case {
+        const ScriptFlavour& flavour;
+        std::string name, zh, en;
+    };
+    const Case cases[] = {
+        {ScriptFlavour::score(), "guard", "缺少脚本库 guard", "Missing script library guard"},
+        {ScriptFlavour::production(), "guard", "缺少脚本资源 guard", "Missing script resource guard"},
+        // Names that would leave the folder are simply not found.
+        {ScriptFlavour::score(), "../notation", "缺少脚本库 ../notation", "Missing script library ../notation"},
+    };
+    for (const Case& c : cases)
+        for (bool english : {false, true}) {
+            quillmar::Lang::setEnglish(english);
+            EXPECT_EQ(messageOf([&] { ScriptHost(c.flavour, "", libraries.settings).load(c.name); }),
+                      english ? c.en : c.zh);
+        }
+    quillmar::Lang::setEnglish(was);
 }
 
 TEST(ScriptHost, SizeCheckComesFirst) {
     std::string big(1'048'577, ' ');
-    EXPECT_EQ(messageOf([&] { ScriptHost(ScriptFlavour::score(), big, {}); }), "脚本过大或引擎不可用 / Max 1 MiB");
+    EXPECT_EQ(messageOf([&] { ScriptHost(ScriptFlavour::score(), big, {}); }), "脚本过大（最多 1 MiB）或引擎不可用");
     EXPECT_EQ(messageOf([&] { ScriptHost(ScriptFlavour::production(), big, {}); }), "(invalid)");
     big.pop_back();
     EXPECT_NO_THROW(ScriptHost(ScriptFlavour::score(), big, {}));
 }
 
-TEST(ScriptHost, TimeOutsByFlavour) {
+TEST(ScriptHost, TimeOutsByFlavourInEitherLanguage) {
     ScriptSettings quick;
     quick.allowance = std::chrono::milliseconds(200);
-    EXPECT_EQ(messageOf([&] { ScriptHost(ScriptFlavour::score(), "", quick).eval("for (;;) {}"); }),
-              "脚本运行超时 / Script timed out");
-    EXPECT_EQ(messageOf([&] { ScriptHost(ScriptFlavour::production(), "", quick).eval("for (;;) {}"); }),
-              "脚本运行超时");
+    const bool was = quillmar::Lang::english();
+    for (bool english : {false, true}) {
+        quillmar::Lang::setEnglish(english);
+        const std::string expected = english ? "Script timed out" : "脚本运行超时";
+        EXPECT_EQ(messageOf([&] { ScriptHost(ScriptFlavour::score(), "", quick).eval("for (;;) {}"); }), expected);
+        EXPECT_EQ(messageOf([&] { ScriptHost(ScriptFlavour::production(), "", quick).eval("for (;;) {}"); }), expected);
+    }
+    quillmar::Lang::setEnglish(was);
 }

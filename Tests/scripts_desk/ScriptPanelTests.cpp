@@ -395,13 +395,13 @@ TEST_F(ScriptPanelTest, HostileScriptsEndWithinTheirAllowanceAndChangeNothing) {
         double within;
     };
     const Case cases[] = {
-        {"promise chain", "(function f(){Promise.resolve().then(f)})();", "脚本运行超时 / Script timed out", 1, 3},
+        {"promise chain", "(function f(){Promise.resolve().then(f)})();", "脚本运行超时", 1, 3},
         {"WebAssembly loop",
          "new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0,97,115,109,1,0,0,0,1,4,1,96,0,0,3,2,1,0,"
          "7,5,1,1,102,0,0,10,9,1,7,0,3,64,12,0,11,11]))).exports.f()",
-         "脚本运行超时 / Script timed out", 1, 3},
+         "脚本运行超时", 1, 3},
         {"memory bomb", "var a = []; for (;;) a.push(new Array(1e5).fill(1.5));",
-         "脚本内存超出限制 / Script exceeded its memory limit", 20, 15},
+         "脚本内存超出限制", 20, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

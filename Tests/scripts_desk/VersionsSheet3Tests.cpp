@@ -59,6 +59,28 @@ TEST_F(VersionsSheet3Test, EmptyStorageShowsTheFormattersZeroAndNoRows) {
     EXPECT_EQ(sheet.note().toStdString(), "选择一个版本，查看相对于当前工程的改动。");
 }
 
+// A built-in piece's version reads in the interface language; a typed title as typed; sizes under a
+// kilobyte in the window's words.
+TEST_F(VersionsSheet3Test, NamesAndSizesFollowTheInterfaceLanguage) {
+    fs::create_directories(folder);
+    const fs::path demo = folder / "2026-01-01 10-00-00 · 烟雨渡 · 江月 · AB12C.json";
+    const fs::path typed = folder / "2026-01-01 10-00-01 · 我的歌 · CD34E.json";
+    for (const fs::path& p : {demo, typed}) testing::writeAll(p, Opus().data3().view());
+    desk->setVersions({demo, typed});
+    desk->setStorage({{"current.json", 512}});
+    for (bool english : {false, true}) {
+        Lang::setEnglish(english);
+        VersionsSheet3 sheet;
+        sheet.setDesk(desk.get());
+        EXPECT_EQ(row(sheet, 0, "name"), english ? "2026-01-01 10-00-00 · Jiangyue · AB12C"
+                                                 : "2026-01-01 10-00-00 · 烟雨渡 · 江月 · AB12C");
+        EXPECT_EQ(row(sheet, 1, "name"), "2026-01-01 10-00-01 · 我的歌 · CD34E");
+        EXPECT_EQ(VersionsSheet3::size(512).toStdString(), english ? "512 bytes" : "512 字节");
+        EXPECT_EQ(VersionsSheet3::size(2048).toStdString(), "2.05 kB");
+    }
+    Lang::setEnglish(false);
+}
+
 TEST_F(VersionsSheet3Test, ASnapshotAddsARowWhileTheSelectionStays) {
     VersionsSheet3 sheet;
     sheet.setDesk(desk.get());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -315,6 +316,26 @@ TEST(SongJson, RefusesBadSongs) {
             } else
                 EXPECT_FALSE(failure.isInvalid() || failure.message().empty()) << c.name;
         }
+    }
+}
+
+// A window in Chinese says the same rules in Chinese, with no English word beyond the member names.
+TEST(SongJson, RulesInChinese) {
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"chords":["C"],"bpm":0})", "速度 0 超出 50 到 210"},
+        {R"({"chords":[]})", "chords：0 小节，应为 1 到 128"},
+        {withEvent(R"("t":0,"n":60,"s":0,"d":4,"v":0,"lag":0)"), "events[0]：力度 0 超出 1 到 127"},
+        {R"({"chords":["C","F","G","C","Am"]})", "2 个段落标记对应 1 个段落"},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::string rule;
+        EXPECT_THROW(read(text, &rule, false), Failure) << expected;
+        EXPECT_EQ(rule, expected);
+        rule.clear();
+        EXPECT_THROW(read(text, &rule, true), Failure) << expected;
+        EXPECT_FALSE(rule.empty());
+        EXPECT_TRUE(std::all_of(rule.begin(), rule.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            << rule;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@
 #include "stage/Studio.h"
 #include "window/StudioView3.h"
 #include "support/EventLoop.h"
+#include "support/LanguageWalk.h"
+#include "support/Looks.h"
 #include "support/QmlWarnings.h"
 #include "support/StudioWindow.h"
 
@@ -422,4 +425,38 @@ TEST_F(StudioSheets, EarPracticeFromTheLearningCentreLeavesThroughTheWindow) {
     EXPECT_EQ(desk->sheet(), std::nullopt);
     EXPECT_FALSE(find("LearningPath3"));
     EXPECT_TRUE(stage->practice() != nullptr);
+}
+
+// Every sheet and card speaks the window's language alone: opened in Chinese it shows no English text,
+// opened in English no Chinese, beyond the fixed labels that stand in both languages.
+TEST_F(StudioSheets, EverySheetSpeaksTheWindowsLanguageAlone) {
+    // The language switch's own labels, code (the pattern language's functions, the script and pattern
+    // in their editors) and the name of the example plug-in.
+    QSet<QString> fixed{QStringLiteral("中文"),   QStringLiteral("English"), QStringLiteral("note"),
+                        QStringLiteral("sound"),  QStringLiteral("stack"),   QStringLiteral("setcpm"),
+                        QStringLiteral("setcpm(30);\n"), QStringLiteral("note(\"c4 e4 g4\")"),
+                        QStringLiteral("sound(\"bd ~ sd ~\")"), QStringLiteral("stack(note(\"c4 e4\"), s(\"bd hh\"))"),
+                        QStringLiteral("s(\"bd sd hh*2 sd\")"), QStringLiteral("试听内置示例 · Chamber Pulse")};
+    for (bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Chinese");
+        frame::StudioLanguage::shared().setEnglish(english);
+        stage->setEnMode(english);
+        settle();
+        for (desk::Sheet3 sheet : desk::allSheets) {
+            SCOPED_TRACE(std::string(desk::raw(sheet)));
+            desk->setSheet(sheet);
+            settle(500);
+            ASSERT_EQ(desk->sheet(), sheet);
+            std::vector<quillmar::testing::ShownText> shown;
+            quillmar::testing::walkItems(window->contentItem(), shown);
+            quillmar::testing::walkMenus(window, shown);
+            QStringList all;
+            for (const auto& s : shown)
+                if (!s.text.startsWith(QStringLiteral("//"))) all.push_back(s.text);  // a script's own text
+            all.removeDuplicates();
+            for (const QString& w : quillmar::testing::foreignTexts(all, english, fixed)) ADD_FAILURE() << w.toStdString();
+            desk->setSheet(std::nullopt);
+            settle();
+        }
+    }
 }

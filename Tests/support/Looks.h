@@ -77,7 +77,11 @@ inline const QSet<QString>& latinInChinese() {
         "kbps", "bit", "PPQ", "IR", "VU", "ABC", "MusicXML", "JSON", "PipeWire", "Linux", "USB", "CC", "LFO",
         "EQ", "FX", "GM", "x",
         // Keys of the keyboard shortcuts.
-        "Ctrl", "Shift", "Alt", "Return", "Enter", "Esc", "Space", "Tab", "F", "Z",
+        "Ctrl", "Shift", "Alt", "Return", "Enter", "Esc", "Space", "Tab", "F", "Z", "K", "J",
+        // A text's encoding and the byte unit of a size.
+        "UTF", "B",
+        // Names the Chinese labels keep: the arrangement assistant, the script language, a local agent.
+        "AI", "JavaScript", "Agent",
         // The mixer's and lanes' flags, the pads' letters and the transport's loop marks.
         "M", "S", "R", "L", "A", "B",
         // Solfège of the candy skins.
@@ -86,8 +90,8 @@ inline const QSet<QString>& latinInChinese() {
         "OUTPUT",
         // The stage's engraved nameplates (English in both languages).
         "ELECTRIC", "BASS", "STUDIO", "KIT", "CONCERT", "HARP", "PALM", "MUTE", "STEEL", "NYLON",
-        // The studio's own name and its pattern language.
-        "Quillmar", "Velun", "VELUN", "Studio", "Strudel",
+        // The studio's own name, its wordmark's letters and its pattern language.
+        "Quillmar", "Velun", "VELUN", "Studio", "Strudel", "V", "E", "U", "N",
     };
     return words;
 }

@@ -32,7 +32,7 @@ Row {
         objectName: "noteScale"
         anchors.verticalCenter: parent.verticalCenter
         visible: text !== ""
-        text: { row.note; editor.caption; row.english; return editor.detailsScale() }
+        text: { row.note; editor.caption; editor.english; return editor.detailsScale() }
         color: Skin.accent
         font: Fonts.font("system", "regular", 12)
     }
@@ -50,14 +50,14 @@ Row {
         id: styleFace
         objectName: "styleMenu"
         symbol: "music.note"; h: 30
-        text: { row.english; return editor.styleTitle(row.note.style || "normal") }
+        text: { editor.english; return editor.styleTitle(row.note.style || "normal") }
         onClicked: styleMenu.popup(styleFace, 0, styleFace.height)
         Menu {
             id: styleMenu
             Repeater {
                 model: editor.styleKeys()
                 MenuItem {
-                    text: { row.english; return editor.styleTitle(modelData) }
+                    text: { editor.english; return editor.styleTitle(modelData) }
                     onTriggered: editor.setStyle(modelData)
                 }
             }

@@ -111,7 +111,7 @@ Item {
         title: root.t("音符编辑", "Note editor")
         modal: true
         anchors.centerIn: parent
-        Label { text: { editor.info; root.english; return editor.alertText() } }
+        Label { text: { editor.info; editor.english; return editor.alertText() } }
         footer: DialogButtonBox {
             Button {
                 text: root.t("知道了", "OK")

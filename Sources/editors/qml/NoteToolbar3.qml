@@ -28,14 +28,14 @@ Row {
         id: gridFace
         objectName: "gridMenu"
         symbol: "grid"; h: 30; on: true
-        text: { bar.english; editor.grid; return editor.gridLabel() }
+        text: { editor.english; editor.grid; return editor.gridLabel() }
         onClicked: gridMenu.popup(gridFace, 0, gridFace.height)
         Menu {
             id: gridMenu
             Repeater {
                 model: 8
                 MenuItem {
-                    text: { bar.english; return editor.gridLabels()[index] }
+                    text: { editor.english; return editor.gridLabels()[index] }
                     onTriggered: editor.grid = [1, 2, 3, 4, 6, 8, 12, 16][index]
                 }
             }
@@ -56,7 +56,7 @@ Row {
             Repeater {
                 model: [1, 2, 3, 4, 6, 8, 12, 16]
                 MenuItem {
-                    text: { bar.english; return editor.drawLabel(modelData) }
+                    text: { editor.english; return editor.drawLabel(modelData) }
                     onTriggered: editor.drawLength = modelData
                 }
             }

@@ -16,7 +16,7 @@ Pad {
     text: english ? "Scale" : "音阶"
     on: editor.scaleOn
     Accessible.description: english ? "Show a guide while keeping every pitch available." : "只显示音阶参考，仍可输入所有音高。"
-    Accessible.name: { editor.caption; editor.hasSpans; english; return editor.scaleMenuValue() }
+    Accessible.name: { editor.caption; editor.hasSpans; editor.english; return editor.scaleMenuValue() }
     onClicked: menu.popup(face, 0, face.height)
 
     // The entry's checkmark: shown while the guide is that entry's mode.
@@ -36,7 +36,7 @@ Pad {
             delegate: Menu {
                 id: patternMenu
                 readonly property int pattern: index
-                title: { face.english; return face.editor.patternTitle(index) }
+                title: { face.editor.english; return face.editor.patternTitle(index) }
                 Repeater {
                     model: 12
                     MenuItem {

@@ -61,7 +61,7 @@ ColumnLayout {
             objectName: "output.bits"
             implicitHeight: 32
             readonly property var depths: [16, 24, 32]
-            model: ["16 bit", "24 bit", "32 float"]
+            model: [root.t("16 位", "16 bit"), root.t("24 位", "24 bit"), root.t("32 位浮点", "32 float")]
             currentIndex: depths.indexOf(options.bits)
             onActivated: function(i) { options.setBits(depths[i]) }
         }

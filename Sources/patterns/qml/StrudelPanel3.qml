@@ -570,7 +570,8 @@ Rectangle {
         IconButton {
             objectName: "strudel.drafts.undo"
             symbol: "arrow.uturn.backward"
-            label: root.panel ? root.panel.drafts.undoLabel : ""
+            // Worded at the call, in the language the switch holds now.
+            label: { root.english; return root.panel ? root.panel.drafts.undoLabel : "" }
             enabled: root.panel && root.panel.drafts.canUndo
             opacity: enabled ? 1 : 0.45
             onClicked: root.panel.drafts.step(false)
@@ -578,7 +579,7 @@ Rectangle {
         IconButton {
             objectName: "strudel.drafts.redo"
             symbol: "arrow.uturn.forward"
-            label: root.panel ? root.panel.drafts.redoLabel : ""
+            label: { root.english; return root.panel ? root.panel.drafts.redoLabel : "" }
             enabled: root.panel && root.panel.drafts.canRedo
             opacity: enabled ? 1 : 0.45
             onClicked: root.panel.drafts.step(true)
@@ -597,8 +598,16 @@ Rectangle {
             id: draftMenu
             y: menuButton.height
             readonly property bool creating: root.panel && !root.panel.drafts.storageBlocked && root.panel.drafts.count <= 7
-            SkinItem { text: root.panel ? root.panel.drafts.undoLabel : ""; enabled: root.panel && root.panel.drafts.canUndo; onTriggered: root.panel.drafts.step(false) }
-            SkinItem { text: root.panel ? root.panel.drafts.redoLabel : ""; enabled: root.panel && root.panel.drafts.canRedo; onTriggered: root.panel.drafts.step(true) }
+            SkinItem {
+                text: { root.english; return root.panel ? root.panel.drafts.undoLabel : "" }
+                enabled: root.panel && root.panel.drafts.canUndo
+                onTriggered: root.panel.drafts.step(false)
+            }
+            SkinItem {
+                text: { root.english; return root.panel ? root.panel.drafts.redoLabel : "" }
+                enabled: root.panel && root.panel.drafts.canRedo
+                onTriggered: root.panel.drafts.step(true)
+            }
             MenuSeparator {}
             SkinItem { text: root.t("新建草稿", "New draft"); enabled: draftMenu.creating; onTriggered: root.panel.newDraft() }
             SkinItem { text: root.t("打开文件…", "Open file…"); enabled: draftMenu.creating; onTriggered: importer.open() }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/Lang.h"
+
 // A bare JavaScript engine for running one script job: text in, text out, nothing else. No native
 // function is bound (no print, file, process, timer or network access) and `console` does nothing, so a
 // script can only compute. The engine runs in a worker process of its own with a memory limit, so a
@@ -61,9 +63,9 @@ public:
     // Evaluates a script as global code; line numbers count from 1.
     Evaluation evaluate(std::string_view source);
 
-    // The message the program shows for `outOfMemory` and for `failed`.
-    static constexpr std::string_view outOfMemoryMessage = "脚本内存超出限制 / Script exceeded its memory limit";
-    static constexpr std::string_view failedMessage = "脚本进程意外结束 / The script worker stopped unexpectedly";
+    // The message the program shows for `outOfMemory` and for `failed`, in the interface language.
+    static std::string outOfMemoryMessage() { return tr2("脚本内存超出限制", "Script exceeded its memory limit"); }
+    static std::string failedMessage() { return tr2("脚本进程意外结束", "The script worker stopped unexpectedly"); }
 
     // What the worker may hold: the limit of its private writable memory, in bytes.
     static constexpr std::size_t memoryLimit = 2ull << 30;
