@@ -20,6 +20,8 @@
 namespace quillmar::pipewiretest {
 
 inline constexpr const char* testPlayerId = "org.quillmar.TestPlayer";
+// A second application, never routed by the tests.
+inline constexpr const char* otherPlayerId = "org.quillmar.OtherPlayer";
 
 // English messages for one test; Chinese again when it ends, however it ends.
 struct EnglishMessages {
@@ -27,7 +29,7 @@ struct EnglishMessages {
     ~EnglishMessages() { Lang::setEnglish(false); }
 };
 
-// Private application folders holding the test player's desktop entry, for the life of the object.
+// Private application folders holding the test players' desktop entries, for the life of the object.
 struct TestApplications {
     platform::TemporaryFolder folder{"quillmar-apps"};
     std::string previous;
@@ -39,8 +41,9 @@ struct TestApplications {
             had = true;
         }
         std::filesystem::create_directories(folder.path() / "applications");
-        std::ofstream(folder.path() / "applications" / (std::string(testPlayerId) + ".desktop"))
-            << "[Desktop Entry]\nType=Application\nName=Test Player\nExec=pw-play %f\n";
+        for (const auto& [id, name] : {std::pair{testPlayerId, "Test Player"}, std::pair{otherPlayerId, "Other Player"}})
+            std::ofstream(folder.path() / "applications" / (std::string(id) + ".desktop"))
+                << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=pw-play %f\n";
         setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
     }
     ~TestApplications() {
@@ -49,18 +52,19 @@ struct TestApplications {
     }
 };
 
-// pw-play of a stereo sine at `hz` and `amplitude`, stating the test player's application id.
+// pw-play of a stereo sine at `hz` and `amplitude`, stating application id `id`.
 struct TestPlayer {
     platform::TemporaryFolder folder{"quillmar-player"};
     std::string wav = (folder.path() / "tone.wav").string();
     std::unique_ptr<Background> process;
 
-    explicit TestPlayer(double hz = 440, double amplitude = 0.5, int seconds = 30, std::string target = {}) {
+    explicit TestPlayer(double hz = 440, double amplitude = 0.5, int seconds = 30, std::string target = {},
+                        const std::string& id = testPlayerId) {
         auto made = testing::runTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "32", "-e", "floating-point", wav,
                                       "synth", std::to_string(seconds), "sine", std::to_string(hz), "vol",
                                       std::to_string(amplitude)});
         EXPECT_EQ(made.status, 0) << made.output();
-        std::vector<std::string> argv{"pw-play", "-P", std::string("{ application.id = \"") + testPlayerId + "\" }"};
+        std::vector<std::string> argv{"pw-play", "-P", "{ application.id = \"" + id + "\" }"};
         if (!target.empty()) {
             argv.push_back("--target");
             argv.push_back(target);
