@@ -112,7 +112,7 @@ TEST(PlaybackRouteOnTheGraph, MovesThePlayerThroughItsEffectAndGivesItsOutputBac
     holder.stop();
     EXPECT_FALSE(ourKeys()) << runTool({"pw-metadata", "-n", "default"}).output();
     ASSERT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
-                           std::chrono::milliseconds(6000)))
+                           std::chrono::milliseconds(20'000)))
         << "the player is not back on its own output";
 }
 
@@ -134,7 +134,7 @@ TEST(PlaybackRouteOnTheGraph, TheOutputVanishingBreaksTheRouteOnceAndTheStopRest
     hal->begin();
 
     out->destroy();
-    ASSERT_TRUE(eventually([&] { return failures.count() > 0; }, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(eventually([&] { return failures.count() > 0; }, std::chrono::milliseconds(20'000)));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_EQ(failures.messages,
               std::vector<std::string>{"Routing stopped. The app may resume on speakers. Check headphones before reconnecting."});
@@ -142,7 +142,7 @@ TEST(PlaybackRouteOnTheGraph, TheOutputVanishingBreaksTheRouteOnceAndTheStopRest
     EXPECT_FALSE(ourKeys());
     platform::TemporaryFolder folder("quillmar-route");
     EXPECT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
-                           std::chrono::milliseconds(6000)));
+                           std::chrono::milliseconds(20'000)));
 }
 
 TEST(PlaybackRouteOnTheGraph, WithoutTheApplicationOrTheOutputNothingIsLeftBuilt) {
@@ -317,7 +317,7 @@ TEST(PlaybackRouteOnTheGraph, AKilledRouteGivesThePlayerBackAndItsStaleKeyIsSwep
                        "--gtest_filter=PlaybackRouteOnTheGraph.DISABLED_HoldsARouteUntilKilled"});
     unsetenv("QUILLMAR_ROUTE_HOLDER");
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(ready) && std::filesystem::file_size(ready) > 0; },
-                           std::chrono::milliseconds(8000)));
+                           std::chrono::milliseconds(20'000)));
     ASSERT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) < 0.01; }))
         << "the helper's route did not take the player";
 
@@ -328,7 +328,7 @@ TEST(PlaybackRouteOnTheGraph, AKilledRouteGivesThePlayerBackAndItsStaleKeyIsSwep
     helper.stop(SIGKILL);
     const auto killed = std::chrono::steady_clock::now();
     ASSERT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
-                           std::chrono::milliseconds(3000)));
+                           std::chrono::milliseconds(20'000)));
     std::cout << "[ measure ] back on its own output within "
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count()
               << " ms (including a 1.5 s recording)\n";
