@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -86,6 +87,30 @@ inline double toneAmplitude(const std::vector<float>& samples, double hz) {
     }
     const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
     return 2 * std::sqrt(std::max(power, 0.0)) / double(samples.size());
+}
+
+// The strongest tone of a recording (one channel after sox `effects`, at 48 kHz), to 0.05 Hz: the peak of
+// its spectrum between 20 Hz and 4 kHz; 0 when sox cannot read it. A loaded machine may drop a few
+// blocks of a real-time stream, which throws a count of zero crossings off by several hertz but leaves
+// the peak where the tone is.
+inline double pitchOf(const std::string& wav, const std::vector<std::string>& effects = {}) {
+    std::vector<std::string> command{"sox", wav, "-t", "f32", "-r", "48000", "-c", "1", "-"};
+    command.insert(command.end(), effects.begin(), effects.end());
+    const auto raw = testing::runTool(command);
+    if (raw.status != 0 || raw.out.size() < sizeof(float) * 480) return 0;
+    std::vector<float> samples(raw.out.size() / sizeof(float));
+    std::memcpy(samples.data(), raw.out.data(), samples.size() * sizeof(float));
+    double best = 0, strongest = -1;
+    const auto scan = [&](double from, double to, double step) {
+        for (double hz = from; hz <= to; hz += step)
+            if (const double a = toneAmplitude(samples, hz); a > strongest) {
+                strongest = a;
+                best = hz;
+            }
+    };
+    scan(20, 4000, 1);
+    scan(best - 1, best + 1, 0.05);
+    return best;
 }
 
 // The frequency by rising zero crossings, interpolated.

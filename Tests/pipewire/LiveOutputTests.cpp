@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "AppAudioTests.h"
 #include "TestNode.h"
 #include "Tools.h"
 #include "core/Json.h"
@@ -71,7 +72,8 @@ Measure measure(const std::string& wav, double from, double length) {
     auto stat = runTool({"sox", wav, "-n", "remix", "1", "silence", "1", "0.0005", "1%", "trim", std::to_string(from),
                          std::to_string(length), "stat"});
     EXPECT_EQ(stat.status, 0) << stat.output();
-    return {statValue(stat.output(), "Rough   frequency").value_or(0),
+    return {pipewiretest::pitchOf(wav, {"remix", "1", "silence", "1", "0.0005", "1%", "trim", std::to_string(from),
+                                        std::to_string(length)}),
             statValue(stat.output(), "RMS     amplitude").value_or(0)};
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "AppAudioTests.h"
 #include "Tools.h"
 #include "devices/Playback3.h"
 #include "devices/Preview3.h"
@@ -48,9 +49,7 @@ struct Report {
 };
 
 double frequencyOf(const std::string& wav) {
-    auto stat = runTool({"sox", wav, "-n", "remix", "1", "silence", "1", "0.0005", "1%", "trim", "0.1", "0.4", "stat"});
-    EXPECT_EQ(stat.status, 0) << stat.output();
-    return statValue(stat.output(), "Rough   frequency").value_or(0);
+    return pipewiretest::pitchOf(wav, {"remix", "1", "silence", "1", "0.0005", "1%", "trim", "0.1", "0.4"});
 }
 
 TEST(Players, AProjectMixReportsRisingBeatsThenItsEnd) {
@@ -103,7 +102,7 @@ TEST(Players, ASecondPlayIsTheOnlyOneHeard) {
     playback.stop();
     auto stat = runTool({"sox", wav, "-n", "remix", "1", "trim", "0.3", "0.5", "stat"});
     ASSERT_EQ(stat.status, 0) << stat.output();
-    EXPECT_NEAR(statValue(stat.output(), "Rough   frequency").value_or(0), 660, 3) << stat.output();
+    EXPECT_NEAR(pipewiretest::pitchOf(wav, {"remix", "1", "trim", "0.3", "0.5"}), 660, 3);
     // Two sines would add up beyond one's 0.5.
     EXPECT_LT(statValue(stat.output(), "Maximum amplitude").value_or(9), 0.52) << stat.output();
     for (const auto& r : second) EXPECT_FALSE(r.message) << *r.message;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "AppAudioTests.h"
 #include "Tools.h"
 #include "core/Song.h"
 #include "platform/defaults/Folders.h"
@@ -188,7 +189,7 @@ TEST(StageAudio, AVoiceTakeRecordsTheDefaultInputAsOneVoiceNote) {
 
     auto stat = runTool({"sox", take, "-n", "trim", "0.5", "3", "stat"});
     ASSERT_EQ(stat.status, 0) << stat.output();
-    EXPECT_NEAR(statValue(stat.output(), "Rough   frequency").value_or(0), 440, 3) << stat.output();
+    EXPECT_NEAR(pipewiretest::pitchOf(take, {"trim", "0.5", "3"}), 440, 3);
     EXPECT_NEAR(statValue(stat.output(), "Maximum amplitude").value_or(0), 0.4, 0.03) << stat.output();
     // The decoded samples the stage plays back are the same tone.
     double peak = 0;

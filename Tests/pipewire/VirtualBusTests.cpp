@@ -75,10 +75,9 @@ TEST(VirtualBusOnTheGraph, PublishesTheMixOnTheNodeAndReportsItsRemovalOnce) {
     auto stat = runTool({"sox", wav, "-n", "trim", "0.5", "1", "remix", "1", "stat"});
     ASSERT_EQ(stat.status, 0) << stat.output();
     const auto peak = pipewiretest::statValue(stat.output(), "Maximum amplitude");
-    const auto rough = pipewiretest::statValue(stat.output(), "Rough   frequency");
-    ASSERT_TRUE(peak && rough) << stat.output();
+    ASSERT_TRUE(peak) << stat.output();
     EXPECT_NEAR(20 * std::log10(*peak / 0.5), 0.0, 0.5) << stat.output();
-    EXPECT_NEAR(*rough, 440, 5) << stat.output();
+    EXPECT_NEAR(pipewiretest::pitchOf(wav, {"trim", "0.5", "1", "remix", "1"}), 440, 5);
     EXPECT_EQ(reports.count(), 0u);
 
     // The node is destroyed from outside: one report.
