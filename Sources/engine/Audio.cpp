@@ -42,6 +42,7 @@ QTimer* preciseTimer(QObject* parent) {
 Audio::Audio(Route output, platform::AudioSystem& system, const Ensemble& set)
     : system_(&system),
       mix_(std::make_unique<Mixer>(set)),
+      clock_(uptime),
       route_(std::move(output)),
       context_(std::make_unique<QObject>()),
       worker_("quillmar.device") {
@@ -177,12 +178,12 @@ void Audio::heartbeat() {
 
 void Audio::useSilentClock() {
     if (fallback_->isActive()) return;
-    silentTime_ = uptime() - double(mix_->counter()) / rate;
+    silentTime_ = clock_() - double(mix_->counter()) / rate;
     silentTick();
     fallback_->start(silentInterval);
 }
 
-void Audio::silentTick() { mix_->advance(std::llround((uptime() - silentTime_) * rate)); }
+void Audio::silentTick() { mix_->advance(std::llround((clock_() - silentTime_) * rate)); }
 
 void Audio::shutdown() {
     ++routeGeneration_;

@@ -63,6 +63,11 @@ public:
     // Told `true` when the live output is lost or could not start, `false` when it runs.
     std::function<void(bool)> onOutputChanged;
 
+    // Seconds on the clock the silent clock follows: the monotonic clock, unless a caller (a test) drives
+    // one of its own. Set before `start`.
+    using Clock = std::function<double()>;
+    void useClock(Clock clock) { clock_ = std::move(clock); }
+
     State state() const noexcept;
     // The silent clock is running (no output works, or none was confirmed in time).
     bool fallback() const noexcept;
@@ -96,6 +101,7 @@ private:
     bool online_ = false;
     std::int64_t lastSeen_ = 0;
     double silentTime_ = 0;
+    Clock clock_;
 
     // Between `start` and `shutdown`. Routing may connect a stream before that (it checks the link
     // the stream really gets); until `start` such a stream plays silence and the clock stands still.

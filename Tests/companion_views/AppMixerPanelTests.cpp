@@ -357,9 +357,10 @@ TEST_F(Scrolling, OnlyTheLatestOpenedRackScrollsAndAlongItsCurve) {
     auto& desk = session->playback();
     QElapsedTimer since;
     desk.toggleEffects("vlc");
-    QTest::qWait(100);
-    desk.toggleEffects("spotify");
+    QCoreApplication::processEvents();
+    // Started before the latest open, so a slow machine only makes the wait look longer.
     since.start();
+    desk.toggleEffects("spotify");
     ASSERT_TRUE(waitFor([&] { return scrolls.count() > 0; }));
     EXPECT_GE(since.elapsed(), 250);
     QTest::qWait(300);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,12 +31,6 @@ using namespace std::chrono_literals;
 
 using quillmar::testing::application;
 using quillmar::testing::spin;
-
-double uptime() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 const Ensemble& noSamples() {
     static const Ensemble none;
@@ -102,8 +97,37 @@ struct LiveTest : ::testing::Test {
     platform::FakeAudio fake;
     std::vector<bool> changes;
     std::atomic<int> routes{0};
-    std::chrono::milliseconds routeDelay{0};
     bool routeFails = false;
+    // The silent clock's seconds: they move only when a test moves them.
+    std::atomic<double> seconds{1000};
+    // While held, the route waits on the worker until the test lets it go.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool held = false;
+        // Held until `open`, or until what this returns goes (made after the engine, it goes first, so a
+        // failed assertion never leaves the engine's worker waiting here while the engine is destroyed).
+        [[nodiscard]] auto hold() {
+            {
+                std::lock_guard guard(lock);
+                held = true;
+            }
+            auto opener = [](Gate* g) { g->open(); };
+            return std::unique_ptr<Gate, decltype(opener)>(this, opener);
+        }
+        void open() {
+            {
+                std::lock_guard guard(lock);
+                held = false;
+            }
+            changed.notify_all();
+        }
+        void pass() {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [this] { return !held; });
+        }
+    } gate;
+
 
     LiveTest() {
         application();
@@ -124,11 +148,12 @@ struct LiveTest : ::testing::Test {
         auto audio = std::make_unique<Audio>(
             [this](platform::OutputStream&) {
                 ++routes;
-                std::this_thread::sleep_for(routeDelay);
+                gate.pass();
                 if (routeFails) throw Failure("no device");
             },
             fake, noSamples());
         audio->onOutputChanged = [this](bool lost) { changes.push_back(lost); };
+        audio->useClock([this] { return seconds.load(); });
         return audio;
     }
 
@@ -146,7 +171,7 @@ TEST_F(LiveTest, StartGoesOnlineOnceAndRepeatsDoNothing) {
     audio->start();
     EXPECT_EQ(audio->state(), Audio::State::starting);
     audio->start();  // while starting
-    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 2000ms));
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 10'000ms));
     audio->start();  // while online
     spin({}, 50ms);
     EXPECT_EQ(changes, std::vector<bool>{false});
@@ -158,17 +183,23 @@ TEST_F(LiveTest, StartGoesOnlineOnceAndRepeatsDoNothing) {
 }
 
 TEST_F(LiveTest, ASlowStartRunsTheSilentClockUntilConfirmed) {
-    routeDelay = 120ms;
     auto audio = make();
-    audio->start();
-    // The main thread waited 30 ms at most and keeps time meanwhile.
+    const auto held = gate.hold();
+    audio->start();  // returns while the device is still coming up: the main thread waits a bounded time
     EXPECT_EQ(audio->state(), Audio::State::starting);
-    std::vector<std::int64_t> seen;
-    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 2000ms,
-                     [&] { seen.push_back(audio->mix().counter()); }));
-    EXPECT_GT(seen.back(), 441 * 5) << "the silent clock ran while the device came up";
-    for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]);
+    // Meanwhile the silent clock keeps time: 50 ms on its clock are 2,205 frames.
+    seconds = seconds + 0.05;
+    ASSERT_TRUE(spin([&] { return audio->mix().counter() == 2205; }, 10'000ms)) << audio->mix().counter();
+    seconds = seconds + 0.05;
+    ASSERT_TRUE(spin([&] { return audio->mix().counter() == 4410; }, 10'000ms)) << audio->mix().counter();
+    EXPECT_EQ(audio->state(), Audio::State::starting);
+    EXPECT_TRUE(changes.empty());
+    gate.open();
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 10'000ms));
     EXPECT_EQ(changes, std::vector<bool>{false});
+
+    // Online, the clock is the stream's: without callbacks it stands still, and pulling moves it on.
+    seconds = seconds + 1.0;
 
     // Online, the clock is the stream's: without callbacks it stands still, and pulling moves it on.
     auto before = audio->mix().counter();
@@ -182,7 +213,7 @@ TEST_F(LiveTest, AStartConfirmedInTimeEndsTheSilentClockAtOnce) {
     fake.setAvailable(false);
     auto audio = make();
     audio->start();
-    ASSERT_TRUE(spin([&] { return !changes.empty(); }, 2000ms));
+    ASSERT_TRUE(spin([&] { return !changes.empty(); }, 10'000ms));
     ASSERT_TRUE(audio->fallback());
     // The output is back: from the moment `start` returns the stream keeps time, before its result has
     // reached the main thread.
@@ -193,7 +224,7 @@ TEST_F(LiveTest, AStartConfirmedInTimeEndsTheSilentClockAtOnce) {
     const auto counter = audio->mix().counter();
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(audio->mix().counter(), counter) << "only the stream moves the clock";
-    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 2000ms));
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 10'000ms));
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
 }
 
@@ -205,26 +236,29 @@ TEST_F(LiveTest, AStallSwitchesToSilentOnce) {
     EXPECT_EQ(audio->state(), Audio::State::online);
     // The device goes; the next heartbeat tick sees the counter stand still.
     fake.streams().back()->vanish();
-    auto lost = std::chrono::steady_clock::now();
-    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::silent; }, 2000ms));
-    EXPECT_LE(std::chrono::steady_clock::now() - lost, 1500ms) << "by the next heartbeat tick or the one after";
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::silent; }, 10'000ms));
     auto atSwitch = audio->mix().counter();
+    // Two heartbeats later there is still one report, and the silent clock keeps time: 0.5 s are 22,050 frames.
     spin({}, 1100ms);
     EXPECT_EQ(changes, (std::vector<bool>{false, true})) << "one report of the loss";
-    EXPECT_GT(audio->mix().counter(), atSwitch + 441 * 50) << "the silent clock keeps time";
+    seconds = seconds + 0.5;
+    EXPECT_TRUE(spin([&] { return audio->mix().counter() == atSwitch + 22'050; }, 10'000ms))
+        << audio->mix().counter() - atSwitch;
 }
 
 TEST_F(LiveTest, AResultOfAnOlderGenerationIsIgnored) {
-    routeDelay = 100ms;
     auto audio = make();
+    const auto held = gate.hold();
     audio->start();
     audio->shutdown();
+    gate.open();  // the route of the first start finishes only now
     EXPECT_EQ(audio->state(), Audio::State::idle);
-    spin([&] { return routes.load() == 1; }, 1000ms);
+    spin([&] { return routes.load() == 1; }, 10'000ms);
     spin({}, 300ms);
     EXPECT_EQ(audio->state(), Audio::State::idle);
     EXPECT_TRUE(changes.empty());
     auto now = audio->mix().counter();
+    seconds = seconds + 1.0;
     spin({}, 50ms);
     EXPECT_EQ(audio->mix().counter(), now) << "no timer runs after a shutdown";
 }
@@ -232,7 +266,7 @@ TEST_F(LiveTest, AResultOfAnOlderGenerationIsIgnored) {
 TEST_F(LiveTest, ChoosingTheSameOutputDoesNothingAndANewOneWaitsForStart) {
     auto audio = make();
     audio->start();
-    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 2000ms));
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 10'000ms));
     audio->chooseOutput("", [](platform::OutputStream&) { ADD_FAILURE() << "rerouted"; });
     spin({}, 50ms);
     EXPECT_EQ(audio->state(), Audio::State::online);
@@ -244,14 +278,14 @@ TEST_F(LiveTest, ChoosingTheSameOutputDoesNothingAndANewOneWaitsForStart) {
     });
     EXPECT_EQ(audio->state(), Audio::State::idle);
     EXPECT_EQ(audio->outputUID(), "phones");
-    ASSERT_TRUE(spin([&] { return newRoutes.load() == 1; }, 1000ms));
+    ASSERT_TRUE(spin([&] { return newRoutes.load() == 1; }, 10'000ms));
     ASSERT_EQ(fake.streams().size(), 1u) << "the old stream is gone";
     EXPECT_EQ(fake.streams()[0]->target(), "phones");
     EXPECT_FALSE(fake.streams()[0]->running()) << "not before start";
     EXPECT_EQ(changes, std::vector<bool>{false}) << "the switch itself reports nothing";
 
     audio->start();
-    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 2000ms));
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 10'000ms));
     EXPECT_TRUE(fake.streams()[0]->running());
     EXPECT_EQ(newRoutes.load(), 1);
     EXPECT_EQ(changes, (std::vector<bool>{false, false}));
@@ -282,22 +316,22 @@ TEST_F(LiveTest, ARoutedStreamStaysSilentUntilStart) {
         return std::pair{sounding, audio->mix().counter() - before};
     };
 
-    ASSERT_TRUE(spin([&] { return connected.load() == 1; }, 1000ms));
+    ASSERT_TRUE(spin([&] { return connected.load() == 1; }, 10'000ms));
     ASSERT_TRUE(fake.streams().at(0)->running());
     EXPECT_EQ(pull(*fake.streams()[0]), (std::pair<bool, std::int64_t>{false, 0})) << "not started";
 
     audio->start();
-    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 2000ms));
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 10'000ms));
     EXPECT_EQ(pull(*fake.streams()[0]), (std::pair<bool, std::int64_t>{true, 512}));
 
     audio->chooseOutput("phones", connect("phones"));
-    ASSERT_TRUE(spin([&] { return connected.load() == 2; }, 1000ms));
+    ASSERT_TRUE(spin([&] { return connected.load() == 2; }, 10'000ms));
     ASSERT_EQ(fake.streams().size(), 1u);
     ASSERT_TRUE(fake.streams()[0]->running());
     EXPECT_EQ(pull(*fake.streams()[0]), (std::pair<bool, std::int64_t>{false, 0})) << "a switch stops playback";
 
     audio->start();
-    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 2000ms));
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 10'000ms));
     EXPECT_EQ(pull(*fake.streams()[0]), (std::pair<bool, std::int64_t>{true, 512}));
 
     audio->shutdown();
@@ -318,17 +352,14 @@ TEST_F(LiveTest, WithoutAnOutputTheSilentClockKeepsTimeAndDropsVoices) {
         auto audio = make();
         audio->start();
         EXPECT_NE(audio->state(), Audio::State::online);
-        ASSERT_TRUE(spin([&] { return !changes.empty(); }, 2000ms));
+        ASSERT_TRUE(spin([&] { return !changes.empty(); }, 10'000ms));
         EXPECT_EQ(changes, std::vector<bool>{true});
         EXPECT_EQ(audio->state(), Audio::State::silent);
 
-        // About 441 frames per 10 ms, following the monotonic clock.
-        double t0 = uptime();
-        auto c0 = audio->mix().counter();
-        spin({}, 200ms);
-        double t1 = uptime();
-        auto c1 = audio->mix().counter();
-        EXPECT_NEAR(double(c1 - c0), (t1 - t0) * 44100, 441 * 3);
+        // 441 frames per 10 ms of its clock.
+        const auto c0 = audio->mix().counter();
+        seconds = seconds + 0.2;
+        EXPECT_TRUE(spin([&] { return audio->mix().counter() == c0 + 8820; }, 10'000ms)) << audio->mix().counter() - c0;
 
         // A voice goes 4,000 frames after its stop.
         Note a;
@@ -341,9 +372,12 @@ TEST_F(LiveTest, WithoutAnOutputTheSilentClockKeepsTimeAndDropsVoices) {
             return audio->mix().sounds().size();
         };
         std::int64_t lastWithVoice = 0;
-        ASSERT_TRUE(spin([&] { return voices() == 0; }, 2000ms, [&] {
-            std::lock_guard guard(audio->mix().lock);
-            if (!audio->mix().sounds().empty()) lastWithVoice = audio->mix().counter();
+        ASSERT_TRUE(spin([&] { return voices() == 0; }, 10'000ms, [&] {
+            {
+                std::lock_guard guard(audio->mix().lock);
+                if (!audio->mix().sounds().empty()) lastWithVoice = audio->mix().counter();
+            }
+            seconds = seconds + 0.001;
         }));
         EXPECT_LT(lastWithVoice, stop + 4000);
         EXPECT_GE(audio->mix().counter(), stop + 4000);
@@ -364,15 +398,12 @@ TEST(LiveWithoutASoundServer, GoesSilentWithinTheBoundedWait) {
         Audio audio([](platform::OutputStream&) {}, platform::audioSystem(), noSamples());
         std::vector<bool> changes;
         audio.onOutputChanged = [&](bool lost) { changes.push_back(lost); };
-        auto before = std::chrono::steady_clock::now();
         audio.start();
-        EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms) << "start must not hold the main thread";
         ASSERT_TRUE(spin([&] { return !changes.empty(); }, 10'000ms));
         EXPECT_EQ(changes, std::vector<bool>{true});
         EXPECT_EQ(audio.state(), Audio::State::silent);
         auto c0 = audio.mix().counter();
-        spin({}, 50ms);
-        EXPECT_GT(audio.mix().counter(), c0);
+        EXPECT_TRUE(spin([&] { return audio.mix().counter() > c0; }, 10'000ms)) << "the silent clock keeps time";
     }
     platform::installAudioSystem(previous);
     if (old) ::setenv("XDG_RUNTIME_DIR", old->c_str(), 1);

@@ -221,12 +221,13 @@ TEST(StrudelDrafts3, TypingSavesOnceAfterThePause) {
     store.load(project, 0);
     QElapsedTimer clock;
     clock.start();
+    qint64 lastKey = 0;  // read before the key, so a slow machine only makes the wait look longer
     for (int key = 0; key < 5; ++key) {
+        lastKey = clock.elapsed();
         store.setText(store.text() + "x");
         QCoreApplication::processEvents();
     }
-    const qint64 lastKey = clock.elapsed();
-    while (store.dirty() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (store.dirty() && clock.elapsed() < 30'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(writes, 1);
     EXPECT_GE(clock.elapsed() - lastKey, StrudelDrafts3::autosaveMilliseconds - 5);
 

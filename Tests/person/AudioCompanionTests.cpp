@@ -33,10 +33,25 @@ protected:
             if (QQuickItem* found = submenu(name, child)) return found;
         return nullptr;
     }
+    // The item once it is shown and has come to rest: a menu that opens slides and fades in, and a click
+    // during that lands beside it, however long a loaded machine takes to draw it.
     QQuickItem* waitShown(const QString& name) const {
         QQuickItem* found = nullptr;
-        waitFor([&] { return (found = shown(name)) != nullptr; }, 10000);
+        QRectF last;
+        waitFor([&] {
+            found = shown(name);
+            if (!found) return false;
+            const QRectF now(found->mapToGlobal(QPointF(0, 0)), QSizeF(found->width(), found->height()));
+            const bool still = now == last && effectiveOpacity(found) == 1.0;
+            last = now;
+            return still;
+        }, 30000);
         return found;
+    }
+    static double effectiveOpacity(QQuickItem* item) {
+        double o = 1;
+        for (; item; item = item->parentItem()) o *= item->opacity();
+        return o;
     }
     void press(QQuickItem* item) {
         ASSERT_NE(item, nullptr);
@@ -63,11 +78,11 @@ TEST_F(CompanionByHand, AddABusSaveItAsAPresetAndClose) {
     EXPECT_TRUE(shown(QStringLiteral("audio.workspaceTitle")));
     shot("companion-welcome");
 
-    press(shown(QStringLiteral("audio.more")));
+    press(waitShown(QStringLiteral("audio.more")));
     press(waitShown(QStringLiteral("audio.addBus")));
     ASSERT_TRUE(waitShown(QStringLiteral("LoopCanvas3")));  // the canvas's placeholder
 
-    press(shown(QStringLiteral("audio.more")));
+    press(waitShown(QStringLiteral("audio.more")));
     QQuickItem* presets = nullptr;
     ASSERT_TRUE(waitFor([&] { return (presets = submenu(QStringLiteral("audio.presets"))) != nullptr; }));
     press(presets);
@@ -77,14 +92,14 @@ TEST_F(CompanionByHand, AddABusSaveItAsAPresetAndClose) {
     press(field);
     type(QStringLiteral("Podcast"));
     shot("companion-save");
-    press(shown(QStringLiteral("audio.saveConfirm")));
+    press(waitShown(QStringLiteral("audio.saveConfirm")));
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(routing::LoopPresets3::file()); }));
     const std::string stored = quillmar::testing::readAll(routing::LoopPresets3::file());
     EXPECT_NE(stored.find("Podcast"), std::string::npos);
     EXPECT_NE(stored.find("Mix 2"), std::string::npos);
 
     // The title row's close button closes the idle window (and, with no tray here, asks to quit).
-    press(shown(QStringLiteral("studio.close")));
+    press(waitShown(QStringLiteral("studio.close")));
     EXPECT_TRUE(waitFor([&] { return !companion->isVisible(); }));
     std::filesystem::remove(routing::LoopPresets3::file(), ignored);
 }

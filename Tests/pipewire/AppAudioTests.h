@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -20,6 +21,8 @@
 namespace quillmar::pipewiretest {
 
 inline constexpr const char* testPlayerId = "org.quillmar.TestPlayer";
+// A second application, never routed by the tests.
+inline constexpr const char* otherPlayerId = "org.quillmar.OtherPlayer";
 
 // English messages for one test; Chinese again when it ends, however it ends.
 struct EnglishMessages {
@@ -27,7 +30,7 @@ struct EnglishMessages {
     ~EnglishMessages() { Lang::setEnglish(false); }
 };
 
-// Private application folders holding the test player's desktop entry, for the life of the object.
+// Private application folders holding the test players' desktop entries, for the life of the object.
 struct TestApplications {
     platform::TemporaryFolder folder{"quillmar-apps"};
     std::string previous;
@@ -39,8 +42,9 @@ struct TestApplications {
             had = true;
         }
         std::filesystem::create_directories(folder.path() / "applications");
-        std::ofstream(folder.path() / "applications" / (std::string(testPlayerId) + ".desktop"))
-            << "[Desktop Entry]\nType=Application\nName=Test Player\nExec=pw-play %f\n";
+        for (const auto& [id, name] : {std::pair{testPlayerId, "Test Player"}, std::pair{otherPlayerId, "Other Player"}})
+            std::ofstream(folder.path() / "applications" / (std::string(id) + ".desktop"))
+                << "[Desktop Entry]\nType=Application\nName=" << name << "\nExec=pw-play %f\n";
         setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
     }
     ~TestApplications() {
@@ -49,18 +53,19 @@ struct TestApplications {
     }
 };
 
-// pw-play of a stereo sine at `hz` and `amplitude`, stating the test player's application id.
+// pw-play of a stereo sine at `hz` and `amplitude`, stating application id `id`.
 struct TestPlayer {
     platform::TemporaryFolder folder{"quillmar-player"};
     std::string wav = (folder.path() / "tone.wav").string();
     std::unique_ptr<Background> process;
 
-    explicit TestPlayer(double hz = 440, double amplitude = 0.5, int seconds = 30, std::string target = {}) {
+    explicit TestPlayer(double hz = 440, double amplitude = 0.5, int seconds = 30, std::string target = {},
+                        const std::string& id = testPlayerId) {
         auto made = testing::runTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "32", "-e", "floating-point", wav,
                                       "synth", std::to_string(seconds), "sine", std::to_string(hz), "vol",
                                       std::to_string(amplitude)});
         EXPECT_EQ(made.status, 0) << made.output();
-        std::vector<std::string> argv{"pw-play", "-P", std::string("{ application.id = \"") + testPlayerId + "\" }"};
+        std::vector<std::string> argv{"pw-play", "-P", "{ application.id = \"" + id + "\" }"};
         if (!target.empty()) {
             argv.push_back("--target");
             argv.push_back(target);
@@ -82,6 +87,30 @@ inline double toneAmplitude(const std::vector<float>& samples, double hz) {
     }
     const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
     return 2 * std::sqrt(std::max(power, 0.0)) / double(samples.size());
+}
+
+// The strongest tone of a recording (one channel after sox `effects`, at 48 kHz), to 0.05 Hz: the peak of
+// its spectrum between 20 Hz and 4 kHz; 0 when sox cannot read it. A loaded machine may drop a few
+// blocks of a real-time stream, which throws a count of zero crossings off by several hertz but leaves
+// the peak where the tone is.
+inline double pitchOf(const std::string& wav, const std::vector<std::string>& effects = {}) {
+    std::vector<std::string> command{"sox", wav, "-t", "f32", "-r", "48000", "-c", "1", "-"};
+    command.insert(command.end(), effects.begin(), effects.end());
+    const auto raw = testing::runTool(command);
+    if (raw.status != 0 || raw.out.size() < sizeof(float) * 480) return 0;
+    std::vector<float> samples(raw.out.size() / sizeof(float));
+    std::memcpy(samples.data(), raw.out.data(), samples.size() * sizeof(float));
+    double best = 0, strongest = -1;
+    const auto scan = [&](double from, double to, double step) {
+        for (double hz = from; hz <= to; hz += step)
+            if (const double a = toneAmplitude(samples, hz); a > strongest) {
+                strongest = a;
+                best = hz;
+            }
+    };
+    scan(20, 4000, 1);
+    scan(best - 1, best + 1, 0.05);
+    return best;
 }
 
 // The frequency by rising zero crossings, interpolated.

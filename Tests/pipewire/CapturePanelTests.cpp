@@ -68,7 +68,7 @@ protected:
         panel = std::make_unique<CapturePanel3>(document::Opus(), Uuid(), 0, "", [](document::Opus) {}, services);
         panel->keyboard()->setMonitor(false);
         panel->appear();
-        ASSERT_TRUE(spin([&] { return panel->device().has_value(); }, 5000ms));
+        ASSERT_TRUE(spin([&] { return panel->device().has_value(); }, 20'000ms));
         panel->setInput("quillmar-test-input");
         ASSERT_EQ(panel->inputCount(), 4);
     }
@@ -82,13 +82,13 @@ protected:
     void record(double seconds) {
         const std::size_t before = panel->takes().size();
         // The last take's session lets the input go first.
-        ASSERT_TRUE(spin([&] { return !panel->engaged(); }, 10000ms));
+        ASSERT_TRUE(spin([&] { return !panel->engaged(); }, 20'000ms));
         ASSERT_EQ(panel->blocked(), std::nullopt);
         panel->recordAudio();
-        ASSERT_TRUE(spin([&] { return panel->recorder()->recording(); }, 10000ms)) << panel->recorder()->status().toStdString();
+        ASSERT_TRUE(spin([&] { return panel->recorder()->recording(); }, 20'000ms)) << panel->recorder()->status().toStdString();
         ASSERT_TRUE(spin([&] { return panel->recorder()->elapsed() >= seconds; }, 20000ms));
         panel->recordAudio();
-        ASSERT_TRUE(spin([&] { return panel->takes().size() == before + 1; }, 10000ms))
+        ASSERT_TRUE(spin([&] { return panel->takes().size() == before + 1; }, 20'000ms))
             << panel->recorder()->status().toStdString() << " / " << panel->problem();
     }
 
@@ -106,7 +106,7 @@ TEST_F(PanelOnTheGraph, MicSeveralInputsAndStereoTakes) {
 
     // The meter of IN 3 while the take runs.
     panel->recordAudio();
-    ASSERT_TRUE(spin([&] { return panel->recorder()->recording(); }, 10000ms)) << panel->recorder()->status().toStdString();
+    ASSERT_TRUE(spin([&] { return panel->recorder()->recording(); }, 20'000ms)) << panel->recorder()->status().toStdString();
     ASSERT_TRUE(spin([&] { return panel->recorder()->elapsed() >= 1.5; }, 20000ms));
     const auto rows = panel->meterRows();
     ASSERT_EQ(rows.size(), 1);
@@ -114,7 +114,7 @@ TEST_F(PanelOnTheGraph, MicSeveralInputsAndStereoTakes) {
     EXPECT_EQ(rows[0].toMap()["peak"].toString(), "-8.0 dBFS");
     EXPECT_EQ(panel->meterWarning(), "");
     panel->recordAudio();
-    ASSERT_TRUE(spin([&] { return panel->takes().size() == 1; }, 10000ms)) << panel->problem();
+    ASSERT_TRUE(spin([&] { return panel->takes().size() == 1; }, 20'000ms)) << panel->problem();
 
     ASSERT_EQ(panel->draft().parts->size(), 2u);
     const document::Part3& mic = part(1);
@@ -164,7 +164,7 @@ TEST_F(PanelOnTheGraph, AStopWhileConnectingLetsTheNextTakeStart) {
         panel->recordAudio();
         panel->recordAudio();  // still connecting
         EXPECT_TRUE(panel->engaged() || !panel->recorder()->busy());
-        ASSERT_TRUE(spin([&] { return !panel->engaged(); }, 10000ms));
+        ASSERT_TRUE(spin([&] { return !panel->engaged(); }, 20'000ms));
     }
     record(0.5);
     EXPECT_EQ(panel->recorder()->status().toStdString(), "已保留本次录音");
@@ -176,7 +176,7 @@ TEST_F(PanelOnTheGraph, TheProjectEndCutsTheTake) {
     panel = std::make_unique<CapturePanel3>(document::Opus(), Uuid(), 31.2, "", [](document::Opus) {},
                                             CaptureServices3{.midi = std::make_shared<platform::FakeMIDI3>()});
     panel->appear();
-    ASSERT_TRUE(spin([&] { return panel->device().has_value(); }, 5000ms));
+    ASSERT_TRUE(spin([&] { return panel->device().has_value(); }, 20'000ms));
     panel->setInput("quillmar-test-input");
     panel->pickChannel(1);
     panel->recordAudio();
@@ -198,13 +198,13 @@ TEST_F(PanelOnTheGraph, AnUnfedChannelWarnsAfterHalfASecond) {
     panel->setSetup(CaptureSource3::multiple);
     panel->setChannels({0, 3});
     panel->recordAudio();
-    ASSERT_TRUE(spin([&] { return panel->recorder()->recording(); }, 10000ms));
-    ASSERT_TRUE(spin([&] { return panel->recorder()->elapsed() > 0.05; }, 10000ms));
+    ASSERT_TRUE(spin([&] { return panel->recorder()->recording(); }, 20'000ms));
+    ASSERT_TRUE(spin([&] { return panel->recorder()->elapsed() > 0.05; }, 20'000ms));
     if (panel->recorder()->elapsed() < 0.45) EXPECT_EQ(panel->meterWarning(), "");
     ASSERT_TRUE(spin([&] { return panel->recorder()->elapsed() >= 1.0; }, 20000ms));
     EXPECT_EQ(panel->meterWarning(), "No signal on an input. Check the channel, connection and gain.");
     panel->recordAudio();
-    ASSERT_TRUE(spin([&] { return panel->takes().size() == 1; }, 10000ms));
+    ASSERT_TRUE(spin([&] { return panel->takes().size() == 1; }, 20'000ms));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <time.h>
 
+#include "AppAudioTests.h"
 #include "TestNode.h"
 #include "Tools.h"
 #include "core/Failure.h"
@@ -187,7 +188,7 @@ TEST(Capture, RecordsTwoChannelsOfTheTestInputAsOneStereoFile) {
         SCOPED_TRACE(c.channel);
         auto stat = runTool({"sox", wav, "-n", "trim", "0.2", "0.8", "remix", c.channel, "stat"});
         ASSERT_EQ(stat.status, 0) << stat.output();
-        EXPECT_NEAR(statValue(stat.output(), "Rough   frequency").value_or(0), c.frequency, 3) << stat.output();
+        EXPECT_NEAR(pipewiretest::pitchOf(wav, {"trim", "0.2", "0.8", "remix", c.channel}), c.frequency, 3);
         EXPECT_NEAR(statValue(stat.output(), "Maximum amplitude").value_or(0), 0.4, 0.02) << stat.output();
     }
     auto peaks = tape->peakLevels();

@@ -53,7 +53,7 @@ TEST(ClipPreview, PlaySelectionSoundsForTheSelectionOnly) {
         editor.select(1.0 / 3, 1.0 / 3 + 0.5 / 3);  // 1.0 … 1.5 s
         editor.preview();
         ASSERT_TRUE(editor.playing());
-        ASSERT_TRUE(spin([&] { return !editor.playing(); }, 5000ms)) << editor.errorText();
+        ASSERT_TRUE(spin([&] { return !editor.playing(); }, 20'000ms)) << editor.errorText();
         EXPECT_EQ(editor.errorText(), "");
         spin({}, 800ms);
         record.stop(SIGINT);

@@ -30,7 +30,7 @@ TEST(DeskKeys, ALetterKeyIsHeardUntilItIsReleased) {
     studio->setProducing(false);
     studio->select(0, 0);
     studio->audio().start();
-    ASSERT_TRUE(spin([&] { return studio->audio().state() == engine::Audio::State::online; }, 3000ms));
+    ASSERT_TRUE(spin([&] { return studio->audio().state() == engine::Audio::State::online; }, 20'000ms));
 
     RackModel3 desk;
     desk.setStudio(studio.get());

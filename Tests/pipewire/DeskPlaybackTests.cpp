@@ -63,10 +63,10 @@ TEST_F(DeskPlayback, PlaysToTheEndOnTheSink) {
     QObject::connect(desk.get(), &Desk3::hintChanged, [&] { hints.push_back(desk->hint()); });
 
     desk->bounce("play");
-    ASSERT_TRUE(spin([&] { return desk->playing(); }, 5000ms));
-    ASSERT_TRUE(spin([&] { return desk->hint() == "播放中"; }, 3000ms)) << desk->hint();
+    ASSERT_TRUE(spin([&] { return desk->playing(); }, 20'000ms));
+    ASSERT_TRUE(spin([&] { return desk->hint() == "播放中"; }, 20'000ms)) << desk->hint();
     EXPECT_TRUE(desk->playbackFeedback().startedAt().has_value());
-    ASSERT_TRUE(spin([&] { return !desk->playing(); }, 5000ms));
+    ASSERT_TRUE(spin([&] { return !desk->playing(); }, 20'000ms));
 
     EXPECT_EQ(desk->hint(), "播放结束");
     EXPECT_EQ(desk->playbackFailure(), std::nullopt);
@@ -87,7 +87,7 @@ TEST_F(DeskPlayback, ADeviceNotInTheGraphEndsWithItsMessage) {
     desk->setDevice("no-such-device");
     desk->seek(1);
     desk->bounce("play");
-    ASSERT_TRUE(spin([&] { return desk->playbackFailure().has_value(); }, 5000ms));
+    ASSERT_TRUE(spin([&] { return desk->playbackFailure().has_value(); }, 20'000ms));
     EXPECT_EQ(desk->playbackFailure(), "所选设备不可用，请在母带面板重新选择");
     EXPECT_EQ(desk->hint(), "所选设备不可用，请在母带面板重新选择");
     EXPECT_FALSE(desk->playing());

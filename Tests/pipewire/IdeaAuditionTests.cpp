@@ -50,7 +50,7 @@ struct Audition : ::testing::Test {
         QObject::connect(session.get(), &IdeaSession3::statusChanged,
                          [this] { statuses.push_back(session->status()); });
         session->prepare(project.opus, {Idea3(Idea3::soften).plan(project.opus, project.phrase())}, "Local rules");
-        ASSERT_TRUE(spin([&] { return !session->busy(); }, 3000ms));
+        ASSERT_TRUE(spin([&] { return !session->busy(); }, 20'000ms));
         ASSERT_EQ(session->clips().size(), 2u);
     }
 };
@@ -63,7 +63,7 @@ TEST_F(Audition, ATakePlayedOnTheSinkIsHeardInFull) {
         Background monitor(pipewiretest::recordSink("quillmar-test-sink", wav));
         spin({}, 500ms);   // the recorder links
         session->play("quillmar-test-sink", false);
-        ASSERT_TRUE(spin([&] { return !session->listening(); }, 5000ms)) << session->status();
+        ASSERT_TRUE(spin([&] { return !session->listening(); }, 20'000ms)) << session->status();
         spin({}, 300ms);
         monitor.stop(SIGINT);
     }
@@ -79,7 +79,7 @@ TEST_F(Audition, ADeviceNotInTheGraphIsReportedInTheLanguageOfTheMoment) {
     for (bool english : {false, true}) {
         fixture::Language language(english);
         session->play("quillmar-no-such-sink", false);
-        ASSERT_TRUE(spin([&] { return !session->listening(); }, 5000ms));
+        ASSERT_TRUE(spin([&] { return !session->listening(); }, 20'000ms));
         EXPECT_EQ(session->status(), english ? "Device unavailable. Select an output in Master."
                                              : "所选设备不可用，请在母带面板重新选择");
         EXPECT_TRUE(session->heard().empty());

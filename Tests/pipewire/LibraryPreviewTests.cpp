@@ -33,7 +33,7 @@ TEST(LibraryPreview, ThePianoPlaysItsTriadOnTheLiveOutput) {
     stage::Studio& studio = *live.studio;
     studio.setSheet("library");
     studio.audio().start();
-    ASSERT_TRUE(spin([&] { return studio.audio().state() == engine::Audio::State::online; }, 3000ms));
+    ASSERT_TRUE(spin([&] { return studio.audio().state() == engine::Audio::State::online; }, 20'000ms));
 
     InstrumentLibrary library(studio);
     const auto wav = live.file("heard.wav");

@@ -75,7 +75,7 @@ TEST(OutputOptionsOnPipeWire, ListsTheSinksPwDumpListsAndPlaysOnTheChosenOneOnly
     bool refreshed = false;
     QObject::connect(&options, &panels::OutputOptions3::refreshed, [&] { refreshed = true; });
     options.refresh();
-    ASSERT_TRUE(spin([&] { return refreshed; }, 5000ms));
+    ASSERT_TRUE(spin([&] { return refreshed; }, 20'000ms));
     EXPECT_EQ(desk.deviceValue(), QString());  // listing never touches the chosen device
     const auto ours = listed(options);
     EXPECT_EQ(ours, sinksByPwDump());
@@ -108,7 +108,7 @@ TEST(OutputOptionsOnPipeWire, ListsTheSinksPwDumpListsAndPlaysOnTheChosenOneOnly
                                   "--rate", "48000", "--channels", "2", onDefault});
         spin({}, 400ms);
         desk.bounce("play");
-        ASSERT_TRUE(spin([&] { return desk.playing(); }, 10'000ms)) << desk.hint();
+        ASSERT_TRUE(spin([&] { return desk.playing(); }, 20'000ms)) << desk.hint();
         spin({}, 1200ms);
         desk.stop();
         spin({}, 300ms);

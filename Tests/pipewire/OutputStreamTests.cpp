@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include "AppAudioTests.h"
 #include "TestNode.h"
 #include "Tools.h"
 #include "core/Failure.h"
@@ -84,7 +85,7 @@ TEST(OutputStream, PlaysPlanarFloatOnTheChosenSink) {
         SCOPED_TRACE(c.channel);
         auto stat = runTool({"sox", wav, "-n", "trim", "-1.0", "0.8", "remix", c.channel, "stat"});
         ASSERT_EQ(stat.status, 0) << stat.output();
-        EXPECT_NEAR(statValue(stat.output(), "Rough   frequency").value_or(0), c.frequency, 3) << stat.output();
+        EXPECT_NEAR(pipewiretest::pitchOf(wav, {"trim", "-1.0", "0.8", "remix", c.channel}), c.frequency, 3);
         EXPECT_NEAR(statValue(stat.output(), "Maximum amplitude").value_or(0), 0.5, 0.01) << stat.output();
         EXPECT_NEAR(statValue(stat.output(), "RMS     amplitude").value_or(0), 0.5 / std::sqrt(2.0), 0.01)
             << stat.output();

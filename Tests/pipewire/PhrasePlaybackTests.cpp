@@ -56,7 +56,7 @@ public:
             {});
         stream_->setTarget(sink);
         EXPECT_TRUE(stream_->start(3000ms));
-        EXPECT_TRUE(eventually([&] { return written_.load() > 4800; }, 5000ms));
+        EXPECT_TRUE(eventually([&] { return written_.load() > 4800; }, 20'000ms));
     }
 
     // Host times of the onsets: a sample above `level` after at least `gap` seconds below it.
@@ -126,7 +126,7 @@ TEST(PhrasePlayback, ScheduledBuffersSoundAtTheirHostTimes) {
     const std::uint64_t t0 = hostTime() + 300'000'000;
     first->schedule(burst(), t0, [&] { ++played; });
     second->schedule(burst(), t0 + 100'000'000, [&] { ++played; });
-    ASSERT_TRUE(eventually([&] { return played.load() == 2; }, 3000ms));
+    ASSERT_TRUE(eventually([&] { return played.load() == 2; }, 20'000ms));
     std::this_thread::sleep_for(200ms);
     const auto onsets = tap.onsets(tap.rate());
     ASSERT_EQ(onsets.size(), 2u);
@@ -146,7 +146,7 @@ TEST(PhrasePlayback, TheEndIsReportedAfterTheLastFrameAndADestroyedSinkEndsItAtO
     std::atomic<std::int64_t> ended{0};
     const std::uint64_t start = hostTime() + 150'000'000;
     stream->schedule(burst(22050), start, [&] { ended.store(std::int64_t(hostTime())); });
-    ASSERT_TRUE(eventually([&] { return ended.load() != 0; }, 3000ms));
+    ASSERT_TRUE(eventually([&] { return ended.load() != 0; }, 20'000ms));
     const double after = double(ended.load() - std::int64_t(start + 500'000'000)) / 1e6;
     EXPECT_GE(after, 0);
     EXPECT_LT(after, 100);
@@ -156,7 +156,7 @@ TEST(PhrasePlayback, TheEndIsReportedAfterTheLastFrameAndADestroyedSinkEndsItAtO
     std::this_thread::sleep_for(400ms);
     const auto gone = hostTime();
     sink.destroy();
-    ASSERT_TRUE(eventually([&] { return cut.load() != 0; }, 3000ms));
+    ASSERT_TRUE(eventually([&] { return cut.load() != 0; }, 20'000ms));
     EXPECT_LT(double(cut.load() - std::int64_t(gone)) / 1e9, 2.0);
 }
 

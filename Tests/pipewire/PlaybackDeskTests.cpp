@@ -94,7 +94,7 @@ TEST(PlaybackDeskOnTheGraph, RoutesAListedPlayerAndGivesItBack) {
     EXPECT_FALSE(ourKeys()) << runTool({"pw-metadata", "-n", "default"}).output();
     EXPECT_TRUE(desk.notice().isEmpty()) << desk.notice().toStdString();
     ASSERT_TRUE(pipewiretest::eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
-                                         std::chrono::milliseconds(6000)))
+                                         std::chrono::milliseconds(20'000)))
         << "the player is not back on its own output";
     desk.clear();
 }

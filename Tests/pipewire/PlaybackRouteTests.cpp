@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 
 #include "AppAudioTests.h"
+#include "FreshGraph.h"
 #include "TestNode.h"
 #include "Tools.h"
 #include "appaudio/AppPlayback3.h"
@@ -110,7 +112,7 @@ TEST(PlaybackRouteOnTheGraph, MovesThePlayerThroughItsEffectAndGivesItsOutputBac
     holder.stop();
     EXPECT_FALSE(ourKeys()) << runTool({"pw-metadata", "-n", "default"}).output();
     ASSERT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
-                           std::chrono::milliseconds(6000)))
+                           std::chrono::milliseconds(20'000)))
         << "the player is not back on its own output";
 }
 
@@ -132,7 +134,7 @@ TEST(PlaybackRouteOnTheGraph, TheOutputVanishingBreaksTheRouteOnceAndTheStopRest
     hal->begin();
 
     out->destroy();
-    ASSERT_TRUE(eventually([&] { return failures.count() > 0; }, std::chrono::milliseconds(3000)));
+    ASSERT_TRUE(eventually([&] { return failures.count() > 0; }, std::chrono::milliseconds(20'000)));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_EQ(failures.messages,
               std::vector<std::string>{"Routing stopped. The app may resume on speakers. Check headphones before reconnecting."});
@@ -140,7 +142,7 @@ TEST(PlaybackRouteOnTheGraph, TheOutputVanishingBreaksTheRouteOnceAndTheStopRest
     EXPECT_FALSE(ourKeys());
     platform::TemporaryFolder folder("quillmar-route");
     EXPECT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
-                           std::chrono::milliseconds(6000)));
+                           std::chrono::milliseconds(20'000)));
 }
 
 TEST(PlaybackRouteOnTheGraph, WithoutTheApplicationOrTheOutputNothingIsLeftBuilt) {
@@ -176,6 +178,116 @@ TEST(PlaybackRouteOnTheGraph, WithoutTheApplicationOrTheOutputNothingIsLeftBuilt
     EXPECT_FALSE(ourKeys());
 }
 
+// The names of the nodes that the streams of application `id` feed.
+std::set<std::string> feeds(const platform::AudioGraph& graph, const std::string& id) {
+    std::set<std::string> out;
+    for (const auto& n : graph.nodes) {
+        if (n.mediaClass != "Stream/Output/Audio" || n.appId != id) continue;
+        for (const auto& l : graph.links)
+            if (l.outputNode == n.id)
+                if (const auto* to = graph.node(l.inputNode)) out.insert(to->name);
+    }
+    return out;
+}
+
+// Lines of the metadata log that make one of our nodes a default.
+std::vector<std::string> oursAsDefault(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        if (l.find("key:'default.audio.") != std::string::npos &&
+            l.find(std::string(platform::playbackRoutePrefix)) != std::string::npos)
+            out.push_back(l);
+    return out;
+}
+
+// A desktop whose only output states no priority and has no configured default: the session manager
+// would elect any sink that states one, and then move every other application into it.
+TEST(PlaybackRouteOnAFreshGraph, TheRouteIsNeverTheDefaultAndTakesOnlyItsApplication) {
+    pipewiretest::FreshGraph fresh;
+    ASSERT_TRUE(fresh.up());
+    pipewiretest::EnglishMessages english;
+    pipewiretest::TestApplications apps;
+    const auto before = platform::audioSystem().graph();
+    ASSERT_EQ(before.defaultSink, "quillmar-test-sink");
+    pipewiretest::MetadataLog log;
+    ASSERT_TRUE(eventually([&] { return log.ready(); }));
+    pipewiretest::TestPlayer a(440, 0.5);
+    pipewiretest::TestPlayer b(660, 0.5, 30, {}, pipewiretest::otherPlayerId);
+    ASSERT_TRUE(eventually([] { return playing(testPlayerId) && playing(pipewiretest::otherPlayerId); }));
+
+    AppPlayback3 holder;
+    auto driver = std::make_unique<PlaybackHAL3>();
+    auto* hal = driver.get();
+    holder.active = std::move(driver);
+    Failures failures;
+    hal->createTap(testPlayerId);
+    hal->createAggregate("quillmar-test-sink");
+    // The route mutes its application, so whatever the output plays is the other one.
+    hal->install(gain(0.0f), failures.callback());
+    hal->begin();
+    const std::string sink = hal->sinkName();
+    // The session manager moved A after it had chosen the defaults the new sink made it weigh.
+    ASSERT_TRUE(eventually([&] { return feeds(platform::audioSystem().graph(), testPlayerId).contains(sink); }));
+
+    const auto routed = platform::audioSystem().graph();
+    EXPECT_EQ(routed.defaultSink, before.defaultSink);
+    EXPECT_EQ(routed.defaultSource, before.defaultSource);
+    EXPECT_EQ(feeds(routed, testPlayerId), std::set<std::string>{sink});
+    EXPECT_EQ(feeds(routed, pipewiretest::otherPlayerId), std::set<std::string>{"quillmar-test-sink"});
+    platform::TemporaryFolder folder("quillmar-route");
+    const double heard = heardOn("quillmar-test-sink", folder.path().string());
+    EXPECT_GT(heard, 0.45) << "the other application no longer reaches its own output";
+    EXPECT_LT(heard, 0.55) << "the routed application still reaches the output beside its route";
+    EXPECT_EQ(failures.count(), 0u);
+
+    holder.stop();
+    ASSERT_TRUE(eventually([&] { return feeds(platform::audioSystem().graph(), testPlayerId) ==
+                                        std::set<std::string>{"quillmar-test-sink"}; }))
+        << "the routed application is not back on its output";
+    const auto after = platform::audioSystem().graph();
+    EXPECT_EQ(after.defaultSink, before.defaultSink);
+    EXPECT_EQ(after.defaultSource, before.defaultSource);
+    EXPECT_EQ(feeds(after, pipewiretest::otherPlayerId), std::set<std::string>{"quillmar-test-sink"});
+    EXPECT_EQ(after.node(std::string_view(sink)), nullptr);
+    EXPECT_FALSE(ourKeys());
+    EXPECT_EQ(oursAsDefault(log.lines()), std::vector<std::string>{});
+}
+
+// A configured default naming the route's sink (a person picked it in a mixer) still leaves the desktop
+// its own defaults: the session manager's election is taken back at once.
+TEST(PlaybackRouteOnAFreshGraph, AnElectionOfTheRouteIsTakenBack) {
+    pipewiretest::FreshGraph fresh;
+    ASSERT_TRUE(fresh.up());
+    pipewiretest::EnglishMessages english;
+    pipewiretest::TestApplications apps;
+    pipewiretest::TestPlayer a(440, 0.5);
+    ASSERT_TRUE(eventually([] { return playing(testPlayerId); }));
+    AppPlayback3 holder;
+    auto driver = std::make_unique<PlaybackHAL3>();
+    auto* hal = driver.get();
+    holder.active = std::move(driver);
+    hal->createTap(testPlayerId);
+    hal->createAggregate("quillmar-test-sink");
+    hal->install(gain(1.0f), {});
+    hal->begin();
+    const std::string sink = hal->sinkName();
+
+    pipewiretest::MetadataLog log;
+    ASSERT_TRUE(eventually([&] { return log.ready(); }));
+    const std::string named = "{ \"name\": \"" + sink + "\" }";
+    ASSERT_EQ(runTool({"pw-metadata", "-n", "default", "0", "default.configured.audio.sink", named, "Spa:String:JSON"}).status, 0);
+    // The election, then the default given back, in that order.
+    EXPECT_TRUE(eventually([&] { return log.setThenSetBack("default.audio.sink", sink, "quillmar-test-sink"); }))
+        << "the configured route stayed the default output";
+    EXPECT_EQ(platform::audioSystem().graph().defaultSink, "quillmar-test-sink");
+    // A stream that starts now follows the desktop's default, not the route.
+    pipewiretest::TestPlayer b(660, 0.5, 30, {}, pipewiretest::otherPlayerId);
+    ASSERT_TRUE(eventually([] { return !feeds(platform::audioSystem().graph(), pipewiretest::otherPlayerId).empty(); }));
+    EXPECT_EQ(feeds(platform::audioSystem().graph(), pipewiretest::otherPlayerId),
+              std::set<std::string>{"quillmar-test-sink"});
+    holder.stop();
+}
+
 // Run by the crash test in a process of its own (QUILLMAR_ROUTE_HOLDER names the file to write once the
 // route plays): builds a route for the test player and waits to be killed.
 TEST(PlaybackRouteOnTheGraph, DISABLED_HoldsARouteUntilKilled) {
@@ -205,7 +317,7 @@ TEST(PlaybackRouteOnTheGraph, AKilledRouteGivesThePlayerBackAndItsStaleKeyIsSwep
                        "--gtest_filter=PlaybackRouteOnTheGraph.DISABLED_HoldsARouteUntilKilled"});
     unsetenv("QUILLMAR_ROUTE_HOLDER");
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(ready) && std::filesystem::file_size(ready) > 0; },
-                           std::chrono::milliseconds(8000)));
+                           std::chrono::milliseconds(20'000)));
     ASSERT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) < 0.01; }))
         << "the helper's route did not take the player";
 
@@ -216,7 +328,7 @@ TEST(PlaybackRouteOnTheGraph, AKilledRouteGivesThePlayerBackAndItsStaleKeyIsSwep
     helper.stop(SIGKILL);
     const auto killed = std::chrono::steady_clock::now();
     ASSERT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
-                           std::chrono::milliseconds(3000)));
+                           std::chrono::milliseconds(20'000)));
     std::cout << "[ measure ] back on its own output within "
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count()
               << " ms (including a 1.5 s recording)\n";

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "AppAudioTests.h"
 #include "Tools.h"
 #include "devices/Playback3.h"
 #include "devices/Preview3.h"
@@ -48,9 +49,7 @@ struct Report {
 };
 
 double frequencyOf(const std::string& wav) {
-    auto stat = runTool({"sox", wav, "-n", "remix", "1", "silence", "1", "0.0005", "1%", "trim", "0.1", "0.4", "stat"});
-    EXPECT_EQ(stat.status, 0) << stat.output();
-    return statValue(stat.output(), "Rough   frequency").value_or(0);
+    return pipewiretest::pitchOf(wav, {"remix", "1", "silence", "1", "0.0005", "1%", "trim", "0.1", "0.4"});
 }
 
 TEST(Players, AProjectMixReportsRisingBeatsThenItsEnd) {
@@ -66,7 +65,7 @@ TEST(Players, AProjectMixReportsRisingBeatsThenItsEnd) {
         // One 4/4 bar at 240 bpm: 1 s, 4 beats.
         playback.play(mix(1.0, 440), 0, clock(1, 240), "quillmar-test-sink", std::nullopt,
                       [&](std::optional<double> beat, std::optional<std::string> m) { reports.push_back({beat, m}); });
-        ASSERT_TRUE(spin([&] { return !reports.empty() && !reports.back().beat; }, 4000ms));
+        ASSERT_TRUE(spin([&] { return !reports.empty() && !reports.back().beat; }, 20'000ms));
         record.stop(SIGINT);
     }
     ASSERT_FALSE(reports.back().message) << *reports.back().message;
@@ -90,10 +89,10 @@ TEST(Players, ASecondPlayIsTheOnlyOneHeard) {
     std::vector<Report> first, second;
     playback.play(mix(3, 440), 0, clock(3, 240), "", std::nullopt,
                   [&](auto beat, auto m) { first.push_back({beat, m}); });
-    ASSERT_TRUE(spin([&] { return !first.empty(); }, 3000ms));
+    ASSERT_TRUE(spin([&] { return !first.empty(); }, 20'000ms));
     playback.play(mix(3, 660), 0, clock(3, 240), "", std::nullopt,
                   [&](auto beat, auto m) { second.push_back({beat, m}); });
-    ASSERT_TRUE(spin([&] { return !second.empty(); }, 3000ms));
+    ASSERT_TRUE(spin([&] { return !second.empty(); }, 20'000ms));
     {
         Background record({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
                            "--rate", "48000", "--channels", "2", wav});
@@ -103,7 +102,7 @@ TEST(Players, ASecondPlayIsTheOnlyOneHeard) {
     playback.stop();
     auto stat = runTool({"sox", wav, "-n", "remix", "1", "trim", "0.3", "0.5", "stat"});
     ASSERT_EQ(stat.status, 0) << stat.output();
-    EXPECT_NEAR(statValue(stat.output(), "Rough   frequency").value_or(0), 660, 3) << stat.output();
+    EXPECT_NEAR(pipewiretest::pitchOf(wav, {"remix", "1", "trim", "0.3", "0.5"}), 660, 3);
     // Two sines would add up beyond one's 0.5.
     EXPECT_LT(statValue(stat.output(), "Maximum amplitude").value_or(9), 0.52) << stat.output();
     for (const auto& r : second) EXPECT_FALSE(r.message) << *r.message;
@@ -117,7 +116,7 @@ TEST(Players, APreviewStartsAndEndsOrStaysSilentWhenStopped) {
         Preview3 preview;
         preview.run(mix(0.5, 440), 0.1, 0.2, 0.8f, "quillmar-test-sink", [&](bool ok) { finishes.push_back(ok); },
                     [&](std::optional<std::string> m) { readies.push_back(m); });
-        ASSERT_TRUE(spin([&] { return !finishes.empty(); }, 3000ms));
+        ASSERT_TRUE(spin([&] { return !finishes.empty(); }, 20'000ms));
         ASSERT_EQ(readies.size(), 1u);
         EXPECT_FALSE(readies[0]) << *readies[0];
         EXPECT_EQ(finishes, std::vector<bool>{true});

@@ -41,7 +41,7 @@ Heard phrase(bool slow) {
     if (!studio.practice()) return {};
     studio.updatePractice([slow](Practice3& g) { g.slow = slow; });
     studio.audio().start();
-    EXPECT_TRUE(spin([&] { return studio.audio().state() == engine::Audio::State::online; }, 3000ms));
+    EXPECT_TRUE(spin([&] { return studio.audio().state() == engine::Audio::State::online; }, 20'000ms));
 
     const auto wav = live.file("phrase.wav");
     {
@@ -49,7 +49,7 @@ Heard phrase(bool slow) {
         spin({}, 500ms);  // the recorder links
         studio.hearPhrase(Practice3::Playback::original);
         EXPECT_FALSE(studio.silent());
-        EXPECT_TRUE(spin([&] { return !studio.practice()->playback; }, 8000ms)) << "the playback never ends";
+        EXPECT_TRUE(spin([&] { return !studio.practice()->playback; }, 20'000ms)) << "the playback never ends";
         spin({}, 700ms);
         monitor.stop(SIGINT);
     }

@@ -39,14 +39,14 @@ TEST(RigSheetOutput, TheSheetsStreamFollowsTheDeskToTheSecondSink) {
     sheet.show();
     auto& engine = sheet.local().audio();
     engine.start();
-    ASSERT_TRUE(spin([&] { return engine.state() == engine::Audio::State::online; }, 3000ms));
+    ASSERT_TRUE(spin([&] { return engine.state() == engine::Audio::State::online; }, 20'000ms));
     spin({}, 300ms);
     EXPECT_EQ(runTool({"pw-link", "-l"}).out.find(b.name() + ":playback_FL"), std::string::npos);
 
     desk.setDevice(b.name());
     EXPECT_EQ(engine.outputUID(), b.name());
     engine.start();
-    ASSERT_TRUE(spin([&] { return engine.state() == engine::Audio::State::online; }, 3000ms));
+    ASSERT_TRUE(spin([&] { return engine.state() == engine::Audio::State::online; }, 20'000ms));
     spin({}, 500ms);
     const auto links = runTool({"pw-link", "-l"});
     EXPECT_NE(links.out.find(b.name() + ":playback_FL"), std::string::npos) << links.out;

@@ -75,8 +75,8 @@ TEST(RoutingRun, RecordsMonitorsExportsAndInsertsATake) {
         std::this_thread::sleep_for(300ms);
         session.start(desk.get(), std::nullopt);
         ASSERT_TRUE(waitFor([&] { return session.phase() == LoopSession3::Phase::running; })) << session.message();
-        settle(2'500);
-        EXPECT_GT(session.elapsed(), 2.0);
+        // Over two seconds of the session's own clock, however long the machine takes to run them.
+        ASSERT_TRUE(waitFor([&] { return session.elapsed() > 2.0; }, 30'000)) << session.elapsed();
         ASSERT_EQ(session.levels().size(), 1u);
         EXPECT_GT(session.levels()[0], 0.2f);
         session.stop("");

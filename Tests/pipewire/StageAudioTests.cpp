@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "AppAudioTests.h"
 #include "Tools.h"
 #include "core/Song.h"
 #include "platform/defaults/Folders.h"
@@ -87,7 +88,7 @@ Heard metronomeRun(bool record) {
         spin({}, 500ms);  // the recorder links
         studio.start(record, false, false);
         EXPECT_TRUE(studio.running());
-        EXPECT_TRUE(spin([&] { return !studio.running(); }, 9000ms)) << "the run did not end at its last bar";
+        EXPECT_TRUE(spin([&] { return !studio.running(); }, 20'000ms)) << "the run did not end at its last bar";
         spin({}, 300ms);  // the last click's tail reaches the monitor
         monitor.stop(SIGINT);
     }
@@ -155,10 +156,10 @@ TEST(StageAudio, AVoiceTakeRecordsTheDefaultInputAsOneVoiceNote) {
     spin({}, 300ms);  // the feed links up
 
     studio.voiceRecord();
-    ASSERT_TRUE(spin([&] { return studio.running() || !studio.alert().empty(); }, 3000ms));
+    ASSERT_TRUE(spin([&] { return studio.running() || !studio.alert().empty(); }, 20'000ms));
     ASSERT_TRUE(studio.alert().empty()) << studio.alert();
     EXPECT_TRUE(studio.rec());
-    ASSERT_TRUE(spin([&] { return !studio.running(); }, 9000ms)) << "the take did not end at its last bar";
+    ASSERT_TRUE(spin([&] { return !studio.running(); }, 20'000ms)) << "the take did not end at its last bar";
     ASSERT_TRUE(studio.alert().empty()) << studio.alert();
 
     // Two bars at 120 BPM are 4 s: the take fills them, and one voice note covers all 32 steps.
@@ -188,7 +189,7 @@ TEST(StageAudio, AVoiceTakeRecordsTheDefaultInputAsOneVoiceNote) {
 
     auto stat = runTool({"sox", take, "-n", "trim", "0.5", "3", "stat"});
     ASSERT_EQ(stat.status, 0) << stat.output();
-    EXPECT_NEAR(statValue(stat.output(), "Rough   frequency").value_or(0), 440, 3) << stat.output();
+    EXPECT_NEAR(pipewiretest::pitchOf(take, {"trim", "0.5", "3"}), 440, 3);
     EXPECT_NEAR(statValue(stat.output(), "Maximum amplitude").value_or(0), 0.4, 0.03) << stat.output();
     // The decoded samples the stage plays back are the same tone.
     double peak = 0;
@@ -212,7 +213,7 @@ TEST(StageAudio, AVoiceTakeIsRefusedWhileAnotherProcessCaptures) {
 
     const Song before = studio.song();
     studio.voiceRecord();
-    ASSERT_TRUE(spin([&] { return !studio.alert().empty(); }, 3000ms));
+    ASSERT_TRUE(spin([&] { return !studio.alert().empty(); }, 20'000ms));
     EXPECT_EQ(studio.alert(), "另一个会话正在采集音频，请先停止该会话再开始录制。");
     EXPECT_FALSE(studio.running());
     EXPECT_EQ(studio.song(), before);

@@ -38,14 +38,14 @@ TEST(StageOutput, ChoosingSinkBMovesTheLiveStreamAndAHitSoundsOnBOnly) {
     auto desk = std::make_shared<desk::Desk3>(document::Opus{}.checked(), desk::DeskServices3{});
     studio->setDesk(desk);
     studio->audio().start();
-    ASSERT_TRUE(spin([&] { return studio->audio().state() == engine::Audio::State::online; }, 3000ms));
+    ASSERT_TRUE(spin([&] { return studio->audio().state() == engine::Audio::State::online; }, 20'000ms));
 
     PerformanceMIDI midi;
     midi.setStage(studio.get());
     midi.chooseOutput(QString::fromStdString(b.name()));
     EXPECT_EQ(desk->device(), b.name());
     studio->audio().start();
-    ASSERT_TRUE(spin([&] { return studio->audio().state() == engine::Audio::State::online; }, 3000ms));
+    ASSERT_TRUE(spin([&] { return studio->audio().state() == engine::Audio::State::online; }, 20'000ms));
     spin({}, 500ms);
     const auto links = runTool({"pw-link", "-l"});
     EXPECT_NE(links.out.find(b.name() + ":playback_FL"), std::string::npos) << links.out;

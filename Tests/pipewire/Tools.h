@@ -90,7 +90,7 @@ inline std::vector<std::string> recordSink(const std::string& sink, const std::s
 // Runs the main thread's events until `done` holds or `ms` milliseconds pass; whether it held. The graph's
 // reports reach the main thread later than a fake's, so the default leaves a loaded graph time.
 template <class Done>
-bool waitFor(Done done, int ms = 8'000) {
+bool waitFor(Done done, int ms = 20'000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -117,7 +117,7 @@ public:
 };
 
 template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+bool eventually(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(20'000)) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;

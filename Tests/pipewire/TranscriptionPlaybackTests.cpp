@@ -59,12 +59,12 @@ TEST(TranscriptionPlayback, ReviewPanelPreviewsPlayAndEnd) {
     };
     AudioScorePanel3 panel(desk, AudioSelection3(desk, clip, 0.2, 0.8), services);
     panel.appear();
-    ASSERT_TRUE(spin([&] { return !panel.loading(); }, 3000ms));
+    ASSERT_TRUE(spin([&] { return !panel.loading(); }, 20'000ms));
     for (bool notes : {false, true}) {
         panel.play(notes);
         ASSERT_TRUE(panel.playing().has_value());
         // The window is the whole 0.6 s passage; the preview stops itself after it, with no message.
-        EXPECT_TRUE(spin([&] { return !panel.playing().has_value(); }, 8000ms)) << notes;
+        EXPECT_TRUE(spin([&] { return !panel.playing().has_value(); }, 20'000ms)) << notes;
         EXPECT_EQ(panel.error(), "") << notes;
     }
 }
@@ -84,7 +84,7 @@ TEST(TranscriptionPlayback, StageSourcePreviewPlays) {
     transcribe.previewSource();
     ASSERT_NE(studio.preview(), nullptr);
     EXPECT_TRUE(studio.preview()->playing());
-    EXPECT_TRUE(spin([&] { return studio.preview()->currentTime() > 0.6; }, 3000ms));
+    EXPECT_TRUE(spin([&] { return studio.preview()->currentTime() > 0.6; }, 20'000ms));
     transcribe.stopSource();
     EXPECT_FALSE(studio.preview()->playing());
     studio.audio().shutdown();

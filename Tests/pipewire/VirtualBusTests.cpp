@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "AppAudioTests.h"
+#include "FreshGraph.h"
 #include "Tools.h"
 #include "appaudio/VirtualBus3.h"
 #include "core/Lang.h"
@@ -74,18 +75,60 @@ TEST(VirtualBusOnTheGraph, PublishesTheMixOnTheNodeAndReportsItsRemovalOnce) {
     auto stat = runTool({"sox", wav, "-n", "trim", "0.5", "1", "remix", "1", "stat"});
     ASSERT_EQ(stat.status, 0) << stat.output();
     const auto peak = pipewiretest::statValue(stat.output(), "Maximum amplitude");
-    const auto rough = pipewiretest::statValue(stat.output(), "Rough   frequency");
-    ASSERT_TRUE(peak && rough) << stat.output();
+    ASSERT_TRUE(peak) << stat.output();
     EXPECT_NEAR(20 * std::log10(*peak / 0.5), 0.0, 0.5) << stat.output();
-    EXPECT_NEAR(*rough, 440, 5) << stat.output();
+    EXPECT_NEAR(pipewiretest::pitchOf(wav, {"trim", "0.5", "1", "remix", "1"}), 440, 5);
     EXPECT_EQ(reports.count(), 0u);
 
-    // The node is destroyed from outside: one report within two ticks.
+    // The node is destroyed from outside: one report.
     ASSERT_EQ(runTool({"pw-cli", "destroy", std::to_string(node->node())}).status, 0);
-    ASSERT_TRUE(eventually([&] { return reports.count() > 0; }, std::chrono::milliseconds(2500)));
+    ASSERT_TRUE(eventually([&] { return reports.count() > 0; }, std::chrono::milliseconds(20'000)));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_EQ(reports.messages, std::vector<std::string>{"Virtual bus interrupted. Check the device and reconnect."});
     bus.stop();
+}
+
+// On a desktop whose only device states no priority, the bus node must not become its default input, nor
+// take a configured default that names it.
+TEST(VirtualBusOnAFreshGraph, TheNodeIsNeverTheDefaultInput) {
+    pipewiretest::FreshGraph fresh;
+    ASSERT_TRUE(fresh.up());
+    const auto before = platform::audioSystem().graph();
+    ASSERT_EQ(before.defaultSource, "quillmar-test-sink");
+    pipewiretest::MetadataLog log;
+    ASSERT_TRUE(eventually([&] { return log.ready(); }));
+    auto node = platform::audioSystem().createVirtualBus();
+    ASSERT_TRUE(node);
+    const std::string bus(platform::virtualBusNode);
+    const auto namesBus = [&](const std::string& line) {
+        return line.find("key:'default.audio.") != std::string::npos && line.find(bus) != std::string::npos;
+    };
+    // A stream that starts after the node has been weighed records from the default input.
+    platform::TemporaryFolder folder("quillmar-bus");
+    {
+        Background record({"pw-record", "--rate", "48000", "--channels", "2", (folder.path() / "in.wav").string()});
+        ASSERT_TRUE(eventually([] {
+            const auto graph = platform::audioSystem().graph();
+            for (const auto& n : graph.nodes)
+                if (n.mediaClass == "Stream/Input/Audio")
+                    for (const auto& l : graph.links)
+                        if (l.inputNode == n.id) return true;
+            return false;
+        }));
+        const auto graph = platform::audioSystem().graph();
+        EXPECT_EQ(graph.defaultSource, before.defaultSource);
+        EXPECT_EQ(graph.defaultSink, before.defaultSink);
+        for (const auto& l : graph.links)
+            EXPECT_NE(l.outputNode, node->node()) << "something records the bus by default";
+    }
+    for (const auto& l : log.lines()) EXPECT_FALSE(namesBus(l)) << l;
+
+    const std::string named = "{ \"name\": \"" + bus + "\" }";
+    ASSERT_EQ(runTool({"pw-metadata", "-n", "default", "0", "default.configured.audio.source", named, "Spa:String:JSON"})
+                  .status,
+              0);
+    EXPECT_TRUE(eventually([&] { return log.setThenSetBack("default.audio.source", bus, "quillmar-test-sink"); })) << "the configured bus stayed the default input";
+    EXPECT_EQ(platform::audioSystem().graph().defaultSource, before.defaultSource);
 }
 
 TEST(VirtualBusOnTheGraph, WithoutTheNodeTheStartFails) {

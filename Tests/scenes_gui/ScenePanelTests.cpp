@@ -120,7 +120,9 @@ TEST_F(ScenePanelView, ChainsCollisionAndAutomation) {
 TEST_F(ScenePanelView, TestThenCloseSilences) {
     show();
     click(item(QStringLiteral("test")));
+    ASSERT_FALSE(sounds(*studio).empty()) << "Test strums the current rig";
     scene.reset();  // taken away while the stage is not playing
+    EXPECT_TRUE(sounds(*studio).empty()) << "the strum still sounds after the panel closed";
     EXPECT_FALSE(studio->running());
 }
 

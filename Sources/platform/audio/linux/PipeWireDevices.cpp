@@ -7,6 +7,7 @@
 #include "core/Failure.h"
 #include "platform/audio/VirtualDevices.h"
 #include "platform/audio/linux/PipeWireAudio.h"
+#include "platform/audio/linux/PipeWireDefaults.h"
 #include "platform/audio/linux/PipeWireGraph.h"
 #include "platform/audio/linux/PipeWireStream.h"
 
@@ -17,10 +18,10 @@ namespace {
 using namespace std::chrono_literals;
 
 // A node made by the adapter factory on a connection of its own; not lingering, so it goes with the
-// connection.
+// connection. Never the desktop's default: `defaults` watches for that over the same connection.
 class PipeWireNode final : public VirtualDevice {
 public:
-    PipeWireNode() {
+    explicit PipeWireNode(std::unique_ptr<pipewire::DefaultsGuard> defaults) : defaults_(std::move(defaults)) {
         proxyEvents_.version = PW_VERSION_PROXY_EVENTS;
         proxyEvents_.bound = onBound;
         proxyEvents_.error = onError;
@@ -29,6 +30,7 @@ public:
     ~PipeWireNode() override {
         if (loop_) {
             pw_thread_loop_lock(loop_);
+            defaults_.reset();
             if (proxy_) {
                 spa_hook_remove(&listener_);
                 pw_proxy_destroy(proxy_);
@@ -50,6 +52,7 @@ public:
             context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
             if (context_) core_ = pw_context_connect(context_, nullptr, 0);
         }
+        if (core_ && defaults_) defaults_->attach(core_);
         if (core_)
             proxy_ = static_cast<pw_proxy*>(
                 pw_core_create_object(core_, "adapter", PW_TYPE_INTERFACE_Node, PW_VERSION_NODE, &props->dict, 0));
@@ -67,6 +70,7 @@ private:
     static void onBound(void* data, std::uint32_t id) { static_cast<PipeWireNode*>(data)->id_.store(id); }
     static void onError(void* data, int, int, const char*) { static_cast<PipeWireNode*>(data)->failed_.store(true); }
 
+    std::unique_ptr<pipewire::DefaultsGuard> defaults_;
     pw_thread_loop* loop_ = nullptr;
     pw_context* context_ = nullptr;
     pw_core* core_ = nullptr;
@@ -80,18 +84,20 @@ private:
 }  // namespace
 
 std::unique_ptr<VirtualDevice> PipeWireAudio::createVirtualBus() {
-    auto graph = pipewire::readGraph(limit_, false);
+    auto graph = pipewire::readGraph(limit_, true);
     if (!graph) throw Failure("PipeWire does not answer.");
     if (graph->node(virtualBusNode)) return nullptr;
     auto* props = pw_properties_new(
         "factory.name", "support.null-audio-sink", PW_KEY_MEDIA_CLASS, "Audio/Source/Virtual", PW_KEY_NODE_NAME,
         std::string(virtualBusNode).c_str(), PW_KEY_NODE_DESCRIPTION, std::string(virtualBusDescription).c_str(),
-        "audio.position", "FL,FR", PW_KEY_AUDIO_RATE, "48000", PW_KEY_OBJECT_LINGER, "false",
+        "audio.position", "FL,FR", PW_KEY_AUDIO_RATE, "48000", PW_KEY_OBJECT_LINGER, "false", "priority.session",
+        pipewire::ownNodePriority, "priority.driver", "0",
         // WirePlumber 0.4 crashes when a node it suspended is destroyed soon after falling idle.
         "session.suspend-timeout-seconds", "0", nullptr);
     pw_properties_set(props, std::string(deviceModelKey).c_str(), std::string(virtualBusModel).c_str());
     pw_properties_set(props, PW_KEY_APP_ID, streamAppId().c_str());
-    auto node = std::make_unique<PipeWireNode>();
+    auto node = std::make_unique<PipeWireNode>(std::make_unique<pipewire::DefaultsGuard>(
+        std::string(virtualBusNode), graph->defaultSink, graph->defaultSource));
     node->create(props, 2000ms);
     return node;
 }

@@ -28,6 +28,17 @@ std::mutex& connectionLock() {
     return lock;
 }
 
+std::string defaultNodeName(const char* value) {
+    if (!value) return {};
+    try {
+        auto doc = json::parse(value);
+        if (const auto* name = doc.find("name"); name && name->kind() == json::Value::Kind::string)
+            return std::string(name->string());
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
 namespace {
 
 std::string_view lookup(const spa_dict* props, const char* key) {
@@ -75,18 +86,6 @@ double rateOf(std::string_view audioRate, std::string_view nodeRate) {
         if (num && den && *num > 0 && *den > 0) return double(*den) / double(*num);
     }
     return 0;
-}
-
-// The node name inside a "default" metadata value: {"name":"quillmar-test-sink"}.
-std::string defaultName(const char* type, const char* value) {
-    if (!value) return {};
-    try {
-        auto doc = json::parse(value);
-        if (const auto* name = doc.find("name"); name && name->kind() == json::Value::Kind::string)
-            return std::string(name->string());
-    } catch (const std::exception&) {
-    }
-    return {};
 }
 
 struct Reader;
@@ -194,7 +193,7 @@ const pw_node_events nodeEvents = [] {
     return e;
 }();
 
-int onMetadataProperty(void* data, uint32_t subject, const char* key, const char* type, const char* value) {
+int onMetadataProperty(void* data, uint32_t subject, const char* key, const char*, const char* value) {
     auto* b = static_cast<Bound*>(data);
     if (!key) return 0;
     auto& graph = b->reader->graph;
@@ -206,8 +205,8 @@ int onMetadataProperty(void* data, uint32_t subject, const char* key, const char
     }
     if (subject != PW_ID_CORE) return 0;
     if (b->metadata == "default") {
-        if (k == "default.audio.sink") graph.defaultSink = defaultName(type, value);
-        else if (k == "default.audio.source") graph.defaultSource = defaultName(type, value);
+        if (k == "default.audio.sink") graph.defaultSink = defaultNodeName(value);
+        else if (k == "default.audio.source") graph.defaultSource = defaultNodeName(value);
     } else if (b->metadata == "settings" && k == "clock.rate" && value) {
         if (auto r = number(value); r && *r > 0) graph.clockRate = *r;
     }

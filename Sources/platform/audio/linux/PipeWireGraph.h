@@ -5,6 +5,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform/audio/Audio.h"
 
@@ -17,6 +18,10 @@ void initialise();
 // the process's user name with getpwuid, whose result lives in one static buffer, so two threads making
 // connections at once would race on it.
 std::mutex& connectionLock();
+
+// The node name in a "default.audio.*" value of the "default" metadata ({"name": "..."}); empty when the
+// value is missing or not such an object.
+std::string defaultNodeName(const char* value);
 
 // Reads the graph over a connection of its own. `details` also binds every node for its full
 // properties and reads the default and settings metadata; without it only the registry's own

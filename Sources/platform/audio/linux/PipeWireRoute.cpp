@@ -14,6 +14,7 @@
 #include "core/Uuid.h"
 #include "platform/audio/PlaybackRoute.h"
 #include "platform/audio/linux/PipeWireAudio.h"
+#include "platform/audio/linux/PipeWireDefaults.h"
 #include "platform/audio/linux/PipeWireGraph.h"
 #include "platform/audio/linux/PipeWireStream.h"
 
@@ -66,8 +67,6 @@ public:
         playbackEvents_.param_changed = onPlaybackParam;
         playbackEvents_.process = onPlaybackProcess;
         playbackEvents_.state_changed = onPlaybackState;
-        registryEvents_.version = PW_VERSION_REGISTRY_EVENTS;
-        registryEvents_.global = onGlobal;
     }
 
     ~PipeWireRouteStreams() override {
@@ -79,15 +78,19 @@ public:
     }
 
     void createSink(const std::string& nodeName, const std::string& description) override {
+        // The defaults as they were before our sink, to give back should the session manager elect it.
+        const auto graph = pipewire::readGraph(limit_, true);
+        if (!graph) throw Failure("PipeWire does not answer.");
         if (!loop_) loop_ = pipewire::startThreadLoop("quillmar-route", "route thread");
         group_ = "quillmar.route." + Uuid::make().text();
         name_ = nodeName;
         pw_thread_loop_lock(loop_);
+        defaults_ = std::make_unique<pipewire::DefaultsGuard>(nodeName, graph->defaultSink, graph->defaultSource);
         capture_ = pipewire::newStream(loop_, {"Capture", "Music", nodeName, {}, 0, 0, false}, &captureEvents_, this,
                                        {{PW_KEY_MEDIA_CLASS, "Audio/Sink"},
                                         {PW_KEY_NODE_DESCRIPTION, description},
                                         {PW_KEY_NODE_GROUP, group_},
-                                        {"priority.session", "0"},
+                                        {"priority.session", pipewire::ownNodePriority},
                                         {"priority.driver", "0"},
                                         {"audio.position", "FL,FR"},
                                         // WirePlumber 0.4 crashes when a node it suspended goes soon after.
@@ -114,13 +117,8 @@ public:
             if (res >= 0)
                 res = pipewire::connectStream(playback_, PW_DIRECTION_OUTPUT, info, {.planar = true, .trigger = true});
         }
-        // The sink's connection exists once it is connected; the metadata is bound over it.
-        if (res >= 0 && !registry_) {
-            if (pw_core* core = pw_stream_get_core(capture_)) {
-                registry_ = pw_core_get_registry(core, PW_VERSION_REGISTRY, 0);
-                if (registry_) pw_registry_add_listener(registry_, &registryListener_, &registryEvents_, this);
-            }
-        }
+        // The sink's connection exists once it is connected; the metadata is watched over it.
+        if (res >= 0 && defaults_) defaults_->attach(pw_stream_get_core(capture_));
         pw_thread_loop_unlock(loop_);
         if (res < 0) throw Failure("PipeWire refused the route's streams.");
         if (!pipewire::waitUntil([this] { return sinkFormat() && playbackFormat() && playbackNode() && sinkNode(); },
@@ -152,11 +150,11 @@ public:
     bool streaming() const override { return playbackState_.load() == PW_STREAM_STATE_STREAMING; }
 
     void setTarget(std::uint32_t subject, const std::string& value) override {
-        if (!pipewire::waitUntil([this] { return metadataReady_.load(); }, [] { return false; }, 2000ms))
+        if (!pipewire::waitUntil([this] { return defaults_ && defaults_->ready(); }, [] { return false; }, 2000ms))
             throw Failure("PipeWire has no default metadata.");
         pw_thread_loop_lock(loop_);
-        if (metadata_)
-            pw_metadata_set_property(metadata_, subject, "target.object", value.empty() ? nullptr : "Spa:String",
+        if (pw_metadata* metadata = defaults_ ? defaults_->metadata() : nullptr)
+            pw_metadata_set_property(metadata, subject, "target.object", value.empty() ? nullptr : "Spa:String",
                                      value.empty() ? nullptr : value.c_str());
         pw_thread_loop_unlock(loop_);
     }
@@ -164,15 +162,7 @@ public:
     void destroy() override {
         if (!loop_) return;
         pw_thread_loop_lock(loop_);
-        if (metadata_) {
-            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(metadata_));
-            metadata_ = nullptr;
-        }
-        if (registry_) {
-            spa_hook_remove(&registryListener_);
-            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
-            registry_ = nullptr;
-        }
+        defaults_.reset();
         if (playback_) pw_stream_destroy(playback_);
         if (capture_) pw_stream_destroy(capture_);
         playback_ = capture_ = nullptr;
@@ -186,17 +176,6 @@ private:
         auto i = v.load();
         if (i == SPA_ID_INVALID || i == 0) return std::nullopt;
         return i;
-    }
-
-    static void onGlobal(void* data, std::uint32_t id, std::uint32_t, const char* type, std::uint32_t,
-                         const spa_dict* props) {
-        auto* self = static_cast<PipeWireRouteStreams*>(data);
-        if (!type || std::strcmp(type, PW_TYPE_INTERFACE_Metadata) != 0 || self->metadata_ || !props) return;
-        const char* name = spa_dict_lookup(props, PW_KEY_METADATA_NAME);
-        if (!name || std::strcmp(name, "default") != 0) return;
-        self->metadata_ = static_cast<pw_metadata*>(
-            pw_registry_bind(self->registry_, id, PW_TYPE_INTERFACE_Metadata, PW_VERSION_METADATA, 0));
-        self->metadataReady_.store(self->metadata_ != nullptr);
     }
 
     static void onCaptureParam(void* data, std::uint32_t id, const spa_pod* param) {
@@ -264,12 +243,8 @@ private:
     pw_thread_loop* loop_ = nullptr;
     pw_stream* capture_ = nullptr;
     pw_stream* playback_ = nullptr;
-    pw_registry* registry_ = nullptr;
-    spa_hook registryListener_{};
-    pw_metadata* metadata_ = nullptr;
-    std::atomic<bool> metadataReady_{false};
+    std::unique_ptr<pipewire::DefaultsGuard> defaults_;
     pw_stream_events captureEvents_{}, playbackEvents_{};
-    pw_registry_events registryEvents_{};
     RouteProcess process_;
     mutable std::mutex lock_;
     std::optional<RouteFormat> sinkFormat_, playbackFormat_;
