@@ -47,6 +47,19 @@ protected:
             return !written.empty();
         }, 20000);
         shot("saved-" + format.toStdString());
+        // Confirmed where the person looks, in the window as it is: no footer needed.
+        if (!written.empty()) {
+            QQuickItem* notice = nullptr;
+            const QString said = QStringLiteral("Exported ") + QString::fromStdString(written.filename().string());
+            EXPECT_TRUE(waitFor([&] {
+                notice = find(QStringLiteral("studio.notice"));
+                return notice && notice->property("text").toString() == said;
+            }, 10000)) << "the export of " << format.toStdString() << " is confirmed nowhere in sight";
+            if (notice) {
+                const QRectF r = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
+                EXPECT_TRUE(QRectF(0, 0, window()->width(), window()->height()).contains(r));
+            }
+        }
         EXPECT_FALSE(written.empty()) << "export " << format.toStdString() << " writes no " << extension << " file ("
                                       << desk()->error() << ")";
         return written;
