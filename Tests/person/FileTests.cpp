@@ -140,3 +140,23 @@ TEST_F(FilesByHand, OpenAMidiFileExportWavAndMusicXml) {
         EXPECT_EQ(notesOf(back), tune) << "MuseScore reads another tune from the MusicXML";
     }
 }
+
+// A version saved from the versions card is confirmed in sight while the card is open.
+TEST_F(FilesByHand, SavingAVersionIsConfirmedInSight) {
+    platform::defaults().set(std::string(frame::englishKey), true);
+    startStudio();
+    click(QStringLiteral("studio.versions"));
+    QQuickItem* snapshot = waitForItem(QStringLiteral("versions.snapshot"), 10000);
+    ASSERT_TRUE(snapshot) << "the versions card does not open";
+    click(snapshot);
+    QQuickItem* notice = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        notice = find(QStringLiteral("studio.notice"));
+        return notice && notice->property("text").toString() == QStringLiteral("Saved a project version.");
+    }, 10000)) << "the saved version is confirmed nowhere in sight";
+    shot("version-saved");
+    if (notice) {
+        const QRectF r = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
+        EXPECT_TRUE(QRectF(0, 0, window()->width(), window()->height()).contains(r));
+    }
+}
