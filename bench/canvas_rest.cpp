@@ -17,11 +17,12 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QTimer>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Median.h"
@@ -66,13 +68,18 @@ double cpuNow() {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
 }
 
+// When the event loop last ran; the watchdog below reads it.
+std::atomic<double> heartbeat{0};
+
 // Runs the event loop, sleeping while nothing happens, for `seconds` or until `done` holds (looked at
 // every 50 ms); whether it holds. A loop that polled instead would be the busiest thing measured.
 bool spinUntil(const std::function<bool()>& done, double seconds) {
     QEventLoop loop;
     QTimer look;
     look.setInterval(50);
+    heartbeat = wallNow();
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        heartbeat = wallNow();
         if (interrupted || (done && done())) loop.quit();
     });
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
@@ -107,12 +114,39 @@ struct Stage {
     bool graphUp = false;
     std::vector<pid_t> tones;
 
-    ~Stage() {
+    ~Stage() { end(); }
+    void end() {
         for (auto& pid : tones) bench::end(pid);
         if (graphUp) bench::runQuiet({QUILLMAR_PIPEWIRE_STOP, graph.string()});
+        graphUp = false;
         bench::stop(x);
         if (!root.empty()) fs::remove_all(root);
+        root.clear();
     }
+};
+
+// Ends the bench when the companion's event loop stops for a minute (a call on its thread that never
+// returns), after ending what the bench started, rather than leaving it to hang.
+class Watchdog {
+public:
+    explicit Watchdog(Stage& stage) : thread_([this, &stage] {
+        while (!over_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            if (!over_ && heartbeat > 0 && wallNow() - heartbeat > 60) {
+                std::fprintf(stderr, "canvas_rest: the companion's event loop stalled for a minute; no figures\n");
+                stage.end();
+                std::_Exit(1);
+            }
+        }
+    }) {}
+    ~Watchdog() {
+        over_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> over_{false};
+    std::thread thread_;
 };
 
 int fail(const char* what) {
@@ -176,6 +210,7 @@ int main(int argc, char** argv) {
         stage.tones.push_back(pid);
     }
 
+    Watchdog watchdog(stage);
     app::installStudioParts();
     QApplication application(argc, argv);
     frame::registerStudioTypes();
