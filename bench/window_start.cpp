@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "Processes.h"
 #include "core/StartMarks.h"
 
 extern char** environ;
@@ -219,44 +220,6 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-struct Xvfb {
-    pid_t pid = -1;
-    std::string display;
-};
-
-Xvfb startXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", nullptr};
-    Xvfb x;
-    const int failed =
-        posix_spawnp(&x.pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (failed) {
-        close(fds[0]);
-        return {};
-    }
-    std::string number;
-    char c;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10'000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        kill(x.pid, SIGTERM);
-        waitpid(x.pid, nullptr, 0);
-        return {};
-    }
-    x.display = ":" + number;
-    return x;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,7 +234,7 @@ int main(int argc, char** argv) {
     for (const char* d : {"config", "data", "cache", "state", "run", "home"}) fs::create_directories(home / d);
     fs::permissions(home / "run", fs::perms::owner_all, fs::perm_options::replace);
 
-    Xvfb x = startXvfb();
+    quillmar::bench::Xvfb x = quillmar::bench::startXvfb();
     if (x.pid <= 0) {
         std::fprintf(stderr, "window_start: Xvfb did not start\n");
         fs::remove_all(home);
@@ -320,8 +283,7 @@ int main(int argc, char** argv) {
             stageMs[name].push_back(ms);
         }
     }
-    kill(x.pid, SIGTERM);
-    waitpid(x.pid, nullptr, 0);
+    quillmar::bench::stop(x);
     fs::remove_all(home);
     if (!ok) return 1;
 

@@ -25,6 +25,10 @@ namespace {
 
 QColor color(std::uint32_t packed) { return QColor(QRgb(packed)); }
 QString q(const std::string& s) { return QString::fromStdString(s); }
+// Whether bus `i` sounds: its level is there, finite and above the meter's floor.
+bool sounds(const std::vector<float>& levels, std::size_t i) {
+    return i < levels.size() && std::isfinite(levels[i]) && levels[i] > 0.001f;
+}
 bool channelKind(const LoopSource3& s) { return s.kind == Kind::input || s.kind == Kind::interface; }
 const LoopGraph3 emptyGraph{};
 
@@ -53,10 +57,7 @@ void LoopCanvasModel3::setSession(LoopSession3* session) {
             refreshCards();
             emit selectedCableChanged();
         }));
-        links_.push_back(connect(session, &LoopSession3::levelsChanged, this, [this] {
-            refreshCards();
-            emit levelsChanged();
-        }));
+        links_.push_back(connect(session, &LoopSession3::levelsChanged, this, &LoopCanvasModel3::levelsMoved));
         links_.push_back(connect(session, &LoopSession3::readyToEditChanged, this, [this] {
             const bool now = ready();
             if (now != lastReady_) setArmed(std::nullopt);
@@ -297,6 +298,8 @@ void LoopCanvasModel3::refreshCards() {
     busCards_.clear();
     const auto outputs = session_ ? session_->monitorOutputs() : std::vector<devices::AudioPort3>{};
     const auto& levels = this->levels();
+    sounding_.clear();
+    for (std::size_t i = 0; i < g.buses.size(); ++i) sounding_.push_back(sounds(levels, i));
     for (std::size_t i = 0; i < g.buses.size(); ++i) {
         const auto& b = g.buses[i];
         const auto p = layout_.socket(LoopPin3::bus(b.id));
@@ -308,7 +311,7 @@ void LoopCanvasModel3::refreshCards() {
             over = over || (standalone_ && hover_.cable == cable.id);
         }
         over = over || (standalone_ && hover_.card == LoopPin3::bus(b.id));
-        const bool hasLevel = i < levels.size() && std::isfinite(levels[i]) && levels[i] > 0.001f;
+        const bool hasLevel = sounding_[i];
         const std::string name = audiokit::displayName(b, english);
         QVariantList outs;
         for (const auto& o : outputs)
@@ -407,6 +410,14 @@ void LoopCanvasModel3::refreshCards() {
     ++revision_;
     emit cardsChanged();
     emit strokesChanged();
+}
+
+void LoopCanvasModel3::levelsMoved() {
+    const auto& levels = this->levels();
+    bool flipped = false;
+    for (std::size_t i = 0; i < sounding_.size() && !flipped; ++i) flipped = sounds(levels, i) != sounding_[i];
+    if (flipped) refreshCards();
+    emit levelsChanged();
 }
 
 void LoopCanvasModel3::setArmed(std::optional<LoopPin3> pin) {

@@ -172,6 +172,9 @@ protected:
     virtual const std::vector<float>& levels() const;
     // Recomputes what the cards and sockets show.
     void refreshCards();
+    // New levels from the run: the meters follow them on their own; the cards are recomputed only when
+    // a bus starts or stops sounding, so cables and cards are not redrawn at the meters' rate.
+    void levelsMoved();
 
 private:
     void rebuild();
@@ -194,6 +197,7 @@ private:
     LoopLayout3 layout_;
     std::vector<LoopPin3> pins_;
     QVariantList sourceCards_, busCards_, sockets_;
+    std::vector<bool> sounding_;  // each bus's `hasLevel` as the cards show it
     std::optional<LoopPin3> armed_;
     std::optional<LoopDrag3> drag_;
     bool cancelDrag_ = false;

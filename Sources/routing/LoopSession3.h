@@ -261,8 +261,9 @@ signals:
     void changed();
 
 protected:
-    // The run moves the phase.
+    // The run moves the phase and publishes the buses' levels.
     void setPhase(Phase phase);
+    void setLevels(std::vector<float> levels);
 
 private:
     // The edit gate: holds the workspace, not closing, and running or ready to edit.
@@ -314,7 +315,6 @@ private:
     std::function<void(const std::string&)> failureHandler();
     void poll();
     void teardown(bool wasRunning, std::string message, int step);
-    void setLevels(std::vector<float> levels);
     void setElapsed(double elapsed);
     void setTakes(std::vector<LoopTake3> takes, LoopExports3 saved);
 

@@ -31,8 +31,7 @@ struct LevelModel : LoopCanvasModel3 {
     std::vector<float> fed;
     void feed(std::vector<float> levels) {
         fed = std::move(levels);
-        refreshCards();
-        emit levelsChanged();
+        levelsMoved();
     }
     const std::vector<float>& levels() const override { return fed; }
 };

@@ -392,6 +392,38 @@ TEST_F(CanvasModel, BusCardsShowLevelsRecordAndTitles) {
     frame::StudioLanguage::shared().setEnglish(true);
 }
 
+// A run publishes levels many times a second: only the meters follow each one; the cards, sockets and
+// cables are recomputed when a bus starts or stops sounding.
+TEST_F(CanvasModel, LevelsMoveTheMetersAndRedrawCardsOnlyWhenABusFallsSilentOrSounds) {
+    build({in0, in1}, {{in0, 0}, {in1, 1}});
+    model->feed({0.5f, 0.2f});
+    QSignalSpy cards(model.get(), &LoopCanvasModel3::cardsChanged);
+    QSignalSpy strokes(model.get(), &LoopCanvasModel3::strokesChanged);
+    QSignalSpy levels(model.get(), &LoopCanvasModel3::levelsChanged);
+    const int revision = model->revision();
+
+    for (const float v : {0.6f, 0.3f, 0.9f, 0.01f}) model->feed({v, 0.25f});
+    EXPECT_EQ(levels.count(), 4);
+    EXPECT_EQ(cards.count(), 0) << "a moving level remade the cards";
+    EXPECT_EQ(strokes.count(), 0) << "a moving level redrew the cables";
+    EXPECT_EQ(model->revision(), revision);
+    EXPECT_NEAR(model->meterFraction(0), std::log10(0.01) / 3 + 1, 1e-6);
+
+    struct Case {
+        std::vector<float> fed;
+        bool first, second;
+    };
+    const Case flips[] = {{{0.0005f, 0.25f}, false, true}, {{0.4f, 0.25f}, true, true}, {{0.4f, NAN}, true, false},
+                          {{}, false, false}};
+    for (const auto& c : flips) {
+        const int before = cards.count();
+        model->feed(c.fed);
+        EXPECT_EQ(cards.count(), before + 1) << "a bus started or stopped sounding unseen";
+        EXPECT_EQ(busCard(*model, 0).value("hasLevel").toBool(), c.first);
+        EXPECT_EQ(busCard(*model, 1).value("hasLevel").toBool(), c.second);
+    }
+}
+
 TEST_F(CanvasModel, PortMenuListsItsCablesAndChoosingOneSelectsIt) {
     build({in0}, {{in0, 0}, {in0, 1}});
     const auto cables = model->portCables(source(in0));

@@ -236,6 +236,59 @@ TEST_F(CanvasView, TraceGrowsOnceForEachSelectedCable) {
     EXPECT_LT(cables->property("trace").toDouble(), 1);
 }
 
+// A run's levels light the meter's segments in place: the segments stay the same items, recoloured.
+TEST_F(CanvasView, LevelsRecolourTheMeterSegmentsInPlace) {
+    build({in0, in1}, {{in0, 0}, {in1, 1}});
+    show(true);
+    session->setLevels({0.05f, 0.2f});
+    scene->settle(20);
+    QQuickItem* meter = named(scene->find("canvas.bus.0"), "canvas.meter");
+    ASSERT_NE(meter, nullptr);
+    const auto segments = [&] {
+        std::vector<QQuickItem*> out;
+        for (QQuickItem* child : meter->childItems())
+            if (child->objectName() == "canvas.meterSegment") out.push_back(child);
+        return out;
+    };
+    const auto lit = [&] {
+        int n = 0;
+        for (QQuickItem* s : segments()) n += s->property("segment").toMap().value("lit").toBool() ? 1 : 0;
+        return n;
+    };
+    const std::vector<QQuickItem*> before = segments();
+    ASSERT_GT(before.size(), 10u);
+    const int quiet = lit();
+    session->setLevels({1.0f, 0.2f});
+    scene->settle(20);
+    EXPECT_EQ(segments(), before) << "a new level made the meter's segments anew";
+    EXPECT_EQ(lit(), int(before.size()));
+    EXPECT_LT(quiet, lit());
+    session->setLevels({});
+}
+
+// While a bus sounds its glyph's note bobs, but only in the frames the meter draws: between two levels
+// nothing on the canvas moves.
+TEST_F(CanvasView, TheSoundingBusNoteMovesWithTheLevelsAndNotBetweenThem) {
+    build({in0, in1}, {{in0, 0}, {in1, 1}});
+    show(true);
+    session->setPhase(LoopSession3::Phase::running);
+    session->setLevels({0.5f, 0.2f});
+    QQuickItem* note = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        scene->settle(10);
+        note = named(scene->find("canvas.bus.0"), "playbackNote");
+        return note && note->property("active").toBool();
+    })) << "the sounding bus shows no playback note";
+    const double at = note->property("elapsed").toDouble();
+    scene->settle(250);
+    EXPECT_EQ(note->property("elapsed").toDouble(), at) << "the note moved with no new level";
+    session->setLevels({0.6f, 0.2f});
+    scene->settle(10);
+    EXPECT_GT(note->property("elapsed").toDouble(), at) << "a new level left the note where it was";
+    session->setLevels({});
+    session->setPhase(LoopSession3::Phase::idle);
+}
+
 TEST_F(CanvasView, HoverEmphasisesOnlyInTheCompanionWindow) {
     build({in0, in1}, {{in0, 0}, {in1, 1}});
     for (const bool standalone : {true, false}) {

@@ -48,6 +48,19 @@ protected:
             return !written.empty();
         }, 20000);
         shot("saved-" + format.toStdString());
+        // Confirmed where the person looks, in the window as it is: no footer needed.
+        if (!written.empty()) {
+            QQuickItem* notice = nullptr;
+            const QString said = QStringLiteral("Exported ") + QString::fromStdString(written.filename().string());
+            EXPECT_TRUE(waitFor([&] {
+                notice = find(QStringLiteral("studio.notice"));
+                return notice && notice->property("text").toString() == said;
+            }, 10000)) << "the export of " << format.toStdString() << " is confirmed nowhere in sight";
+            if (notice) {
+                const QRectF r = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
+                EXPECT_TRUE(QRectF(0, 0, window()->width(), window()->height()).contains(r));
+            }
+        }
         EXPECT_FALSE(written.empty()) << "export " << format.toStdString() << " writes no " << extension << " file ("
                                       << desk()->error() << ")";
         return written;
@@ -185,4 +198,24 @@ TEST_F(NamesByHand, AnEnglishSessionWritesEnglishNames) {
 
 TEST_F(NamesByHand, AChineseSessionWritesChineseNames) {
     exportIn({false, "未命名作品", "三角钢琴", "lang=\"zh-CN\"", QStringLiteral("保存")});
+}
+
+// A version saved from the versions card is confirmed in sight while the card is open.
+TEST_F(FilesByHand, SavingAVersionIsConfirmedInSight) {
+    platform::defaults().set(std::string(frame::englishKey), true);
+    startStudio();
+    click(QStringLiteral("studio.versions"));
+    QQuickItem* snapshot = waitForItem(QStringLiteral("versions.snapshot"), 10000);
+    ASSERT_TRUE(snapshot) << "the versions card does not open";
+    click(snapshot);
+    QQuickItem* notice = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        notice = find(QStringLiteral("studio.notice"));
+        return notice && notice->property("text").toString() == QStringLiteral("Saved a project version.");
+    }, 10000)) << "the saved version is confirmed nowhere in sight";
+    shot("version-saved");
+    if (notice) {
+        const QRectF r = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
+        EXPECT_TRUE(QRectF(0, 0, window()->width(), window()->height()).contains(r));
+    }
 }

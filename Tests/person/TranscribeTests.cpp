@@ -81,26 +81,24 @@ TEST_F(TranscribeByHand, PickASungLineAnalyseAndReplaceThePiano) {
     shot("analysed");
     QQuickItem* replace = waitForItem(QStringLiteral("transcribe.replace"), 5000);
     ASSERT_TRUE(replace);
-    // The desk is taller than the window: the wheel on its control row (the panel scrolls by itself)
-    // scrolls it until Replace is in sight.
-    for (int turn = 0; turn < 30 && replace->mapToScene(QPointF(0, replace->height())).y() > window()->height();
-         ++turn) {
-        const QPoint over = onScreen(find(QStringLiteral("stage.mode.0")), -3.0, 0.5);
-        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
-                 QStringLiteral("click"), QStringLiteral("5")});
-        settle(150);
-    }
-    // Then the panel, on its own wheel, until Replace shows whole.
+    // At the window's own size the result and its buttons come into sight by themselves: no wheel, no
+    // other layout.
     QQuickItem* panel = find(QStringLiteral("Transcribe"));
-    for (int turn = 0; turn < 10 && replace->mapToScene(QPointF(0, replace->height())).y() >
-                                        panel->mapToScene(QPointF(0, panel->height())).y();
-         ++turn) {
-        const QPoint over = onScreen(panel, 0.9, 0.3);
-        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
-                 QStringLiteral("click"), QStringLiteral("5")});
-        settle(150);
+    ASSERT_TRUE(panel);
+    const auto inSight = [&](QQuickItem* item) {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        const QRectF p = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+        return item->isVisible() && r.top() >= 0 && r.bottom() <= window()->height() && r.top() >= p.top() &&
+               r.bottom() <= p.bottom();
+    };
+    EXPECT_EQ(window()->width(), 1380);
+    EXPECT_EQ(window()->height(), 900);
+    for (const char* name : {"transcribe.result", "transcribe.preview", "transcribe.merge", "transcribe.replace"}) {
+        QQuickItem* item = find(QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        EXPECT_TRUE(waitFor([&] { return inSight(item); }, 3000)) << name << " is out of sight";
     }
-    shot("scrolled");
+    shot("results");
     const std::vector<Note> found = stage->analysis();
     for (const Note& n : found) EXPECT_EQ(n.t, 0) << "a found note is not for the piano track";
     // Where the line goes: the song's own notes there are replaced.

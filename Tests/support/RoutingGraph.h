@@ -52,10 +52,11 @@ private:
     appaudio::PlaybackEffect3 effect_;
 };
 
-// The phase is the run's to move; the tests move it by hand.
+// The phase and the levels are the run's to move; the tests move them by hand.
 struct TestSession : routing::LoopSession3 {
     using routing::LoopSession3::LoopSession3;
     using routing::LoopSession3::setPhase;
+    using routing::LoopSession3::setLevels;
 };
 
 // A session whose app playback routes start and stop at once.

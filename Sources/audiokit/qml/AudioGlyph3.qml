@@ -14,6 +14,9 @@ Item {
     property string app
     property bool playing: false
     property bool hasLevel: true
+    // The playback note moves on each change of `pulse` when `paced` (see PlaybackNote3).
+    property bool paced: false
+    property int pulse: 0
 
     readonly property bool standalone: AudioWindowKey3.audioWindow3
     readonly property bool hasIcon: lookup.found && icon.status === Image.Ready
@@ -91,6 +94,8 @@ Item {
         anchors.top: parent.top
         anchors.right: parent.right
         visible: root.standalone && root.playing
+        paced: root.paced
+        pulse: root.pulse
         signalState: root.hasLevel ? AudioNoteTiming3.Sounding : AudioNoteTiming3.Gap
     }
 }

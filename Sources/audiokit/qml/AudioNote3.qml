@@ -8,6 +8,9 @@ Item {
     id: root
 
     property int signalState: AudioNoteTiming3.Stopped
+    // See PlaybackNote3: the owner's pulse moves the note instead of its own timer.
+    property bool paced: false
+    property int pulse: 0
     readonly property alias timing: timing
 
     implicitWidth: 14
@@ -23,6 +26,9 @@ Item {
     }
 
     PlaybackNote3 {
+        objectName: "playbackNote"
+        paced: root.paced
+        pulse: root.pulse
         anchors.top: parent.top
         anchors.right: parent.right
         feedback: timing.feedback

@@ -14,6 +14,12 @@ Item {
     readonly property bool standalone: AudioWindowKey3.audioWindow3
     readonly property var monitor: card.monitor
     function t(zh, en) { return StudioLanguage.english ? en : zh }
+    // Each new level: the glyph's note moves with the meter, in the frames the meter draws anyway.
+    property int levelTicks: 0
+    Connections {
+        target: root.model
+        function onLevelsChanged() { root.levelTicks++ }
+    }
 
     objectName: "canvas.bus." + card.index
     width: model.cardWidth
@@ -41,6 +47,8 @@ Item {
                 size: root.standalone ? 36 : 35
                 playing: root.card.playing
                 hasLevel: root.card.hasLevel
+                paced: true
+                pulse: root.levelTicks
             }
             ColumnLayout {
                 Layout.fillWidth: true

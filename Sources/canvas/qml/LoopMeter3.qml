@@ -3,6 +3,7 @@ import Quillmar.Frame
 import Quillmar.AudioKit
 
 // A bus's level meter: lit segments in the companion's own window, a masked gradient capsule elsewhere.
+// It follows the levels by itself, so a level never redraws the card around it.
 Item {
     id: root
 
@@ -29,15 +30,18 @@ Item {
         function onCardsChanged() { root.refresh() }
     }
 
+    // By count: a new level recolours the segments that change instead of making every one anew.
     Repeater {
-        model: root.segments
+        model: root.segments.length
         Rectangle {
-            required property var modelData
-            x: modelData.x
-            width: modelData.width
+            required property int index
+            objectName: "canvas.meterSegment"
+            readonly property var segment: root.segments[index] ?? ({})
+            x: segment.x ?? 0
+            width: segment.width ?? 0
             height: root.height
             radius: 1
-            color: modelData.lit ? modelData.color : AudioKit3.inkAt(Skin, 0.18)
+            color: segment.lit ? segment.color : AudioKit3.inkAt(Skin, 0.18)
         }
     }
     Rectangle {

@@ -17,6 +17,13 @@ Item {
 
     readonly property bool active: playing && !Motion3.reduced && !isNaN(startedAt)
     property real elapsed: -1
+    // Paced by its owner: the pose moves on each change of `pulse` (a view that redraws at a rate of its
+    // own, such as a level meter's) instead of on the note's own timer, so it draws no frames of its own.
+    property bool paced: false
+    property int pulse: 0
+    function step() { elapsed = clock() - startedAt }
+    onPulseChanged: if (paced && active) step()
+    onActiveChanged: if (paced && active) step()
 
     width: 18
     height: 18
@@ -26,9 +33,9 @@ Item {
     Timer {
         interval: 1000 / 60
         repeat: true
-        running: root.active
+        running: root.active && !root.paced
         triggeredOnStart: true
-        onTriggered: root.elapsed = root.clock() - root.startedAt
+        onTriggered: root.step()
     }
 
     NoteGlyph {

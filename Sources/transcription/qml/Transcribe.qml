@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 import Quillmar.Frame
 import Quillmar.Studio
 import Quillmar.Transcription
@@ -21,6 +22,32 @@ Rectangle {
     color: Skin.panel
 
     Component.onDestruction: if (model) model.disappear()
+
+    // A finished analysis brings its result and buttons into sight: the panel's own scroll and every
+    // scrolling view around it (the desk is taller than a short window) move just far enough.
+    readonly property bool analysed: model.hasInput && model.hasAnalysis
+    // Revealed after the next frame, once the layouts have placed the new rows.
+    property bool revealing: false
+    onAnalysedChanged: revealing = analysed
+    Connections {
+        target: sheet.Window.window
+        enabled: sheet.revealing
+        function onFrameSwapped() {
+            sheet.revealing = false
+            sheet.reveal(results)
+        }
+    }
+    function reveal(item) {
+        for (let f = item.parent; f; f = f.parent) {
+            if (f.contentY === undefined || f.contentItem === undefined || f.flickableDirection === undefined) continue
+            const r = item.mapToItem(f.contentItem, 0, 0, item.width, item.height)
+            const top = f.contentY, bottom = f.contentY + f.height
+            let y = top
+            if (r.y + r.height > bottom) y = r.y + r.height - f.height
+            if (r.y < y) y = r.y
+            f.contentY = Math.max(0, Math.min(y, f.contentHeight - f.height))
+        }
+    }
 
     ScrollView {
         id: scroll
@@ -121,6 +148,7 @@ Rectangle {
                 color: Skin.titleInk
             }
             RowLayout {
+                id: results
                 visible: sheet.model.hasInput && sheet.model.hasAnalysis
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 8

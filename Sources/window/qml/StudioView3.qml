@@ -284,6 +284,51 @@ Item {
         }
     }
 
+    // What the last action says (a save, an export, a version), for a moment over the arrangement and any
+    // card: not every arrangement shows the footer that keeps it, and the person looks at the work.
+    StudioRegions3 {
+        id: noticeRegions
+        view: view
+    }
+    Rectangle {
+        id: notice
+        objectName: "studio.notice"
+        property string text: ""
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 28
+        width: Math.min(noticeText.implicitWidth + 36, parent.width - 32)
+        height: noticeText.implicitHeight + 16
+        radius: height / 2
+        color: Skin.panel
+        border.color: Skin.outline
+        visible: text !== ""
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: text
+        Text {
+            id: noticeText
+            anchors.centerIn: parent
+            width: parent.width - 36
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideMiddle
+            text: notice.text
+            color: Skin.titleInk
+            font: Fonts.font(screen.design, "medium", 13)
+        }
+        Timer {
+            id: noticeTime
+            interval: 3200
+            onTriggered: notice.text = ""
+        }
+        Connections {
+            target: screen.desk
+            function onHintChanged() {
+                notice.text = noticeRegions.hintText()
+                if (notice.text !== "") noticeTime.restart()
+            }
+        }
+    }
+
     // The dialogs and file panels: the first frame shows none of them, so they are made after it.
     Loader {
         id: dialogs

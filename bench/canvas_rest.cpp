@@ -1,0 +1,300 @@
+// The patch canvas at rest during a run: the audio companion, as the program starts it, on a private X
+// server, rendered in software (Mesa's rasteriser), over a private PipeWire graph, in a window of
+// 1380×900, routes two playing applications into its first bus and runs. Its process CPU (every
+// thread, user and system) is measured over windows of 10 s with the patch canvas shown and with the app
+// mixer shown, alternated, each after a second of settling; then with the canvas shown and the run
+// stopped (idle). Figures: the canvas's CPU as a ratio to the app mixer's in the same pair of windows,
+// as min/median/max over the pairs, and the idle CPU. Goals: ratio ≤ 2×, idle 0 % (under 0.5 % of a
+// core).
+//
+// --quick runs one short pair and a short idle window so that the program keeps building and running
+// under ctest; it checks no timings.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Median.h"
+#include "Processes.h"
+#include "app/StudioParts.h"
+#include "companion/AudioCompanion3.h"
+#include "frame/StudioTypes.h"
+#include "platform/defaults/Defaults.h"
+#include "routing/LoopSession3.h"
+
+using namespace quillmar;
+namespace fs = std::filesystem;
+using routing::LoopSession3;
+using routing::LoopSource3;
+
+namespace {
+
+constexpr double ratioGoal = 2.0;
+constexpr double idleGoal = 0.5;  // % of one core
+const char* const players[] = {"org.quillmar.BenchToneA", "org.quillmar.BenchToneB"};
+
+// SIGINT or SIGTERM: the bench stops measuring and ends what it started.
+volatile sig_atomic_t interrupted = 0;
+void interrupt(int) { interrupted = 1; }
+
+double wallNow() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double cpuNow() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+// When the event loop last ran; the watchdog below reads it.
+std::atomic<double> heartbeat{0};
+
+// Runs the event loop, sleeping while nothing happens, for `seconds` or until `done` holds (looked at
+// every 50 ms); whether it holds. A loop that polled instead would be the busiest thing measured.
+bool spinUntil(const std::function<bool()>& done, double seconds) {
+    QEventLoop loop;
+    QTimer look;
+    look.setInterval(50);
+    heartbeat = wallNow();
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        heartbeat = wallNow();
+        if (interrupted || (done && done())) loop.quit();
+    });
+    QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
+    look.start();
+    if (!(done && done())) loop.exec();
+    return done && done();
+}
+
+void spin(double seconds) { spinUntil({}, seconds); }
+
+// Frames the window has drawn.
+std::atomic<long> frames{0};
+
+struct Window {
+    double cpu = 0;  // % of one core
+    double fps = 0;  // frames drawn a second
+};
+
+// The process's CPU and the window's frames over `seconds` of the event loop.
+Window measure(double seconds) {
+    const double c0 = cpuNow(), w0 = wallNow();
+    const long f0 = frames.load();
+    spin(seconds);
+    const double wall = wallNow() - w0;
+    return {100.0 * (cpuNow() - c0) / wall, double(frames.load() - f0) / wall};
+}
+
+struct Stage {
+    fs::path root;
+    bench::Xvfb x;
+    fs::path graph;  // the PipeWire graph's folder
+    bool graphUp = false;
+    std::vector<pid_t> tones;
+
+    ~Stage() { end(); }
+    void end() {
+        for (auto& pid : tones) bench::end(pid);
+        if (graphUp) bench::runQuiet({QUILLMAR_PIPEWIRE_STOP, graph.string()});
+        graphUp = false;
+        bench::stop(x);
+        if (!root.empty()) fs::remove_all(root);
+        root.clear();
+    }
+};
+
+// Ends the bench when the companion's event loop stops for a minute (a call on its thread that never
+// returns), after ending what the bench started, rather than leaving it to hang.
+class Watchdog {
+public:
+    explicit Watchdog(Stage& stage) : thread_([this, &stage] {
+        while (!over_) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            if (!over_ && heartbeat > 0 && wallNow() - heartbeat > 60) {
+                std::fprintf(stderr, "canvas_rest: the companion's event loop stalled for a minute; no figures\n");
+                stage.end();
+                std::_Exit(1);
+            }
+        }
+    }) {}
+    ~Watchdog() {
+        over_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> over_{false};
+    std::thread thread_;
+};
+
+int fail(const char* what) {
+    std::fprintf(stderr, "canvas_rest: %s\n", what);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const double window = quick ? 1.0 : 10.0, settle = quick ? 0.5 : 1.0;
+    const int pairs = quick ? 1 : 5;
+
+    signal(SIGINT, interrupt);
+    signal(SIGTERM, interrupt);
+    Stage stage;
+    // Short: the graph's socket path must fit in a socket address.
+    char base[] = "/tmp/qcrest-XXXXXX";
+    if (!mkdtemp(base)) return fail("no temporary folder");
+    stage.root = base;
+    for (const char* d : {"config", "data", "cache", "state", "home"}) fs::create_directories(stage.root / d);
+    stage.graph = stage.root / "pw";
+    setenv("XDG_CONFIG_HOME", (stage.root / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (stage.root / "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (stage.root / "cache").c_str(), 1);
+    setenv("XDG_STATE_HOME", (stage.root / "state").c_str(), 1);
+    setenv("HOME", (stage.root / "home").c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    // The graph keeps its own XDG folders inside its folder; this process reaches it by its runtime folder.
+    if (bench::runQuiet({QUILLMAR_PIPEWIRE_START, stage.graph.string()}) != 0) return fail("the PipeWire graph did not start");
+    stage.graphUp = true;
+    setenv("XDG_RUNTIME_DIR", (stage.graph / "run").c_str(), 1);
+
+    stage.x = bench::startXvfb();
+    if (stage.x.pid <= 0) return fail("Xvfb did not start");
+    setenv("DISPLAY", stage.x.display.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Software rendering as on a machine without a graphics card: Mesa's rasteriser behind OpenGL, which
+    // draws every frame whole, so what redraws and how often is what costs.
+    unsetenv("QT_QUICK_BACKEND");
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+
+    // Two applications playing long tones of their own, each known to the desktop by its entry.
+    fs::create_directories(stage.root / "data" / "applications");
+    for (int i = 0; i < 2; ++i)
+        std::ofstream(stage.root / "data" / "applications" / (std::string(players[i]) + ".desktop"))
+            << "[Desktop Entry]\nType=Application\nName=Bench tone " << i + 1 << "\nExec=pw-play %f\n";
+    const int seconds = int(settle + (pairs * 2 + 1) * (window + settle)) + 60;
+    for (int i = 0; i < 2; ++i) {
+        const std::string wav = (stage.root / ("tone" + std::to_string(i) + ".wav")).string();
+        if (bench::runQuiet({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", std::to_string(seconds),
+                             "sine", i ? "660" : "440", "vol", "0.4"}) != 0)
+            return fail("sox could not make a tone");
+        const pid_t pid = bench::startQuiet(
+            {"pw-play", "-P", std::string("{ application.id = \"") + players[i] + "\" application.name = \"Bench tone " +
+                                  std::to_string(i + 1) + "\" }",
+             wav});
+        if (pid <= 0) return fail("pw-play did not start");
+        stage.tones.push_back(pid);
+    }
+
+    Watchdog watchdog(stage);
+    app::installStudioParts();
+    QApplication application(argc, argv);
+    frame::registerStudioTypes();
+    auto companion = std::make_unique<companion::AudioCompanion3>(platform::defaults(),
+                                                                  companion::AudioCompanion3::Options{});
+    if (!companion->start() || !companion->window()) return fail("the companion's window did not open");
+    // The size of the studio's own window, so the canvas has the room a person gives it.
+    companion->window()->resize(1380, 900);
+    QObject::connect(companion->window(), &QQuickWindow::frameSwapped, [] { ++frames; });
+    LoopSession3& session = companion->session();
+    if (!spinUntil([&] { return companion->window()->isExposed() && session.readyToEdit(); }, 30))
+        return fail("the companion never became ready to edit");
+
+    // Both applications, both sides, into the first bus.
+    const auto listed = [&] {
+        int n = 0;
+        for (const auto& a : session.apps()) n += (a.id == players[0] || a.id == players[1]) ? 1 : 0;
+        return n == 2;
+    };
+    // The players reach the server a moment after they start: ask again until both are listed.
+    bool both = false;
+    for (int turn = 0; turn < 30 && !both && !interrupted; ++turn) {
+        session.listApps();
+        both = spinUntil(listed, 1.0);
+    }
+    if (!both) return fail("the two tones were never listed as applications");
+    const auto bus = session.edits().patch.graph.buses.front().id;
+    for (const char* id : players)
+        session.add({LoopSource3::application(id, 0), LoopSource3::application(id, 1)}, bus);
+    session.setPane(LoopSession3::Pane::canvas);
+    session.start(nullptr);
+    if (!spinUntil([&] { return session.phase() == LoopSession3::Phase::running; }, 30))
+        return fail("the run did not start");
+    if (!spinUntil([&] { return !session.levels().empty() && session.levels().front() > 0.01f; }, 15))
+        return fail("the routed tones never reached the bus's meter");
+
+    std::vector<double> canvas, mixer, ratios, canvasFps, mixerFps;
+    for (int i = 0; i < pairs && !interrupted; ++i) {
+        for (pid_t& pid : stage.tones)
+            if (waitpid(pid, nullptr, WNOHANG) == pid) {
+                pid = -1;
+                return fail("a tone stopped playing");
+            }
+        std::fprintf(stderr, "canvas_rest: pair %d of %d\n", i + 1, pairs);
+        session.setPane(LoopSession3::Pane::canvas);
+        spin(settle);
+        const Window c = measure(window);
+        canvas.push_back(c.cpu);
+        canvasFps.push_back(c.fps);
+        session.setPane(LoopSession3::Pane::playback);
+        spin(settle);
+        const Window m = measure(window);
+        mixer.push_back(m.cpu);
+        mixerFps.push_back(m.fps);
+        ratios.push_back(mixer.back() > 0 ? canvas.back() / mixer.back() : 0);
+    }
+
+    if (interrupted) return fail("interrupted");
+    session.stop(std::string());
+    if (!spinUntil([&] { return session.phase() == LoopSession3::Phase::idle; }, 30)) return fail("the run did not stop");
+    session.setPane(LoopSession3::Pane::canvas);
+    spin(settle * 2);
+    const Window idle = measure(window);
+    companion.reset();
+
+    const auto range = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return std::vector<double>{v.front(), bench::median(v), v.back()};
+    };
+    const auto c = range(canvas), m = range(mixer), r = range(ratios);
+    std::printf("canvas_rest: companion CPU during a run of two routed applications, %d pair(s) of %.0f s windows\n",
+                pairs, window);
+    const auto cf = range(canvasFps), mf = range(mixerFps);
+    std::printf("  canvas shown     %6.1f %% / %6.1f %% / %6.1f %% of a core (min/median/max), %5.1f frames/s (median)\n",
+                c[0], c[1], c[2], cf[1]);
+    std::printf("  app mixer shown  %6.1f %% / %6.1f %% / %6.1f %%, %5.1f frames/s\n", m[0], m[1], m[2], mf[1]);
+    if (quick) {
+        std::printf("  ratio canvas / app mixer %.2f×; idle canvas %.1f %%, %.1f frames/s (quick run: no goal checked)\n",
+                    r[1], idle.cpu, idle.fps);
+        return 0;
+    }
+    std::printf("  ratio canvas / app mixer %.2f× / %.2f× / %.2f×  (goal ≤ %.0f×: %s)\n", r[0], r[1], r[2], ratioGoal,
+                r[1] <= ratioGoal ? "met" : "NOT MET");
+    std::printf("  idle, canvas shown, no run: %.2f %% of a core, %.1f frames/s  (goal 0 %%, under %.1f: %s)\n", idle.cpu,
+                idle.fps, idleGoal, idle.cpu < idleGoal ? "met" : "NOT MET");
+    return 0;
+}
