@@ -34,6 +34,10 @@ Item {
         : on ? (light ? "white" : Skin.base) : (light ? "#202739" : "white")
     property color borderColor: classic ? "#FFEDBD" : on ? "white" : Skin.outline
 
+    // A control that waits for something is seen to wait: its ink and fill dim on every skin (`enabled`
+    // is the control's own, handed down to its face).
+    opacity: enabled ? 1 : 0.4
+
     implicitWidth: Math.max(h, row.implicitWidth + 20)
     implicitHeight: Math.max(h, row.implicitHeight)
 
