@@ -239,6 +239,20 @@ TEST_P(StudioMenuByHand, CtrlKOpensAllToolsOnItsSearch) {
     EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("toolDirectory3")); })) << "Escape leaves the directory open";
 }
 
+TEST_P(StudioMenuByHand, LearningCentreFromTheMenuOnThePerformanceDeskOpensAtOnce) {
+    startStudio();
+    click(QStringLiteral("studio.instruments"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
+    settle(1500);
+    openStudioMenu();
+    QQuickItem* learn = waitForItem(QStringLiteral("studioMenu.learn"), 3000);
+    ASSERT_TRUE(learn) << "the desk's studio menu offers no learning centre";
+    shot("desk-menu");
+    click(learn);
+    EXPECT_TRUE(waitForItem(QStringLiteral("LearningPath3"), 15000)) << "the studio came back without the learning centre";
+    shot("centre");
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, StudioMenuByHand,
                          ::testing::Values(Look{"ChineseDark", false, "candy"}, Look{"EnglishLight", true, "rose"}),
                          [](const auto& info) { return std::string(info.param.name); });
