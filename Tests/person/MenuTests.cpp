@@ -151,7 +151,7 @@ protected:
 
 }  // namespace
 
-TEST_P(StudioMenuByHand, AdvancedOpensByPointerAndByKeysAndEscapeClosesTheMenu) {
+TEST_P(StudioMenuByHand, AdvancedOpensByPointerClickAndKeysAndEscapeClosesTheMenu) {
     startStudio();
 
     // By the pointer: the entry under it lights, Advanced opens as it is hovered, a click opens its tool.
@@ -187,6 +187,16 @@ TEST_P(StudioMenuByHand, AdvancedOpensByPointerAndByKeysAndEscapeClosesTheMenu) 
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitFor([&] { return desk() && !desk()->sheet(); }));
     settle(500);
+
+    // By a click on Advanced; Escape closes the submenu, then the menu.
+    openStudioMenu();
+    click(advancedHeading());
+    EXPECT_TRUE(waitForItem(QStringLiteral("studioMenu.script"), 4000)) << "a click on Advanced opens no submenu";
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("studioMenu.script")); }, 2000)) << "Escape leaves the submenu open";
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !menuOpen(); }, 2000)) << "a second Escape leaves the studio menu open";
+    settle(300);
 
     // Escape closes the menu at the first press, with an entry lit under the pointer.
     openStudioMenu();
