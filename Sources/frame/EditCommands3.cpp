@@ -107,6 +107,11 @@ void EditCommands3::refresh() {
         standard = standardOf(registry_->textItem());
     }
     entries_ = editMenu(focused, standard, english_);
+    // Only a change is told: the focus moves with every entry under the pointer of an open menu, and a
+    // menu rebuilt on each move loses its highlight and the keys.
+    QVariantList now = items();
+    if (now == shown_) return;
+    shown_ = std::move(now);
     emit itemsChanged();
 }
 

@@ -78,6 +78,7 @@ private:
     QMetaObject::Connection watch_;
     bool english_ = false;
     std::vector<EditMenuItem3> entries_;
+    QVariantList shown_;
 };
 
 }  // namespace quillmar::frame

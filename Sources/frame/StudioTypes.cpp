@@ -5,6 +5,7 @@
 #include "frame/AudioTermination3.h"
 #include "frame/BlueprintTicks3.h"
 #include "frame/EditCommands3.h"
+#include "frame/PopupShield3.h"
 #include "frame/Feedback3.h"
 #include "frame/FocusRegistry3.h"
 #include "updater/MacUpdates3.h"
@@ -46,6 +47,7 @@ void registerStudioTypes() {
     });
     qmlRegisterType<EditCommands3>(uri, 1, 0, "EditCommands3");
     qmlRegisterType<EditFocus3>(uri, 1, 0, "EditFocus3");
+    qmlRegisterType<PopupShield3>(uri, 1, 0, "PopupShield3");
     qmlRegisterType<PreferenceHistory3>(uri, 1, 0, "PreferenceHistory3");
     qmlRegisterType<TrackedSetting3>(uri, 1, 0, "TrackedSetting3");
     qmlRegisterType<TrackedProperty3>(uri, 1, 0, "TrackedProperty3");

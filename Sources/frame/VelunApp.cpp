@@ -47,6 +47,11 @@ VelunApp::~VelunApp() {
 
 QQuickWindow* VelunApp::make(const char* file) {
     QQmlComponent component(&engine_, QUrl(QStringLiteral("qrc:/quillmar/windows/") + QLatin1String(file)));
+    // Qt reads a broken component's required properties and crashes: its errors are told instead.
+    if (!component.isReady()) {
+        qWarning().noquote() << "Could not make the window" << file << component.errorString();
+        return nullptr;
+    }
     QObject* made = component.createWithInitialProperties({{"app", QVariant::fromValue(this)}});
     auto* window = qobject_cast<QQuickWindow*>(made);
     if (!window) {

@@ -21,9 +21,9 @@ QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<q
 StudioMenus3::StudioMenus3(QObject* parent) : StudioMenus3(platform::defaults(), parent) {}
 
 StudioMenus3::StudioMenus3(platform::Defaults& defaults, QObject* parent) : QObject(parent), defaults_(&defaults) {
-    connect(&frame::StudioLanguage::shared(), &frame::StudioLanguage::englishChanged, this, &StudioMenus3::itemsChanged);
+    connect(&frame::StudioLanguage::shared(), &frame::StudioLanguage::englishChanged, this, &StudioMenus3::recheck);
     connect(&frame::SettingChanges3::shared(), &frame::SettingChanges3::changed, this, [this](const QString& key) {
-        if (key == QLatin1String("english")) emit itemsChanged();
+        if (key == QLatin1String("english")) recheck();
     });
 }
 
@@ -34,11 +34,18 @@ void StudioMenus3::setWindow(QQuickWindow* window) {
     if (frame::FocusRegistry3* registry = frame::FocusRegistry3::of(window)) {
         focusWatch_ = connect(registry, &frame::FocusRegistry3::changed, this, [this] {
             watchSource();
-            emit itemsChanged();
+            recheck();
         });
     }
     watchSource();
     emit windowChanged();
+    recheck();
+}
+
+void StudioMenus3::recheck() {
+    QVariantList now{english(), hasTarget(), canReturnToArrangement(), items()};
+    if (now == shown_) return;
+    shown_ = std::move(now);
     emit itemsChanged();
 }
 
@@ -53,7 +60,7 @@ void StudioMenus3::watchSource() {
     if (now == watched_) return;
     disconnect(sourceWatch_);
     watched_ = now;
-    if (now) sourceWatch_ = connect(now, &MenuTargetSource3::menuTargetChanged, this, &StudioMenus3::itemsChanged);
+    if (now) sourceWatch_ = connect(now, &MenuTargetSource3::menuTargetChanged, this, &StudioMenus3::recheck);
 }
 
 bool StudioMenus3::english() const {

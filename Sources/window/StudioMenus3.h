@@ -50,12 +50,17 @@ signals:
 private:
     MenuTargetSource3* source() const;
     void watchSource();
+    // Says itemsChanged only when what the menu shows did change: the focus moves with every entry under
+    // the pointer of an open menu, and a menu rebuilt on each move closes its submenus and loses its
+    // highlight and the keys.
+    void recheck();
 
     platform::Defaults* defaults_;
     QPointer<QQuickWindow> window_;
     QMetaObject::Connection focusWatch_;
     QMetaObject::Connection sourceWatch_;
     QPointer<MenuTargetSource3> watched_;
+    QVariantList shown_;
 };
 
 }  // namespace quillmar::window

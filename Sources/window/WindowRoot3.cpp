@@ -154,9 +154,12 @@ void WindowRoot3::leaveFor(StudioEntry3 entry) {
     const auto policy = stageRouting(*studio_, *desk_);
     if (!policy) return;
     if (entry.tool && policy->rejection(StudioRequest3::open(*entry.tool))) return;
+    // Held before the switch: the studio window is made while the switch is told and takes its entry then.
+    entry_ = std::move(entry);
+    emit entryChanged();
     studio_->returnToStudio();
-    if (studio_->producing()) {
-        entry_ = std::move(entry);
+    if (!studio_->producing() && entry_) {
+        entry_.reset();
         emit entryChanged();
     }
 }

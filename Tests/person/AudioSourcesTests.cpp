@@ -120,5 +120,37 @@ TEST_P(SourcesByHand, SearchAddSystemAudioAndPairTwoInputChannels) {
     std::filesystem::remove(routing::LoopPresets3::file(), ignored);
 }
 
+// The picker opens on its search: typing finds at once, and Escape closes it at the first press.
+TEST_P(SourcesByHand, OpensOnItsSearchAndEscapeClosesItAtOnce) {
+    platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
+    platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
+    open();
+    ASSERT_TRUE(waitShown(QStringLiteral("audio.welcome")));
+    press(shown(QStringLiteral("audio.addSource")));
+    ASSERT_TRUE(waitShown(QStringLiteral("audioSources")));
+    ASSERT_TRUE(waitShown(QStringLiteral("systemAudio")));
+    QQuickItem* search = shown(QStringLiteral("sourcesSearch"));
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(waitFor([&] { return search->hasActiveFocus(); }, 2000)) << "the search field has no focus";
+    type(QStringLiteral("zzqq"));
+    EXPECT_TRUE(waitFor([&] { return search->property("text").toString() == QStringLiteral("zzqq"); }, 2000))
+        << "typing reaches no search field";
+    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("systemAudio")); }, 2000));
+    shot("sources-typed");
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("audioSources")); }, 2000)) << "one Escape leaves the picker open";
+    if (shown(QStringLiteral("audioSources"))) press(shown(QStringLiteral("sourcesClose")));
+    ASSERT_TRUE(waitFor([&] { return !shown(QStringLiteral("audioSources")); }));
+
+    // Opened again, it takes the keys again.
+    press(shown(QStringLiteral("audio.addSource")));
+    ASSERT_TRUE(waitShown(QStringLiteral("audioSources")));
+    search = shown(QStringLiteral("sourcesSearch"));
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(waitFor([&] { return search->hasActiveFocus(); }, 2000)) << "the search field has no focus the second time";
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("audioSources")); }, 2000)) << "one Escape leaves the picker open";
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, SourcesByHand,
                          ::testing::Values(Look{"ChineseDark", false, "candy"}, Look{"EnglishLight", true, "rose"}));

@@ -1,6 +1,7 @@
 // The learning centre in a person's hands: opened from the tool directory; the duet built step by step,
 // heard on the sink, undone with Ctrl+Z, kept as a practice piece that jq reads, and opened in the studio;
-// and the first lesson run, heard, passed and kept.
+// and the first lesson run, heard, passed and kept; the plug-in lesson's Keep buttons seen to wait for the
+// variation's full listen.
 #include "Person.h"
 
 #include <set>
@@ -176,4 +177,45 @@ TEST_F(LearningByHand, RunTheFirstLessonHearItPassAndKeepIt) {
     EXPECT_EQ(find(QStringLiteral("learn.count"))->property("text").toString(), QStringLiteral("1 / 16"));
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("LearningPath3")); })) << "Escape does not close the centre";
+}
+
+// The variation's Keep buttons wait for a full listen, and are seen to: their faces change when the
+// listen ends and they take a press.
+TEST_F(LearningByHand, ThePluginLessonsKeepButtonsLookDisabledUntilTheVariationIsHeard) {
+    platform::defaults().set(std::string(frame::englishKey), true);
+    platform::defaults().set(std::string("studio.learn.v1.done"), std::string());
+    platform::defaults().set(std::string("studio.learn.v1.current"), std::string("plugins"));
+    startStudio();
+    openCentre();
+    ASSERT_TRUE(centre());
+    click(QStringLiteral("learn.resume"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("LessonExercise3"))) << "the lesson page does not open";
+    learning::LessonExercise3* lesson = centre()->exercise();
+    ASSERT_TRUE(lesson);
+    QQuickItem* prepare = waitForItem(QStringLiteral("learn.prepare"));
+    ASSERT_TRUE(prepare) << "the plug-in lesson offers no variation";
+    ASSERT_TRUE(reveal(prepare));
+    click(prepare);
+    QQuickItem* keep = waitForItem(QStringLiteral("learn.keepVariation"), 20000);
+    ASSERT_TRUE(keep) << "no Keep variation after preparing";
+    ASSERT_TRUE(reveal(keep));
+    QQuickItem* listen = find(QStringLiteral("learn.listenVariation"));
+    ASSERT_TRUE(listen);
+    EXPECT_FALSE(keep->isEnabled()) << "Keep variation before the listen";
+    // The pointer rests on the listen button, away from the Keep buttons.
+    const QPoint over = onScreen(listen);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(over.x()), QString::number(over.y())});
+    const QImage waiting = pixels(keep);
+    shot("keep-waiting");
+    // A press on the waiting button does nothing.
+    click(keep);
+    EXPECT_FALSE(lesson->passed());
+    EXPECT_TRUE(find(QStringLiteral("learn.keepVariation")));
+
+    click(listen);
+    ASSERT_TRUE(waitFor([&] { return keep->isEnabled(); }, 60000)) << "the full listen never enables Keep";
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(over.x()), QString::number(over.y())});
+    const QImage ready = pixels(keep);
+    shot("keep-ready");
+    EXPECT_GT(changedShare(waiting, ready), 0.25) << "the waiting Keep button looks like the ready one";
 }

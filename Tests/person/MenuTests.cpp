@@ -1,9 +1,12 @@
 // The menu bar by hand. The Edit and studio menus draw their entries as they first open: the Edit menu
 // shows the project's history and steps it, and the studio menu lists the tools, opens the directory and
-// opens a tool. The window is then torn down with menus that have been used.
+// opens a tool. The window is then torn down with menus that have been used. In each language the studio
+// menu's submenus open by pointer and by keys, Escape closes it, a click that closes it reaches nothing
+// beneath, and Ctrl+K opens the directory on its search.
 #include "Person.h"
 
 #include "frame/Language.h"
+#include "frame/StudioSkin.h"
 #include "platform/defaults/Defaults.h"
 
 using namespace quillmar;
@@ -90,3 +93,176 @@ TEST_F(MenusByHand, UndoFromTheEditMenuAndOpenTheDirectoryFromTheStudioMenu) {
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("studioMenu.allTools")); })) << "Escape leaves the menu open";
 }
+
+namespace {
+
+struct Look {
+    const char* name;
+    bool english;
+    const char* skin;
+};
+void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
+
+// The studio menu in each language: its submenus by pointer and by keys, its highlight, Escape, and a
+// click outside it that must reach nothing else.
+class StudioMenuByHand : public Person, public ::testing::WithParamInterface<Look> {
+protected:
+    void SetUp() override {
+        Person::SetUp();
+        platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
+        platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
+    }
+    QString t(const char* zh, const char* en) const { return GetParam().english ? QString(en) : QString::fromUtf8(zh); }
+
+    QQuickItem* studioHeading() const {
+        for (QQuickItem* item : findAll(QString()))
+            if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == t("制作台", "Studio"))
+                return item;
+        return nullptr;
+    }
+    bool menuOpen() const { return find(QStringLiteral("studioMenu.allTools")) != nullptr; }
+    void openStudioMenu() {
+        QQuickItem* heading = studioHeading();
+        ASSERT_TRUE(heading) << "no studio menu on the bar";
+        click(heading);
+        // Right after a menu closed on its entry the bar only takes the highlight: a person clicks again.
+        if (!waitFor([&] { return menuOpen(); }, 1500)) click(heading);
+        ASSERT_TRUE(waitFor([&] { return menuOpen(); }, 5000)) << "the studio menu does not open";
+        ASSERT_TRUE(waitFor([&] { return findAll(QStringLiteral("studioMenu.")).size() > 2; }, 3000));
+        // The menu slides in: its entries settle before a person aims at one.
+        settle(400);
+    }
+    // The entry of the studio menu (not of a submenu) that opens the Advanced submenu.
+    QQuickItem* advancedHeading() const {
+        for (QQuickItem* item : findAll(QString()))
+            if (item->inherits("QQuickMenuItem") && item->property("text").toString() == t("进阶工具", "Advanced"))
+                return item;
+        return nullptr;
+    }
+    void hover(QQuickItem* item) {
+        ASSERT_TRUE(item);
+        const QPoint p = onScreen(item, 0.4, 0.5);
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x() - 6), QString::number(p.y())});
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())});
+    }
+    bool highlighted(QQuickItem* item) const { return item && item->property("highlighted").toBool(); }
+    bool scriptOpen() const { return desk() && desk()->sheet() == desk::Sheet3::script; }
+};
+
+}  // namespace
+
+TEST_P(StudioMenuByHand, AdvancedOpensByPointerClickAndKeysAndEscapeClosesTheMenu) {
+    startStudio();
+
+    // By the pointer: the entry under it lights, Advanced opens as it is hovered, a click opens its tool.
+    openStudioMenu();
+    QQuickItem* instruments = find(QStringLiteral("studioMenu.instruments"));
+    hover(instruments);
+    EXPECT_TRUE(waitFor([&] { return highlighted(find(QStringLiteral("studioMenu.instruments"))); }, 3000))
+        << "the entry under the pointer is not highlighted";
+    hover(advancedHeading());
+    QQuickItem* script = waitForItem(QStringLiteral("studioMenu.script"), 4000);
+    shot("advanced-by-pointer");
+    ASSERT_TRUE(script) << "hovering Advanced opens no submenu";
+    ASSERT_TRUE(menuOpen()) << "the menu closed under the pointer";
+    hover(script);
+    click(find(QStringLiteral("studioMenu.script")));
+    EXPECT_TRUE(waitFor([&] { return scriptOpen(); })) << "Script from the submenu does not open";
+    EXPECT_TRUE(waitFor([&] { return !menuOpen(); }));
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return desk() && !desk()->sheet(); })) << "the script sheet stays";
+    settle(500);
+
+    // By the keys: down to Advanced, right into it, down to Script, Return.
+    openStudioMenu();
+    for (int i = 0; i < 16 && !highlighted(advancedHeading()); ++i) key(QStringLiteral("Down"));
+    ASSERT_TRUE(highlighted(advancedHeading())) << "the arrow keys never reach Advanced";
+    key(QStringLiteral("Right"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("studioMenu.script"), 4000)) << "the right arrow opens no submenu";
+    for (int i = 0; i < 4 && !highlighted(find(QStringLiteral("studioMenu.script"))); ++i) key(QStringLiteral("Down"));
+    shot("advanced-by-keys");
+    ASSERT_TRUE(highlighted(find(QStringLiteral("studioMenu.script"))));
+    key(QStringLiteral("Return"));
+    EXPECT_TRUE(waitFor([&] { return scriptOpen(); })) << "Return on Script does not open it";
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return desk() && !desk()->sheet(); }));
+    settle(500);
+
+    // By a click on Advanced; Escape closes the submenu, then the menu.
+    openStudioMenu();
+    click(advancedHeading());
+    EXPECT_TRUE(waitForItem(QStringLiteral("studioMenu.script"), 4000)) << "a click on Advanced opens no submenu";
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("studioMenu.script")); }, 2000)) << "Escape leaves the submenu open";
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !menuOpen(); }, 2000)) << "a second Escape leaves the studio menu open";
+    settle(300);
+
+    // Escape closes the menu at the first press, with an entry lit under the pointer.
+    openStudioMenu();
+    hover(find(QStringLiteral("studioMenu.instruments")));
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !menuOpen(); }, 2000)) << "Escape leaves the studio menu open";
+}
+
+TEST_P(StudioMenuByHand, AClickOnTheNoteGridThatClosesTheMenuAddsNoNote) {
+    startStudio();
+    choose(QStringLiteral("studio.project"), QStringLiteral("project:blank"));
+    ASSERT_TRUE(waitFor([&] { return project().noteCount() == 0 && project().parts->size() == 1; }));
+    click(QStringLiteral("studio.addTrack"));
+    settle(1000);
+    QQuickItem* keys = labelled(t("键盘", "Keys"));
+    ASSERT_TRUE(keys) << "New track offers no instrument families";
+    click(keys);
+    settle(500);
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return project().parts->size() == 2; })) << "New track adds no track";
+    QQuickItem* canvas = waitForItem(QStringLiteral("noteCanvas"));
+    ASSERT_TRUE(canvas) << "no note editor";
+
+    openStudioMenu();
+    shot("menu-over-grid");
+    click(canvas, 0.7, 0.5);
+    EXPECT_TRUE(waitFor([&] { return !menuOpen(); }, 3000)) << "a click outside leaves the menu open";
+    settle(500);
+    EXPECT_EQ(project().noteCount(), 0) << "the click that closed the menu added a note";
+    // The grid itself still takes a tap.
+    click(canvas, 0.7, 0.5);
+    EXPECT_TRUE(waitFor([&] { return project().noteCount() == 1; }, 3000)) << "a tap on the grid adds no note";
+}
+
+TEST_P(StudioMenuByHand, CtrlKOpensAllToolsOnItsSearch) {
+    startStudio();
+    key(QStringLiteral("ctrl+k"));
+    QQuickItem* directory = waitForItem(QStringLiteral("toolDirectory3"));
+    ASSERT_TRUE(directory) << "Ctrl+K shows no tool directory";
+    settle(400);
+    type(QStringLiteral("mix"));
+    QQuickItem* search = find(QStringLiteral("tools.search"));
+    ASSERT_TRUE(search);
+    EXPECT_TRUE(waitFor([&] { return search->property("text").toString() == QStringLiteral("mix"); }, 3000))
+        << "typing after Ctrl+K reaches no search field";
+    EXPECT_TRUE(search->hasActiveFocus());
+    shot("directory-search");
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("toolDirectory3")); })) << "Escape leaves the directory open";
+}
+
+TEST_P(StudioMenuByHand, LearningCentreFromTheMenuOnThePerformanceDeskOpensAtOnce) {
+    startStudio();
+    click(QStringLiteral("studio.instruments"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
+    settle(1500);
+    openStudioMenu();
+    QQuickItem* learn = waitForItem(QStringLiteral("studioMenu.learn"), 3000);
+    ASSERT_TRUE(learn) << "the desk's studio menu offers no learning centre";
+    shot("desk-menu");
+    click(learn);
+    EXPECT_TRUE(waitForItem(QStringLiteral("LearningPath3"), 15000)) << "the studio came back without the learning centre";
+    shot("centre");
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, StudioMenuByHand,
+                         ::testing::Values(Look{"ChineseDark", false, "candy"}, Look{"EnglishLight", true, "rose"}),
+                         [](const auto& info) { return std::string(info.param.name); });

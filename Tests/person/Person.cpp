@@ -338,6 +338,25 @@ bool Person::typeInto(QQuickItem* field, const QString& text) {
     return false;
 }
 
+QImage Person::pixels(QQuickItem* item) const {
+    if (!item || !serverAlive()) return {};
+    settle(600);
+    const QPoint at = onScreen(item, 0, 0);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->grabWindow(0, at.x(), at.y(), int(item->width()), int(item->height())).toImage() : QImage();
+}
+
+double changedShare(const QImage& a, const QImage& b) {
+    if (a.isNull() || a.size() != b.size()) return 0;
+    long changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            changed += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 24;
+        }
+    return double(changed) / (double(a.width()) * a.height());
+}
+
 void Person::shot(const std::string& step) {
     if (!serverAlive()) return;
     settle(150);

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -103,6 +104,9 @@ protected:
     bool typeInto(QQuickItem* field, const QString& text);
     void xdotool(const QStringList& arguments);
 
+    // The pixels of `item` as the screen shows them once it has settled.
+    QImage pixels(QQuickItem* item) const;
+
     // What the screen shows now, as build/screens/person/<test>-<step>.png.
     void shot(const std::string& step);
 
@@ -127,6 +131,9 @@ private:
     std::filesystem::path wav_;
     QProcess process_;
 };
+
+// The share (0 to 1) of pixels that differ clearly between two grabs of one item; 0 when their sizes differ.
+double changedShare(const QImage& a, const QImage& b);
 
 // The loudest sample of a WAV (sox), -1 when it cannot be read.
 double peak(const std::filesystem::path& wav);

@@ -1,5 +1,5 @@
-// The focused track's rig edited in the blueprint: a node added and the rig bypassed by hand, Done, and
-// the whole edit taken back with one undo in the arrangement.
+// The focused track's rig edited in the blueprint (its Undo seen to wait until there is a step): a node
+// added and the rig bypassed by hand, Done, and the whole edit taken back with one undo in the arrangement.
 #include "Person.h"
 
 #include "frame/Language.h"
@@ -37,6 +37,12 @@ TEST_F(RigByHand, AddBypassDoneUndoAtOnce) {
     ASSERT_TRUE(waitFor([&] { return editor->property("zoom").toDouble() != 1 || find(QStringLiteral("terminal.in")); }, 5000));
     shot("opened");
 
+    // With nothing to undo the blueprint's Undo waits, and is seen to.
+    QQuickItem* undo = find(QStringLiteral("blueprint.undo"));
+    ASSERT_TRUE(undo);
+    EXPECT_FALSE(undo->isEnabled());
+    const QImage waiting = pixels(undo);
+
     // A gate from the add menu, then the whole rig bypassed.
     const int pedals = editor->property("pedalCount").toInt();
     click(QStringLiteral("blueprint.add"));
@@ -44,6 +50,8 @@ TEST_F(RigByHand, AddBypassDoneUndoAtOnce) {
     ASSERT_TRUE(gate) << "no add menu";
     click(gate);
     ASSERT_TRUE(waitFor([&] { return editor->property("pedalCount").toInt() == pedals + 1; }, 5000)) << "no pedal added";
+    ASSERT_TRUE(waitFor([&] { return undo->isEnabled(); }, 3000)) << "an added pedal leaves nothing to undo";
+    EXPECT_GT(changedShare(waiting, pixels(undo)), 0.25) << "the blueprint's Undo looks the same with and without a step to undo";
     click(QStringLiteral("blueprint.bypass"));
     ASSERT_TRUE(waitFor([&] { return editor->property("bypass").toBool() != before.bypass; }, 5000)) << "bypass not switched";
     shot("edited");

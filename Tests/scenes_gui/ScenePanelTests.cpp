@@ -91,7 +91,8 @@ TEST_F(ScenePanelView, ChainsCollisionAndAutomation) {
     QMetaObject::invokeMethod(model, "activate", Q_ARG(int, 16));
     scene->settle(600);  // the faces fade
     EXPECT_FALSE(item(QStringLiteral("saveCue"))->isEnabled());
-    EXPECT_NEAR(item(QStringLiteral("saveCue"))->opacity(), 0.4, 1e-6);
+    // The waiting button's face is dimmed.
+    EXPECT_NEAR(item(QStringLiteral("saveCue"))->property("contentItem").value<QQuickItem*>()->opacity(), 0.4, 1e-6);
     EXPECT_EQ(text(QStringLiteral("message")), QStringLiteral("此处已有快照，请选择空位或点击下方快照。"));
 
     EXPECT_FALSE(item(QStringLiteral("cuesOff"))->isVisible());

@@ -77,6 +77,25 @@ TEST_F(Root, TheStageMenuHandsAnEntryOverOnceAndARefusedToolStoresNone) {
     EXPECT_FALSE(root.hasEntry());
 }
 
+// The window makes its studio view while the switch back is still being told, as the root's loader does:
+// the tool chosen on the desk opens in that view at once, not on a later return.
+TEST_F(Root, AToolChosenOnTheDeskOpensInTheStudioViewMadeByTheSwitch) {
+    WindowRoot3 root(studio.get(), desk);
+    root.appeared();
+    studio->setProducing(false);
+    std::unique_ptr<StudioView3> view;
+    QObject::connect(&root, &WindowRoot3::producingChanged, &root, [&] {
+        if (!root.producing() || view) return;
+        view = std::make_unique<StudioView3>(studio.get(), desk, windowDefaults);
+        root.attach(view.get());
+        view->appeared();
+    });
+    root.stageMenu()->directory();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(desk->sheet(), desk::Sheet3::tools);
+    EXPECT_FALSE(root.hasEntry());
+}
+
 TEST_F(Root, NoStageMenuWhileTheDeskShowsAnErrorOrInTheStudio) {
     WindowRoot3 root(studio.get(), desk);
     EXPECT_FALSE(root.stageMenu());  // the studio window is shown

@@ -32,6 +32,10 @@ FocusScope {
     height: 385
     focus: true
     Keys.onEscapePressed: event => { event.accepted = true; picker.close() }
+    // Opened on its search: the keys go there at once, so typing finds and Escape closes at the first press.
+    function takeKeys() { if (visible) search.forceActiveFocus() }
+    onVisibleChanged: takeKeys()
+    Component.onCompleted: takeKeys()
 
     AudioSourcesModel3 {
         id: list3

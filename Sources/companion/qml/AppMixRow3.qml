@@ -270,7 +270,10 @@ Item {
                         objectName: "clear." + root.row.id
                         text: StudioLanguage.english ? "Clear selection" : "清除选择"
                         enabled: root.row.chosen !== ""
-                        onTriggered: root.view.choose(root.row.id, "")
+                        onTriggered: {
+                            devices.close()
+                            root.view.choose(root.row.id, "")
+                        }
                     }
                     MenuSeparator {}
                     MenuItem {
@@ -288,7 +291,12 @@ Item {
                             text: modelData.name
                             checkable: true
                             checked: modelData.id === root.row.chosen
-                            onTriggered: root.view.choose(root.row.id, modelData.id)
+                            // Closed first: the choice rebuilds the list under the chosen entry, and a
+                            // menu whose entry goes while it triggers stays drawn.
+                            onTriggered: {
+                                devices.close()
+                                root.view.choose(root.row.id, modelData.id)
+                            }
                         }
                         onObjectAdded: (index, object) => devices.insertItem(index + 3, object)
                         onObjectRemoved: (index, object) => devices.removeItem(object)

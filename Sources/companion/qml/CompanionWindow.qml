@@ -35,26 +35,9 @@ SkinnedWindow3 {
         palette.disabled.windowText: Qt.rgba(window.menuInk.r, window.menuInk.g, window.menuInk.b, 0.42)
     }
 
-    EditCommands3 {
-        id: editCommands
-        objectName: "audio.editCommands"
-        window: window
-        english: window.english
-        // Not while an entry's own trigger is still running (Undo changes the entries): that entry is among
-        // those replaced, and Qt's menu keeps a hold on it that outlives the window.
-        onItemsChanged: Qt.callLater(editMenu.rebuild)
-    }
     Component {
         id: editItem
-        InkedItem {
-            property int entry: -1
-            objectName: "audio.editEntry" + entry
-            onTriggered: editCommands.trigger(entry)
-        }
-    }
-    Component {
-        id: editSeparator
-        MenuSeparator {}
+        InkedItem {}
     }
     // Only its dressing is used: the menus take the skin's colours as every pop-up menu does.
     StudioMenuStyle3 {
@@ -81,31 +64,15 @@ SkinnedWindow3 {
                 onTriggered: window.companion.quit()
             }
         }
-        Menu {
+        EditMenu3 {
             id: editMenu
             objectName: "audio.editMenu"
-            title: window.english ? "Edit" : "编辑"
-            onAboutToShow: {
-                editCommands.refresh()
-                menuStyle.dress(editMenu)
-            }
-            function rebuild() {
-                while (count > 0) {
-                    const old = takeItem(0)
-                    if (old) old.destroy()
-                }
-                const items = editCommands.items
-                let group = 0
-                for (let i = 0; i < items.length; ++i) {
-                    const it = items[i]
-                    if (it.group !== group) {
-                        addItem(editSeparator.createObject(null))
-                        group = it.group
-                    }
-                    addItem(editItem.createObject(null, { entry: i, text: it.title, enabled: it.enabled }))
-                }
-            }
-            Component.onCompleted: rebuild()
+            commandsName: "audio.editCommands"
+            entryName: "audio.editEntry"
+            window: window
+            english: window.english
+            entry: editItem
+            onAboutToShow: menuStyle.dress(editMenu)
         }
         Menu {
             id: viewMenu
@@ -181,11 +148,11 @@ SkinnedWindow3 {
     // A focused text field takes Ctrl+Z itself, so typing never steps the patch's history.
     Shortcut {
         sequence: "Ctrl+Z"
-        onActivated: editCommands.shortcut(false)
+        onActivated: editMenu.commands.shortcut(false)
     }
     Shortcut {
         sequence: "Ctrl+Shift+Z"
-        onActivated: editCommands.shortcut(true)
+        onActivated: editMenu.commands.shortcut(true)
     }
 
     // The quit alert: Review takes is the default, Escape cancels, Discard quits.

@@ -192,7 +192,6 @@ Rectangle {
                 symbol: "trash"
                 h: 30
                 enabled: plot.hasSelection
-                opacity: plot.hasSelection ? 1 : 0.45
                 Accessible.name: editor.t("移除所选控制点", "Remove selected point")
                 onClicked: plot.removeSelected()
             }

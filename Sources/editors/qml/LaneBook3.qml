@@ -300,6 +300,8 @@ Item {
     Popup {
         id: popover
         objectName: "lanes.jump"
+        // Opens on its field: the bar number is typed at once.
+        focus: true
         x: 5
         y: 36
         width: 221 + 24
@@ -315,6 +317,7 @@ Item {
                 TextField {
                     id: field
                     objectName: "lanes.destination"
+                    focus: true
                     width: 90
                     placeholderText: "1–" + book.barCount
                     onAccepted: popover.go()

@@ -6,6 +6,8 @@ Symbol {
     id: root
 
     property int step: 0
+    // Drawn on a panel button: dimmed with its face while the button itself is disabled.
+    opacity: parent && !parent.enabled && parent.parent && parent.parent.enabled ? 0.4 : 1
 
     onStepChanged: if (!Motion3.reduced) bounce.restart()
 

@@ -34,6 +34,12 @@ Item {
         : on ? (light ? "white" : Skin.base) : (light ? "#202739" : "white")
     property color borderColor: classic ? "#FFEDBD" : on ? "white" : Skin.outline
 
+    // A control that waits for something is seen to wait: its ink and fill dim on every skin. Only a
+    // control disabled itself: one behind a sheet (its whole panel disabled) keeps its look under the scrim.
+    readonly property Item control: parent
+    readonly property bool waiting: !enabled && control !== null && control.parent !== null && control.parent.enabled
+    opacity: waiting ? 0.4 : 1
+
     implicitWidth: Math.max(h, row.implicitWidth + 20)
     implicitHeight: Math.max(h, row.implicitHeight)
 

@@ -4,6 +4,7 @@
 import QtQuick
 import QtQuick.Controls
 import Quillmar.Frame
+import Quillmar.Studio
 
 ApplicationWindow {
     id: window
@@ -41,4 +42,6 @@ ApplicationWindow {
     palette.disabled.buttonText: Skin.muted
     palette.disabled.brightText: Skin.muted
     palette.disabled.highlightedText: Skin.muted
+
+    PopupShield3 { window: window }
 }

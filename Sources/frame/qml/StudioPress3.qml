@@ -11,14 +11,16 @@ T.AbstractButton {
     implicitWidth: Math.max(implicitBackgroundWidth, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(implicitBackgroundHeight, implicitContentHeight + topPadding + bottomPadding)
 
+    // A disabled control shows no press.
+    readonly property bool pressShown: pressed && enabled
     // The curve is chosen before the pose changes: with both bound to `pressed`, the animation could
     // start on the curve of the previous change.
     function pose() {
-        pressMotion.kind = fadeMotion.kind = pressed ? "press" : "release"
-        scale = pressed && !Motion3.reduced ? 0.982 : 1
-        opacity = pressed ? 0.84 : 1
+        pressMotion.kind = fadeMotion.kind = pressShown ? "press" : "release"
+        scale = pressShown && !Motion3.reduced ? 0.982 : 1
+        opacity = pressShown ? 0.84 : 1
     }
-    onPressedChanged: pose()
+    onPressShownChanged: pose()
     Connections {
         target: Motion3
         function onReducedChanged() { control.pose() }

@@ -43,28 +43,6 @@ SkinnedWindow3 {
         if (window.studioMenu) menus.insertMenu(1, window.studioMenu)
     }
 
-    EditCommands3 {
-        id: editCommands
-        objectName: "editCommands"
-        window: window
-        english: window.english
-        // Not while an entry's own trigger is still running: that entry is among those replaced, and Qt's
-        // menu keeps a hold on it that outlives the window.
-        onItemsChanged: Qt.callLater(editMenu.follow)
-    }
-
-    Component {
-        id: editItem
-        MenuItem {
-            property int entry: -1
-            onTriggered: editCommands.trigger(entry)
-        }
-    }
-    Component {
-        id: editSeparator
-        MenuSeparator {}
-    }
-
     menuBar: Column {
         StudioTitleBar3 {
             id: titleBar
@@ -91,49 +69,13 @@ SkinnedWindow3 {
                     onTriggered: window.app.termination.quitIfAllowed()
                 }
             }
-            Menu {
+            EditMenu3 {
                 id: editMenu
                 objectName: "editMenu"
-                title: window.english ? "Edit" : "编辑"
-                // Its entries are made as it opens, not with the window and not on every change while it
-                // is closed (each focus change is one); the shortcuts below work without them.
-                property bool stale: true
-                onAboutToShow: {
-                    editCommands.refresh()
-                    if (stale) rebuild()
-                }
-
-                function follow() { visible ? rebuild() : forget() }
-                // Entries that no longer say what an opening would are not kept.
-                function forget() {
-                    if (stale) return
-                    clearEntries()
-                    stale = true
-                }
-                function clearEntries() {
-                    while (count > 0) {
-                        const old = takeItem(0)
-                        if (old) old.destroy()
-                    }
-                }
-                function rebuild() {
-                    stale = false
-                    clearEntries()
-                    const items = editCommands.items
-                    let group = 0
-                    for (let i = 0; i < items.length; ++i) {
-                        const it = items[i]
-                        if (it.group !== group) {
-                            addItem(editSeparator.createObject(null))
-                            group = it.group
-                        }
-                        addItem(editItem.createObject(null, {
-                            entry: i,
-                            text: it.title,
-                            enabled: it.enabled
-                        }))
-                    }
-                }
+                commandsName: "editCommands"
+                entryName: "editEntry"
+                window: window
+                english: window.english
             }
         }
     }
@@ -150,11 +92,11 @@ SkinnedWindow3 {
     // steps the project's history.
     Shortcut {
         sequence: "Ctrl+Z"
-        onActivated: editCommands.shortcut(false)
+        onActivated: editMenu.commands.shortcut(false)
     }
     Shortcut {
         sequence: "Ctrl+Shift+Z"
-        onActivated: editCommands.shortcut(true)
+        onActivated: editMenu.commands.shortcut(true)
     }
     Shortcut {
         sequence: "Ctrl+,"

@@ -228,7 +228,6 @@ Rectangle {
                 on: true
                 h: 36
                 enabled: !insert.stale
-                opacity: enabled ? 1 : 0.45
                 onClicked: insert.add()
             }
         }

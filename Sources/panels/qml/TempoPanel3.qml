@@ -93,7 +93,6 @@ Item {
                         h: 32
                         objectName: "tempo.previous"
                         enabled: tempo.current > 0
-                        opacity: enabled ? 1 : 0.4
                         implicitWidth: 36
                         Accessible.name: root.t("上一小节", "Previous bar")
                         onClicked: tempo.previousBar()
@@ -109,7 +108,6 @@ Item {
                         h: 32
                         objectName: "tempo.next"
                         enabled: tempo.current + 1 < tempo.bars
-                        opacity: enabled ? 1 : 0.4
                         implicitWidth: 36
                         Accessible.name: root.t("下一小节", "Next bar")
                         onClicked: tempo.nextBar()
@@ -227,7 +225,6 @@ Item {
                     objectName: "tempo.removeLast"
                     visible: !root.ramp
                     enabled: tempo.bars >= 2
-                    opacity: enabled ? 1 : 0.4
                     onClicked: tempo.removeLastBar()
                 }
             }

@@ -242,7 +242,6 @@ Item {
             Pad {
                 objectName: "tone.resetBank"
                 enabled: tone.bank
-                opacity: enabled ? 1 : 0.4
                 text: root.t("恢复默认音库", "Reset bank")
                 h: root.row
                 onClicked: tone.resetBank()

@@ -825,6 +825,7 @@ Rectangle {
         id: renameDialog
         objectName: "strudel.rename"
         modal: true
+        focus: true
         anchors.centerIn: Overlay.overlay
         visible: root.renaming
         title: root.t("草稿名称", "Draft name")
@@ -832,7 +833,7 @@ Rectangle {
             Button { text: root.t("取消", "Cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { text: root.t("确定", "OK"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
-        TextField { id: renameField; width: 260; placeholderText: root.t("名称", "Name") }
+        TextField { id: renameField; focus: true; width: 260; placeholderText: root.t("名称", "Name") }
         onAccepted: { root.panel.drafts.renameTo(renameField.text); root.renaming = false }
         onRejected: root.renaming = false
     }

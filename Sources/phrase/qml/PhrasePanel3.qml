@@ -260,7 +260,6 @@ Rectangle {
                         symbol: "minus"
                         h: 44
                         enabled: root.panel && root.panel.octaveDownEnabled
-                        opacity: enabled ? 1 : 0.45
                         Accessible.name: root.t("降低八度", "Octave down")
                         onClicked: root.panel.octaveDown()
                     }
@@ -276,7 +275,6 @@ Rectangle {
                         symbol: "plus"
                         h: 44
                         enabled: root.panel && root.panel.octaveUpEnabled
-                        opacity: enabled ? 1 : 0.45
                         Accessible.name: root.t("升高八度", "Octave up")
                         onClicked: root.panel.octaveUp()
                     }
@@ -329,7 +327,6 @@ Rectangle {
                 visible: root.session && !root.session.active && root.session.take === undefined
                          && root.panel.recordOffered
                 enabled: root.panel && root.panel.recordEnabled
-                opacity: enabled ? 1 : 0.45
                 text: root.t("开始跟录", "Record")
                 symbol: "record.circle"
                 on: true
@@ -340,7 +337,6 @@ Rectangle {
                 objectName: "phrase.insert"
                 visible: root.session && !root.session.active && root.session.take !== undefined
                 enabled: root.panel && root.panel.insertEnabled
-                opacity: enabled ? 1 : 0.45
                 text: root.t("插入新轨", "Insert track")
                 symbol: "plus"
                 on: true

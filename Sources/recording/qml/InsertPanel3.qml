@@ -274,7 +274,6 @@ Rectangle {
                 objectName: "insert.test"
                 visible: panel.selected !== ""
                 enabled: panel.valid && !panel.testing
-                opacity: enabled ? 1 : 0.45
                 text: root.t("验证", "Test")
                 onClicked: panel.test()
             }
@@ -285,7 +284,6 @@ Rectangle {
                 symbol: "checkmark"
                 on: true
                 enabled: panel.canApply
-                opacity: enabled ? 1 : 0.45
                 onClicked: panel.apply()
             }
         }

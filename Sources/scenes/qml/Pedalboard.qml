@@ -409,6 +409,7 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         padding: 22
         width: 355
         background: Rectangle { color: Skin.panel; radius: Skin.radius; border.color: Skin.outline }
@@ -429,6 +430,7 @@ Item {
             TextField {
                 id: nameField
                 objectName: "presetName"
+                focus: true
                 width: parent.width
                 placeholderText: root.t("预设名称", "Preset name")
                 onTextChanged: {

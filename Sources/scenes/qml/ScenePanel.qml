@@ -276,7 +276,6 @@ Item {
                             on: true
                             h: 31
                             enabled: vm.canSave
-                            opacity: vm.canSave ? 1 : 0.4
                             onClicked: vm.save()
                         }
                         Pad {
@@ -310,7 +309,6 @@ Item {
                         symbol: "plus"
                         h: 28
                         enabled: vm.canAdd
-                        opacity: vm.canAdd ? 1 : 0.4
                         onClicked: vm.newCue()
                     }
                 }

@@ -73,14 +73,12 @@ Control {
                     objectName: "settings.undo"
                     text: form.history.title(false, StudioLanguage.english)
                     enabled: form.history.canUndo
-                    opacity: enabled ? 1 : 0.45
                     onClicked: form.history.step(false)
                 }
                 Pad {
                     objectName: "settings.redo"
                     text: form.history.title(true, StudioLanguage.english)
                     enabled: form.history.canRedo
-                    opacity: enabled ? 1 : 0.45
                     onClicked: form.history.step(true)
                 }
             }

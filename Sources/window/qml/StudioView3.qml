@@ -535,10 +535,12 @@ Item {
                 parent: Overlay.overlay
                 anchors.centerIn: parent
                 modal: true
+                focus: true
                 visible: view.rename > 0
                 title: view.rename === 1 ? (screen.en ? "Project name" : "作品名称") : (screen.en ? "Track name" : "音轨名称")
                 TextField {
                     objectName: "studio.rename.field"
+                    focus: true
                     width: 280
                     placeholderText: screen.en ? "Name" : "名称"
                     text: view.name

@@ -34,6 +34,10 @@ FocusScope {
     }
 
     Keys.onEscapePressed: model.done()
+    // Opened (by Ctrl+K too) on its search: typing searches at once. After the card that holds it has
+    // taken the keyboard for itself, as it does when it shows.
+    function takeKeys() { search.forceActiveFocus() }
+    Component.onCompleted: Qt.callLater(directory.takeKeys)
     Shortcut {
         sequence: "Escape"
         onActivated: model.done()

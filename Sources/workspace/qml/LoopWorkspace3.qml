@@ -461,6 +461,7 @@ Item {
         parent: Overlay.overlay
         visible: root.chooseApp
         modal: true
+        focus: true
         closePolicy: Popup.NoAutoClose
         anchors.centerIn: parent
         width: Math.min(root.width - 40, 640)
@@ -483,11 +484,13 @@ Item {
         width: 360
         anchors.centerIn: parent
         modal: true
+        focus: true
         visible: root.save
         title: root.t("保存接线", "Save patch")
         onClosed: root.save = false
         contentItem: TextField {
             objectName: "audio.saveName"
+            focus: true
             placeholderText: root.t("预设名称", "Preset name")
             text: root.name
             onTextEdited: root.name = text

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+
+namespace quillmar::frame {
+
+// A press outside the open menus and popups of a window closes those that close on such a press and
+// goes no further: left to the overlay, a menu closes and the same press still lands on the control
+// beneath it (closing a menu over the note grid would add a note). Modal popups block on their own;
+// tooltips close on presses outside their parent and are left alone.
+class PopupShield3 : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY windowChanged)
+
+public:
+    explicit PopupShield3(QObject* parent = nullptr);
+    ~PopupShield3() override;
+
+    QQuickWindow* window() const { return window_; }
+    void setWindow(QQuickWindow* window);
+
+    // The open popups a press at `scenePos` closes without reaching anything beneath; none when it lands
+    // inside one of them.
+    static QList<QObject*> closedBy(QQuickWindow* window, QPointF scenePos);
+
+signals:
+    void windowChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QQuickWindow> window_;
+    // The rest of a press that closed popups: its moves and its release reach nothing either.
+    bool swallowing_ = false;
+};
+
+}  // namespace quillmar::frame
