@@ -211,10 +211,11 @@ private:
 // One stem of a render: its track's channel, whose block the mix adds too, and its own returns and
 // master chain, which run a round behind the mix on what the channel gave.
 struct StemBus {
-    StemBus(const document::Opus& project, const document::BeatClock3& clock, Bank3& bank, std::size_t frames,
-            const std::optional<std::filesystem::path>& scratch)
-        : returnA(project.halls[0], project.impulses[0], *project.rooms, clock, bank),
-          returnB(project.halls[1], project.impulses[1], {}, clock, bank),
+    // The returns share the responses of the mix's, `a` and `b`.
+    StemBus(const document::Opus& project, const document::BeatClock3& clock, const Return3& a, const Return3& b,
+            std::size_t frames, const std::optional<std::filesystem::path>& scratch)
+        : returnA(project.halls[0], a, *project.rooms, clock),
+          returnB(project.halls[1], b, {}, clock),
           premaster(frames, scratch),
           master(project.master, premaster.left(), premaster.right()) {
         for (auto& pair : sends)
@@ -427,7 +428,7 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     std::vector<std::unique_ptr<StemBus>> buses;
     for (std::size_t s = 0; s < stemTracks.size(); ++s) {
         checkCancel(stop);
-        auto bus = std::make_unique<StemBus>(project, clock, bank, static_cast<std::size_t>(frames), scratch);
+        auto bus = std::make_unique<StemBus>(project, clock, returnA, returnB, static_cast<std::size_t>(frames), scratch);
         const std::size_t k = stemTracks[s];
         bus->channel = channelOf[k];
         for (std::size_t i : stemParts[s])
