@@ -608,11 +608,18 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     const Fanout fanout = [&](std::size_t count, const std::function<void(std::size_t)>& job) { crew->run(count, job); };
     const Mastered mastered = streamed ? master.close(fanout, progress, stop)
                                        : finish(project.master, left, right, progress, stop);
+    // The stems' masters end together: their limiters, then all their measuring in one fanout, then
+    // each stem's result and delivery.
+    crew->run(buses.size(), [&](std::size_t s) { buses[s]->master.conclude(stop); });
+    std::vector<std::pair<std::size_t, std::size_t>> measuring;  // stem, part
+    for (std::size_t s = 0; s < buses.size(); ++s)
+        for (std::size_t i = 0; i < buses[s]->master.parts(); ++i) measuring.emplace_back(s, i);
+    crew->run(measuring.size(),
+              [&](std::size_t j) { buses[measuring[j].first]->master.part(measuring[j].second, stop); });
     crew->run(buses.size(), [&](std::size_t s) {
         StemBus& bus = *buses[s];
-        const Mastered m = bus.master.close({}, {}, stop);
-        if (deliver)
-            deliver(Stem{s, bus.premaster.left(), bus.premaster.right(), m.lufs, m.peakDB});
+        const Mastered m = bus.master.result(stop);
+        if (deliver) deliver(Stem{s, bus.premaster.left(), bus.premaster.right(), m.lufs, m.peakDB});
     });
     buses.clear();
     crew.reset();
