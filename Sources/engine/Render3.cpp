@@ -636,7 +636,14 @@ Bounce3 bounce(const document::Opus& opus, std::optional<Uuid> solo, double tail
 
 Bounce3 bounce(const document::Opus& opus, const std::vector<Uuid>& stems, double tail,
                const std::optional<std::filesystem::path>& scratch, const StemSink& deliver, std::stop_token stop) {
-    return render(opus, std::nullopt, tail, std::nullopt, {}, std::move(stop), 0, true, stems, scratch, deliver);
+    // Premasters in files cost their writing out; they go there only when memory would run short.
+    std::optional<std::filesystem::path> files = scratch;
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    if (files && pages > 0 && page > 0) {
+        const double held = static_cast<double>(stems.size()) * 2 * sizeof(float) * rate * (opus.duration() + tail);
+        if (held <= static_cast<double>(pages) * static_cast<double>(page) / 4) files.reset();
+    }
+    return render(opus, std::nullopt, tail, std::nullopt, {}, std::move(stop), 0, true, stems, files, deliver);
 }
 
 namespace testing {

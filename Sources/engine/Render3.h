@@ -58,9 +58,9 @@ using StemSink = std::function<void(const Stem&)>;
 
 // `bounce` of the whole project that renders, in the same pass, the stems of the tracks `stems`: each
 // equal, sample for sample, to `bounce(opus, id, tail)`. Every track's voices and channel are made once
-// and feed both the mix and the track's stem; each stem runs its own returns and master chain. A stem's
-// premaster is kept in an unnamed file in `scratch` (an existing folder) when given, so that memory does
-// not grow with the number of stems. `deliver` runs once per stem, on any of the render's threads and
+// and feed both the mix and the track's stem; each stem runs its own returns and master chain. The stems'
+// premasters go to unnamed files in `scratch` (an existing folder) when given and they would take more
+// than a quarter of the memory available, so that memory does not grow with the number of stems. `deliver` runs once per stem, on any of the render's threads and
 // possibly beside another stem's call, after the mix is made and before this returns. Throws as `bounce`
 // does, for the stems as well, `Failure::invalid()` for an id given twice, and the file system's error
 // when the scratch file cannot be made.
@@ -81,7 +81,7 @@ namespace testing {
 // the master chain runs once the whole mix is made, on the render's thread, as `finish` alone does.
 Bounce3 bounce(const document::Opus& opus, unsigned threads,
                const std::optional<std::filesystem::path>& directory = std::nullopt, bool streamed = true);
-// The stems' `bounce` on `threads`.
+// The stems' `bounce` on `threads`, the premasters in files whenever `scratch` is given.
 Bounce3 bounce(const document::Opus& opus, const std::vector<Uuid>& stems, unsigned threads,
                const std::optional<std::filesystem::path>& scratch, const StemSink& deliver);
 // `remix` with a hook that runs after the render, just before the package is moved into place.
