@@ -673,25 +673,28 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
     }
 
     if (s.rendersAudio()) {
-        auto writeWave = [&](std::optional<Uuid> track, const std::string& name) {
-            if (hooks.render) hooks.render();
-            const engine::Bounce3 result = s.remix && !track
-                                               ? engine::Render3::remix(built, folder.path() / "remix", tail)
-                                               : engine::Render3::bounce(built, track, tail);
-            save(name, result.wav(static_cast<int>(s.rate), static_cast<int>(s.bits)).view());
-            if (!track) {
-                summary.set("LUFS", measure(result.lufs));
-                summary.set("dBTP", measure(result.peakDB));
-            }
-        };
-        writeWave(std::nullopt, "mix.wav");
-        if (!s.stems.empty()) {
+        const int rate = static_cast<int>(s.rate), bits = static_cast<int>(s.bits);
+        // The stems come out of the mix's own pass, each written as soon as it is mastered.
+        std::vector<std::int64_t> stemIndexes;
+        std::vector<Uuid> stemIds;
+        if (!s.stems.empty())
             for (std::int64_t i : stemList(s.stems, built.parts->size())) {
-                char name[32];
-                std::snprintf(name, sizeof name, "stem-%02lld.wav", static_cast<long long>(i));
-                writeWave((*built.parts)[static_cast<std::size_t>(i)].id, name);
+                stemIndexes.push_back(i);
+                stemIds.push_back((*built.parts)[static_cast<std::size_t>(i)].id);
             }
-        }
+        const auto writeStem = [&](const engine::Render3::Stem& stem) {
+            char name[32];
+            std::snprintf(name, sizeof name, "stem-%02lld.wav", static_cast<long long>(stemIndexes[stem.index]));
+            save(name, engine::Bounce3::wav(stem.left, stem.right, rate, bits).view());
+        };
+        if (hooks.render) hooks.render();
+        const engine::Bounce3 result =
+            s.remix ? engine::Render3::remix(built, folder.path() / "remix", tail)
+            : stemIds.empty() ? engine::Render3::bounce(built, std::nullopt, tail)
+                              : engine::Render3::bounce(built, stemIds, tail, folder.path(), writeStem);
+        save("mix.wav", result.wav(rate, bits).view());
+        summary.set("LUFS", measure(result.lufs));
+        summary.set("dBTP", measure(result.peakDB));
     }
 
     if (source.path) {

@@ -68,7 +68,7 @@ std::vector<Attack3> Attack3::list(const document::Part3& part, const document::
         const std::int64_t period = note.style == "roll" ? rollPeriod : tremoloPeriod;
         const std::int64_t count = repeats ? std::max<std::int64_t>((length + period / 2) / period, 1) : 1;
         budget -= count;
-        if (budget < 0) throw OpusError("轮指和震奏展开后音符过多");
+        if (budget < 0) throw OpusError(overBudget);
 
         if (!repeats) {
             if (rings) length = fixedLength;

@@ -188,7 +188,10 @@ Bytes Bounce3::wavHeader(std::int64_t frames, int rate, int bits) {
     return Bytes(std::move(h));
 }
 
-Bytes Bounce3::wav(int rate, int bits, std::stop_token stop) const {
+Bytes Bounce3::wav(int rate, int bits, std::stop_token stop) const { return wav(left, right, rate, bits, std::move(stop)); }
+
+Bytes Bounce3::wav(std::span<const float> left, std::span<const float> right, int rate, int bits,
+                   std::stop_token stop) {
     if (rate != 44100 && rate != 48000 && rate != 96000) throw Failure::invalid();
     if (bits != 16 && bits != 24 && bits != 32) throw Failure::invalid();
     if (left.size() != right.size()) throw Failure::invalid();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <stop_token>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct Bounce3 {
     // integer samples or 32-bit float samples. Throws `Failure::invalid()` for a refused request or a short
     // conversion, the resampler's own error, and `Failure::cancelled()` when `stop` is requested.
     Bytes wav(int rate, int bits, std::stop_token stop = {}) const;
+    // `wav` of a mix held elsewhere.
+    static Bytes wav(std::span<const float> left, std::span<const float> right, int rate, int bits,
+                     std::stop_token stop = {});
 
     // The header alone (44 bytes, or 58 with a "fact" chunk for 32-bit float) of a stereo file of `frames`
     // frames; sizes beyond 32 bits are written as their low 32 bits.

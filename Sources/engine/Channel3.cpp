@@ -250,19 +250,24 @@ void Channel3::mix(std::int64_t x, const Channel3* key, std::span<float> left, s
     // A key filled through `fill` shows its own latest block.
     const std::span<const float> kl = key ? key->l() : std::span<const float>();
     const std::span<const float> kr = key ? key->r() : std::span<const float>();
-    run(last_, x, key, kl, kr, left, right, sendA, sendB);
+    run(last_, x, key, kl, kr, left.data() + x, right.data() + x, sendA, sendB);
 }
 
 void Channel3::mix(std::uint64_t b, std::int64_t x, const Channel3* key, std::span<float> left, std::span<float> right,
                    float* sendA, float* sendB) {
     const std::span<const float> kl = key ? key->l(b) : std::span<const float>();
     const std::span<const float> kr = key ? key->r(b) : std::span<const float>();
-    run(b, x, key, kl, kr, left, right, sendA, sendB);
+    run(b, x, key, kl, kr, left.data() + x, right.data() + x, sendA, sendB);
+}
+
+void Channel3::mix(std::uint64_t b, std::int64_t x, const Channel3* key, const std::array<float*, 4>& out) {
+    const std::span<const float> kl = key ? key->l(b) : std::span<const float>();
+    const std::span<const float> kr = key ? key->r(b) : std::span<const float>();
+    run(b, x, key, kl, kr, out[0], out[1], out[2], out[3]);
 }
 
 void Channel3::run(std::uint64_t b, std::int64_t x, const Channel3* key, std::span<const float> keyL,
-                   std::span<const float> keyR, std::span<float> left, std::span<float> right, float* sendA,
-                   float* sendB) {
+                   std::span<const float> keyR, float* outL, float* outR, float* sendA, float* sendB) {
     const std::size_t n = ls_[b % held].size();
     const bool ducks = p_.ducking > 0 && key != nullptr;
     const auto ducking = static_cast<float>(p_.ducking);
@@ -272,8 +277,6 @@ void Channel3::run(std::uint64_t b, std::int64_t x, const Channel3* key, std::sp
     const std::size_t keyFrames = ducks ? std::min(keyL.size(), n) : 0;
     const float* l = ls_[b % held].data();
     const float* r = rs_[b % held].data();
-    float* outL = left.data() + x;
-    float* outR = right.data() + x;
     float* const outs[4] = {outL, outR, sendA, sendB};
     // Four frames at a time when no output overlaps another buffer, so that the order of the updates
     // cannot matter; each frame's arithmetic is the same as in the frame-by-frame loop.

@@ -77,6 +77,9 @@ public:
     // `mix` of block b, which `sound` (and `side`) made; `key` made its block b too.
     void mix(std::uint64_t b, std::int64_t x, const Channel3* key, std::span<float> left, std::span<float> right,
              float* sendA, float* sendB);
+    // `mix` of block b into buffers that hold that block alone: out[0 ..< n] for left, right, send A and
+    // send B. Added into zeroed buffers and then into a mix, the block gives the mix `mix` would give.
+    void mix(std::uint64_t b, std::int64_t x, const Channel3* key, const std::array<float*, 4>& out);
 
     const document::Part3& part() const noexcept { return p_; }
     bool audible() const noexcept { return audible_; }
@@ -98,7 +101,7 @@ public:
 private:
     void configure(const GuitarRig& rig);
     void run(std::uint64_t b, std::int64_t x, const Channel3* key, std::span<const float> keyL,
-             std::span<const float> keyR, std::span<float> left, std::span<float> right, float* sendA, float* sendB);
+             std::span<const float> keyR, float* outL, float* outR, float* sendA, float* sendB);
 
     document::Part3 p_;
     document::BeatClock3 clock_;

@@ -118,7 +118,8 @@ Impulse3::Impulse3(std::span<const float> l, std::span<const float> r) {
         energy += (static_cast<double>(l[i]) * l[i] + static_cast<double>(r[i]) * r[i]) * 0.5;
     scale_ = static_cast<float>(1.0 / (std::max(std::sqrt(energy), 1.0) * static_cast<double>(fftSize)));
 
-    filters_.reserve(count);
+    std::vector<Spectrum3> filters;
+    filters.reserve(count);
     history_.reserve(count);
     for (std::size_t p = 0; p < count; ++p) {
         Spectrum3 s;
@@ -129,10 +130,19 @@ Impulse3::Impulse3(std::span<const float> l, std::span<const float> r) {
             s.imag()[i - from] = scale_ * r[i];
         }
         plan_.forward(s);
-        filters_.push_back(std::move(s));
+        filters.push_back(std::move(s));
         history_.emplace_back();
     }
     history_.emplace_back();
+    filters_ = std::make_shared<const std::vector<Spectrum3>>(std::move(filters));
+}
+
+std::unique_ptr<Impulse3> Impulse3::sharing(const Impulse3& other) {
+    std::unique_ptr<Impulse3> out(new Impulse3());
+    out->filters_ = other.filters_;
+    out->scale_ = other.scale_;
+    out->history_.resize(other.history_.size());
+    return out;
 }
 
 void Impulse3::process(std::span<const float> x, float* outL, float* outR) noexcept {
@@ -158,10 +168,10 @@ void Impulse3::accumulate(std::uint64_t b, std::size_t slice, std::size_t slices
     Spectrum3& sum = sums_[b % 2];
     std::memset(sum.real() + from, 0, (to - from) * sizeof(float));
     std::memset(sum.imag() + from, 0, (to - from) * sizeof(float));
-    const std::size_t count = filters_.size();
+    const std::size_t count = filters_->size();
     const std::size_t slots = history_.size();
     for (std::size_t i = 0; i < count; ++i)
-        Spectrum3::multiplyAdd(sum, history_[(b + slots - i) % slots], filters_[i], from, to);
+        Spectrum3::multiplyAdd(sum, history_[(b + slots - i) % slots], (*filters_)[i], from, to);
 }
 
 void Impulse3::end(std::uint64_t b, std::size_t m, float* outL, float* outR) noexcept {

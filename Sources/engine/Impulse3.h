@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -80,6 +81,10 @@ public:
     // Throws `Failure::invalid()` for an empty response, sides of different lengths, more than
     // `maxPartitions` partitions, or when no FFT plan can be made.
     Impulse3(std::span<const float> l, std::span<const float> r);
+    // A convolution with `other`'s response, whose transformed partitions it shares (they are only read),
+    // and a history of its own: its output is what a convolution decoded from the same response gives.
+    // Throws `Failure::invalid()` when no FFT plan can be made.
+    static std::unique_ptr<Impulse3> sharing(const Impulse3& other);
 
     // Writes the convolution output of one block (x.size() ≤ 2,048) into outL and outR [0 ..< x.size()].
     void process(std::span<const float> x, float* outL, float* outR) noexcept;
@@ -93,13 +98,15 @@ public:
     void accumulate(std::uint64_t b, std::size_t slice, std::size_t slices) noexcept;
     void end(std::uint64_t b, std::size_t m, float* outL, float* outR) noexcept;
 
-    std::size_t partitions() const noexcept { return filters_.size(); }
+    std::size_t partitions() const noexcept { return filters_->size(); }
     // 1 / (max(√E, 1) × 4,096), E the response's mean energy of the two sides.
     float scale() const noexcept { return scale_; }
 
 private:
+    Impulse3() = default;
+
     SpectrumPlan plan_;
-    std::vector<Spectrum3> filters_;
+    std::shared_ptr<const std::vector<Spectrum3>> filters_;
     std::vector<Spectrum3> history_;  // one more than the filters: a block is begun while its elder sums
     std::array<Spectrum3, 2> sums_;
     Spectrum3 tail_;

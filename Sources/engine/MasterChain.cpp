@@ -46,6 +46,7 @@ MasterStream::MasterStream(const Master3& master, std::span<float> left, std::sp
     exponent_ = 1 / master.ratio - 1;
     ceiling_ = static_cast<float>(std::pow(10.0, master.ceiling / 20));
     smoothed_.fill(1);
+    peaks_.assign(parts() - 1, 0.0f);
 }
 
 void MasterStream::advance(std::size_t ready, const std::stop_token& stop) {
@@ -116,36 +117,39 @@ void MasterStream::measure(std::size_t upto, const std::stop_token& stop) {
     loudness_.add(left_.subspan(from, upto - from), right_.subspan(from, upto - from), stop);
 }
 
-Mastered MasterStream::close(const Fanout& fanout, const std::function<void(double)>& progress,
-                             const std::stop_token& stop) {
+namespace {
+constexpr std::size_t peakPiece = 16 * Meter3::peakStride;
+}
+
+void MasterStream::conclude(const std::stop_token& stop) {
     const DenormalGuard flushDenormals;
     advance(left_.size(), stop);
-    report(progress, 0.91);
     limitTo(static_cast<std::int64_t>(left_.size()) + delay, stop);
-    report(progress, 0.94);
+}
 
-    // The peak in pieces of both channels, and the loudness beside them; the loudness is measured again
-    // in the rare case that the peak scales the master.
+// The peak in pieces of both channels, and the loudness beside them.
+std::size_t MasterStream::parts() const noexcept { return 2 * ((left_.size() + peakPiece - 1) / peakPiece) + 1; }
+
+void MasterStream::part(std::size_t i, const std::stop_token& stop) {
+    const DenormalGuard flushDenormals;
     const std::size_t n = left_.size();
-    const std::size_t piece = 16 * Meter3::peakStride;
-    const std::size_t pieces = (n + piece - 1) / piece;
-    std::vector<float> peaks(2 * pieces, 0.0f);
-    double lufs = 0;
-    const auto job = [&](std::size_t i) {
-        if (i == 0) {
-            measure(n, stop);
-            lufs = loudness_.lufs();
-            return;
-        }
-        const std::size_t k = (i - 1) % pieces;
-        const std::span<const float> side = i - 1 < pieces ? left_ : right_;
-        peaks[i - 1] = Meter3::truePeak(side, k * piece, std::min(n, (k + 1) * piece), stop);
-    };
-    if (fanout) fanout(2 * pieces + 1, job);
-    else
-        for (std::size_t i = 0; i < 2 * pieces + 1; ++i) job(i);
+    const std::size_t pieces = (n + peakPiece - 1) / peakPiece;
+    if (i == 0) {
+        measure(n, stop);
+        lufs_ = loudness_.lufs();
+        return;
+    }
+    const std::size_t k = (i - 1) % pieces;
+    const std::span<const float> side = i - 1 < pieces ? left_ : right_;
+    peaks_[i - 1] = Meter3::truePeak(side, k * peakPiece, std::min(n, (k + 1) * peakPiece), stop);
+}
 
-    const float tp = *std::max_element(peaks.begin(), peaks.end());
+Mastered MasterStream::result(const std::stop_token& stop) {
+    const DenormalGuard flushDenormals;
+    const std::size_t n = left_.size();
+    double lufs = lufs_;
+    const float tp = *std::max_element(peaks_.begin(), peaks_.end());
+    // The loudness is measured again in the rare case that the peak scales the master.
     if (tp > ceiling_) {
         const float scale = ceiling_ / tp;
         // Scaled and measured in one pass, a stretch at a time while it is in cache.
@@ -160,12 +164,26 @@ Mastered MasterStream::close(const Fanout& fanout, const std::function<void(doub
         }
         lufs = again.lufs();
     }
-    report(progress, 0.97);
+    Mastered out;
+    out.lufs = lufs;
+    out.peakDB = 20 * std::log10(std::max(static_cast<double>(std::min(tp, ceiling_)), 1e-8));
+    return out;
+}
 
-    Mastered result;
-    result.lufs = lufs;
-    result.peakDB = 20 * std::log10(std::max(static_cast<double>(std::min(tp, ceiling_)), 1e-8));
-    return result;
+Mastered MasterStream::close(const Fanout& fanout, const std::function<void(double)>& progress,
+                             const std::stop_token& stop) {
+    const DenormalGuard flushDenormals;
+    advance(left_.size(), stop);
+    report(progress, 0.91);
+    limitTo(static_cast<std::int64_t>(left_.size()) + delay, stop);
+    report(progress, 0.94);
+    const auto job = [&](std::size_t i) { part(i, stop); };
+    if (fanout) fanout(parts(), job);
+    else
+        for (std::size_t i = 0; i < parts(); ++i) job(i);
+    const Mastered out = result(stop);
+    report(progress, 0.97);
+    return out;
 }
 
 Mastered finish(const Master3& master, std::span<float> left, std::span<float> right,

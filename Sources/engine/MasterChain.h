@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <stop_token>
+#include <vector>
 
 #include "core/Master3.h"
 #include "engine/Equalizer3.h"
@@ -52,6 +53,14 @@ public:
     // Masters the rest and measures. `fanout` may be empty (all on this thread).
     Mastered close(const Fanout& fanout, const std::function<void(double)>& progress, const std::stop_token& stop);
 
+    // `close` in steps, so that a render can measure several masters in one fanout: `conclude` masters
+    // the rest; then the `parts()` jobs `part(0)` … (in any order, on any threads); then `result` gives
+    // what `close` gives.
+    void conclude(const std::stop_token& stop);
+    std::size_t parts() const noexcept;
+    void part(std::size_t i, const std::stop_token& stop);
+    Mastered result(const std::stop_token& stop);
+
 private:
     struct Entry {
         double target = 1;
@@ -77,6 +86,8 @@ private:
     double gainNow_ = 1;
     std::int64_t limited_ = 0;  // the limiter's next step
     Meter3::Loudness loudness_;
+    std::vector<float> peaks_;  // by piece of each channel, from `part`
+    double lufs_ = 0;
 };
 
 }  // namespace quillmar::engine

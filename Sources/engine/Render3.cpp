@@ -1,8 +1,11 @@
 #include "engine/Render3.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
@@ -163,6 +166,101 @@ private:
     std::jthread thread_;  // last: it ends before the rest goes
 };
 
+// A stem's premaster, the length of the render: in memory, or in an unnamed file in a folder, whose pages
+// the system writes out and drops as it needs, so that the stems of a long song are not all held at once.
+class Premaster {
+public:
+    Premaster(std::size_t frames, const std::optional<std::filesystem::path>& folder) : frames_(frames) {
+        if (!folder) {
+            memory_.assign(2 * frames, 0.0f);
+            data_ = memory_.data();
+            return;
+        }
+        int fd = ::open(folder->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            std::string name = (*folder / ".premaster-XXXXXX").native();
+            fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd >= 0) ::unlink(name.c_str());
+        }
+        if (fd < 0) throw SystemFailure::of("无法写入文件", *folder, errno);
+        bytes_ = 2 * frames * sizeof(float);
+        void* p = ::ftruncate(fd, static_cast<off_t>(bytes_)) == 0
+                      ? ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
+                      : MAP_FAILED;
+        const int e = errno;
+        ::close(fd);
+        if (p == MAP_FAILED) throw SystemFailure::of("无法写入文件", *folder, e);
+        data_ = static_cast<float*>(p);
+    }
+    ~Premaster() {
+        if (bytes_) ::munmap(data_, bytes_);
+    }
+    Premaster(const Premaster&) = delete;
+    Premaster& operator=(const Premaster&) = delete;
+
+    std::span<float> left() const noexcept { return {data_, frames_}; }
+    std::span<float> right() const noexcept { return {data_ + frames_, frames_}; }
+
+private:
+    std::size_t frames_;
+    std::vector<float> memory_;
+    float* data_ = nullptr;
+    std::size_t bytes_ = 0;  // of the mapping
+};
+
+// One stem of a render: its track's channel, whose block the mix adds too, and its own returns and
+// master chain, which run a round behind the mix on what the channel gave.
+struct StemBus {
+    // The returns share the responses of the mix's, `a` and `b`.
+    StemBus(const document::Opus& project, const document::BeatClock3& clock, const Return3& a, const Return3& b,
+            std::size_t frames, const std::optional<std::filesystem::path>& scratch)
+        : returnA(project.halls[0], a, *project.rooms, clock),
+          returnB(project.halls[1], b, {}, clock),
+          premaster(frames, scratch),
+          master(project.master, premaster.left(), premaster.right()) {
+        for (auto& pair : sends)
+            for (auto& s : pair) s.assign(block, 0.0f);
+        for (auto& slot : given)
+            for (auto& s : slot) s.assign(block, 0.0f);
+    }
+
+    // The channel's block as it is added to a silent mix: left, right, send A, send B.
+    std::array<float*, 4> take(std::int64_t b) {
+        auto& slot = given[static_cast<std::size_t>(b % 2)];
+        for (auto& s : slot) std::fill(s.begin(), s.end(), 0.0f);
+        return {slot[0].data(), slot[1].data(), slot[2].data(), slot[3].data()};
+    }
+    std::vector<float>& sendOf(const Return3* ret, std::int64_t b) {
+        return sends[ret == &returnA ? 0 : 1][static_cast<std::size_t>(b % 2)];
+    }
+    // Adds the block the channel gave into the premaster and the sends, as a solo render's mix does.
+    void mix(std::int64_t b, std::int64_t x, std::size_t n) {
+        if (!channel) return;
+        const auto& slot = given[static_cast<std::size_t>(b % 2)];
+        std::span<float> l = premaster.left().subspan(static_cast<std::size_t>(x), n);
+        std::span<float> r = premaster.right().subspan(static_cast<std::size_t>(x), n);
+        float* a = sendOf(&returnA, b).data();
+        float* s = sendOf(&returnB, b).data();
+        for (std::size_t i = 0; i < n; ++i) {
+            l[i] += slot[0][i];
+            r[i] += slot[1][i];
+            a[i] += slot[2][i];
+            s[i] += slot[3][i];
+        }
+    }
+
+    Channel3* channel = nullptr;  // none for a track without anything to play
+    const Channel3* key = nullptr;
+    bool inMix = false;  // the mix adds the channel's block as well
+    Return3 returnA;
+    Return3 returnB;
+    Premaster premaster;
+    MasterStream master;
+    std::array<std::array<std::vector<float>, 2>, 2> sends;  // by return and block number modulo 2
+    std::array<std::array<std::vector<float>, 4>, 2> given;  // the channel's blocks, by number modulo 2
+    std::size_t finished = 0;                                // frames of the premaster that are final
+};
+
 }  // namespace
 
 std::int64_t frameCount(double duration, double tail) {
@@ -175,7 +273,8 @@ namespace {
 
 Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail,
                const std::optional<std::filesystem::path>& directory, const Progress& progress, std::stop_token stop,
-               unsigned threads, bool streamed) {
+               unsigned threads, bool streamed, const std::vector<Uuid>& stems = {},
+               const std::optional<std::filesystem::path>& scratch = std::nullopt, const StemSink& deliver = {}) {
     DenormalGuard flush;
     const document::Opus project = opus.checked();
     const document::BeatClock3 clock(project.bars);
@@ -188,6 +287,15 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     const std::vector<document::Part3>& parts = *project.parts;
     if (solo && std::none_of(parts.begin(), parts.end(), [&](const document::Part3& p) { return p.id == *solo; }))
         throw OpusError(missingTrack);
+    std::vector<std::size_t> stemTracks;
+    for (const Uuid& id : stems) {
+        const auto found = std::find_if(parts.begin(), parts.end(), [&](const document::Part3& p) { return p.id == id; });
+        if (found == parts.end()) throw OpusError(missingTrack);
+        const auto k = static_cast<std::size_t>(found - parts.begin());
+        if (std::find(stemTracks.begin(), stemTracks.end(), k) != stemTracks.end()) throw Failure::invalid();
+        stemTracks.push_back(k);
+    }
+    if (!stems.empty() && (solo || directory || !streamed)) throw Failure::invalid();
 
     checkCancel(stop);
     if (progress) progress(0);
@@ -208,18 +316,48 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
 
     std::int64_t budget = Attack3::budget;
     std::vector<std::unique_ptr<Channel3>> channels;
+    std::vector<Channel3*> channelOf(parts.size(), nullptr);  // by track
+    std::vector<std::int64_t> attacks(parts.size(), 0);       // the note attacks of each track built
+    const auto plays = [](const document::Part3& p) { return !p.notes->empty() || hasEnabledClip(p) || p.au; };
     for (std::size_t k = 0; k < parts.size(); ++k) {
         const document::Part3& p = parts[k];
         if (!sounds[k] && !keys.contains(p.id)) continue;
         checkCancel(stop);
-        if (p.notes->empty() && !hasEnabledClip(p) && !p.au) continue;
+        if (!plays(p)) continue;
+        const std::int64_t before = budget;
         channels.push_back(std::make_unique<Channel3>(p, clock, bank, sounds[k], budget, until, stop));
+        channelOf[k] = channels.back().get();
+        attacks[k] = before - budget;
     }
     std::unordered_map<Uuid, const Channel3*> byId;
     std::vector<Channel3*> mixed;
     for (const auto& channel : channels) {
         byId.emplace(channel->part().id, channel.get());
         if (channel->audible()) mixed.push_back(channel.get());
+    }
+    // A stem sounds its track alone and builds the key it ducks to, as a render with the track as `solo`
+    // does; what the mix did not build is built once here, after the mix's own.
+    std::vector<std::vector<std::size_t>> stemParts;  // each stem's tracks, in list order
+    for (std::size_t k : stemTracks) {
+        std::vector<std::size_t> own;
+        const document::Part3& p = parts[k];
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            if (i == k || (p.ducking > 0 && p.sidechain && parts[i].id == *p.sidechain)) own.push_back(i);
+        stemParts.push_back(std::move(own));
+    }
+    for (const auto& own : stemParts)
+        for (std::size_t i : own) {
+            if (channelOf[i] || !plays(parts[i])) continue;
+            checkCancel(stop);
+            std::int64_t alone = Attack3::budget;
+            channels.push_back(std::make_unique<Channel3>(parts[i], clock, bank, false, alone, until, stop));
+            channelOf[i] = channels.back().get();
+            attacks[i] = Attack3::budget - alone;
+        }
+    for (const auto& own : stemParts) {
+        std::int64_t left = Attack3::budget;
+        for (std::size_t i : own) left -= attacks[i];
+        if (left < 0) throw OpusError(Attack3::overBudget);
     }
     std::vector<const Channel3*> keyOf(mixed.size(), nullptr);
     for (std::size_t j = 0; j < mixed.size(); ++j) {
@@ -287,7 +425,22 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     if (streamed)
         for (Return3* r : {&returnA, &returnB})
             if (!r->convolves() && total >= 6 + 4 * laned.size()) laned.push_back(r);
-    auto crew = std::make_unique<RenderCrew>(channels.size() + 4 + convolving.size() * 9,
+    std::vector<std::unique_ptr<StemBus>> buses;
+    for (std::size_t s = 0; s < stemTracks.size(); ++s) {
+        checkCancel(stop);
+        auto bus = std::make_unique<StemBus>(project, clock, returnA, returnB, static_cast<std::size_t>(frames), scratch);
+        const std::size_t k = stemTracks[s];
+        bus->channel = channelOf[k];
+        for (std::size_t i : stemParts[s])
+            if (i != k || parts[k].sidechain == parts[k].id) bus->key = channelOf[i];
+        bus->inMix = bus->channel && bus->channel->audible();
+        buses.push_back(std::move(bus));
+    }
+    std::vector<StemBus*> stemOfMixed(mixed.size(), nullptr);
+    for (std::size_t j = 0; j < mixed.size(); ++j)
+        for (const auto& bus : buses)
+            if (bus->channel == mixed[j]) stemOfMixed[j] = bus.get();
+    auto crew = std::make_unique<RenderCrew>(channels.size() + 4 + convolving.size() * 9 + buses.size() * 6,
                                              total - static_cast<unsigned>(laned.size()));
 
     if (!streamed) {
@@ -316,6 +469,14 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
         // given as long, so that it rarely holds up the mix.
         const std::int64_t returnLag = convolving.empty() && laned.empty() ? 2 : 4;
         const std::size_t slices = convolving.empty() ? 0 : std::min<std::size_t>(crew->threads(), 8);
+        // A stem takes its channel's block the round after the mix has made it, and runs its returns
+        // (without lanes: the stems give the rounds jobs enough) as the mix does.
+        const std::int64_t stemLag = mixLag + 1;
+        const std::int64_t stemReturnLag = convolving.empty() ? 2 : 4;
+        const std::int64_t rounds = blocks + std::max(mixLag + returnLag, buses.empty() ? 0 : stemLag + stemReturnLag);
+        std::vector<StemBus*> alone;  // stems of tracks the mix does not add
+        for (const auto& bus : buses)
+            if (bus->channel && !bus->inMix) alone.push_back(bus.get());
         // The sends of the last two blocks mixed, by return (A, B) and block number modulo 2: a block's
         // are taken by its returns the round after its mix, while the next block is mixed.
         std::array<std::array<std::vector<float>, 2>, 2> sends;
@@ -337,10 +498,10 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
         HallLane* const laneA = laneOf(&returnA);
         HallLane* const laneB = laneOf(&returnB);
         std::vector<std::function<void()>> jobs;
-        jobs.reserve(2 * channels.size() + 5 + convolving.size() * (slices + 1));
+        jobs.reserve(2 * channels.size() + 5 + convolving.size() * (slices + 1) + buses.size() * 9);
         const auto number = [](std::int64_t b) { return static_cast<std::uint64_t>(b); };
         const auto real = [&](std::int64_t b) { return b >= 0 && b < blocks; };
-        for (std::int64_t r = 0; r < blocks + mixLag + returnLag; ++r) {
+        for (std::int64_t r = 0; r < rounds; ++r) {
             checkCancel(stop);
             jobs.clear();
             const std::int64_t mixing = r - mixLag;  // the block mixed in this round
@@ -364,11 +525,61 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
                     float* const a = laneA ? laneA->sends(mixing) : sendOf(&returnA, mixing).data();
                     float* const b = laneB ? laneB->sends(mixing) : sendOf(&returnB, mixing).data();
                     for (std::size_t j = 0; j < mixed.size(); ++j) {
-                        mixed[j]->mix(number(mixing), at(mixing), keyOf[j], left, right, a, b);
+                        if (StemBus* const bus = stemOfMixed[j]) {
+                            // Made alone for the stem, then added: the sum a direct mix gives.
+                            const std::array<float*, 4> given = bus->take(mixing);
+                            mixed[j]->mix(number(mixing), at(mixing), keyOf[j], given);
+                            float* const l = left.data() + at(mixing);
+                            float* const rr = right.data() + at(mixing);
+                            for (std::size_t i = 0; i < length(mixing); ++i) {
+                                l[i] += given[0][i];
+                                rr[i] += given[1][i];
+                                a[i] += given[2][i];
+                                b[i] += given[3][i];
+                            }
+                        } else {
+                            mixed[j]->mix(number(mixing), at(mixing), keyOf[j], left, right, a, b);
+                        }
                         if (package) capture(*package, sumOf(at(mixing)), j, at(mixing), length(mixing), left, right);
                     }
                     for (const auto& lane : lanes) lane->mixed(mixing);
                 });
+            if (real(mixing))
+                for (StemBus* bus : alone)
+                    jobs.emplace_back([&, bus, mixing] {
+                        bus->channel->mix(number(mixing), at(mixing), bus->key, bus->take(mixing));
+                    });
+            // The stems: the same stages as the mix's, a round later.
+            const std::int64_t stemMixing = r - stemLag;
+            const std::int64_t stemDone = stemMixing - stemReturnLag;
+            for (const auto& owned : buses) {
+                StemBus* const bus = owned.get();
+                if (real(stemMixing - 1))
+                    for (Return3* ret : {&bus->returnB, &bus->returnA})
+                        jobs.emplace_back([&, bus, ret, b = stemMixing - 1] {
+                            std::vector<float>& send = bus->sendOf(ret, b);
+                            std::copy(send.begin(), send.end(), ret->send());
+                            std::fill(send.begin(), send.end(), 0.0f);
+                            ret->prepare(number(b), at(b), length(b));
+                        });
+                if (real(stemDone) || real(stemMixing))
+                    jobs.emplace_back([&, bus, stemDone, stemMixing] {
+                        if (real(stemDone)) {
+                            bus->returnA.mixOut(number(stemDone), bus->premaster.left(), bus->premaster.right());
+                            bus->returnB.mixOut(number(stemDone), bus->premaster.left(), bus->premaster.right());
+                            bus->finished = static_cast<std::size_t>(at(stemDone)) + length(stemDone);
+                        }
+                        if (real(stemMixing)) bus->mix(stemMixing, at(stemMixing), length(stemMixing));
+                    });
+                if (bus->finished > 0) jobs.emplace_back([&, bus, upto = bus->finished] { bus->master.advance(upto, stop); });
+                if (const std::size_t measured = bus->master.final(); measured > 0)
+                    jobs.emplace_back([&, bus, measured] { bus->master.measure(measured, stop); });
+                for (Return3* ret : {&bus->returnA, &bus->returnB}) {
+                    if (!ret->convolves()) continue;
+                    if (real(stemMixing - 2)) jobs.emplace_back([=] { ret->accumulate(number(stemMixing - 2), 0, 1); });
+                    if (real(stemMixing - 3)) jobs.emplace_back([=] { ret->conclude(number(stemMixing - 3)); });
+                }
+            }
             if (finished > 0) jobs.emplace_back([&, upto = finished] { master.advance(upto, stop); });
             // Read between rounds, while nothing runs: what the master finished by the end of the last one.
             if (const std::size_t measured = master.final(); measured > 0)
@@ -397,6 +608,20 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     const Fanout fanout = [&](std::size_t count, const std::function<void(std::size_t)>& job) { crew->run(count, job); };
     const Mastered mastered = streamed ? master.close(fanout, progress, stop)
                                        : finish(project.master, left, right, progress, stop);
+    // The stems' masters end together: their limiters, then all their measuring in one fanout, then
+    // each stem's result and delivery.
+    crew->run(buses.size(), [&](std::size_t s) { buses[s]->master.conclude(stop); });
+    std::vector<std::pair<std::size_t, std::size_t>> measuring;  // stem, part
+    for (std::size_t s = 0; s < buses.size(); ++s)
+        for (std::size_t i = 0; i < buses[s]->master.parts(); ++i) measuring.emplace_back(s, i);
+    crew->run(measuring.size(),
+              [&](std::size_t j) { buses[measuring[j].first]->master.part(measuring[j].second, stop); });
+    crew->run(buses.size(), [&](std::size_t s) {
+        StemBus& bus = *buses[s];
+        const Mastered m = bus.master.result(stop);
+        if (deliver) deliver(Stem{s, bus.premaster.left(), bus.premaster.right(), m.lufs, m.peakDB});
+    });
+    buses.clear();
     crew.reset();
     if (progress) progress(1);
     return Bounce3{std::move(left), std::move(right), mastered.lufs, mastered.peakDB};
@@ -409,7 +634,24 @@ Bounce3 bounce(const document::Opus& opus, std::optional<Uuid> solo, double tail
     return render(opus, solo, tail, directory, progress, std::move(stop), 0, true);
 }
 
+Bounce3 bounce(const document::Opus& opus, const std::vector<Uuid>& stems, double tail,
+               const std::optional<std::filesystem::path>& scratch, const StemSink& deliver, std::stop_token stop) {
+    // Premasters in files cost their writing out; they go there only when memory would run short.
+    std::optional<std::filesystem::path> files = scratch;
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+    if (files && pages > 0 && page > 0) {
+        const double held = static_cast<double>(stems.size()) * 2 * sizeof(float) * rate * (opus.duration() + tail);
+        if (held <= static_cast<double>(pages) * static_cast<double>(page) / 4) files.reset();
+    }
+    return render(opus, std::nullopt, tail, std::nullopt, {}, std::move(stop), 0, true, stems, files, deliver);
+}
+
 namespace testing {
+
+Bounce3 bounce(const document::Opus& opus, const std::vector<Uuid>& stems, unsigned threads,
+               const std::optional<std::filesystem::path>& scratch, const StemSink& deliver) {
+    return render(opus, std::nullopt, 0, std::nullopt, {}, {}, threads, true, stems, scratch, deliver);
+}
 
 Bounce3 bounce(const document::Opus& opus, unsigned threads, const std::optional<std::filesystem::path>& directory,
                bool streamed) {

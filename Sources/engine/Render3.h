@@ -6,7 +6,9 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <stop_token>
+#include <vector>
 
 #include "core/Uuid.h"
 #include "document/Opus.h"
@@ -43,6 +45,29 @@ Bounce3 bounce(const document::Opus& opus, std::optional<Uuid> solo = std::nullo
                const std::optional<std::filesystem::path>& directory = std::nullopt, const Progress& progress = {},
                std::stop_token stop = {});
 
+// A stem as the render hands it over: its place in the list asked for, its mastered channels (valid
+// during the call only) and what its master measured.
+struct Stem {
+    std::size_t index = 0;
+    std::span<const float> left;
+    std::span<const float> right;
+    double lufs = 0;
+    double peakDB = 0;
+};
+using StemSink = std::function<void(const Stem&)>;
+
+// `bounce` of the whole project that renders, in the same pass, the stems of the tracks `stems`: each
+// equal, sample for sample, to `bounce(opus, id, tail)`. Every track's voices and channel are made once
+// and feed both the mix and the track's stem; each stem runs its own returns and master chain. The stems'
+// premasters go to unnamed files in `scratch` (an existing folder) when given and they would take more
+// than a quarter of the memory available, so that memory does not grow with the number of stems. `deliver` runs once per stem, on any of the render's threads and
+// possibly beside another stem's call, after the mix is made and before this returns. Throws as `bounce`
+// does, for the stems as well, `Failure::invalid()` for an id given twice, and the file system's error
+// when the scratch file cannot be made.
+Bounce3 bounce(const document::Opus& opus, const std::vector<Uuid>& stems, double tail,
+               const std::optional<std::filesystem::path>& scratch, const StemSink& deliver,
+               std::stop_token stop = {});
+
 // Renders `opus` with a remix package into the new folder `to` and returns the mix. Throws `OpusError`
 // "输出目录已存在，请指定新目录" when anything is at `to` (a dangling link included), before or when the
 // package is moved there; the file system's error when the staging folder beside `to` cannot be made;
@@ -56,6 +81,9 @@ namespace testing {
 // the master chain runs once the whole mix is made, on the render's thread, as `finish` alone does.
 Bounce3 bounce(const document::Opus& opus, unsigned threads,
                const std::optional<std::filesystem::path>& directory = std::nullopt, bool streamed = true);
+// The stems' `bounce` on `threads`, the premasters in files whenever `scratch` is given.
+Bounce3 bounce(const document::Opus& opus, const std::vector<Uuid>& stems, unsigned threads,
+               const std::optional<std::filesystem::path>& scratch, const StemSink& deliver);
 // `remix` with a hook that runs after the render, just before the package is moved into place.
 Bounce3 remix(const document::Opus& opus, const std::filesystem::path& to, double tail, std::stop_token stop,
               const std::function<void()>& beforeMove);

@@ -30,15 +30,21 @@ std::size_t ringIndex(std::int64_t f) {
 
 Return3::Return3(const Hall& hall, const Bytes& impulse, const std::vector<document::RoomCue3>& cues,
                  const document::BeatClock3& clock, Bank3& bank)
-    : hall_(hall), predelay_(predelayOf(hall)) {
+    : Return3(hall, impulse.empty() ? nullptr : std::make_unique<Impulse3>(bank.load(impulse, impulseSeconds)), cues,
+              clock) {}
+
+Return3::Return3(const Hall& hall, const Return3& like, const std::vector<document::RoomCue3>& cues,
+                 const document::BeatClock3& clock)
+    : Return3(hall, like.impulse_ ? Impulse3::sharing(*like.impulse_) : nullptr, cues, clock) {}
+
+Return3::Return3(const Hall& hall, std::unique_ptr<Impulse3> impulse, const std::vector<document::RoomCue3>& cues,
+                 const document::BeatClock3& clock)
+    : impulse_(std::move(impulse)), hall_(hall), predelay_(predelayOf(hall)) {
     cues_.reserve(cues.size());
     for (const document::RoomCue3& cue : cues) {
         const std::int64_t frame =
             cue.beat <= 0 ? 0 : static_cast<std::int64_t>(std::llround(clock.seconds(cue.beat) * rate));
         cues_.emplace_back(std::max<std::int64_t>(frame, 0), cue.hall);
-    }
-    if (!impulse.empty()) {
-        impulse_ = std::make_unique<Impulse3>(bank.load(impulse, impulseSeconds));
     }
     algo_.configure(hall_);
     for (Staged& out : staged_) {

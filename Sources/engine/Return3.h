@@ -38,6 +38,10 @@ public:
     // Decodes non-empty `impulse` bytes through the bank with the 12-second limit; its errors pass on.
     Return3(const Hall& hall, const Bytes& impulse, const std::vector<document::RoomCue3>& cues,
             const document::BeatClock3& clock, Bank3& bank);
+    // A return with the impulse response of `like` (made from the same bytes), whose decoded and
+    // transformed response it shares instead of decoding it again.
+    Return3(const Hall& hall, const Return3& like, const std::vector<document::RoomCue3>& cues,
+            const document::BeatClock3& clock);
 
     // The block's send input, `block` samples; cleared by every `add`.
     float* send() noexcept { return send_.data(); }
@@ -70,6 +74,8 @@ public:
     std::int64_t pending() const noexcept { return pending_; }
 
 private:
+    Return3(const Hall& hall, std::unique_ptr<Impulse3> impulse, const std::vector<document::RoomCue3>& cues,
+            const document::BeatClock3& clock);
     void apply(const Hall& hall) noexcept;
 
     std::array<float, block> send_{};

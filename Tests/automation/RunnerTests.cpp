@@ -28,6 +28,7 @@
 #include "core/Uuid.h"
 #include "document/Opus.h"
 #include "engine/Plugins3.h"
+#include "engine/Render3.h"
 #include "ideas/Audition3.h"
 #include "ideas/Candidate3.h"
 #include "ideas/NoteProposal3.h"
@@ -528,6 +529,32 @@ TEST(RunnerExport, RefusalsLeaveNoFolder) {
     EXPECT_EQ(readAll(home.path("file")), "x");
     EXPECT_FALSE(leftovers(home.work));
     EXPECT_FALSE(leftovers(home.path("a/b")));
+}
+
+// The stems come out of the mix's pass: each file is the track's solo render, converted as asked, for the
+// demo project and a stage song (rigs, drums, both returns).
+TEST(RunnerExport, StemsAreTheTracksSoloRenders) {
+    Home home;
+    for (const std::string source : {"demo", "rock"}) {
+        const fs::path out = home.path("stems-" + source);
+        const ToolRun run = home.studio({"--from", source, "--out", out.string(), "--stems", "all", "--tail", "1.5",
+                                         "--rate", "48000", "--bits", "24"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const quillmar::document::Opus built = quillmar::document::Opus::read(quillmar::Bytes(readAll(out / "project.json")));
+        ASSERT_GE(built.parts->size(), 2u) << source;
+        EXPECT_TRUE(readAll(out / "mix.wav") ==
+                    quillmar::engine::Render3::bounce(built, std::nullopt, 1.5).wav(48000, 24).view())
+            << source;
+        for (std::size_t k = 0; k < built.parts->size(); ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "stem-%02zu.wav", k);
+            const quillmar::engine::Bounce3 solo = quillmar::engine::Render3::bounce(built, (*built.parts)[k].id, 1.5);
+            EXPECT_TRUE(readAll(out / name) == solo.wav(48000, 24).view()) << source << " " << name;  // too long to print
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()),
+                  static_cast<std::ptrdiff_t>(8 + built.parts->size()))
+            << "no scratch file is left";
+    }
 }
 
 TEST(RunnerExport, NothingIsRenderedWithoutAnOutputFolder) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <regex>
 #include <stop_token>
 #include <thread>
@@ -363,6 +364,112 @@ TEST(Render3Bounce, TheMixDoesNotDependOnHowManyThreadsRenderIt) {
             EXPECT_EQ(shared.peakDB, alone.peakDB) << threads;
         }
     }
+}
+
+// The stems of every track, made in the mix's pass, by index into the stems asked for.
+struct Stems {
+    Bounce3 mix;
+    std::vector<Bounce3> stems;
+};
+Stems withStems(const document::Opus& o, const std::vector<Uuid>& ids, unsigned threads,
+                const std::optional<std::filesystem::path>& scratch) {
+    Stems out;
+    out.stems.resize(ids.size());
+    std::vector<int> calls(ids.size(), 0);
+    std::mutex lock;
+    out.mix = Render3::testing::bounce(o, ids, threads, scratch, [&](const Render3::Stem& s) {
+        const std::lock_guard hold(lock);
+        ++calls.at(s.index);
+        out.stems[s.index] = Bounce3{{s.left.begin(), s.left.end()}, {s.right.begin(), s.right.end()}, s.lufs, s.peakDB};
+    });
+    for (int c : calls) EXPECT_EQ(c, 1);
+    return out;
+}
+
+std::vector<Uuid> idsOf(const document::Opus& o) {
+    std::vector<Uuid> ids;
+    for (const document::Part3& p : *o.parts) ids.push_back(p.id);
+    return ids;
+}
+
+// The crowd with its sidechain key (the drums) and the guitar muted, and with the tape soloed: stems of
+// tracks the mix builds only as a key, does not build at all, or does not let sound.
+std::vector<document::Opus> stemProjects() {
+    document::Opus muted = crowd();
+    auto parts = *muted.parts;
+    for (auto& p : parts)
+        if (p.name == "鼓组" || p.name == "吉他") p.mute = true;
+    muted.parts = parts;
+    document::Opus soloed = crowd();
+    parts = *soloed.parts;
+    for (auto& p : parts)
+        if (p.name == "磁带") p.solo = true;
+    // A track that plays nothing still has a stem: its returns and master on silence.
+    parts.push_back(track("空轨"));
+    soloed.parts = parts;
+    document::Opus hall = band();
+    for (Hall& h : hall.halls) h.enabled = true;
+    hall.master = crowd().master;
+    return {band(), crowd(), muted, soloed, hall};
+}
+
+TEST(Render3Stems, EachStemEqualsTheTracksSoloRenderAndTheMixIsUnchanged) {
+    TempFolder scratch;
+    for (const document::Opus& o : stemProjects()) {
+        const std::vector<Uuid> ids = idsOf(o);
+        const Bounce3 mix = Render3::bounce(o);
+        std::vector<Bounce3> solos;
+        for (const Uuid& id : ids) solos.push_back(Render3::bounce(o, id));
+        // Six and ten threads put the mix's halls on lanes of their own; the scratch folder keeps the
+        // premasters in files.
+        for (unsigned threads : {1u, 3u, 6u, 10u, 0u}) {
+            const Stems made = withStems(o, ids, threads, threads == 6 ? std::nullopt : std::optional(scratch.path()));
+            EXPECT_TRUE(made.mix == mix) << threads;
+            ASSERT_EQ(made.stems.size(), solos.size());
+            for (std::size_t k = 0; k < solos.size(); ++k) {
+                EXPECT_TRUE(made.stems[k].left == solos[k].left) << (*o.parts)[k].name << " " << threads;
+                EXPECT_TRUE(made.stems[k].right == solos[k].right) << (*o.parts)[k].name << " " << threads;
+                EXPECT_EQ(made.stems[k].lufs, solos[k].lufs) << (*o.parts)[k].name << " " << threads;
+                EXPECT_EQ(made.stems[k].peakDB, solos[k].peakDB) << (*o.parts)[k].name << " " << threads;
+            }
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(scratch.path())) << "the premasters leave no file";
+    }
+}
+
+TEST(Render3Stems, ASubsetInAnyOrderAndRefusedLists) {
+    const document::Opus o = crowd();
+    const std::vector<Uuid> all = idsOf(o);
+    const Stems made = withStems(o, {all[4], all[1]}, 4, std::nullopt);
+    EXPECT_TRUE(made.stems[0].left == Render3::bounce(o, all[4]).left);
+    EXPECT_TRUE(made.stems[1].left == Render3::bounce(o, all[1]).left);
+    EXPECT_THROW(withStems(o, {all[1], all[1]}, 4, std::nullopt), Failure);
+    EXPECT_EQ(messageOf([&] { withStems(o, {all[0], Uuid::make()}, 4, std::nullopt); }), "分轨不存在，或工程长度无效");
+}
+
+// A muted track and the key it ducks to count their attacks together, as the track's solo render does,
+// though the mix builds only the key.
+TEST(Render3Stems, AStemOverTheNoteBudgetFailsAsItsSoloRenderDoes) {
+    auto rolls = [](std::string name) {
+        document::Part3 p = track(std::move(name), 6);
+        std::vector<document::Tone3> notes;
+        for (int k = 0; k < 100; ++k) notes.push_back(tone(60, 0, 400, 100, "roll"));
+        p.notes = notes;
+        return p;
+    };
+    document::Part3 key = rolls("竖琴一");
+    key.mute = true;
+    document::Part3 ducked = rolls("竖琴二");
+    ducked.mute = true;
+    ducked.sidechain = key.id;
+    ducked.ducking = 0.5;
+    document::Part3 third = track("笛");
+    third.notes = std::vector<document::Tone3>{tone(72, 0, 1)};
+    third.sidechain = key.id;
+    third.ducking = 0.5;
+    const document::Opus o = project({key, ducked, third}, 100, 120);
+    EXPECT_EQ(messageOf([&] { Render3::bounce(o, ducked.id); }), "轮指和震奏展开后音符过多");
+    EXPECT_EQ(messageOf([&] { withStems(o, {third.id, ducked.id}, 4, std::nullopt); }), "轮指和震奏展开后音符过多");
 }
 
 TEST(Render3Bounce, TheRemixPackageDoesNotDependOnHowManyThreadsRenderIt) {
