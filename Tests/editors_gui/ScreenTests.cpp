@@ -126,6 +126,40 @@ TEST(EditorScreens, TheEditorsDialogsOpenAndClose) {
     }
 }
 
+// The bar edits sheet nudges its bars with the studio's stepper keys, dimmed at either end of the range,
+// while each label says the number.
+TEST(EditorScreens, TheBarEditsSheetStepsWithTheStudiosKeys) {
+    English language(true);
+    auto desk = desk::Desk3::exercise(curves().checked());
+    Scene scene(QStringLiteral("EditorSheet.qml"),
+                {{QStringLiteral("view"), QStringLiteral("NoteEdit3")},
+                 {QStringLiteral("desk"), QVariant::fromValue<QObject*>(desk.get())}});
+    auto* editor = scene.find("NoteEdit3")->property("state").value<QObject*>();
+    ASSERT_NE(editor, nullptr);
+    QMetaObject::invokeMethod(editor, "openBarEdits");
+    scene.settle(150);
+    QQuickItem* down = scene.shown(QStringLiteral("bar.first.down"));
+    QQuickItem* up = scene.shown(QStringLiteral("bar.first.up"));
+    ASSERT_TRUE(down && up) << "no stepper keys on the sheet";
+    auto* sheet = editor->property("sheet").value<QObject*>();
+    ASSERT_NE(sheet, nullptr);
+    for (QQuickItem* key : {down, up})
+        EXPECT_GE(key->metaObject()->indexOfMethod("pose()"), 0) << "a stock button, not the studio's press style";
+    EXPECT_EQ(sheet->property("first").toInt(), 0);
+    EXPECT_FALSE(down->isEnabled()) << "the first bar is the least";
+    scene.click(up);
+    EXPECT_EQ(sheet->property("first").toInt(), 1);
+    EXPECT_TRUE(down->isEnabled());
+    scene.click(down);
+    EXPECT_EQ(sheet->property("first").toInt(), 0);
+    // The count runs to the last bar and no further.
+    QQuickItem* more = scene.shown(QStringLiteral("bar.count.up"));
+    ASSERT_NE(more, nullptr);
+    for (int i = 0; i < 10 && more->isEnabled(); ++i) scene.click(more);
+    EXPECT_EQ(sheet->property("count").toInt(), 8);
+    EXPECT_FALSE(more->isEnabled());
+}
+
 Opus takes() {
     Opus opus;
     opus.bars = std::vector<document::Bar3>(8, document::Bar3{4, 4, 120, 120, {}, {}});

@@ -163,10 +163,14 @@ TEST_F(IdeaDeskView, TheSetupDrawsItsNotePickerRequestAndAClosedAgentSection) {
         const char* picker;
         const char* placeholder;
         const char* direction;
+        const char* first;
+        const char* count;
     } cases[] = {
-        {false, "仅勾选轨内的完整音符可改。其余音轨、跨界延音、混音和速度已锁定。", "主要方向", "可选指令，例如让古筝留白", "留白"},
+        {false, "仅勾选轨内的完整音符可改。其余音轨、跨界延音、混音和速度已锁定。", "主要方向", "可选指令，例如让古筝留白", "留白",
+         "起始小节   1", "小节数   4"},
         {true, "Only whole notes on checked tracks can change. Other tracks, crossing notes, mix and tempo stay locked.",
-         "First idea", "Optional request, e.g. give the zheng more space", "More space"},
+         "First idea", "Optional request, e.g. give the zheng more space", "More space", "Start at bar   1",
+         "Bar count   4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.english ? "English" : "Chinese");
@@ -180,9 +184,13 @@ TEST_F(IdeaDeskView, TheSetupDrawsItsNotePickerRequestAndAClosedAgentSection) {
         EXPECT_EQ(picker->property("count").toInt(), 4);
         EXPECT_EQ(picker->property("displayText").toString(), QString::fromUtf8(c.direction));
         EXPECT_EQ(item("ideas.prompt")->property("placeholderText").toString(), QString::fromUtf8(c.placeholder));
-        EXPECT_EQ(item("ideas.first")->property("displayText").toString(), QStringLiteral("1"));
-        EXPECT_FALSE(text("ideas.firstLabel").contains(QLatin1Char('1'))) << text("ideas.firstLabel").toStdString();
-        EXPECT_FALSE(text("ideas.countLabel").contains(QLatin1Char('4'))) << text("ideas.countLabel").toStdString();
+        // The labels say the bars; the steppers beside them show no number of their own.
+        EXPECT_EQ(text("ideas.firstLabel"), QString::fromUtf8(c.first));
+        EXPECT_EQ(text("ideas.countLabel"), QString::fromUtf8(c.count));
+        for (const char* name : {"ideas.first", "ideas.count"}) {
+            ASSERT_TRUE(item(QString::fromLatin1(name))) << name;
+            EXPECT_FALSE(item(QString::fromLatin1(name))->inherits("QQuickSpinBox")) << name << " is a stock spin box";
+        }
 
         // The agent's section opens and closes by its heading.
         EXPECT_FALSE(item("ideas.invite")->isVisible());
@@ -194,7 +202,8 @@ TEST_F(IdeaDeskView, TheSetupDrawsItsNotePickerRequestAndAClosedAgentSection) {
         EXPECT_FALSE(item("ideas.invite")->isVisible());
 
         for (const char* name : {"ideas.close", "ideas.prepare", "ideas.track.0", "ideas.invite", "ideas.agent",
-                                 "plugins.install", "plugins.refresh", "plugins.example"}) {
+                                 "plugins.install", "plugins.refresh", "plugins.example", "ideas.first.down",
+                                 "ideas.first.up", "ideas.count.down", "ideas.count.up"}) {
             QQuickItem* control = item(QString::fromLatin1(name));
             ASSERT_TRUE(control) << name;
             EXPECT_FALSE(control->inherits("QQuickButton")) << name << " is a stock button";
@@ -341,14 +350,21 @@ TEST_F(IdeaReview, TakesTheirFiguresComparisonAndConflict) {
     EXPECT_EQ(item("ideas.changes")->property("count").toInt(), 1);
 
     // The marker runs over the phrase's bars and stops at its last one.
-    EXPECT_EQ(text("ideas.compareLabel"), QStringLiteral("Compare at bar"));
+    EXPECT_EQ(text("ideas.compareLabel"), QStringLiteral("Compare at bar  5"));
     QQuickItem* stepper = item("ideas.compare");
     ASSERT_TRUE(stepper);
-    EXPECT_EQ(stepper->property("displayText").toString(), QStringLiteral("5"));
+    EXPECT_FALSE(stepper->inherits("QQuickSpinBox")) << "a stock spin box";
+    EXPECT_FALSE(item("ideas.compare.down")->isEnabled()) << "the marker is at the phrase's first bar";
     stepper->forceActiveFocus();
     for (int i = 0; i < 5; ++i) QTest::keyClick(view.get(), Qt::Key_Up);
     QTest::qWait(50);
-    EXPECT_EQ(stepper->property("displayText").toString(), QStringLiteral("8"));
+    EXPECT_EQ(text("ideas.compareLabel"), QStringLiteral("Compare at bar  8"));
+    EXPECT_EQ(model()->session().compareBar(), 7);
+    EXPECT_FALSE(item("ideas.compare.up")->isEnabled()) << "the marker is at the phrase's last bar";
+    click(QStringLiteral("ideas.compare.down"));
+    EXPECT_EQ(model()->session().compareBar(), 6);
+    EXPECT_EQ(text("ideas.compareLabel"), QStringLiteral("Compare at bar  7"));
+    click(QStringLiteral("ideas.compare.up"));
     EXPECT_EQ(model()->session().compareBar(), 7);
     click(QStringLiteral("ideas.take.2"));
     EXPECT_EQ(model()->session().compareBar(), 7) << "the marker stays when the take changes";

@@ -66,18 +66,20 @@ TEST(LoopEditor3View, OpensOnThePlayheadsBarWithoutALoopAndSetsOne) {
     e.desk.seek(6 * 4 + 1);  // in the seventh bar
     e.open();
     ASSERT_TRUE(e.editor);
-    // Each number once: in its spin box, beside a label that names it.
-    EXPECT_EQ(e.text("loop.firstLabel"), QStringLiteral("Start at bar"));
-    EXPECT_EQ(e.text("loop.countLabel"), QStringLiteral("Bar count"));
-    EXPECT_EQ(e.item("loop.first")->property("displayText").toString(), QStringLiteral("7"));
-    EXPECT_EQ(e.item("loop.count")->property("displayText").toString(), QStringLiteral("1"));
+    // Each number once: in the label, beside the studio's stepper that shows none of its own.
+    EXPECT_EQ(e.text("loop.firstLabel"), QStringLiteral("Start at bar   7"));
+    EXPECT_EQ(e.text("loop.countLabel"), QStringLiteral("Bar count   1"));
+    for (const char* name : {"loop.first", "loop.count"}) {
+        ASSERT_TRUE(e.item(name)) << name;
+        EXPECT_FALSE(e.item(name)->inherits("QQuickSpinBox")) << name << " is a stock spin box";
+    }
+    EXPECT_FALSE(e.item("loop.count.down")->isEnabled()) << "one bar is the least";
     EXPECT_FALSE(e.item("loop.off")->isEnabled());
     EXPECT_EQ(e.editor->property("first").toInt(), 6);
     // Nothing reaches the desk before a button.
-    e.item("loop.count")->setProperty("value", 2);
-    QMetaObject::invokeMethod(e.item("loop.count"), "valueModified");
-    EXPECT_EQ(e.item("loop.count")->property("displayText").toString(), QStringLiteral("2"));
-    EXPECT_EQ(e.text("loop.countLabel"), QStringLiteral("Bar count"));
+    e.click("loop.count.up");
+    EXPECT_EQ(e.text("loop.countLabel"), QStringLiteral("Bar count   2"));
+    EXPECT_EQ(e.editor->property("count").toInt(), 2);
     EXPECT_FALSE(e.loop());
     e.click("loop.set");
     EXPECT_EQ(e.loop(), (BarLoop3{6, 2}));
@@ -128,12 +130,11 @@ TEST(LoopEditor3View, TheFirstBarClampsTheCount) {
     e.desk.setLoop(BarLoop3{2, 4});
     e.open();
     QQuickItem* first = e.item("loop.first");
-    first->setProperty("value", 6);
-    QMetaObject::invokeMethod(first, "valueModified");
+    QMetaObject::invokeMethod(first, "moved", Q_ARG(int, 6));
     EXPECT_EQ(e.editor->property("count").toInt(), 2);
     EXPECT_EQ(e.item("loop.count")->property("to").toInt(), 2);
-    first->setProperty("value", 2);
-    QMetaObject::invokeMethod(first, "valueModified");
+    EXPECT_FALSE(e.item("loop.count.up")->isEnabled()) << "the count reaches the last bar";
+    QMetaObject::invokeMethod(first, "moved", Q_ARG(int, 2));
     EXPECT_EQ(e.editor->property("count").toInt(), 2);
     EXPECT_EQ(e.loop(), (BarLoop3{2, 4}));
 }

@@ -66,8 +66,7 @@ TEST_F(IdeaReviewByHand, PrepareCompareExportConfirmKeepUndo) {
     // The marker moves a bar with the stepper, while the phrase has one more.
     const auto marker = ideas()->session().compareBar();
     if (ideas()->count() > 1) {
-        // The stepper's up arrow sits at its right edge, above the down arrow.
-        click(QStringLiteral("ideas.compare"), 0.96, 0.25);
+        click(QStringLiteral("ideas.compare.up"));
         EXPECT_TRUE(waitFor([&] { return ideas()->session().compareBar() == marker + 1; }, 3000))
             << "the stepper does not move the marker";
     }

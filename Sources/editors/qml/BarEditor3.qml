@@ -63,11 +63,11 @@ Dialog {
                 spacing: 8
 
                 Stepper {
+                    keysName: "bar.first"
                     label: dialog.t("起始小节  ", "Start bar  ") + (sheet.first + 1)
-                    onDown: sheet.first = sheet.first - 1
-                    onUp: sheet.first = sheet.first + 1
-                    canDown: sheet.first > 0
-                    canUp: sheet.first < sheet.bars - 1
+                    value: sheet.first
+                    to: sheet.bars - 1
+                    onMoved: (v) => sheet.first = v
                 }
 
                 // Quantize and repeat.
@@ -75,27 +75,29 @@ Dialog {
                     visible: sheet.mode !== 2
                     spacing: 8
                     Stepper {
+                        keysName: "bar.count"
                         label: dialog.t("小节数  ", "Bar count  ") + sheet.count
-                        onDown: sheet.requested = sheet.count - 1
-                        onUp: sheet.requested = sheet.count + 1
-                        canDown: sheet.count > 1
-                        canUp: sheet.count < sheet.bars - sheet.first
+                        value: sheet.count
+                        from: 1
+                        to: sheet.bars - sheet.first
+                        onMoved: (v) => sheet.requested = v
                     }
                     Stepper {
+                        keysName: "bar.destination"
                         visible: sheet.mode === 1
                         label: dialog.t("目标小节  ", "Destination bar  ") + (sheet.destination + 1)
-                        onDown: sheet.destination = sheet.destination - 1
-                        onUp: sheet.destination = sheet.destination + 1
-                        canDown: sheet.destination > 0
-                        canUp: sheet.destination < sheet.bars - 1
+                        value: sheet.destination
+                        to: sheet.bars - 1
+                        onMoved: (v) => sheet.destination = v
                     }
                     Stepper {
+                        keysName: "bar.copies"
                         visible: sheet.mode === 1
                         label: dialog.t("副本数  ", "Copies  ") + sheet.copies
-                        onDown: sheet.copies = sheet.copies - 1
-                        onUp: sheet.copies = sheet.copies + 1
-                        canDown: sheet.copies > 1
-                        canUp: sheet.copies < sheet.bars
+                        value: sheet.copies
+                        from: 1
+                        to: sheet.bars
+                        onMoved: (v) => sheet.copies = v
                     }
                     Caption {
                         visible: sheet.mode === 1
@@ -216,15 +218,17 @@ Dialog {
         function onChanged() { if (dialog.sheet.proposed && !confirm.visible) confirm.open() }
     }
 
+    // The label says the number; the frame's stepper beside it only nudges it.
     component Stepper: RowLayout {
-        property string label
-        property bool canDown: true
-        property bool canUp: true
-        signal down()
-        signal up()
-        Label { text: parent.label; color: skinned.Skin.titleInk; Layout.fillWidth: true }
-        Button { text: "−"; enabled: parent.canDown; onClicked: parent.down() }
-        Button { text: "+"; enabled: parent.canUp; onClicked: parent.up() }
+        // The stepper's name; its keys add ".down" and ".up".
+        property alias keysName: keys.objectName
+        property alias label: keys.label
+        property alias value: keys.value
+        property alias from: keys.from
+        property alias to: keys.to
+        signal moved(int value)
+        Label { text: keys.label; color: skinned.Skin.titleInk; Layout.fillWidth: true }
+        Stepper3 { id: keys; Skin.skin: dialog.skin; onMoved: (v) => parent.moved(v) }
     }
 
     component Caption: Label {

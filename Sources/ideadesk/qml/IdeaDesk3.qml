@@ -142,32 +142,37 @@ Rectangle {
                                     onClicked: root.model.applyPreset()
                                 }
                             }
+                            // Each label says its number (bars counted from 1); the steppers only nudge.
                             RowLayout {
+                                spacing: 8
                                 Label {
                                     objectName: "ideas.firstLabel"
-                                    text: root.t("起始小节", "Start at bar")
+                                    text: firstKeys.label
                                     color: root.ink
                                 }
-                                SpinBox {
+                                Stepper3 {
+                                    id: firstKeys
                                     objectName: "ideas.first"
+                                    label: root.t("起始小节", "Start at bar") + "   " + (value + 1)
                                     from: 0
                                     to: root.model ? root.model.total - 1 : 0
                                     value: root.model ? root.model.first : 0
-                                    textFromValue: (v) => String(v + 1)
-                                    valueFromText: (text) => Number(text) - 1
-                                    onValueModified: root.model.first = value
+                                    onMoved: (v) => root.model.first = v
                                 }
                                 Label {
                                     objectName: "ideas.countLabel"
-                                    text: root.t("小节数", "Bar count")
+                                    Layout.leftMargin: 8
+                                    text: countKeys.label
                                     color: root.ink
                                 }
-                                SpinBox {
+                                Stepper3 {
+                                    id: countKeys
                                     objectName: "ideas.count"
+                                    label: root.t("小节数", "Bar count") + "   " + value
                                     from: 1
                                     to: root.model ? root.model.most : 1
                                     value: root.model ? root.model.count : 1
-                                    onValueModified: root.model.count = value
+                                    onMoved: (v) => root.model.count = v
                                 }
                             }
                             Caption {
@@ -412,16 +417,16 @@ Rectangle {
                                 Label {
                                     objectName: "ideas.compareLabel"
                                     color: root.ink
-                                    text: root.t("对比小节", "Compare at bar")
+                                    text: compareKeys.label
                                 }
-                                SpinBox {
+                                Stepper3 {
+                                    id: compareKeys
                                     objectName: "ideas.compare"
+                                    label: root.t("对比小节", "Compare at bar") + "  " + (value + 1)
                                     from: root.model ? root.model.first : 0
                                     to: root.model ? Math.max(root.model.first, root.model.first + root.model.count - 1) : 0
                                     value: root.session ? root.session.compareBar : 0
-                                    textFromValue: (v) => String(v + 1)
-                                    valueFromText: (text) => Number(text) - 1
-                                    onValueModified: root.session.compareBar = value
+                                    onMoved: (v) => root.session.compareBar = v
                                 }
                                 Pad {
                                     objectName: "ideas.compareListen"

@@ -55,37 +55,41 @@ Item {
             }
         }
 
-        // The bar range: bars shown counted from 1.
+        // The bar range: each label says its number, bars counted from 1; the steppers only nudge.
         ColumnLayout {
             spacing: 8
             RowLayout {
+                spacing: 8
                 Label {
                     objectName: "loop.firstLabel"
-                    text: root.t("起始小节", "Start at bar")
+                    text: firstKeys.label
                     color: root.ink
                 }
-                SpinBox {
+                Stepper3 {
+                    id: firstKeys
                     objectName: "loop.first"
+                    label: root.t("起始小节", "Start at bar") + "   " + (value + 1)
                     from: 0
                     to: editor.total - 1
                     value: editor.first
-                    textFromValue: (v) => String(v + 1)
-                    valueFromText: (text) => Number(text) - 1
-                    onValueModified: editor.first = value
+                    onMoved: (v) => editor.first = v
                 }
             }
             RowLayout {
+                spacing: 8
                 Label {
                     objectName: "loop.countLabel"
-                    text: root.t("小节数", "Bar count")
+                    text: countKeys.label
                     color: root.ink
                 }
-                SpinBox {
+                Stepper3 {
+                    id: countKeys
                     objectName: "loop.count"
+                    label: root.t("小节数", "Bar count") + "   " + value
                     from: 1
                     to: editor.most
                     value: editor.count
-                    onValueModified: editor.count = value
+                    onMoved: (v) => editor.count = v
                 }
             }
         }

@@ -164,42 +164,6 @@ Rectangle {
 
     // ---- The settings block ----
 
-    // A number with its label and the frame's minus and plus keys, dimmed at either end of its range.
-    component Stepper: RowLayout {
-        id: stepper
-        property string label
-        property int value
-        property int from
-        property int to
-        signal moved(int value)
-        spacing: 4
-        Accessible.role: Accessible.SpinBox
-        Accessible.name: label
-        Text {
-            text: stepper.label
-            textFormat: Text.PlainText
-            color: root.ink
-            font: Fonts.font("system", "regular", 14)
-            Layout.rightMargin: 2
-        }
-        StudioPress3 {
-            objectName: stepper.objectName + ".down"
-            enabled: stepper.value > stepper.from
-            Accessible.role: Accessible.Button
-            Accessible.name: root.t("减少 ", "Decrease ") + stepper.label
-            onClicked: stepper.moved(stepper.value - 1)
-            contentItem: Face { symbol: "minus"; h: 26; opacity: enabled ? 1 : 0.45 }
-        }
-        StudioPress3 {
-            objectName: stepper.objectName + ".up"
-            enabled: stepper.value < stepper.to
-            Accessible.role: Accessible.Button
-            Accessible.name: root.t("增加 ", "Increase ") + stepper.label
-            onClicked: stepper.moved(stepper.value + 1)
-            contentItem: Face { symbol: "plus"; h: 26; opacity: enabled ? 1 : 0.45 }
-        }
-    }
-
     // A segmented picker of the frame's faces: the chosen segment lit, all of equal width.
     component Segments: RowLayout {
         id: segments
@@ -281,24 +245,48 @@ Rectangle {
             columns: parent.width >= barBox.implicitWidth + cycleBox.implicitWidth + 10 ? 2 : 1
             rowSpacing: 4
             columnSpacing: 10
-            Stepper {
+            RowLayout {
                 id: barBox
-                objectName: "strudel.bar"
-                label: root.panel ? root.t("起始 ", "Bar ") + (root.panel.drafts.bar + 1) : ""
-                from: 0
-                to: root.panel ? root.panel.lastBar : 0
-                value: root.panel ? root.panel.drafts.bar : 0
-                onMoved: (v) => root.panel.drafts.bar = v
+                spacing: 4
+                // The label says the number; the stepper only nudges it.
+                Text {
+                    text: barStepper.label
+                    textFormat: Text.PlainText
+                    color: root.ink
+                    font: Fonts.font("system", "regular", 14)
+                    Layout.rightMargin: 2
+                }
+                Stepper3 {
+                    id: barStepper
+                    objectName: "strudel.bar"
+                    label: root.panel ? root.t("起始 ", "Bar ") + (root.panel.drafts.bar + 1) : ""
+                    from: 0
+                    to: root.panel ? root.panel.lastBar : 0
+                    value: root.panel ? root.panel.drafts.bar : 0
+                    onMoved: (v) => root.panel.drafts.bar = v
+                }
             }
-            Stepper {
+            RowLayout {
                 id: cycleBox
-                objectName: "strudel.cycles"
                 Layout.alignment: steppers.columns === 2 ? Qt.AlignRight : Qt.AlignLeft
-                label: root.panel ? root.panel.cycleText(root.panel.drafts.cycles) : ""
-                from: 1
-                to: 64
-                value: root.panel ? root.panel.drafts.cycles : 1
-                onMoved: (v) => root.panel.drafts.cycles = v
+                spacing: 4
+                // The label says the number; the stepper only nudges it.
+                Text {
+                    text: cycleStepper.label
+                    textFormat: Text.PlainText
+                    color: root.ink
+                    font: Fonts.font("system", "regular", 14)
+                    Layout.rightMargin: 2
+                }
+                Stepper3 {
+                    id: cycleStepper
+                    objectName: "strudel.cycles"
+                    label: root.panel ? root.panel.cycleText(root.panel.drafts.cycles) : ""
+                    from: 1
+                    to: 64
+                    value: root.panel ? root.panel.drafts.cycles : 1
+                    onMoved: (v) => root.panel.drafts.cycles = v
+                }
             }
         }
         Label {
