@@ -1,7 +1,11 @@
 // Every tool the studio lists (Ctrl+K, expanded to all tools), found on the directory's page (the wheel
 // brings it into sight), opened with a click and closed with Escape: in Chinese under a dark skin and in
-// English under a light one. The window must come back uncovered each time, and the log stay clean.
+// English under a light one. The window must come back uncovered each time, each tool show only texts of
+// the window's language, and the log stay clean.
+#include <QRegularExpression>
+
 #include "Person.h"
+#include "support/Looks.h"
 
 #include "frame/Language.h"
 #include "frame/StudioSkin.h"
@@ -44,6 +48,47 @@ protected:
         return waitFor([&] { return inside() == 0; }, 1000);
     }
 };
+
+// The texts under `root` as a person reads them, leaving out Qt's own file dialog (its words are Qt's
+// translations, its folder and filter names the disk's) and the code a script or pattern editor holds
+// (a text of several lines).
+void visibleTexts(QQuickItem* item, QStringList& out) {
+    if (!item->isVisible() || item->opacity() <= 0.01) return;
+    if (item->parent() && QByteArray(item->parent()->metaObject()->className()).contains("FileDialog")) return;
+    QStringList own;
+    if (item->width() > 0 && item->height() > 0)
+        for (const char* name : {"text", "placeholderText"}) {
+            const QVariant value = item->property(name);
+            if (value.typeId() == QMetaType::QString) own.push_back(value.toString().trimmed());
+        }
+    // A saved version's row ends in the short hexadecimal id of its contents.
+    static const QRegularExpression versionId(QStringLiteral(" · [0-9A-F]{5,}$"));
+    for (QString text : own)
+        if (!text.isEmpty() && !text.contains(QLatin1Char('\n'))) out.push_back(text.remove(versionId));
+    for (QQuickItem* child : item->childItems()) visibleTexts(child, out);
+}
+
+QStringList visibleTexts(QQuickItem* root) {
+    QStringList out;
+    if (root) visibleTexts(root, out);
+    out.removeDuplicates();
+    return out;
+}
+
+// Whole texts the Chinese window shows in Latin on purpose: the switch to English, the shipped example's
+// name, the pattern language's own words and its guide's hint that quotes them.
+const QSet<QString>& latinByDesign() {
+    static const QSet<QString> texts{
+        QStringLiteral("EN"),
+        QStringLiteral("试听内置示例 · Chamber Pulse"),
+        QStringLiteral("note"),
+        QStringLiteral("stack"),
+        QStringLiteral("sound"),
+        QStringLiteral("setcpm"),
+        QStringLiteral("把鼓点里的 bd 换成 ~，听听空出一拍后的节奏。按 Ctrl+Return 预览，不会写入工程。"),
+    };
+    return texts;
+}
 
 struct Tool {
     QString raw;
@@ -118,6 +163,15 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
             settle(100);
         }
         shot(tool.raw.toStdString());
+        // What it shows is in the window's language: built-in names too, in the English window.
+        {
+            QStringList texts = visibleTexts(window()->contentItem());
+            if (app().settingsWindow() && app().settingsWindow()->isVisible())
+                texts += visibleTexts(app().settingsWindow()->contentItem());
+            EXPECT_EQ(quillmar::testing::utf8(quillmar::testing::foreignTexts(texts, GetParam().english, latinByDesign())),
+                      std::vector<std::string>())
+                << "texts in the other language";
+        }
         if (!tool.menu)
             EXPECT_FALSE(find(QStringLiteral("toolDirectory3"))) << "choosing it leaves the directory open";
         press(QStringLiteral("Escape"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/Files3.h"
 #include "desk/OpusCheckImpulse.h"
 #include "engine/Resources.h"
+#include "frame/Language.h"
 #include "scripts/OpusDemo.h"
 #include "stage/SongJson.h"
 #include "support/Tools.h"
@@ -44,6 +46,18 @@ TEST(OpusDemo, TheTempoPlanRisesHoldsAndSlows) {
     // Without the song there is no demo.
     TempFolder empty;
     EXPECT_THROW(scripts::opus::demo(engine::Resources({empty.path()})), Failure);
+}
+
+// The demo's bars carry the shipped song's section names; an English window shows each by its label.
+TEST(OpusDemo, EverySectionNameHasAnEnglishLabel) {
+    const Opus opus = scripts::opus::demo();
+    std::vector<std::string> unlabelled;
+    for (const auto& bar : *opus.bars) {
+        const std::string shown = frame::label(bar.label, true);
+        if (std::any_of(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            unlabelled.push_back(bar.label);
+    }
+    EXPECT_EQ(unlabelled, std::vector<std::string>());
 }
 
 TEST(OpusDemo, TheShippedSongMakesTheDemo) {

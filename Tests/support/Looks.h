@@ -74,7 +74,7 @@ inline const QSet<QString>& latinInChinese() {
     static const QSet<QString> words{
         // Units and standards.
         "Hz", "kHz", "dB", "dBFS", "LUFS", "dBTP", "BPM", "MIDI", "WAV", "LV2", "ms", "s", "min", "px", "pt", "MiB",
-        "kbps", "bit", "PPQ", "IR", "VU", "ABC", "MusicXML", "JSON", "PipeWire", "Linux", "USB", "CC", "LFO",
+        "kbps", "bit", "MB", "PPQ", "IR", "VU", "ABC", "MusicXML", "JSON", "HTML", "PipeWire", "Linux", "USB", "CC", "LFO",
         "EQ", "FX", "GM", "x",
         // Keys of the keyboard shortcuts.
         "Ctrl", "Shift", "Alt", "Return", "Enter", "Esc", "Space", "Tab", "F", "Z", "K", "J",
