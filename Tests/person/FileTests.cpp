@@ -51,7 +51,9 @@ protected:
         // Confirmed where the person looks, in the window as it is: no footer needed.
         if (!written.empty()) {
             QQuickItem* notice = nullptr;
-            const QString said = QStringLiteral("Exported ") + QString::fromStdString(written.filename().string());
+            const QString said = (platform::defaults().boolean(frame::englishKey) ? QStringLiteral("Exported ")
+                                                                                  : QStringLiteral("已导出 ")) +
+                                 QString::fromStdString(written.filename().string());
             EXPECT_TRUE(waitFor([&] {
                 notice = find(QStringLiteral("studio.notice"));
                 return notice && notice->property("text").toString() == said;
