@@ -143,7 +143,28 @@ std::optional<AppEntry3> PlaybackDesk3::installed(std::string_view id) {
 }
 
 void PlaybackDesk3::scan() {
-    if (!platform::audioSystem().available()) return;
+    setScanning(true);
+    token_ = Uuid::make().text();
+    QPointer<PlaybackDesk3> self(this);
+    background([self, token = token_] {
+        bool up = false;
+        try {
+            up = platform::audioSystem().available();
+        } catch (...) {
+        }
+        onMain(self, [token, up](PlaybackDesk3& desk) {
+            if (desk.token_ != token) return;
+            if (desk.supported_ != up) {
+                desk.supported_ = up;
+                emit desk.changed();
+            }
+            if (!up) return desk.setScanning(false);
+            desk.listFavorites();
+        });
+    });
+}
+
+void PlaybackDesk3::listFavorites() {
     std::vector<AppEntry3> list;
     if (const auto stored = preferences_.list(favoriteKey)) {
         for (std::size_t i = 0; i < std::min(stored->size(), maxFavorites); ++i) {
@@ -160,11 +181,21 @@ void PlaybackDesk3::scan() {
     watching_ = true;
     populate(players_, std::move(list));
     setScanning(true);
-    token_ = Uuid::make().text();
-    QPointer<PlaybackDesk3> self(this);
-    QMetaObject::invokeMethod(this, [self] {
-        if (self) self->refreshPlayers();
-    }, Qt::QueuedConnection);
+    refreshPlayers();
+}
+
+void PlaybackDesk3::background(std::function<void()> work) {
+    std::erase_if(scans_, [](Scan& scan) {
+        if (!scan.done->load()) return false;
+        scan.thread.join();
+        return true;
+    });
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([work = std::move(work), finished] {
+        work();
+        finished->store(true);
+    });
+    scans_.push_back({std::move(thread), std::move(finished)});
 }
 
 void PlaybackDesk3::refreshPlayers(std::function<void()> done) {
@@ -175,13 +206,7 @@ void PlaybackDesk3::refreshPlayers(std::function<void()> done) {
     }
     const std::string token = token_;
     auto list = listPlayers ? listPlayers : std::function<std::vector<AppEntry3>()>(&PlaybackHAL3::playingApps);
-    std::erase_if(scans_, [](Scan& scan) {
-        if (!scan.done->load()) return false;
-        scan.thread.join();
-        return true;
-    });
-    auto finished = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([self, token, list = std::move(list), done = std::move(done), finished]() mutable {
+    background([self, token, list = std::move(list), done = std::move(done)]() mutable {
         std::vector<AppEntry3> found;
         try {
             found = list();
@@ -192,9 +217,7 @@ void PlaybackDesk3::refreshPlayers(std::function<void()> done) {
                 desk.populate(std::move(found), desk.favorites_);
             if (done) done();
         });
-        finished->store(true);
     });
-    scans_.push_back({std::move(thread), std::move(finished)});
 }
 
 void PlaybackDesk3::populate(std::vector<AppEntry3> players, std::vector<AppEntry3> favorites) {

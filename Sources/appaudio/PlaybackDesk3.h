@@ -107,6 +107,9 @@ public:
     const std::map<std::string, std::shared_ptr<PlaybackConnection3>>& routes() const noexcept { return routes_; }
     bool scanning() const noexcept { return scanning_; }
     bool watching() const noexcept { return watching_; }
+    // Whether the sound server answered the last scan; nothing before a scan has heard back. Kept here so
+    // the window never asks the server itself.
+    const std::optional<bool>& supported() const noexcept { return supported_; }
     QString notice() const { return notice_; }
     const std::optional<std::string>& effectsID() const noexcept { return effectsID_; }
     // The rack of a listed application.
@@ -118,7 +121,9 @@ public:
     PlaybackDriverFactory3 makeDriver;
     std::function<std::vector<AppEntry3>()> listPlayers;
 
-    // Reads the favourites, lists them at once and starts looking for playing applications.
+    // Asks the server in the background whether it answers; once it does, reads the favourites, lists them
+    // and starts looking for playing applications. Scanning from the call on; a newer scan or `clear()`
+    // drops the answer.
     Q_INVOKABLE void scan();
     // Lists the playing applications in the background; a result after `clear()` or a newer scan is dropped.
     Q_INVOKABLE void refreshPlayers() { refreshPlayers({}); }
@@ -180,6 +185,9 @@ private:
     QString effectsIDText() const { return QString::fromStdString(effectsID_.value_or(std::string())); }
 
     void populate(std::vector<AppEntry3> players, std::vector<AppEntry3> favorites);
+    void listFavorites();
+    // Runs `work` on a thread of its own that the desk waits for when it goes.
+    void background(std::function<void()> work);
     void saveFavorites(const std::vector<AppEntry3>& list);
     void setScanning(bool scanning);
     void setSelected(PlaybackRack3* rack);
@@ -195,6 +203,7 @@ private:
     PlaybackRack3* selected_ = nullptr;
     std::map<std::string, State> states_;
     bool scanning_ = false;
+    std::optional<bool> supported_;
     QString notice_;
     std::optional<std::string> effectsID_;
     std::string token_;

@@ -13,7 +13,6 @@
 #include "companion/AppMixRowModel3.h"
 #include "frame/StudioLanguage.h"
 #include "frame/ViewRegistry3.h"
-#include "platform/audio/Audio.h"
 #include "routing/LoopSession3.h"
 
 namespace quillmar::companion {
@@ -185,7 +184,8 @@ bool AppMixerView3::english() const { return frame::StudioLanguage::shared().eng
 QString AppMixerView3::mainArea() const {
     if (!session_) return QStringLiteral("scanning");
     auto& desk = session_->playback();
-    switch (appMixPanel::mainArea(platform::audioSystem().available(), desk.apps().empty(), desk.scanning())) {
+    // The desk's last answer from the server: asking here would hold the window on the server.
+    switch (appMixPanel::mainArea(desk.supported().value_or(true), desk.apps().empty(), desk.scanning())) {
     case appMixPanel::MainArea3::unsupported: return QStringLiteral("unsupported");
     case appMixPanel::MainArea3::scanning: return QStringLiteral("scanning");
     case appMixPanel::MainArea3::welcome: return QStringLiteral("welcome");
