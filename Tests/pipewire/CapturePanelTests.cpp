@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "AppAudioTests.h"
 #include "Tools.h"
 #include "core/Lang.h"
 #include "frame/StudioLanguage.h"
@@ -128,9 +129,7 @@ TEST_F(PanelOnTheGraph, MicSeveralInputsAndStereoTakes) {
     const double frames = std::stod(take.soxi("-s"));
     EXPECT_NEAR(frames / 48000, mic.clips->front().duration, 0.05);
     const std::string report = take.stat();
-    const auto frequency = statValue(report, "Rough   frequency");
-    ASSERT_TRUE(frequency) << report;
-    EXPECT_NEAR(*frequency, 440, 10) << report;
+    EXPECT_NEAR(pipewiretest::pitchOf(take.file), 440, 3) << report;
     const auto peak = statValue(report, "Maximum amplitude");
     ASSERT_TRUE(peak) << report;
     EXPECT_NEAR(20 * std::log10(*peak), -8.0, 0.1);
@@ -145,7 +144,7 @@ TEST_F(PanelOnTheGraph, MicSeveralInputsAndStereoTakes) {
     EXPECT_EQ(part(4).name, "Take 2 · IN 4");
     for (std::size_t i = 2; i < 5; ++i) EXPECT_DOUBLE_EQ(part(i).sendA, 0.22);
     EXPECT_TRUE(part(1).mute);
-    EXPECT_NEAR(*statValue(written(folder, part(2), "in1.wav").stat(), "Rough   frequency"), 220, 10);
+    EXPECT_NEAR(pipewiretest::pitchOf(written(folder, part(2), "in1.wav").file), 220, 3);
 
     // A stereo pair: one two-channel file.
     panel->setStereo(true);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "TestNode.h"
+#include "AppAudioTests.h"
 #include "Tools.h"
 #include "core/HostTime.h"
 #include "platform/audio/Audio.h"
@@ -112,13 +113,13 @@ TEST(RoutingDevices, RecordsAndMonitorsTwoInterfaceChannelsPannedApart) {
     // The take: 440 Hz left and 550 Hz right at the fed level (hard pan keeps full gain on its side).
     for (const auto& [channel, hz] : {std::pair{"1", 440.0}, std::pair{"2", 550.0}}) {
         const auto report = stat(take, channel);
-        EXPECT_NEAR(statValue(report, "Rough   frequency").value_or(0), hz, 10) << report;
+        EXPECT_NEAR(pipewiretest::pitchOf(take, {"remix", channel, "trim", "0.3"}), hz, 3) << report;
         EXPECT_NEAR(statValue(report, "Maximum amplitude").value_or(0), 0.4, 0.03) << report;
     }
     // The monitor heard both.
     for (const auto& [channel, hz] : {std::pair{"1", 440.0}, std::pair{"2", 550.0}}) {
         const auto report = runTool({"sox", monitored, "-n", "remix", channel, "trim", "0.8", "1", "stat"}).output();
-        EXPECT_NEAR(statValue(report, "Rough   frequency").value_or(0), hz, 10) << report;
+        EXPECT_NEAR(pipewiretest::pitchOf(monitored, {"remix", channel, "trim", "0.8", "1"}), hz, 3) << report;
         EXPECT_GT(statValue(report, "Maximum amplitude").value_or(0), 0.3) << report;
     }
 }

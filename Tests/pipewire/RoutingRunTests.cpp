@@ -8,6 +8,7 @@
 
 #include <thread>
 
+#include "AppAudioTests.h"
 #include "Tools.h"
 #include "desk/Desk3.h"
 #include "desk/fake/FakeDeskServices3.h"
@@ -98,12 +99,12 @@ TEST(RoutingRun, RecordsMonitorsExportsAndInsertsATake) {
     EXPECT_NE(probe.output().find("channels=2"), std::string::npos) << probe.output();
     for (const auto& [channel, hz] : {std::pair{"1", 440.0}, std::pair{"2", 550.0}}) {
         const auto report = runTool({"sox", file.string(), "-n", "remix", channel, "trim", "0.3", "stat"}).output();
-        EXPECT_NEAR(statValue(report, "Rough   frequency").value_or(0), hz, 10) << report;
+        EXPECT_NEAR(pipewiretest::pitchOf(file.string(), {"remix", channel, "trim", "0.3"}), hz, 3) << report;
         EXPECT_NEAR(statValue(report, "Maximum amplitude").value_or(0), 0.4, 0.03) << report;
     }
     for (const auto& [channel, hz] : {std::pair{"1", 440.0}, std::pair{"2", 550.0}}) {
         const auto report = runTool({"sox", monitored, "-n", "remix", channel, "trim", "0.8", "1", "stat"}).output();
-        EXPECT_NEAR(statValue(report, "Rough   frequency").value_or(0), hz, 10) << report;
+        EXPECT_NEAR(pipewiretest::pitchOf(monitored, {"remix", channel, "trim", "0.8", "1"}), hz, 3) << report;
         EXPECT_GT(statValue(report, "Maximum amplitude").value_or(0), 0.3) << report;
     }
 
