@@ -38,7 +38,7 @@ void VirtualBus3::Output::block(platform::AudioBlock& b) noexcept {
         return;
     }
     try {
-        render_(std::span<float>(b.planes[0].data, n), std::span<float>(b.planes[1].data, n));
+        render_(std::span<float>(b.planes[0].data, n), std::span<float>(b.planes[1].data, n), b.time);
     } catch (...) {
         platform::silence(b);
         return;

@@ -23,7 +23,9 @@ namespace quillmar::appaudio {
 class VirtualBus3 {
 public:
     // On the real-time thread: fill both channels of one block (1...16,384 frames); must not block.
-    using Render = std::function<void(std::span<float> left, std::span<float> right)>;
+    // `heard`: when the block's first frame will be heard by the programs that take the bus (the block's
+    // time: host ns, 0 when the server cannot tell).
+    using Render = std::function<void(std::span<float> left, std::span<float> right, std::int64_t heard)>;
     // On the health thread, at most once per start.
     using Failed = std::function<void(const std::string& message)>;
 

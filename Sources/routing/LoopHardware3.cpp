@@ -109,8 +109,7 @@ void LoopHardware3::startMonitor(const std::string& device, const std::shared_pt
             if (!usable) fault->fire();
             return;
         }
-        mixer->read({block.planes[0].data, block.frames}, {block.planes[1].data, block.frames}, false,
-                    block.time > 0 ? std::uint64_t(block.time) : 0);
+        mixer->read({block.planes[0].data, block.frames}, {block.planes[1].data, block.frames}, false, block.time);
         block.planes[0].size = bytes;
         block.planes[1].size = bytes;
     };

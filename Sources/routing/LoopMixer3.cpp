@@ -263,7 +263,7 @@ Bytes LoopMixer3::Lane::finish(std::int64_t frames) {
     return out;
 }
 
-void LoopMixer3::read(std::span<float> left, std::span<float> right, bool sharing, std::uint64_t heard) {
+void LoopMixer3::read(std::span<float> left, std::span<float> right, bool sharing, std::int64_t heard) {
     std::fill(left.begin(), left.end(), 0.0f);
     std::fill(right.begin(), right.end(), 0.0f);
     const auto n = static_cast<std::int64_t>(left.size());
@@ -271,7 +271,7 @@ void LoopMixer3::read(std::span<float> left, std::span<float> right, bool sharin
     std::unique_lock guard(lock_, std::try_to_lock);
     if (!guard.owns_lock()) return;
     if (!origin_ || closedAt_ || stopAt_) return;
-    const std::int64_t f = (heard != 0 ? frame(heard, *origin_) : now()) - lagFrames;
+    const std::int64_t f = (heard > 0 ? frame(std::uint64_t(heard), *origin_) : now()) - lagFrames;
     if (f < 0 || f >= capacity_) return;
     auto& cue = sharing ? publishCue_ : cue_;
     const std::int64_t w = std::max(n, catchUpFrames);

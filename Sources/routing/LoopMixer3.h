@@ -74,9 +74,10 @@ public:
     // Live levels from an edited graph; any structural change is ignored.
     void update(const LoopGraph3& graph);
     // The monitor mix (`sharing` false) or the published bus, 80 ms behind the clock; silence when the
-    // lock is busy. `heard`: when the block's first frame will be heard (host ns), so that it is 80 ms
-    // behind the input however late the callback runs; 0 takes the clock at the call.
-    void read(std::span<float> left, std::span<float> right, bool sharing, std::uint64_t heard = 0);
+    // lock is busy. `heard`: when the block's first frame will be heard (host ns, a playback block's
+    // time), so that it is 80 ms behind the input however late the callback runs; 0 or less (the server
+    // could not tell) takes the clock at the call.
+    void read(std::span<float> left, std::span<float> right, bool sharing, std::int64_t heard = 0);
     Status status();
     void stopReceiving();
     // One take per recording bus that received audio, in bus order.

@@ -685,7 +685,10 @@ void LoopSession3::advance(std::shared_ptr<Run> run, int step) {
         std::shared_ptr<LoopMixer3> mixer = run->mixer;
         offMain(
             [this, run, mixer] {
-                publisher_.start([mixer](std::span<float> left, std::span<float> right) { mixer->read(left, right, true); },
+                // Read by when the block is heard, as the monitor is: a recording of the bus is not early
+                // by the callback's wake-up.
+                publisher_.start([mixer](std::span<float> left, std::span<float> right,
+                                         std::int64_t heard) { mixer->read(left, right, true, heard); },
                                  run->failed);
             },
             [self, run](std::exception_ptr error) {

@@ -36,7 +36,7 @@ struct Reports {
 
 std::string startFailure(VirtualBus3& bus, Reports& reports) {
     try {
-        bus.start([](std::span<float> l, std::span<float> r) {}, reports.failed());
+        bus.start([](std::span<float>, std::span<float>, std::int64_t) {}, reports.failed());
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -89,9 +89,11 @@ TEST_F(VirtualBus, PublishesRendersAndChecksEveryBlock) {
     VirtualBus3 bus;
     Reports reports;
     std::atomic<int> renders{0};
+    std::atomic<std::int64_t> heard{0};
     bus.start(
-        [&](std::span<float> l, std::span<float> r) {
+        [&](std::span<float> l, std::span<float> r, std::int64_t when) {
             ++renders;
+            heard = when;
             std::fill(l.begin(), l.end(), 0.25f);
             std::fill(r.begin(), r.end(), -0.25f);
         },
@@ -101,6 +103,9 @@ TEST_F(VirtualBus, PublishesRendersAndChecksEveryBlock) {
     auto planes = stream()->pull(64, 2, 64 * 4, 0.9f);
     EXPECT_EQ(planes[0], std::vector<float>(64, 0.25f));
     EXPECT_EQ(planes[1], std::vector<float>(64, -0.25f));
+    // The mix is asked for the moment its block is heard, not for when the callback runs.
+    stream()->pullAt(64, 2, 64 * 4, 7'000'000'000, 6'000'000'000);
+    EXPECT_EQ(heard.load(), 7'000'000'000);
 
     // Refused blocks: recycled buffers come back zeroed, and the mix is not asked for.
     struct Case {
@@ -123,8 +128,8 @@ TEST_F(VirtualBus, TwoStartsLeaveOnePublication) {
     auto device = server.audio->createVirtualBus();
     VirtualBus3 bus;
     Reports reports;
-    bus.start([](std::span<float>, std::span<float>) {}, reports.failed());
-    bus.start([](std::span<float>, std::span<float>) {}, reports.failed());
+    bus.start([](std::span<float>, std::span<float>, std::int64_t) {}, reports.failed());
+    bus.start([](std::span<float>, std::span<float>, std::int64_t) {}, reports.failed());
     EXPECT_EQ(server.audio->streams().size(), 1u);
     bus.stop();
     bus.stop();
@@ -136,7 +141,7 @@ TEST_F(VirtualBus, NoBlocksOrAVanishedNodeReportOnceAndNothingAfterStop) {
         auto device = server.audio->createVirtualBus();
         VirtualBus3 bus;
         Reports reports;
-        bus.start([](std::span<float>, std::span<float>) {}, reports.failed());
+        bus.start([](std::span<float>, std::span<float>, std::int64_t) {}, reports.failed());
         // Nothing pulls: the first tick finds no pulse.
         ASSERT_TRUE(QTest::qWaitFor([&] { return reports.count() > 0; }, 3500));
         QTest::qWait(1300);
@@ -147,7 +152,7 @@ TEST_F(VirtualBus, NoBlocksOrAVanishedNodeReportOnceAndNothingAfterStop) {
         auto device = server.audio->createVirtualBus();
         VirtualBus3 bus;
         Reports reports;
-        bus.start([](std::span<float>, std::span<float>) {}, reports.failed());
+        bus.start([](std::span<float>, std::span<float>, std::int64_t) {}, reports.failed());
         std::atomic<bool> feeding{true};
         std::thread feeder([&] {
             while (feeding) {
@@ -168,7 +173,7 @@ TEST_F(VirtualBus, NoBlocksOrAVanishedNodeReportOnceAndNothingAfterStop) {
         auto device = server.audio->createVirtualBus();
         VirtualBus3 bus;
         Reports reports;
-        bus.start([](std::span<float>, std::span<float>) {}, reports.failed());
+        bus.start([](std::span<float>, std::span<float>, std::int64_t) {}, reports.failed());
         bus.stop();
         QTest::qWait(2500);
         EXPECT_EQ(reports.count(), 0u);

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "frame/StudioLanguage.h"
+#include "platform/defaults/fake/MemoryDefaults.h"
+#include "support/RoutingGraph.h"
+
 namespace quillmar::companion {
 namespace {
 
@@ -316,6 +320,53 @@ TEST_F(Guard, TheWindowActionsRunWhereTheRowsActivateAndReopen) {
     held.facts.phase = Phase::running;
     EXPECT_FALSE(termination.quitIfAllowed());
     EXPECT_EQ(reopens, 1);
+}
+
+// A real routing session under the guard: a quit refused while routing runs leaves its note on the
+// session's message line, read in the language of the moment, and the next change of phase, which
+// answers it, takes it away.
+struct GuardedSession : ::testing::Test, test::RoutingGraph {
+    platform::MemoryDefaults prefs;
+    std::unique_ptr<test::TestSession> session;
+    SessionQuitGuard3 guard;
+
+    void SetUp() override {
+        frame::StudioLanguage::shared().setEnglish(true);
+        device(1, "desk", "Desk", "Audio/Source", {"FL", "FR"});
+        device(2, "speakers", "Speakers", "Audio/Sink", {"FL", "FR"});
+        virtualBus();
+        publish();
+        session = test::quietSession(prefs, leases);
+        session->open();
+        ASSERT_TRUE(session->ownsWorkspace()) << session->message();
+        ASSERT_TRUE(test::waitFor([&] { return !session->outputs().empty(); }));
+    }
+    void TearDown() override {
+        if (session) test::stopRoutes(session->playback());
+        session.reset();
+        frame::StudioLanguage::shared().setEnglish(false);
+    }
+    QString line() const { return session->property("message").toString(); }
+};
+
+TEST_F(GuardedSession, ARefusedQuitLeavesItsNoteUntilRoutingAnswersIt) {
+    const QString en = "Stop audio routing and review any takes before quitting.";
+    const QString zh = QString::fromUtf8("请先停止音频路由，再处理录音后退出。");
+    session->setPhase(Phase::running);
+    EXPECT_EQ(guard.decide(session.get(), false), SessionQuitGuard3::Decision::cancel);
+    EXPECT_EQ(line(), en);
+    frame::StudioLanguage::shared().setEnglish(false);
+    EXPECT_EQ(line(), zh) << "the note does not follow the language";
+    frame::StudioLanguage::shared().setEnglish(true);
+    EXPECT_EQ(line(), en);
+
+    // Refused again, embedded this time, then routing stops: the note goes with the run it asked to stop.
+    EXPECT_EQ(guard.decide(session.get(), true), SessionQuitGuard3::Decision::cancel);
+    EXPECT_EQ(line(), en);
+    session->setPhase(Phase::stopping);
+    EXPECT_EQ(line(), "") << "the note outlives the run it asked to stop";
+    session->setPhase(Phase::idle);
+    EXPECT_EQ(guard.decide(session.get(), false), SessionQuitGuard3::Decision::now);
 }
 
 }  // namespace

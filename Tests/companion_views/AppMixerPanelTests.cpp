@@ -560,21 +560,25 @@ TEST_F(Mixer, ARouteSettlingWhileAnotherRowIsSelectedShowsAtOnce) {
     EXPECT_FALSE(shown("transitioning").toBool());
     EXPECT_TRUE(item(*scene, "fader.mpv")->property("kitEnabled").toBool());
 
-    // Stopping from the other row's selection comes back the same way; a tooltip shown over the route
-    // button turns with it.
+    // Stopping from the other row's selection comes back the same way; a tooltip asked for over the route
+    // button, still waiting out its delay (held long here, so the route changes inside it), opens with
+    // the new state, not the one of the moment it was asked for.
     auto* mpvRoute = item(*scene, "audio.playback.route.mpv");
     ASSERT_NE(mpvRoute, nullptr);
+    QObject* asked = toolTipOf(mpvRoute->parentItem());
+    ASSERT_NE(asked, nullptr);
+    asked->setProperty("delay", 3'600'000);
     hoverOver(*scene, mpvRoute);
-    auto* shownTip = toolTipOf(mpvRoute->parentItem())->property("toolTip").value<QObject*>();
+    auto* shownTip = asked->property("toolTip").value<QObject*>();
     ASSERT_NE(shownTip, nullptr);
-    ASSERT_TRUE(waitFor([&] { return shownTip->property("visible").toBool(); }, 2'000));
-    EXPECT_EQ(shownTip->property("text").toString(), "Restore output");
+    ASSERT_TRUE(waitFor([&] { return shownTip->property("text").toString() == "Restore output"; }, 2'000));
+    ASSERT_FALSE(shownTip->property("visible").toBool()) << "the tip did not wait";
     desk.stop("mpv");
     ASSERT_TRUE(waitFor([&] { return !state(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(shown("routeTooltip").toString().toStdString(), "Route this app. Stopping may restore the speakers.");
-    EXPECT_TRUE(shownTip->property("visible").toBool());
-    EXPECT_EQ(shownTip->property("text").toString(), "Route this app. Stopping may restore the speakers.");
+    EXPECT_EQ(shownTip->property("text").toString(), "Route this app. Stopping may restore the speakers.")
+        << "the waiting tip would open with the old state";
     EXPECT_TRUE(item(*scene, "fader.mpv")->property("kitEnabled").toBool());
 
     // A disabled route button (no output chosen) still says why under the pointer.

@@ -71,6 +71,15 @@ document::Opus phrase() {
     return o;
 }
 
+// A track of 100 rolls of 200 s: 300,000 strokes.
+document::Part3 rolls(std::string name) {
+    document::Part3 p = track(std::move(name), 6);
+    std::vector<document::Tone3> notes;
+    for (int k = 0; k < 100; ++k) notes.push_back(tone(60, 0, 400, 100, "roll"));
+    p.notes = notes;
+    return p;
+}
+
 }  // namespace
 
 TEST(Render3FrameCount, LimitsAndRounding) {
@@ -134,14 +143,7 @@ TEST(Render3Bounce, RefusedInputs) {
 }
 
 TEST(Render3Bounce, NoteBudgetIsSharedByAllTracks) {
-    // 100 rolls of 200 s per track: 300,000 strokes each, 600,000 together.
-    auto rolls = [](std::string name) {
-        document::Part3 p = track(std::move(name), 6);
-        std::vector<document::Tone3> notes;
-        for (int k = 0; k < 100; ++k) notes.push_back(tone(60, 0, 400, 100, "roll"));
-        p.notes = notes;
-        return p;
-    };
+    // 300,000 strokes each, 600,000 together.
     const document::Opus o = project({rolls("竖琴一"), rolls("竖琴二")}, 100, 120);
     EXPECT_EQ(messageOf([&] { Render3::bounce(o); }), "轮指和震奏展开后音符过多");
 }
@@ -450,13 +452,6 @@ TEST(Render3Stems, ASubsetInAnyOrderAndRefusedLists) {
 // A muted track and the key it ducks to count their attacks together, as the track's solo render does,
 // though the mix builds only the key.
 TEST(Render3Stems, AStemOverTheNoteBudgetFailsAsItsSoloRenderDoes) {
-    auto rolls = [](std::string name) {
-        document::Part3 p = track(std::move(name), 6);
-        std::vector<document::Tone3> notes;
-        for (int k = 0; k < 100; ++k) notes.push_back(tone(60, 0, 400, 100, "roll"));
-        p.notes = notes;
-        return p;
-    };
     document::Part3 key = rolls("竖琴一");
     key.mute = true;
     document::Part3 ducked = rolls("竖琴二");

@@ -432,6 +432,11 @@ TEST_F(IdeaReview, AnExportedTakeConfirmedAsHeardIsKeptAndClosesTheSheet) {
     EXPECT_EQ(desk->rate(), 48000);
     EXPECT_EQ(word(22, 2), 2u);
     EXPECT_EQ(word(34, 2), 24u);
+    // Its tenth of a second lasts as long at 48 kHz and keeps take A's level, whatever the header says.
+    const std::size_t frames = (file.size() - 44) / 6;
+    EXPECT_EQ(frames, 4'800u);
+    const auto middle = std::int32_t(word(44 + frames / 2 * 6, 3) << 8) >> 8;
+    EXPECT_NEAR(double(middle) / 8'388'608.0, 0.2, 1e-3);
     ASSERT_TRUE(shown("ideas.confirmHeard"));
     EXPECT_FALSE(item("ideas.keep")->isEnabled()) << "saved is not yet heard";
     testing::save(view->grabWindow(), QStringLiteral("ideas-review-exported-en-classic"));

@@ -243,6 +243,23 @@ std::uint32_t rateOf(const Bytes& wav) {
     return std::uint32_t(b[24]) | std::uint32_t(b[25]) << 8 | std::uint32_t(b[26]) << 16 | std::uint32_t(b[27]) << 24;
 }
 
+// The frames of a 24-bit stereo WAV and the left sample of its middle frame: a take resampled to the
+// session's rate lasts as long as it did and keeps its level, whatever its header says.
+struct Heard {
+    std::size_t frames = 0;
+    double middle = 0;
+};
+Heard heardIn(const Bytes& wav) {
+    if (wav.size() < 44) return {};
+    const auto* b = reinterpret_cast<const unsigned char*>(wav.data());
+    Heard out;
+    out.frames = (wav.size() - 44) / 6;
+    const std::size_t at = 44 + out.frames / 2 * 6;
+    const std::int32_t v = std::int32_t(std::uint32_t(b[at]) << 8 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 24) >> 8;
+    out.middle = double(v) / 8'388'608.0;
+    return out;
+}
+
 // The ideas desk whose session renders a take per candidate at once, each a distinct small WAV.
 class ReviewTest : public IdeaDeskTest {
 public:
@@ -302,7 +319,9 @@ TEST_F(ReviewTest, ExportOffersTheTakesWavAndMarksOnlyASaveOfTheCurrentTakes) {
     // The take's WAV at the session's rate, like every other export of the session.
     ASSERT_EQ(desk->rate(), 48000);
     EXPECT_EQ(rateOf(review->output().data), 48000u);
-    const Bytes take1 = review->output().data;
+    // A tenth of a second at 48 kHz, at the take's level.
+    EXPECT_EQ(heardIn(review->output().data).frames, 4'800u);
+    EXPECT_NEAR(heardIn(review->output().data).middle, 0.2, 1e-3);
     EXPECT_EQ(review->exportName(), QStringLiteral("Velun-1.wav"));
     review->exportFinished(false);  // cancelled or failed
     EXPECT_FALSE(review->saving());
@@ -313,7 +332,8 @@ TEST_F(ReviewTest, ExportOffersTheTakesWavAndMarksOnlyASaveOfTheCurrentTakes) {
     review->session().select(0);
     review->exportTake();
     EXPECT_EQ(rateOf(review->output().data), 48000u);
-    EXPECT_NE(review->output().data, take1);
+    EXPECT_EQ(heardIn(review->output().data).frames, 4'800u);
+    EXPECT_NEAR(heardIn(review->output().data).middle, 0.1, 1e-3) << "the original's own level";
     review->exportFinished(true);
     EXPECT_TRUE(review->session().exported().empty());
 

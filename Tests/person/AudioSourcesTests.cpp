@@ -6,9 +6,6 @@
 #include "Companion.h"
 
 #include "support/Tools.h"
-#include "frame/Language.h"
-#include "frame/StudioSkin.h"
-#include "platform/defaults/Defaults.h"
 #include "routing/LoopPresets3.h"
 
 using namespace quillmar;
@@ -16,14 +13,17 @@ using namespace quillmar::person;
 
 namespace {
 
-struct Look {
-    const char* name;
-    bool english;
-    const char* skin;
+// The companion's workspace with the picker open on its system audio row.
+class SourcesByHand : public InEachLook<CompanionHands> {
+protected:
+    void openPicker() {
+        open();
+        ASSERT_TRUE(waitShown(QStringLiteral("audio.welcome")));
+        press(shown(QStringLiteral("audio.addSource")));
+        ASSERT_TRUE(waitShown(QStringLiteral("audioSources")));
+        ASSERT_TRUE(waitShown(QStringLiteral("systemAudio")));
+    }
 };
-void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
-
-class SourcesByHand : public CompanionHands, public ::testing::WithParamInterface<Look> {};
 
 using Kind = routing::LoopSource3::Kind;
 
@@ -36,16 +36,9 @@ int sourcesOf(const routing::LoopPatch3& patch, Kind kind) {
 }  // namespace
 
 TEST_P(SourcesByHand, SearchAddSystemAudioAndPairTwoInputChannels) {
-    platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
-    platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
     std::error_code ignored;
     std::filesystem::remove(routing::LoopPresets3::file(), ignored);
-    open();
-    ASSERT_TRUE(waitShown(QStringLiteral("audio.welcome")));
-
-    press(shown(QStringLiteral("audio.addSource")));
-    ASSERT_TRUE(waitShown(QStringLiteral("audioSources")));
-    ASSERT_TRUE(waitShown(QStringLiteral("systemAudio")));
+    ASSERT_NO_FATAL_FAILURE(openPicker());
     QQuickItem* search = shown(QStringLiteral("sourcesSearch"));
     ASSERT_TRUE(search);
     press(search);
@@ -122,13 +115,7 @@ TEST_P(SourcesByHand, SearchAddSystemAudioAndPairTwoInputChannels) {
 
 // The picker opens on its search: typing finds at once, and Escape closes it at the first press.
 TEST_P(SourcesByHand, OpensOnItsSearchAndEscapeClosesItAtOnce) {
-    platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
-    platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
-    open();
-    ASSERT_TRUE(waitShown(QStringLiteral("audio.welcome")));
-    press(shown(QStringLiteral("audio.addSource")));
-    ASSERT_TRUE(waitShown(QStringLiteral("audioSources")));
-    ASSERT_TRUE(waitShown(QStringLiteral("systemAudio")));
+    ASSERT_NO_FATAL_FAILURE(openPicker());
     QQuickItem* search = shown(QStringLiteral("sourcesSearch"));
     ASSERT_TRUE(search);
     EXPECT_TRUE(waitFor([&] { return search->hasActiveFocus(); }, 2000)) << "the search field has no focus";
@@ -152,5 +139,4 @@ TEST_P(SourcesByHand, OpensOnItsSearchAndEscapeClosesItAtOnce) {
     EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("audioSources")); }, 2000)) << "one Escape leaves the picker open";
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, SourcesByHand,
-                         ::testing::Values(Look{"ChineseDark", false, "candy"}, Look{"EnglishLight", true, "rose"}));
+INSTANTIATE_TEST_SUITE_P(Looks, SourcesByHand, ::testing::ValuesIn(quillmar::testing::looks), lookName);

@@ -14,7 +14,35 @@ using namespace quillmar::person;
 
 namespace {
 
-class MenusByHand : public Person {};
+class MenuHands : public Person {
+protected:
+    // A blank project and a new keys track (the family labelled `keys`) with its note editor open: no
+    // note yet. Null, with the failure, when a step does not come.
+    QQuickItem* blankWithAKeysTrack(const QString& keys) {
+        choose(QStringLiteral("studio.project"), QStringLiteral("project:blank"));
+        EXPECT_TRUE(waitFor([&] { return project().noteCount() == 0 && project().parts->size() == 1; }));
+        click(QStringLiteral("studio.addTrack"));
+        settle(1000);
+        QQuickItem* family = labelled(keys);
+        if (!family) {
+            ADD_FAILURE() << "New track offers no instrument families";
+            return nullptr;
+        }
+        click(family);
+        settle(500);
+        key(QStringLiteral("Down"));
+        key(QStringLiteral("Return"));
+        if (!waitFor([&] { return project().parts->size() == 2; })) {
+            ADD_FAILURE() << "New track adds no track";
+            return nullptr;
+        }
+        QQuickItem* canvas = waitForItem(QStringLiteral("noteCanvas"));
+        if (!canvas) ADD_FAILURE() << "no note editor";
+        return canvas;
+    }
+};
+
+class MenusByHand : public MenuHands {};
 
 }  // namespace
 
@@ -22,19 +50,8 @@ TEST_F(MenusByHand, UndoFromTheEditMenuAndOpenTheDirectoryFromTheStudioMenu) {
     platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(true));
     startStudio();
     // One step to undo, with the menus never opened yet: a note drawn on a new track of a blank project.
-    choose(QStringLiteral("studio.project"), QStringLiteral("project:blank"));
-    ASSERT_TRUE(waitFor([&] { return project().noteCount() == 0 && project().parts->size() == 1; }));
-    click(QStringLiteral("studio.addTrack"));
-    settle(1000);
-    QQuickItem* keys = labelled(QStringLiteral("Keys"));
-    ASSERT_TRUE(keys) << "New track offers no instrument families";
-    click(keys);
-    settle(500);
-    key(QStringLiteral("Down"));
-    key(QStringLiteral("Return"));
-    ASSERT_TRUE(waitFor([&] { return project().parts->size() == 2; })) << "New track adds no track";
-    QQuickItem* canvas = waitForItem(QStringLiteral("noteCanvas"));
-    ASSERT_TRUE(canvas) << "no note editor";
+    QQuickItem* canvas = blankWithAKeysTrack(QStringLiteral("Keys"));
+    ASSERT_TRUE(canvas);
     click(canvas, 0.3, 0.3);
     ASSERT_TRUE(waitFor([&] { return project().noteCount() == 1; }, 3000)) << "a tap adds no note";
 
@@ -96,23 +113,10 @@ TEST_F(MenusByHand, UndoFromTheEditMenuAndOpenTheDirectoryFromTheStudioMenu) {
 
 namespace {
 
-struct Look {
-    const char* name;
-    bool english;
-    const char* skin;
-};
-void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
-
 // The studio menu in each language: its submenus by pointer and by keys, its highlight, Escape, and a
 // click outside it that must reach nothing else.
-class StudioMenuByHand : public Person, public ::testing::WithParamInterface<Look> {
+class StudioMenuByHand : public InEachLook<MenuHands> {
 protected:
-    void SetUp() override {
-        Person::SetUp();
-        platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
-        platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
-    }
-    QString t(const char* zh, const char* en) const { return GetParam().english ? QString(en) : QString::fromUtf8(zh); }
 
     QQuickItem* studioHeading() const {
         for (QQuickItem* item : findAll(QString()))
@@ -207,19 +211,8 @@ TEST_P(StudioMenuByHand, AdvancedOpensByPointerClickAndKeysAndEscapeClosesTheMen
 
 TEST_P(StudioMenuByHand, AClickOnTheNoteGridThatClosesTheMenuAddsNoNote) {
     startStudio();
-    choose(QStringLiteral("studio.project"), QStringLiteral("project:blank"));
-    ASSERT_TRUE(waitFor([&] { return project().noteCount() == 0 && project().parts->size() == 1; }));
-    click(QStringLiteral("studio.addTrack"));
-    settle(1000);
-    QQuickItem* keys = labelled(t("键盘", "Keys"));
-    ASSERT_TRUE(keys) << "New track offers no instrument families";
-    click(keys);
-    settle(500);
-    key(QStringLiteral("Down"));
-    key(QStringLiteral("Return"));
-    ASSERT_TRUE(waitFor([&] { return project().parts->size() == 2; })) << "New track adds no track";
-    QQuickItem* canvas = waitForItem(QStringLiteral("noteCanvas"));
-    ASSERT_TRUE(canvas) << "no note editor";
+    QQuickItem* canvas = blankWithAKeysTrack(t("键盘", "Keys"));
+    ASSERT_TRUE(canvas);
 
     openStudioMenu();
     shot("menu-over-grid");
@@ -263,6 +256,4 @@ TEST_P(StudioMenuByHand, LearningCentreFromTheMenuOnThePerformanceDeskOpensAtOnc
     shot("centre");
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, StudioMenuByHand,
-                         ::testing::Values(Look{"ChineseDark", false, "candy"}, Look{"EnglishLight", true, "rose"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Looks, StudioMenuByHand, ::testing::ValuesIn(quillmar::testing::looks), lookName);

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "frame/Language.h"
+#include "frame/StudioSkin.h"
 #include "platform/defaults/Defaults.h"
 
 namespace quillmar::person {
@@ -130,6 +132,11 @@ std::vector<int> notesOf(const std::filesystem::path& mid) {
     std::vector<int> out;
     for (const auto& [tick, key] : on) out.push_back(key);
     return out;
+}
+
+void wear(const quillmar::testing::Look& look) {
+    platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(look.english));
+    platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(look.skin)));
 }
 
 void Person::SetUp() {

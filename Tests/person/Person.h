@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "desk/Desk3.h"
+#include "support/Looks.h"
 #include "frame/VelunApp.h"
 
 namespace quillmar::person {
@@ -117,6 +118,24 @@ private:
     std::filesystem::path folder_;
     int step_ = 0;
 };
+
+// Stores a look's language and skin as the settings the studio and the companion start over.
+void wear(const quillmar::testing::Look& look);
+
+// A scenario run once in each look: the look is stored before the test starts a window.
+template <class Hands>
+class InEachLook : public Hands, public ::testing::WithParamInterface<quillmar::testing::Look> {
+protected:
+    void SetUp() override {
+        Hands::SetUp();
+        wear(this->GetParam());
+    }
+    // The text of the look's language.
+    QString t(const char* zh, const char* en) const { return this->GetParam().english ? QString(en) : QString::fromUtf8(zh); }
+};
+
+// A run's name: the look's.
+inline std::string lookName(const ::testing::TestParamInfo<quillmar::testing::Look>& info) { return info.param.name; }
 
 // pw-record on the test sink's monitor for as long as it lives.
 class SinkRecorder {

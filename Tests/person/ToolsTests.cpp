@@ -7,9 +7,6 @@
 #include "Person.h"
 #include "support/Looks.h"
 
-#include "frame/Language.h"
-#include "frame/StudioSkin.h"
-#include "platform/defaults/Defaults.h"
 #include "window/ToolDirectoryModel3.h"
 
 using namespace quillmar;
@@ -17,15 +14,7 @@ using namespace quillmar::person;
 
 namespace {
 
-struct Look {
-    const char* name;
-    bool english;
-    const char* skin;
-};
-
-void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
-
-class EveryTool : public Person, public ::testing::WithParamInterface<Look> {
+class EveryTool : public InEachLook<Person> {
 protected:
     // A key, with no pause after it: the test waits on what the key does instead.
     void press(const QString& keys) { xdotool({QStringLiteral("key"), keys}); }
@@ -100,8 +89,6 @@ struct Tool {
 }  // namespace
 
 TEST_P(EveryTool, OpensAndClosesWithEscape) {
-    platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
-    platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
     startStudio();
     shot("start");
 
@@ -206,6 +193,4 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
     shot("end");
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, EveryTool,
-                         ::testing::Values(Look{"ChineseDark", false, "candy"}, Look{"EnglishLight", true, "rose"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Looks, EveryTool, ::testing::ValuesIn(quillmar::testing::looks), lookName);

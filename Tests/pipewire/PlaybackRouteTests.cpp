@@ -74,6 +74,25 @@ std::function<appaudio::PlaybackEffect3(double)> gain(float g) {
     };
 }
 
+// The test player routed to `sink` through a gain, begun; the holder takes it down at its stop.
+struct Route {
+    Failures failures;  // outlives the driver that reports to it
+    AppPlayback3 holder;
+    PlaybackHAL3* hal = nullptr;
+};
+
+std::unique_ptr<Route> startRoute(const std::string& sink, float g) {
+    auto route = std::make_unique<Route>();
+    auto driver = std::make_unique<PlaybackHAL3>();
+    route->hal = driver.get();
+    route->holder.active = std::move(driver);
+    route->hal->createTap(testPlayerId);
+    route->hal->createAggregate(sink);
+    route->hal->install(gain(g), route->failures.callback());
+    route->hal->begin();
+    return route;
+}
+
 TEST(PlaybackRouteOnTheGraph, MovesThePlayerThroughItsEffectAndGivesItsOutputBack) {
     pipewiretest::EnglishMessages english;
     pipewiretest::TestApplications apps;
@@ -83,33 +102,25 @@ TEST(PlaybackRouteOnTheGraph, MovesThePlayerThroughItsEffectAndGivesItsOutputBac
     platform::TemporaryFolder folder("quillmar-route");
     ASSERT_GT(heardOn("quillmar-test-sink", folder.path().string()), 0.45) << "the player on its own output";
 
-    AppPlayback3 holder;
-    auto driver = std::make_unique<PlaybackHAL3>();
-    auto* hal = driver.get();
-    holder.active = std::move(driver);
-    Failures failures;
-    hal->createTap(testPlayerId);
     const auto built = std::chrono::steady_clock::now();
-    hal->createAggregate("quillmar-test-out");
-    hal->install(gain(0.5f), failures.callback());
-    hal->begin();
+    const auto route = startRoute("quillmar-test-out", 0.5f);
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - built);
     RecordProperty("build_ms", std::to_string(waited.count()));
-    std::cout << "[ measure ] aggregate to begun: " << waited.count() << " ms\n";
+    std::cout << "[ measure ] tap to begun: " << waited.count() << " ms\n";
 
     // The route sink is never offered as an output.
-    EXPECT_TRUE(platform::isOwnDevice(hal->sinkName()));
+    EXPECT_TRUE(platform::isOwnDevice(route->hal->sinkName()));
     auto links = runTool({"pw-link", "-l"}).output();
-    EXPECT_NE(links.find(hal->sinkName()), std::string::npos) << links;
+    EXPECT_NE(links.find(route->hal->sinkName()), std::string::npos) << links;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     const double routed = heardOn("quillmar-test-out", folder.path().string());
     EXPECT_NEAR(20 * std::log10(routed / 0.5), -6.02, 0.1) << routed;
     EXPECT_LT(heardOn("quillmar-test-sink", folder.path().string()), 0.01) << "the player still on its own output";
-    EXPECT_EQ(failures.count(), 0u);
+    EXPECT_EQ(route->failures.count(), 0u);
     EXPECT_TRUE(ourKeys());
 
-    holder.stop();
+    route->holder.stop();
     EXPECT_FALSE(ourKeys()) << runTool({"pw-metadata", "-n", "default"}).output();
     ASSERT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
                            std::chrono::milliseconds(20'000)))
@@ -123,22 +134,14 @@ TEST(PlaybackRouteOnTheGraph, TheOutputVanishingBreaksTheRouteOnceAndTheStopRest
     pipewiretest::TestPlayer player(440, 0.5);
     ASSERT_TRUE(eventually([] { return playing(testPlayerId); }));
 
-    AppPlayback3 holder;
-    auto driver = std::make_unique<PlaybackHAL3>();
-    auto* hal = driver.get();
-    holder.active = std::move(driver);
-    Failures failures;
-    hal->createTap(testPlayerId);
-    hal->createAggregate("quillmar-test-out");
-    hal->install(gain(1.0f), failures.callback());
-    hal->begin();
+    const auto route = startRoute("quillmar-test-out", 1.0f);
 
     out->destroy();
-    ASSERT_TRUE(eventually([&] { return failures.count() > 0; }, std::chrono::milliseconds(20'000)));
+    ASSERT_TRUE(eventually([&] { return route->failures.count() > 0; }, std::chrono::milliseconds(20'000)));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-    EXPECT_EQ(failures.messages,
+    EXPECT_EQ(route->failures.messages,
               std::vector<std::string>{"Routing stopped. The app may resume on speakers. Check headphones before reconnecting."});
-    holder.stop();
+    route->holder.stop();
     EXPECT_FALSE(ourKeys());
     platform::TemporaryFolder folder("quillmar-route");
     EXPECT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) > 0.45; },
@@ -215,17 +218,9 @@ TEST(PlaybackRouteOnAFreshGraph, TheRouteIsNeverTheDefaultAndTakesOnlyItsApplica
     pipewiretest::TestPlayer b(660, 0.5, 30, {}, pipewiretest::otherPlayerId);
     ASSERT_TRUE(eventually([] { return playing(testPlayerId) && playing(pipewiretest::otherPlayerId); }));
 
-    AppPlayback3 holder;
-    auto driver = std::make_unique<PlaybackHAL3>();
-    auto* hal = driver.get();
-    holder.active = std::move(driver);
-    Failures failures;
-    hal->createTap(testPlayerId);
-    hal->createAggregate("quillmar-test-sink");
     // The route mutes its application, so whatever the output plays is the other one.
-    hal->install(gain(0.0f), failures.callback());
-    hal->begin();
-    const std::string sink = hal->sinkName();
+    const auto route = startRoute("quillmar-test-sink", 0.0f);
+    const std::string sink = route->hal->sinkName();
     // The session manager moved A after it had chosen the defaults the new sink made it weigh.
     ASSERT_TRUE(eventually([&] { return feeds(platform::audioSystem().graph(), testPlayerId).contains(sink); }));
 
@@ -238,9 +233,9 @@ TEST(PlaybackRouteOnAFreshGraph, TheRouteIsNeverTheDefaultAndTakesOnlyItsApplica
     const double heard = heardOn("quillmar-test-sink", folder.path().string());
     EXPECT_GT(heard, 0.45) << "the other application no longer reaches its own output";
     EXPECT_LT(heard, 0.55) << "the routed application still reaches the output beside its route";
-    EXPECT_EQ(failures.count(), 0u);
+    EXPECT_EQ(route->failures.count(), 0u);
 
-    holder.stop();
+    route->holder.stop();
     ASSERT_TRUE(eventually([&] { return feeds(platform::audioSystem().graph(), testPlayerId) ==
                                         std::set<std::string>{"quillmar-test-sink"}; }))
         << "the routed application is not back on its output";
@@ -262,15 +257,8 @@ TEST(PlaybackRouteOnAFreshGraph, AnElectionOfTheRouteIsTakenBack) {
     pipewiretest::TestApplications apps;
     pipewiretest::TestPlayer a(440, 0.5);
     ASSERT_TRUE(eventually([] { return playing(testPlayerId); }));
-    AppPlayback3 holder;
-    auto driver = std::make_unique<PlaybackHAL3>();
-    auto* hal = driver.get();
-    holder.active = std::move(driver);
-    hal->createTap(testPlayerId);
-    hal->createAggregate("quillmar-test-sink");
-    hal->install(gain(1.0f), {});
-    hal->begin();
-    const std::string sink = hal->sinkName();
+    const auto route = startRoute("quillmar-test-sink", 1.0f);
+    const std::string sink = route->hal->sinkName();
 
     pipewiretest::MetadataLog log;
     ASSERT_TRUE(eventually([&] { return log.ready(); }));
@@ -285,7 +273,7 @@ TEST(PlaybackRouteOnAFreshGraph, AnElectionOfTheRouteIsTakenBack) {
     ASSERT_TRUE(eventually([] { return !feeds(platform::audioSystem().graph(), pipewiretest::otherPlayerId).empty(); }));
     EXPECT_EQ(feeds(platform::audioSystem().graph(), pipewiretest::otherPlayerId),
               std::set<std::string>{"quillmar-test-sink"});
-    holder.stop();
+    route->holder.stop();
 }
 
 // Run by the crash test in a process of its own (QUILLMAR_ROUTE_HOLDER names the file to write once the
@@ -293,15 +281,8 @@ TEST(PlaybackRouteOnAFreshGraph, AnElectionOfTheRouteIsTakenBack) {
 TEST(PlaybackRouteOnTheGraph, DISABLED_HoldsARouteUntilKilled) {
     const char* ready = std::getenv("QUILLMAR_ROUTE_HOLDER");
     if (!ready) GTEST_SKIP();
-    AppPlayback3 holder;
-    auto driver = std::make_unique<PlaybackHAL3>();
-    auto* hal = driver.get();
-    holder.active = std::move(driver);
-    hal->createTap(testPlayerId);
-    hal->createAggregate("quillmar-test-out");
-    hal->install(gain(1.0f), {});
-    hal->begin();
-    std::ofstream(ready) << hal->sinkName();
+    const auto route = startRoute("quillmar-test-out", 1.0f);
+    std::ofstream(ready) << route->hal->sinkName();
     std::this_thread::sleep_for(std::chrono::seconds(60));
 }
 

@@ -24,7 +24,7 @@ using testing::runTool;
 // A 440 Hz sine at 0.5 on both channels.
 struct Tone {
     double phase = 0;
-    void operator()(std::span<float> l, std::span<float> r) {
+    void operator()(std::span<float> l, std::span<float> r, std::int64_t) {
         for (std::size_t i = 0; i < l.size(); ++i) {
             l[i] = r[i] = float(0.5 * std::sin(phase));
             phase = std::fmod(phase + 2 * std::numbers::pi * 440 / 48000, 2 * std::numbers::pi);

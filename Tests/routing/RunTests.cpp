@@ -23,6 +23,7 @@
 #include "document/Opus.h"
 #include "engine/Bounce3.h"
 #include "frame/StudioLanguage.h"
+#include "platform/audio/VirtualDevices.h"
 #include "platform/audio/fake/FakeInput.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "routing/LoopInsert3.h"
@@ -333,6 +334,40 @@ TEST_F(Run, PublishesABusOnTheVirtualBusDuringTheRun) {
     ASSERT_TRUE(idle());
     EXPECT_FALSE(session->publisher().running());
     EXPECT_FALSE(session->sharedBus());
+}
+
+// What another program records from the bus is read by when each block is heard, as the monitor is: a
+// block due half a second after the input came in carries the input of half a second later, whenever
+// its callback happens to run.
+TEST_F(Run, ThePublishedBusIsReadByWhenItsBlockIsHeard) {
+    opened();
+    ASSERT_TRUE(waitFor([&] { return session->busInstalled(); }));
+    liveApp("org.example.Player", "Player");
+    liveApp("org.example.Call", "Call");
+    cable(LoopSource3::application("org.example.Player", 0));
+    session->start(nullptr, LoopPublish3{mix(), "org.example.Call"});
+    ASSERT_TRUE(running()) << session->message();
+    platform::FakeOutputStream* bus = nullptr;
+    for (auto* s : audio->outputs.streams())
+        if (s->target() == platform::virtualBusNode) bus = s;
+    ASSERT_TRUE(bus) << "no stream plays into the bus";
+
+    std::vector<float> ramp(48'000);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = 0.4f * float(i) / float(ramp.size());
+    const auto came = std::int64_t(hostTime());
+    ASSERT_TRUE(audio->outputs.appCaptures()[0]->deliver(
+        platform::interleavedBlock(ramp, std::vector<float>(ramp.size(), 0.0f), came)));
+    settle(300);
+    const std::int64_t lag = LoopMixer3::lagFrames * 1'000'000'000 / LoopMixer3::rate;
+    const std::int64_t heard = came + lag + 500'000'000;
+    const auto planes = bus->pullAt(256, 2, 256 * 4, heard, heard);
+    ASSERT_EQ(planes[0].size(), 256u);
+    // A frame either way for the clock's rounding.
+    const float step = 0.4f / float(ramp.size());
+    EXPECT_NEAR(planes[0][0], ramp[24'000], 2 * step) << "the bus plays the input of another moment";
+    EXPECT_NEAR(planes[0][255], ramp[24'255], 2 * step);
+    session->stop("");
+    ASSERT_TRUE(idle());
 }
 
 TEST_F(Run, AFullRecordingEndsTheRunAndKeepsItsTake) {

@@ -211,20 +211,10 @@ TEST_F(Session, APresetsAppsAreNamedAtOnce) {
     EXPECT_EQ(session->message(), "Check sources and monitoring before starting.");
 }
 
-// A note left for the person (the quit guard's refusal) reads in the language of the moment and goes
-// with the run it asked to stop; a later message replaces it as any message does.
-TEST_F(Session, AToldNoteFollowsTheLanguageAndGoesWhenThePhaseChanges) {
+// A note left for the person (the quit guard's refusal, followed through the guard in the companion's
+// tests) is replaced by a later message as any message is, and that one keeps its own language.
+TEST_F(Session, ALaterMessageReplacesAToldNote) {
     opened();
-    session->setPhase(LoopSession3::Phase::running);
-    session->tell("请先停止音频路由，再处理录音后退出。", "Stop audio routing and review any takes before quitting.");
-    EXPECT_EQ(session->property("message").toString(), "Stop audio routing and review any takes before quitting.");
-    frame::StudioLanguage::shared().setEnglish(false);
-    EXPECT_EQ(session->property("message").toString(), QString::fromUtf8("请先停止音频路由，再处理录音后退出。"));
-    frame::StudioLanguage::shared().setEnglish(true);
-    session->setPhase(LoopSession3::Phase::stopping);
-    EXPECT_EQ(session->property("message").toString(), "") << "the note outlives the run it asked to stop";
-
-    session->setPhase(LoopSession3::Phase::idle);
     session->tell("请先到「应用混音」还原已接管的应用，再退出。", "Restore active apps in App mixer before quitting.");
     EXPECT_EQ(session->property("message").toString(), "Restore active apps in App mixer before quitting.");
     session->listApps();

@@ -12,13 +12,26 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/Catalogue.h"
 
 namespace quillmar::testing {
+
+// A language and a skin a sweep runs in, named for the test's name.
+struct Look {
+    const char* name;
+    bool english;
+    const char* skin;
+};
+inline void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
+
+// The two looks a person scenario runs in: Chinese under a dark skin, English under a light one.
+inline constexpr std::array<Look, 2> looks{Look{"ChineseDark", false, "candy"}, Look{"EnglishLight", true, "rose"}};
 
 // The share (0 … 1) of pixels whose channels differ by more than `tolerance` between two grabs of one size;
 // 1 when the sizes differ.

@@ -103,6 +103,25 @@ public:
         return out + "\"";
     }
     void schedule(const MacRelease3& release) { defaults.set(MacInstall3::nextLaunchKey, Bytes(release.encode())); }
+    // A launcher of its own installs `release` over a new build that never confirms, and is killed while it
+    // waits.
+    void killLauncherWhileItWaits(const MacRelease3& release) {
+        setenv("QUILLMAR_TEST_START", "hang", 1);
+        schedule(release);
+        const pid_t launcher = fork();
+        ASSERT_GE(launcher, 0);
+        if (launcher == 0) {
+            platform::MemoryDefaults own;
+            own.set(MacInstall3::nextLaunchKey, Bytes(release.encode()));
+            MacInstall3::installOnLaunch(own);
+            _exit(0);
+        }
+        waitFor(marker, "waiting");
+        ASSERT_EQ(kill(launcher, SIGKILL), 0);
+        int status = 0;
+        waitpid(launcher, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the launcher ended before it was killed";
+    }
     std::vector<std::string> workFolders() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(folder.parent_path()))
@@ -479,23 +498,9 @@ TEST_F(Installs, ANewBuildThatDoesNotStartIsUndone) {
 // The launcher is killed while it waits for a new build that never confirms: the next start puts the
 // old build back before anything else and ends the silent one.
 TEST_F(Installs, AKilledLauncherIsUndoneAtTheNextStart) {
-    setenv("QUILLMAR_TEST_START", "hang", 1);
     const MacRelease3 release = cached({});
     const std::string before = listingOf(folder);
-    schedule(release);
-    const pid_t launcher = fork();
-    ASSERT_GE(launcher, 0);
-    if (launcher == 0) {
-        platform::MemoryDefaults own;
-        own.set(MacInstall3::nextLaunchKey, Bytes(release.encode()));
-        MacInstall3::installOnLaunch(own);
-        _exit(0);
-    }
-    waitFor(marker, "waiting");
-    ASSERT_EQ(kill(launcher, SIGKILL), 0);
-    int status = 0;
-    waitpid(launcher, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_NO_FATAL_FAILURE(killLauncherWhileItWaits(release));
     EXPECT_NE(listingOf(folder), before) << "the new build was in place when the launcher died";
 
     unsetenv("QUILLMAR_TEST_START");
@@ -511,21 +516,7 @@ TEST_F(Installs, AKilledLauncherIsUndoneAtTheNextStart) {
 
 // A build that confirms after its launcher died keeps its place; its old build goes at that moment.
 TEST_F(Installs, AConfirmationWithoutItsLauncherFinishesTheInstall) {
-    setenv("QUILLMAR_TEST_START", "hang", 1);
-    const MacRelease3 release = cached({});
-    schedule(release);
-    const pid_t launcher = fork();
-    ASSERT_GE(launcher, 0);
-    if (launcher == 0) {
-        platform::MemoryDefaults own;
-        own.set(MacInstall3::nextLaunchKey, Bytes(release.encode()));
-        MacInstall3::installOnLaunch(own);
-        _exit(0);
-    }
-    waitFor(marker, "waiting");
-    kill(launcher, SIGKILL);
-    int status = 0;
-    waitpid(launcher, &status, 0);
+    ASSERT_NO_FATAL_FAILURE(killLauncherWhileItWaits(cached({})));
     ASSERT_EQ(workFolders().size(), 1u);
     // The new build answers now, as the real one does at its first frame.
     fs::remove(marker);

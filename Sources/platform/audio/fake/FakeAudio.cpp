@@ -32,7 +32,7 @@ std::vector<std::vector<float>> FakeOutputStream::pullAt(std::uint32_t frames, s
     std::vector<std::vector<float>> memory(planes, std::vector<float>(capacity / sizeof(float), 0.0f));
     std::vector<AudioPlane> list(planes);
     for (std::size_t i = 0; i < planes; ++i) list[i] = {memory[i].data(), capacity, 0};
-    AudioBlock block{frames, list.data(), planes};
+    AudioBlock block{frames, list.data(), planes, presentNs};
     if (render_) render_(block);
     if (scheduled_.mix(block, presentNs, nowNs)) scheduled_.deliver();
     for (std::size_t i = 0; i < planes; ++i) memory[i].resize(std::min(list[i].size, list[i].capacity) / sizeof(float));

@@ -31,9 +31,9 @@ public:
                   std::function<void()> onPlayed) override;
     std::uint64_t skippedFrames() const override { return scheduled_.skipped(); }
 
-    // The block's first frame is heard at `presentNs` (host time) and the host clock reads `nowNs`: mixes
-    // the scheduled audio after the callback, and runs its `onPlayed` on this thread when it ended.
-    // `pull` and `pullRaw` use the host clock for both.
+    // The block's first frame is heard at `presentNs` (host time, the block's `time`) and the host clock
+    // reads `nowNs`: mixes the scheduled audio after the callback, and runs its `onPlayed` on this thread
+    // when it ended. `pull` and `pullRaw` use the host clock for both and give the callback no time.
     std::vector<std::vector<float>> pullAt(std::uint32_t frames, std::size_t planes, std::size_t capacity,
                                            std::int64_t presentNs, std::int64_t nowNs);
 
