@@ -54,15 +54,15 @@ var band = (function () {
   // `f` as the script calls it: its refusals name the script's line.
   function called(f) {
     return function () {
-      var outcome;
+      var value, failure = null;
       try {
-        outcome = { value: f.apply(null, arguments) };
+        value = f.apply(null, arguments);
       } catch (error) {
         if (error === null || typeof error !== 'object' || typeof error.message !== 'string') throw error;
-        outcome = { error: error };
+        failure = error;
       }
-      if (outcome.error) return refuse(outcome.error);
-      return outcome.value;
+      if (failure !== null) return refuse(failure);
+      return value;
     };
   }
 
