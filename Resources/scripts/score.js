@@ -24,8 +24,8 @@
 // `presets` (guitar rigs), `rooms` (hall settings), `uuid()` and `notation`; `interfaceLanguage` ("zh" or
 // "en", English when absent) picks the words of the refusals that have both.
 //
-// A call that is refused throws an error whose line is the line of the script that made the call, not one
-// of these libraries.
+// A call of `band` or `notation` that is refused throws an error whose line is the line of the script that
+// made the call, not one of these libraries.
 var band = (function () {
   'use strict';
 
@@ -36,6 +36,7 @@ var band = (function () {
   var pianoVoices = ['concert', 'bright', 'studio', 'upright', 'felt', 'honky', 'tines', 'fm', 'harpsichord', 'clav'];
   var english = typeof interfaceLanguage !== 'string' || interfaceLanguage !== 'zh';
   var errorTypes = [Error, RangeError, TypeError, SyntaxError, ReferenceError, EvalError, URIError];
+  var notes = notation;  // as it loaded, for the calls made here
 
   // An error made by a native constructor takes the line of the nearest caller that has one. Strict code
   // calls in tail position without keeping its own frame, so when a public function hands over with
@@ -128,7 +129,7 @@ var band = (function () {
 
   function note(track, pitch, start, steps, velocity) {
     useTrack(track);
-    var n = notation.midi(pitch);
+    var n = notes.midi(pitch);
     whole(n, 'The pitch', 0, 127);
     var instrument = catalog[track];
     if (n < instrument.low || n > instrument.high) {
@@ -156,7 +157,7 @@ var band = (function () {
     whole(startBar, 'The start bar', 1, maxBars);
     var track = tracks[0];
     useTrack(track);
-    var tune = notation.abc(text);
+    var tune = notes.abc(text);
     var offset = (startBar - 1) * stepsPerBar;
     var low = catalog[track].low, high = catalog[track].high;
     var end = offset;
@@ -191,6 +192,9 @@ var band = (function () {
     });
     return placed.length;
   }
+
+  // The script's own calls into notation name its lines too.
+  notation = { midi: called(notes.midi), name: called(notes.name), abc: called(notes.abc) };
 
   return {
     bars: called(bars), title: called(title), tempo: called(tempo), rig: called(rig), piano: called(piano),

@@ -373,6 +373,8 @@ TEST(ScoreScript, RefusedCallsNameTheScriptsLine) {
          "Error: The start step must be a whole number from 0 to 2047, not 4 · line 2"},
         {"an unknown note name", "\n\n\nband.note(0, 'H9', 0, 1, 90);\n", "Error: Unknown note name: H9 · line 4",
          "Error: Unknown note name: H9 · line 4"},
+        {"a name read by notation", "const tune = 'X:1';\nnotation.midi('Cb10');\n", "Error: Unknown note name: Cb10 · line 2",
+         "Error: Unknown note name: Cb10 · line 2"},
         {"a chord without a list", "band.chord(0, 60, 0, 1, 90);\n", "Error: band.chord needs a list of pitches · line 1",
          "Error: band.chord needs a list of pitches · line 1"},
         {"a tempo", "band.title('x');\nband.tempo(300);\n",
