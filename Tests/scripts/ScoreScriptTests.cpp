@@ -413,3 +413,13 @@ TEST(ScoreScript, ARefusalCanBeCaught) {
         Song(), false);
     EXPECT_EQ(song.title, "true 3 The pitch must be a whole number from 0 to 127, not 200");
 }
+
+// A script that keeps calling into the band, refused each time, still ends at its allowance.
+TEST(ScoreScript, EndlessRefusedCallsEndAtTheAllowance) {
+    scripts::ScriptSettings settings;
+    settings.allowance = std::chrono::milliseconds(200);
+    EXPECT_EQ(messageOf([&] {
+                  ScoreScript::run("for (;;) { try { band.note(0, 20, 0, 1, 90); } catch (e) {} }", Song(), false, settings);
+              }),
+              "脚本运行超时");
+}
