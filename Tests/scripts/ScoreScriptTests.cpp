@@ -303,7 +303,8 @@ std::string numbered(const Song& song) {
 
 }  // namespace
 
-// Scripts that every band call accepts write the very song they always wrote.
+// Scripts that every band call accepts write the very song they always wrote (the files under songs/;
+// QUILLMAR_WRITE_SONGS=1 writes them anew where a change of the written song is meant).
 TEST(ScoreScript, AcceptedCallsWriteTheSameSong) {
     const std::string everyCall =
         "band.bars(6);\n"
