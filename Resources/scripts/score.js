@@ -21,7 +21,11 @@
 //                                the instrument's range; its tempo (Q:) and chord symbols go into the song.
 //
 // Globals: `song` (the stage song), `catalog` (instruments: id, zh, en, low, high, family, modeled),
-// `presets` (guitar rigs), `rooms` (hall settings), `uuid()` and `notation`.
+// `presets` (guitar rigs), `rooms` (hall settings), `uuid()` and `notation`; `interfaceLanguage` ("zh" or
+// "en", English when absent) picks the words of the refusals that have both.
+//
+// A call of `band` or `notation` that is refused throws an error whose line is the line of the script that
+// made the call, not one of these libraries.
 var band = (function () {
   'use strict';
 
@@ -30,6 +34,45 @@ var band = (function () {
   var abcVelocity = 90;
   var mixerVolume = 0.86;
   var pianoVoices = ['concert', 'bright', 'studio', 'upright', 'felt', 'honky', 'tines', 'fm', 'harpsichord', 'clav'];
+  var english = typeof interfaceLanguage !== 'string' || interfaceLanguage !== 'zh';
+  var errorTypes = [Error, RangeError, TypeError, SyntaxError, ReferenceError, EvalError, URIError];
+  var notes = notation;  // as it loaded, for the calls made here
+
+  // An error made by a native constructor takes the line of the nearest caller that has one. Strict code
+  // calls in tail position without keeping its own frame, so when a public function hands over with
+  // `return refuse(e)`, and `refuse` and the callback below do the same, nothing of this library stands
+  // between the script's calling line and the new error; the reduction's second step throws it.
+  function refuse(cause) {
+    var Type = errorTypes.indexOf(cause.constructor) >= 0 ? cause.constructor : Error;
+    return [0, 1].reduce(function (made, unused, step) {
+      if (step === 0) return Type(cause.message);
+      if (cause.name === '') made.name = '';
+      if (typeof cause.abcLine === 'number') made.abcLine = cause.abcLine;
+      throw made;
+    }, undefined);
+  }
+
+  // `f` as the script calls it: its refusals name the script's line.
+  function called(f) {
+    return function () {
+      var value, failure = null;
+      try {
+        value = f.apply(null, arguments);
+      } catch (error) {
+        if (error === null || typeof error !== 'object' || typeof error.message !== 'string') throw error;
+        failure = error;
+      }
+      if (failure !== null) return refuse(failure);
+      return value;
+    };
+  }
+
+  // A refusal in the interface language alone, shown as it stands (no "Error: " before it).
+  function said(zh, en) {
+    var error = new Error(english ? en : zh);
+    error.name = '';
+    return error;
+  }
 
   function whole(value, what, low, high) {
     if (typeof value !== 'number' || !Number.isInteger(value) || value < low || value > high)
@@ -86,8 +129,16 @@ var band = (function () {
 
   function note(track, pitch, start, steps, velocity) {
     useTrack(track);
-    var n = notation.midi(pitch);
+    var n = notes.midi(pitch);
     whole(n, 'The pitch', 0, 127);
+    var instrument = catalog[track];
+    if (n < instrument.low || n > instrument.high) {
+      var named = typeof pitch === 'string';
+      throw said('band.note：音高 ' + (named ? pitch + '（' + n + '）' : n + ' ') + '超出音轨 ' + track + '（' +
+                   instrument.zh + '）的 ' + instrument.low + ' 到 ' + instrument.high,
+                 'band.note: pitch ' + (named ? pitch + ' (' + n + ')' : n) + ' outside ' + instrument.low + ' to ' +
+                   instrument.high + ' for track ' + track + ' (' + instrument.en + ')');
+    }
     whole(start, 'The start step', 0, maxBars * stepsPerBar - 1);
     whole(steps, 'The length in steps', 1, maxBars * stepsPerBar);
     whole(velocity, 'The velocity', 1, 127);
@@ -106,7 +157,7 @@ var band = (function () {
     whole(startBar, 'The start bar', 1, maxBars);
     var track = tracks[0];
     useTrack(track);
-    var tune = notation.abc(text);
+    var tune = notes.abc(text);
     var offset = (startBar - 1) * stepsPerBar;
     var low = catalog[track].low, high = catalog[track].high;
     var end = offset;
@@ -142,5 +193,11 @@ var band = (function () {
     return placed.length;
   }
 
-  return { bars: bars, title: title, tempo: tempo, rig: rig, piano: piano, note: note, chord: chord, abc: abc };
+  // The script's own calls into notation name its lines too.
+  notation = { midi: called(notes.midi), name: called(notes.name), abc: called(notes.abc) };
+
+  return {
+    bars: called(bars), title: called(title), tempo: called(tempo), rig: called(rig), piano: called(piano),
+    note: called(note), chord: called(chord), abc: called(abc)
+  };
 })();

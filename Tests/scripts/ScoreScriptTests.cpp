@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -279,4 +281,146 @@ TEST(ScoreScript, SourceLimits) {
     // A NUL inside a text and bytes that are no UTF-8 both arrive, the latter as U+FFFD.
     const Song song = ScoreScript::run(std::string("song.title = 'a\0b' + '\xff';", 24), Song(), false);
     EXPECT_EQ(song.title, std::string("a\0b\xEF\xBF\xBD", 6));
+}
+
+namespace {
+
+// The song a script leaves, as the stage writes it, with its random ids (notes, pedals) numbered in order.
+std::string numbered(const Song& song) {
+    const std::string text = stage::encode(song);
+    static const std::regex id("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    std::string out;
+    std::size_t count = 0;
+    auto from = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), id), end; it != end; ++it) {
+        out.append(from, (*it)[0].first);
+        out += "id-" + std::to_string(count++);
+        from = (*it)[0].second;
+    }
+    out.append(from, text.cend());
+    return out;
+}
+
+}  // namespace
+
+// Scripts that every band call accepts write the very song they always wrote (the files under songs/;
+// QUILLMAR_WRITE_SONGS=1 writes them anew where a change of the written song is meant).
+TEST(ScoreScript, AcceptedCallsWriteTheSameSong) {
+    const std::string everyCall =
+        "band.bars(6);\n"
+        "band.title('Every call');\n"
+        "band.tempo(131);\n"
+        "band.rig(2);\n"
+        "band.piano('felt');\n"
+        "band.note(0, 'C4', 0, 4, 100);\n"
+        "band.note(2, catalog[2].low, 4, 2, 1);\n"
+        "band.note(1, catalog[1].high, 8, 8, 127);\n"
+        "band.chord(1, ['E3', 'G#3', 59], 16, 16, 70);\n"
+        "band.note(20, catalog[20].low, 95, 1, 64);\n"
+        "function riff(at) { for (let i = 0; i < 4; i++) band.note(2, 40 + i, at + i * 2, 2, 90); }\n"
+        "riff(32); riff(48);\n"
+        "band.abc('X:1\\nT:t\\nQ:1/4=100\\nM:4/4\\nL:1/8\\nK:G\\n\"G\"GABc d2B2|\"D7\"A4 F4|\\n', [9], 3);\n";
+    const std::filesystem::path songs = std::filesystem::path(QUILLMAR_SOURCE) / "Tests" / "scripts" / "songs";
+    for (const auto& [name, script] :
+         std::vector<std::pair<std::string, std::string>>{{"example", javascriptExample}, {"every-call", everyCall}}) {
+        Song before;
+        before.title = "Old";
+        const std::string written = numbered(ScoreScript::run(script, before, false));
+        if (std::getenv("QUILLMAR_WRITE_SONGS")) quillmar::testing::writeAll(songs / (name + ".json"), written);
+        EXPECT_EQ(written, quillmar::testing::readAll(songs / (name + ".json"))) << name;
+    }
+}
+
+// A refused band call names the line of the script that made it, wherever the call sits, and a note outside
+// its instrument says which track, instrument and pitch in the interface language alone.
+TEST(ScoreScript, RefusedCallsNameTheScriptsLine) {
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string zh, en;
+    };
+    const std::string loop = "for (let i = 0; i < 5000; i++) {\n"
+                             "  try { band.note(0, 60 + (i % 60), 0, 1, 90); } catch (e) { if (e.line !== 2) throw e; }\n"
+                             "}\n"
+                             "band.note(0, 109, 0, 1, 90);\n";
+    const std::vector<Case> cases{
+        {"a number below the piano", "band.bars(4);\n// the low end\nband.note(0, 20, 0, 4, 90);\n",
+         "band.note：音高 20 超出音轨 0（钢琴）的 21 到 108 · line 3",
+         "band.note: pitch 20 outside 21 to 108 for track 0 (Piano) · line 3"},
+        {"a name above the guitar, in a function called from elsewhere",
+         "function lead(at) {\n  band.note(1, 'C8', at, 4, 90);\n}\nband.bars(2);\n\nlead(0);\n",
+         "band.note：音高 C8（108）超出音轨 1（吉他）的 40 到 88 · line 2",
+         "band.note: pitch C8 (108) outside 40 to 88 for track 1 (Guitar) · line 2"},
+        {"one pitch of a chord", "const low = 'D1';\nband.chord(2, ['E1', low], 0, 4, 90);\n",
+         "band.note：音高 D1（26）超出音轨 2（贝斯）的 28 到 67 · line 2",
+         "band.note: pitch D1 (26) outside 28 to 67 for track 2 (Bass) · line 2"},
+        {"an extra instrument", "\n[40, 27].forEach(function (p) {\n  band.note(20, p, 0, 1, 90);\n});\n",
+         "band.note：音高 27 超出音轨 20（大号）的 28 到 58 · line 3",
+         "band.note: pitch 27 outside 28 to 58 for track 20 (Tuba) · line 3"},
+        {"after thousands of calls, some refused and caught", loop,
+         "band.note：音高 109 超出音轨 0（钢琴）的 21 到 108 · line 4",
+         "band.note: pitch 109 outside 21 to 108 for track 0 (Piano) · line 4"},
+        {"a pitch the drums have no pad for", "\nband.note(3, 11, 0, 1, 90);\n",
+         "band.note：音高 11 超出音轨 3（鼓组）的 0 到 10 · line 2",
+         "band.note: pitch 11 outside 0 to 10 for track 3 (Drums) · line 2"},
+        {"a track that does not exist", "\n\nband.note(107, 60, 0, 1, 90);\n",
+         "Error: The track must be a whole number from 0 to 106, not 107 · line 3",
+         "Error: The track must be a whole number from 0 to 106, not 107 · line 3"},
+        {"a length of zero", "band.note(0, 60, 0, 1, 90);\nband.note(0, 60, 0, 0, 90);\n",
+         "Error: The length in steps must be a whole number from 1 to 2048, not 0 · line 2",
+         "Error: The length in steps must be a whole number from 1 to 2048, not 0 · line 2"},
+        {"a start that is a text", "\nband.note(0, 60, '4', 1, 90);\n",
+         "Error: The start step must be a whole number from 0 to 2047, not 4 · line 2",
+         "Error: The start step must be a whole number from 0 to 2047, not 4 · line 2"},
+        {"an unknown note name", "\n\n\nband.note(0, 'H9', 0, 1, 90);\n", "Error: Unknown note name: H9 · line 4",
+         "Error: Unknown note name: H9 · line 4"},
+        {"a name read by notation", "const tune = 'X:1';\nnotation.midi('Cb10');\n", "Error: Unknown note name: Cb10 · line 2",
+         "Error: Unknown note name: Cb10 · line 2"},
+        {"a chord without a list", "band.chord(0, 60, 0, 1, 90);\n", "Error: band.chord needs a list of pitches · line 1",
+         "Error: band.chord needs a list of pitches · line 1"},
+        {"a tempo", "band.title('x');\nband.tempo(300);\n",
+         "Error: band.tempo must be a whole number from 50 to 210, not 300 · line 2",
+         "Error: band.tempo must be a whole number from 50 to 210, not 300 · line 2"},
+        {"a piano voice", "\nband.piano('grand');\n", "Error: Unknown piano voice: grand · line 2",
+         "Error: Unknown piano voice: grand · line 2"},
+        {"a tune past the last bar", "\nband.abc('X:1\\nM:4/4\\nL:1/4\\nK:C\\n' + 'CDEF|'.repeat(130), [0], 1);\n",
+         "Error: The ABC tune needs 130 bars; the stage holds 128 · line 2",
+         "Error: The ABC tune needs 130 bars; the stage holds 128 · line 2"},
+        // A note the script writes itself meets the stage's own check.
+        {"a note written into the song", "song.events.push({ id: uuid(), t: 0, n: 20, s: 0, d: 1, v: 90, lag: 0 });\n",
+         "工程校验失败：events[0]：音高 20 超出音轨 0 的 21 到 108",
+         "Invalid song: events[0]: pitch 20 outside 21 to 108 for track 0"},
+    };
+    const bool was = Lang::english();
+    for (const Case& c : cases)
+        for (const bool english : {false, true}) {
+            Lang::setEnglish(english);
+            EXPECT_EQ(messageOf([&] { ScoreScript::run(c.script, Song(), false); }), english ? c.en : c.zh)
+                << c.what << (english ? " (English)" : " (Chinese)");
+        }
+    Lang::setEnglish(was);
+}
+
+// The script may catch a refusal like any error of its own: it names the line of the call.
+TEST(ScoreScript, ARefusalCanBeCaught) {
+    const Song song = ScoreScript::run(
+        "let seen = '';\n"
+        "try {\n"
+        "  band.note(0, 200, 0, 1, 90);\n"
+        "} catch (e) {\n"
+        "  seen = (e instanceof Error) + ' ' + e.line + ' ' + e.message;\n"
+        "}\n"
+        "band.title(seen);\n",
+        Song(), false);
+    EXPECT_EQ(song.title, "true 3 The pitch must be a whole number from 0 to 127, not 200");
+}
+
+// A script that keeps calling into the band, refused each time, still ends at its allowance.
+TEST(ScoreScript, EndlessRefusedCallsEndAtTheAllowance) {
+    scripts::ScriptSettings settings;
+    settings.allowance = std::chrono::milliseconds(200);
+    EXPECT_EQ(messageOf([&] {
+                  ScoreScript::run("for (;;) { try { band.note(0, 20, 0, 1, 90); } catch (e) {} }", Song(), false, settings);
+              }),
+              "脚本运行超时");
 }
