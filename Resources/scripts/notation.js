@@ -16,9 +16,11 @@
 //     Each note also carries `line`, not enumerated: the line of the text it is written on (1 is the
 //     first). An error in the tune carries `abcLine`, the line of the text it was found on.
 //
-// Nothing here reads a global when the file loads.
+// Nothing here reads a global when the file loads but `words`, which words the refusals.
 var notation = (function () {
   'use strict';
+
+  var say = words;
 
   var letterSteps = { C: 0, D: 2, E: 4, F: 5, G: 7, A: 9, B: 11 };
   var sharpNames = ['C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B'];
@@ -26,14 +28,15 @@ var notation = (function () {
   function midi(name) {
     if (typeof name === 'number') return name;
     var m = /^([A-Ga-g])((?:#|b|♯|♭){0,2})(-1|[0-9])$/.exec(String(name).trim());
-    if (!m) throw new Error('Unknown note name: ' + String(name));
+    if (!m) throw say.refusal('未知的音名：' + String(name), 'Unknown note name: ' + String(name));
     var pitch = letterSteps[m[1].toUpperCase()];
     for (var i = 0; i < m[2].length; i++) pitch += (m[2][i] === '#' || m[2][i] === '♯') ? 1 : -1;
     return pitch + (Number(m[3]) + 1) * 12;
   }
 
   function name(pitch) {
-    if (typeof pitch !== 'number' || !isFinite(pitch)) throw new Error('Unknown pitch: ' + String(pitch));
+    if (typeof pitch !== 'number' || !isFinite(pitch))
+      throw say.refusal('未知的音高：' + String(pitch), 'Unknown pitch: ' + String(pitch));
     var p = Math.round(pitch);
     return sharpNames[((p % 12) + 12) % 12] + String(Math.floor(p / 12) - 1);
   }
@@ -123,8 +126,8 @@ var notation = (function () {
 
   function defaultUnit(meter) { return meter && meter.n / meter.d < 0.75 ? 1 / 16 : 1 / 8; }
 
-  function tuneError(message, line) {
-    var e = new Error(message);
+  function tuneError(zh, en, line) {
+    var e = say.refusal(zh, en);
     e.abcLine = line;
     return e;
   }
@@ -433,7 +436,7 @@ var notation = (function () {
         var from = parts[partOrder[po]];
         var to = elements.length;
         for (var pb = 0; pb < bounds.length; pb++) if (bounds[pb] > from) { to = bounds[pb]; break; }
-        if (ordered.length + to - from > 1000000) throw tuneError('ABC parts do not end', partsLine);
+        if (ordered.length + to - from > 1000000) throw tuneError('ABC 段落没有尽头', 'ABC parts do not end', partsLine);
         ordered = ordered.concat(elements.slice(from, to));
       }
       elements = ordered;
@@ -471,7 +474,7 @@ var notation = (function () {
     }
     for (var e = 0; e < elements.length; e++) {
       var el = elements[e];
-      if (++steps > 1000000) throw tuneError('ABC repeats do not end', el.line);
+      if (++steps > 1000000) throw tuneError('ABC 反复没有尽头', 'ABC repeats do not end', el.line);
       if (el.kind === 'part') { barLine(); skipping = false; start = e + 1; pass = 1; continue; }
       if (el.kind === 'ending') { barLine(); skipping = el.passes.indexOf(pass) < 0; continue; }
       if (skipping) {
@@ -537,7 +540,7 @@ var notation = (function () {
         while (i < t.length && /\d/.test(t[i])) count += t[i++];
         var n = count ? Math.min(Number(count), 64) : 1;
         for (var k = 0; k < n; k++) {
-          if (out.length + piece.length > 4096) throw tuneError('ABC parts do not end', line);
+          if (out.length + piece.length > 4096) throw tuneError('ABC 段落没有尽头', 'ABC parts do not end', line);
           out = out.concat(piece);
         }
       }

@@ -18,23 +18,29 @@
 // it. A token may be copied, moved or removed; new audio cannot be made.
 //
 // Globals: `score`, `catalog` (instruments: id, zh, en, low, high, family, modeled), `defaultPart`,
-// and, for production scripts, `presets` (guitar rigs) and `rooms` (hall settings).
+// `words` (the refusals' words in the interface language), and, for production scripts, `presets`
+// (guitar rigs) and `rooms` (hall settings).
 var studio = (function () {
   'use strict';
 
   var channels = ['volume', 'pan', 'sendA', 'sendB', 'expression', 'pitch', 'sustain'];
   var shapes = ['linear', 'smooth', 'hold'];
+  // The pattern bridge loads this library without `words`: its refusals are then English.
+  var say = typeof words === 'object' && words !== null ? words
+                                                         : { refusal: function (zh, en) { return new Error(en); } };
 
+  // `what` names the thing in both languages: [zh, en].
   function index(i, length, what) {
     if (typeof i !== 'number' || !Number.isInteger(i) || i < 0 || i >= length)
-      throw new Error(what + ' ' + String(i) + ' does not exist; there are ' + length);
+      throw say.refusal(what[0] + ' ' + String(i) + ' 不存在；共有 ' + length + ' 个',
+                        what[1] + ' ' + String(i) + ' does not exist; there are ' + length);
     return i;
   }
 
-  function part(i) { return score.parts[index(i, score.parts.length, 'Track')]; }
+  function part(i) { return score.parts[index(i, score.parts.length, ['音轨', 'Track'])]; }
 
   function at(bar) {
-    index(bar, score.bars.length + 1, 'Bar');
+    index(bar, score.bars.length + 1, ['小节', 'Bar']);
     var beat = 0;
     for (var b = 0; b < bar; b++) {
       var d = score.bars[b].d;
@@ -45,14 +51,16 @@ var studio = (function () {
 
   function curve(track, name, points, shape) {
     var p = part(track);
-    if (channels.indexOf(name) < 0) throw new Error('Unknown curve: ' + String(name));
+    if (channels.indexOf(name) < 0) throw say.refusal('未知的曲线：' + String(name), 'Unknown curve: ' + String(name));
     var s = shape === undefined ? 'linear' : shape;
-    if (shapes.indexOf(s) < 0) throw new Error('Unknown curve shape: ' + String(shape));
-    if (!Array.isArray(points)) throw new Error('studio.curve needs a list of [beat, value] points');
+    if (shapes.indexOf(s) < 0)
+      throw say.refusal('未知的曲线形状：' + String(shape), 'Unknown curve shape: ' + String(shape));
+    if (!Array.isArray(points))
+      throw say.refusal('studio.curve 需要一个 [拍, 值] 点的列表', 'studio.curve needs a list of [beat, value] points');
     var knots = points.map(function (point, i) {
       if (!Array.isArray(point) || typeof point[0] !== 'number' || typeof point[1] !== 'number' ||
           !isFinite(point[0]) || !isFinite(point[1]))
-        throw new Error('Point ' + i + ' of studio.curve must be [beat, value]');
+        throw say.refusal('studio.curve 的第 ' + i + ' 个点必须是 [拍, 值]', 'Point ' + i + ' of studio.curve must be [beat, value]');
       return { beat: point[0], value: point[1], shape: s };
     });
     if (!p.curves || typeof p.curves !== 'object') p.curves = {};

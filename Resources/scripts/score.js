@@ -21,8 +21,8 @@
 //                                the instrument's range; its tempo (Q:) and chord symbols go into the song.
 //
 // Globals: `song` (the stage song), `catalog` (instruments: id, zh, en, low, high, family, modeled),
-// `presets` (guitar rigs), `rooms` (hall settings), `uuid()` and `notation`; `interfaceLanguage` ("zh" or
-// "en", English when absent) picks the words of the refusals that have both.
+// `presets` (guitar rigs), `rooms` (hall settings), `uuid()`, `notation` and `words`, which words the
+// refusals in the interface language.
 //
 // A call of `band` or `notation` that is refused throws an error whose line is the line of the script that
 // made the call, not one of these libraries.
@@ -34,9 +34,9 @@ var band = (function () {
   var abcVelocity = 90;
   var mixerVolume = 0.86;
   var pianoVoices = ['concert', 'bright', 'studio', 'upright', 'felt', 'honky', 'tines', 'fm', 'harpsichord', 'clav'];
-  var english = typeof interfaceLanguage !== 'string' || interfaceLanguage !== 'zh';
   var errorTypes = [Error, RangeError, TypeError, SyntaxError, ReferenceError, EvalError, URIError];
   var notes = notation;  // as it loaded, for the calls made here
+  var say = words;
 
   // An error made by a native constructor takes the line of the nearest caller that has one. Strict code
   // calls in tail position without keeping its own frame, so when a public function hands over with
@@ -67,21 +67,16 @@ var band = (function () {
     };
   }
 
-  // A refusal in the interface language alone, shown as it stands (no "Error: " before it).
-  function said(zh, en) {
-    var error = new Error(english ? en : zh);
-    error.name = '';
-    return error;
-  }
-
+  // `what` names the value in both languages: [zh, en].
   function whole(value, what, low, high) {
     if (typeof value !== 'number' || !Number.isInteger(value) || value < low || value > high)
-      throw new Error(what + ' must be a whole number from ' + low + ' to ' + high + ', not ' + String(value));
+      throw say.refusal(what[0] + '必须是 ' + low + ' 到 ' + high + ' 的整数，不是 ' + String(value),
+                        what[1] + ' must be a whole number from ' + low + ' to ' + high + ', not ' + String(value));
     return value;
   }
 
   function bars(n) {
-    whole(n, 'band.bars', 1, maxBars);
+    whole(n, ['band.bars ', 'band.bars'], 1, maxBars);
     var chords = song.chords.slice(0, n);
     while (chords.length < n) chords.push('');
     song.chords = chords;
@@ -103,21 +98,22 @@ var band = (function () {
 
   function title(text) { song.title = String(text); }
 
-  function tempo(bpm) { song.bpm = whole(bpm, 'band.tempo', 50, 210); }
+  function tempo(bpm) { song.bpm = whole(bpm, ['band.tempo ', 'band.tempo'], 50, 210); }
 
   function rig(i) {
-    whole(i, 'band.rig', 0, presets.length - 1);
+    whole(i, ['band.rig ', 'band.rig'], 0, presets.length - 1);
     song.rig = JSON.parse(JSON.stringify(presets[i]));
   }
 
   function piano(voice) {
-    if (pianoVoices.indexOf(voice) < 0) throw new Error('Unknown piano voice: ' + String(voice));
+    if (pianoVoices.indexOf(voice) < 0)
+      throw say.refusal('未知的钢琴音色：' + String(voice), 'Unknown piano voice: ' + String(voice));
     song.piano = voice;
   }
 
   // Switches an extra instrument's track on, as the stage does when one is added.
   function useTrack(track) {
-    whole(track, 'The track', 0, catalog.length - 1);
+    whole(track, ['音轨', 'The track'], 0, catalog.length - 1);
     if (track < 5 || song.extraTracks.indexOf(track) >= 0) return;
     if (song.extraTracks.length === 0) {
       while (song.volume.length < catalog.length) song.volume.push(mixerVolume);
@@ -130,31 +126,32 @@ var band = (function () {
   function note(track, pitch, start, steps, velocity) {
     useTrack(track);
     var n = notes.midi(pitch);
-    whole(n, 'The pitch', 0, 127);
+    whole(n, ['音高', 'The pitch'], 0, 127);
     var instrument = catalog[track];
     if (n < instrument.low || n > instrument.high) {
       var named = typeof pitch === 'string';
-      throw said('band.note：音高 ' + (named ? pitch + '（' + n + '）' : n + ' ') + '超出音轨 ' + track + '（' +
+      throw say.said('band.note：音高 ' + (named ? pitch + '（' + n + '）' : n + ' ') + '超出音轨 ' + track + '（' +
                    instrument.zh + '）的 ' + instrument.low + ' 到 ' + instrument.high,
                  'band.note: pitch ' + (named ? pitch + ' (' + n + ')' : n) + ' outside ' + instrument.low + ' to ' +
                    instrument.high + ' for track ' + track + ' (' + instrument.en + ')');
     }
-    whole(start, 'The start step', 0, maxBars * stepsPerBar - 1);
-    whole(steps, 'The length in steps', 1, maxBars * stepsPerBar);
-    whole(velocity, 'The velocity', 1, 127);
+    whole(start, ['起始步位', 'The start step'], 0, maxBars * stepsPerBar - 1);
+    whole(steps, ['长度（步数）', 'The length in steps'], 1, maxBars * stepsPerBar);
+    whole(velocity, ['力度', 'The velocity'], 1, 127);
     var event = { id: uuid(), t: track, n: n, s: start, d: steps, v: velocity, lag: 0 };
     song.events.push(event);
     return event;
   }
 
   function chord(track, pitches, start, steps, velocity) {
-    if (!Array.isArray(pitches)) throw new Error('band.chord needs a list of pitches');
+    if (!Array.isArray(pitches)) throw say.refusal('band.chord 需要一个音高列表', 'band.chord needs a list of pitches');
     return pitches.map(function (p) { return note(track, p, start, steps, velocity); });
   }
 
   function abc(text, tracks, startBar) {
-    if (!Array.isArray(tracks) || tracks.length === 0) throw new Error('band.abc needs a list of tracks');
-    whole(startBar, 'The start bar', 1, maxBars);
+    if (!Array.isArray(tracks) || tracks.length === 0)
+      throw say.refusal('band.abc 需要一个音轨列表', 'band.abc needs a list of tracks');
+    whole(startBar, ['起始小节', 'The start bar'], 1, maxBars);
     var track = tracks[0];
     useTrack(track);
     var tune = notes.abc(text);
@@ -174,7 +171,8 @@ var band = (function () {
     });
     var needed = Math.max(1, Math.ceil(end / stepsPerBar));
     if (needed > maxBars) {
-      var error = new Error('The ABC tune needs ' + needed + ' bars; the stage holds ' + maxBars);
+      var error = say.refusal('ABC 曲调需要 ' + needed + ' 小节，舞台最多容纳 ' + maxBars + ' 小节',
+                              'The ABC tune needs ' + needed + ' bars; the stage holds ' + maxBars);
       if (overflow && typeof overflow.line === 'number') error.abcLine = overflow.line;
       throw error;
     }

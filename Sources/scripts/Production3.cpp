@@ -54,7 +54,7 @@ Opus scripted(const Opus& opus, std::string_view source, const ScriptSettings& s
     host.bind("presets", presetsJson());
     host.bind("rooms", roomsJson());
     host.bind("defaultPart", defaultPartJson());
-    for (std::string_view library : {"production", "strudel", "syntax", "guard"}) host.load(library);
+    for (std::string_view library : {"words", "production", "strudel", "syntax", "guard"}) host.load(library);
     host.text("sourceText", source);
     const std::string text = host.result("runScore(sourceText);JSON.stringify(score)");
 

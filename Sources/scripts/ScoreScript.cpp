@@ -74,8 +74,8 @@ Song ScoreScript::run(std::string_view source, const Song& song, bool abc, const
     host.bind("catalog", json::write(instruments()));
     host.bind("song", json::write(stage::toJson(working)));
     host.bind("presets", presetsJson());
-    host.text("interfaceLanguage", Lang::english() ? "en" : "zh");
     host.eval(uuidFunction);
+    host.load("words");
     host.load("notation");
     host.load("score");
     std::string_view wrapper = "runScore(scoreSource)";

@@ -67,6 +67,8 @@ ScriptHost::ScriptHost(const ScriptFlavour& flavour, std::string_view source, co
       libraries_(settings.libraries ? *settings.libraries : shippedLibraries()),
       context_(settings.allowance, settings.stop) {
     if (!context_.ready()) flavour_.oversize();
+    // Read by the libraries as they load, to word their refusals.
+    text("interfaceLanguage", Lang::english() ? "en" : "zh");
 }
 
 std::string ScriptHost::handle(const platform::script::Evaluation& e) const {

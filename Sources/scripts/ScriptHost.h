@@ -56,8 +56,9 @@ struct ScriptFlavour {
     [[noreturn]] void invalidResult() const;
 };
 
-// One run. Creating it checks the source size and makes the context; every step throws the flavour's
-// error for its failure, and the first failure ends the run.
+// One run. Creating it checks the source size and makes the context, with the global
+// `interfaceLanguage` ("zh" or "en"); every step throws the flavour's error for its failure, and the
+// first failure ends the run.
 class ScriptHost {
 public:
     ScriptHost(const ScriptFlavour& flavour, std::string_view source, const ScriptSettings& settings);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Catalogue.h"
+#include "core/Lang.h"
 #include "frame/Language.h"
 #include "scripts/Production3.h"
 #include "scripts/ScoreScript.h"
@@ -89,7 +90,45 @@ TEST(Production, AudioTheProjectNeverHad) {
     EXPECT_EQ(messageOf([&] { scripted(before, "score.parts[0].clips[0].audio = 'T1RIRVI=';"); }), "脚本引用的音频不存在");
     EXPECT_EQ(messageOf([&] { scripted(before, "score.parts[0].clips[0].audio = '';"); }), "请检查音频偏移与长度");
     EXPECT_EQ(messageOf([&] { scripted(before, "score.parts[0].clips[0].audio = 7;"); }),
-              "Error: score.parts[0].clips[0].audio must be Base64 text");
+              "score.parts[0].clips[0].audio 必须是 Base64 文本");
+}
+
+// The library's refusals and the shape checks after a run, in the interface language alone; English
+// as the command line has always printed it.
+TEST(Production, RefusalsInEitherLanguage) {
+    const Opus before = withClip();
+    struct Case {
+        std::string script, zh, en;
+    };
+    const Case cases[] = {
+        {"studio.part(1);", "音轨 1 不存在；共有 1 个", "Error: Track 1 does not exist; there are 1"},
+        {"studio.part('0');", "音轨 0 不存在；共有 1 个", "Error: Track 0 does not exist; there are 1"},
+        {"score.bars = score.bars.slice(0, 2);\nstudio.at(3);", "小节 3 不存在；共有 3 个",
+         "Error: Bar 3 does not exist; there are 3"},
+        {"studio.curve(0, 'tone', []);", "未知的曲线：tone", "Error: Unknown curve: tone"},
+        {"studio.curve(0, 'pan', [], 'step');", "未知的曲线形状：step", "Error: Unknown curve shape: step"},
+        {"studio.curve(0, 'pan', 3);", "studio.curve 需要一个 [拍, 值] 点的列表",
+         "Error: studio.curve needs a list of [beat, value] points"},
+        {"studio.curve(0, 'pan', [[0, 0], [1, NaN]]);", "studio.curve 的第 1 个点必须是 [拍, 值]",
+         "Error: Point 1 of studio.curve must be [beat, value]"},
+        {"score = 4;", "score 必须是对象", "Error: score must be an object"},
+        {"words = {refusal() { return 'x'; }};\nstudio.part(2);", "音轨 2 不存在；共有 1 个",
+         "Error: Track 2 does not exist; there are 1"},
+        {"var words = null;\nscore.parts = 0;", "score.parts 必须是数组", "Error: score.parts must be an array"},
+        {"score.parts = {};", "score.parts 必须是数组", "Error: score.parts must be an array"},
+        {"score.parts[0] = [];", "score.parts[0] 必须是对象", "Error: score.parts[0] must be an object"},
+        {"score.impulses = 'x';", "score.impulses 必须是数组", "Error: score.impulses must be an array"},
+        {"score.parts[0].clips = [5];", "score.parts[0].clips[0] 必须是对象", "Error: score.parts[0].clips[0] must be an object"},
+        {"score.parts[0].clips[0].audio = '***';", "score.parts[0].clips[0].audio 必须是 Base64 文本",
+         "Error: score.parts[0].clips[0].audio must be Base64 text"},
+    };
+    const bool was = Lang::english();
+    for (const Case& c : cases)
+        for (const bool english : {false, true}) {
+            Lang::setEnglish(english);
+            EXPECT_EQ(messageOf([&] { scripted(before, c.script); }), english ? c.en : c.zh) << c.script;
+        }
+    Lang::setEnglish(was);
 }
 
 TEST(Production, ThePatternFieldsAreTheProjectsOwn) {
@@ -129,7 +168,7 @@ TEST(Production, FailuresLeaveTheProjectAndTheNextRunAlone) {
     EXPECT_EQ(messageOf([&] { scripted(before, "throw new Error('E');"); }), "Error: E");
     EXPECT_EQ(messageOf([&] { scripted(before, "throw 'plain';"); }), "plain");
     EXPECT_EQ(messageOf([&] { scripted(before, "score.title = '';"); }), "工程版本或曲名不正确");
-    EXPECT_EQ(messageOf([&] { scripted(before, "score = 4;"); }), "Error: score must be an object");
+    EXPECT_EQ(messageOf([&] { scripted(before, "score = 4;"); }), "score 必须是对象");
     std::string big = "//";
     big.resize(1'048'577, 'x');
     EXPECT_EQ(messageOf([&] { scripted(before, big); }), "(invalid)");

@@ -133,8 +133,26 @@ TEST(ScoreScript, ResultsThatAreNoSong) {
                   "Invalid song: bpm 400 outside 50 to 210");
         Lang::setEnglish(was);
     }
-    EXPECT_TRUE(messageOf([] { ScoreScript::run("song.events = 3;", Song(), false); })
-                    .starts_with("Error: song.events must be an array · line "));
+    // The shape checks after a run word their rule in the interface language too.
+    const bool was = Lang::english();
+    struct Case {
+        std::string script, zh, en;
+    };
+    const Case shapes[] = {
+        {"song.events = 3;", "song.events 必须是数组", "Error: song.events must be an array"},
+        {"song.events = [4];", "song.events[0] 必须是对象", "Error: song.events[0] must be an object"},
+        {"song.events = [{t: 0, n: 60, s: 0, d: 1.5, v: 90}];", "song.events[0].d 必须是整数",
+         "Error: song.events[0].d must be a whole number"},
+        {"song.chords = ['C', 7];", "song.chords[1] 必须是文本", "Error: song.chords[1] must be a text"},
+        {"song.chords = {};", "song.chords 必须是数组", "Error: song.chords must be an array"},
+    };
+    for (const Case& c : shapes)
+        for (const bool english : {false, true}) {
+            Lang::setEnglish(english);
+            const std::string message = messageOf([&] { ScoreScript::run(c.script, Song(), false); });
+            EXPECT_TRUE(message.starts_with((english ? c.en : c.zh) + " · line ")) << message;
+        }
+    Lang::setEnglish(was);
 }
 
 // An error in a tune names the line of the tune it was found on, counted in the whole text, and never a
@@ -146,20 +164,25 @@ TEST(ScoreScript, TuneErrorsNameTheirLineOfTheTune) {
     struct Case {
         const char* what;
         std::string tune;
-        std::string message;
+        std::string zh, en;
     };
     const std::vector<Case> cases{
         {"past the last bar", header + bars100 + "\n" + bars100 + "\n" + bars100 + "\n",
-         "Error: The ABC tune needs 300 bars; the stage holds 128 · line 7"},
+         "ABC 曲调需要 300 小节，舞台最多容纳 128 小节 · line 7", "Error: The ABC tune needs 300 bars; the stage holds 128 · line 7"},
         {"past the last bar, after lines before the tune", "% from a songbook\n\n" + header + bars100 + "\n" + bars100 + "\n",
-         "Error: The ABC tune needs 200 bars; the stage holds 128 · line 9"},
+         "ABC 曲调需要 200 小节，舞台最多容纳 128 小节 · line 9", "Error: The ABC tune needs 200 bars; the stage holds 128 · line 9"},
         {"parts that do not end", "X:1\nT:t\nP:((((AB)64)64)64)\nM:4/4\nL:1/4\nK:C\nP:A\nCDEF|\nP:B\nFEDC|\n",
-         "Error: ABC parts do not end · line 3"},
-        {"repeats that do not end", header + "C|\n|:" + std::string(500'001, 'z') + ":|\n",
+         "ABC 段落没有尽头 · line 3", "Error: ABC parts do not end · line 3"},
+        {"repeats that do not end", header + "C|\n|:" + std::string(500'001, 'z') + ":|\n", "ABC 反复没有尽头 · line 7",
          "Error: ABC repeats do not end · line 7"},
     };
+    const bool was = Lang::english();
     for (const Case& c : cases)
-        EXPECT_EQ(messageOf([&] { ScoreScript::run(c.tune, Song(), true); }), c.message) << c.what;
+        for (const bool english : {false, true}) {
+            Lang::setEnglish(english);
+            EXPECT_EQ(messageOf([&] { ScoreScript::run(c.tune, Song(), true); }), english ? c.en : c.zh) << c.what;
+        }
+    Lang::setEnglish(was);
 }
 
 TEST(ScoreScript, ScriptErrorsCarryTheirLine) {
@@ -170,7 +193,7 @@ TEST(ScoreScript, ScriptErrorsCarryTheirLine) {
     EXPECT_NE(syntax.find("SyntaxError"), std::string::npos) << syntax;
     EXPECT_NE(syntax.find(" · line 2"), std::string::npos) << syntax;
     EXPECT_TRUE(messageOf([] { ScoreScript::run("band.note(0, 'H9', 0, 1, 90);", Song(), false); })
-                    .starts_with("Error: Unknown note name: H9 · line "));
+                    .starts_with("未知的音名：H9 · line "));
 }
 
 TEST(ScoreScript, AnExtraInstrumentSwitchesItsTrackOn) {
@@ -363,29 +386,50 @@ TEST(ScoreScript, RefusedCallsNameTheScriptsLine) {
         {"a pitch the drums have no pad for", "\nband.note(3, 11, 0, 1, 90);\n",
          "band.note：音高 11 超出音轨 3（鼓组）的 0 到 10 · line 2",
          "band.note: pitch 11 outside 0 to 10 for track 3 (Drums) · line 2"},
+        // Every other refusal of the libraries: English as the command line has always printed it, Chinese
+        // shown as it stands.
         {"a track that does not exist", "\n\nband.note(107, 60, 0, 1, 90);\n",
-         "Error: The track must be a whole number from 0 to 106, not 107 · line 3",
+         "音轨必须是 0 到 106 的整数，不是 107 · line 3",
          "Error: The track must be a whole number from 0 to 106, not 107 · line 3"},
+        {"a pitch past MIDI", "band.note(0, 200, 0, 1, 90);\n", "音高必须是 0 到 127 的整数，不是 200 · line 1",
+         "Error: The pitch must be a whole number from 0 to 127, not 200 · line 1"},
         {"a length of zero", "band.note(0, 60, 0, 1, 90);\nband.note(0, 60, 0, 0, 90);\n",
-         "Error: The length in steps must be a whole number from 1 to 2048, not 0 · line 2",
+         "长度（步数）必须是 1 到 2048 的整数，不是 0 · line 2",
          "Error: The length in steps must be a whole number from 1 to 2048, not 0 · line 2"},
         {"a start that is a text", "\nband.note(0, 60, '4', 1, 90);\n",
-         "Error: The start step must be a whole number from 0 to 2047, not 4 · line 2",
+         "起始步位必须是 0 到 2047 的整数，不是 4 · line 2",
          "Error: The start step must be a whole number from 0 to 2047, not 4 · line 2"},
-        {"an unknown note name", "\n\n\nband.note(0, 'H9', 0, 1, 90);\n", "Error: Unknown note name: H9 · line 4",
+        {"a velocity of zero", "band.note(0, 60, 0, 1, 0);\n", "力度必须是 1 到 127 的整数，不是 0 · line 1",
+         "Error: The velocity must be a whole number from 1 to 127, not 0 · line 1"},
+        {"an unknown note name", "\n\n\nband.note(0, 'H9', 0, 1, 90);\n", "未知的音名：H9 · line 4",
          "Error: Unknown note name: H9 · line 4"},
-        {"a name read by notation", "const tune = 'X:1';\nnotation.midi('Cb10');\n", "Error: Unknown note name: Cb10 · line 2",
+        {"a name read by notation", "const tune = 'X:1';\nnotation.midi('Cb10');\n", "未知的音名：Cb10 · line 2",
          "Error: Unknown note name: Cb10 · line 2"},
-        {"a chord without a list", "band.chord(0, 60, 0, 1, 90);\n", "Error: band.chord needs a list of pitches · line 1",
+        {"a pitch named by notation", "\nnotation.name('C4');\n", "未知的音高：C4 · line 2",
+         "Error: Unknown pitch: C4 · line 2"},
+        {"a chord without a list", "band.chord(0, 60, 0, 1, 90);\n", "band.chord 需要一个音高列表 · line 1",
          "Error: band.chord needs a list of pitches · line 1"},
-        {"a tempo", "band.title('x');\nband.tempo(300);\n",
-         "Error: band.tempo must be a whole number from 50 to 210, not 300 · line 2",
+        {"bars", "band.bars(0);\n", "band.bars 必须是 1 到 128 的整数，不是 0 · line 1",
+         "Error: band.bars must be a whole number from 1 to 128, not 0 · line 1"},
+        {"a tempo", "band.title('x');\nband.tempo(300);\n", "band.tempo 必须是 50 到 210 的整数，不是 300 · line 2",
          "Error: band.tempo must be a whole number from 50 to 210, not 300 · line 2"},
-        {"a piano voice", "\nband.piano('grand');\n", "Error: Unknown piano voice: grand · line 2",
+        {"a rig", "\nband.rig(-1);\n",
+         "band.rig 必须是 0 到 " + std::to_string(GuitarRig::presets().size() - 1) + " 的整数，不是 -1 · line 2",
+         "Error: band.rig must be a whole number from 0 to " + std::to_string(GuitarRig::presets().size() - 1) +
+             ", not -1 · line 2"},
+        {"a piano voice", "\nband.piano('grand');\n", "未知的钢琴音色：grand · line 2",
          "Error: Unknown piano voice: grand · line 2"},
+        {"a script that takes the libraries' own names", "var words = null, say = null;\nband.piano(1);\n",
+         "未知的钢琴音色：1 · line 2", "Error: Unknown piano voice: 1 · line 2"},
+        {"a tune without tracks", "band.abc('X:1\\nK:C\\nC', [], 1);\n", "band.abc 需要一个音轨列表 · line 1",
+         "Error: band.abc needs a list of tracks · line 1"},
+        {"a tune before the first bar", "\nband.abc('X:1\\nK:C\\nC', [0], 0);\n", "起始小节必须是 1 到 128 的整数，不是 0 · line 2",
+         "Error: The start bar must be a whole number from 1 to 128, not 0 · line 2"},
         {"a tune past the last bar", "\nband.abc('X:1\\nM:4/4\\nL:1/4\\nK:C\\n' + 'CDEF|'.repeat(130), [0], 1);\n",
-         "Error: The ABC tune needs 130 bars; the stage holds 128 · line 2",
+         "ABC 曲调需要 130 小节，舞台最多容纳 128 小节 · line 2",
          "Error: The ABC tune needs 130 bars; the stage holds 128 · line 2"},
+        {"a tune whose parts do not end", "\n\nband.abc('X:1\\nP:((((AB)64)64)64)\\nK:C\\nP:A\\nC|\\nP:B\\nD|', [0], 1);\n",
+         "ABC 段落没有尽头 · line 3", "Error: ABC parts do not end · line 3"},
         // A note the script writes itself meets the stage's own check.
         {"a note written into the song", "song.events.push({ id: uuid(), t: 0, n: 20, s: 0, d: 1, v: 90, lag: 0 });\n",
          "工程校验失败：events[0]：音高 20 超出音轨 0 的 21 到 108",
@@ -412,7 +456,7 @@ TEST(ScoreScript, ARefusalCanBeCaught) {
         "}\n"
         "band.title(seen);\n",
         Song(), false);
-    EXPECT_EQ(song.title, "true 3 The pitch must be a whole number from 0 to 127, not 200");
+    EXPECT_EQ(song.title, "true 3 音高必须是 0 到 127 的整数，不是 200");
 }
 
 // A script that keeps calling into the band, refused each time, still ends at its allowance.
