@@ -1,5 +1,3 @@
-#include <QAnimationDriver>
-
 #include <functional>
 
 #include "Scene.h"
@@ -8,6 +6,7 @@
 #include "frame/MotionTable3.h"
 
 using quillmar::frame::MotionTable3;
+using quillmar::testing::ManualClock;
 using quillmar::testing::Scene;
 
 namespace {
@@ -15,21 +14,6 @@ namespace {
 struct Reduced {
     explicit Reduced(bool on) { MotionTable3::shared()->setReduced(on); }
     ~Reduced() { MotionTable3::shared()->setReduced(false); }
-};
-
-// An animation clock that moves only when told, so a pose can be read at an exact time.
-class ManualClock : public QAnimationDriver {
-public:
-    ManualClock() { install(); }
-    ~ManualClock() override { uninstall(); }
-    qint64 elapsed() const override { return now_; }
-    void step(int ms) {
-        now_ += ms;
-        advance();
-    }
-
-private:
-    qint64 now_ = 0;
 };
 
 }  // namespace
