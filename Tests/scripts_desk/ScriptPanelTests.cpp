@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QThreadPool>
 
 #include <condition_variable>
 #include <filesystem>
@@ -73,8 +75,14 @@ struct ScriptPanelTest : stage::testing::StageTest {
     }
     void TearDown() override {
         gate.release();
-        QTest::qWait(50);  // lets a released worker's answer land before the panel and stage go
+        answersLanded();  // before the panel and stage go
         Lang::setEnglish(false);
+    }
+
+    // Every run's worker has ended and its answer, posted before it ended, has been delivered.
+    static void answersLanded() {
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));
+        QCoreApplication::sendPostedEvents();
     }
 
     std::unique_ptr<ScriptPanel> panel() {
@@ -339,7 +347,7 @@ TEST_F(ScriptPanelTest, CancelDropsTheLateAnswerAndALaterRunIsUndisturbed) {
     gate.release();
     ASSERT_TRUE(gate.called(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !p->running(); }, 20000));
-    QTest::qWait(50);
+    answersLanded();  // the first run's answer too
     EXPECT_EQ(studio->song().title, "Scored");
     EXPECT_TRUE(studio->running());  // only the second run had the play flag
     studio->stop(true, false);
@@ -357,7 +365,7 @@ TEST_F(ScriptPanelTest, CancelAloneChangesNothing) {
     ASSERT_TRUE(gate.called(1));
     p->cancel();
     gate.release();
-    QTest::qWait(200);
+    answersLanded();
     EXPECT_EQ(studio->song(), before);
     EXPECT_TRUE(p->message().isEmpty());
     EXPECT_EQ(studio->sheet(), "script");
@@ -375,7 +383,7 @@ TEST_F(ScriptPanelTest, APanelClosedDuringARunIgnoresItsAnswer) {
         p->close();
     }
     gate.release();
-    QTest::qWait(200);
+    answersLanded();
     EXPECT_EQ(studio->song(), before);
 }
 
