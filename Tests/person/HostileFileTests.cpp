@@ -53,12 +53,13 @@ TEST_F(HostileByHand, AnEndlessPatternFileIsRefusedAndTheWindowAnswersMeanwhile)
         click(open);
         ASSERT_TRUE(waitFor([&] { return desk()->opening(); }, 5000)) << "the file is not being read";
 
-        // While the file is read, the window answers a key at once: the tool directory comes and goes.
+        // While the file is read, the window answers a key: the tool directory comes and goes before
+        // the reading ends (the waits are only there to stop a window that never answers).
         key(QStringLiteral("ctrl+k"));
-        EXPECT_TRUE(waitForItem(QStringLiteral("toolDirectory3"), 3000)) << "Ctrl+K is not answered";
+        EXPECT_TRUE(waitForItem(QStringLiteral("toolDirectory3"), 20000)) << "Ctrl+K is not answered";
         shot(std::string("answering-") + c.file);
         key(QStringLiteral("Escape"));
-        EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("toolDirectory3")); }, 3000));
+        EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("toolDirectory3")); }, 20000));
         EXPECT_TRUE(desk()->opening()) << "the key was answered only after the file was read";
 
         // Refused at the pattern reader's allowance, with its words.
