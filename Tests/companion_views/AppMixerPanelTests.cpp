@@ -600,7 +600,7 @@ TEST_F(Mixer, TheRackAnimatesItsInserts) {
     ASSERT_TRUE(rowsShown(*scene, 1));
     // Animations move only on this clock from here, and each frame is drawn (which lays the list out):
     // each pose is read at a known time.
-    testing::ManualClock clock([&] { scene->grab(); });
+    testing::AnimationClock clock([&] { scene->grab(); });
     auto* rack = session->playback().profile("mpv");
     const auto edit = [&](const std::function<void(appaudio::PlaybackProfile3&)>& change) {
         rack->edit(change);

@@ -6,7 +6,7 @@
 #include "frame/MotionTable3.h"
 
 using quillmar::frame::MotionTable3;
-using quillmar::testing::ManualClock;
+using quillmar::testing::AnimationClock;
 using quillmar::testing::Scene;
 
 namespace {
@@ -87,7 +87,7 @@ TEST(MotionItems, EachChangeOfAPoseRunsTheCurveOfItsDirection) {
         ASSERT_NE(item, nullptr);
         // A handle's content is the item that moves.
         QObject* posed = std::string(c.item) == "handle" ? item->childItems().value(0) : item;
-        ManualClock clock;
+        AnimationClock clock;
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         auto change = [&](bool on) {
             if (std::string(c.item) == "button") {

@@ -21,11 +21,11 @@ inline QString sheetPath(const QString& name) { return QStringLiteral(QUILLMAR_G
 
 // An animation clock that moves only when told, so a pose can be read at an exact time however busy the
 // machine is. While it is installed, no animation moves by itself.
-class ManualClock : public QAnimationDriver {
+class AnimationClock : public QAnimationDriver {
 public:
     // `drawn` runs after each frame's events: a window's layout may wait for its next frame to be drawn.
-    explicit ManualClock(std::function<void()> drawn = {}) : drawn_(std::move(drawn)) { install(); }
-    ~ManualClock() override { uninstall(); }
+    explicit AnimationClock(std::function<void()> drawn = {}) : drawn_(std::move(drawn)) { install(); }
+    ~AnimationClock() override { uninstall(); }
     // Time since the animations started, as the default driver counts it: each start counts from 0.
     qint64 elapsed() const override { return now_; }
     void start() override {

@@ -17,14 +17,13 @@ namespace quillmar::testing {
 class LoopingScript {
 public:
     explicit LoopingScript(std::chrono::duration<double> allowance) {
-        std::latch begun(1);
-        thread_ = std::jthread([this, allowance, &begun](std::stop_token stop) {
+        thread_ = std::jthread([this, allowance](std::stop_token stop) {
             platform::script::ScriptContext context(allowance, stop);
-            begun.count_down();
+            begun_.count_down();
             context.evaluate("while (true) {}");
             running_ = false;
         });
-        begun.wait();
+        begun_.wait();
     }
     ~LoopingScript() { thread_.request_stop(); }
     LoopingScript(const LoopingScript&) = delete;
@@ -34,7 +33,8 @@ public:
 
 private:
     std::atomic<bool> running_{true};
-    std::jthread thread_;
+    std::latch begun_{1};
+    std::jthread thread_;  // last: it ends before the rest goes
 };
 
 }  // namespace quillmar::testing
