@@ -132,6 +132,9 @@ namespace {
 
 int pidfdOpen(std::int64_t pid) { return int(::syscall(SYS_pidfd_open, pid_t(pid), 0)); }
 
+// How long a start waits for the moved streams' targets to show in the graph before it gives up.
+constexpr std::chrono::seconds metadataWait{5};
+
 }  // namespace
 
 PlaybackHAL3::PlaybackHAL3() : s_(std::make_unique<State>()) {}
@@ -269,12 +272,11 @@ void PlaybackHAL3::begin() {
         throw PlaybackError3(PlaybackError3::permission);
     }
     s_->streams->activate(true);
-    // The metadata reaches the graph a moment later.
-    bool ok = false;
-    for (int i = 0; i < 50 && !ok; ++i) {
-        ok = check(true);
-        if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // The session manager takes the targets and publishes them some round trips later, later still on a
+    // busy machine: each graph read is a round trip of its own, so the reads themselves are the wait.
+    const auto until = std::chrono::steady_clock::now() + metadataWait;
+    bool ok = check(true);
+    while (!ok && !s_->signalled.load() && std::chrono::steady_clock::now() < until) ok = check(true);
     if (!ok || s_->signalled.load()) throw PlaybackError3(PlaybackError3::interrupted);
 
     State* state = s_.get();

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <limits>
+#include <map>
+#include <mutex>
 
 #include "FakeServer.h"
 #include "appaudio/PlaybackDesk3.h"
@@ -170,6 +173,83 @@ TEST_F(FakeRouteTest, RefusedSinkAndMissingOutputLeaveNothing) {
     EXPECT_TRUE(graph.targets.empty());
     for (const auto& n : graph.nodes) EXPECT_FALSE(platform::isOwnDevice(n.name)) << n.name;
     EXPECT_TRUE(server.audio->routes().empty());
+}
+
+// The fake server as a session manager that publishes each new "target.object" only some graph reads
+// after it was written, as a real one does on a busy machine.
+class LaggingMetadata final : public platform::AudioSystem {
+public:
+    LaggingMetadata(std::shared_ptr<platform::FakeAudio> inner, int lag) : inner_(std::move(inner)), lag_(lag) {}
+
+    bool available() override { return inner_->available(); }
+    platform::AudioGraph graph() override {
+        platform::AudioGraph g = inner_->graph();
+        std::lock_guard guard(lock_);
+        ++reads_;
+        for (auto it = g.targets.begin(); it != g.targets.end();) {
+            auto [seen, fresh] = written_.try_emplace(it->first, it->second, reads_);
+            if (!fresh && seen->second.first != it->second) seen->second = {it->second, reads_};
+            if (reads_ - seen->second.second < lag_) {
+                it = g.targets.erase(it);
+                hidden_ = true;
+            } else {
+                it = std::next(it);
+                if (hidden_) shown_ = true;
+            }
+        }
+        return g;
+    }
+    std::unique_ptr<platform::OutputStream> output(platform::StreamRequest request, platform::AudioCallback render) override {
+        return inner_->output(std::move(request), std::move(render));
+    }
+    std::unique_ptr<platform::RouteStreams> playbackRoute() override { return inner_->playbackRoute(); }
+    void setStreamTarget(std::uint32_t subject, const std::string& value) override {
+        inner_->setStreamTarget(subject, value);
+    }
+
+    // A target was held back and then shown.
+    bool shown() const {
+        std::lock_guard guard(lock_);
+        return shown_;
+    }
+
+private:
+    std::shared_ptr<platform::FakeAudio> inner_;
+    const int lag_;
+    mutable std::mutex lock_;
+    int reads_ = 0;
+    std::map<std::uint32_t, std::pair<std::string, int>> written_;  // subject → value and the read it came at
+    bool hidden_ = false;
+    bool shown_ = false;
+};
+
+// A start holds until the graph shows the moved stream's target, however many round trips that takes,
+// and plays from there; a target that never shows ends the start as an interruption.
+TEST_F(FakeRouteTest, AStartWaitsForTheTargetsToReachTheGraph) {
+    for (const int lag : {400, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(lag);
+        auto lagging = std::make_shared<LaggingMetadata>(server.audio, lag);
+        auto previous = platform::installAudioSystem(lagging);
+        desk->start(desk->selected());
+        ASSERT_TRUE(waitFor([&] {
+            const auto states = desk->states();
+            return states.empty() || states.begin()->second == PlaybackDesk3::State::playing;
+        }, 30'000));
+        if (lag == 400) {
+            ASSERT_FALSE(desk->states().empty()) << desk->notice().toStdString();
+            EXPECT_TRUE(lagging->shown());
+            EXPECT_EQ(lagging->graph().targets.at(stream), route()->sinkName());
+            desk->stop("org.quillmar.TestPlayer");
+            ASSERT_TRUE(waitFor([&] { return desk->routes().empty(); }));
+        } else {
+            EXPECT_FALSE(lagging->shown());
+            EXPECT_TRUE(desk->notice().endsWith(
+                QString::fromStdString(PlaybackError3(PlaybackError3::interrupted).message())));
+            EXPECT_TRUE(server.audio->graph().targets.empty());
+            EXPECT_TRUE(server.audio->routes().empty());
+        }
+        platform::installAudioSystem(previous);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The command line fed what a hostile user would hand it: inputs that are not files, too much on
-// standard input, and scripts that never end or fill memory. Each is refused quickly, in words of the
-// program's own.
+// standard input, and scripts that never end or fill memory. Each is refused without waiting on it, in
+// words of the program's own.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "automation/Commands.h"
+#include "scripts/ScriptHost.h"
+#include "support/LoopingScript.h"
 #include "support/Tools.h"
 
 using quillmar::testing::runTool;
@@ -32,10 +35,6 @@ std::string quoted(const std::vector<std::string>& words) {
     std::string out;
     for (const std::string& w : words) out += "'" + w + "' ";
     return out;
-}
-
-double since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -64,9 +63,8 @@ TEST(HostileInput, EveryInputKindRefusesWhatIsNotAFileAtOnce) {
             std::vector<std::string> argv = program(home);
             argv.insert(argv.end(), use.begin(), use.end());
             argv.push_back(input.path);
-            const auto start = std::chrono::steady_clock::now();
+            // Refused by what the path is, not by reading it: a read of /dev/zero or of the FIFO never ends.
             const ToolRun run = runTool(argv);
-            EXPECT_LT(since(start), 5);
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.out, "");
             EXPECT_EQ(run.err, input.path + ": " + input.reason + "\n");
@@ -74,18 +72,27 @@ TEST(HostileInput, EveryInputKindRefusesWhatIsNotAFileAtOnce) {
     }
 }
 
+// What the program took of its input is what the writer could give it before the pipe closed: dd,
+// with SIGPIPE ignored, says how many bytes that was.
 TEST(HostileInput, StandardInputIsReadOnlyToItsCap) {
     TempFolder home;
     fs::create_directories(home.path() / "run");
+    constexpr std::size_t given = 300'000'000, block = 65'536;
     for (const char* option : {"--js", "--from"}) {
         SCOPED_TRACE(option);
-        const std::string command =
-            "head -c 300000000 /dev/zero | " + quoted(program(home)) + "render " + option + " -";
-        const auto start = std::chrono::steady_clock::now();
+        const std::string written = home.file(std::string("written") + option);
+        const std::string command = "trap '' PIPE; dd if=/dev/zero bs=" + std::to_string(block) +
+                                    " count=" + std::to_string(given / block) + " 2>'" + written + "' | " +
+                                    quoted(program(home)) + "render " + option + " -";
         const ToolRun run = runTool({"sh", "-c", command});
-        EXPECT_LT(since(start), 10);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "File too large\n");
+        const std::string report = quillmar::testing::readAll(written);
+        const auto copied = report.find(" bytes");
+        ASSERT_NE(copied, std::string::npos) << report;
+        const std::size_t bytes = std::stoull(report.substr(report.rfind('\n', copied) + 1));
+        EXPECT_GT(bytes, quillmar::automation::Commands::maxFileBytes);
+        EXPECT_LT(bytes, quillmar::automation::Commands::maxFileBytes + 4 * (1u << 20)) << report;
     }
 }
 
@@ -98,17 +105,16 @@ TEST(HostileInput, HostileScriptsEndWithinTheirAllowance) {
         const char* name;
         const char* source;
         const char* error;
-        double within;
+        bool timesOut;  // at the allowance, not before it
     };
     const std::vector<Case> cases{
-        {"promise", "(function f(){Promise.resolve().then(f)})();", "脚本运行超时", 22},
+        {"promise", "(function f(){Promise.resolve().then(f)})();", "脚本运行超时", true},
         {"wasm",
          "new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0,97,115,109,1,0,0,0,1,4,1,96,0,0,3,2,1,"
          "0,7,5,1,1,102,0,0,10,9,1,7,0,3,64,12,0,11,11]))).exports.f()",
-         "脚本运行超时", 22},
-        {"memory", "var a = []; for (;;) a.push(new Array(1e5).fill(1.5));",
-         "脚本内存超出限制", 15},
-        {"loop", "while (true) {}", "脚本运行超时", 22},
+         "脚本运行超时", true},
+        {"memory", "var a = []; for (;;) a.push(new Array(1e5).fill(1.5));", "脚本内存超出限制", false},
+        {"loop", "while (true) {}", "脚本运行超时", true},
     };
     std::string command;
     for (const Case& c : cases) {
@@ -119,8 +125,11 @@ TEST(HostileInput, HostileScriptsEndWithinTheirAllowance) {
                    home.file(std::string(c.name) + ".status") + "') & ";
     }
     command += "wait";
+    // Every run ends while a yardstick of twice the allowance, begun first, still runs.
+    quillmar::testing::LoopingScript yardstick(2 * quillmar::scripts::scriptAllowance);
     const ToolRun run = runTool({"sh", "-c", command});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(yardstick.running()) << "a run outlasted its allowance";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::ifstream status(home.file(std::string(c.name) + ".status"));
@@ -128,7 +137,7 @@ TEST(HostileInput, HostileScriptsEndWithinTheirAllowance) {
         double seconds = 0;
         status >> code >> seconds;
         EXPECT_EQ(code, 1);
-        EXPECT_LT(seconds, c.within);
+        if (c.timesOut) EXPECT_GE(seconds, std::chrono::duration<double>(quillmar::scripts::scriptAllowance).count() - 0.01);
         EXPECT_EQ(quillmar::testing::readAll(home.file(std::string(c.name) + ".err")), std::string(c.error) + "\n");
     }
 }

@@ -602,18 +602,25 @@ TEST_F(Mixer, TheRackAnimatesItsInserts) {
     open();
     auto scene = sheet();
     ASSERT_TRUE(rowsShown(*scene, 1));
+    // Animations move only on this clock from here, and each frame is drawn (which lays the list out):
+    // each pose is read at a known time.
+    testing::AnimationClock clock([&] { scene->grab(); });
     auto* rack = session->playback().profile("mpv");
-    rack->edit([](appaudio::PlaybackProfile3& p) { p.inserts = {Insert::eq}; });
+    const auto edit = [&](const std::function<void(appaudio::PlaybackProfile3&)>& change) {
+        rack->edit(change);
+        QCoreApplication::processEvents();
+        scene->grab();
+    };
+    edit([](appaudio::PlaybackProfile3& p) { p.inserts = {Insert::eq}; });
     session->playback().toggleEffects("mpv");
     ASSERT_TRUE(waitFor([&] { return item(*scene, "rackPanel.mpv") != nullptr; }));
-    scene->settle(600);
+    clock.run(600);
     // The opened chain is there at once: no row of it fades in by itself.
     auto* eq = anyItem(*scene, "effectRow.eq");
     ASSERT_NE(eq, nullptr);
     EXPECT_EQ(eq->opacity(), 1);
 
-    rack->edit([](appaudio::PlaybackProfile3& p) { p.inserts = {Insert::eq, Insert::compressor}; });
-    scene->settle(20);
+    edit([](appaudio::PlaybackProfile3& p) { p.inserts = {Insert::eq, Insert::compressor}; });
     auto* add = motionNamed(anyItem(*scene, "effectList.mpv"), "insertAddMotion");
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->property("kind").toString(), "selection");
@@ -621,38 +628,40 @@ TEST_F(Mixer, TheRackAnimatesItsInserts) {
     ASSERT_NE(compressor, nullptr);
     EXPECT_LT(compressor->opacity(), 1);
     EXPECT_EQ(anyItem(*scene, "effectRow.eq"), eq);  // the same row, kept
-    ASSERT_TRUE(waitFor([&] { return compressor->opacity() == 1; }));
-    scene->settle(300);
+    clock.run(48);
+    EXPECT_GT(compressor->opacity(), 0);  // on its way, not there at once
+    EXPECT_LT(compressor->opacity(), 1);
+    ASSERT_TRUE(clock.runUntil([&] { return compressor->opacity() == 1; }));
+    clock.run(300);
     const double second = compressor->y();
     EXPECT_GT(second, eq->y());
 
     // Moved: both rows slide to the other's place.
-    rack->edit([](appaudio::PlaybackProfile3& p) { std::reverse(p.inserts.begin(), p.inserts.end()); });
-    scene->settle(40);
+    edit([](appaudio::PlaybackProfile3& p) { std::reverse(p.inserts.begin(), p.inserts.end()); });
+    clock.run(48);
     EXPECT_GT(compressor->y(), 1);
     EXPECT_LT(compressor->y(), second - 1);
-    ASSERT_TRUE(waitFor([&] { return compressor->y() == 0 && std::abs(eq->y() - second) < 0.5; }))
+    ASSERT_TRUE(clock.runUntil([&] { return compressor->y() == 0 && std::abs(eq->y() - second) < 0.5; }))
         << compressor->y() << " " << eq->y();
 
     // Removed: the row stays while it fades, then the next one slides up.
-    rack->edit([](appaudio::PlaybackProfile3& p) { p.remove(Insert::compressor); });
-    scene->settle(40);
+    edit([](appaudio::PlaybackProfile3& p) { p.remove(Insert::compressor); });
+    clock.run(48);
     EXPECT_NE(anyItem(*scene, "effectRow.compressor"), nullptr);
     EXPECT_GT(eq->y(), 1);
-    ASSERT_TRUE(waitFor([&] { return anyItem(*scene, "effectRow.compressor") == nullptr && eq->y() == 0; }));
+    ASSERT_TRUE(clock.runUntil([&] { return anyItem(*scene, "effectRow.compressor") == nullptr && eq->y() == 0; }))
+        << eq->y();
     EXPECT_EQ(anyItem(*scene, "effectRow.eq"), eq);
 
-    // Reduced motion: added, moved and removed at once.
+    // Reduced motion: added, moved and removed at once, with no animation time passing.
     ReducedMotion reduced(true);
-    rack->edit([](appaudio::PlaybackProfile3& p) { p.inserts = {Insert::compressor, Insert::eq}; });
-    scene->settle(40);
+    edit([](appaudio::PlaybackProfile3& p) { p.inserts = {Insert::compressor, Insert::eq}; });
     compressor = anyItem(*scene, "effectRow.compressor");
     ASSERT_NE(compressor, nullptr);
     EXPECT_EQ(compressor->opacity(), 1);
     EXPECT_EQ(compressor->y(), 0);
     EXPECT_NEAR(eq->y(), second, 0.5);
-    rack->edit([](appaudio::PlaybackProfile3& p) { p.remove(Insert::compressor); });
-    scene->settle(40);
+    edit([](appaudio::PlaybackProfile3& p) { p.remove(Insert::compressor); });
     EXPECT_EQ(anyItem(*scene, "effectRow.compressor"), nullptr);
     EXPECT_EQ(eq->y(), 0);
 }

@@ -1,5 +1,3 @@
-#include <QAnimationDriver>
-
 #include <functional>
 
 #include "Scene.h"
@@ -8,6 +6,7 @@
 #include "frame/MotionTable3.h"
 
 using quillmar::frame::MotionTable3;
+using quillmar::testing::AnimationClock;
 using quillmar::testing::Scene;
 
 namespace {
@@ -15,21 +14,6 @@ namespace {
 struct Reduced {
     explicit Reduced(bool on) { MotionTable3::shared()->setReduced(on); }
     ~Reduced() { MotionTable3::shared()->setReduced(false); }
-};
-
-// An animation clock that moves only when told, so a pose can be read at an exact time.
-class ManualClock : public QAnimationDriver {
-public:
-    ManualClock() { install(); }
-    ~ManualClock() override { uninstall(); }
-    qint64 elapsed() const override { return now_; }
-    void step(int ms) {
-        now_ += ms;
-        advance();
-    }
-
-private:
-    qint64 now_ = 0;
 };
 
 }  // namespace
@@ -103,7 +87,7 @@ TEST(MotionItems, EachChangeOfAPoseRunsTheCurveOfItsDirection) {
         ASSERT_NE(item, nullptr);
         // A handle's content is the item that moves.
         QObject* posed = std::string(c.item) == "handle" ? item->childItems().value(0) : item;
-        ManualClock clock;
+        AnimationClock clock;
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         auto change = [&](bool on) {
             if (std::string(c.item) == "button") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnimationDriver>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,12 +11,57 @@
 #include <QTest>
 #include <QVariantMap>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 // One QML file of the test sheets shown in an offscreen window.
 namespace quillmar::testing {
 
 inline QString sheetPath(const QString& name) { return QStringLiteral(QUILLMAR_GUI_QML "/") + name; }
+
+// An animation clock that moves only when told, so a pose can be read at an exact time however busy the
+// machine is. While it is installed, no animation moves by itself.
+class AnimationClock : public QAnimationDriver {
+public:
+    // `drawn` runs after each frame's events: a window's layout may wait for its next frame to be drawn.
+    explicit AnimationClock(std::function<void()> drawn = {}) : drawn_(std::move(drawn)) { install(); }
+    ~AnimationClock() override { uninstall(); }
+    // Time since the animations started, as the default driver counts it: each start counts from 0.
+    qint64 elapsed() const override { return now_; }
+    void start() override {
+        now_ = 0;
+        QAnimationDriver::start();
+    }
+    void step(int ms) {
+        now_ += ms;
+        advance();
+    }
+    // Frames of 16 ms, each followed by the events it queued, until `done` holds; false when it still
+    // does not after `limitMs` of animation time.
+    template <typename Done>
+    bool runUntil(Done done, int limitMs = 5'000) {
+        for (int t = 0; !done(); t += 16) {
+            if (t >= limitMs) return false;
+            frame();
+        }
+        return true;
+    }
+    // `ms` of animation time in frames of 16 ms.
+    void run(int ms) {
+        for (int t = 0; t < ms; t += 16) frame();
+    }
+
+private:
+    void frame() {
+        step(16);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (drawn_) drawn_();
+    }
+    std::function<void()> drawn_;
+
+    qint64 now_ = 0;
+};
 
 class Scene {
 public:

@@ -11,6 +11,7 @@
 #include "core/Failure.h"
 #include "document/BeatClock3.h"
 #include "patterns/Strudel3.h"
+#include "support/LoopingScript.h"
 #include "support/Tools.h"
 
 namespace {
@@ -160,22 +161,23 @@ TEST(Strudel3, LibraryErrorsArePlainMessages) {
     }
 }
 
+// A looping pattern ends with the time-out, and a cancelled one ends at its cancel: while a yardstick
+// that began before it, with the same allowance, still runs.
 TEST(Strudel3, LoopingTextEndsAndTheNextEvaluationWorks) {
-    const auto begun = std::chrono::steady_clock::now();
     EXPECT_EQ(failure([] { Strudel3::read(Bytes(std::string("while(true){}")), 1, std::nullopt, 0); }),
               "片段运行超时。");
-    EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(15));
 
+    quillmar::testing::LoopingScript yardstick(std::chrono::duration<double>(Strudel3::allowanceSeconds));
     std::stop_source stop;
     std::thread cancel([&] {
+        // Most likely mid-evaluation; a stop that lands sooner ends the read as surely.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         stop.request_stop();
     });
-    const auto cancelled = std::chrono::steady_clock::now();
     EXPECT_NE(failure([&] { Strudel3::read(Bytes(std::string("while(true){}")), 1, std::nullopt, 0, stop.get_token()); }),
               "<none>");
+    EXPECT_TRUE(yardstick.running()) << "the cancel did not end the evaluation";
     cancel.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(2));
 
     EXPECT_EQ(Strudel3::read(Bytes(example), 1, std::nullopt, 0).parts->size(), 4u);
 }

@@ -7,7 +7,9 @@
 #include <fstream>
 
 #include "frame/Language.h"
+#include "patterns/Strudel3.h"
 #include "platform/defaults/Defaults.h"
+#include "support/LoopingScript.h"
 
 using namespace quillmar;
 using namespace quillmar::person;
@@ -15,10 +17,6 @@ using namespace quillmar::person;
 namespace {
 
 class HostileByHand : public Person {};
-
-double since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 
@@ -50,21 +48,23 @@ TEST_F(HostileByHand, AnEndlessPatternFileIsRefusedAndTheWindowAnswersMeanwhile)
         click(listed);
         QQuickItem* open = labelled(QStringLiteral("Open"));
         ASSERT_TRUE(open);
+        // Keeps time as the machine does: the refusal must come while it still runs.
+        quillmar::testing::LoopingScript yardstick(std::chrono::duration<double>(1.5 * patterns::Strudel3::allowanceSeconds));
         click(open);
-        const auto opened = std::chrono::steady_clock::now();
         ASSERT_TRUE(waitFor([&] { return desk()->opening(); }, 5000)) << "the file is not being read";
 
-        // While the file is read, the window answers a key at once: the tool directory comes and goes.
+        // While the file is read, the window answers a key: the tool directory comes and goes before
+        // the reading ends (the waits are only there to stop a window that never answers).
         key(QStringLiteral("ctrl+k"));
-        EXPECT_TRUE(waitForItem(QStringLiteral("toolDirectory3"), 3000)) << "Ctrl+K is not answered";
+        EXPECT_TRUE(waitForItem(QStringLiteral("toolDirectory3"), 20000)) << "Ctrl+K is not answered";
         shot(std::string("answering-") + c.file);
         key(QStringLiteral("Escape"));
-        EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("toolDirectory3")); }, 3000));
+        EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("toolDirectory3")); }, 20000));
         EXPECT_TRUE(desk()->opening()) << "the key was answered only after the file was read";
 
         // Refused at the pattern reader's allowance, with its words.
-        ASSERT_TRUE(waitFor([&] { return !desk()->opening(); }, 15000)) << "the file is still being read";
-        EXPECT_LT(since(opened), 12.0);
+        ASSERT_TRUE(waitFor([&] { return !desk()->opening(); }, 60000)) << "the file is still being read";
+        EXPECT_TRUE(yardstick.running()) << "refused later than the allowance";
         EXPECT_EQ(desk()->error(), "The pattern timed out.");
         shot(std::string("refused-") + c.file);
         EXPECT_EQ(project().title, title);

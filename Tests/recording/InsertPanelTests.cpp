@@ -226,6 +226,8 @@ TEST(InsertPanel, TestResultsOfFakesAndTheTestTimeOut) {
     p->setInstrument(false);
     ASSERT_TRUE(p.settled());
     p.choose(slowID);
+    auto& host = fake.fakes.host;
+    const int held = fake.fakes.held.load(), made = host.made(), alive = host.alive();
     fake.fakes.hold = true;
     p->testLimit = 0ms;
     p->test();
@@ -234,7 +236,11 @@ TEST(InsertPanel, TestResultsOfFakesAndTheTestTimeOut) {
     ASSERT_TRUE(waitFor([&] { return !p->testing(); }));
     EXPECT_EQ(p->status(), "插件未及时响应");
     EXPECT_TRUE(p->canApply());
+    // The abandoned render goes on in its own thread: it must have taken the fake host before the host
+    // is put back, and be done with its instance before the program ends.
+    ASSERT_TRUE(waitFor([&] { return fake.fakes.held.load() > held; }));
     fake.fakes.hold = false;
+    ASSERT_TRUE(waitFor([&] { return host.made() > made && host.loadsInFlight() == 0 && host.alive() == alive; }));
 }
 
 TEST(InsertPanel, ParameterEditsAreClampedAndNonFiniteOnesIgnored) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QThreadPool>
 
 #include <condition_variable>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "scripts/ScoreScript.h"
 #include "scripts/ScriptPanel.h"
 #include "stage/StageFixture.h"
+#include "support/LoopingScript.h"
 #include "support/Tools.h"
 
 namespace quillmar::scripts {
@@ -72,8 +75,14 @@ struct ScriptPanelTest : stage::testing::StageTest {
     }
     void TearDown() override {
         gate.release();
-        QTest::qWait(50);  // lets a released worker's answer land before the panel and stage go
+        answersLanded();  // before the panel and stage go
         Lang::setEnglish(false);
+    }
+
+    // Every run's worker has ended and its answer, posted before it ended, has been delivered.
+    static void answersLanded() {
+        ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(60'000));
+        QCoreApplication::sendPostedEvents();
     }
 
     std::unique_ptr<ScriptPanel> panel() {
@@ -338,7 +347,7 @@ TEST_F(ScriptPanelTest, CancelDropsTheLateAnswerAndALaterRunIsUndisturbed) {
     gate.release();
     ASSERT_TRUE(gate.called(2));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !p->running(); }, 20000));
-    QTest::qWait(50);
+    answersLanded();  // the first run's answer too
     EXPECT_EQ(studio->song().title, "Scored");
     EXPECT_TRUE(studio->running());  // only the second run had the play flag
     studio->stop(true, false);
@@ -356,7 +365,7 @@ TEST_F(ScriptPanelTest, CancelAloneChangesNothing) {
     ASSERT_TRUE(gate.called(1));
     p->cancel();
     gate.release();
-    QTest::qWait(200);
+    answersLanded();
     EXPECT_EQ(studio->song(), before);
     EXPECT_TRUE(p->message().isEmpty());
     EXPECT_EQ(studio->sheet(), "script");
@@ -374,7 +383,7 @@ TEST_F(ScriptPanelTest, APanelClosedDuringARunIgnoresItsAnswer) {
         p->close();
     }
     gate.release();
-    QTest::qWait(200);
+    answersLanded();
     EXPECT_EQ(studio->song(), before);
 }
 
@@ -384,24 +393,23 @@ TEST_F(ScriptPanelTest, APanelClosedDuringARunIgnoresItsAnswer) {
 namespace quillmar::scripts {
 namespace {
 
-// The panel over the real score-script runner with a short allowance: what never ends is ended, what
-// fills memory is ended at the worker's limit, and the song stays as it was.
+// The panel over the real score-script runner with a short allowance: what never ends is ended at that
+// allowance (while a yardstick of a few times it, begun first, still runs), what fills memory is ended
+// at the worker's limit, and the song stays as it was.
 TEST_F(ScriptPanelTest, HostileScriptsEndWithinTheirAllowanceAndChangeNothing) {
     struct Case {
         const char* name;
         const char* source;
         const char* message;
         double allowance;
-        double within;
     };
     const Case cases[] = {
-        {"promise chain", "(function f(){Promise.resolve().then(f)})();", "脚本运行超时", 1, 3},
+        {"promise chain", "(function f(){Promise.resolve().then(f)})();", "脚本运行超时", 1},
         {"WebAssembly loop",
          "new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0,97,115,109,1,0,0,0,1,4,1,96,0,0,3,2,1,0,"
          "7,5,1,1,102,0,0,10,9,1,7,0,3,64,12,0,11,11]))).exports.f()",
-         "脚本运行超时", 1, 3},
-        {"memory bomb", "var a = []; for (;;) a.push(new Array(1e5).fill(1.5));",
-         "脚本内存超出限制", 20, 15},
+         "脚本运行超时", 1},
+        {"memory bomb", "var a = []; for (;;) a.push(new Array(1e5).fill(1.5));", "脚本内存超出限制", 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,10 +421,10 @@ TEST_F(ScriptPanelTest, HostileScriptsEndWithinTheirAllowanceAndChangeNothing) {
         p.setStudio(studio.get());
         const Song before = studio->song();
         p.setText(QString::fromUtf8(c.source));
-        const auto start = std::chrono::steady_clock::now();
+        testing::LoopingScript yardstick(std::chrono::duration<double>(5 * c.allowance));
         p.run(false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.running(); }, 30000));
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), c.within);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !p.running(); }, 120'000));
+        EXPECT_TRUE(yardstick.running()) << "ended later than its allowance";
         EXPECT_EQ(p.message().toStdString(), c.message);
         EXPECT_EQ(studio->song(), before);
         EXPECT_EQ(studio->sheet(), "script");

@@ -54,9 +54,12 @@ struct Shown {
         view.setSource(QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SCRIPTS_QML "/PanelHost.qml")));
         for (const auto& error : view.errors()) ADD_FAILURE() << error.toString().toStdString();
         view.show();
-        QTest::qWait(300);
-        auto* host = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"));
-        if (host) item = host->property("item").value<QQuickItem*>();
+        QTest::qWaitFor([&] {
+            auto* host = view.rootObject() ? view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host")) : nullptr;
+            if (host) item = host->property("item").value<QQuickItem*>();
+            // The panel's parts come after the panel itself: it is shown once its editor and switch are.
+            return item && view.isExposed() && find("scriptPanel.code") && find("scriptPanel.abc");
+        }, 20'000);
     }
     QQuickItem* find(const char* name) const { return item->findChild<QQuickItem*>(QString::fromLatin1(name)); }
 };
@@ -102,29 +105,35 @@ TEST(ScriptPanelView, TheEditorFollowsTheDraftsBothWays) {
     auto* model = shown.item->findChild<ScriptPanel*>();
     ASSERT_NE(model, nullptr);
     QMetaObject::invokeMethod(shown.find("scriptPanel.abc"), "clicked");
-    QTest::qWait(100);
-    EXPECT_TRUE(ScoreDrafts::shared().abc());
-    auto* editor = shown.find("scriptPanel.code");
+    EXPECT_TRUE(QTest::qWaitFor([] { return ScoreDrafts::shared().abc(); }));
+    // The switch makes the other draft's editor.
+    QQuickItem* editor = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        editor = shown.find("scriptPanel.code");
+        return editor && editor->property("text").toString() == ScoreDrafts::shared().notation();
+    }));
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->property("text").toString(), ScoreDrafts::shared().notation());
     editor->setProperty("text", QStringLiteral("X:1\nK:E\nE4|"));
     EXPECT_EQ(ScoreDrafts::shared().notation(), QStringLiteral("X:1\nK:E\nE4|"));
     model->stage(QStringLiteral("X:1\nK:B\nB4|"), true);
-    QTest::qWait(300);
-    auto* question = shown.item->findChild<QObject*>(QStringLiteral("scriptPanel.confirm"));
-    ASSERT_NE(question, nullptr);
-    EXPECT_TRUE(question->property("visible").toBool());
+    QObject* question = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        question = shown.item->findChild<QObject*>(QStringLiteral("scriptPanel.confirm"));
+        return question && question->property("visible").toBool();
+    }));
     testing::save(shown.view.grabWindow(), QStringLiteral("script-panel-confirm-candy"));
     model->confirm();
-    QTest::qWait(300);
-    EXPECT_FALSE(question->property("visible").toBool());
-    editor = shown.find("scriptPanel.code");
-    EXPECT_EQ(editor->property("text").toString(), QStringLiteral("X:1\nK:B\nB4|"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !question->property("visible").toBool(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        editor = shown.find("scriptPanel.code");
+        return editor && editor->property("text").toString() == QStringLiteral("X:1\nK:B\nB4|");
+    }));
     model->failed(QStringLiteral("第 3 行：语法错误"));
-    QTest::qWait(100);
-    auto* message = shown.find("scriptPanel.message");
-    ASSERT_NE(message, nullptr);
-    EXPECT_TRUE(message->isVisible());
+    QQuickItem* message = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        message = shown.find("scriptPanel.message");
+        return message && message->isVisible();
+    }));
     testing::save(shown.view.grabWindow(), QStringLiteral("script-panel-message-candy"));
     QMetaObject::invokeMethod(shown.find("scriptPanel.close"), "clicked");
     EXPECT_EQ(stage.studio->sheet(), "");

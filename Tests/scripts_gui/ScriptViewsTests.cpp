@@ -39,11 +39,13 @@ TEST(ScriptViews, TheEditScriptSheetIsRegisteredAndPreviewsInEverySkin) {
             view.setSource(QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SCRIPTS_QML "/SheetHost.qml")));
             for (const auto& error : view.errors()) ADD_FAILURE() << error.toString().toStdString();
             view.show();
-            QTest::qWait(300);
-            auto* host = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"));
-            ASSERT_NE(host, nullptr);
-            auto* item = host->property("item").value<QQuickItem*>();
-            ASSERT_NE(item, nullptr);
+            QQuickItem* item = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                auto* host = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"));
+                item = host ? host->property("item").value<QQuickItem*>() : nullptr;
+                return item && item->findChild<QQuickItem*>(QStringLiteral("script.preview")) &&
+                       item->findChild<QQuickItem*>(QStringLiteral("script.apply"));
+            }, 20000));
             EXPECT_EQ(item->objectName(), QStringLiteral("Script3"));
             const QString lang = english ? QStringLiteral("en") : QStringLiteral("zh");
             EXPECT_TRUE(view.grabWindow().save(
@@ -93,9 +95,12 @@ TEST(ScriptViews, TheVersionsSheetListsVersionsInEverySkin) {
                 view.setSource(QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SCRIPTS_QML "/SheetHost.qml")));
                 for (const auto& error : view.errors()) ADD_FAILURE() << error.toString().toStdString();
                 view.show();
-                QTest::qWait(300);
-                auto* item = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"))->property("item").value<QQuickItem*>();
-                ASSERT_NE(item, nullptr);
+                QQuickItem* item = nullptr;
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    auto* host = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host"));
+                    item = host ? host->property("item").value<QQuickItem*>() : nullptr;
+                    return item && item->findChild<QQuickItem*>(QStringLiteral("versions.empty"));
+                }, 20000));
                 EXPECT_EQ(item->objectName(), QStringLiteral("Versions3"));
                 auto* overlay = item->findChild<QQuickItem*>(QStringLiteral("versions.empty"));
                 ASSERT_NE(overlay, nullptr);
@@ -120,12 +125,12 @@ TEST(ScriptViews, TheVersionsSheetListsVersionsInEverySkin) {
                     EXPECT_EQ(QString::fromStdString(desk.session().current().score.title), title);
                     EXPECT_EQ(item->property("visible").toBool(), true);
                     model->choose(QString::fromStdString(previous.string()));
-                    QTest::qWait(400);
-                    auto* restore = item->findChild<QQuickItem*>(QStringLiteral("versions.restore"));
-                    ASSERT_NE(restore, nullptr);
-                    EXPECT_TRUE(restore->isEnabled());
-                    EXPECT_TRUE(restore->property("on").toBool());
-                    EXPECT_EQ(frame->opacity(), 1.0);
+                    QQuickItem* restore = nullptr;
+                    EXPECT_TRUE(QTest::qWaitFor([&] {
+                        restore = item->findChild<QQuickItem*>(QStringLiteral("versions.restore"));
+                        return restore && restore->isEnabled() && restore->property("on").toBool() &&
+                               frame->opacity() == 1.0;
+                    }, 20000));
                 }
                 const QString lang = english ? QStringLiteral("en") : QStringLiteral("zh");
                 EXPECT_TRUE(view.grabWindow().save(folder.filePath(

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -42,10 +43,12 @@ struct Evaluation {
 class ScriptContext {
 public:
     using Allowance = std::chrono::duration<double>;
+    // The clock this side counts its waits on: the steady clock unless a test drives one of its own.
+    using Now = std::function<std::chrono::steady_clock::time_point()>;
 
     // `allowance` is the running time each top-level evaluation may take; `stop` ends any evaluation
     // early when it is requested.
-    explicit ScriptContext(Allowance allowance, std::stop_token stop = {});
+    explicit ScriptContext(Allowance allowance, std::stop_token stop = {}, Now now = {});
     ~ScriptContext();
     ScriptContext(const ScriptContext&) = delete;
     ScriptContext& operator=(const ScriptContext&) = delete;

@@ -210,22 +210,29 @@ TEST(PluginHost, ASlowInstantiationTimesOutAndTheLateInstanceIsFreedByItsThread)
         changed.wait(guard, [&] { return release; });
     };
     host.add(slow);
-    auto started = std::chrono::steady_clock::now();
+    // The instantiation is held until after `open` returns, so `open` can only return by its time-out;
+    // it waits the whole limit first.
+    const auto started = std::chrono::steady_clock::now();
     try {
         host.open("urn:fake:slow", {});
         FAIL();
     } catch (const Failure& f) {
         EXPECT_EQ(f.message(), "LV2 插件载入超时");
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, host.loadLimit());
+    EXPECT_EQ(host.made(), 0);
+    EXPECT_EQ(host.loadsInFlight(), 1);
     {
         std::lock_guard guard(lock);
         release = true;
     }
     changed.notify_all();
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((host.made() < 1 || host.alive() != 0) && std::chrono::steady_clock::now() < deadline)
+    // The loading thread's end is the event; the minute only keeps a thread that never ends from holding
+    // the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (host.loadsInFlight() != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(host.loadsInFlight(), 0);
     EXPECT_EQ(host.made(), 1);
     EXPECT_EQ(host.alive(), 0);
 }

@@ -2,15 +2,20 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <vector>
 #include <stop_token>
 #include <string>
@@ -77,19 +82,70 @@ TEST(ScriptContext, NothingReachesOutside) {
     EXPECT_TRUE(context.evaluate("console.log('quiet'); console.error('quiet');").ok());
 }
 
+namespace {
+
+// A clock for a context's own waits that moves only when the test moves it, and counts how often the
+// context looked at it: the context looks once per wait of at most 50 ms while an evaluation runs.
+class TestClock {
+public:
+    ScriptContext::Now now() {
+        return [this] {
+            std::lock_guard guard(lock_);
+            ++reads_;
+            changed_.notify_all();
+            return time_;
+        };
+    }
+    void advance(std::chrono::duration<double> by) {
+        std::lock_guard guard(lock_);
+        time_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(by);
+    }
+    int reads() {
+        std::lock_guard guard(lock_);
+        return reads_;
+    }
+    // Returns once the context has looked `n` more times.
+    void looked(int n) {
+        std::unique_lock guard(lock_);
+        const int until = reads_ + n;
+        changed_.wait(guard, [&] { return reads_ >= until; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::chrono::steady_clock::time_point time_{std::chrono::hours(1)};
+    int reads_ = 0;
+};
+
+double seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+// The worker's own watchdog ends plain loops at the allowance: this side's clock stands still, so it
+// never gives up on the worker, and the context goes on.
 TEST(ScriptContext, TheTimeLimitEndsLoopsAndTheContextGoesOn) {
-    ScriptContext context(200ms);
+    TestClock clock;
+    ScriptContext context(200ms, {}, clock.now());
     for (const char* loop : {"while (true) {}", "function f() { for (;;) {} } f();",
                              "try { while (true) {} } catch (e) {} 'escaped'"}) {
+        const auto start = std::chrono::steady_clock::now();
         const Evaluation e = context.evaluate(loop);
         EXPECT_EQ(e.status, Status::timedOut) << loop;
+        EXPECT_GE(seconds(start), 0.199) << loop;  // not before its allowance
         EXPECT_FALSE(e.text);
         EXPECT_FALSE(e.exceptionText);
+        EXPECT_TRUE(context.ready()) << loop;
     }
     EXPECT_EQ(context.evaluate("'after'").text, "after");
     // An allowance of several watchdog slices is watched to its end too.
-    ScriptContext longer(700ms);
+    ScriptContext longer(700ms, {}, clock.now());
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(longer.evaluate("while (true) {}").status, Status::timedOut);
+    EXPECT_GE(seconds(start), 0.699);
+    EXPECT_TRUE(longer.ready());
     // Each evaluation has its own allowance: three short ones in a row together outlast one allowance.
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(context.evaluate("const end" + std::to_string(i) + " = Date.now() + 100; while (Date.now() < end" +
@@ -97,14 +153,54 @@ TEST(ScriptContext, TheTimeLimitEndsLoopsAndTheContextGoesOn) {
                         .ok());
 }
 
+// What the watchdog cannot end is ended on this side's clock: not before the allowance and its grace
+// have passed on it, and at the first look after.
+TEST(ScriptContext, WhatTheWatchdogCannotEndEndsAtTheDeadline) {
+    for (const char* source : {"(function f(){Promise.resolve().then(f)})();",
+                               "new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0,97,115,109,1,0,0,0,1,4,"
+                               "1,96,0,0,3,2,1,0,7,5,1,1,102,0,0,10,9,1,7,0,3,64,12,0,11,11]))).exports.f()"}) {
+        SCOPED_TRACE(source);
+        TestClock clock;
+        ScriptContext context(1s, {}, clock.now());
+        ASSERT_TRUE(context.ready());
+        std::atomic<bool> done{false};
+        Evaluation e;
+        std::jthread evaluating([&] {
+            e = context.evaluate(source);
+            done = true;
+        });
+        clock.looked(5);
+        clock.advance(1400ms);  // the allowance and most of the grace
+        clock.looked(5);
+        EXPECT_FALSE(done);
+        clock.advance(200ms);
+        const int past = clock.reads();
+        evaluating.join();
+        EXPECT_LE(clock.reads() - past, 2);
+        EXPECT_EQ(e.status, Status::timedOut);
+        EXPECT_FALSE(e.text);
+        EXPECT_FALSE(context.ready());  // the worker was killed with it
+    }
+}
+
+// A stop request kills the worker at once, even in what the watchdog cannot end; the clock stands
+// still, so nothing else could have ended it.
 TEST(ScriptContext, AStopRequestEndsTheEvaluation) {
-    std::stop_source stop;
-    ScriptContext context(60s, stop.get_token());
-    std::jthread asker([&] {
-        std::this_thread::sleep_for(100ms);
+    for (const char* source : {"while (true) {}", "(function f(){Promise.resolve().then(f)})();"}) {
+        SCOPED_TRACE(source);
+        TestClock clock;
+        std::stop_source stop;
+        ScriptContext context(60s, stop.get_token(), clock.now());
+        Evaluation e;
+        std::jthread evaluating([&] { e = context.evaluate(source); });
+        clock.looked(3);
+        const int asked = clock.reads();
         stop.request_stop();
-    });
-    EXPECT_EQ(context.evaluate("while (true) {}").status, Status::timedOut);
+        evaluating.join();
+        EXPECT_LE(clock.reads() - asked, 2);
+        EXPECT_EQ(e.status, Status::timedOut);
+        EXPECT_FALSE(context.ready());
+    }
 }
 
 TEST(ScriptContext, ThreadsRunTheirOwnContexts) {
@@ -151,10 +247,6 @@ bool alive(pid_t pid) {
     return false;
 }
 
-double seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 // A WebAssembly function that loops for good: (func (loop (br 0))).
 constexpr const char* wasmLoop =
     "new WebAssembly.Instance(new WebAssembly.Module(new Uint8Array([0,97,115,109,1,0,0,0,1,4,1,96,0,0,3,2,1,0,"
@@ -162,35 +254,28 @@ constexpr const char* wasmLoop =
 
 }  // namespace
 
-// What the engine's own watchdog cannot end, and what would take the program's memory, ends with the
-// worker: at the allowance, or at the memory limit, and the next context works as before.
+// What would take the program's memory ends with the worker at its limit, well inside an allowance that
+// would have said "timed out", and the next context works as before.
 TEST(ScriptWorker, HostileScriptsEndWithinTheirLimits) {
-    struct Case {
-        const char* name;
-        std::string source;
-        Status status;
-        double within;  // seconds
-        std::chrono::duration<double> allowance = 1s;
-    };
-    const std::vector<Case> cases = {
-        {"plain loop", "while (true) {}", Status::timedOut, 1.5},
-        {"promise chain", "(function f(){Promise.resolve().then(f)})();", Status::timedOut, 1.8},
-        {"WebAssembly loop", wasmLoop, Status::timedOut, 1.8},
-        {"array bomb", "var a = []; for (;;) a.push(new Array(1e5).fill(1.5));", Status::outOfMemory, 15, 20s},
-        {"string bomb", "var s = []; for (;;) s.push('x'.repeat(1e6) + Math.random());", Status::outOfMemory, 15, 20s},
-        {"doubling string", "var x = 'x'; for (;;) x += x;", Status::outOfMemory, 15, 20s},
-    };
-    for (const Case& c : cases) {
-        ScriptContext context(c.allowance);
-        ASSERT_TRUE(context.ready()) << c.name;
-        const auto start = std::chrono::steady_clock::now();
-        const Evaluation e = context.evaluate(c.source);
-        EXPECT_EQ(e.status, c.status) << c.name;
-        EXPECT_LT(seconds(start), c.within) << c.name;
-        EXPECT_FALSE(e.text) << c.name;
-        EXPECT_FALSE(e.exceptionText) << c.name;
+    for (const char* source : {"var a = []; for (;;) a.push(new Array(1e5).fill(1.5));",
+                               "var s = []; for (;;) s.push('x'.repeat(1e6) + Math.random());",
+                               "var x = 'x'; for (;;) x += x;"}) {
+        SCOPED_TRACE(source);
+        ScriptContext context(60s);
+        ASSERT_TRUE(context.ready());
+        const Evaluation e = context.evaluate(source);
+        EXPECT_EQ(e.status, Status::outOfMemory);
+        EXPECT_FALSE(e.text);
+        EXPECT_FALSE(e.exceptionText);
         ScriptContext next(5s);
-        EXPECT_EQ(next.evaluate("String(6 * 7)").text, "42") << c.name;
+        EXPECT_EQ(next.evaluate("String(6 * 7)").text, "42");
+    }
+    // What ends with the worker at its deadline leaves the next context working too.
+    {
+        ScriptContext looping(300ms);
+        EXPECT_EQ(looping.evaluate(wasmLoop).status, Status::timedOut);
+        ScriptContext next(5s);
+        EXPECT_EQ(next.evaluate("String(6 * 7)").text, "42");
     }
     // Deep recursion is the engine's own error, and the context goes on.
     ScriptContext context(5s);
@@ -207,16 +292,6 @@ TEST(ScriptWorker, AKilledWorkerTakesItsContextWithIt) {
     EXPECT_FALSE(context.ready());
     EXPECT_FALSE(context.setString("more", "no"));
     EXPECT_EQ(context.evaluate("kept").status, Status::exception);
-    // A stop request kills the worker even in a promise chain.
-    std::stop_source stop;
-    ScriptContext stopped(60s, stop.get_token());
-    std::jthread asker([&] {
-        std::this_thread::sleep_for(100ms);
-        stop.request_stop();
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(stopped.evaluate("(function f(){Promise.resolve().then(f)})();").status, Status::timedOut);
-    EXPECT_LT(seconds(start), 2);
 }
 
 TEST(ScriptWorker, TextsPastTheCapAreNoText) {
@@ -304,10 +379,15 @@ TEST(ScriptWorker, NoWorkerOutlivesTheProgram) {
     }
     ::close(out[0]);
     const pid_t worker = std::stoi(text.substr(text.find("worker ") + 7));
+    const int watched = static_cast<int>(::syscall(SYS_pidfd_open, worker, 0));
+    ASSERT_GE(watched, 0);
     ASSERT_TRUE(alive(worker));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
-    const auto start = std::chrono::steady_clock::now();
-    while (alive(worker) && seconds(start) < 5) std::this_thread::sleep_for(20ms);
+    // The worker's end is the event: its process descriptor turns readable when it exits. The minute is
+    // only there so that a worker left running fails the test instead of holding it.
+    pollfd ended{watched, POLLIN, 0};
+    EXPECT_EQ(::poll(&ended, 1, 60'000), 1);
+    ::close(watched);
     EXPECT_FALSE(alive(worker));
 }

@@ -201,11 +201,12 @@ std::size_t resident(pid_t pid) {
 
 // Waits for the worker's socket. The worker's own limit on private memory leaves out what lands in the
 // engine's reservations, so its resident memory is watched here as well.
-Wait await(int fd, pid_t pid, bool writable, Clock::time_point deadline, const std::stop_token& stop) {
+Wait await(int fd, pid_t pid, bool writable, Clock::time_point deadline, const std::stop_token& stop,
+           const ScriptContext::Now& now) {
     for (;;) {
         if (stop.stop_requested()) return Wait::stopped;
         if (resident(pid) > ScriptContext::memoryLimit) return Wait::memory;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now()).count();
         if (left <= 0) return Wait::expired;
         pollfd p{fd, static_cast<short>(writable ? POLLOUT : POLLIN), 0};
         const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, pollMilliseconds)));
@@ -215,7 +216,8 @@ Wait await(int fd, pid_t pid, bool writable, Clock::time_point deadline, const s
     }
 }
 
-Wait sendAll(int fd, pid_t pid, std::string_view data, Clock::time_point deadline, const std::stop_token& stop) {
+Wait sendAll(int fd, pid_t pid, std::string_view data, Clock::time_point deadline, const std::stop_token& stop,
+            const ScriptContext::Now& now) {
     while (!data.empty()) {
         const ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
         if (n > 0) {
@@ -224,7 +226,7 @@ Wait sendAll(int fd, pid_t pid, std::string_view data, Clock::time_point deadlin
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (const Wait w = await(fd, pid, true, deadline, stop); w != Wait::ok) return w;
+            if (const Wait w = await(fd, pid, true, deadline, stop, now); w != Wait::ok) return w;
             continue;
         }
         return Wait::closed;
@@ -232,7 +234,8 @@ Wait sendAll(int fd, pid_t pid, std::string_view data, Clock::time_point deadlin
     return Wait::ok;
 }
 
-Wait receiveAll(int fd, pid_t pid, char* data, std::size_t size, Clock::time_point deadline, const std::stop_token& stop) {
+Wait receiveAll(int fd, pid_t pid, char* data, std::size_t size, Clock::time_point deadline, const std::stop_token& stop,
+               const ScriptContext::Now& now) {
     while (size > 0) {
         const ssize_t n = ::recv(fd, data, size, 0);
         if (n > 0) {
@@ -243,7 +246,7 @@ Wait receiveAll(int fd, pid_t pid, char* data, std::size_t size, Clock::time_poi
         if (n == 0) return Wait::closed;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (const Wait w = await(fd, pid, false, deadline, stop); w != Wait::ok) return w;
+            if (const Wait w = await(fd, pid, false, deadline, stop, now); w != Wait::ok) return w;
             continue;
         }
         return Wait::closed;
@@ -271,6 +274,7 @@ std::string request(wire::Op op, std::string_view name, std::string_view body) {
 struct ScriptContext::State {
     double allowance = 0;
     std::stop_token stop;
+    ScriptContext::Now now;
     Worker worker;
     bool ready = false;
 
@@ -314,7 +318,7 @@ struct ScriptContext::State {
             e.status = Evaluation::Status::failed;
             return e;
         }
-        if (const Wait w = sendAll(worker.fd, worker.pid, frame, deadline, stop); w != Wait::ok) return lost(w);
+        if (const Wait w = sendAll(worker.fd, worker.pid, frame, deadline, stop, now); w != Wait::ok) return lost(w);
         Answer answer;
         std::string header;
         if (const Wait w = receiveFrame(header, wire::headerCap, deadline); w != Wait::ok) return lost(w);
@@ -356,11 +360,11 @@ struct ScriptContext::State {
     // A whole frame of at most `cap` bytes; a longer one is a worker out of turn.
     Wait receiveFrame(std::string& out, std::size_t cap, Clock::time_point deadline) {
         char head[4];
-        if (const Wait w = receiveAll(worker.fd, worker.pid, head, 4, deadline, stop); w != Wait::ok) return w;
+        if (const Wait w = receiveAll(worker.fd, worker.pid, head, 4, deadline, stop, now); w != Wait::ok) return w;
         const std::uint32_t size = wire::length(reinterpret_cast<const unsigned char*>(head));
         if (size > cap) return Wait::failed;
         out.assign(size, '\0');
-        return receiveAll(worker.fd, worker.pid, out.data(), size, deadline, stop);
+        return receiveAll(worker.fd, worker.pid, out.data(), size, deadline, stop, now);
     }
 
     bool acknowledged(const std::string& frame, Clock::time_point deadline) {
@@ -370,14 +374,15 @@ struct ScriptContext::State {
     }
 
     Clock::time_point deadline(std::chrono::duration<double> allowed) const {
-        return Clock::now() + std::chrono::duration_cast<Clock::duration>(allowed);
+        return now() + std::chrono::duration_cast<Clock::duration>(allowed);
     }
 };
 
-ScriptContext::ScriptContext(Allowance allowance, std::stop_token stop) : state_(std::make_unique<State>()) {
+ScriptContext::ScriptContext(Allowance allowance, std::stop_token stop, Now now) : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.allowance = std::max(0.0, allowance.count());
     s.stop = std::move(stop);
+    s.now = now ? std::move(now) : Now([] { return Clock::now(); });
     std::string open(sizeof s.allowance, '\0');
     std::memcpy(open.data(), &s.allowance, sizeof s.allowance);
     const std::string frame = request(wire::Op::open, {}, open);
