@@ -273,10 +273,14 @@ void PlaybackHAL3::begin() {
     }
     s_->streams->activate(true);
     // The session manager takes the targets and publishes them some round trips later, later still on a
-    // busy machine: each graph read is a round trip of its own, so the reads themselves are the wait.
+    // busy machine: each graph read is a round trip of its own, so the reads are the wait, with a short
+    // breath between them so that the wait does not keep the sound server busy with our reads.
     const auto until = std::chrono::steady_clock::now() + metadataWait;
     bool ok = check(true);
-    while (!ok && !s_->signalled.load() && std::chrono::steady_clock::now() < until) ok = check(true);
+    while (!ok && !s_->signalled.load() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ok = check(true);
+    }
     if (!ok || s_->signalled.load()) throw PlaybackError3(PlaybackError3::interrupted);
 
     State* state = s_.get();
