@@ -85,6 +85,12 @@ TEST(PluginPanel, WithoutReadyBothPreviewsAreOffWhileSwitchesAndRemoveWork) {
     auto* confirm = scene.root()->findChild<QQuickItem*>(QStringLiteral("plugins.question.remove"));
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->property("text").toString(), "Remove Pulse");
+    // The question's buttons and the switches are the studio's own, not the desktop's.
+    for (QQuickItem* control : {confirm, scene.root()->findChild<QQuickItem*>(QStringLiteral("plugins.question.cancel")),
+                                scene.find("plugins.switch.demo.hush")}) {
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(control->inherits("QQuickButton") || control->inherits("QQuickSwitch")) << control->objectName().toStdString();
+    }
     save(scene.grab(), QStringLiteral("plugins-en-classic-remove"));
     QTest::keyClick(&scene.view(), Qt::Key_Escape);
     scene.settle(300);
