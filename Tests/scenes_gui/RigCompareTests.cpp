@@ -103,6 +103,7 @@ TEST_F(RigCompareView, TheFirstBarStepsByMouseAndKeysAndIsShownOnce) {
     QQuickItem* first = item(QStringLiteral("first"));
     ASSERT_TRUE(first);
     EXPECT_FALSE(first->inherits("QQuickSpinBox")) << "a stock spin box repeats the bar";
+    ASSERT_TRUE(item(QStringLiteral("first.down")) && item(QStringLiteral("first.up"))) << "no keys beside the bars";
     EXPECT_FALSE(item(QStringLiteral("first.down"))->isEnabled()) << "bar 1 is the first";
     click(item(QStringLiteral("first.up")));
     EXPECT_EQ(model()->property("first").toInt(), 1);
