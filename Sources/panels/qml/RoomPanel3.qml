@@ -44,7 +44,8 @@ Item {
                             font.pixelSize: 15; font.bold: true; color: Skin.accent
                         }
                         Item { Layout.fillWidth: true }
-                        Switch {
+                        Switch3 {
+                            objectName: "room.enable." + column.index
                             text: root.t("启用", "Enable")
                             checked: column.r.enabled
                             onToggled: room.setEnabled(column.index, checked)
