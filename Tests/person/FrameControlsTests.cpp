@@ -112,6 +112,15 @@ TEST_F(FrameControlsByHand, TheLoopCardsButtonsByMouseAndKeys) {
     click(QStringLiteral("loop.off"));
     EXPECT_TRUE(waitFor([&] { return !loop().has_value(); }, 5000)) << "Turn off left the loop";
     EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("LoopEditor3")); }, 5000));
+
+    // A button last clicked, not reached by the keys, leaves Space to play and stop.
+    click(QStringLiteral("studio.tab.0"));
+    settle(200);
+    ASSERT_FALSE(desk()->playing());
+    key(QStringLiteral("space"));
+    EXPECT_TRUE(waitFor([&] { return desk()->playing(); }, 10000)) << "Space after a click does not play";
+    key(QStringLiteral("space"));
+    EXPECT_TRUE(waitFor([&] { return !desk()->playing(); }, 10000)) << "Space after a click does not stop";
 }
 
 TEST_F(FrameControlsByHand, TheRootNoteStepsByMouseAndArrowKeys) {
