@@ -110,8 +110,9 @@ TEST(RoomView, EachChangeIsOneStepAndTheHallResponseIsCheckedFirst) {
     EXPECT_TRUE(desk.importing());
 }
 
-// Each return's Enable is the frame's switch: a click and Space (reached by Tab) turn the hall off and on.
-TEST(RoomView, EnableIsTheFramesSwitchByMouseAndSpace) {
+// Each return's Enable is the frame's switch: a click and Space (reached by Tab) turn the hall off and on;
+// its impulse buttons are the frame's panel buttons.
+TEST(RoomView, EnableAndTheImpulseButtonsAreTheFramesByMouseAndKeys) {
     frame::StudioLanguage::shared().setEnglish(true);
     desk::testing::FakeDeskServices3 fakes;
     desk::Desk3 desk(Opus{}, fakes.services());
@@ -140,6 +141,30 @@ TEST(RoomView, EnableIsTheFramesSwitchByMouseAndSpace) {
     QTest::keyClick(&shown.view, Qt::Key_Space);
     QTest::qWait(50);
     EXPECT_EQ(desk.session().current().score.halls[0].enabled, before) << "Space";
+
+    // The impulse buttons are the frame's panel buttons too: the hall's IR in, out again, a file asked for.
+    const auto press = [&](const char* name) {
+        std::function<QQuickItem*(QQuickItem*)> named = [&](QQuickItem* from) -> QQuickItem* {
+            if (from->objectName() == QLatin1String(name) && from->isVisible()) return from;
+            for (QQuickItem* child : from->childItems())
+                if (QQuickItem* found = named(child)) return found;
+            return nullptr;
+        };
+        QQuickItem* button = named(shown.view.rootObject());
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->inherits("QQuickButton")) << name << " is a stock button";
+        QTest::mouseClick(&shown.view, Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QTest::qWait(50);
+    };
+    ASSERT_TRUE(shown.state->hallIRAvailable()) << "run ./setup.sh";
+    press("room.hallIR.0");
+    EXPECT_FALSE(desk.session().current().score.impulses[0].empty());
+    press("room.clearIR.0");
+    EXPECT_TRUE(desk.session().current().score.impulses[0].empty());
+    press("room.importIR.1");
+    EXPECT_EQ(desk.kind, "B");
+    EXPECT_TRUE(desk.importing());
     frame::StudioLanguage::shared().setEnglish(false);
 }
 

@@ -59,9 +59,18 @@ Item {
                             model: room.presets
                             onActivated: function(i) { room.choosePreset(column.index, i) }
                         }
-                        Button { text: root.t("导入 IR", "Import IR"); onClicked: room.importIR(column.index) }
-                        Button { visible: column.r.ir; text: root.t("清除 IR", "Clear IR"); onClicked: room.clearIR(column.index) }
-                        Button {
+                        Pad {
+                            objectName: "room.importIR." + column.index
+                            text: root.t("导入 IR", "Import IR")
+                            onClicked: room.importIR(column.index)
+                        }
+                        Pad {
+                            objectName: "room.clearIR." + column.index
+                            visible: column.r.ir
+                            text: root.t("清除 IR", "Clear IR")
+                            onClicked: room.clearIR(column.index)
+                        }
+                        Pad {
                             objectName: "room.hallIR." + column.index
                             visible: !column.r.ir && room.hallIRAvailable
                             text: root.t("实测 IR", "Hall IR")
