@@ -206,7 +206,17 @@ Item {
         width: 340
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         title: root.t("移除编曲插件？", "Remove arrangement plug-in?")
+        // In the skin of the panel it asks from: the overlay lies outside the panel's skin scope.
+        palette.window: root.Skin.panel
+        palette.windowText: root.ink
+        background: Rectangle {
+            objectName: "plugins.question.background"
+            color: root.Skin.panel
+            radius: root.Skin.radius
+            border.color: root.Skin.outline
+        }
         footer: DialogButtonBox {
+            Skin.skin: root.Skin.skin
             Pad {
                 objectName: "plugins.question.cancel"
                 text: root.t("取消", "Cancel")
