@@ -5,6 +5,7 @@
 #include "desk/Desk3.h"
 #include "frame/ViewRegistry3.h"
 #include "ideadesk/IdeaDesk3.h"
+#include "platform/model/LanguageModel3.h"
 #include "stage/Studio.h"
 
 namespace quillmar::ideadesk {
@@ -22,12 +23,17 @@ QObject* IdeaDeskViews::make(QObject* studio, QObject* desk, QObject* owner) con
     auto* stage = qobject_cast<stage::Studio*>(studio);
     auto* projectDesk = qobject_cast<desk::Desk3*>(desk);
     if (!stage || !projectDesk) return nullptr;
-    return new IdeaDesk3(*stage, *projectDesk, nullptr, sessions() ? sessions()() : nullptr, owner);
+    return new IdeaDesk3(*stage, *projectDesk, model(), sessions() ? sessions()() : nullptr, owner);
 }
 
 std::function<std::unique_ptr<ideas::IdeaSession3>()>& IdeaDeskViews::sessions() {
     static std::function<std::unique_ptr<ideas::IdeaSession3>()> maker;
     return maker;
+}
+
+std::shared_ptr<platform::LanguageModel3>& IdeaDeskViews::model() {
+    static std::shared_ptr<platform::LanguageModel3> shared;
+    return shared;
 }
 
 }  // namespace quillmar::ideadesk

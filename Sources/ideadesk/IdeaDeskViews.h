@@ -9,6 +9,9 @@
 namespace quillmar::ideas {
 class IdeaSession3;
 }
+namespace quillmar::platform {
+class LanguageModel3;
+}
 
 namespace quillmar::ideadesk {
 
@@ -31,6 +34,8 @@ public:
     // Makes the idea session of each ideas desk made here; empty (the program's case) for the real one.
     // Tests hand in sessions on their own renderer and player.
     static std::function<std::unique_ptr<ideas::IdeaSession3>()>& sessions();
+    // The on-device model each ideas desk made here asks; empty (the system's) for the real one.
+    static std::shared_ptr<platform::LanguageModel3>& model();
 };
 
 }  // namespace quillmar::ideadesk

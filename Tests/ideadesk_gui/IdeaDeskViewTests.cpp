@@ -21,6 +21,7 @@
 #include "ideas/IdeaSession3.h"
 #include "ideas/NoteProposal3.h"
 #include "ideas/PluginLibrary3.h"
+#include "platform/model/fake/FakeModel3.h"
 #include "ideas/IdeasFixture.h"
 #include "stage/StageFixture.h"
 #include "support/Screens.h"
@@ -215,6 +216,48 @@ TEST_F(IdeaDeskView, TheSetupDrawsItsNotePickerRequestAndAClosedAgentSection) {
         QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, 3));
         QTest::qWait(30);
         EXPECT_EQ(item("IdeaDesk3")->property("model").value<QObject*>()->property("method").toInt(), 3);
+    }
+}
+
+// With an on-device model at hand the sheet offers its switch, in both languages: the frame's own, not a
+// stock one, turning the model on and off by mouse, Space and Enter.
+TEST_F(IdeaDeskView, TheModelSwitchTurnsTheModelOnAndOffByMouseAndKeys) {
+    ideadesk::IdeaDeskViews::model() = std::make_shared<platform::FakeModel3>();
+    struct Restore {
+        ~Restore() { ideadesk::IdeaDeskViews::model().reset(); }
+    } restore;
+    const struct {
+        bool english;
+        const char* text;
+    } cases[] = {
+        {false, "用设备端模型识别指令，仅处理输入的文字"},
+        {true, "Use the on-device model for the request text only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.english ? "English" : "Chinese");
+        English language(c.english);
+        open("rose", 1500);
+        QQuickItem* toggle = item(QStringLiteral("ideas.model"));
+        ASSERT_TRUE(toggle);
+        ASSERT_TRUE(toggle->isVisible());
+        EXPECT_FALSE(toggle->inherits("QQuickSwitch")) << "a stock switch";
+        EXPECT_EQ(toggle->property("text").toString(), QString::fromUtf8(c.text));
+        QObject* ideas = item(QStringLiteral("IdeaDesk3"))->property("model").value<QObject*>();
+        ASSERT_FALSE(ideas->property("model").toBool());
+        click(QStringLiteral("ideas.model"));
+        EXPECT_TRUE(ideas->property("model").toBool());
+        EXPECT_TRUE(toggle->property("checked").toBool());
+        // Reached by the keys, as Tab reaches it: the click's focus is let go first.
+        toggle->setFocus(false);
+        toggle->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), Qt::Key_Space);
+        QTest::qWait(30);
+        EXPECT_FALSE(ideas->property("model").toBool()) << "Space";
+        QTest::keyClick(view.get(), Qt::Key_Return);
+        QTest::qWait(30);
+        EXPECT_TRUE(ideas->property("model").toBool()) << "Enter";
+        EXPECT_TRUE(toggle->property("checked").toBool());
+        testing::save(view->grabWindow(), QStringLiteral("ideas-model-switch-%1").arg(c.english ? "en" : "zh"));
     }
 }
 

@@ -75,6 +75,13 @@ TEST(LoopEditor3View, OpensOnThePlayheadsBarWithoutALoopAndSetsOne) {
     }
     EXPECT_FALSE(e.item("loop.count.down")->isEnabled()) << "one bar is the least";
     EXPECT_FALSE(e.item("loop.off")->isEnabled());
+    // The buttons are the studio's panel buttons: Set loop lit, Turn off seen to wait.
+    for (const char* name : {"loop.cancel", "loop.off", "loop.set"}) {
+        ASSERT_TRUE(e.item(name)) << name;
+        EXPECT_FALSE(e.item(name)->inherits("QQuickButton")) << name << " is a stock button";
+    }
+    EXPECT_TRUE(e.item("loop.set")->property("on").toBool());
+    EXPECT_LT(e.item("loop.off")->property("contentItem").value<QQuickItem*>()->opacity(), 0.6);
     EXPECT_EQ(e.editor->property("first").toInt(), 6);
     // Nothing reaches the desk before a button.
     e.click("loop.count.up");

@@ -85,6 +85,18 @@ TEST(PluginPanel, WithoutReadyBothPreviewsAreOffWhileSwitchesAndRemoveWork) {
     auto* confirm = scene.root()->findChild<QQuickItem*>(QStringLiteral("plugins.question.remove"));
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->property("text").toString(), "Remove Pulse");
+    // The question is drawn in the sheet's skin, and its buttons and the switches are the studio's own,
+    // not the desktop's.
+    auto* background = question->property("background").value<QQuickItem*>();
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->property("color").value<QColor>(), scene.root()->property("color").value<QColor>());
+    EXPECT_TRUE(confirm->property("contentItem").value<QQuickItem*>()->property("classic").toBool())
+        << "the question's keys take the window's skin, not the sheet's";
+    for (QQuickItem* control : {confirm, scene.root()->findChild<QQuickItem*>(QStringLiteral("plugins.question.cancel")),
+                                scene.find("plugins.switch.demo.hush")}) {
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(control->inherits("QQuickButton") || control->inherits("QQuickSwitch")) << control->objectName().toStdString();
+    }
     save(scene.grab(), QStringLiteral("plugins-en-classic-remove"));
     QTest::keyClick(&scene.view(), Qt::Key_Escape);
     scene.settle(300);

@@ -645,6 +645,13 @@ TEST(LessonPage, LessonsPassThroughTheirTools) {
              QQuickItem* apply = page.onScreen("strudel.apply");
              ASSERT_NE(apply, nullptr);
              EXPECT_FALSE(apply->isEnabled()) << "nothing rendered yet";
+             // The exercise's actions are the studio's panel buttons, the write one lit.
+             for (const char* name : {"strudel.preview.action", "strudel.listen", "strudel.apply"}) {
+                 QQuickItem* action = page.onScreen(name);
+                 ASSERT_NE(action, nullptr) << name;
+                 EXPECT_FALSE(action->inherits("QQuickButton")) << name << " is a stock button";
+             }
+             EXPECT_TRUE(apply->property("on").toBool());
              page.press(page.onScreen("strudel.preview.action"));
              QObject* panel = page.onScreen("StrudelPanel3")->property("panel").value<QObject*>();
              ASSERT_NE(panel, nullptr);

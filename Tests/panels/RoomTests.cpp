@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -106,6 +108,64 @@ TEST(RoomView, EachChangeIsOneStepAndTheHallResponseIsCheckedFirst) {
     room->importIR(0);
     EXPECT_EQ(desk.kind, "A");
     EXPECT_TRUE(desk.importing());
+}
+
+// Each return's Enable is the frame's switch: a click and Space (reached by Tab) turn the hall off and on;
+// its impulse buttons are the frame's panel buttons.
+TEST(RoomView, EnableAndTheImpulseButtonsAreTheFramesByMouseAndKeys) {
+    frame::StudioLanguage::shared().setEnglish(true);
+    desk::testing::FakeDeskServices3 fakes;
+    desk::Desk3 desk(Opus{}, fakes.services());
+    Shown shown(desk, "candy");
+    ASSERT_NE(shown.state, nullptr);
+    // By the visual tree: the returns are delegates, made again when a return changes.
+    std::function<QQuickItem*(QQuickItem*)> search = [&](QQuickItem* from) -> QQuickItem* {
+        if (from->objectName() == QStringLiteral("room.enable.0")) return from;
+        for (QQuickItem* child : from->childItems())
+            if (QQuickItem* found = search(child)) return found;
+        return nullptr;
+    };
+    QQuickItem* toggle = search(shown.view.rootObject());
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->inherits("QQuickSwitch")) << "a stock switch";
+    EXPECT_EQ(toggle->property("text").toString(), QStringLiteral("Enable"));
+    const bool before = desk.session().current().score.halls[0].enabled;
+    const QPointF centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2));
+    QTest::mouseClick(&shown.view, Qt::LeftButton, {}, centre.toPoint());
+    QTest::qWait(50);
+    EXPECT_EQ(desk.session().current().score.halls[0].enabled, !before) << "the click";
+    toggle = search(shown.view.rootObject());
+    ASSERT_NE(toggle, nullptr);
+    toggle->setFocus(false);
+    toggle->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(&shown.view, Qt::Key_Space);
+    QTest::qWait(50);
+    EXPECT_EQ(desk.session().current().score.halls[0].enabled, before) << "Space";
+
+    // The impulse buttons are the frame's panel buttons too: the hall's IR in, out again, a file asked for.
+    const auto press = [&](const char* name) {
+        std::function<QQuickItem*(QQuickItem*)> named = [&](QQuickItem* from) -> QQuickItem* {
+            if (from->objectName() == QLatin1String(name) && from->isVisible()) return from;
+            for (QQuickItem* child : from->childItems())
+                if (QQuickItem* found = named(child)) return found;
+            return nullptr;
+        };
+        QQuickItem* button = named(shown.view.rootObject());
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_FALSE(button->inherits("QQuickButton")) << name << " is a stock button";
+        QTest::mouseClick(&shown.view, Qt::LeftButton, {},
+                          button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint());
+        QTest::qWait(50);
+    };
+    ASSERT_TRUE(shown.state->hallIRAvailable()) << "run ./setup.sh";
+    press("room.hallIR.0");
+    EXPECT_FALSE(desk.session().current().score.impulses[0].empty());
+    press("room.clearIR.0");
+    EXPECT_TRUE(desk.session().current().score.impulses[0].empty());
+    press("room.importIR.1");
+    EXPECT_EQ(desk.kind, "B");
+    EXPECT_TRUE(desk.importing());
+    frame::StudioLanguage::shared().setEnglish(false);
 }
 
 TEST(RoomView, Screens) {

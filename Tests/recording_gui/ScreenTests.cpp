@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
+#include <QTest>
 
+#include <functional>
 #include <set>
 
 #include "core/Lang.h"
@@ -177,6 +179,53 @@ TEST_F(CaptureScreens, BothPagesTakesAndTheDiscardDialog) {
             panel.disappear();
         }
     }
+}
+
+// The sheet's three switches are the frame's own: each turns its value on and off by a click and by Space
+// once the keys reached it.
+TEST_F(CaptureScreens, ItsSwitchesAreTheFramesByMouseAndSpace) {
+    English language(true);
+    desk::Desk3 desk(project(), fakes.services());
+    CapturePanel3 panel(desk, services());
+    panel.keyboard()->setMonitor(false);
+    Scene scene(QStringLiteral("CaptureSheet.qml"),
+                {{QStringLiteral("skin"), QStringLiteral("rose")}, {QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)}});
+    quillmar::testing::settle();
+    scene.settle(200);
+    const struct {
+        int page;
+        const char* name;
+        std::function<bool()> on;
+    } cases[] = {
+        {0, "capture.keyboardMonitor", [&] { return panel.keyboard()->monitor(); }},
+        {1, "capture.monitor", [&] { return panel.monitor(); }},
+        {1, "capture.through", [&] { return panel.through(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel.setPage(c.page);
+        scene.settle(300);
+        QQuickItem* toggle = scene.find(c.name);
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_FALSE(toggle->inherits("QQuickSwitch")) << "a stock switch";
+        const bool before = c.on();
+        toggle->setFocus(false);
+        toggle->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(&scene.view(), Qt::Key_Space);
+        scene.settle(50);
+        EXPECT_EQ(c.on(), !before) << "Space";
+        EXPECT_EQ(toggle->property("checked").toBool(), !before);
+        // In sight for the mouse.
+        auto* flick = scene.find("capture.scroll")->property("contentItem").value<QQuickItem*>();
+        const QPointF at = toggle->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+        flick->setProperty("contentY", std::max(0.0, at.y() - 40));
+        scene.settle(100);
+        const QPointF centre = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2));
+        QTest::mouseClick(&scene.view(), Qt::LeftButton, {}, centre.toPoint());
+        scene.settle(50);
+        EXPECT_EQ(c.on(), before) << "the click";
+    }
+    panel.disappear();
 }
 
 // The shell's phase reaches the panel through the window's view: the background stops the keyboard, and

@@ -96,6 +96,29 @@ TEST_F(RigCompareView, PreparesByMouseAndClosesThroughDismissed) {
     EXPECT_FALSE(model()->property("ready").toBool());
 }
 
+// The first bar is read once, in the bars label; the frame's keys beside it step it inside the song, by
+// mouse and by the arrow keys.
+TEST_F(RigCompareView, TheFirstBarStepsByMouseAndKeysAndIsShownOnce) {
+    show();
+    QQuickItem* first = item(QStringLiteral("first"));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->inherits("QQuickSpinBox")) << "a stock spin box repeats the bar";
+    ASSERT_TRUE(item(QStringLiteral("first.down")) && item(QStringLiteral("first.up"))) << "no keys beside the bars";
+    EXPECT_FALSE(item(QStringLiteral("first.down"))->isEnabled()) << "bar 1 is the first";
+    click(item(QStringLiteral("first.up")));
+    EXPECT_EQ(model()->property("first").toInt(), 1);
+    EXPECT_EQ(item(QStringLiteral("bars"))->property("text").toString(), QStringLiteral("第 2–4 小节"));
+    first->forceActiveFocus();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(&scene->view(), Qt::Key_Up);
+    scene->settle();
+    EXPECT_EQ(model()->property("first").toInt(), 3) << "the keys run past the last bar";
+    EXPECT_EQ(item(QStringLiteral("bars"))->property("text").toString(), QStringLiteral("第 4 小节"));
+    EXPECT_FALSE(item(QStringLiteral("first.up"))->isEnabled());
+    QTest::keyClick(&scene->view(), Qt::Key_Down);
+    scene->settle();
+    EXPECT_EQ(model()->property("first").toInt(), 2);
+}
+
 TEST_F(RigCompareView, WithAViewTheSheetStopsWhenTheWindowGoesBack) {
     FakeView view;
     show(&view);

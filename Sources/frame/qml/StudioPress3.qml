@@ -21,6 +21,20 @@ T.AbstractButton {
         opacity = pressShown ? 0.84 : 1
     }
     onPressShownChanged: pose()
+
+    // A control the keys reached (Tab) takes Space before the window's play key, and Enter as well; one
+    // last clicked leaves Space to play.
+    function activate() {
+        if (checkable) {
+            toggle()
+            toggled()
+        }
+        clicked()
+    }
+    Keys.onShortcutOverride: (event) => event.accepted = visualFocus && event.key === Qt.Key_Space
+                                                         && event.modifiers === Qt.NoModifier
+    Keys.onReturnPressed: (event) => { event.accepted = visualFocus; if (visualFocus) activate() }
+    Keys.onEnterPressed: (event) => { event.accepted = visualFocus; if (visualFocus) activate() }
     Connections {
         target: Motion3
         // While an engine takes its singletons down, a control still being made can find the motion

@@ -253,10 +253,10 @@ Rectangle {
                                 text: root.model ? root.model.prompt : ""
                                 onTextEdited: root.model.prompt = text
                             }
-                            Switch {
+                            Switch3 {
                                 objectName: "ideas.model"
                                 visible: root.model ? root.model.modelAvailable : false
-                                text: root.t("设备端模型", "On-device model")
+                                text: root.t("用设备端模型识别指令，仅处理输入的文字", "Use the on-device model for the request text only")
                                 checked: root.model ? root.model.model : false
                                 onToggled: root.model.model = checked
                             }

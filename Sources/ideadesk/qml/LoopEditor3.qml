@@ -106,22 +106,23 @@ Item {
 
         RowLayout {
             Layout.fillWidth: true
-            Button {
+            Pad {
                 objectName: "loop.cancel"
                 text: root.t("取消", "Cancel")
                 onClicked: editor.close()
             }
             Item { Layout.fillWidth: true }
-            Button {
+            Pad {
                 objectName: "loop.off"
                 text: root.t("关闭循环", "Turn off")
                 enabled: editor.hasLoop
                 onClicked: editor.turnOff()
             }
-            Button {
+            // The prominent one: lit.
+            Pad {
                 objectName: "loop.set"
                 text: root.t("设置循环", "Set loop")
-                highlighted: true
+                on: true
                 onClicked: editor.apply()
             }
         }

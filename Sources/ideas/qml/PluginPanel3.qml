@@ -142,20 +142,12 @@ Item {
                         implicitHeight: 1
                         color: Skin.isLight ? "#d6d6da" : "#3a3a3e"
                     }
-                    Switch {
-                        id: toggle
+                    Switch3 {
                         objectName: "plugins.switch." + entry.modelData.id
                         checked: entry.modelData.enabled
                         text: entry.modelData.title
-                        font.pixelSize: 15
-                        font.weight: Font.DemiBold
-                        contentItem: Label {
-                            leftPadding: toggle.indicator.width + toggle.spacing
-                            verticalAlignment: Text.AlignVCenter
-                            text: toggle.text
-                            font: toggle.font
-                            color: root.ink
-                        }
+                        font: Fonts.font("system", "semibold", 15)
+                        ink: root.ink
                         onToggled: panelModel.setEnabled(entry.index, checked)
                     }
                     Selectable {
@@ -214,16 +206,27 @@ Item {
         width: 340
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         title: root.t("移除编曲插件？", "Remove arrangement plug-in?")
+        // In the skin of the panel it asks from: the overlay lies outside the panel's skin scope.
+        palette.window: root.Skin.panel
+        palette.windowText: root.ink
+        background: Rectangle {
+            objectName: "plugins.question.background"
+            color: root.Skin.panel
+            radius: root.Skin.radius
+            border.color: root.Skin.outline
+        }
         footer: DialogButtonBox {
-            Button {
+            Skin.skin: root.Skin.skin
+            Pad {
                 objectName: "plugins.question.cancel"
                 text: root.t("取消", "Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            Pad {
                 objectName: "plugins.question.remove"
                 text: root.t("移除 ", "Remove ") + (panelModel.remove.name !== undefined ? panelModel.remove.name : "")
-                palette.buttonText: root.red
+                // Its word in the warning colour: it deletes the plug-in's file.
+                Component.onCompleted: contentItem.foreground = Qt.binding(() => root.red)
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {
                     panelModel.confirmRemove()

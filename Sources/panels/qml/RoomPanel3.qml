@@ -44,7 +44,8 @@ Item {
                             font.pixelSize: 15; font.bold: true; color: Skin.accent
                         }
                         Item { Layout.fillWidth: true }
-                        Switch {
+                        Switch3 {
+                            objectName: "room.enable." + column.index
                             text: root.t("启用", "Enable")
                             checked: column.r.enabled
                             onToggled: room.setEnabled(column.index, checked)
@@ -58,9 +59,18 @@ Item {
                             model: room.presets
                             onActivated: function(i) { room.choosePreset(column.index, i) }
                         }
-                        Button { text: root.t("导入 IR", "Import IR"); onClicked: room.importIR(column.index) }
-                        Button { visible: column.r.ir; text: root.t("清除 IR", "Clear IR"); onClicked: room.clearIR(column.index) }
-                        Button {
+                        Pad {
+                            objectName: "room.importIR." + column.index
+                            text: root.t("导入 IR", "Import IR")
+                            onClicked: room.importIR(column.index)
+                        }
+                        Pad {
+                            objectName: "room.clearIR." + column.index
+                            visible: column.r.ir
+                            text: root.t("清除 IR", "Clear IR")
+                            onClicked: room.clearIR(column.index)
+                        }
+                        Pad {
                             objectName: "room.hallIR." + column.index
                             visible: !column.r.ir && room.hallIRAvailable
                             text: root.t("实测 IR", "Hall IR")

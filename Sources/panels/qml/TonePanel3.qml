@@ -201,12 +201,12 @@ Item {
             Layout.fillWidth: true
             Layout.minimumHeight: root.row
             Parameter { Layout.fillWidth: true; name: root.t("样本根音", "Root note"); value: tone.rootName }
-            SpinBox {
+            Stepper3 {
                 objectName: "tone.root"
-                implicitHeight: root.row
                 from: 0; to: 127
                 value: root.desk ? root.desk.assetRoot : 60
-                onValueModified: tone.setRoot(value)
+                label: root.t("样本根音", "Root note")
+                onMoved: (v) => tone.setRoot(v)
             }
         }
         RowLayout {

@@ -339,21 +339,22 @@ Rectangle {
 
     component Actions: RowLayout {
         spacing: 8
-        Button {
+        Pad {
             objectName: "strudel.preview.action"
             text: root.panel ? root.panel.previewLabel : ""
             onClicked: root.panel.busy ? root.panel.cancelRender() : root.panel.preview(false)
         }
-        Button {
+        Pad {
             objectName: "strudel.listen"
             text: root.panel ? root.panel.listenLabel : ""
             enabled: root.panel && root.panel.canListen
             onClicked: root.panel.listen()
         }
         Item { Layout.fillWidth: true }
-        Button {
+        // The prominent one: lit.
+        Pad {
             objectName: "strudel.apply"
-            highlighted: true
+            on: true
             text: root.panel ? root.panel.writeLabel : ""
             enabled: root.panel && root.panel.canWrite
             onClicked: root.panel.write()

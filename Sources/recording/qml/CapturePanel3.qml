@@ -246,7 +246,8 @@ Rectangle {
                                     onClicked: sheet.panel.connectMidi()
                                 }
                             }
-                            Switch {
+                            Switch3 {
+                                objectName: "capture.keyboardMonitor"
                                 text: sheet.t("监听内置音色", "Monitor built-in sounds")
                                 checked: sheet.panel ? sheet.panel.keyboard.monitor : false
                                 onToggled: { sheet.panel.keyboard.monitor = checked; sheet.panel.keyboard.listen() }
@@ -434,13 +435,13 @@ Rectangle {
                                     text: sheet.t("回环通道可能录入电脑声音。请检查信号来源，避免重复监听。",
                                                   "Loopback can include system audio. Check the source and avoid monitoring it twice.")
                                 }
-                                Switch {
+                                Switch3 {
                                     objectName: "capture.monitor"
                                     text: sheet.t("耳机监听", "Headphone monitoring")
                                     checked: sheet.panel ? sheet.panel.monitor : false
                                     onToggled: sheet.panel.monitor = checked
                                 }
-                                Switch {
+                                Switch3 {
                                     objectName: "capture.through"
                                     text: sheet.t("使用参考轨道的效果器蓝图", "Copy the reference track’s pedal graph")
                                     checked: sheet.panel ? sheet.panel.through : false

@@ -82,15 +82,14 @@ Rectangle {
                 }
                 RowLayout {
                     Text { objectName: "bars"; text: vm.bars; color: Skin.isLight ? "#202739" : "white"; font.pixelSize: 13 }
-                    SpinBox {
+                    // The label says the bars; the keys only nudge the first one.
+                    Stepper3 {
                         objectName: "first"
                         from: 0
                         to: vm.lastBar
                         value: vm.first
-                        // Bars are counted from 1 where they are shown.
-                        textFromValue: (v) => String(v + 1)
-                        valueFromText: (text) => Number(text) - 1
-                        onValueModified: vm.first = value
+                        label: vm.bars
+                        onMoved: (v) => vm.first = v
                     }
                 }
                 Text {

@@ -1,0 +1,216 @@
+// The loop card, the tone panel's root note and AI Arrange with its plug-in panel, by mouse and by keys:
+// each holds the frame's own buttons, steppers and switches (a stock control only where the view is
+// drawn in the platform's own style), and each of them still does its job in the real window.
+#include "Person.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "core/Bytes.h"
+#include "core/Catalogue.h"
+#include "frame/Language.h"
+#include "ideadesk/IdeaDeskViews.h"
+#include "ideas/PluginLibrary3.h"
+#include "platform/defaults/Defaults.h"
+#include "platform/model/fake/FakeModel3.h"
+
+using namespace quillmar;
+using namespace quillmar::person;
+
+namespace {
+
+// The names of the stock Qt Quick controls under `item`, leaving out the ones named in `platform`.
+void stockControls(QQuickItem* item, const std::set<QString>& platform, QStringList& out) {
+    if (platform.contains(item->objectName())) return;
+    for (const char* stock : {"QQuickButton", "QQuickSwitch", "QQuickSpinBox", "QQuickCheckBox", "QQuickComboBox",
+                              "QQuickRoundButton", "QQuickRadioButton", "QQuickDelayButton"})
+        if (item->inherits(stock))
+            out << QStringLiteral("%1 %2").arg(QString::fromLatin1(stock), item->objectName());
+    for (QQuickItem* child : item->childItems()) stockControls(child, platform, out);
+}
+
+class FrameControlsByHand : public Person {
+protected:
+    void expectFramesOwn(const QString& view, const std::set<QString>& platform = {}) {
+        QQuickItem* root = find(view);
+        ASSERT_TRUE(root) << view.toStdString();
+        QStringList stock;
+        stockControls(root, platform, stock);
+        EXPECT_TRUE(stock.isEmpty()) << view.toStdString() << " holds " << stock.join(QStringLiteral(", ")).toStdString();
+    }
+    // Focus as the Tab key gives it (a click's focus let go first), then the key.
+    void keyOn(QQuickItem* item, const QString& keys) {
+        ASSERT_TRUE(item);
+        item->setFocus(false);
+        item->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitFor([&] { return item->hasActiveFocus(); }, 2000)) << item->objectName().toStdString();
+        key(keys);
+    }
+    // Turns the wheel over the sheet's setup until `item` is whole on screen.
+    bool reveal(QQuickItem* item) {
+        QQuickItem* column = find(QStringLiteral("ideas.setupColumn"));
+        if (!item || !column) return false;
+        const QRectF page = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
+        const auto inside = [&] {
+            const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return page.contains(at) ? 0 : (at.top() < page.top() ? -1 : 1);
+        };
+        for (int turn = 0; turn < 40 && inside() != 0; ++turn) {
+            const QPoint over = onScreen(column);
+            xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                     QStringLiteral("click"), inside() > 0 ? QStringLiteral("5") : QStringLiteral("4")});
+            settle(60);
+        }
+        return waitFor([&] { return inside() == 0; }, 1000);
+    }
+    void openTool(const QString& search, const QString& tool, const QString& view) {
+        key(QStringLiteral("ctrl+k"));
+        ASSERT_TRUE(typeInto(waitForItem(QStringLiteral("tools.search")), search));
+        click(tool);
+        ASSERT_TRUE(waitForItem(view, 10000)) << "no " << view.toStdString();
+    }
+    std::optional<BarLoop3> loop() const { return desk()->session().current().loop; }
+};
+
+}  // namespace
+
+TEST_F(FrameControlsByHand, TheLoopCardsButtonsByMouseAndKeys) {
+    platform::defaults().set(std::string(frame::englishKey), true);
+    startStudio();
+    ASSERT_FALSE(loop());
+
+    openTool(QStringLiteral("loop"), QStringLiteral("tool.loop"), QStringLiteral("LoopEditor3"));
+    expectFramesOwn(QStringLiteral("LoopEditor3"));
+    // With no loop to turn off, Turn off waits, and a click on it does nothing.
+    QQuickItem* off = find(QStringLiteral("loop.off"));
+    ASSERT_TRUE(off);
+    EXPECT_FALSE(off->isEnabled());
+    EXPECT_LT(off->property("contentItem").value<QQuickItem*>()->opacity(), 0.6) << "Turn off looks ready with no loop to turn off";
+    click(off);
+    settle(200);
+    EXPECT_TRUE(find(QStringLiteral("LoopEditor3"))) << "a waiting button closed the card";
+    shot("waiting");
+
+    // Two bars by mouse, set by the keyboard.
+    click(QStringLiteral("loop.count.up"));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("loop.countLabel"))->property("text") == QStringLiteral("Bar count   2"); }, 3000));
+    keyOn(find(QStringLiteral("loop.set")), QStringLiteral("space"));
+    ASSERT_TRUE(waitFor([&] { return loop().has_value(); }, 5000)) << "Space on Set loop set nothing";
+    EXPECT_EQ(loop()->count, 2);
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("LoopEditor3")); }, 5000)) << "the card stays";
+
+    // Cancel by mouse leaves it; Turn off, ready now, clears it.
+    openTool(QStringLiteral("loop"), QStringLiteral("tool.loop"), QStringLiteral("LoopEditor3"));
+    click(QStringLiteral("loop.cancel"));
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("LoopEditor3")); }, 5000)) << "Cancel leaves the card";
+    ASSERT_TRUE(loop().has_value());
+    openTool(QStringLiteral("loop"), QStringLiteral("tool.loop"), QStringLiteral("LoopEditor3"));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("loop.off"))->isEnabled(); }, 3000));
+    shot("ready");
+    click(QStringLiteral("loop.off"));
+    EXPECT_TRUE(waitFor([&] { return !loop().has_value(); }, 5000)) << "Turn off left the loop";
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("LoopEditor3")); }, 5000));
+
+    // A button last clicked, not reached by the keys, leaves Space to play and stop.
+    click(QStringLiteral("studio.tab.0"));
+    settle(200);
+    ASSERT_FALSE(desk()->playing());
+    key(QStringLiteral("space"));
+    EXPECT_TRUE(waitFor([&] { return desk()->playing(); }, 10000)) << "Space after a click does not play";
+    key(QStringLiteral("space"));
+    EXPECT_TRUE(waitFor([&] { return !desk()->playing(); }, 10000)) << "Space after a click does not stop";
+}
+
+TEST_F(FrameControlsByHand, TheRootNoteStepsByMouseAndArrowKeys) {
+    platform::defaults().set(std::string(frame::englishKey), true);
+    startStudio();
+
+    // The Tone & FX tab, and its samples page where the panel is too narrow to show every column.
+    QQuickItem* tab = find(QStringLiteral("studio.tab.5"));
+    if (tab) {
+        click(tab);
+    } else {
+        click(QStringLiteral("studio.tabs.more"));
+        click(labelled(QStringLiteral("Tone & FX")));
+    }
+    ASSERT_TRUE(waitForItem(QStringLiteral("TonePanel3"), 10000)) << "no tone panel";
+    if (!find(QStringLiteral("tone.root"))) click(showing(QStringLiteral("Samples")));
+    QQuickItem* stepper = waitForItem(QStringLiteral("tone.root"), 5000);
+    ASSERT_TRUE(stepper) << "no root note";
+    QStringList stock;
+    stockControls(stepper, {}, stock);
+    EXPECT_TRUE(stock.isEmpty()) << stock.join(QStringLiteral(", ")).toStdString();
+    shot("samples");
+
+    const int start = desk()->assetRoot();
+    ASSERT_LT(start, 127);
+    click(QStringLiteral("tone.root.up"));
+    ASSERT_TRUE(waitFor([&] { return desk()->assetRoot() == start + 1; }, 3000)) << "the plus key moved nothing";
+    // The note is read once, by its name, beside the keys.
+    EXPECT_TRUE(showing(QString::fromStdString(quillmar::pitch(start + 1)), 3000));
+    keyOn(stepper, QStringLiteral("Down"));
+    EXPECT_TRUE(waitFor([&] { return desk()->assetRoot() == start; }, 3000)) << "Down moved nothing";
+    key(QStringLiteral("Up"));
+    key(QStringLiteral("Up"));
+    EXPECT_TRUE(waitFor([&] { return desk()->assetRoot() == start + 2; }, 3000));
+}
+
+TEST_F(FrameControlsByHand, AIArrangesSwitchesByMouseSpaceAndEnter) {
+    platform::defaults().set(std::string(frame::englishKey), true);
+    // An on-device model, so the sheet offers its switch; and one plug-in, switched on.
+    auto model = std::make_shared<platform::FakeModel3>();
+    ideadesk::IdeaDeskViews::model() = model;
+    struct Restore {
+        ~Restore() { ideadesk::IdeaDeskViews::model().reset(); }
+    } restore;
+    const ideas::PluginLibrary3 library = ideas::PluginLibrary3::local();
+    for (const bool enabled : {true, false}) {
+        std::error_code ignored;
+        std::filesystem::remove(library.directory / (enabled ? "demo.hands.json" : "demo.hands.disabled"), ignored);
+    }
+    library.install(Bytes(std::string(R"({"api":1,"id":"demo.hands","name":"Hands","version":1,"steps":[{"op":"velocity","value":10,"every":2,"offset":0}]})")));
+    const auto pluginOn = [&] {
+        for (const auto& entry : library.discover().entries)
+            if (entry.plugin.id() == "demo.hands") return entry.enabled;
+        return false;
+    };
+    startStudio();
+
+    openTool(QStringLiteral("arrange"), QStringLiteral("tool.arrange"), QStringLiteral("IdeaDesk3"));
+    // The direction picker is the platform's own; every other control is the frame's.
+    expectFramesOwn(QStringLiteral("IdeaDesk3"), {QStringLiteral("ideas.method")});
+    QObject* ideas = find(QStringLiteral("IdeaDesk3"))->property("model").value<QObject*>();
+    ASSERT_TRUE(ideas);
+
+    QQuickItem* toggle = waitForItem(QStringLiteral("ideas.model"), 5000);
+    ASSERT_TRUE(toggle) << "no model switch with a model at hand";
+    ASSERT_TRUE(reveal(toggle));
+    EXPECT_EQ(toggle->property("text").toString(), QStringLiteral("Use the on-device model for the request text only"));
+    ASSERT_FALSE(ideas->property("model").toBool());
+    click(toggle);
+    ASSERT_TRUE(waitFor([&] { return ideas->property("model").toBool(); }, 3000)) << "a click left the model off";
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    shot("model-on");
+    keyOn(toggle, QStringLiteral("space"));
+    ASSERT_TRUE(waitFor([&] { return !ideas->property("model").toBool(); }, 3000)) << "Space left the model on";
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return ideas->property("model").toBool(); }, 3000)) << "Enter left the model off";
+
+    // The plug-in's own switch: off by a click, on again by Space; its file follows.
+    QQuickItem* plugin = waitForItem(QStringLiteral("plugins.switch.demo.hands"), 5000);
+    ASSERT_TRUE(plugin);
+    ASSERT_TRUE(reveal(plugin));
+    ASSERT_TRUE(pluginOn());
+    click(plugin);
+    ASSERT_TRUE(waitFor([&] { return !pluginOn(); }, 3000)) << "a click left the plug-in on";
+    keyOn(waitForItem(QStringLiteral("plugins.switch.demo.hands"), 3000), QStringLiteral("space"));
+    EXPECT_TRUE(waitFor([&] { return pluginOn(); }, 3000)) << "Space left the plug-in off";
+    shot("plugin");
+
+    click(QStringLiteral("ideas.close"));
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("IdeaDesk3")); }, 10000)) << "the sheet stays";
+    std::error_code ignored;
+    std::filesystem::remove(library.directory / "demo.hands.json", ignored);
+}
