@@ -351,8 +351,31 @@ Bounce3 reference(const document::Opus& o, const std::optional<std::filesystem::
     return Render3::testing::bounce(o, 1, directory, false);
 }
 
+// The crowd played `times` over in a row: a mix long enough that its master measures the first stretches'
+// peaks while later blocks are still being made.
+document::Opus repeated(document::Opus o, int times) {
+    const std::vector<document::Bar3> once = *o.bars;
+    const double beats = static_cast<double>(once.size()) * 4;
+    std::vector<document::Bar3> bars;
+    for (int t = 0; t < times; ++t) bars.insert(bars.end(), once.begin(), once.end());
+    o.bars = bars;
+    auto parts = *o.parts;
+    for (auto& p : parts) {
+        std::vector<document::Tone3> notes;
+        for (int t = 0; t < times; ++t)
+            for (document::Tone3 n : *p.notes) {
+                n.id = Uuid::make();
+                n.start += beats * t;
+                notes.push_back(n);
+            }
+        p.notes = notes;
+    }
+    o.parts = parts;
+    return o;
+}
+
 TEST(Render3Bounce, TheMixDoesNotDependOnHowManyThreadsRenderIt) {
-    for (const document::Opus& o : {band(), crowd()}) {
+    for (const document::Opus& o : {band(), crowd(), repeated(crowd(), 5)}) {
         const Bounce3 alone = reference(o);
         ASSERT_GT(peak(alone.left), 0.01);
         // Six and ten threads put one and two halls on threads of their own.
