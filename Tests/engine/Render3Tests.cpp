@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <regex>
+#include <stdexcept>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -545,6 +546,44 @@ TEST(RenderCrew, EveryJobOfEveryRoundRunsOnceWithinItsRound) {
         crew.run(count, [&](std::size_t i) { runs[i].fetch_add(1); });
         for (std::size_t i = 0; i < runs.size(); ++i)
             ASSERT_EQ(runs[i].load(), i < count ? 1 : 0) << "round " << round << ", job " << i << " of " << count;
+    }
+}
+
+// Jobs that fan work out to their crew, several at once and in rounds after one another: each shared job
+// runs once, on the crew's threads, before its caller goes on; the error of the lowest-numbered failing
+// shared job passes to the caller, and through the round as its job's error.
+TEST(RenderCrew, SharedJobsRunOnceOnTheCrewAndPassOnTheFirstError) {
+    EXPECT_EQ(RenderCrew::current(), nullptr);
+    for (const unsigned threads : {1u, 3u, 6u}) {
+        RenderCrew crew(8, threads);
+        for (int round = 0; round < 200; ++round) {
+            const std::size_t callers = 1 + static_cast<std::size_t>(round) % 5;
+            const std::size_t count = 1 + static_cast<std::size_t>(round * 31) % 9;
+            std::vector<std::vector<std::atomic<int>>> runs(callers);
+            for (auto& r : runs) r = std::vector<std::atomic<int>>(count);
+            std::atomic<int> strangers{0};
+            crew.run(callers, [&](std::size_t c) {
+                ASSERT_EQ(RenderCrew::current(), &crew);
+                crew.share(count, [&](std::size_t i) {
+                    if (RenderCrew::current() != &crew) strangers.fetch_add(1);
+                    runs[c][i].fetch_add(1);
+                });
+                for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(runs[c][i].load(), 1) << c << " " << i;
+            });
+            ASSERT_EQ(strangers.load(), 0) << threads << " threads, round " << round;
+        }
+        std::string message;
+        try {
+            crew.run(3, [&](std::size_t c) {
+                crew.share(6, [&](std::size_t i) {
+                    if (i >= 2) throw std::runtime_error("job " + std::to_string(c) + "." + std::to_string(i));
+                });
+            });
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, "job 0.2") << threads << " threads";
+        EXPECT_EQ(RenderCrew::current(), nullptr);
     }
 }
 
