@@ -440,7 +440,9 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     for (std::size_t j = 0; j < mixed.size(); ++j)
         for (const auto& bus : buses)
             if (bus->channel == mixed[j]) stemOfMixed[j] = bus.get();
-    auto crew = std::make_unique<RenderCrew>(channels.size() + 4 + convolving.size() * 9 + buses.size() * 6,
+    std::size_t voiceJobs = 0;  // a round's jobs of the tracks' voices
+    for (const auto& channel : channels) voiceJobs += std::max<std::size_t>(channel->groups(), 1);
+    auto crew = std::make_unique<RenderCrew>(voiceJobs + channels.size() + 4 + convolving.size() * 9 + buses.size() * 6,
                                              total - static_cast<unsigned>(laned.size()));
 
     if (!streamed) {
@@ -499,7 +501,7 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
         HallLane* const laneB = laneOf(&returnB);
         std::vector<std::function<void()>> jobs;
         std::vector<Channel3*> busiest;
-        jobs.reserve(2 * channels.size() + 5 + convolving.size() * (slices + 1) + buses.size() * 9);
+        jobs.reserve(voiceJobs + channels.size() + 5 + convolving.size() * (slices + 1) + buses.size() * 9);
         const auto number = [](std::int64_t b) { return static_cast<std::uint64_t>(b); };
         const auto real = [&](std::int64_t b) { return b >= 0 && b < blocks; };
         for (std::int64_t r = 0; r < rounds; ++r) {
@@ -580,13 +582,22 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
                 }
             }
             // A round lasts until its last job ends, and threads take jobs in the order given: the longest
-            // first (the tracks with the most voices, read while no job runs), the shortest to fill in.
+            // first (the tracks with the most voices, read while no job runs, a busy track's in groups),
+            // the shortest to fill in.
             if (real(r)) {
                 busiest.clear();
                 for (const auto& channel : channels) busiest.push_back(channel.get());
                 std::stable_sort(busiest.begin(), busiest.end(),
                                  [](const Channel3* a, const Channel3* b) { return a->voices() > b->voices(); });
-                for (Channel3* c : busiest) jobs.emplace_back([&, c, r] { c->sound(number(r), length(r)); });
+                for (Channel3* c : busiest) {
+                    if (c->groups() == 0) {
+                        jobs.emplace_back([&, c, r] { c->sound(number(r), length(r)); });
+                        continue;
+                    }
+                    c->begin(number(r), length(r));
+                    for (std::size_t g = 0; g < c->groups(); ++g)
+                        jobs.emplace_back([&, c, r, g] { c->voices(number(r), g); });
+                }
             }
             if (real(mixing))
                 for (StemBus* bus : alone)

@@ -21,6 +21,10 @@
 #include "core/Json.h"
 #include "core/Song.h"
 #include "engine/SampleVoice.h"
+#include "engine/Attack3.h"
+#include "engine/Bank3.h"
+#include "engine/Channel3.h"
+#include "document/BeatClock3.h"
 #include "engine/Render3.h"
 #include "engine/RenderCrew.h"
 
@@ -375,12 +379,47 @@ document::Opus repeated(document::Opus o, int times) {
     return o;
 }
 
+// The crowd with two busy tracks that play their voices in groups: triads in sixteenths through a rig
+// and ducked by the drums, and a roll on the kit.
+document::Opus busy(document::Opus o) {
+    auto parts = *o.parts;
+    const auto drums = std::find_if(parts.begin(), parts.end(), [](const document::Part3& p) { return p.name == "鼓组"; });
+    document::Part3 harp = track("琶音", 1);
+    harp.rig = GuitarRig::crunch();
+    harp.sendA = 0.4;
+    harp.sendB = 0.2;
+    harp.sidechain = drums->id;
+    harp.ducking = 0.5;
+    std::vector<document::Tone3> notes;
+    for (int k = 0; k < 30; ++k)
+        for (const int step : {0, 4, 7}) notes.push_back(tone(52 + step + k % 5, 0.25 * k, 0.4, 70 + k % 40));
+    harp.notes = notes;
+    document::Part3 roll = track("滚奏", 3);
+    std::vector<document::Tone3> hits;
+    for (int k = 0; k < 50; ++k) hits.push_back(tone(k % 7 == 0 ? 2 : k % 3 == 0 ? 5 : 1, 0.125 * k, 0.1, 60 + k % 60));
+    roll.notes = hits;
+    parts.insert(parts.end(), {harp, roll});
+    o.parts = parts;
+    return o;
+}
+
+TEST(Render3Bounce, BusyTracksPlayTheirVoicesInGroups) {
+    Bank3 bank;
+    std::int64_t budget = Attack3::budget;
+    const document::Opus o = busy(crowd());
+    const document::BeatClock3 clock(*o.bars);
+    for (const document::Part3& p : *o.parts) {
+        const Channel3 channel(p, clock, bank, true, budget, Render3::unlimited);
+        EXPECT_EQ(channel.groups() > 1, p.name == "琶音" || p.name == "滚奏") << p.name;
+    }
+}
+
 TEST(Render3Bounce, TheMixDoesNotDependOnHowManyThreadsRenderIt) {
-    for (const document::Opus& o : {band(), crowd(), repeated(crowd(), 5)}) {
+    for (const document::Opus& o : {band(), crowd(), repeated(crowd(), 5), busy(crowd())}) {
         const Bounce3 alone = reference(o);
         ASSERT_GT(peak(alone.left), 0.01);
         // Six and ten threads put one and two halls on threads of their own.
-        for (unsigned threads : {1u, 2u, 3u, 4u, 6u, 10u, 0u}) {
+        for (unsigned threads : {1u, 2u, 3u, 4u, 6u, 8u, 10u, 0u}) {
             const Bounce3 shared = Render3::testing::bounce(o, threads);
             EXPECT_EQ(shared.left, alone.left) << threads;
             EXPECT_EQ(shared.right, alone.right) << threads;
@@ -434,7 +473,7 @@ std::vector<document::Opus> stemProjects() {
     document::Opus hall = band();
     for (Hall& h : hall.halls) h.enabled = true;
     hall.master = crowd().master;
-    return {band(), crowd(), muted, soloed, hall};
+    return {band(), crowd(), muted, soloed, hall, busy(crowd())};
 }
 
 TEST(Render3Stems, EachStemEqualsTheTracksSoloRenderAndTheMixIsUnchanged) {
