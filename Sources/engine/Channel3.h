@@ -69,7 +69,7 @@ public:
     // their count), each summed apart and the groups added in order: how many follows from the notes
     // alone, so the sound is the same however the groups are shared out. Such a channel is `staged`;
     // in place of `sound(b, n)` a render calls `begin(b, n)` and then, side by side, `voices(b, g)` for
-    // each group, which may run beside `sides(b − 1)`; block b then ends in `sides(b)`.
+    // each group, which may run beside `sides(b − 1)`; block b then ends in `sides(b)` (never `side`).
     std::size_t groups() const noexcept { return groups_.size(); }
     void begin(std::uint64_t b, std::size_t n);
     void voices(std::uint64_t b, std::size_t group);
