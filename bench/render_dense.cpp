@@ -7,7 +7,8 @@
 //   render     Render3::bounce of the project.
 // Printed: each as a multiple of real time (audio seconds per second of work, higher is better), and our
 // time per note as a ratio to FluidSynth's; then the render pinned to 1, 2, 4 and 8 of the process's cores
-// (the render sizes its threads from them) and the parallel efficiency on 8. Goals: at least 120x real
+// (the render sizes its threads from them) and the parallel efficiency on 8, from `--runs` pairs of
+// pinned runs (5 unless given), as its smallest, median and largest. Goals: at least 120x real
 // time on the machine's cores, at least 50 % efficiency on 8 (a speed-up of 4), a per-note ratio of at
 // most 1.
 //
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "DenseProject.h"
+#include "Median.h"
 #include "engine/Bounce3.h"
 #include "engine/Render3.h"
 
@@ -101,7 +103,13 @@ double seconds(F&& f) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    bool quick = false;
+    int runs = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--quick") quick = true;
+        else if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    }
     const std::int64_t bars = quick ? 4 : 120;
     auto [project, events] = dense(bars);
     const double audio = static_cast<double>(bars) * 2;  // 4/4 at 120 BPM
@@ -119,17 +127,32 @@ int main(int argc, char** argv) {
         std::perror("sched_getaffinity");
         return 1;
     }
-    std::vector<std::pair<int, double>> pinned;
-    for (const int cores : {1, 2, 4, 8}) {
-        if (cores > CPU_COUNT(&all)) break;
+    const auto pinnedTo = [&](int cores) {
         cpu_set_t some;
         CPU_ZERO(&some);
         for (int c = 0, n = 0; c < CPU_SETSIZE && n < cores; ++c)
             if (CPU_ISSET(c, &all)) CPU_SET(c, &some), ++n;
         sched_setaffinity(0, sizeof some, &some);
-        pinned.emplace_back(cores, seconds([&] { Render3::bounce(project); }));
+        const double time = seconds([&] { Render3::bounce(project); });
         sched_setaffinity(0, sizeof all, &all);
+        return time;
+    };
+    std::vector<std::pair<int, double>> pinned;
+    for (const int cores : {1, 2, 4, 8}) {
+        if (cores > CPU_COUNT(&all)) break;
+        pinned.emplace_back(cores, pinnedTo(cores));
         if (quick) break;
+    }
+    // The efficiency on 8 from pairs of runs side by side, one core then eight, so that a change in the
+    // machine's load between the runs of a pair moves one figure, not all.
+    std::vector<double> efficiency;
+    if (pinned.size() == 4) {
+        efficiency.push_back(pinned[0].second / pinned[3].second / 8);
+        for (int i = 1; i < runs; ++i) {
+            const double one = pinnedTo(1);
+            efficiency.push_back(one / pinnedTo(8) / 8);
+        }
+        std::sort(efficiency.begin(), efficiency.end());
     }
     if (mix.left.empty()) {
         std::fprintf(stderr, "the render is empty\n");
@@ -167,11 +190,10 @@ int main(int argc, char** argv) {
     std::printf("%-12s %14.1f   (goal: at least 120, on %d cores)\n", "render", audio / ours, CPU_COUNT(&all));
     for (const auto& [cores, time] : pinned)
         std::printf("%-12s %14.1f\n", (std::to_string(cores) + (cores == 1 ? " core" : " cores")).c_str(), audio / time);
-    if (pinned.size() == 4) {
-        const double speedup = pinned[0].second / pinned[3].second;
-        std::printf("speed-up on 8 cores: %.2f, parallel efficiency %.0f %%   (goal: at least 50 %%)\n", speedup,
-                    100 * speedup / 8);
-    }
+    if (!efficiency.empty())
+        std::printf("parallel efficiency on 8 cores over %zu pairs of runs: min %.0f %%, median %.0f %%, max %.0f %%   "
+                    "(goal: at least 50 %%)\n",
+                    efficiency.size(), 100 * efficiency.front(), 100 * median(efficiency), 100 * efficiency.back());
     std::printf("time per note, render / fluidsynth: %.2f   (goal: at most 1)\n",
                 (ours / static_cast<double>(notes)) / (theirs / static_cast<double>(notes)));
     return 0;

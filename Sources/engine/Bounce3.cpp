@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -130,10 +131,14 @@ private:
 };
 
 // Frames [0, n) into `out`, as one writer would, in pieces on several threads when the file is long: each
-// piece starts from the generator's state after the draws of the nonzero samples before it.
+// piece starts from the generator's state after the draws of the nonzero samples before it. Inside a
+// render's job the pieces go to the render's threads, which would otherwise have several encodes each
+// start threads of their own on the same cores.
 void writeFrames(char* out, int bits, const float* left, const float* right, std::int64_t n, const std::stop_token& stop) {
     const auto perFrame = static_cast<std::size_t>(bits / 4);
-    const unsigned pieces = n < piecesFrom ? 1u : std::min({mostPieces, RenderCrew::cores(),
+    RenderCrew* const crew = RenderCrew::current();
+    const unsigned hands = crew ? crew->threads() : RenderCrew::cores();
+    const unsigned pieces = n < piecesFrom ? 1u : std::min({mostPieces, hands,
                                                             static_cast<unsigned>(n / (piecesFrom / 2))});
     const auto write = [&](std::int64_t from, std::int64_t to, std::uint32_t state) {
         SampleWriter writer(out + static_cast<std::size_t>(from) * perFrame, bits, state);
@@ -149,7 +154,8 @@ void writeFrames(char* out, int bits, const float* left, const float* right, std
     // Draws before each piece: two for every nonzero sample (an exact zero, −0 too, draws none).
     std::vector<std::uint64_t> draws(pieces, 0);
     std::vector<std::exception_ptr> failures(pieces);
-    const auto inParallel = [&](const auto& job) {
+    const auto inParallel = [&](const std::function<void(std::size_t)>& job) {
+        if (crew) return crew->share(pieces, job);
         std::vector<std::jthread> threads;
         for (unsigned k = 1; k < pieces; ++k)
             threads.emplace_back([&, k] {
@@ -160,7 +166,7 @@ void writeFrames(char* out, int bits, const float* left, const float* right, std
                 }
             });
         try {
-            job(0u);
+            job(0);
         } catch (...) {
             failures[0] = std::current_exception();
         }
@@ -169,7 +175,7 @@ void writeFrames(char* out, int bits, const float* left, const float* right, std
             if (failure) std::rethrow_exception(failure);
     };
     if (bits != 32)
-        inParallel([&](unsigned k) {
+        inParallel([&](std::size_t k) {
             std::uint64_t count = 0;
             for (std::int64_t i = starts[k]; i < starts[k + 1]; ++i)
                 count += static_cast<std::uint64_t>(left[i] != 0.0f) + static_cast<std::uint64_t>(right[i] != 0.0f);
@@ -177,7 +183,7 @@ void writeFrames(char* out, int bits, const float* left, const float* right, std
         });
     std::vector<std::uint32_t> states(pieces, ditherSeed);
     for (unsigned k = 1; k < pieces; ++k) states[k] = jump(states[k - 1], draws[k - 1]);
-    inParallel([&](unsigned k) { write(starts[k], starts[k + 1], states[k]); });
+    inParallel([&](std::size_t k) { write(starts[k], starts[k + 1], states[k]); });
 }
 
 }  // namespace

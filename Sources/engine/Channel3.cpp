@@ -20,6 +20,9 @@ constexpr std::int64_t drumKit = 3;
 constexpr std::int64_t chokedPitch = 5;  // the open hi-hat
 constexpr std::int64_t chokeRing = 500;  // frames an open hi-hat may still sound after a closing hit
 constexpr std::size_t rampFrames = 64;
+// Notes started a second for each group of voices a busy track plays in, and the most groups.
+constexpr double startsPerGroup = 6;
+constexpr std::size_t mostGroups = 4;
 
 bool changesSound(const GuitarRig& rig) {
     return !rig.bypass && ((rig.links && !rig.links->empty()) || !rig.pedals.empty() || rig.output != 0.5);
@@ -78,6 +81,22 @@ Channel3::Channel3(const document::Part3& part, const document::BeatClock3& cloc
         }
         events_ = Attack3::list(p_, clock_, budget, until);
     }
+    if (events_.size() > 1) {
+        const double seconds = static_cast<double>(events_.back().start - events_.front().start) / rate;
+        const double starts = seconds > 0 ? static_cast<double>(events_.size()) / seconds : 0;
+        const auto count = std::min(mostGroups, static_cast<std::size_t>(starts / startsPerGroup));
+        if (count > 1) {
+            groups_.resize(count);
+            for (Group& g : groups_) {
+                g.active.reserve(maxVoices);
+                g.scratch.assign(block, 0.0f);
+                for (std::size_t k = 0; k < 2; ++k) {
+                    g.l[k].assign(block, 0.0f);
+                    g.r[k].assign(block, 0.0f);
+                }
+            }
+        }
+    }
 
     cues_.reserve(p_.rigCues->size());
     for (const document::RigCue3& cue : *p_.rigCues) {
@@ -113,11 +132,89 @@ void Channel3::configure(const GuitarRig& rig) {
 void Channel3::fill(std::size_t n) {
     const std::uint64_t b = filled_++;
     sound(b, n);
-    if (staged_) sides(b);
+    if (staged()) sides(b);
     last_ = b;
 }
 
+void Channel3::begin(std::uint64_t b, std::size_t n) {
+    from_[b % held] = origin_;
+    origin_ += static_cast<std::int64_t>(n);
+    if (ls_[b % held].size() != n) {
+        ls_[b % held].resize(n);
+        rs_[b % held].resize(n);
+    }
+}
+
+void Channel3::voices(std::uint64_t b, std::size_t g) {
+    Group& group = groups_[g];
+    const std::int64_t from = from_[b % held];
+    const std::size_t n = ls_[b % held].size();
+    const std::int64_t to = from + static_cast<std::int64_t>(n);
+    std::vector<float>& l = group.l[b % 2];
+    std::vector<float>& r = group.r[b % 2];
+    if (l.size() != n) {
+        l.resize(n);
+        r.resize(n);
+        group.scratch.resize(n);
+    }
+    std::fill(l.begin(), l.end(), 0.0f);
+    std::fill(r.begin(), r.end(), 0.0f);
+    // Every group passes over every attack: a closing hi-hat chokes the open ones of each group, and the
+    // count of voices is the one a single list would hold.
+    std::size_t alive = 0;
+    for (const Group& other : groups_) alive += other.survivors[(b + 1) % 2];
+    std::size_t k = group.next;
+    while (k < events_.size() && events_[k].start < to) ++k;
+    if (alive + (k - group.next) > maxVoices) throw OpusError("「" + p_.name + "」同时发声音符过多");
+    for (std::size_t i = group.next; i < k; ++i) {
+        const Attack3& attack = events_[i];
+        if (drums_ && (attack.note.pitch == 2 || attack.note.pitch == 10)) {
+            for (Player3& voice : group.active)
+                if (voice.event.note.pitch == chokedPitch)
+                    voice.stop = std::min(voice.stop, attack.start - voice.release + chokeRing);
+        }
+        if (i % groups_.size() == g) group.active.emplace_back(attack, p_, layers_, static_cast<std::int64_t>(i), *set_);
+    }
+    group.next = k;
+    group.sounded[b % 2] = !group.active.empty();
+    std::erase_if(group.active,
+                  [&](Player3& voice) { return !voice.render(l, r, group.scratch, from, p_, clock_); });
+    group.survivors[b % 2] = group.active.size();
+}
+
+// The groups' sum of block b, in group order, then the clips: the block as `sound` makes it.
+void Channel3::gather(std::uint64_t b) {
+    std::vector<float>& l = ls_[b % held];
+    std::vector<float>& r = rs_[b % held];
+    const std::int64_t from = from_[b % held];
+    const std::int64_t to = from + static_cast<std::int64_t>(l.size());
+    bool sounded = false;
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+        const std::vector<float>& gl = groups_[g].l[b % 2];
+        const std::vector<float>& gr = groups_[g].r[b % 2];
+        sounded = sounded || groups_[g].sounded[b % 2];
+        if (g == 0) {
+            std::copy(gl.begin(), gl.end(), l.begin());
+            std::copy(gr.begin(), gr.end(), r.begin());
+            continue;
+        }
+        for (std::size_t i = 0; i < l.size(); ++i) {
+            l[i] += gl[i];
+            r[i] += gr[i];
+        }
+    }
+    while (region_ < clips_.size() && clips_[region_].start < to) playing_.push_back(region_++);
+    sounds_[b % held] = sounded || !playing_.empty();
+    for (std::size_t k : playing_) clips_[k].mix(from, l, r);
+    std::erase_if(playing_, [&](std::size_t k) { return clips_[k].end <= to; });
+}
+
 void Channel3::sound(std::uint64_t b, std::size_t n) {
+    if (!groups_.empty()) {
+        begin(b, n);
+        for (std::size_t g = 0; g < groups_.size(); ++g) voices(b, g);
+        return;
+    }
     std::vector<float>& l = ls_[b % held];
     std::vector<float>& r = rs_[b % held];
     const std::int64_t from = origin_;
@@ -155,7 +252,7 @@ void Channel3::sound(std::uint64_t b, std::size_t n) {
     std::erase_if(playing_, [&](std::size_t k) { return clips_[k].end <= to; });
 
     if (staged_) return;
-    sides(b);
+    shape(b);
     plugins_->process(l, r);
 }
 
@@ -185,6 +282,13 @@ void Channel3::side(std::uint64_t b, int lane) {
 }
 
 void Channel3::sides(std::uint64_t b) {
+    if (groups_.empty()) return shape(b);
+    gather(b);
+    shape(b);
+    plugins_->process(ls_[b % held], rs_[b % held]);
+}
+
+void Channel3::shape(std::uint64_t b) {
     if (cue_[0] != cue_[1] || rigOn_[0] != rigOn_[1]) {
         side(b, 0);
         side(b, 1);

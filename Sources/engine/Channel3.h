@@ -60,9 +60,19 @@ public:
     void sound(std::uint64_t b, std::size_t n);
     void side(std::uint64_t b, int lane);
     // Both sides of block b on one thread: `side(b, 0)` and `side(b, 1)` to the bit, with the two rig
-    // buses in one pass over each pedal.
+    // buses in one pass over each pedal. For a channel in `groups`, first the groups' sum and the clips,
+    // and after the rig the insert.
     void sides(std::uint64_t b);
-    bool staged() const noexcept { return staged_; }
+    bool staged() const noexcept { return staged_ || !groups_.empty(); }
+
+    // A track that starts many notes a second plays its voices in groups (attack i in group i modulo
+    // their count), each summed apart and the groups added in order: how many follows from the notes
+    // alone, so the sound is the same however the groups are shared out. Such a channel is `staged`;
+    // in place of `sound(b, n)` a render calls `begin(b, n)` and then, side by side, `voices(b, g)` for
+    // each group, which may run beside `sides(b − 1)`; block b then ends in `sides(b)` (never `side`).
+    std::size_t groups() const noexcept { return groups_.size(); }
+    void begin(std::uint64_t b, std::size_t n);
+    void voices(std::uint64_t b, std::size_t group);
     std::span<const float> l(std::uint64_t b) const noexcept { return ls_[b % held]; }
     std::span<const float> r(std::uint64_t b) const noexcept { return rs_[b % held]; }
 
@@ -92,14 +102,28 @@ public:
     const std::vector<std::pair<std::int64_t, GuitarRig>>& cues() const noexcept { return cues_; }
     // Frames rendered so far, the insert's pre-roll included.
     std::int64_t origin() const noexcept { return origin_; }
-    std::size_t voices() const noexcept { return active_.size(); }
+    std::size_t voices() const noexcept {
+        std::size_t n = active_.size();
+        for (const Group& g : groups_) n += g.active.size();
+        return n;
+    }
     bool hasRig() const noexcept { return rigOn_[0]; }
     float detector() const noexcept { return detector_; }
     // Frames the channel runs ahead of the render to cancel its insert's delay.
     std::int64_t latency() const noexcept;
 
 private:
+    struct Group {
+        std::vector<Player3> active;
+        std::size_t next = 0;                       // its pass through the attacks
+        std::array<std::vector<float>, 2> l, r;     // by block number modulo 2
+        std::array<bool, 2> sounded{};
+        std::array<std::size_t, 2> survivors{};     // voices left after the block
+        std::vector<float> scratch;
+    };
     void configure(const GuitarRig& rig);
+    void shape(std::uint64_t b);
+    void gather(std::uint64_t b);
     void run(std::uint64_t b, std::int64_t x, const Channel3* key, std::span<const float> keyL,
              std::span<const float> keyR, float* outL, float* outR, float* sendA, float* sendB);
 
@@ -128,6 +152,7 @@ private:
     std::int64_t origin_ = 0;
     std::size_t region_ = 0;
     std::vector<Player3> active_;
+    std::vector<Group> groups_;  // none: the voices play straight into the block
     std::vector<std::size_t> playing_;  // indexes into clips_
     float detector_ = 0;
     bool curves_ = false;

@@ -144,6 +144,28 @@ void MasterStream::part(std::size_t i, const std::stop_token& stop) {
     peaks_[i - 1] = Meter3::truePeak(side, k * peakPiece, std::min(n, (k + 1) * peakPiece), stop);
 }
 
+std::vector<std::size_t> MasterStream::settled() {
+    const std::size_t n = left_.size();
+    const std::size_t pieces = (n + peakPiece - 1) / peakPiece;
+    const std::size_t done = final();
+    std::vector<std::size_t> out;
+    for (; early_ < pieces && std::min(n, (early_ + 2) * peakPiece) <= done; ++early_) {
+        out.push_back(1 + early_);
+        out.push_back(1 + pieces + early_);
+    }
+    return out;
+}
+
+std::vector<std::size_t> MasterStream::remaining() const {
+    const std::size_t pieces = (left_.size() + peakPiece - 1) / peakPiece;
+    std::vector<std::size_t> out{0};
+    for (std::size_t k = early_; k < pieces; ++k) {
+        out.push_back(1 + k);
+        out.push_back(1 + pieces + k);
+    }
+    return out;
+}
+
 Mastered MasterStream::result(const std::stop_token& stop) {
     const DenormalGuard flushDenormals;
     const std::size_t n = left_.size();
@@ -177,10 +199,11 @@ Mastered MasterStream::close(const Fanout& fanout, const std::function<void(doub
     report(progress, 0.91);
     limitTo(static_cast<std::int64_t>(left_.size()) + delay, stop);
     report(progress, 0.94);
-    const auto job = [&](std::size_t i) { part(i, stop); };
-    if (fanout) fanout(parts(), job);
+    const std::vector<std::size_t> rest = remaining();
+    const auto job = [&](std::size_t i) { part(rest[i], stop); };
+    if (fanout) fanout(rest.size(), job);
     else
-        for (std::size_t i = 0; i < parts(); ++i) job(i);
+        for (std::size_t i = 0; i < rest.size(); ++i) job(i);
     const Mastered out = result(stop);
     report(progress, 0.97);
     return out;

@@ -38,7 +38,7 @@ using Fanout = std::function<void(std::size_t count, const std::function<void(st
 // and measures, the peak on several threads. The result equals `finish` on the whole mix, sample for
 // sample, however the mix was handed over. The constructor throws `Failure::invalid()` as `finish` does,
 // leaving the arrays untouched; `advance` and `close` throw as `finish` does. One thread at a time, but for
-// `measure`, which may run beside `advance`.
+// `measure` and the parts `settled` hands out, which may run beside `advance` and one another.
 class MasterStream {
 public:
     MasterStream(const Master3& master, std::span<float> left, std::span<float> right);
@@ -54,11 +54,17 @@ public:
     Mastered close(const Fanout& fanout, const std::function<void(double)>& progress, const std::stop_token& stop);
 
     // `close` in steps, so that a render can measure several masters in one fanout: `conclude` masters
-    // the rest; then the `parts()` jobs `part(0)` … (in any order, on any threads); then `result` gives
+    // the rest; then the `remaining()` parts through `part` (in any order, on any threads); then `result` gives
     // what `close` gives.
     void conclude(const std::stop_token& stop);
     std::size_t parts() const noexcept;
     void part(std::size_t i, const std::stop_token& stop);
+    // The parts of the true peak whose frames (and the piece after, which their interpolation reaches
+    // into) are final and that no call handed out before, now handed out: a render runs them beside
+    // `advance` and `measure`, so that only the rest is left for the end.
+    std::vector<std::size_t> settled();
+    // The parts `settled` has not handed out, the loudness's always: what the end still has to run.
+    std::vector<std::size_t> remaining() const;
     Mastered result(const std::stop_token& stop);
 
 private:
@@ -87,6 +93,7 @@ private:
     std::int64_t limited_ = 0;  // the limiter's next step
     Meter3::Loudness loudness_;
     std::vector<float> peaks_;  // by piece of each channel, from `part`
+    std::size_t early_ = 0;     // pieces of each channel handed out by `settled`
     double lufs_ = 0;
 };
 

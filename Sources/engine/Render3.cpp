@@ -440,7 +440,9 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     for (std::size_t j = 0; j < mixed.size(); ++j)
         for (const auto& bus : buses)
             if (bus->channel == mixed[j]) stemOfMixed[j] = bus.get();
-    auto crew = std::make_unique<RenderCrew>(channels.size() + 4 + convolving.size() * 9 + buses.size() * 6,
+    std::size_t voiceJobs = 0;  // a round's jobs of the tracks' voices
+    for (const auto& channel : channels) voiceJobs += std::max<std::size_t>(channel->groups(), 1);
+    auto crew = std::make_unique<RenderCrew>(voiceJobs + channels.size() + 4 + convolving.size() * 9 + buses.size() * 6,
                                              total - static_cast<unsigned>(laned.size()));
 
     if (!streamed) {
@@ -498,7 +500,8 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
         HallLane* const laneA = laneOf(&returnA);
         HallLane* const laneB = laneOf(&returnB);
         std::vector<std::function<void()>> jobs;
-        jobs.reserve(2 * channels.size() + 5 + convolving.size() * (slices + 1) + buses.size() * 9);
+        std::vector<Channel3*> busiest;
+        jobs.reserve(voiceJobs + channels.size() + 5 + convolving.size() * (slices + 1) + buses.size() * 9);
         const auto number = [](std::int64_t b) { return static_cast<std::uint64_t>(b); };
         const auto real = [&](std::int64_t b) { return b >= 0 && b < blocks; };
         for (std::int64_t r = 0; r < rounds; ++r) {
@@ -544,11 +547,7 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
                     }
                     for (const auto& lane : lanes) lane->mixed(mixing);
                 });
-            if (real(mixing))
-                for (StemBus* bus : alone)
-                    jobs.emplace_back([&, bus, mixing] {
-                        bus->channel->mix(number(mixing), at(mixing), bus->key, bus->take(mixing));
-                    });
+            if (finished > 0) jobs.emplace_back([&, upto = finished] { master.advance(upto, stop); });
             // The stems: the same stages as the mix's, a round later.
             const std::int64_t stemMixing = r - stemLag;
             const std::int64_t stemDone = stemMixing - stemReturnLag;
@@ -574,16 +573,41 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
                 if (bus->finished > 0) jobs.emplace_back([&, bus, upto = bus->finished] { bus->master.advance(upto, stop); });
                 if (const std::size_t measured = bus->master.final(); measured > 0)
                     jobs.emplace_back([&, bus, measured] { bus->master.measure(measured, stop); });
+                for (std::size_t i : bus->master.settled())
+                    jobs.emplace_back([&, bus, i] { bus->master.part(i, stop); });
                 for (Return3* ret : {&bus->returnA, &bus->returnB}) {
                     if (!ret->convolves()) continue;
                     if (real(stemMixing - 2)) jobs.emplace_back([=] { ret->accumulate(number(stemMixing - 2), 0, 1); });
                     if (real(stemMixing - 3)) jobs.emplace_back([=] { ret->conclude(number(stemMixing - 3)); });
                 }
             }
-            if (finished > 0) jobs.emplace_back([&, upto = finished] { master.advance(upto, stop); });
+            // A round lasts until its last job ends, and threads take jobs in the order given: the longest
+            // first (the tracks with the most voices, read while no job runs, a busy track's in groups),
+            // the shortest to fill in.
+            if (real(r)) {
+                busiest.clear();
+                for (const auto& channel : channels) busiest.push_back(channel.get());
+                std::stable_sort(busiest.begin(), busiest.end(),
+                                 [](const Channel3* a, const Channel3* b) { return a->voices() > b->voices(); });
+                for (Channel3* c : busiest) {
+                    if (c->groups() == 0) {
+                        jobs.emplace_back([&, c, r] { c->sound(number(r), length(r)); });
+                        continue;
+                    }
+                    c->begin(number(r), length(r));
+                    for (std::size_t g = 0; g < c->groups(); ++g)
+                        jobs.emplace_back([&, c, r, g] { c->voices(number(r), g); });
+                }
+            }
+            if (real(mixing))
+                for (StemBus* bus : alone)
+                    jobs.emplace_back([&, bus, mixing] {
+                        bus->channel->mix(number(mixing), at(mixing), bus->key, bus->take(mixing));
+                    });
             // Read between rounds, while nothing runs: what the master finished by the end of the last one.
             if (const std::size_t measured = master.final(); measured > 0)
                 jobs.emplace_back([&, measured] { master.measure(measured, stop); });
+            for (std::size_t i : master.settled()) jobs.emplace_back([&, i] { master.part(i, stop); });
             for (Return3* ret : convolving)
                 if (real(mixing - 2))
                     for (std::size_t k = 0; k < slices; ++k)
@@ -594,9 +618,6 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
                 for (const auto& channel : channels)
                     if (channel->staged())
                         jobs.emplace_back([=, c = channel.get()] { c->sides(number(r - 1)); });
-            if (real(r))
-                for (const auto& channel : channels)
-                    jobs.emplace_back([&, c = channel.get(), r] { c->sound(number(r), length(r)); });
             crew->run(jobs.size(), [&](std::size_t i) { jobs[i](); });
             report();
         }
@@ -613,7 +634,7 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
     crew->run(buses.size(), [&](std::size_t s) { buses[s]->master.conclude(stop); });
     std::vector<std::pair<std::size_t, std::size_t>> measuring;  // stem, part
     for (std::size_t s = 0; s < buses.size(); ++s)
-        for (std::size_t i = 0; i < buses[s]->master.parts(); ++i) measuring.emplace_back(s, i);
+        for (std::size_t i : buses[s]->master.remaining()) measuring.emplace_back(s, i);
     crew->run(measuring.size(),
               [&](std::size_t j) { buses[measuring[j].first]->master.part(measuring[j].second, stop); });
     crew->run(buses.size(), [&](std::size_t s) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -32,12 +33,23 @@ public:
 
     unsigned threads() const noexcept { return unsigned(workers_.size()) + 1; }
 
+    // `run` from inside one of this crew's jobs: job(0) … job(count − 1), the calling thread taking part
+    // and the crew's threads that have no job of the round left helping, so that work a job fans out
+    // (a long file's encode) takes no threads beside the crew's. Returns once all are done; errors pass
+    // on as in `run`. Jobs of several jobs' calls are shared out side by side.
+    void share(std::size_t count, const std::function<void(std::size_t)>& job);
+    // The crew whose job the calling thread is running, or none.
+    static RenderCrew* current() noexcept;
+
     // The cores the calling thread may run on (its CPU set, as `taskset` or a container limits it), at
     // least 1: the machine's count would start threads that only take turns on the same cores.
     static unsigned cores() noexcept;
 
 private:
+    struct Batch;
     void work(std::stop_token stop);
+    // Runs one job of a shared batch, when one is left to take.
+    bool help();
     // Runs jobs of round `round` until none is left to hand out or the round is over.
     void take(std::uint32_t round);
 
@@ -51,8 +63,14 @@ private:
     std::array<std::atomic<const Job*>, 2> jobs_{};
     std::array<std::atomic<std::uint32_t>, 2> counts_{};
     alignas(64) std::atomic<std::uint32_t> done_{0};   // jobs of the round finished
-    alignas(64) std::atomic<std::uint32_t> round_{0};  // what sleeping workers wait on
+    alignas(64) std::atomic<std::uint32_t> round_{0};  // the round on
     std::uint32_t rounds_ = 0;                          // the caller's count of rounds
+    // Rung at each new round and each new batch: what sleeping workers wait on.
+    alignas(64) std::atomic<std::uint32_t> bell_{0};
+    alignas(64) std::atomic<std::uint32_t> shared_{0};  // rung as each batch's last job is done
+    std::mutex batchLock_;
+    std::vector<Batch*> batches_;  // shared batches with jobs left to take, oldest first
+    std::atomic<std::uint32_t> open_{0};  // their count
     std::vector<std::jthread> workers_;
 };
 

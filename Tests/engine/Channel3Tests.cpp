@@ -282,49 +282,71 @@ TEST(Channel3Build, MissingPluginIsRefused) {
     }
 }
 
+// All notes at once keep one list of voices; started within a second they play in groups: the count of
+// voices is the same either way, and the 513th fails the block.
 TEST(Channel3Fill, TooManySimultaneousVoices) {
-    for (std::size_t count : {512u, 513u}) {
-        Built b;
-        document::Part3 p = track("钢琴");
-        std::vector<document::Tone3> notes;
-        for (std::size_t k = 0; k < count; ++k) notes.push_back(tone(40 + static_cast<std::int64_t>(k % 40), 0, 2));
-        p.notes = notes;
-        Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
-        EXPECT_EQ(b.budget, 500'000 - static_cast<std::int64_t>(count));
-        if (count == 512) {
-            EXPECT_NO_THROW(channel.fill(2048));
-            EXPECT_EQ(channel.voices(), 512u);
-        } else {
-            try {
-                channel.fill(2048);
-                ADD_FAILURE() << "a 513th voice started";
-            } catch (const OpusError& e) {
-                EXPECT_STREQ(e.what(), "「钢琴」同时发声音符过多");
+    for (const double spread : {0.0, 2.0}) {  // beats over which the notes start
+        for (std::size_t count : {512u, 513u}) {
+            SCOPED_TRACE(::testing::Message() << spread << " beats, " << count << " notes");
+            Built b;
+            document::Part3 p = track("钢琴");
+            std::vector<document::Tone3> notes;
+            for (std::size_t k = 0; k < count; ++k)
+                notes.push_back(tone(40 + static_cast<std::int64_t>(k % 40), spread * static_cast<double>(k) / count, 4));
+            p.notes = notes;
+            Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
+            EXPECT_EQ(b.budget, 500'000 - static_cast<std::int64_t>(count));
+            EXPECT_EQ(channel.groups() > 1, spread > 0);
+            const auto fillSecond = [&] {
+                for (int k = 0; k < 22; ++k) channel.fill(2048);
+            };
+            if (count == 512) {
+                EXPECT_NO_THROW(fillSecond());
+                EXPECT_EQ(channel.voices(), 512u);
+            } else {
+                try {
+                    fillSecond();
+                    ADD_FAILURE() << "a 513th voice started";
+                } catch (const OpusError& e) {
+                    EXPECT_STREQ(e.what(), "「钢琴」同时发声音符过多");
+                }
             }
         }
     }
 }
 
+// A closed hi-hat chokes the open one, also when a busy kit plays its voices in groups and the two hits
+// fall in different groups; a kick chokes nothing.
 TEST(Channel3Fill, ClosedHiHatChokesTheOpenOne) {
     // Open hi-hat (piece 5) at beat 0, then a closed hit (piece 2) one second later at beat 2.
     const std::int64_t hit = 44100;
-    for (bool closed : {false, true}) {
-        Built b;
-        document::Part3 p = track("鼓", 3);
-        std::vector<document::Tone3> notes{tone(5, 0, 1)};
-        if (closed) notes.push_back(tone(2, 2, 1));
-        else notes.push_back(tone(0, 2, 1));  // a kick does not choke
-        p.notes = notes;
-        Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
-        std::int64_t done = 0;
-        while (done < hit + 499) {
-            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(hit + 499 - done, 2048));
-            channel.fill(n);
-            done += static_cast<std::int64_t>(n);
+    for (const int rolls : {0, 41}) {  // kicks about the closed hit, 0.06 beats apart: it falls in another group
+        std::size_t counts[2] = {};     // voices after the open hi-hat's last frame, with a kick and a closed hit
+        for (bool closed : {false, true}) {
+            Built b;
+            document::Part3 p = track("鼓", 3);
+            std::vector<document::Tone3> notes{tone(5, 0, 1)};
+            for (int k = 1; k <= rolls; ++k) notes.push_back(tone(0, 0.06 * k, 0.05));
+            if (closed) notes.push_back(tone(2, 2, 1));
+            else notes.push_back(tone(0, 2, 1));  // a kick does not choke
+            p.notes = notes;
+            Channel3 channel(p, clock120(), b.bank, true, b.budget, none);
+            EXPECT_EQ(channel.groups() > 1, rolls > 0) << rolls;
+            std::int64_t done = 0;
+            while (done < hit + 499) {
+                const auto n = static_cast<std::size_t>(std::min<std::int64_t>(hit + 499 - done, 2048));
+                channel.fill(n);
+                done += static_cast<std::int64_t>(n);
+            }
+            const std::size_t before = channel.voices();
+            channel.fill(1);  // the open hi-hat's last frame is hit + 499
+            counts[closed] = channel.voices();
+            if (rolls == 0) {
+                EXPECT_EQ(before, 2u) << closed;
+                EXPECT_EQ(channel.voices(), closed ? 1u : 2u);
+            }
         }
-        EXPECT_EQ(channel.voices(), 2u) << closed;
-        channel.fill(1);  // the open hi-hat's last frame is hit + 499
-        EXPECT_EQ(channel.voices(), closed ? 1u : 2u);
+        EXPECT_EQ(counts[1] + 1, counts[0]) << rolls << " kicks between";
     }
 }
 

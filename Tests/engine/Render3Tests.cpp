@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <mutex>
 #include <regex>
+#include <stdexcept>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -20,6 +21,10 @@
 #include "core/Json.h"
 #include "core/Song.h"
 #include "engine/SampleVoice.h"
+#include "engine/Attack3.h"
+#include "engine/Bank3.h"
+#include "engine/Channel3.h"
+#include "document/BeatClock3.h"
 #include "engine/Render3.h"
 #include "engine/RenderCrew.h"
 
@@ -353,12 +358,70 @@ Bounce3 reference(const document::Opus& o, const std::optional<std::filesystem::
     return Render3::testing::bounce(o, 1, directory, false);
 }
 
+// The crowd played `times` over in a row: a mix long enough that its master measures the first stretches'
+// peaks while later blocks are still being made.
+document::Opus repeated(document::Opus o, int times) {
+    const std::vector<document::Bar3> once = *o.bars;
+    const double beats = static_cast<double>(once.size()) * 4;
+    std::vector<document::Bar3> bars;
+    for (int t = 0; t < times; ++t) bars.insert(bars.end(), once.begin(), once.end());
+    o.bars = bars;
+    auto parts = *o.parts;
+    for (auto& p : parts) {
+        std::vector<document::Tone3> notes;
+        for (int t = 0; t < times; ++t)
+            for (document::Tone3 n : *p.notes) {
+                n.id = Uuid::make();
+                n.start += beats * t;
+                notes.push_back(n);
+            }
+        p.notes = notes;
+    }
+    o.parts = parts;
+    return o;
+}
+
+// The crowd with two busy tracks that play their voices in groups: triads in sixteenths through a rig
+// and ducked by the drums, and a roll on the kit.
+document::Opus busy(document::Opus o) {
+    auto parts = *o.parts;
+    const auto drums = std::find_if(parts.begin(), parts.end(), [](const document::Part3& p) { return p.name == "鼓组"; });
+    document::Part3 harp = track("琶音", 1);
+    harp.rig = GuitarRig::crunch();
+    harp.sendA = 0.4;
+    harp.sendB = 0.2;
+    harp.sidechain = drums->id;
+    harp.ducking = 0.5;
+    std::vector<document::Tone3> notes;
+    for (int k = 0; k < 30; ++k)
+        for (const int step : {0, 4, 7}) notes.push_back(tone(52 + step + k % 5, 0.25 * k, 0.4, 70 + k % 40));
+    harp.notes = notes;
+    document::Part3 roll = track("滚奏", 3);
+    std::vector<document::Tone3> hits;
+    for (int k = 0; k < 50; ++k) hits.push_back(tone(k % 7 == 0 ? 2 : k % 3 == 0 ? 5 : 1, 0.125 * k, 0.1, 60 + k % 60));
+    roll.notes = hits;
+    parts.insert(parts.end(), {harp, roll});
+    o.parts = parts;
+    return o;
+}
+
+TEST(Render3Bounce, BusyTracksPlayTheirVoicesInGroups) {
+    Bank3 bank;
+    std::int64_t budget = Attack3::budget;
+    const document::Opus o = busy(crowd());
+    const document::BeatClock3 clock(*o.bars);
+    for (const document::Part3& p : *o.parts) {
+        const Channel3 channel(p, clock, bank, true, budget, Render3::unlimited);
+        EXPECT_EQ(channel.groups() > 1, p.name == "琶音" || p.name == "滚奏") << p.name;
+    }
+}
+
 TEST(Render3Bounce, TheMixDoesNotDependOnHowManyThreadsRenderIt) {
-    for (const document::Opus& o : {band(), crowd()}) {
+    for (const document::Opus& o : {band(), crowd(), repeated(crowd(), 5), busy(crowd())}) {
         const Bounce3 alone = reference(o);
         ASSERT_GT(peak(alone.left), 0.01);
         // Six and ten threads put one and two halls on threads of their own.
-        for (unsigned threads : {1u, 2u, 3u, 4u, 6u, 10u, 0u}) {
+        for (unsigned threads : {1u, 2u, 3u, 4u, 6u, 8u, 10u, 0u}) {
             const Bounce3 shared = Render3::testing::bounce(o, threads);
             EXPECT_EQ(shared.left, alone.left) << threads;
             EXPECT_EQ(shared.right, alone.right) << threads;
@@ -412,7 +475,7 @@ std::vector<document::Opus> stemProjects() {
     document::Opus hall = band();
     for (Hall& h : hall.halls) h.enabled = true;
     hall.master = crowd().master;
-    return {band(), crowd(), muted, soloed, hall};
+    return {band(), crowd(), muted, soloed, hall, busy(crowd())};
 }
 
 TEST(Render3Stems, EachStemEqualsTheTracksSoloRenderAndTheMixIsUnchanged) {
@@ -517,6 +580,44 @@ TEST(RenderCrew, EveryJobOfEveryRoundRunsOnceWithinItsRound) {
         crew.run(count, [&](std::size_t i) { runs[i].fetch_add(1); });
         for (std::size_t i = 0; i < runs.size(); ++i)
             ASSERT_EQ(runs[i].load(), i < count ? 1 : 0) << "round " << round << ", job " << i << " of " << count;
+    }
+}
+
+// Jobs that fan work out to their crew, several at once and in rounds after one another: each shared job
+// runs once, on the crew's threads, before its caller goes on; the error of the lowest-numbered failing
+// shared job passes to the caller, and through the round as its job's error.
+TEST(RenderCrew, SharedJobsRunOnceOnTheCrewAndPassOnTheFirstError) {
+    EXPECT_EQ(RenderCrew::current(), nullptr);
+    for (const unsigned threads : {1u, 3u, 6u}) {
+        RenderCrew crew(8, threads);
+        for (int round = 0; round < 200; ++round) {
+            const std::size_t callers = 1 + static_cast<std::size_t>(round) % 5;
+            const std::size_t count = 1 + static_cast<std::size_t>(round * 31) % 9;
+            std::vector<std::vector<std::atomic<int>>> runs(callers);
+            for (auto& r : runs) r = std::vector<std::atomic<int>>(count);
+            std::atomic<int> strangers{0};
+            crew.run(callers, [&](std::size_t c) {
+                ASSERT_EQ(RenderCrew::current(), &crew);
+                crew.share(count, [&](std::size_t i) {
+                    if (RenderCrew::current() != &crew) strangers.fetch_add(1);
+                    runs[c][i].fetch_add(1);
+                });
+                for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(runs[c][i].load(), 1) << c << " " << i;
+            });
+            ASSERT_EQ(strangers.load(), 0) << threads << " threads, round " << round;
+        }
+        std::string message;
+        try {
+            crew.run(3, [&](std::size_t c) {
+                crew.share(6, [&](std::size_t i) {
+                    if (i >= 2) throw std::runtime_error("job " + std::to_string(c) + "." + std::to_string(i));
+                });
+            });
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, "job 0.2") << threads << " threads";
+        EXPECT_EQ(RenderCrew::current(), nullptr);
     }
 }
 

@@ -1,7 +1,10 @@
+#include <dlfcn.h>
 #include <fftw3.h>
+#include <pthread.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -13,6 +16,17 @@
 #include "support/AllocationCounter.h"
 #include "core/Failure.h"
 #include "engine/Bounce3.h"
+#include "engine/RenderCrew.h"
+
+// Threads the process starts, counted: a test checks that an encode starts none of its own.
+std::atomic<int> threadsMade{0};
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*run)(void*), void* argument) {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto real = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    threadsMade.fetch_add(1);
+    return real(thread, attributes, run, argument);
+}
 
 namespace quillmar::engine {
 namespace {
@@ -208,44 +222,79 @@ TEST(Wav, DitherFollowsOneSeededXorshiftInFrameOrderSkippingZeros) {
 // after every draw before it, so the file is the one a single pass writes. The reference here is that pass,
 // from the generator's definition: xorshift32 (13, 17, 5) from 0x5F1C3D7A, two draws per nonzero sample,
 // triangular dither, rounding half away from zero.
-TEST(Wav, ALongFileIsTheOneASinglePassWrites) {
+// A long file with silence across where pieces may meet, exact zeros of both signs scattered through and
+// a last frame that clamps.
+Bounce3 longFile() {
     constexpr std::size_t n = 700'001;
     Bounce3 b = tone(n, 441, 0.8f, 5);
-    // Silence across where pieces may meet, and exact zeros of both signs scattered through.
     for (std::size_t i = 170'000; i < 260'000; ++i) b.left[i] = b.right[i] = 0.0f;
     for (std::size_t i = 0; i < n; i += 97) b.left[i] = (i % 2) ? -0.0f : 0.0f;
     for (std::size_t i = 0; i < n; i += 131) b.right[i] = 0.0f;
-    b.left[n - 1] = 2.0f;   // clamps
+    b.left[n - 1] = 2.0f;
     b.right[n - 1] = -2.0f;
-    for (const int bits : {16, 24}) {
-        SCOPED_TRACE(bits);
-        const double scale = bits == 16 ? 32768.0 : 8388608.0;
-        std::uint32_t state = 0x5F1C3D7A;
-        const auto next = [&] {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            return state;
-        };
-        std::vector<std::int32_t> expected;
-        expected.reserve(2 * n);
-        for (std::size_t i = 0; i < n; ++i)
-            for (const float x : {b.left[i], b.right[i]}) {
-                if (x == 0.0f) {
-                    expected.push_back(0);
-                    continue;
-                }
-                const double u1 = double(next()) / 4294967296.0;
-                const double u2 = double(next()) / 4294967296.0;
-                const double v = std::round(u1 - u2 + scale * double(std::clamp(x, -1.0f, 1.0f)));
-                expected.push_back(std::int32_t(std::clamp(v, -scale, scale - 1)));
+    return b;
+}
+
+// The samples one writer gives, from the generator's definition: frame after frame, two draws for every
+// sample that is not an exact zero.
+std::vector<std::int32_t> onePass(const Bounce3& b, int bits) {
+    const double scale = bits == 16 ? 32768.0 : 8388608.0;
+    std::uint32_t state = 0x5F1C3D7A;
+    const auto next = [&] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    std::vector<std::int32_t> expected;
+    expected.reserve(2 * b.left.size());
+    for (std::size_t i = 0; i < b.left.size(); ++i)
+        for (const float x : {b.left[i], b.right[i]}) {
+            if (x == 0.0f) {
+                expected.push_back(0);
+                continue;
             }
-        const auto got = samples(b.wav(44100, bits), bits);
-        ASSERT_EQ(got.size(), expected.size());
-        std::size_t first = got.size();
-        for (std::size_t i = 0; i < got.size() && first == got.size(); ++i)
-            if (got[i] != expected[i]) first = i;
-        EXPECT_EQ(first, got.size()) << "first difference at sample " << first;
+            const double u1 = double(next()) / 4294967296.0;
+            const double u2 = double(next()) / 4294967296.0;
+            const double v = std::round(u1 - u2 + scale * double(std::clamp(x, -1.0f, 1.0f)));
+            expected.push_back(std::int32_t(std::clamp(v, -scale, scale - 1)));
+        }
+    return expected;
+}
+
+// The first sample where `file` differs from `expected`, or their size.
+std::size_t firstDifference(const Bytes& file, int bits, const std::vector<std::int32_t>& expected) {
+    const auto got = samples(file, bits);
+    if (got.size() != expected.size()) return 0;
+    for (std::size_t i = 0; i < got.size(); ++i)
+        if (got[i] != expected[i]) return i;
+    return got.size();
+}
+
+TEST(Wav, ALongFileIsTheOneASinglePassWrites) {
+    const Bounce3 b = longFile();
+    for (const int bits : {16, 24}) {
+        const auto expected = onePass(b, bits);
+        EXPECT_EQ(firstDifference(b.wav(44100, bits), bits, expected), expected.size()) << bits << " bits";
+    }
+}
+
+// Several files encoded at once from a render's jobs, as its stems are: their pieces go to the render's
+// threads, none made for them, and each file is still the one a single pass writes.
+TEST(Wav, EncodesInARendersJobsShareTheRendersThreads) {
+    const Bounce3 b = longFile();
+    const std::vector<std::int32_t> expected[] = {onePass(b, 16), onePass(b, 24)};
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        RenderCrew crew(4, threads);
+        std::vector<Bytes> files(4);
+        const int made = threadsMade.load();
+        crew.run(files.size(), [&](std::size_t i) { files[i] = b.wav(44100, i % 2 ? 24 : 16); });
+        EXPECT_EQ(threadsMade.load(), made) << threads << " threads";
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const int bits = i % 2 ? 24 : 16;
+            EXPECT_EQ(firstDifference(files[i], bits, expected[i % 2]), expected[i % 2].size())
+                << threads << " threads, file " << i;
+        }
     }
 }
 
