@@ -6,11 +6,13 @@
 #include <algorithm>
 
 #include "core/Failure.h"
+#include "core/StartMarks.h"
 #include "core/FailureText.h"
 #include "core/Files3.h"
 #include "core/Lang.h"
 #include "document/Opus.h"
 #include "engine/Resources.h"
+#include "frame/NextFrame.h"
 #include "frame/PreferenceHistory3.h"
 #include "frame/StudioSkin.h"
 #include "frame/WindowShell3.h"
@@ -560,6 +562,12 @@ void StudioView3::setPainted(bool on) {
     if (!on || painted_) return;
     painted_ = true;
     emit paintedChanged();
+}
+
+void StudioView3::paintedIn(QQuickWindow* window) {
+    if (painted_) return;
+    setPainted(true);
+    if (startMarks::enabled()) frame::atNextFrame(window, [] { startMarks::mark("readable"); });
 }
 
 void StudioView3::disappeared() {

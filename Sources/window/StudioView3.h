@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QQuickWindow>
 #include <QPointer>
 #include <QSizeF>
 #include <QUrl>
@@ -145,6 +146,9 @@ public:
     bool editing() const { return editing_; }
     bool painted() const { return painted_; }
     void setPainted(bool on);
+    // The view has been painted in `window`: it makes what it deferred, and with start marks on the frame
+    // that shows them is marked "readable".
+    Q_INVOKABLE void paintedIn(QQuickWindow* window);
     void setEditing(bool on);
     // The window's pattern drafts, one store for its whole life.
     QObject* patterns() const { return patterns_.store.get(); }
