@@ -80,8 +80,6 @@ bool VelunApp::start() {
     studioWindow_ = make("StudioWindow.qml");
     startMarks::mark("studio-window");
     if (!studioWindow_) return false;
-    // What the window's views make asynchronously is made between its frames.
-    if (!engine_.incubationController()) engine_.setIncubationController(studioWindow_->incubationController());
     auto& windows = WindowRegistry3::shared();
     windows.add(QStringLiteral("studio"), studioWindow_);
     // A maker outliving this application makes nothing.

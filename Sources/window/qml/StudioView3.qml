@@ -337,7 +337,6 @@ Item {
     Loader {
         id: dialogs
         active: view.painted
-        asynchronous: true
         sourceComponent: Item {
             // A file panel asked for before they were made opens now.
             Component.onCompleted: {
