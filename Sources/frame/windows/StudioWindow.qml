@@ -113,7 +113,11 @@ SkinnedWindow3 {
         onActivated: window.app.termination.quitIfAllowed()
     }
 
-    SettingsNotice3 {}
+    // Made after the first frame: it opens only when the settings file could not be read.
+    Loader {
+        active: window.painted
+        sourceComponent: Item { SettingsNotice3 {} }
+    }
 
     // The window root comes with the window shell (it owns the desk, which sits above the frame). It is
     // made once the window's first frame, its bars over the skin's colour, is on screen.
