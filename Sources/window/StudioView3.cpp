@@ -1,5 +1,6 @@
 #include "window/StudioView3.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QStandardPaths>
 
@@ -567,7 +568,17 @@ void StudioView3::setPainted(bool on) {
 void StudioView3::paintedIn(QQuickWindow* window) {
     if (painted_) return;
     setPainted(true);
-    if (startMarks::enabled()) frame::atNextFrame(window, [] { startMarks::mark("readable"); });
+    QPointer<StudioView3> self(this);
+    const auto read = [self] {
+        if (!self || self->readable_) return;
+        self->readable_ = true;
+        emit self->readableChanged();
+    };
+    if (!window) return read();
+    frame::atNextFrame(window, [read] {
+        startMarks::mark("readable");
+        QMetaObject::invokeMethod(QCoreApplication::instance(), read, Qt::QueuedConnection);
+    });
 }
 
 void StudioView3::disappeared() {

@@ -1,6 +1,6 @@
 // The window's first frame carries only its frame (title bar, menus over the skin's colour): the window root,
-// its desk and the views are made right after it, the editor panel's view and the dialogs with them, so an
-// import asked for at once opens its file panel.
+// its desk and the views are made right after it, the editor panel's view with them; the dialogs come once
+// the frame that shows those is on screen, and a file panel asked for before then still opens.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -30,7 +30,7 @@ QQuickItem* findItem(QQuickItem* from, const QString& name) {
     return nullptr;
 }
 
-TEST(FirstFrame, TheRootTheDeskAndTheViewsComeRightAfterItAndAnImportAskedAtOnceOpens) {
+TEST(FirstFrame, TheRootTheDeskAndTheViewsComeRightAfterItTheDialogsAfterThemAndAnEarlyImportOpens) {
     auto app = std::make_unique<frame::VelunApp>(platform::defaults());
     ASSERT_TRUE(app->start());
     QQuickWindow* window = app->studioWindow();
@@ -54,19 +54,20 @@ TEST(FirstFrame, TheRootTheDeskAndTheViewsComeRightAfterItAndAnImportAskedAtOnce
         order.push_back(findItem(window->contentItem(), QStringLiteral("studioView3")) || stage->desk()
                             ? "first frame with the root" : "first frame");
     }, Qt::DirectConnection);
-    // Right after it the root is made (the QML handler runs before this one), its dialogs with it.
+    // Right after it the root is made (the QML handler runs before this one), its dialogs still to come.
     QObject::connect(app.get(), &frame::VelunApp::paintedChanged, &watch, [&] {
         QQuickItem* made = findItem(window->contentItem(), QStringLiteral("studioView3"));
         order.push_back(made && stage->desk() ? "root" : "no root");
         if (!made || !stage->desk()) return;
-        if (made->findChild<QObject*>(QStringLiteral("studio.importer"))) order.push_back("dialogs");
+        if (made->findChild<QObject*>(QStringLiteral("studio.importer"))) order.push_back("dialogs with the root");
+        // An import asked for before the file panel exists.
         stage->desk()->setImporting(true);
     });
 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(QTest::qWaitFor([&] { return findItem(window->contentItem(), QStringLiteral("studioView3")); }, 5000));
     EXPECT_TRUE(app->painted());
-    EXPECT_EQ(order, (std::vector<std::string>{"first frame", "root", "dialogs"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"first frame", "root"}));
 
     // The view made after the window's first frame takes it as painted and makes the editor at once.
     QQuickItem* screen = findItem(window->contentItem(), QStringLiteral("studioView3"));
@@ -87,7 +88,10 @@ TEST(FirstFrame, TheRootTheDeskAndTheViewsComeRightAfterItAndAnImportAskedAtOnce
     EXPECT_GT(editor->width(), 0);
     EXPECT_GT(editor->height(), 0);
 
+    // The dialogs come with the frame that shows the view whole.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->readable(); }, 5000));
     EXPECT_TRUE(screen->findChild<QObject*>(QStringLiteral("studio.modal")));
+    ASSERT_TRUE(screen->findChild<QObject*>(QStringLiteral("studio.importer")));
     EXPECT_TRUE(desk->importing());
     QObject* importer = screen->findChild<QObject*>(QStringLiteral("studio.importer"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return importer->property("visible").toBool(); }, 5000));

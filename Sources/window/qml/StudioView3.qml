@@ -332,11 +332,11 @@ Item {
         }
     }
 
-    // The dialogs and file panels: the first frame shows none of them, so they are made after it, a piece
-    // at a time between frames.
+    // The dialogs and file panels: no frame shows them before they are asked for, so they are made once
+    // the view is on screen whole.
     Loader {
         id: dialogs
-        active: view.painted
+        active: view.readable
         sourceComponent: Item {
             // A file panel asked for before they were made opens now.
             Component.onCompleted: {
