@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "core/Failure.h"
-#include "core/StartMarks.h"
 #include "core/FailureText.h"
 #include "core/Files3.h"
 #include "core/Lang.h"
+#include "core/StartMarks.h"
 #include "document/Opus.h"
 #include "engine/Resources.h"
 #include "frame/NextFrame.h"
