@@ -1,9 +1,12 @@
 // The studio window's start against a bare Qt Quick window (one Text item), both started the same way in
 // the same run: the same private Xvfb (chosen with -displayfd), the same private XDG folders and HOME, the
 // same platform plug-in and window size. Figures: the time from the spawn to the first painted frame (the
-// window's first frameSwapped) and the resident memory three seconds after it, as medians of alternated
-// runs after one uncounted warm-up of each; goal ≤ 2× for both. The studio's own start marks
-// (QUILLMAR_START_MARKS) give the time spent in each stage. `--quick` starts each once with a short idle
+// window's first frameSwapped), to the first readable frame (the studio's "readable" mark: the frame that
+// shows its arrangement and editor, at full strength; the bare window's first frame is already readable)
+// and the resident memory three seconds after it. Each figure is the ratio of the studio to the bare window
+// started just before it, min/median/max over alternated runs after one uncounted warm-up of each (the
+// machine may be shared: ratios within one run compare); goal ≤ 2× for the first frame and the memory.
+// The studio's own start marks (QUILLMAR_START_MARKS) give the time spent in each stage. `--quick` starts each once with a short idle
 // wait so that the program keeps building and running under ctest; it checks no timings.
 //
 // `--bare` is the bare window itself (the benchmark starts its own executable with it).
@@ -179,13 +182,15 @@ std::optional<long> procKb(pid_t pid, const char* file, const char* key) {
 
 struct Run {
     double firstFrameMs = 0;
+    double readableMs = 0;
     long rssKb = 0;
     long privateKb = 0;
     std::vector<std::pair<std::string, double>> stages;  // ms since the previous mark (the spawn first)
 };
 
+// Runs the window until its `last` mark (its first readable frame).
 std::optional<Run> once(const std::string& exe, const std::vector<std::string>& args,
-                        const std::vector<std::string>& env, double idle, const char* who) {
+                        const std::vector<std::string>& env, double idle, const char* who, const char* last) {
     const long long spawned = now();
     Child child = spawn(exe, args, env);
     if (child.pid <= 0) {
@@ -194,13 +199,18 @@ std::optional<Run> once(const std::string& exe, const std::vector<std::string>& 
     }
     std::vector<std::pair<std::string, long long>> marks;
     std::string tail;
-    if (!readUntil(child, "first-frame", 60, marks, tail)) {
-        std::fprintf(stderr, "%s: no first frame within 60 s; its last words:\n%s\n", who, tail.c_str());
+    if (!readUntil(child, last, 60, marks, tail)) {
+        std::fprintf(stderr, "%s: no %s mark within 60 s; its last words:\n%s\n", who, last, tail.c_str());
         end(child);
         return std::nullopt;
     }
+    const auto at = [&](const char* name) {
+        const auto found = std::find_if(marks.begin(), marks.end(), [&](const auto& m) { return m.first == name; });
+        return found == marks.end() ? marks.back().second : found->second;
+    };
     Run run;
-    run.firstFrameMs = static_cast<double>(marks.back().second - spawned) / 1e6;
+    run.firstFrameMs = static_cast<double>(at("first-frame") - spawned) / 1e6;
+    run.readableMs = static_cast<double>(marks.back().second - spawned) / 1e6;
     long long before = spawned;
     for (const auto& [name, at] : marks) {
         run.stages.emplace_back(name, static_cast<double>(at - before) / 1e6);
@@ -220,12 +230,21 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spread(const std::vector<double>& v) {
+    if (v.empty()) return {};
+    return {*std::min_element(v.begin(), v.end()), median(v), *std::max_element(v.begin(), v.end())};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--bare") == 0) return bare(argc, argv);
     const bool quick = argc >= 2 && std::strcmp(argv[1], "--quick") == 0;
-    const int runs = quick ? 1 : 5;
+    const int runs = quick ? 1 : 7;
     const double idle = quick ? 0.5 : 3.0;
 
     char base[] = "/tmp/quillmar-window-start-XXXXXX";
@@ -255,22 +274,29 @@ int main(int argc, char** argv) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();
     const std::string studio = QUILLMAR_STUDIO_EXE;
 
-    std::vector<double> bareMs, studioMs, bareRss, studioRss, barePrivate, studioPrivate, bareLoad;
+    std::vector<double> bareMs, studioMs, studioReadableMs, bareRss, studioRss, barePrivate, studioPrivate, bareLoad;
+    std::vector<double> frameRatio, readableRatio, rssRatios;
     std::map<std::string, std::vector<double>> stageMs;
     std::vector<std::string> stageOrder;
     bool ok = true;
     for (int i = -1; i < runs && ok; ++i) {  // run -1 warms the caches and is not counted
-        const auto b = once(self, {"--bare"}, env, idle, "bare window");
-        const auto s = once(studio, {}, env, idle, "studio window");
+        const auto b = once(self, {"--bare"}, env, idle, "bare window", "first-frame");
+        const auto s = once(studio, {}, env, idle, "studio window", "readable");
         if (!b || !s) {
             ok = false;
             break;
         }
         if (i < 0 && !quick) {
-            std::printf("first (cold) start, not counted: studio %.0f ms, bare %.0f ms\n", s->firstFrameMs,
-                        b->firstFrameMs);
+            std::printf("first (cold) start, not counted: studio %.0f ms (readable %.0f ms), bare %.0f ms\n",
+                        s->firstFrameMs, s->readableMs, b->firstFrameMs);
             continue;
         }
+        studioReadableMs.push_back(s->readableMs);
+        if (b->firstFrameMs > 0) {
+            frameRatio.push_back(s->firstFrameMs / b->firstFrameMs);
+            readableRatio.push_back(s->readableMs / b->firstFrameMs);
+        }
+        if (b->rssKb > 0) rssRatios.push_back(static_cast<double>(s->rssKb) / static_cast<double>(b->rssKb));
         bareMs.push_back(b->firstFrameMs);
         if (!b->stages.empty()) bareLoad.push_back(b->stages.front().second);
         studioMs.push_back(s->firstFrameMs);
@@ -298,19 +324,23 @@ int main(int argc, char** argv) {
     std::printf("bare window: spawn → main %.1f ms (loading and linking its libraries), main → first frame %.1f ms\n",
                 median(bareLoad), bMs - median(bareLoad));
     if (quick) {
-        std::printf("started both windows once: studio %.0f ms, %.0f MB; bare %.0f ms, %.0f MB\n", sMs, sRss / 1024,
-                    bMs, bRss / 1024);
+        std::printf("started both windows once: studio %.0f ms (readable %.0f ms), %.0f MB; bare %.0f ms, %.0f MB\n",
+                    sMs, median(studioReadableMs), sRss / 1024, bMs, bRss / 1024);
         return 0;
     }
-    const double timeRatio = bMs > 0 ? sMs / bMs : 0;
-    const double rssRatio = bRss > 0 ? sRss / bRss : 0;
-    std::printf("first painted frame   studio %7.0f ms   bare %6.0f ms   ratio %.2f×  (goal ≤ %.0f×: %s)\n", sMs,
-                bMs, timeRatio, goal, timeRatio <= goal ? "met" : "NOT MET");
-    std::printf("idle resident memory  studio %7.0f MB   bare %6.0f MB   ratio %.2f×  (goal ≤ %.0f×: %s)\n",
-                sRss / 1024, bRss / 1024, rssRatio, goal, rssRatio <= goal ? "met" : "NOT MET");
-    std::printf("idle private memory   studio %7.0f MB   bare %6.0f MB   ratio %.2f×  (for information)\n",
+    const Spread frame = spread(frameRatio), readable = spread(readableRatio), rss = spread(rssRatios);
+    std::printf("first painted frame    studio %7.0f ms   bare %6.0f ms   ratio min %.2f× median %.2f× max %.2f×  "
+                "(goal ≤ %.0f×: %s)\n",
+                sMs, bMs, frame.min, frame.median, frame.max, goal, frame.median <= goal ? "met" : "NOT MET");
+    std::printf("first readable frame   studio %7.0f ms   bare %6.0f ms   ratio min %.2f× median %.2f× max %.2f×\n",
+                median(studioReadableMs), bMs, readable.min, readable.median, readable.max);
+    std::printf("idle resident memory   studio %7.0f MB   bare %6.0f MB   ratio min %.2f× median %.2f× max %.2f×  "
+                "(goal ≤ %.0f×: %s)\n",
+                sRss / 1024, bRss / 1024, rss.min, rss.median, rss.max, goal, rss.median <= goal ? "met" : "NOT MET");
+    std::printf("idle private memory    studio %7.0f MB   bare %6.0f MB   ratio %.2f×  (for information)\n",
                 median(studioPrivate) / 1024, median(barePrivate) / 1024,
                 median(barePrivate) > 0 ? median(studioPrivate) / median(barePrivate) : 0);
-    std::printf("(%d alternated runs each, medians; memory %.0f s after the first frame)\n", runs, idle);
+    std::printf("(%d alternated runs each; ms are medians, ratios are each studio run over the bare run before it; "
+                "memory %.0f s after the readable frame)\n", runs, idle);
     return 0;
 }

@@ -8,10 +8,10 @@
 
 #include <malloc.h>
 
-#include <atomic>
 #include <memory>
 
 #include "core/StartMarks.h"
+#include "frame/NextFrame.h"
 #include "frame/StudioLanguage.h"
 #include "frame/StudioSkin.h"
 #include "frame/StudioTypes.h"
@@ -88,18 +88,20 @@ bool VelunApp::start() {
     windows.addMaker(QStringLiteral("settings"), [self] { return self ? self->settingsWindow() : nullptr; });
     // The update observer runs for the studio window's life and ends with it.
     updates_.observe(studioWindow_);
-    auto first = std::make_shared<std::atomic_flag>();
-    connect(studioWindow_, &QQuickWindow::frameSwapped, studioWindow_, [first, self] {
-        if (first->test_and_set()) return;
+    atNextFrame(studioWindow_, [self] {
         startMarks::mark("first-frame");
-        // Start-up leaves the compiler's and the first layout's garbage behind; the idle window gives it
-        // back once it is shown.
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
             // A freshly installed build has now really started: the one it replaced may go.
             updater::MacInstall3::confirmStart();
-            if (self) self->settle();
+            if (!self) return;
+            // The window root is made now, behind the frame already on screen.
+            self->painted_ = true;
+            emit self->paintedChanged();
+            // Start-up leaves the compiler's and the first layout's garbage behind; the idle window gives
+            // it back once it is shown.
+            self->settle();
         }, Qt::QueuedConnection);
-    }, Qt::DirectConnection);
+    });
     studioWindow_->show();
     startMarks::mark("shown");
     return true;

@@ -21,8 +21,9 @@ using updater::MacUpdates3;
 
 // The studio application: the stage model, the updater and the quit guard, made before any window, then
 // three windows: "studio" (the window root with its menus, both from the window shell), "studio.updates" and the settings window.
-// The studio window is made and shown at once; the other two are made when first asked for (the update
-// command, Ctrl+,, a lookup), off the path to the first frame.
+// The studio window is made and shown at once with its frame (title bar, menus); the window root, with
+// its desk and views, is made once that first frame is painted. The other two windows are made when first
+// asked for (the update command, Ctrl+,, a lookup), off the path to the first frame.
 class VelunApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(quillmar::frame::Studio* studio READ studio CONSTANT)
@@ -35,6 +36,8 @@ class VelunApp : public QObject {
     Q_PROPERTY(QUrl preferencesForm READ preferencesForm CONSTANT)
     Q_PROPERTY(quillmar::updater::MacUpdateCommands3* updateCommands READ updateCommands CONSTANT)
     Q_PROPERTY(quillmar::frame::TrackedSetting3* skin READ skin CONSTANT)
+    // Whether the studio window has painted its first frame; set once, never cleared.
+    Q_PROPERTY(bool painted READ painted NOTIFY paintedChanged)
 
 public:
     explicit VelunApp(platform::Defaults& defaults, QObject* parent = nullptr);
@@ -57,6 +60,7 @@ public:
     MacUpdateCommands3* updateCommands() { return updateCommands_; }
     TrackedSetting3* skin() { return skin_; }
     QQmlEngine& engine() { return engine_; }
+    bool painted() const { return painted_; }
 
     QQuickWindow* studioWindow() const { return studioWindow_; }
     // The side windows are made on first use: by these, by `openWindow` or by the window registry.
@@ -69,6 +73,9 @@ public:
     Q_INVOKABLE bool openWindow(const QString& identifier) { return WindowRegistry3::shared().open(identifier); }
     // A closing side window gives the keyboard back to the studio window, when that is shown.
     Q_INVOKABLE void returnToStudio();
+
+signals:
+    void paintedChanged();
 
 protected:
     // Closing the last visible window asks the quit guard first.
@@ -95,6 +102,7 @@ private:
     QPointer<QQuickWindow> studioWindow_;
     QPointer<QQuickWindow> updatesWindow_;
     QPointer<QQuickWindow> settingsWindow_;
+    bool painted_ = false;
 };
 
 }  // namespace quillmar::frame

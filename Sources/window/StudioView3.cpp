@@ -1,5 +1,6 @@
 #include "window/StudioView3.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QStandardPaths>
 
@@ -9,8 +10,10 @@
 #include "core/FailureText.h"
 #include "core/Files3.h"
 #include "core/Lang.h"
+#include "core/StartMarks.h"
 #include "document/Opus.h"
 #include "engine/Resources.h"
+#include "frame/NextFrame.h"
 #include "frame/PreferenceHistory3.h"
 #include "frame/StudioSkin.h"
 #include "frame/WindowShell3.h"
@@ -560,6 +563,22 @@ void StudioView3::setPainted(bool on) {
     if (!on || painted_) return;
     painted_ = true;
     emit paintedChanged();
+}
+
+void StudioView3::paintedIn(QQuickWindow* window) {
+    if (painted_) return;
+    setPainted(true);
+    QPointer<StudioView3> self(this);
+    const auto read = [self] {
+        if (!self || self->readable_) return;
+        self->readable_ = true;
+        emit self->readableChanged();
+    };
+    if (!window) return read();
+    frame::atNextFrame(window, [read] {
+        startMarks::mark("readable");
+        QMetaObject::invokeMethod(QCoreApplication::instance(), read, Qt::QueuedConnection);
+    });
 }
 
 void StudioView3::disappeared() {

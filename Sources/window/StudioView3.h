@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QQuickWindow>
 #include <QPointer>
 #include <QSizeF>
 #include <QUrl>
@@ -60,6 +61,9 @@ class StudioView3 : public MenuTargetSource3 {
     // Whether the window has painted its first frame: what that frame does not need is made after it.
     // Set once, never cleared.
     Q_PROPERTY(bool painted READ painted WRITE setPainted NOTIFY paintedChanged)
+    // Whether the frame that shows what was made once painted is on screen: what no frame shows before it
+    // is asked for (the dialogs) is made after it. Set once, never cleared.
+    Q_PROPERTY(bool readable READ readable NOTIFY readableChanged)
     Q_PROPERTY(QObject* patterns READ patterns CONSTANT)
     Q_PROPERTY(QString patternProject READ patternProject NOTIFY patternProjectChanged)
     Q_PROPERTY(QSizeF coveredSize READ coveredSize NOTIFY coveredSizeChanged)
@@ -145,6 +149,10 @@ public:
     bool editing() const { return editing_; }
     bool painted() const { return painted_; }
     void setPainted(bool on);
+    bool readable() const { return readable_; }
+    // The view has been painted in `window`: it makes what it deferred, and the frame that shows them makes
+    // it readable (with start marks on, that frame is marked "readable"). Without a window it is at once.
+    Q_INVOKABLE void paintedIn(QQuickWindow* window);
     void setEditing(bool on);
     // The window's pattern drafts, one store for its whole life.
     QObject* patterns() const { return patterns_.store.get(); }
@@ -242,6 +250,7 @@ signals:
     void detailsChanged();
     void editingChanged();
     void paintedChanged();
+    void readableChanged();
     void patternProjectChanged();
     void coveredSizeChanged();
     void showTipsChanged();
@@ -290,6 +299,7 @@ private:
     bool paired_ = true;
     bool editing_ = false;
     bool painted_ = false;
+    bool readable_ = false;
     QString patternProject_;
     std::optional<Size3> coveredSize_;
     Size3 size_;

@@ -115,6 +115,31 @@ TEST(MotionItems, EachChangeOfAPoseRunsTheCurveOfItsDirection) {
     }
 }
 
+TEST(MotionItems, LayersAndArrivalsMadeWithTheirKeysShowUndimmedAndFadeOnALaterChange) {
+    // What the sheet writes while it is made is no change a person sees: both show at once at full strength.
+    // A change after that fades in from the dimmed start (layers 0.4, a docked arrival 0.55).
+    Reduced reduced(false);
+    struct Case { const char* content; const char* property; QVariant before; QVariant after; double dimmed; };
+    for (const Case& c : {Case{"layered", "key", 1, 2, 0.4}, Case{"arriving", "shown", false, true, 0.55}}) {
+        SCOPED_TRACE(c.content);
+        Scene scene(QStringLiteral("ArrivingSheet.qml"), {});
+        QQuickItem* content = scene.find(c.content);
+        ASSERT_NE(content, nullptr);
+        QQuickItem* holder = content->parentItem();
+        ManualClock clock;
+        EXPECT_DOUBLE_EQ(holder->opacity(), 1.0);
+        clock.step(2000);
+        EXPECT_DOUBLE_EQ(holder->opacity(), 1.0);
+
+        scene.root()->setProperty(c.property, c.before);
+        scene.root()->setProperty(c.property, c.after);
+        QTest::qWait(5);  // lets the animation timer start; the clock stays where it is
+        EXPECT_NEAR(holder->opacity(), c.dimmed, 1e-6);
+        clock.step(2000);
+        EXPECT_DOUBLE_EQ(holder->opacity(), 1.0);
+    }
+}
+
 TEST(MotionItems, AHistoryArrowBouncesOnEachStepButNotUnderReducedMotion) {
     for (bool reducedMotion : {false, true}) {
         Reduced reduced(reducedMotion);

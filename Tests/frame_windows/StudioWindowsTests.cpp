@@ -78,6 +78,8 @@ protected:
         defaults = std::make_shared<platform::MemoryDefaults>();
         app = std::make_unique<VelunApp>(*defaults);
         ASSERT_TRUE(app->start());
+        // The window root (the studio's views, its menu targets) is made once the first frame is on screen.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return app->painted(); }, 20000));
     }
     void TearDown() override { app.reset(); }
 

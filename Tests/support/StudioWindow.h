@@ -31,6 +31,8 @@ public:
         if (!size.isEmpty()) window->resize(size);
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // The window root and its views are made once the window's first frame is on screen.
+        ASSERT_TRUE(QTest::qWaitFor([this] { return screenItem() != nullptr; }, 20000));
         QTest::qWait(250);
         QCoreApplication::processEvents();
         QQuickItem* screen = screenItem();

@@ -14,6 +14,9 @@ Item {
     default property alias content: holder.data
 
     visible: shown
+    // Shown as it is made (its binding meeting its first values), it arrives with its window, undimmed.
+    property bool made: false
+    Timer { interval: 0; running: true; onTriggered: root.made = true }
 
     Item {
         id: holder
@@ -23,7 +26,7 @@ Item {
 
     onShownChanged: {
         if (!shown) { arrive.stop(); holder.opacity = 1; offset.y = 0; return }
-        if (Motion3.reduced) return
+        if (Motion3.reduced || !root.made) return
         holder.opacity = alpha
         offset.y = lift
         arrive.restart()

@@ -19,7 +19,11 @@ Item {
         height: childrenRect.height
     }
 
-    onKeyChanged: if (!Motion3.reduced) change.restart()
+    // A key that settles while the layers are being made (its binding meeting its first values) is no
+    // change the person made: the layers arrive as they are, not dimmed.
+    property bool made: false
+    Timer { interval: 0; running: true; onTriggered: root.made = true }
+    onKeyChanged: if (root.made && !Motion3.reduced) change.restart()
 
     Motion3Number { id: change; target: holder; property: "opacity"; from: 0.4; to: 1; kind: root.kind }
 }

@@ -55,6 +55,16 @@ ApplicationWindow {
     }
     onVisibleChanged: if (!visible) window.app.returnToStudio()
 
+    // The studio window's root gives the stage its desk right after that window's first frame, without a
+    // signal: the session section is read again once it has.
+    function readSession() {
+        if (window.preferences && typeof window.preferences.refresh === "function") window.preferences.refresh()
+    }
+    Connections {
+        target: window.app
+        function onPaintedChanged() { Qt.callLater(window.readSession) }
+    }
+
     Loader {
         id: form
         objectName: "settings.form"

@@ -12,6 +12,8 @@ SkinnedWindow3 {
     id: window
     required property VelunApp app
     readonly property bool english: StudioLanguage.english
+    // Whether the first frame is on screen: what is made after it need not wait for another.
+    readonly property bool painted: window.app.painted
 
     objectName: "studio"
     title: "Velun Studio"
@@ -111,19 +113,27 @@ SkinnedWindow3 {
         onActivated: window.app.termination.quitIfAllowed()
     }
 
-    SettingsNotice3 {}
+    // Made after the first frame: it opens only when the settings file could not be read.
+    Loader {
+        active: window.painted
+        sourceComponent: Item { SettingsNotice3 {} }
+    }
 
-    // The window root comes with the window shell (it owns the desk, which sits above the frame).
+    // The window root comes with the window shell (it owns the desk, which sits above the frame). It is
+    // made once the window's first frame, its bars over the skin's colour, is on screen.
     Loader {
         id: root
         objectName: "root3"
         anchors.fill: parent
-        Component.onCompleted: {
-            if (window.app.rootComponent.toString() !== "")
-                setSource(window.app.rootComponent, {
-                    studio: window.app.studio,
-                    audioTermination3: window.app.termination
-                })
+        readonly property bool due: window.painted
+        function make() {
+            if (root.status !== Loader.Null || window.app.rootComponent.toString() === "") return
+            setSource(window.app.rootComponent, {
+                studio: window.app.studio,
+                audioTermination3: window.app.termination
+            })
         }
+        onDueChanged: if (due) make()
+        Component.onCompleted: if (due) make()
     }
 }

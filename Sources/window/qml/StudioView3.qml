@@ -66,13 +66,16 @@ Item {
     Component.onCompleted: {
         screen.root.attach(view)
         view.appeared()
+        // Made after its window's first frame (the window says so), the view makes at once what it defers.
+        const window = screen.Window.window
+        if (window && window.painted === true) view.paintedIn(window)
     }
     Component.onDestruction: view.disappeared()
     // The first frame is swapped on the render thread; the handler runs on this one, after it.
     Connections {
         target: screen.Window.window
         enabled: !view.painted
-        function onFrameSwapped() { view.painted = true }
+        function onFrameSwapped() { view.paintedIn(screen.Window.window) }
     }
 
     // The window's menu targets.
@@ -329,10 +332,11 @@ Item {
         }
     }
 
-    // The dialogs and file panels: the first frame shows none of them, so they are made after it.
+    // The dialogs and file panels: no frame shows them before they are asked for, so they are made once
+    // the view is on screen whole.
     Loader {
         id: dialogs
-        active: view.painted
+        active: view.readable
         sourceComponent: Item {
             // A file panel asked for before they were made opens now.
             Component.onCompleted: {
