@@ -126,7 +126,7 @@ TEST(MotionItems, LayersAndArrivalsMadeWithTheirKeysShowUndimmedAndFadeOnALaterC
         QQuickItem* content = scene.find(c.content);
         ASSERT_NE(content, nullptr);
         QQuickItem* holder = content->parentItem();
-        ManualClock clock;
+        AnimationClock clock;
         EXPECT_DOUBLE_EQ(holder->opacity(), 1.0);
         clock.step(2000);
         EXPECT_DOUBLE_EQ(holder->opacity(), 1.0);
