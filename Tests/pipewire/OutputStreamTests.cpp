@@ -4,6 +4,10 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 
 #include "AppAudioTests.h"
 #include "TestNode.h"
@@ -43,6 +47,32 @@ struct Tones {
         block.planes[0].size = block.planes[1].size = block.frames * sizeof(float);
     }
 };
+
+// Whether this process may run a thread at real-time priority (root, or a real-time limit above zero).
+bool mayRunRealtime() {
+    bool allowed = false;
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+    return allowed;
+}
+
+// A stream's cycles run at real-time priority where the process may have it: at normal priority a busy
+// machine delays them past the graph's deadline and the sound drops out.
+TEST(OutputStream, RendersOnARealtimeThread) {
+    if (!mayRunRealtime()) GTEST_SKIP() << "this process may not run real-time threads";
+    std::atomic<int> policy{-1};
+    auto stream = audioSystem().output(StreamRequest{.name = "quillmar-test-priority"}, [&](AudioBlock& b) {
+        policy.store(sched_getscheduler(0));
+        silence(b);
+    });
+    devices::AudioPort3::route(*stream, "quillmar-test-sink");
+    ASSERT_TRUE(eventually([&] { return policy.load() != -1; })) << "the stream never rendered";
+    EXPECT_EQ(policy.load() & ~SCHED_RESET_ON_FORK, SCHED_FIFO);
+}
 
 TEST(OutputStream, PlaysPlanarFloatOnTheChosenSink) {
     Tones tones;
