@@ -85,4 +85,22 @@ int connectStream(pw_stream* stream, pw_direction direction, spa_audio_info_raw 
     return res;
 }
 
+// The graph cycle that delivers a block starts when the driver has its last frame; the device's own delay
+// and the block's length lie before that.
+CaptureTime captureTime(pw_stream* stream, std::uint32_t frames, double rate) noexcept {
+    pw_time t{};
+    if (pw_stream_get_time_n(stream, &t, sizeof(t)) < 0 || t.now <= 0) return {};
+    CaptureTime out;
+    double before = 0;
+    if (t.rate.denom > 0) {
+        const double tick = double(t.rate.num) / double(t.rate.denom);
+        if (t.delay > 0) before += double(t.delay) * tick;
+        out.position = std::int64_t(std::llround(double(t.ticks) * tick * 1e9));
+    }
+    if (rate > 0) before += double(frames) / rate;
+    const std::int64_t time = t.now - std::int64_t(std::llround(before * 1e9));
+    out.first = time > 0 ? time : 0;
+    return out;
+}
+
 }  // namespace quillmar::platform::pipewire
