@@ -108,14 +108,15 @@ struct Renders {
 };
 
 // A stream's cycles run at real-time priority where the process may have it: at normal priority a busy
-// machine delays them past the graph's deadline and the sound drops out. The first cycles may come
-// before the thread has taken it.
+// machine delays them past the graph's deadline and the sound drops out. The thread that started the
+// stream keeps its own.
 TEST(OutputStream, RendersOnARealtimeThread) {
     if (!mayRunRealtime()) GTEST_SKIP() << "this process may not run real-time threads";
     Renders renders;
     auto stream = renders.play("quillmar-test-priority");
     ASSERT_TRUE(eventually([&] { return renders.blocks.load() > 0; })) << "the stream never rendered";
-    EXPECT_TRUE(eventually([&] { return renders.policy.load() == SCHED_FIFO; })) << renders.policy.load();
+    EXPECT_EQ(renders.policy.load(), SCHED_FIFO);
+    EXPECT_EQ(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK, SCHED_OTHER) << "the starting thread";
 }
 
 // Where real-time priority is refused the stream renders all the same, at normal priority.

@@ -244,6 +244,7 @@ private:
     }
 
     static void onProcess(void* data) {
+        pipewire::processRealtime();
         auto* self = static_cast<PipeWireAppCapture*>(data);
         pw_buffer* b = pw_stream_dequeue_buffer(self->stream_);
         if (!b) return;

@@ -51,21 +51,6 @@ pw_stream* newStream(pw_thread_loop* loop, const StreamProperties& p, const pw_s
     return pw_stream_new_simple(pw_thread_loop_get_loop(loop), p.name.c_str(), props, events, data);
 }
 
-namespace {
-
-// The priority PipeWire's own real-time clients take.
-constexpr int realtimePriority = 88;
-
-int becomeRealtime(spa_loop*, bool, std::uint32_t, const void*, std::size_t, void*) {
-    // Refused without the right to it: the stream then runs as before, at normal priority.
-    sched_param param{};
-    param.sched_priority = realtimePriority;
-    pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param);
-    return 0;
-}
-
-}  // namespace
-
 int connectStream(pw_stream* stream, pw_direction direction, spa_audio_info_raw info, ConnectOptions options) {
     info.format = options.planar ? SPA_AUDIO_FORMAT_F32P : SPA_AUDIO_FORMAT_F32;
     std::uint8_t buffer[1024];
@@ -74,15 +59,19 @@ int connectStream(pw_stream* stream, pw_direction direction, spa_audio_info_raw 
     auto flags = pw_stream_flags(PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS |
                                  (options.autoconnect ? PW_STREAM_FLAG_AUTOCONNECT : 0) |
                                  (options.trigger ? PW_STREAM_FLAG_TRIGGER : 0));
-    const int res = pw_stream_connect(stream, direction, PW_ID_ANY, flags, params, 1);
-    // A stream of its own connection processes on that connection's data thread, which a context made for a
-    // simple stream leaves at normal priority: on a busy machine its cycles come late and the sound drops
-    // out. It takes the real-time priority a PipeWire client asks for.
-    if (res >= 0)
-        if (pw_core* core = pw_stream_get_core(stream))
-            if (pw_data_loop* data = pw_context_get_data_loop(pw_core_get_context(core)))
-                pw_loop_invoke(pw_data_loop_get_loop(data), becomeRealtime, 0, nullptr, 0, false, nullptr);
-    return res;
+    return pw_stream_connect(stream, direction, PW_ID_ANY, flags, params, 1);
+}
+
+void processRealtime() noexcept {
+    // The priority PipeWire's own real-time clients take. Refused without the right to it (no rtkit, no
+    // CAP_SYS_NICE, a real-time limit of 0): the thread then goes on at normal priority, asked only once.
+    constexpr int priority = 88;
+    thread_local bool asked = false;
+    if (asked) return;
+    asked = true;
+    sched_param param{};
+    param.sched_priority = priority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param);
 }
 
 // The graph cycle that delivers a block starts when the driver has its last frame; the device's own delay
