@@ -183,9 +183,12 @@ TEST(InputStream, StampsTheBlockAfterAStallWithItsOwnTime) {
     const auto after = std::find_if(seen.begin(), seen.end(), [&](const Stamped& s) { return s.arrived > released; });
     ASSERT_NE(after, seen.end());
     EXPECT_GE(after->time, stopped) << "block " << (after - seen.begin()) << " took the time of the block before the stall";
+    // A callback the server held across the stall reads the cycle after it for the block it still had;
+    // the next block, in that same cycle, shows it, and from there the timeline comes back in small steps,
+    // at most a block ahead of the server meanwhile.
     for (auto s = seen.begin() + 1; s != seen.end(); ++s) {
         SCOPED_TRACE("block " + std::to_string(s - seen.begin()));
-        EXPECT_LE(s->time, s->arrived);
+        EXPECT_LE(s->time, s->arrived + std::int64_t(s->frames) * 1'000'000'000 / 48000);
         EXPECT_GE(s->time - (s - 1)->time, std::int64_t((s - 1)->frames) * 1'000'000'000 / 48000 - 1'000'000)
             << "blocks overlap";
     }
