@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <mutex>
 
+#include <signal.h>
 #include <time.h>
 
 #include "AppAudioTests.h"
@@ -84,44 +88,110 @@ TEST(InputStream, RecordsTheDeviceInItsOwnFormat) {
     EXPECT_EQ(blocks.load(), seen) << "no callback after stop";
 }
 
-// Blocks carry the graph's time of their first frame: a little before they arrive, and as steady as the
-// device's clock, one block's length apart, however the capture thread is scheduled.
-TEST(InputStream, StampsEachBlockWithTheTimeOfItsFirstFrame) {
-    struct Seen {
-        std::int64_t time = 0, arrived = 0;
-        std::uint32_t frames = 0;
-    };
-    constexpr int wanted = 40;
-    std::array<Seen, wanted> seen{};
+std::int64_t monotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+struct Stamped {
+    std::int64_t time = 0, arrived = 0;
+    std::uint32_t frames = 0;
+};
+
+// The first `N` blocks of a capture of the test input, with when each arrived; `during` runs once the
+// first ten are in.
+template <std::size_t N>
+std::array<Stamped, N> captureStamps(const char* name, const std::function<void()>& during = {}) {
+    std::array<Stamped, N> seen{};
     std::atomic<int> count{0};
     auto stream = platform::audioSystem().input(
-        {.name = "quillmar-test-stamps"},
+        {.name = name},
         [&](platform::AudioBlock& b) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
             const int i = count.load();
-            if (i >= wanted) return;
-            seen[std::size_t(i)] = {b.time, std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec, b.frames};
+            if (i >= int(N)) return;
+            seen[std::size_t(i)] = {b.time, monotonicNow(), b.frames};
             count.store(i + 1);
         },
         {});
     stream->setTarget("quillmar-test-input");
-    ASSERT_TRUE(stream->start(2000ms));
-    ASSERT_TRUE(eventually([&] { return count.load() == wanted; }));
+    EXPECT_TRUE(stream->start(2000ms));
+    EXPECT_TRUE(eventually([&] { return count.load() >= 10; }));
+    if (during) during();
+    EXPECT_TRUE(eventually([&] { return count.load() == int(N); }));
     stream->stop();
-    const double rate = stream->format()->rate;
-    double worst = 0;
-    for (int i = 0; i < wanted; ++i) {
-        const auto& s = seen[std::size_t(i)];
-        ASSERT_GT(s.time, 0) << "block " << i;
-        EXPECT_LE(s.time, s.arrived) << "block " << i;
-        EXPECT_LT(s.arrived - s.time, 200'000'000) << "block " << i;
-        if (i > 0) {
-            const auto& p = seen[std::size_t(i - 1)];
-            worst = std::max(worst, std::abs(double(s.time - p.time) / 1e9 - p.frames / rate));
-        }
+    EXPECT_EQ(stream->format()->rate, 48000);
+    return seen;
+}
+
+// Blocks carry the graph's time of their first frame: a little before they arrive, and as steady as the
+// device's clock, one block's length apart however the capture thread is scheduled. Where the server
+// skipped cycles (a machine that gave it no time) the gap is whole cycles; which block takes it is
+// checked with a stall of our own below.
+TEST(InputStream, StampsEachBlockWithTheTimeOfItsFirstFrame) {
+    constexpr std::size_t wanted = 40;
+    const auto seen = captureStamps<wanted>("quillmar-test-stamps");
+    for (std::size_t i = 0; i < wanted; ++i) {
+        SCOPED_TRACE("block " + std::to_string(i));
+        const auto& s = seen[i];
+        ASSERT_GT(s.time, 0);
+        EXPECT_LE(s.time, s.arrived);
+        EXPECT_LT(s.arrived - s.time, 200'000'000);
+        if (i == 0) continue;
+        const auto& p = seen[i - 1];
+        const double cycles = double(s.time - p.time) / 1e9 / (p.frames / 48000.0);
+        EXPECT_GE(cycles, 1 - 0.001 * 48000.0 / p.frames) << "blocks overlap";
+        EXPECT_LT(std::abs(cycles - std::round(cycles)) * p.frames / 48000.0, 0.001) << "stamps whole blocks apart";
     }
-    EXPECT_LT(worst, 0.001) << "stamps one block apart";
+}
+
+// The test graph's server held still (SIGSTOP) for the object's life, as a machine that gives it no time
+// would: its driver then skips the cycles it missed.
+class HeldServer {
+public:
+    HeldServer() {
+        const char* run = std::getenv("XDG_RUNTIME_DIR");
+        std::ifstream file(std::string(run ? run : "") + "/../pipewire.pid");
+        file >> pid_;
+        held_ = pid_ > 0 && ::kill(pid_, SIGSTOP) == 0;
+    }
+    ~HeldServer() {
+        if (held_) ::kill(pid_, SIGCONT);
+    }
+    HeldServer(const HeldServer&) = delete;
+    HeldServer& operator=(const HeldServer&) = delete;
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_ = 0;
+    bool held_ = false;
+};
+
+// Nothing is captured while the server stands still, so the first block after a stall starts after the
+// stall began, at the time the server gives it, not where the block before the stall ended.
+TEST(InputStream, StampsTheBlockAfterAStallWithItsOwnTime) {
+    std::int64_t stopped = 0, released = 0;
+    bool held = false;
+    const auto seen = captureStamps<40>("quillmar-test-stall", [&] {
+        stopped = monotonicNow();
+        HeldServer server;
+        held = server.held();
+        std::this_thread::sleep_for(300ms);
+        released = monotonicNow();
+    });
+    ASSERT_TRUE(held) << "the test graph's server was not found";
+    const auto after = std::find_if(seen.begin(), seen.end(), [&](const Stamped& s) { return s.arrived > released; });
+    ASSERT_NE(after, seen.end());
+    EXPECT_GE(after->time, stopped) << "block " << (after - seen.begin()) << " took the time of the block before the stall";
+    // A callback the server held across the stall reads the cycle after it for the block it still had;
+    // the next block, in that same cycle, shows it, and from there the timeline comes back in small steps,
+    // at most a block ahead of the server meanwhile.
+    for (auto s = seen.begin() + 1; s != seen.end(); ++s) {
+        SCOPED_TRACE("block " + std::to_string(s - seen.begin()));
+        EXPECT_LE(s->time, s->arrived + std::int64_t(s->frames) * 1'000'000'000 / 48000);
+        EXPECT_GE(s->time - (s - 1)->time, std::int64_t((s - 1)->frames) * 1'000'000'000 / 48000 - 1'000'000)
+            << "blocks overlap";
+    }
 }
 
 TEST(InputStream, ReportsItsDeviceLeavingButNotItsOwnStop) {

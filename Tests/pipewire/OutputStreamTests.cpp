@@ -4,6 +4,14 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <thread>
+
+#include <linux/capability.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "AppAudioTests.h"
 #include "TestNode.h"
@@ -43,6 +51,87 @@ struct Tones {
         block.planes[0].size = block.planes[1].size = block.frames * sizeof(float);
     }
 };
+
+// Whether a thread started from this one may run at real-time priority (root, or a real-time limit
+// above zero).
+bool mayRunRealtime() {
+    bool allowed = false;
+    std::thread probe([&] {
+        sched_param param{};
+        param.sched_priority = 1;
+        allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+    });
+    probe.join();
+    return allowed;
+}
+
+// For the object's life, threads started from this one may not take real-time priority, as on a desktop
+// without rtkit: no CAP_SYS_NICE in this thread's effective set (threads inherit it) and a real-time
+// limit of zero.
+class NoRealtime {
+public:
+    NoRealtime() {
+        syscall(SYS_capget, &header_, saved_);
+        __user_cap_data_struct dropped[2] = {saved_[0], saved_[1]};
+        dropped[CAP_SYS_NICE / 32].effective &= ~(1u << (CAP_SYS_NICE % 32));
+        syscall(SYS_capset, &header_, dropped);
+        getrlimit(RLIMIT_RTPRIO, &limit_);
+        const rlimit none{0, limit_.rlim_max};
+        setrlimit(RLIMIT_RTPRIO, &none);
+    }
+    ~NoRealtime() {
+        setrlimit(RLIMIT_RTPRIO, &limit_);
+        syscall(SYS_capset, &header_, saved_);
+    }
+    NoRealtime(const NoRealtime&) = delete;
+    NoRealtime& operator=(const NoRealtime&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    rlimit limit_{};
+};
+
+// The scheduling policy of the rendering thread, and how many blocks it rendered.
+struct Renders {
+    std::atomic<int> policy{-1};
+    std::atomic<int> blocks{0};
+    std::unique_ptr<OutputStream> play(const char* name) {
+        auto stream = audioSystem().output(StreamRequest{.name = name}, [this](AudioBlock& b) {
+            policy.store(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK);
+            ++blocks;
+            silence(b);
+        });
+        devices::AudioPort3::route(*stream, "quillmar-test-sink");
+        return stream;
+    }
+};
+
+// A stream's cycles run at real-time priority where the process may have it: at normal priority a busy
+// machine delays them past the graph's deadline and the sound drops out. The thread that started the
+// stream keeps its own.
+TEST(OutputStream, RendersOnARealtimeThread) {
+    if (!mayRunRealtime()) GTEST_SKIP() << "this process may not run real-time threads";
+    Renders renders;
+    auto stream = renders.play("quillmar-test-priority");
+    ASSERT_TRUE(eventually([&] { return renders.blocks.load() > 0; })) << "the stream never rendered";
+    EXPECT_EQ(renders.policy.load(), SCHED_FIFO);
+    EXPECT_EQ(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK, SCHED_OTHER) << "the starting thread";
+}
+
+// Where real-time priority is refused the stream renders all the same, at normal priority.
+TEST(OutputStream, RendersAtNormalPriorityWhereRealtimeIsRefused) {
+    Renders renders;
+    std::unique_ptr<OutputStream> stream;
+    {
+        NoRealtime refused;
+        ASSERT_FALSE(mayRunRealtime()) << "real-time priority is still allowed";
+        stream = renders.play("quillmar-test-no-priority");
+    }
+    ASSERT_TRUE(stream->running());
+    ASSERT_TRUE(eventually([&] { return renders.blocks.load() > 20; })) << renders.blocks.load();
+    EXPECT_EQ(renders.policy.load(), SCHED_OTHER);
+}
 
 TEST(OutputStream, PlaysPlanarFloatOnTheChosenSink) {
     Tones tones;

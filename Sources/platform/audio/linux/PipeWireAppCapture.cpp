@@ -244,6 +244,7 @@ private:
     }
 
     static void onProcess(void* data) {
+        pipewire::processRealtime();
         auto* self = static_cast<PipeWireAppCapture*>(data);
         pw_buffer* b = pw_stream_dequeue_buffer(self->stream_);
         if (!b) return;
@@ -275,25 +276,15 @@ private:
             }
             std::uint32_t frames = 0;
             if (s.count > 0 && s.strides[0] > 0) frames = s.sizes[0] / s.strides[0];
-            s.time = self->clock_.stamp(self->firstFrameTime(frames), frames,
-                                        double(self->rate_.load(std::memory_order_relaxed)));
+            const double rate = double(self->rate_.load(std::memory_order_relaxed));
+            const auto measured = pipewire::captureTime(self->stream_, frames, rate);
+            s.time = self->clock_.stamp(measured.first, frames, rate, measured.position);
             self->head_.store(h + 1, std::memory_order_release);
             self->filled_.release();
         }
         pw_stream_queue_buffer(self->stream_, b);
     }
 
-    // As the live capture stream takes it: the cycle's time less the device delay and the block's length.
-    std::int64_t firstFrameTime(std::uint32_t frames) const noexcept {
-        pw_time t{};
-        if (pw_stream_get_time_n(stream_, &t, sizeof(t)) < 0 || t.now <= 0) return 0;
-        double before = 0;
-        if (t.rate.denom > 0 && t.delay > 0) before += double(t.delay) * double(t.rate.num) / double(t.rate.denom);
-        const double rate = double(rate_.load(std::memory_order_relaxed));
-        if (rate > 0) before += double(frames) / rate;
-        const std::int64_t time = t.now - std::int64_t(std::llround(before * 1e9));
-        return time > 0 ? time : 0;
-    }
 
     std::string name_;
     CaptureDelivery deliver_;

@@ -235,6 +235,7 @@ private:
     }
 
     static void onProcess(void* data) {
+        pipewire::processRealtime();
         auto* self = static_cast<PipeWireOutputStream*>(data);
         pw_buffer* b = pw_stream_dequeue_buffer(self->stream_);
         if (!b) return;

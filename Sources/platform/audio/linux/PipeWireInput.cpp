@@ -224,6 +224,7 @@ private:
     }
 
     static void onProcess(void* data) {
+        pipewire::processRealtime();
         auto* self = static_cast<PipeWireInputStream*>(data);
         pw_buffer* b = pw_stream_dequeue_buffer(self->stream_);
         if (!b) return;
@@ -246,8 +247,9 @@ private:
         }
         if (frames > 0 && self->capture_) {
             AudioBlock block{std::uint32_t(std::min<std::size_t>(frames, UINT32_MAX)), planes, count};
-            block.time = self->clock_.stamp(self->firstFrameTime(block.frames), block.frames,
-                                            self->rate_.load(std::memory_order_relaxed));
+            const double rate = self->rate_.load(std::memory_order_relaxed);
+            const auto measured = pipewire::captureTime(self->stream_, block.frames, rate);
+            block.time = self->clock_.stamp(measured.first, block.frames, rate, measured.position);
             try {
                 self->capture_(block);
             } catch (...) {
@@ -256,18 +258,6 @@ private:
         pw_stream_queue_buffer(self->stream_, b);
     }
 
-    // The graph cycle that delivers a block starts when the driver has its last frame; the device's own
-    // delay and the block's length lie before that.
-    std::int64_t firstFrameTime(std::uint32_t frames) const noexcept {
-        pw_time t{};
-        if (pw_stream_get_time_n(stream_, &t, sizeof(t)) < 0 || t.now <= 0) return 0;
-        double before = 0;
-        if (t.rate.denom > 0 && t.delay > 0) before += double(t.delay) * double(t.rate.num) / double(t.rate.denom);
-        const double rate = rate_.load(std::memory_order_relaxed);
-        if (rate > 0) before += double(frames) / rate;
-        const std::int64_t time = t.now - std::int64_t(std::llround(before * 1e9));
-        return time > 0 ? time : 0;
-    }
 
     InputRequest request_;
     AudioCallback capture_;

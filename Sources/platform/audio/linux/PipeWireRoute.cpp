@@ -204,11 +204,13 @@ private:
 
     // The sink's cycle only hands over to the playback side, which takes both buffers.
     static void onCaptureProcess(void* data) {
+        pipewire::processRealtime();
         auto* self = static_cast<PipeWireRouteStreams*>(data);
         if (self->playback_) pw_stream_trigger_process(self->playback_);
     }
 
     static void onPlaybackProcess(void* data) {
+        pipewire::processRealtime();
         auto* self = static_cast<PipeWireRouteStreams*>(data);
         pw_buffer* in = self->capture_ ? pw_stream_dequeue_buffer(self->capture_) : nullptr;
         pw_buffer* out = pw_stream_dequeue_buffer(self->playback_);

@@ -3,6 +3,9 @@
 #include <spa/param/audio/format-utils.h>
 #include <spa/param/audio/type-info.h>
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <cmath>
 #include <mutex>
 
@@ -57,6 +60,36 @@ int connectStream(pw_stream* stream, pw_direction direction, spa_audio_info_raw 
                                  (options.autoconnect ? PW_STREAM_FLAG_AUTOCONNECT : 0) |
                                  (options.trigger ? PW_STREAM_FLAG_TRIGGER : 0));
     return pw_stream_connect(stream, direction, PW_ID_ANY, flags, params, 1);
+}
+
+void processRealtime() noexcept {
+    // The priority PipeWire's own real-time clients take. Refused without the right to it (no rtkit, no
+    // CAP_SYS_NICE, a real-time limit of 0): the thread then goes on at normal priority, asked only once.
+    constexpr int priority = 88;
+    thread_local bool asked = false;
+    if (asked) return;
+    asked = true;
+    sched_param param{};
+    param.sched_priority = priority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param);
+}
+
+// The graph cycle that delivers a block starts when the driver has its last frame; the device's own delay
+// and the block's length lie before that.
+CaptureTime captureTime(pw_stream* stream, std::uint32_t frames, double rate) noexcept {
+    pw_time t{};
+    if (pw_stream_get_time_n(stream, &t, sizeof(t)) < 0 || t.now <= 0) return {};
+    CaptureTime out;
+    double before = 0;
+    if (t.rate.denom > 0) {
+        const double tick = double(t.rate.num) / double(t.rate.denom);
+        if (t.delay > 0) before += double(t.delay) * tick;
+        out.position = std::int64_t(std::llround(double(t.ticks) * tick * 1e9));
+    }
+    if (rate > 0) before += double(frames) / rate;
+    const std::int64_t time = t.now - std::int64_t(std::llround(before * 1e9));
+    out.first = time > 0 ? time : 0;
+    return out;
 }
 
 }  // namespace quillmar::platform::pipewire

@@ -45,4 +45,20 @@ struct ConnectOptions {
 // processed on the real-time thread; the result of pw_stream_connect.
 int connectStream(pw_stream* stream, pw_direction direction, spa_audio_info_raw info, ConnectOptions options = {});
 
+// First in every process callback. A stream of its own connection processes on that connection's data
+// thread, which the context of a simple stream leaves at normal priority: on a busy machine its cycles
+// then come late and the sound drops out. The first call on a thread gives it real-time priority where
+// the process may have it. (Asked from the callback itself: a data loop that has not yet entered its
+// thread runs an invoked function on the caller's.)
+void processRealtime() noexcept;
+
+// What the server tells of the block a capture callback holds: when its first frame was captured (ns on
+// CLOCK_MONOTONIC, 0 when unknown) and the graph's position at the cycle that delivered it (ns of the
+// driver's frames, negative when unknown). `rate` is the stream's negotiated rate. Real-time safe.
+struct CaptureTime {
+    std::int64_t first = 0;
+    std::int64_t position = -1;
+};
+CaptureTime captureTime(pw_stream* stream, std::uint32_t frames, double rate) noexcept;
+
 }  // namespace quillmar::platform::pipewire
