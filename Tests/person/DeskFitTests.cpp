@@ -1,0 +1,106 @@
+// The performance desk at the window's own size and at its narrowest: the guitar's neck stays playable
+// under the pedalboard, every string row in sight with room for a finger.
+#include "Person.h"
+
+#include "frame/Language.h"
+#include "instruments/Neck3.h"
+#include "frame/StudioSkin.h"
+#include "platform/defaults/Defaults.h"
+
+using namespace quillmar;
+using namespace quillmar::person;
+
+namespace {
+
+struct Fit {
+    const char* name;
+    int width;   // 0: the window's narrowest
+    int height;  // 0: the window's lowest
+    bool english;
+    const char* skin;
+};
+
+void PrintTo(const Fit& fit, std::ostream* out) { *out << fit.name; }
+
+class DeskFit : public Person, public ::testing::WithParamInterface<Fit> {
+protected:
+    // Starts the studio in the case's language and skin, at its size, on the performance desk.
+    void openDesk() {
+        platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
+        platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
+        startStudio();
+        const int w = GetParam().width ? GetParam().width : window()->minimumWidth();
+        const int h = GetParam().height ? GetParam().height : window()->minimumHeight();
+        window()->resize(w, h);
+        ASSERT_TRUE(waitFor([&] { return window()->width() == w && window()->height() == h; }))
+            << "the window does not take " << w << "×" << h;
+        settle(800);
+        click(QStringLiteral("studio.instruments"));
+        ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
+        settle(1200);
+    }
+    // The part of `item` the window shows, in the window's coordinates.
+    QRectF shown(QQuickItem* item) const {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return r.intersected(QRectF(0, 0, window()->width(), window()->height()));
+    }
+};
+
+}  // namespace
+
+TEST_P(DeskFit, TheGuitarNeckStaysPlayableUnderThePedalboard) {
+    openDesk();
+    ASSERT_FALSE(HasFatalFailure());
+    click(QStringLiteral("stage.track"));
+    QQuickItem* guitar = waitForItem(QStringLiteral("stage.track.1"), 5000);
+    ASSERT_TRUE(guitar) << "no guitar in the track menu";
+    click(guitar);
+    ASSERT_TRUE(waitForItem(QStringLiteral("pedalsButton"), 10000)) << "the guitar shows no pedals button";
+    settle(500);
+    if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("Pedalboard"), 10000)) << "the pedals show no board";
+    settle(500);
+    shot("pedals");
+    // A board floating over the stage is put away by its button before playing.
+    if (find(QStringLiteral("pedalsPopover.board"))) {
+        click(QStringLiteral("pedalsButton"));
+        ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("pedalsPopover.board")); })) << "the pedals stay up";
+    }
+    // The focus layout first, then the desk with its track lanes (where the narrow desk shows them).
+    for (const bool lanes : {false, true}) {
+        SCOPED_TRACE(lanes ? "with the track lanes" : "focus layout");
+        if (lanes) {
+            QQuickItem* layout = find(QStringLiteral("stage.layout"));
+            if (!layout) continue;
+            click(layout);
+            settle(1200);
+        }
+        QQuickItem* neck = waitForItem(QStringLiteral("neck"), 5000);
+        ASSERT_TRUE(neck) << "the guitar shows no neck";
+        EXPECT_GE(neck->height(), instrument::playableNeck) << "the neck is too low to play string by string";
+        // In sight: at once at the window's own size, by the wheel over the desk at the narrowest.
+        QQuickItem* desk = find(QStringLiteral("desk"));
+        ASSERT_TRUE(desk);
+        for (int turn = 0; turn < 30 && shown(neck).height() + 0.5 < neck->height(); ++turn) {
+            if (GetParam().width) break;
+            const QPoint over = onScreen(desk, 0.5, 0.5);
+            xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                     QStringLiteral("click"), QStringLiteral("5")});
+            settle(60);
+        }
+        settle(400);
+        shot(lanes ? "lanes" : "focus");
+        EXPECT_NEAR(shown(neck).height(), neck->height(), 0.5)
+            << "only " << shown(neck).height() << " of the neck's " << neck->height() << " px are in sight";
+        // The board, when it stays on the desk, sits above the neck and never over it.
+        if (QQuickItem* band = find(QStringLiteral("boardLayer"))) {
+            const QRectF b = band->mapRectToScene(QRectF(0, 0, band->width(), band->height()));
+            EXPECT_LE(b.bottom(), neck->mapRectToScene(QRectF(0, 0, 1, 1)).top());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DeskFit,
+                         ::testing::Values(Fit{"WindowSizeEnglishLight", 1380, 900, true, "rose"},
+                                           Fit{"NarrowestChineseDark", 0, 0, false, "candy"}),
+                         [](const auto& info) { return std::string(info.param.name); });
