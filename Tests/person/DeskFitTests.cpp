@@ -100,6 +100,25 @@ TEST_P(DeskFit, TheGuitarNeckStaysPlayableUnderThePedalboard) {
     }
 }
 
+// The instrument library opens on its search: typing filters at once, and Escape closes the sheet at the
+// first press.
+TEST_P(DeskFit, TheLibraryOpensOnItsSearchAndEscapeClosesIt) {
+    openDesk();
+    ASSERT_FALSE(HasFatalFailure());
+    click(QStringLiteral("stage.library"));
+    QQuickItem* search = waitForItem(QStringLiteral("library.search"), 10000);
+    ASSERT_TRUE(search) << "the library does not open";
+    EXPECT_TRUE(waitFor([&] { return search->hasActiveFocus(); }, 3000)) << "the library's search does not take the keys";
+    type(QStringLiteral("cello"));
+    EXPECT_TRUE(waitFor([&] { return search->property("text").toString() == QStringLiteral("cello"); }, 3000))
+        << "typing does not reach the search: \"" << search->property("text").toString().toStdString() << "\"";
+    shot("searched");
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("library.search")); }, 3000))
+        << "the first Escape leaves the library open";
+    shot("closed");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, DeskFit,
                          ::testing::Values(Fit{"WindowSizeEnglishLight", 1380, 900, true, "rose"},
                                            Fit{"NarrowestChineseDark", 0, 0, false, "candy"}),
