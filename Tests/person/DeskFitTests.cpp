@@ -119,6 +119,53 @@ TEST_P(DeskFit, TheLibraryOpensOnItsSearchAndEscapeClosesIt) {
     shot("closed");
 }
 
+// A save of the performance, and on the desk with its lanes an export, are confirmed over the desk where
+// the person looks, in the session's language, whatever the layout.
+TEST_P(DeskFit, SavingAndExportingThePerformanceAreConfirmedInSight) {
+    openDesk();
+    ASSERT_FALSE(HasFatalFailure());
+    const bool english = GetParam().english;
+    const auto confirmed = [&](const QString& said, const std::string& what) {
+        QQuickItem* notice = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            notice = find(QStringLiteral("stage.notice"));
+            return notice && notice->property("text").toString() == said;
+        }, 10000)) << what << " is confirmed nowhere in sight";
+        shot(what);
+        if (notice) EXPECT_NEAR(shown(notice).height(), notice->height(), 0.5) << what << ": the notice is cut";
+    };
+    ASSERT_TRUE(waitForItem(QStringLiteral("stage.savePerformance"))) << "the focus layout has no Save performance";
+    click(QStringLiteral("stage.savePerformance"));
+    confirmed(english ? QStringLiteral("Saved") : QStringLiteral("已保存"), "save-performance");
+
+    QQuickItem* layout = find(QStringLiteral("stage.layout"));
+    if (!layout) return;  // the narrow desk keeps its files in the studio
+    click(layout);
+    settle(800);
+    // The narrow desk's file buttons scroll sideways in their strip.
+    QQuickItem* exportButton = waitForItem(QStringLiteral("stage.export"));
+    ASSERT_TRUE(exportButton);
+    for (int turn = 0; turn < 20 && shown(exportButton).width() + 0.5 < exportButton->width(); ++turn) {
+        // Over Save, its neighbour in the strip, which is in sight.
+        const QPoint over = onScreen(waitForItem(QStringLiteral("stage.save")));
+        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                 QStringLiteral("click"), QStringLiteral("7")});
+        settle(80);
+    }
+    settle(300);
+    shot("lanes");
+    click(exportButton);
+    QQuickItem* mix = labelled(english ? QStringLiteral("Mix WAV") : QStringLiteral("混音 WAV"));
+    ASSERT_TRUE(mix) << "the export menu offers no mix";
+    settle(400);
+    click(mix);
+    QQuickItem* save = labelled(english ? QStringLiteral("Save") : QStringLiteral("保存"), 60000);
+    ASSERT_TRUE(save) << "the export shows no save panel";
+    settle(300);
+    click(save);
+    confirmed(english ? QStringLiteral("Exported") : QStringLiteral("已导出"), "export");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, DeskFit,
                          ::testing::Values(Fit{"WindowSizeEnglishLight", 1380, 900, true, "rose"},
                                            Fit{"NarrowestChineseDark", 0, 0, false, "candy"}),

@@ -325,6 +325,20 @@ Control {
         }
     }
 
+    // A save or an export is confirmed at the foot of the desk in every layout: the focus layout's save
+    // button shows only a check mark, and a narrow desk may have scrolled its files out of sight.
+    Notice3 {
+        id: notice
+        objectName: "stage.notice"
+        design: rack.headingDesign
+        Connections {
+            target: root.studio
+            function onNoticeChanged() {
+                if (root.studio.notice !== "") notice.show(StudioLanguage.label(root.studio.notice, StudioLanguage.english))
+            }
+        }
+    }
+
     // The rig editor lies over the whole window; the desk beneath is veiled and disabled.
     BehindWorkspace3 {
         anchors.fill: parent
