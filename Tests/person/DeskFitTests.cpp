@@ -6,6 +6,7 @@
 #include "instruments/Neck3.h"
 #include "frame/StudioSkin.h"
 #include "platform/defaults/Defaults.h"
+#include "stage/Studio.h"
 
 using namespace quillmar;
 using namespace quillmar::person;
@@ -164,6 +165,33 @@ TEST_P(DeskFit, SavingAndExportingThePerformanceAreConfirmedInSight) {
     settle(300);
     click(save);
     confirmed(english ? QStringLiteral("Exported") : QStringLiteral("已导出"), "export");
+}
+
+// Every panel the desk opens in its sheet shows its last row in the window or scrolls to it, and Escape
+// closes it. Each is opened by its word, as the desk's buttons and menus open it.
+TEST_P(DeskFit, EveryStagePanelReachesItsLastRow) {
+    openDesk();
+    ASSERT_FALSE(HasFatalFailure());
+    QQuickItem* rack = find(QStringLiteral("Rack"));
+    ASSERT_TRUE(rack);
+    auto* studio = qobject_cast<stage::Studio*>(rack->property("studio").value<QObject*>());
+    ASSERT_TRUE(studio);
+    for (const char* word : {"library", "script", "reverb", "scenes", "tone", "loop", "bars", "title", "section",
+                             "chord", "bpm"}) {
+        SCOPED_TRACE(word);
+        const auto controls = findAll(QString());
+        const std::set<QQuickItem*> before(controls.begin(), controls.end());
+        studio->setSheet(word);
+        ASSERT_TRUE(waitForItem(QStringLiteral("stage.sheet"), 5000)) << "no sheet";
+        settle(700);
+        shot(std::string("panel-") + word);
+        EXPECT_EQ(outOfReach(window(), findAll(QString()), before), std::vector<std::string>())
+            << "controls out of reach at " << window()->width() << "×" << window()->height();
+        key(QStringLiteral("Escape"));
+        EXPECT_TRUE(waitFor([&] { return studio->sheet().empty(); }, 3000)) << "Escape leaves the panel open";
+        if (!studio->sheet().empty()) studio->setSheet("");
+        settle(300);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DeskFit,

@@ -4,6 +4,7 @@
 // the window's language, and the log stay clean.
 #include <QRegularExpression>
 
+
 #include "Person.h"
 #include "support/Looks.h"
 
@@ -21,6 +22,7 @@ struct Look {
     const char* name;
     bool english;
     const char* skin;
+    bool narrowest = false;  // the window at its narrowest and lowest, instead of its own size
 };
 
 void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
@@ -103,6 +105,11 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
     platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
     platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
     startStudio();
+    if (GetParam().narrowest) {
+        window()->resize(window()->minimumWidth(), window()->minimumHeight());
+        ASSERT_TRUE(waitFor([&] { return window()->width() == window()->minimumWidth(); })) << "the window keeps its width";
+        settle(800);
+    }
     shot("start");
 
     key(QStringLiteral("ctrl+k"));
@@ -145,6 +152,8 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
 
     for (const Tool& tool : tools) {
         SCOPED_TRACE(tool.raw.toStdString());
+        const auto controls = findAll(QString());
+        const std::set<QQuickItem*> before(controls.begin(), controls.end());
         press(QStringLiteral("ctrl+k"));
         ASSERT_TRUE(waitForItem(QStringLiteral("toolDirectory3")));
         auto* current = find(QStringLiteral("toolDirectory3"))->findChild<window::ToolDirectoryModel3*>();
@@ -163,6 +172,10 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
             settle(100);
         }
         shot(tool.raw.toStdString());
+        // Every control a sheet, a card or the desk brings is in the window or in a view that scrolls to it.
+        if (covered() || !view())
+            EXPECT_EQ(outOfReach(window(), findAll(QString()), before), std::vector<std::string>())
+                << "controls out of reach at " << window()->width() << "×" << window()->height();
         // What it shows is in the window's language: built-in names too, in the English window.
         {
             QStringList texts = visibleTexts(window()->contentItem());
@@ -207,5 +220,7 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, EveryTool,
-                         ::testing::Values(Look{"ChineseDark", false, "candy"}, Look{"EnglishLight", true, "rose"}),
+                         ::testing::Values(Look{"ChineseDark", false, "candy"}, Look{"EnglishLight", true, "rose"},
+                                           Look{"NarrowestEnglishDark", true, "candy", true},
+                                           Look{"NarrowestChineseLight", false, "rose", true}),
                          [](const auto& info) { return std::string(info.param.name); });
