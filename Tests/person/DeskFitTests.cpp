@@ -194,6 +194,48 @@ TEST_P(DeskFit, EveryStagePanelReachesItsLastRow) {
     }
 }
 
+// In the studio at the same size and language, a version saved from the versions card is confirmed in sight
+// over the card.
+TEST_P(DeskFit, SavingAVersionIsConfirmedInSightInTheStudio) {
+    platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
+    platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
+    startStudio();
+    const int w = GetParam().width ? GetParam().width : window()->minimumWidth();
+    const int h = GetParam().height ? GetParam().height : window()->minimumHeight();
+    window()->resize(w, h);
+    ASSERT_TRUE(waitFor([&] { return window()->width() == w && window()->height() == h; }));
+    settle(800);
+    key(QStringLiteral("ctrl+k"));
+    QQuickItem* cell = waitForItem(QStringLiteral("tool.versions"), 10000);
+    ASSERT_TRUE(cell) << "the directory lists no versions";
+    // The wheel over the directory's page brings the cell into sight.
+    QQuickItem* page = find(QStringLiteral("tools.scroll"));
+    ASSERT_TRUE(page);
+    const auto inside = [&] {
+        return page->mapRectToScene(QRectF(0, 0, page->width(), page->height()))
+            .contains(cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height())));
+    };
+    for (int turn = 0; turn < 40 && !inside(); ++turn) {
+        const QPoint over = onScreen(page, 0.5, 0.5);
+        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                 QStringLiteral("click"), QStringLiteral("5")});
+        settle(60);
+    }
+    ASSERT_TRUE(waitFor(inside, 1000)) << "the wheel never brings the versions into sight";
+    click(cell);
+    QQuickItem* snapshot = waitForItem(QStringLiteral("versions.snapshot"), 10000);
+    ASSERT_TRUE(snapshot) << "the versions card does not open";
+    click(snapshot);
+    const QString said = GetParam().english ? QStringLiteral("Saved a project version.") : QStringLiteral("版本已存入工程库");
+    QQuickItem* notice = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        notice = find(QStringLiteral("studio.notice"));
+        return notice && notice->property("text").toString() == said;
+    }, 10000)) << "the saved version is confirmed nowhere in sight";
+    shot("version-saved");
+    if (notice) EXPECT_NEAR(shown(notice).height(), notice->height(), 0.5) << "the notice is cut";
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, DeskFit,
                          ::testing::Values(Fit{"WindowSizeEnglishLight", 1380, 900, true, "rose"},
                                            Fit{"NarrowestChineseDark", 0, 0, false, "candy"}),
