@@ -21,6 +21,10 @@ namespace quillmar::instrument {
 // most 24 and never past fret 24, at least 48 points a cell, and at least one.
 std::int64_t fretCount(double width, std::int64_t start);
 
+// The lowest neck that can be played string by string: each of the guitar's six fretboard rows (0.66 of
+// the neck) holds the 20 pt held-note marker with 2 pt clear above and below.
+inline constexpr double playableNeck = 6 * 24 / 0.66;
+
 struct NeckLayout3 {
     std::int64_t strings = 0;
     std::int64_t count = 1;  // fret cells

@@ -24,13 +24,17 @@ RackLayout3 rackLayout(const RackInputs3& in) {
         l.focusChrome = l.compactFocus ? 100 : 82;
     else
         l.focusChrome = in.focusEnabled ? 49 : 132;
-    l.boardHeight = (in.board && !(in.full && H < 540)) ? 189 : 0;
-    l.chrome = in.full ? l.focusChrome : l.topHeight + l.lanesHeight + 88;
-    l.availableHeight = H - l.chrome - l.boardHeight - ((l.narrow && !l.compactFocus) ? 42 : 0) -
-                        (in.silent ? 26 : 0);
-    const double minimum = in.board ? 185 : (in.full ? 210 : 292);
-    l.stageHeight = in.practice ? std::clamp(H - 335, 214.0, 400.0) : std::max(l.availableHeight, minimum);
     l.shortFocus = in.full && H < 540;
+    l.chrome = in.full ? l.focusChrome : l.topHeight + l.lanesHeight + 88;
+    l.availableHeight = H - l.chrome - ((l.narrow && !l.compactFocus) ? 42 : 0) - (in.silent ? 26 : 0);
+    // A neck lower than its floor cannot be played string by string: the pedalboard keeps its band only
+    // while the stage keeps that floor beneath it, and floats from the stage's toolbar otherwise.
+    const bool boardOnDesk = in.board && !l.shortFocus && l.availableHeight - 189 >= neckStage;
+    l.boardHeight = boardOnDesk ? 189 : 0;
+    l.floatingPedals = l.shortFocus || (in.board && !boardOnDesk);
+    l.availableHeight -= l.boardHeight;
+    const double minimum = in.neck ? neckStage : (in.full ? 210 : 292);
+    l.stageHeight = in.practice ? std::clamp(H - 335, 214.0, 400.0) : std::max(l.availableHeight, minimum);
     l.compactStage = in.full && !in.practice && (l.narrow || (W >= 500 && (W < 1100 || H < 500) && H < 540));
     l.fillHeight = l.compactFocus && H < 540 && !in.practice;
     l.columnWidth = in.practice ? std::min(l.t, 960.0) : l.t;

@@ -20,6 +20,7 @@ struct RackInputs3 {
     bool silent = false;
     bool practice = false;     // a practice game runs
     bool focusEnabled = false; // the stage's focus mode
+    bool neck = false;         // the instrument stage shows the guitar's or the bass's neck
     std::int64_t tracks = 0;   // the song's track count
 };
 
@@ -39,6 +40,8 @@ struct RackLayout3 {
     double availableHeight = 0;
     double stageHeight = 0;
     bool shortFocus = false;
+    // The pedals float over the stage from its toolbar instead of taking a band of the desk.
+    bool floatingPedals = false;
     bool compactStage = false;
     bool fillHeight = false;
     // The workspace column's frame.
@@ -46,6 +49,10 @@ struct RackLayout3 {
     double columnMinHeight = 0;  // 0: none
     double columnPadding = 0;    // above and below
 };
+
+// The stage height that leaves a neck its playable height (219 pt) under the stage's paddings, toolbar
+// and hint line (54 to 56 pt together).
+inline constexpr double neckStage = 276;
 
 RackLayout3 rackLayout(const RackInputs3& in);
 

@@ -127,6 +127,7 @@ RackLayout3 RackModel3::layout() const {
         in.full = studio_->full();
         in.fold = studio_->fold();
         in.board = board();
+        in.neck = studio_->mode() == 0 && (studio_->track() == 1 || studio_->track() == 2);
         in.english = studio_->enMode();
         in.silent = studio_->silent();
         in.practice = studio_->practice() != nullptr;

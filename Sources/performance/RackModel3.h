@@ -62,6 +62,7 @@ class RackModel3 : public QObject {
     Q_PROPERTY(bool shortLayout READ shortLayout NOTIFY layoutChanged)
     Q_PROPERTY(bool tight READ tight NOTIFY layoutChanged)
     Q_PROPERTY(bool shortFocus READ shortFocus NOTIFY layoutChanged)
+    Q_PROPERTY(bool floatingPedals READ floatingPedals NOTIFY layoutChanged)
     Q_PROPERTY(QString clock READ clock NOTIFY transportChanged)
     Q_PROPERTY(QString tempo READ tempo NOTIFY transportChanged)
     Q_PROPERTY(QString loopRange READ loopRange NOTIFY transportChanged)
@@ -123,6 +124,7 @@ public:
     bool shortLayout() const { return layout().isShort; }
     bool tight() const { return layout().tight; }
     bool shortFocus() const { return layout().shortFocus; }
+    bool floatingPedals() const { return layout().floatingPedals; }
     bool board() const;
     bool classical() const;
     RackLayout3 layout() const;

@@ -84,13 +84,17 @@ TEST(RackLayout, StageNeverShrinksBelowItsMinimum) {
     auto in = sized(410, 395, 101);
     EXPECT_EQ(rackLayout(in).stageHeight, 292);
     in.board = true;
+    in.neck = true;
     const auto b = rackLayout(in);
-    EXPECT_EQ(b.stageHeight, 185);
-    EXPECT_EQ(b.boardHeight, 189);
+    EXPECT_EQ(b.stageHeight, neckStage);
+    EXPECT_EQ(b.boardHeight, 0);
+    EXPECT_TRUE(b.floatingPedals);
     EXPECT_EQ(b.rowHeight, 39);
     in.full = true;
     EXPECT_EQ(rackLayout(in).boardHeight, 0);  // focus layout under 540 pt drops the board
+    EXPECT_EQ(rackLayout(in).stageHeight, neckStage);
     in.board = false;
+    in.neck = false;
     // The narrow focus chrome (82) and the narrow row (42) leave 271 pt, above the focus minimum of 210.
     EXPECT_EQ(rackLayout(in).stageHeight, 271);
     in.silent = true;
@@ -141,4 +145,37 @@ TEST(RackLayout, BoardHeadingWoodAndInk) {
     EXPECT_EQ(textColour(StudioSkin::classic), 0xFFEFD5u);
     EXPECT_EQ(textColour(StudioSkin::sky), 0x202739u);
     EXPECT_EQ(textColour(StudioSkin::candy), 0xFFFFFFu);
+}
+
+// The pedalboard takes its band of the desk only while the neck beneath it keeps its playable floor;
+// otherwise the pedals float from the stage's toolbar and the stage keeps the whole height.
+TEST(RackLayout, ThePedalboardLeavesTheNeckItsFloor) {
+    struct Case {
+        double w, h;
+        bool full, board;
+        double boardHeight;
+        bool floating;
+        double stage;
+    } cases[] = {
+        // The default window's desk (1380×900 less the title and menu bars), focus layout: room for both.
+        {1380, 840, true, true, 189, false, 840 - 132 - 189},
+        // The same desk with the track lanes shown: the board would leave the neck 91 pt, so it floats.
+        {1380, 840, false, true, 0, true, 840 - 560},
+        // A tall desk keeps the board with the lanes.
+        {1380, 1100, false, true, 189, false, 1100 - (132 + 299 + 88) - 189},
+        // The bass has a neck but no pedalboard: nothing floats.
+        {1380, 900, false, false, 0, false, 900 - (132 + 5 * 41 + 129 + 88)},
+        // The narrowest desk in the focus layout: pedals float there anyway, the neck keeps its floor.
+        {410, 395, true, true, 0, true, neckStage},
+    };
+    for (const auto& c : cases) {
+        auto in = sized(c.w, c.h);
+        in.full = c.full;
+        in.board = c.board;
+        in.neck = true;
+        const auto l = rackLayout(in);
+        EXPECT_EQ(l.boardHeight, c.boardHeight) << c.w << "x" << c.h << " full " << c.full;
+        EXPECT_EQ(l.floatingPedals, c.floating) << c.w << "x" << c.h << " full " << c.full;
+        EXPECT_EQ(l.stageHeight, c.stage) << c.w << "x" << c.h << " full " << c.full;
+    }
 }

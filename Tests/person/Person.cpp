@@ -353,6 +353,38 @@ QImage Person::pixels(QQuickItem* item) const {
     return screen ? screen->grabWindow(0, at.x(), at.y(), int(item->width()), int(item->height())).toImage() : QImage();
 }
 
+std::vector<std::string> outOfReach(QQuickWindow* window, const std::vector<QQuickItem*>& items,
+                                    const std::set<QQuickItem*>& before) {
+    std::vector<std::string> out;
+    const QRectF bounds(0, 0, window->width(), window->height());
+    for (QQuickItem* item : items) {
+        if (before.count(item) || item->window() != window || item->width() <= 0 || item->height() <= 0) continue;
+        if (!item->inherits("QQuickAbstractButton") && !item->inherits("QQuickTextInput") &&
+            !item->inherits("QQuickTextEdit"))
+            continue;
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        bool reachable = false, hidden = false, clipped = false;
+        for (QQuickItem* up = item->parentItem(); up && !reachable && !hidden; up = up->parentItem()) {
+            if (up->opacity() <= 0.01) {
+                hidden = true;
+            } else if (up->inherits("QQuickFlickable") && (up->property("contentHeight").toDouble() > up->height() + 1 ||
+                                                           up->property("contentWidth").toDouble() > up->width() + 1)) {
+                reachable = true;
+            } else if (up->clip()) {
+                if (up->width() < 1 || up->height() < 1) hidden = true;
+                else if (!up->mapRectToScene(QRectF(0, 0, up->width(), up->height())).contains(centre)) clipped = true;
+            }
+        }
+        if (hidden || reachable || (!clipped && bounds.contains(centre))) continue;
+        const QString text = item->property("text").toString();
+        out.push_back((item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
+                                                    : item->objectName()).toStdString() +
+                      (text.isEmpty() ? "" : " \"" + text.toStdString() + "\"") + " at " +
+                      std::to_string(int(centre.x())) + "," + std::to_string(int(centre.y())));
+    }
+    return out;
+}
+
 double changedShare(const QImage& a, const QImage& b) {
     if (a.isNull() || a.size() != b.size()) return 0;
     long changed = 0;

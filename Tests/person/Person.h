@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,12 @@ private:
     std::filesystem::path wav_;
     QProcess process_;
 };
+
+// The controls (buttons, fields) of `window` among `items`, not in `before`, that the window shows nowhere:
+// outside it and in no view that scrolls. A control a clipping parent hides (a strip of zero height) is
+// not shown at all. Each named with its text and where it lies.
+std::vector<std::string> outOfReach(QQuickWindow* window, const std::vector<QQuickItem*>& items,
+                                    const std::set<QQuickItem*>& before);
 
 // The share (0 to 1) of pixels that differ clearly between two grabs of one item; 0 when their sizes differ.
 double changedShare(const QImage& a, const QImage& b);

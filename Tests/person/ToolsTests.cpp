@@ -4,6 +4,7 @@
 // the window's language, and the log stay clean.
 #include <QRegularExpression>
 
+
 #include "Person.h"
 #include "support/Looks.h"
 
@@ -90,6 +91,11 @@ struct Tool {
 
 TEST_P(EveryTool, OpensAndClosesWithEscape) {
     startStudio();
+    if (GetParam().narrowest) {
+        window()->resize(window()->minimumWidth(), window()->minimumHeight());
+        ASSERT_TRUE(waitFor([&] { return window()->width() == window()->minimumWidth(); })) << "the window keeps its width";
+        settle(800);
+    }
     shot("start");
 
     key(QStringLiteral("ctrl+k"));
@@ -132,6 +138,8 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
 
     for (const Tool& tool : tools) {
         SCOPED_TRACE(tool.raw.toStdString());
+        const auto controls = findAll(QString());
+        const std::set<QQuickItem*> before(controls.begin(), controls.end());
         press(QStringLiteral("ctrl+k"));
         ASSERT_TRUE(waitForItem(QStringLiteral("toolDirectory3")));
         auto* current = find(QStringLiteral("toolDirectory3"))->findChild<window::ToolDirectoryModel3*>();
@@ -150,6 +158,10 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
             settle(100);
         }
         shot(tool.raw.toStdString());
+        // Every control a sheet, a card or the desk brings is in the window or in a view that scrolls to it.
+        if (covered() || !view())
+            EXPECT_EQ(outOfReach(window(), findAll(QString()), before), std::vector<std::string>())
+                << "controls out of reach at " << window()->width() << "×" << window()->height();
         // What it shows is in the window's language: built-in names too, in the English window.
         {
             QStringList texts = visibleTexts(window()->contentItem());
@@ -193,4 +205,8 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
     shot("end");
 }
 
-INSTANTIATE_TEST_SUITE_P(Looks, EveryTool, ::testing::ValuesIn(quillmar::testing::looks), lookName);
+INSTANTIATE_TEST_SUITE_P(Looks, EveryTool,
+                         ::testing::Values(quillmar::testing::looks[0], quillmar::testing::looks[1],
+                                           quillmar::testing::Look{"NarrowestEnglishDark", true, "candy", true},
+                                           quillmar::testing::Look{"NarrowestChineseLight", false, "rose", true}),
+                         lookName);

@@ -27,6 +27,7 @@ struct Look {
     const char* name;
     bool english;
     const char* skin;
+    bool narrowest = false;  // the window at its narrowest and lowest, instead of its own size
 };
 inline void PrintTo(const Look& look, std::ostream* out) { *out << look.name; }
 

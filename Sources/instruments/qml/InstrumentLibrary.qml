@@ -37,6 +37,11 @@ Item {
         onListRestarted: list.positionViewAtBeginning()
     }
     Component.onDestruction: lib.leave()
+    // Opened on its search: typing finds at once. After the sheet that holds it has taken the keyboard for
+    // itself as it shows; Escape still reaches the sheet from the field.
+    function takeKeys() { if (visible) field.forceActiveFocus() }
+    onVisibleChanged: if (visible) Qt.callLater(root.takeKeys)
+    Component.onCompleted: Qt.callLater(root.takeKeys)
 
     Rectangle {
         objectName: "library.background"

@@ -72,7 +72,8 @@ Item {
         visible: root.editing
         x: 24
         y: 24
-        width: Math.min(Math.max(root.width, 430), 480) - 48
+        // Never wider than the sheet it lies in: a narrow window's card is under 430.
+        width: Math.min(root.width, 480) - 48
         spacing: 18
 
         RowLayout {

@@ -238,7 +238,7 @@ Control {
                         // 4. The pedalboard.
                         RegisteredView3 {
                             objectName: "boardLayer"
-                            visible: rack.board && !rack.shortFocus
+                            visible: rack.boardHeight > 0
                             Layout.fillWidth: true
                             Layout.preferredHeight: 182
                             name: "Pedalboard"
@@ -262,7 +262,7 @@ Control {
                                 visible: layers.mode === 0
                                 name: layers.mode === 0 ? "Instrument" : root.noPanel
                                 properties: ({ studio: root.studio, computerOctave: rack.computerOctave,
-                                               focusedKeys: rack.focusEnabled, floatingPedals: rack.shortFocus,
+                                               focusedKeys: rack.focusEnabled, floatingPedals: rack.floatingPedals,
                                                compactStage: rack.compactStage })
                                 TapHandler { onTapped: desk.forceActiveFocus() }
                                 readonly property bool live: layers.mode === 0 && stageLayer.registered && stageLayer.item !== null
@@ -288,7 +288,7 @@ Control {
                                     target: stageLayer.item
                                     when: stageLayer.live && stageLayer.shown === "Instrument"
                                     property: "floatingPedals"
-                                    value: rack.shortFocus
+                                    value: rack.floatingPedals
                                 }
                                 // The stage's octave buttons write the desk's binding; the desk's keys move it back.
                                 Connections {
@@ -321,6 +321,20 @@ Control {
                         }
                     }
                 }
+            }
+        }
+    }
+
+    // A save or an export is confirmed at the foot of the desk in every layout: the focus layout's save
+    // button shows only a check mark, and a narrow desk may have scrolled its files out of sight.
+    Notice3 {
+        id: notice
+        objectName: "stage.notice"
+        design: rack.headingDesign
+        Connections {
+            target: root.studio
+            function onNoticeChanged() {
+                if (root.studio.notice !== "") notice.show(StudioLanguage.label(root.studio.notice, StudioLanguage.english))
             }
         }
     }

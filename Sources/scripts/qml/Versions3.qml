@@ -39,13 +39,16 @@ FocusScope {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
+            // The title gives way in a narrow window, so its buttons stay inside the card.
             Text {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
                 text: sheet.english ? "Project versions" : "工程版本库"
                 color: Skin.accent
                 font: Fonts.font("default", "bold", 22)
                 textFormat: Text.PlainText
+                elide: Text.ElideRight
             }
-            Item { Layout.fillWidth: true }
             Pad {
                 objectName: "versions.snapshot"
                 text: sheet.english ? "Save snapshot" : "保存快照"
@@ -62,6 +65,10 @@ FocusScope {
 
         Text {
             objectName: "versions.storage"
+            // A narrow card cuts the line rather than widening every row past its edge.
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            elide: Text.ElideRight
             text: model.storageLine
             color: Qt.alpha(sheet.ink, 0.7)
             font: Fonts.font("monospaced", "regular", 12)

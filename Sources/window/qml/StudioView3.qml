@@ -293,42 +293,13 @@ Item {
         id: noticeRegions
         view: view
     }
-    Rectangle {
+    Notice3 {
         id: notice
         objectName: "studio.notice"
-        property string text: ""
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 28
-        width: Math.min(noticeText.implicitWidth + 36, parent.width - 32)
-        height: noticeText.implicitHeight + 16
-        radius: height / 2
-        color: Skin.panel
-        border.color: Skin.outline
-        visible: text !== ""
-        Accessible.role: Accessible.AlertMessage
-        Accessible.name: text
-        Text {
-            id: noticeText
-            anchors.centerIn: parent
-            width: parent.width - 36
-            horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideMiddle
-            text: notice.text
-            color: Skin.titleInk
-            font: Fonts.font(screen.design, "medium", 13)
-        }
-        Timer {
-            id: noticeTime
-            interval: 3200
-            onTriggered: notice.text = ""
-        }
+        design: screen.design
         Connections {
             target: screen.desk
-            function onHintChanged() {
-                notice.text = noticeRegions.hintText()
-                if (notice.text !== "") noticeTime.restart()
-            }
+            function onHintChanged() { notice.show(noticeRegions.hintText()) }
         }
     }
 

@@ -1,0 +1,45 @@
+import QtQuick
+import Quillmar.Frame
+
+// What the last action says (a save, an export, a version), for a moment at the foot of the view that
+// holds it, over whatever the view shows: not every layout keeps a footer or a button that says it, and
+// the person looks at the work.
+Rectangle {
+    id: notice
+    property string text: ""
+    property string design: "system"
+    property int duration: 3200
+
+    // Shows `said` for a moment; nothing for an empty text.
+    function show(said) {
+        notice.text = said
+        if (said !== "") time.restart()
+    }
+
+    anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+    anchors.bottom: parent ? parent.bottom : undefined
+    anchors.bottomMargin: 28
+    width: Math.min(label.implicitWidth + 36, (parent ? parent.width : 400) - 32)
+    height: label.implicitHeight + 16
+    radius: height / 2
+    color: Skin.panel
+    border.color: Skin.outline
+    visible: text !== ""
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: text
+    Text {
+        id: label
+        anchors.centerIn: parent
+        width: parent.width - 36
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideMiddle
+        text: notice.text
+        color: Skin.titleInk
+        font: Fonts.font(notice.design, "medium", 13)
+    }
+    Timer {
+        id: time
+        interval: notice.duration
+        onTriggered: notice.text = ""
+    }
+}

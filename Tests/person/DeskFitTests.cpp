@@ -1,0 +1,242 @@
+// The performance desk at the window's own size and at its narrowest: the guitar's neck stays playable
+// under the pedalboard, every string row in sight with room for a finger.
+#include "Person.h"
+
+#include "frame/Language.h"
+#include "instruments/Neck3.h"
+#include "frame/StudioSkin.h"
+#include "platform/defaults/Defaults.h"
+#include "stage/Studio.h"
+
+using namespace quillmar;
+using namespace quillmar::person;
+
+namespace {
+
+struct Fit {
+    const char* name;
+    int width;   // 0: the window's narrowest
+    int height;  // 0: the window's lowest
+    bool english;
+    const char* skin;
+};
+
+void PrintTo(const Fit& fit, std::ostream* out) { *out << fit.name; }
+
+class DeskFit : public Person, public ::testing::WithParamInterface<Fit> {
+protected:
+    // Starts the studio in the case's language and skin, at its size, on the performance desk.
+    void openDesk() {
+        platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
+        platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
+        startStudio();
+        const int w = GetParam().width ? GetParam().width : window()->minimumWidth();
+        const int h = GetParam().height ? GetParam().height : window()->minimumHeight();
+        window()->resize(w, h);
+        ASSERT_TRUE(waitFor([&] { return window()->width() == w && window()->height() == h; }))
+            << "the window does not take " << w << "×" << h;
+        settle(800);
+        click(QStringLiteral("studio.instruments"));
+        ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
+        settle(1200);
+    }
+    // The part of `item` the window shows, in the window's coordinates.
+    QRectF shown(QQuickItem* item) const {
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return r.intersected(QRectF(0, 0, window()->width(), window()->height()));
+    }
+};
+
+}  // namespace
+
+TEST_P(DeskFit, TheGuitarNeckStaysPlayableUnderThePedalboard) {
+    openDesk();
+    ASSERT_FALSE(HasFatalFailure());
+    click(QStringLiteral("stage.track"));
+    QQuickItem* guitar = waitForItem(QStringLiteral("stage.track.1"), 5000);
+    ASSERT_TRUE(guitar) << "no guitar in the track menu";
+    click(guitar);
+    ASSERT_TRUE(waitForItem(QStringLiteral("pedalsButton"), 10000)) << "the guitar shows no pedals button";
+    settle(500);
+    if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("Pedalboard"), 10000)) << "the pedals show no board";
+    settle(500);
+    shot("pedals");
+    // A board floating over the stage is put away by its button before playing.
+    if (find(QStringLiteral("pedalsPopover.board"))) {
+        click(QStringLiteral("pedalsButton"));
+        ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("pedalsPopover.board")); })) << "the pedals stay up";
+    }
+    // The focus layout first, then the desk with its track lanes (where the narrow desk shows them).
+    for (const bool lanes : {false, true}) {
+        SCOPED_TRACE(lanes ? "with the track lanes" : "focus layout");
+        if (lanes) {
+            QQuickItem* layout = find(QStringLiteral("stage.layout"));
+            if (!layout) continue;
+            click(layout);
+            settle(1200);
+        }
+        QQuickItem* neck = waitForItem(QStringLiteral("neck"), 5000);
+        ASSERT_TRUE(neck) << "the guitar shows no neck";
+        EXPECT_GE(neck->height(), instrument::playableNeck) << "the neck is too low to play string by string";
+        // In sight: at once at the window's own size, by the wheel over the desk at the narrowest.
+        QQuickItem* desk = find(QStringLiteral("desk"));
+        ASSERT_TRUE(desk);
+        for (int turn = 0; turn < 30 && shown(neck).height() + 0.5 < neck->height(); ++turn) {
+            if (GetParam().width) break;
+            const QPoint over = onScreen(desk, 0.5, 0.5);
+            xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                     QStringLiteral("click"), QStringLiteral("5")});
+            settle(60);
+        }
+        settle(400);
+        shot(lanes ? "lanes" : "focus");
+        EXPECT_NEAR(shown(neck).height(), neck->height(), 0.5)
+            << "only " << shown(neck).height() << " of the neck's " << neck->height() << " px are in sight";
+        // The board, when it stays on the desk, sits above the neck and never over it.
+        if (QQuickItem* band = find(QStringLiteral("boardLayer"))) {
+            const QRectF b = band->mapRectToScene(QRectF(0, 0, band->width(), band->height()));
+            EXPECT_LE(b.bottom(), neck->mapRectToScene(QRectF(0, 0, 1, 1)).top());
+        }
+    }
+}
+
+// The instrument library opens on its search: typing filters at once, and Escape closes the sheet at the
+// first press.
+TEST_P(DeskFit, TheLibraryOpensOnItsSearchAndEscapeClosesIt) {
+    openDesk();
+    ASSERT_FALSE(HasFatalFailure());
+    click(QStringLiteral("stage.library"));
+    QQuickItem* search = waitForItem(QStringLiteral("library.search"), 10000);
+    ASSERT_TRUE(search) << "the library does not open";
+    EXPECT_TRUE(waitFor([&] { return search->hasActiveFocus(); }, 3000)) << "the library's search does not take the keys";
+    type(QStringLiteral("cello"));
+    EXPECT_TRUE(waitFor([&] { return search->property("text").toString() == QStringLiteral("cello"); }, 3000))
+        << "typing does not reach the search: \"" << search->property("text").toString().toStdString() << "\"";
+    shot("searched");
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("library.search")); }, 3000))
+        << "the first Escape leaves the library open";
+    shot("closed");
+}
+
+// A save of the performance, and on the desk with its lanes an export, are confirmed over the desk where
+// the person looks, in the session's language, whatever the layout.
+TEST_P(DeskFit, SavingAndExportingThePerformanceAreConfirmedInSight) {
+    openDesk();
+    ASSERT_FALSE(HasFatalFailure());
+    const bool english = GetParam().english;
+    const auto confirmed = [&](const QString& said, const std::string& what) {
+        QQuickItem* notice = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            notice = find(QStringLiteral("stage.notice"));
+            return notice && notice->property("text").toString() == said;
+        }, 10000)) << what << " is confirmed nowhere in sight";
+        shot(what);
+        if (notice) EXPECT_NEAR(shown(notice).height(), notice->height(), 0.5) << what << ": the notice is cut";
+    };
+    ASSERT_TRUE(waitForItem(QStringLiteral("stage.savePerformance"))) << "the focus layout has no Save performance";
+    click(QStringLiteral("stage.savePerformance"));
+    confirmed(english ? QStringLiteral("Saved") : QStringLiteral("已保存"), "save-performance");
+
+    QQuickItem* layout = find(QStringLiteral("stage.layout"));
+    if (!layout) return;  // the narrow desk keeps its files in the studio
+    click(layout);
+    settle(800);
+    // The narrow desk's file buttons scroll sideways in their strip.
+    QQuickItem* exportButton = waitForItem(QStringLiteral("stage.export"));
+    ASSERT_TRUE(exportButton);
+    for (int turn = 0; turn < 20 && shown(exportButton).width() + 0.5 < exportButton->width(); ++turn) {
+        // Over Save, its neighbour in the strip, which is in sight.
+        const QPoint over = onScreen(waitForItem(QStringLiteral("stage.save")));
+        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                 QStringLiteral("click"), QStringLiteral("7")});
+        settle(80);
+    }
+    settle(300);
+    shot("lanes");
+    click(exportButton);
+    QQuickItem* mix = labelled(english ? QStringLiteral("Mix WAV") : QStringLiteral("混音 WAV"));
+    ASSERT_TRUE(mix) << "the export menu offers no mix";
+    settle(400);
+    click(mix);
+    QQuickItem* save = labelled(english ? QStringLiteral("Save") : QStringLiteral("保存"), 60000);
+    ASSERT_TRUE(save) << "the export shows no save panel";
+    settle(300);
+    click(save);
+    confirmed(english ? QStringLiteral("Exported") : QStringLiteral("已导出"), "export");
+}
+
+// Every panel the desk opens in its sheet shows its last row in the window or scrolls to it, and Escape
+// closes it. Each is opened by its word, as the desk's buttons and menus open it.
+TEST_P(DeskFit, EveryStagePanelReachesItsLastRow) {
+    openDesk();
+    ASSERT_FALSE(HasFatalFailure());
+    QQuickItem* rack = find(QStringLiteral("Rack"));
+    ASSERT_TRUE(rack);
+    auto* studio = qobject_cast<stage::Studio*>(rack->property("studio").value<QObject*>());
+    ASSERT_TRUE(studio);
+    for (const char* word : {"library", "script", "reverb", "scenes", "tone", "loop", "bars", "title", "section",
+                             "chord", "bpm"}) {
+        SCOPED_TRACE(word);
+        const auto controls = findAll(QString());
+        const std::set<QQuickItem*> before(controls.begin(), controls.end());
+        studio->setSheet(word);
+        ASSERT_TRUE(waitForItem(QStringLiteral("stage.sheet"), 5000)) << "no sheet";
+        settle(700);
+        shot(std::string("panel-") + word);
+        EXPECT_EQ(outOfReach(window(), findAll(QString()), before), std::vector<std::string>())
+            << "controls out of reach at " << window()->width() << "×" << window()->height();
+        key(QStringLiteral("Escape"));
+        EXPECT_TRUE(waitFor([&] { return studio->sheet().empty(); }, 3000)) << "Escape leaves the panel open";
+        if (!studio->sheet().empty()) studio->setSheet("");
+        settle(300);
+    }
+}
+
+// In the studio at the same size and language, a version saved from the versions card is confirmed in sight
+// over the card.
+TEST_P(DeskFit, SavingAVersionIsConfirmedInSightInTheStudio) {
+    platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
+    platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
+    startStudio();
+    const int w = GetParam().width ? GetParam().width : window()->minimumWidth();
+    const int h = GetParam().height ? GetParam().height : window()->minimumHeight();
+    window()->resize(w, h);
+    ASSERT_TRUE(waitFor([&] { return window()->width() == w && window()->height() == h; }));
+    settle(800);
+    key(QStringLiteral("ctrl+k"));
+    QQuickItem* cell = waitForItem(QStringLiteral("tool.versions"), 10000);
+    ASSERT_TRUE(cell) << "the directory lists no versions";
+    // The wheel over the directory's page brings the cell into sight.
+    QQuickItem* page = find(QStringLiteral("tools.scroll"));
+    ASSERT_TRUE(page);
+    const auto inside = [&] {
+        return page->mapRectToScene(QRectF(0, 0, page->width(), page->height()))
+            .contains(cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height())));
+    };
+    for (int turn = 0; turn < 40 && !inside(); ++turn) {
+        const QPoint over = onScreen(page, 0.5, 0.5);
+        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                 QStringLiteral("click"), QStringLiteral("5")});
+        settle(60);
+    }
+    ASSERT_TRUE(waitFor(inside, 1000)) << "the wheel never brings the versions into sight";
+    click(cell);
+    QQuickItem* snapshot = waitForItem(QStringLiteral("versions.snapshot"), 10000);
+    ASSERT_TRUE(snapshot) << "the versions card does not open";
+    click(snapshot);
+    const QString said = GetParam().english ? QStringLiteral("Saved a project version.") : QStringLiteral("版本已存入工程库");
+    QQuickItem* notice = nullptr;
+    EXPECT_TRUE(waitFor([&] {
+        notice = find(QStringLiteral("studio.notice"));
+        return notice && notice->property("text").toString() == said;
+    }, 10000)) << "the saved version is confirmed nowhere in sight";
+    shot("version-saved");
+    if (notice) EXPECT_NEAR(shown(notice).height(), notice->height(), 0.5) << "the notice is cut";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DeskFit,
+                         ::testing::Values(Fit{"WindowSizeEnglishLight", 1380, 900, true, "rose"},
+                                           Fit{"NarrowestChineseDark", 0, 0, false, "candy"}),
+                         [](const auto& info) { return std::string(info.param.name); });
