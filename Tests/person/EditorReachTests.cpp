@@ -1,5 +1,7 @@
 // Every editor tab of the studio, chosen in turn, at the window's narrowest and lowest and at its own size:
 // each control of the editor, its last row too, lies in the window or in a view that scrolls to it.
+#include <functional>
+
 #include "Person.h"
 
 using namespace quillmar;
@@ -37,6 +39,17 @@ TEST_P(EditorReach, EveryTabHoldsItsLastRowInReach) {
         shot(tab.name);
         EXPECT_EQ(outOfReach(window(), findAll(QString()), {}), std::vector<std::string>())
             << "controls out of reach at " << w << "×" << h;
+        // No text of the editor runs past its own box (past the panel's edge at the narrowest).
+        std::vector<std::string> overflowing;
+        const std::function<void(QQuickItem*)> texts = [&](QQuickItem* item) {
+            if (!item->isVisible() || item->opacity() <= 0.01) return;
+            if (item->inherits("QQuickText") && item->width() > 0 &&
+                item->property("contentWidth").toDouble() > item->width() + 1)
+                overflowing.push_back(item->property("text").toString().toStdString());
+            for (QQuickItem* child : item->childItems()) texts(child);
+        };
+        if (QQuickItem* area = find(QStringLiteral("studio.editorArea"))) texts(area);
+        EXPECT_EQ(overflowing, std::vector<std::string>()) << "texts wider than their room at " << w << "×" << h;
         // The wheel over the dock brings the whole editor area into the window, its last row too.
         QQuickItem* area = find(QStringLiteral("studio.editorArea"));
         ASSERT_TRUE(area);
