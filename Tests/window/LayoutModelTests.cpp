@@ -97,6 +97,21 @@ TEST(LayoutModel, EditorHeights) {
     EXPECT_EQ(M::standard(in).liveHeight, 492);
 }
 
+// The narrowest window is lower than its editor wants: each editor keeps its least height there (the
+// window's column scrolls to it), and the window's own size gives the same heights as ever.
+TEST(LayoutModel, EditorHeightsOfTheNarrowestAndTheOwnSize) {
+    struct Case { double w, h; int tab; double height; };
+    for (const Case c : {Case{410, 454, 0, 210}, Case{410, 454, 1, 292}, Case{410, 454, 2, 224}, Case{410, 454, 3, 224},
+                         Case{410, 454, 4, 292}, Case{410, 454, 7, 224}, Case{1380, 900, 0, 405},
+                         Case{1380, 900, 1, 405}, Case{1380, 900, 4, 405}}) {
+        M::Input in = sized(c.w, c.h, 1);
+        in.tab = c.tab;
+        const M::Standard s = M::standard(in);
+        EXPECT_EQ(s.editorHeight, c.height) << c.w << "x" << c.h << " tab " << c.tab;
+        EXPECT_EQ(s.liveHeight, c.height) << c.w << "x" << c.h << " tab " << c.tab;
+    }
+}
+
 TEST(LayoutModel, PreferenceKeyByWindowClass) {
     EXPECT_EQ(M::standard(sized(599, 800)).preference, M::Preference::narrow);
     EXPECT_EQ(M::standard(sized(600, 800)).preference, M::Preference::desktop);

@@ -128,6 +128,37 @@ TEST_F(WindowFit, TheDockTabsAreLaidOutAgainForEveryWidth) {
     }
 }
 
+// At the narrowest window every editor keeps its height and the lanes their least, and the column scrolls
+// to them; at the window's own size the column is the window and the editor area takes its full height.
+TEST_F(WindowFit, EveryEditorKeepsItsHeightAndTheColumnScrollsOnlyWhenTheWindowIsTooLow) {
+    struct Size {
+        int w, h;
+        bool scrolls;
+    };
+    for (const Size size : {Size{0, 0, true}, Size{1380, 900, false}}) {
+        const int w = size.w ? size.w : window->minimumWidth(), h = size.h ? size.h : window->minimumHeight();
+        resize(w, h);
+        for (int tab = 0; tab < 8; ++tab) {
+            desk->setTab(tab);
+            settle(150);
+            QQuickItem* column = find("studio.column");
+            QQuickItem* area = find("studio.editorArea");
+            QQuickItem* lanes = find("studio.lanes");
+            ASSERT_TRUE(column && area && lanes);
+            const double live = column->parentItem()->property("s").toMap().value(QStringLiteral("liveHeight")).toDouble();
+            const double content = column->property("contentHeight").toDouble();
+            EXPECT_EQ(content > column->height() + 0.5, size.scrolls) << "tab " << tab << " at " << w << "x" << h;
+            EXPECT_NEAR(area->height(), live, 0.5) << "tab " << tab << " at " << w << "x" << h;
+            EXPECT_GE(lanes->height(), 78 - 0.5) << "tab " << tab << " at " << w << "x" << h;
+            // The column's last child ends at its foot, inside what scrolls.
+            QQuickItem* footer = area;
+            for (QQuickItem* child : area->parentItem()->childItems())
+                if (child->isVisible() && child->y() > footer->y()) footer = child;
+            EXPECT_NEAR(footer->y() + footer->height() + 8, content, 0.5) << "tab " << tab << " at " << w << "x" << h;
+        }
+    }
+}
+
 // The landscape editor menu lists the editors by their titles, ampersands included.
 TEST_F(WindowFit, TheLandscapeEditorMenuShowsItsAmpersands) {
     resize(1000, 500);

@@ -67,6 +67,8 @@ Item {
             Layout.minimumHeight: 110
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
+            // The narrowest window is narrower than the sentence.
+            wrapMode: Text.WordWrap
             text: editor.t("导入或录制音频后，可在此拖选、剪辑和拼接。", "Import or record audio to select, trim and combine takes.")
             color: Skin.accent
             font.pixelSize: 15

@@ -61,126 +61,169 @@ Item {
         onActivated: regions.space(standard)
     }
 
-    ColumnLayout {
-        id: stack
+    // The least height the stack holds every child in: the lanes at their least, the editor area at the
+    // model's height. A window lower than that keeps every figure and scrolls the column instead of
+    // pushing the editor's last rows out of the window.
+    function leastHeight() {
+        const rows = [[header, header.Layout.minimumHeight], [toolbar, toolbar.Layout.minimumHeight],
+                      [invitation, invitation.Layout.minimumHeight], [lanes, lanes.Layout.minimumHeight],
+                      [dock, dock.Layout.minimumHeight], [area, 0], [footer, footer.Layout.minimumHeight]]
+        let sum = 8, shown = 0
+        for (const [child, least] of rows) {
+            if (!child.visible) continue
+            ++shown
+            if (child === lanes) sum += least
+            else if (child === area) sum += standard.s.maximizedOpen ? (standard.s.liveHeight || 0) : standard.areaHeight
+            else sum += Math.max(child.implicitHeight, least)
+        }
+        return sum + stack.spacing * Math.max(shown - 1, 0)
+    }
+    Flickable {
+        id: column
+        objectName: "studio.column"
         anchors.fill: parent
-        anchors.leftMargin: 6
-        anchors.rightMargin: 6
-        anchors.topMargin: 4
-        anchors.bottomMargin: 4
-        spacing: 4
+        contentWidth: width
+        contentHeight: Math.max(height, standard.leastHeight())
+        readonly property bool overflows: contentHeight > height + 0.5
+        // The wheel and the bar scroll it; a drag stays with the lanes, the handle and the editors.
+        interactive: false
+        clip: overflows
+        boundsBehavior: Flickable.StopAtBounds
+        onOverflowsChanged: if (!overflows) contentY = 0
+        ScrollBar.vertical: ScrollBar { policy: column.overflows ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+        WheelHandler {
+            enabled: column.overflows
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: (event) => {
+                const dy = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 40
+                column.contentY = Math.max(0, Math.min(column.contentY - dy, column.contentHeight - column.height))
+            }
+        }
+        ColumnLayout {
+            id: stack
+            x: 6
+            y: 4
+            width: column.width - 12
+            height: column.contentHeight - 8
+            spacing: 4
 
-        Header3 {
-            Layout.fillWidth: true
-            view: standard.view
-            desk: standard.desk
-            regions: regions
-            small: standard.s.small === true
-            showBrand: standard.s.showBrand === true
-            compact: standard.s.compact === true
-            centered: standard.s.centered === true
-            toolbarWidth: standard.s.headerToolbarWidth || 0
-        }
-        Toolbar3 {
-            visible: standard.s.toolbarRow === true
-            Layout.fillWidth: true
-            barWidth: standard.s.toolbarWidth || 0
-            view: standard.view
-            desk: standard.desk
-            regions: regions
-        }
-        Invitation3 {
-            visible: standard.s.invitation === true
-            Layout.fillWidth: true
-            view: standard.view
-            desk: standard.desk
-            studio: standard.studio
-        }
-        RegisteredView3 {
-            id: lanes
-            objectName: "studio.lanes"
-            visible: standard.s.laneOverview === true
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.minimumHeight: 78
-            name: "LaneBook3"
-            // Back from a maximized editor, the lanes come in from 6 above.
-            transform: Translate { id: lanesShift }
-            onVisibleChanged: if (visible && !Motion3.reduced) lanesIn.restart()
-            ParallelAnimation {
-                id: lanesIn
-                Motion3Number { target: lanes; property: "opacity"; from: 0; to: 1; kind: "panel" }
-                Motion3Number { target: lanesShift; property: "y"; from: -6; to: 0; kind: "panel" }
+            Header3 {
+                id: header
+                Layout.fillWidth: true
+                view: standard.view
+                desk: standard.desk
+                regions: regions
+                small: standard.s.small === true
+                showBrand: standard.s.showBrand === true
+                compact: standard.s.compact === true
+                centered: standard.s.centered === true
+                toolbarWidth: standard.s.headerToolbarWidth || 0
             }
-            // The view's scene values may arrive after the lanes are made, so the row size follows below.
-            properties: ({ desk: standard.desk || null, landscape: false,
-                           compactRows: !!(standard.view && standard.view.compactRows) })
-            Binding {
-                target: lanes.item
-                property: "compactRows"
-                value: !!(standard.view && standard.view.compactRows)
-                when: lanes.registered && lanes.item !== null
+            Toolbar3 {
+                id: toolbar
+                visible: standard.s.toolbarRow === true
+                Layout.fillWidth: true
+                barWidth: standard.s.toolbarWidth || 0
+                view: standard.view
+                desk: standard.desk
+                regions: regions
             }
-            Binding {
-                target: lanes.item
-                property: "desk"
-                value: standard.desk || null
-                when: lanes.registered && lanes.item !== null
+            Invitation3 {
+                id: invitation
+                visible: standard.s.invitation === true
+                Layout.fillWidth: true
+                view: standard.view
+                desk: standard.desk
+                studio: standard.studio
             }
-        }
-        Dock3 {
-            Layout.fillWidth: true
-            view: standard.view
-            desk: standard.desk
-            regions: regions
-            windowWidth: standard.width
-            windowHeight: standard.height
-            paired: standard.s.pairedLayout === true
-            selected: standard.s.selected || 0
-            statusBelow: standard.s.statusBelow === true
-            editorHeight: standard.s.editorHeight || 0
-        }
-        Item {
-            id: area
-            objectName: "studio.editorArea"
-            visible: standard.s.editorArea === true || areaMotion.running
-            clip: areaMotion.running
-            Layout.fillWidth: true
-            Layout.fillHeight: standard.s.maximizedOpen === true
-            Layout.preferredHeight: standard.s.maximizedOpen ? -1 : standard.areaHeight
-            Layout.minimumHeight: standard.s.maximizedOpen ? 0 : standard.areaHeight
-            Layout.maximumHeight: standard.s.maximizedOpen ? 100000 : standard.areaHeight
-            // While it folds or opens the panels keep their full height under the clip, so they are not laid
-            // out again on every frame.
-            readonly property real panelHeight: Math.max((areaMotion.running ? Math.max(areaMotion.from, areaMotion.to)
-                                                                             : area.height) - 10, 0)
-            Row {
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 5
-                spacing: 10
-                EditorPanel3 {
-                    view: standard.view
-                    desk: standard.desk
-                    index: standard.s.selected || 0
-                    width: standard.s.pairedLayout ? standard.s.pairedWidth : area.width
-                    height: area.panelHeight
+            RegisteredView3 {
+                id: lanes
+                objectName: "studio.lanes"
+                visible: standard.s.laneOverview === true
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 78
+                name: "LaneBook3"
+                // Back from a maximized editor, the lanes come in from 6 above.
+                transform: Translate { id: lanesShift }
+                onVisibleChanged: if (visible && !Motion3.reduced) lanesIn.restart()
+                ParallelAnimation {
+                    id: lanesIn
+                    Motion3Number { target: lanes; property: "opacity"; from: 0; to: 1; kind: "panel" }
+                    Motion3Number { target: lanesShift; property: "y"; from: -6; to: 0; kind: "panel" }
                 }
-                EditorPanel3 {
-                    visible: standard.s.pairedLayout === true
-                    view: standard.view
-                    desk: standard.desk
-                    index: 2
-                    width: visible ? Math.max(area.width - standard.s.pairedWidth - 10, 0) : 0
-                    height: area.panelHeight
+                // The view's scene values may arrive after the lanes are made, so the row size follows below.
+                properties: ({ desk: standard.desk || null, landscape: false,
+                               compactRows: !!(standard.view && standard.view.compactRows) })
+                Binding {
+                    target: lanes.item
+                    property: "compactRows"
+                    value: !!(standard.view && standard.view.compactRows)
+                    when: lanes.registered && lanes.item !== null
+                }
+                Binding {
+                    target: lanes.item
+                    property: "desk"
+                    value: standard.desk || null
+                    when: lanes.registered && lanes.item !== null
                 }
             }
-        }
-        Footer3 {
-            visible: standard.s.footerBelow === true
-            Layout.fillWidth: true
-            view: standard.view
-            desk: standard.desk
-            regions: regions
+            Dock3 {
+                id: dock
+                Layout.fillWidth: true
+                view: standard.view
+                desk: standard.desk
+                regions: regions
+                windowWidth: standard.width
+                windowHeight: standard.height
+                paired: standard.s.pairedLayout === true
+                selected: standard.s.selected || 0
+                statusBelow: standard.s.statusBelow === true
+                editorHeight: standard.s.editorHeight || 0
+            }
+            Item {
+                id: area
+                objectName: "studio.editorArea"
+                visible: standard.s.editorArea === true || areaMotion.running
+                clip: areaMotion.running
+                Layout.fillWidth: true
+                Layout.fillHeight: standard.s.maximizedOpen === true
+                Layout.preferredHeight: standard.s.maximizedOpen ? -1 : standard.areaHeight
+                Layout.minimumHeight: standard.s.maximizedOpen ? 0 : standard.areaHeight
+                Layout.maximumHeight: standard.s.maximizedOpen ? 100000 : standard.areaHeight
+                // While it folds or opens the panels keep their full height under the clip, so they are not laid
+                // out again on every frame.
+                readonly property real panelHeight: Math.max((areaMotion.running ? Math.max(areaMotion.from, areaMotion.to)
+                                                                                 : area.height) - 10, 0)
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 5
+                    spacing: 10
+                    EditorPanel3 {
+                        view: standard.view
+                        desk: standard.desk
+                        index: standard.s.selected || 0
+                        width: standard.s.pairedLayout ? standard.s.pairedWidth : area.width
+                        height: area.panelHeight
+                    }
+                    EditorPanel3 {
+                        visible: standard.s.pairedLayout === true
+                        view: standard.view
+                        desk: standard.desk
+                        index: 2
+                        width: visible ? Math.max(area.width - standard.s.pairedWidth - 10, 0) : 0
+                        height: area.panelHeight
+                    }
+                }
+            }
+            Footer3 {
+                id: footer
+                visible: standard.s.footerBelow === true
+                Layout.fillWidth: true
+                view: standard.view
+                desk: standard.desk
+                regions: regions
+            }
         }
     }
 }
