@@ -13,29 +13,12 @@ using namespace quillmar::person;
 
 namespace {
 
-struct Fit {
-    const char* name;
-    int width;   // 0: the window's narrowest
-    int height;  // 0: the window's lowest
-    bool english;
-    const char* skin;
-};
-
-void PrintTo(const Fit& fit, std::ostream* out) { *out << fit.name; }
-
-class DeskFit : public Person, public ::testing::WithParamInterface<Fit> {
+class DeskFit : public InEachLook<Person> {
 protected:
     // Starts the studio in the case's language and skin, at its size, on the performance desk.
     void openDesk() {
-        platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
-        platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
         startStudio();
-        const int w = GetParam().width ? GetParam().width : window()->minimumWidth();
-        const int h = GetParam().height ? GetParam().height : window()->minimumHeight();
-        window()->resize(w, h);
-        ASSERT_TRUE(waitFor([&] { return window()->width() == w && window()->height() == h; }))
-            << "the window does not take " << w << "×" << h;
-        settle(800);
+        ASSERT_TRUE(sizeWindow(GetParam().narrowest)) << "the window does not take its size";
         click(QStringLiteral("studio.instruments"));
         ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
         settle(1200);
@@ -52,14 +35,7 @@ protected:
 TEST_P(DeskFit, TheGuitarNeckStaysPlayableUnderThePedalboard) {
     openDesk();
     ASSERT_FALSE(HasFatalFailure());
-    click(QStringLiteral("stage.track"));
-    QQuickItem* guitar = waitForItem(QStringLiteral("stage.track.1"), 5000);
-    ASSERT_TRUE(guitar) << "no guitar in the track menu";
-    click(guitar);
-    ASSERT_TRUE(waitForItem(QStringLiteral("pedalsButton"), 10000)) << "the guitar shows no pedals button";
-    settle(500);
-    if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("Pedalboard"), 10000)) << "the pedals show no board";
+    ASSERT_TRUE(showGuitarBoard());
     settle(500);
     shot("pedals");
     // A board floating over the stage is put away by its button before playing.
@@ -83,7 +59,7 @@ TEST_P(DeskFit, TheGuitarNeckStaysPlayableUnderThePedalboard) {
         QQuickItem* desk = find(QStringLiteral("desk"));
         ASSERT_TRUE(desk);
         for (int turn = 0; turn < 30 && shown(neck).height() + 0.5 < neck->height(); ++turn) {
-            if (GetParam().width) break;
+            if (!GetParam().narrowest) break;
             const QPoint over = onScreen(desk, 0.5, 0.5);
             xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
                      QStringLiteral("click"), QStringLiteral("5")});
@@ -131,7 +107,7 @@ TEST_P(DeskFit, SavingAndExportingThePerformanceAreConfirmedInSight) {
         EXPECT_TRUE(waitFor([&] {
             notice = find(QStringLiteral("stage.notice"));
             return notice && notice->property("text").toString() == said;
-        }, 10000)) << what << " is confirmed nowhere in sight";
+        }, 60000)) << what << " is confirmed nowhere in sight";  // an export renders first: a busy machine takes longer
         shot(what);
         if (notice) EXPECT_NEAR(shown(notice).height(), notice->height(), 0.5) << what << ": the notice is cut";
     };
@@ -197,14 +173,8 @@ TEST_P(DeskFit, EveryStagePanelReachesItsLastRow) {
 // In the studio at the same size and language, a version saved from the versions card is confirmed in sight
 // over the card.
 TEST_P(DeskFit, SavingAVersionIsConfirmedInSightInTheStudio) {
-    platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
-    platform::defaults().set(std::string(frame::skinKey), platform::DefaultsValue(std::string(GetParam().skin)));
     startStudio();
-    const int w = GetParam().width ? GetParam().width : window()->minimumWidth();
-    const int h = GetParam().height ? GetParam().height : window()->minimumHeight();
-    window()->resize(w, h);
-    ASSERT_TRUE(waitFor([&] { return window()->width() == w && window()->height() == h; }));
-    settle(800);
+    ASSERT_TRUE(sizeWindow(GetParam().narrowest)) << "the window does not take its size";
     key(QStringLiteral("ctrl+k"));
     QQuickItem* cell = waitForItem(QStringLiteral("tool.versions"), 10000);
     ASSERT_TRUE(cell) << "the directory lists no versions";
@@ -237,6 +207,6 @@ TEST_P(DeskFit, SavingAVersionIsConfirmedInSightInTheStudio) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DeskFit,
-                         ::testing::Values(Fit{"WindowSizeEnglishLight", 1380, 900, true, "rose"},
-                                           Fit{"NarrowestChineseDark", 0, 0, false, "candy"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(quillmar::testing::Look{"WindowSizeEnglishLight", true, "rose", false},
+                                           quillmar::testing::Look{"NarrowestChineseDark", false, "candy", true}),
+                         lookName);

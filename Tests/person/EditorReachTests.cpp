@@ -24,12 +24,8 @@ constexpr Tab tabs[] = {{0, "notes"},  {1, "automation"}, {2, "mixer"}, {3, "met
 
 TEST_P(EditorReach, EveryTabHoldsItsLastRowInReach) {
     startStudio();
-    const int w = GetParam().narrowest ? window()->minimumWidth() : 1380;
-    const int h = GetParam().narrowest ? window()->minimumHeight() : 900;
-    window()->resize(w, h);
-    ASSERT_TRUE(waitFor([&] { return window()->width() == w && window()->height() == h; }))
-        << "the window does not take " << w << "×" << h;
-    settle(800);
+    ASSERT_TRUE(sizeWindow(GetParam().narrowest)) << "the window does not take its size";
+    const int w = window()->width(), h = window()->height();
     ASSERT_TRUE(desk());
     for (const Tab& tab : tabs) {
         SCOPED_TRACE(tab.name);

@@ -44,15 +44,7 @@ protected:
         settle(1200);
 
         // The guitar, from the desk's track menu; its pedals button shows the board.
-        click(QStringLiteral("stage.track"));
-        QQuickItem* guitar = waitForItem(QStringLiteral("stage.track.1"), 5000);
-        ASSERT_TRUE(guitar) << "no guitar in the track menu";
-        click(guitar);
-        ASSERT_TRUE(waitForItem(QStringLiteral("pedalsButton"), 10000)) << "the guitar shows no pedals button";
-        settle(500);
-        if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
-        QQuickItem* board = waitForItem(QStringLiteral("Pedalboard"), 10000);
-        ASSERT_TRUE(board) << "the pedals popover shows no pedalboard";
+        ASSERT_TRUE(showGuitarBoard());
         ASSERT_TRUE(stage()) << "the pedalboard has no stage model";
         settle(500);
         shot("popover");

@@ -162,6 +162,34 @@ void Person::TearDown() {
     log.end();
 }
 
+bool Person::sizeWindow(bool narrowest) {
+    const int w = narrowest ? window()->minimumWidth() : 1380;
+    const int h = narrowest ? window()->minimumHeight() : 900;
+    window()->resize(w, h);
+    const bool taken = waitFor([&] { return window()->width() == w && window()->height() == h; });
+    settle(800);
+    return taken;
+}
+
+QQuickItem* Person::showGuitarBoard() {
+    click(QStringLiteral("stage.track"));
+    QQuickItem* guitar = waitForItem(QStringLiteral("stage.track.1"), 5000);
+    if (!guitar) {
+        ADD_FAILURE() << "no guitar in the track menu";
+        return nullptr;
+    }
+    click(guitar);
+    if (!waitForItem(QStringLiteral("pedalsButton"), 10000)) {
+        ADD_FAILURE() << "the guitar shows no pedals button";
+        return nullptr;
+    }
+    settle(500);
+    if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
+    QQuickItem* board = waitForItem(QStringLiteral("Pedalboard"), 10000);
+    if (!board) ADD_FAILURE() << "the pedals show no board";
+    return board;
+}
+
 void Person::startStudio() {
     app_ = std::make_unique<frame::VelunApp>(platform::defaults());
     app_->termination()->install();

@@ -106,6 +106,13 @@ protected:
     bool typeInto(QQuickItem* field, const QString& text);
     void xdotool(const QStringList& arguments);
 
+    // Resizes the studio's window to its narrowest and lowest, or to the size it opens at (1380×900), and
+    // lets it lay itself out; false when the window does not take the size.
+    bool sizeWindow(bool narrowest);
+    // On the performance desk: chooses the guitar from the track menu and shows its pedalboard (its button
+    // first, where the board is not on the desk); the board, or none with the test failed.
+    QQuickItem* showGuitarBoard();
+
     // The pixels of `item` as the screen shows them once it has settled.
     QImage pixels(QQuickItem* item) const;
 

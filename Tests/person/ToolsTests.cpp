@@ -91,11 +91,7 @@ struct Tool {
 
 TEST_P(EveryTool, OpensAndClosesWithEscape) {
     startStudio();
-    if (GetParam().narrowest) {
-        window()->resize(window()->minimumWidth(), window()->minimumHeight());
-        ASSERT_TRUE(waitFor([&] { return window()->width() == window()->minimumWidth(); })) << "the window keeps its width";
-        settle(800);
-    }
+    if (GetParam().narrowest) ASSERT_TRUE(sizeWindow(true)) << "the window does not take its narrowest size";
     shot("start");
 
     key(QStringLiteral("ctrl+k"));
