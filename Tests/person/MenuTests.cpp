@@ -93,9 +93,12 @@ TEST_F(MenusByHand, UndoFromTheEditMenuAndOpenTheDirectoryFromTheStudioMenu) {
     // A tool from the menu's own entries: opening it changes what the menu offers while the entry's
     // trigger still runs, and the window must still come down whole at the end.
     settle(500);
+    // Clicked again only when the menu itself did not open: its tools may come a moment after it, and a
+    // second click then would close it.
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("studioMenu.allTools")); })) << "the studio menu stays open";
     click(studio);
-    if (!waitForItem(QStringLiteral("studioMenu.instruments"), 1500)) click(studio);
-    ASSERT_TRUE(waitForItem(QStringLiteral("studioMenu.instruments"), 5000)) << "the studio menu lists no Instruments";
+    if (!waitForItem(QStringLiteral("studioMenu.allTools"), 3000)) click(studio);
+    ASSERT_TRUE(waitForItem(QStringLiteral("studioMenu.instruments"), 10000)) << "the studio menu lists no Instruments";
     click(QStringLiteral("studioMenu.instruments"));
     EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("studioMenu.allTools")); })) << "the menu stays open";
     settle(800);

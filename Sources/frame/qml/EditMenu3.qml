@@ -55,10 +55,10 @@ Menu {
         for (let i = 0; i < items.length; ++i) {
             const it = items[i]
             if (it.group !== group) {
-                addItem(separator.createObject(null))
+                addItem(separator.createObject(menu))
                 group = it.group
             }
-            const item = menu.entry.createObject(null, { text: it.title, enabled: it.enabled })
+            const item = menu.entry.createObject(menu, { text: it.title, enabled: it.enabled })
             if (menu.entryName !== "") item.objectName = menu.entryName + i
             const index = i
             item.triggered.connect(() => editCommands.trigger(index))
