@@ -55,10 +55,10 @@ Menu {
         for (let i = 0; i < items.length; ++i) {
             const it = items[i]
             if (it.group !== group) {
-                addItem(separator.createObject(menu))
+                addItem(separator.createObject(menu.contentItem))
                 group = it.group
             }
-            const item = menu.entry.createObject(menu, { text: it.title, enabled: it.enabled })
+            const item = menu.entry.createObject(menu.contentItem, { text: it.title, enabled: it.enabled })
             if (menu.entryName !== "") item.objectName = menu.entryName + i
             const index = i
             item.triggered.connect(() => editCommands.trigger(index))

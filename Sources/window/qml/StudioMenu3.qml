@@ -55,21 +55,21 @@ Menu {
         stale = false
         clear(menu, 2)
         if (commands.canReturnToArrangement) {
-            addItem(returnItem.createObject(menu))
+            addItem(returnItem.createObject(menu.contentItem))
             return
         }
         const items = commands.items
         let sub = 0
         for (let i = 0; i < items.length; ++i) {
             const it = items[i]
-            if (it.kind === "separator") addItem(separator.createObject(menu))
-            else if (it.kind === "tool") addItem(toolItem.createObject(menu, { text: shown(it.title), name: it.title, tool: it.tool }))
+            if (it.kind === "separator") addItem(separator.createObject(menu.contentItem))
+            else if (it.kind === "tool") addItem(toolItem.createObject(menu.contentItem, { text: shown(it.title), name: it.title, tool: it.tool }))
             else {
                 const target = menu.submenus[sub++]
                 clear(target, 0)
                 target.title = shown(it.title)
                 for (let j = 0; j < it.entries.length; ++j)
-                    target.addItem(toolItem.createObject(target, { text: shown(it.entries[j].title), name: it.entries[j].title,
+                    target.addItem(toolItem.createObject(target.contentItem, { text: shown(it.entries[j].title), name: it.entries[j].title,
                                                                   tool: it.entries[j].tool }))
                 addMenu(target)
             }
