@@ -126,6 +126,11 @@ var notation = (function () {
 
   function defaultUnit(meter) { return meter && meter.n / meter.d < 0.75 ? 1 / 16 : 1 / 8; }
 
+  // What a tune may play out to: its elements in playing order, and the notes its parts lay out. Far
+  // below what the script engine may hold, so that an order without end is refused as one.
+  var maxPlayed = 1000000;
+  var maxSounding = 4000000;
+
   function tuneError(zh, en, line) {
     var e = say.refusal(zh, en);
     e.abcLine = line;
@@ -426,19 +431,32 @@ var notation = (function () {
 
     if (tempoText !== null) tune.tempo = parseTempo(tempoText.text, tempoText.unit);
 
-    // The parts in the header's order, each from its P: line to the next one.
+    // The parts in the header's order, each from its P: line to the next one. A short order can name a
+    // part thousands of times, so what it would lay out is counted, in elements and in notes, before any
+    // of it is.
     if (partOrder !== null && Object.keys(parts).length > 0) {
       var bounds = [];
       for (var pe = 0; pe < elements.length; pe++) if (elements[pe].kind === 'part') bounds.push(pe);
-      var ordered = elements.slice(0, bounds[0]);  // what comes before the first part plays first
+      var spans = [[0, bounds[0]]];  // what comes before the first part plays first
       for (var po = 0; po < partOrder.length; po++) {
         if (!(partOrder[po] in parts)) continue;
         var from = parts[partOrder[po]];
         var to = elements.length;
         for (var pb = 0; pb < bounds.length; pb++) if (bounds[pb] > from) { to = bounds[pb]; break; }
-        if (ordered.length + to - from > 1000000) throw tuneError('ABC 段落没有尽头', 'ABC parts do not end', partsLine);
-        ordered = ordered.concat(elements.slice(from, to));
+        spans.push([from, to]);
       }
+      var soundingBefore = [0];  // soundingBefore[k]: the notes of the elements before k
+      for (var se = 0; se < elements.length; se++)
+        soundingBefore.push(soundingBefore[se] + (elements[se].kind === 'notes' ? elements[se].pitches.length : 0));
+      var laid = 0, sounding = 0;
+      for (var sp = 0; sp < spans.length; sp++) {
+        laid += spans[sp][1] - spans[sp][0];
+        sounding += soundingBefore[spans[sp][1]] - soundingBefore[spans[sp][0]];
+        if (laid > maxPlayed || sounding > maxSounding) throw tuneError('ABC 段落没有尽头', 'ABC parts do not end', partsLine);
+      }
+      var ordered = [];
+      for (sp = 0; sp < spans.length; sp++)
+        for (var sk = spans[sp][0]; sk < spans[sp][1]; sk++) ordered.push(elements[sk]);
       elements = ordered;
     } else {
       // Without the header's order, a part is only a label: it cuts no repeat and no ending.
@@ -474,7 +492,7 @@ var notation = (function () {
     }
     for (var e = 0; e < elements.length; e++) {
       var el = elements[e];
-      if (++steps > 1000000) throw tuneError('ABC 反复没有尽头', 'ABC repeats do not end', el.line);
+      if (++steps > maxPlayed) throw tuneError('ABC 反复没有尽头', 'ABC repeats do not end', el.line);
       if (el.kind === 'part') { barLine(); skipping = false; start = e + 1; pass = 1; continue; }
       if (el.kind === 'ending') { barLine(); skipping = el.passes.indexOf(pass) < 0; continue; }
       if (skipping) {

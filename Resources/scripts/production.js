@@ -25,7 +25,8 @@ var studio = (function () {
 
   var channels = ['volume', 'pan', 'sendA', 'sendB', 'expression', 'pitch', 'sustain'];
   var shapes = ['linear', 'smooth', 'hold'];
-  // The pattern bridge loads this library without `words`: its refusals are then English.
+  // The pattern bridge (whose pattern language speaks English) and the benches load this library
+  // without `words`: its refusals are then English.
   var say = typeof words === 'object' && words !== null ? words
                                                          : { refusal: function (zh, en) { return new Error(en); } };
 

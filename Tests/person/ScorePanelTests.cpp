@@ -3,28 +3,13 @@
 // language.
 #include "Person.h"
 
-#include "frame/Language.h"
-#include "platform/defaults/Defaults.h"
-
 using namespace quillmar;
 using namespace quillmar::person;
 
 namespace {
 
-struct Words {
-    const char* name;
-    bool english;
-    const char* refusal;
-};
-void PrintTo(const Words& words, std::ostream* out) { *out << words.name; }
-
-class ScorePanelByHand : public Person, public ::testing::WithParamInterface<Words> {
+class ScorePanelByHand : public InEachLook<Person> {
 protected:
-    void SetUp() override {
-        Person::SetUp();
-        platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(GetParam().english));
-    }
-    QString t(const char* zh, const char* en) const { return GetParam().english ? QString(en) : QString::fromUtf8(zh); }
     // The entry of an open menu that shows exactly `text`.
     QQuickItem* menuEntry(const QString& text) const {
         for (QQuickItem* item : findAll(QString()))
@@ -81,12 +66,14 @@ TEST_P(ScorePanelByHand, ANoteOutsideItsInstrumentIsRefusedOnItsLine) {
                                      !message->property("text").toString().isEmpty(); }, 20000))
         << "applying the script shows no message";
     shot("refused");
-    EXPECT_EQ(message->property("text").toString().toStdString(), GetParam().refusal);
+    EXPECT_EQ(message->property("text").toString().toStdString(),
+              t("band.note：音高 20 超出音轨 0（钢琴）的 21 到 108 · line 2",
+                "band.note: pitch 20 outside 21 to 108 for track 0 (Piano) · line 2").toStdString());
     EXPECT_TRUE(find(QStringLiteral("scriptPanel.code"))) << "the panel closes on a refused script";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, ScorePanelByHand,
-    ::testing::Values(Words{"Chinese", false, "band.note：音高 20 超出音轨 0（钢琴）的 21 到 108 · line 2"},
-                      Words{"English", true, "band.note: pitch 20 outside 21 to 108 for track 0 (Piano) · line 2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+// Both languages in the studio's own skin.
+INSTANTIATE_TEST_SUITE_P(Languages, ScorePanelByHand,
+                         ::testing::Values(quillmar::testing::Look{"ChineseDark", false, "candy"},
+                                           quillmar::testing::Look{"EnglishDark", true, "candy"}),
+                         lookName);

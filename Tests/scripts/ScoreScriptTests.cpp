@@ -30,6 +30,13 @@ const std::string abcExample = scripts::ScoreDrafts::abcExample().toStdString();
 
 using Row = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t>;  // t, n, s, d, v
 
+// `text` as a JavaScript string literal, for a tune a script reads.
+std::string jsText(const std::string& text) {
+    std::string out = "'";
+    for (const char c : text) out += c == '\n' ? std::string("\\n") : c == '\'' ? std::string("\\'") : std::string(1, c);
+    return out + "'";
+}
+
 std::vector<Row> rows(const Song& song) {
     std::vector<Row> out;
     for (const Note& n : song.events) out.emplace_back(n.t, n.n, n.s, n.d, n.v);
@@ -181,6 +188,49 @@ TEST(ScoreScript, TuneErrorsNameTheirLineOfTheTune) {
         for (const bool english : {false, true}) {
             Lang::setEnglish(english);
             EXPECT_EQ(messageOf([&] { ScoreScript::run(c.tune, Song(), true); }), english ? c.en : c.zh) << c.what;
+        }
+    Lang::setEnglish(was);
+}
+
+// A short order of parts can name a part thousands of times: a tune whose parts would lay out more than
+// a tune may hold is refused for its parts, by its elements or by its notes, and never reaches the
+// script engine's memory; a long tune within the bounds plays.
+TEST(ScoreScript, PartsWithoutEndAreRefusedBeforeTheyAreLaidOut) {
+    const auto repeated = [](const std::string& piece, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    const std::string chord = "[CEGcegBdfa]";  // ten notes
+    struct Case {
+        const char* what;
+        std::string tune;
+        bool script;          // read by notation.abc in a score script, not staged by the ABC panel
+        std::string played;   // the staged events, or the notes the script counts; empty when refused
+    };
+    const std::vector<Case> cases{
+        {"three hundred notes in a part played 4096 times", "X:1\nT:t\nP:(A64)64\nL:1/16\nK:C\nP:A\n" + repeated("C", 300) + "|\n",
+         false, ""},
+        {"a hundred chords in a part played 4096 times", "X:1\nT:t\nP:(A64)64\nL:1/16\nK:C\nP:A\n" + repeated(chord, 100) + "|\n",
+         false, ""},
+        {"a part played 4096 times, a tune of millions of notes", "X:1\nP:(A64)64\nL:1/16\nK:C\nP:A\n" + repeated(chord, 90) + "|",
+         true, "3686400"},
+        {"a part played 128 times, the whole stage", "X:1\nT:t\nP:(A64)2\nM:4/4\nL:1/4\nK:C\nP:A\nCDEF|\n", false, "512"},
+    };
+    const bool was = Lang::english();
+    for (const Case& c : cases)
+        for (const bool english : {false, true}) {
+            Lang::setEnglish(english);
+            std::string played;
+            const std::string failure = messageOf([&] {
+                const Song song = c.script ? ScoreScript::run("song.title = String(notation.abc(" + jsText(c.tune) + ").notes.length);",
+                                                              Song(), false)
+                                           : ScoreScript::run(c.tune, Song(), true);
+                played = c.script ? song.title : std::to_string(song.events.size());
+            });
+            const std::string refused = english ? "Error: ABC parts do not end · line 3" : "ABC 段落没有尽头 · line 3";
+            if (c.played.empty()) EXPECT_EQ(failure, refused) << c.what << (english ? " (English)" : " (Chinese)");
+            else EXPECT_EQ(played, c.played) << c.what << ": " << failure;
         }
     Lang::setEnglish(was);
 }
