@@ -71,9 +71,14 @@ MotionTable3* MotionTable3::shared() {
     return instance;
 }
 
-MotionTable3* MotionTable3::create(QQmlEngine*, QJSEngine*) {
-    MotionTable3* instance = shared();
-    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+// Each engine gets a table of its own that follows the shared one: handed to several engines, the one
+// shared object would belong to whichever engine met it first, and be left half gone, belonging to
+// none, when that engine goes while the others still make controls that watch it.
+MotionTable3* MotionTable3::create(QQmlEngine* engine, QJSEngine*) {
+    auto* instance = new MotionTable3(engine);
+    MotionTable3* source = shared();
+    instance->reduced_ = source->reduced();
+    connect(source, &MotionTable3::reducedChanged, instance, [instance, source] { instance->setReduced(source->reduced()); });
     return instance;
 }
 

@@ -9,7 +9,8 @@
 #include "frame/StudioMotion3.h"
 
 // The named curves for QML animations. `reduced` mirrors the desktop's reduce-motion setting: the one
-// shared instance is fed by whoever watches that setting, and every duration is 0 while it holds.
+// shared instance is fed by whoever watches that setting, each engine's own follows it, and every
+// duration is 0 while it holds.
 namespace quillmar::frame {
 
 class MotionTable3 : public QObject {

@@ -140,6 +140,47 @@ TEST(MotionItems, LayersAndArrivalsMadeWithTheirKeysShowUndimmedAndFadeOnALaterC
     }
 }
 
+TEST(MotionItems, LayersAndArrivalsTakeWhatTheirMakerWritesRightAfterMakingThemAsTheirFirstValues) {
+    // The maker's next lines after making them (a loader's owner, a view filling in what it made) still
+    // belong to their making; only a change after the events of that making has run fades.
+    Reduced reduced(false);
+    struct Case { const char* content; const char* property; QVariant before; QVariant after; double dimmed; };
+    for (const Case& c : {Case{"layered", "key", 1, 2, 0.4}, Case{"arriving", "shown", false, true, 0.55}}) {
+        SCOPED_TRACE(c.content);
+        Scene scene(QStringLiteral("LateArrivingSheet.qml"), {});
+        AnimationClock clock;
+        scene.root()->setProperty("active", true);
+        auto* sheet = scene.root()->property("item").value<QQuickItem*>();
+        ASSERT_NE(sheet, nullptr);
+        QQuickItem* content = Scene::search(sheet, QString::fromLatin1(c.content));
+        ASSERT_NE(content, nullptr);
+        QQuickItem* holder = content->parentItem();
+        sheet->setProperty(c.property, c.before);
+        sheet->setProperty(c.property, c.after);
+        QTest::qWait(5);  // lets an animation timer start; the clock stays where it is
+        EXPECT_DOUBLE_EQ(holder->opacity(), 1.0) << "the maker's first values faded in";
+
+        sheet->setProperty(c.property, c.before);
+        sheet->setProperty(c.property, c.after);
+        QTest::qWait(5);
+        EXPECT_NEAR(holder->opacity(), c.dimmed, 1e-6);
+        clock.step(2000);
+        EXPECT_DOUBLE_EQ(holder->opacity(), 1.0);
+    }
+}
+
+TEST(MotionItems, LayersAndArrivalsTakenDownAsTheyAreMadeLeaveNothingBehind) {
+    // A page that a loader makes and lets go of within the same events: whatever the layers meant to do
+    // after their making does not run on what is gone (any warning fails the test).
+    Scene scene(QStringLiteral("LateArrivingSheet.qml"), {});
+    scene.root()->setProperty("active", true);
+    ASSERT_NE(scene.root()->property("item").value<QQuickItem*>(), nullptr);
+    scene.root()->setProperty("active", false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    scene.settle();
+    EXPECT_EQ(scene.root()->property("item").value<QQuickItem*>(), nullptr);
+}
+
 TEST(MotionItems, AHistoryArrowBouncesOnEachStepButNotUnderReducedMotion) {
     for (bool reducedMotion : {false, true}) {
         Reduced reduced(reducedMotion);

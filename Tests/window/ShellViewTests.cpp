@@ -619,6 +619,36 @@ TEST_F(ShellViews, AProjectMenuEntryStillWorksAfterTheGarbageIsCollected) {
     EXPECT_EQ(desk->session().current().score.noteCount(), 0);
 }
 
+// A choice cell's menu outlives the cell and its directory; the collector must not take it while it is open.
+TEST_F(ShellViews, AChoiceCellsMenuStillWorksAfterTheGarbageIsCollected) {
+    window->resize(1380, 900);
+    settle();
+    const auto tracks = [&] { return desk->session().current().score.parts->size(); };
+    desk->install(document::Opus::from(stage::canon()));
+    settle();
+    ASSERT_GT(tracks(), 1u);
+    view->openDirectory();
+    settle(400);
+    QQuickItem* projects = find("tool.projects");
+    ASSERT_TRUE(projects);
+    click(window, projects);
+    settle(300);
+    QQmlEngine* engine = qmlEngine(projects);
+    ASSERT_TRUE(engine);
+    engine->collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle(300);
+    QQuickItem* blank = nullptr;
+    std::vector<QQuickItem*> items;
+    searchAll(window->contentItem(), QString(), items);
+    for (QQuickItem* i : items)
+        if (i->property("request").toString() == "project:blank") blank = i;
+    ASSERT_TRUE(blank) << "the collector took the open menu";
+    click(window, blank);
+    settle(600);
+    EXPECT_EQ(tracks(), 1u);
+}
+
 TEST_F(ShellViews, TheReadoutShowsBarTimeAndMetreAndTheProgressWhileRendering) {
     window->resize(1380, 900);
     document::Opus score;

@@ -16,7 +16,10 @@ Item {
     visible: shown
     // Shown as it is made (its binding meeting its first values), it arrives with its window, undimmed.
     property bool made: false
-    Timer { interval: 0; running: true; onTriggered: root.made = true }
+    // Once the events of its making have run. A function of its own, so that the call is dropped when
+    // the item goes before them.
+    function markMade() { made = true }
+    Component.onCompleted: Qt.callLater(markMade)
 
     Item {
         id: holder

@@ -24,9 +24,6 @@ Item {
     Component.onCompleted: { pose(); ready = true }
     Connections {
         target: Motion3
-        // While an engine takes its singletons down, a control still being made can find the motion
-        // table half gone, without its signal; that is no fault of this handler.
-        ignoreUnknownSignals: true
         function onReducedChanged() { root.pose() }
     }
 

@@ -22,7 +22,10 @@ Item {
     // A key that settles while the layers are being made (its binding meeting its first values) is no
     // change the person made: the layers arrive as they are, not dimmed.
     property bool made: false
-    Timer { interval: 0; running: true; onTriggered: root.made = true }
+    // Once the events of its making have run. A function of its own, so that the call is dropped when
+    // the item goes before them.
+    function markMade() { made = true }
+    Component.onCompleted: Qt.callLater(markMade)
     onKeyChanged: if (root.made && !Motion3.reduced) change.restart()
 
     Motion3Number { id: change; target: holder; property: "opacity"; from: 0.4; to: 1; kind: root.kind }

@@ -37,9 +37,6 @@ T.AbstractButton {
     Keys.onEnterPressed: (event) => { event.accepted = visualFocus; if (visualFocus) activate() }
     Connections {
         target: Motion3
-        // While an engine takes its singletons down, a control still being made can find the motion
-        // table half gone, without its signal; that is no fault of this handler.
-        ignoreUnknownSignals: true
         function onReducedChanged() { control.pose() }
     }
 

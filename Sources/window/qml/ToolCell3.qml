@@ -66,8 +66,9 @@ StudioPress3 {
 
     onClicked: {
         if (modelData.menu) {
-            // The menu outlives the cell: a choice may close the directory while the menu still runs.
-            const menu = choices.createObject(null, { entries: directoryModel.menu(modelData.raw) })
+            // The menu outlives the cell (a choice may close the directory while the menu still runs), so the
+            // window's overlay owns it rather than the script engine.
+            const menu = choices.createObject(cell.Overlay.overlay, { entries: directoryModel.menu(modelData.raw) })
             menu.chosen.connect(cell.chosen)
             menu.closed.connect(() => Qt.callLater(menu.destroy))
             menu.popup(cell, 0, cell.height)
