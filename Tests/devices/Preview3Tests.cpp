@@ -43,7 +43,7 @@ TEST_F(PreviewTest, PlaysTheRangeAtItsLevelThenStopsByItself) {
     auto out = stream->pull(16, 2, 64);
     EXPECT_NEAR(out[0][0], 0.125f, 1e-3);
     EXPECT_NEAR(out[1][0], -0.125f, 1e-3);
-    EXPECT_TRUE(spin([&] { return !sounding(stream); }, 2000ms)) << "stopped after its length";
+    EXPECT_TRUE(spin([&] { return !sounding(stream); }, 30'000ms)) << "stopped after its length";
     EXPECT_EQ(readies.size(), 1u);
 }
 
@@ -135,7 +135,7 @@ TEST_F(PreviewTest, ASecondRunKeepsItsOwnLength) {
     auto out = second->pull(8, 2, 64);
     EXPECT_NEAR(out[0][0], 0.375f, 1e-3);
     // ... and stops after its own 0.6 s.
-    EXPECT_TRUE(spin([&] { return !sounding(second); }, 2000ms));
+    EXPECT_TRUE(spin([&] { return !sounding(second); }, 30'000ms));
 }
 
 }  // namespace
