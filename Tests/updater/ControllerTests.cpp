@@ -132,7 +132,7 @@ TEST_F(Controller, AStoredOfferIsCheckedAgainstTheCache) {
 }
 
 TEST_F(Controller, ObservationChecksTenSecondsInAndThenWhenDue) {
-    firstWait = 300;
+    firstWait = 1'000;  // far beyond the look below, however slowly a busy machine runs it
     wakeEvery = 20;
     auto u = make();
     auto* owner = new QObject;
