@@ -25,7 +25,8 @@ inline QCoreApplication& application() {
 // Runs the main thread's events, calling `step` between rounds, until `done` holds or `limit` passes. Rounds
 // are 5 ms apart: tests that feed a fake stream a 10 ms block a round rely on feeding only about twice as
 // fast as the sound plays.
-inline bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(30'000),
+inline bool spin(const std::function<bool()>& done,
+                 std::chrono::milliseconds limit = std::chrono::milliseconds(30'000),
                  const std::function<void()>& step = {}) {
     application();
     auto deadline = std::chrono::steady_clock::now() + limit;
@@ -55,9 +56,10 @@ inline bool delivered(int ms = 30'000) {
     return spin([&] { return marker->load(); }, std::chrono::milliseconds(ms));
 }
 
-// The threads a test's fakes ran on, and how many of them have ended. A fake calls `enter` on its thread;
-// a thread ends after anything it posted, so once all have ended, `delivered` brings in what they posted
-// and whatever has not happened by then never will. Outlives the threads it counts.
+// The threads a test's fakes ran on, and how many of them have ended. A fake calls `enter` on its thread,
+// one of its own and not a pool's: such a thread ends after anything it posted, so once all have ended,
+// `delivered` brings in what they posted and whatever has not happened by then never will. Outlives the
+// threads it counts.
 class ThreadEnds {
 public:
     void enter() {
