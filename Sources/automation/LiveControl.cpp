@@ -37,6 +37,7 @@ struct LiveControl::Shared {
 
     LiveControl* owner = nullptr;  // main thread only
     std::atomic<int> openSlots{connectionSlots};
+    std::atomic<int> handOffs{0};  // requests posted to the main thread and waiting for it
 
     // The pool that serves connections: one thread per slot, made with the first start and kept for the
     // life of the process, so no connection waits for a thread to be made.
@@ -131,6 +132,8 @@ struct HandOff {
 }  // namespace
 
 LiveControl::LiveControl() : shared_(std::make_shared<Shared>()) { shared_->owner = this; }
+
+int LiveControl::waitingForMainThread() const noexcept { return shared_->handOffs.load(); }
 
 LiveControl::~LiveControl() {
     stop();
@@ -579,6 +582,11 @@ void LiveControl::serve(const std::shared_ptr<Shared>& shared, int fd, const Uui
             },
             Qt::QueuedConnection);
         {
+            ++shared->handOffs;
+            const struct Handed {
+                std::atomic<int>& count;
+                ~Handed() { --count; }
+            } handed{shared->handOffs};
             std::unique_lock lock(task->mutex);
             if (!task->changed.wait_for(lock, mainThreadDeadline, [&] { return task->state != HandOff::pending; })) {
                 task->state = HandOff::claimed;

@@ -70,6 +70,8 @@ public:
     bool proposalsOnly() const noexcept { return proposalsOnly_; }
     const std::string& socketPath() const noexcept { return path_; }
     std::int64_t nextKey() const noexcept { return key_; }
+    // Requests handed to the main thread whose connections still wait for it; from any thread.
+    int waitingForMainThread() const noexcept;
 
     // The socket folder: $QUILLMAR_SOCKET_DIR when set, else "Quillmar-<euid>" in the user's runtime
     // folder; checked (and with `create` made) private to this user.

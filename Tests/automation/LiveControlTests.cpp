@@ -207,20 +207,33 @@ TEST_F(ServerTest, ARequestWaitingForTheMainThreadIsRefusedAfterAStopOrThreeBusy
             return LiveControl::request(request);
         });
     };
+    // Without running the main thread's events, until the request waits for it (or `limit` passes).
+    auto handedOver = [&] {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (live.waitingForMainThread() == 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return live.waitingForMainThread() == 1;
+    };
     // The main thread does not run events: the request waits, and the stop comes first.
     auto stopped = ask(R"({"action":"metro","enabled":true})");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(handedOver());
     live.stop();
-    spin([&] { return stopped.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    ASSERT_TRUE(spin([&] { return stopped.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                     std::chrono::seconds(30)));
     EXPECT_EQ(text(stopped.get().find("error")), "Live control stopped or busy");
     EXPECT_FALSE(studio->metro());
 
+    // Still no events: the server gives up on the main thread by itself.
     live.start(*studio, false);
     auto busy = ask(R"({"action":"metro","enabled":true})");
-    std::this_thread::sleep_for(std::chrono::milliseconds(3400));
-    ASSERT_EQ(busy.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_TRUE(handedOver());
+    ASSERT_EQ(busy.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(text(busy.get().find("error")), "Live control stopped or busy");
-    spin({}, std::chrono::milliseconds(100));  // the late task runs now and must do nothing
+    // The late task was posted before the refusal was sent, so it runs before a marker posted now; it must
+    // do nothing.
+    auto marker = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [marker] { *marker = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(spin([&] { return *marker; }, std::chrono::seconds(30)));
     EXPECT_FALSE(studio->metro());
 }
 

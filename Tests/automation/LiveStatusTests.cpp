@@ -28,10 +28,11 @@ struct StatusTest : LiveTest {
         return std::async(std::launch::async, [] { return LiveControl::request(json::parse(R"({"action":"status"})")); });
     }
 
-    // A status request while the main thread runs no events at all.
+    // A status request while the main thread runs no events at all: answered from the copy, or refused
+    // once the server gives up on the main thread.
     static std::string unserved() {
         auto reply = later();
-        if (reply.wait_for(std::chrono::seconds(2)) != std::future_status::ready) return "<no reply>";
+        if (reply.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return "<no reply>";
         return *reply.get().text;
     }
 };
@@ -86,7 +87,7 @@ TEST_F(StatusTest, StatusNeedsNoTurnOfTheMainThreadAndShowsEveryChange) {
 TEST_F(StatusTest, AChangeNotYetTakenInIsAnsweredByTheMainThreadNeverFromTheOldCopy) {
     quillmar::testing::application();
     live.start(*studio, false);
-    ASSERT_NE(unserved(), "<no reply>");
+    ASSERT_EQ(unserved(), expected());
     studio->setMetro(true);
     auto reply = later();
     EXPECT_EQ(reply.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);

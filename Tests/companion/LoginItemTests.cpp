@@ -155,16 +155,16 @@ TEST(OpenStudio, TheRealSpawnStartsThePathAloneAndLeavesNoZombie) {
     fs::permissions(program, fs::perms::owner_all);
     setenv("QUILLMAR_SPAWN_PROBE", "inherited", 1);
     ASSERT_EQ(quickMenu::spawnAlone(program), 0);
-    for (int i = 0; i < 200 && !fs::exists(report); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto patient = [&] { return std::chrono::steady_clock::now() < limit; };
+    // The line is there whole once the shell has ended, which it does before its reaper sees it go.
     std::string text;
-    for (int i = 0; i < 200 && text.empty(); ++i) {
-        text = quillmar::testing::readAll(report);
-        if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    while (patient() && (text = fs::exists(report) ? quillmar::testing::readAll(report) : "") != "0 inherited\n")
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(text, "0 inherited\n");
     // Reaped in the background: no child of ours is left, running or dead.
     bool none = false;
-    for (int i = 0; i < 200 && !none; ++i) {
+    while (patient() && !none) {
         siginfo_t info{};  // looked at, never reaped here
         none = waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) < 0 && errno == ECHILD;
         if (!none) std::this_thread::sleep_for(std::chrono::milliseconds(10));

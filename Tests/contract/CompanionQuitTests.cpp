@@ -82,7 +82,7 @@ TEST_F(CompanionQuit, TheWindowsSessionIsUnderTheGuardAndAnIdleOneQuitsOnClose) 
     EXPECT_FALSE(termination().embedded());
     QSignalSpy quitting(&termination(), &AudioTermination3::quitting);
     window->close();
-    QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible() && quitting.count() >= 1; }, 30'000));
     EXPECT_FALSE(window->isVisible());
     EXPECT_GE(quitting.count(), 1) << "without a tray the closed window leaves no process behind";
 }
@@ -110,7 +110,7 @@ TEST_F(CompanionQuit, TheAlertAnswersByMouseAndKeepsTheWindow) {
             QTimer::singleShot(0, window, [&] {
                 answered = true;
                 EXPECT_TRUE(termination().alerting());
-                EXPECT_TRUE(QTest::qWaitFor([&] { return item("audio.quitDiscard") != nullptr; }, 5000));
+                EXPECT_TRUE(QTest::qWaitFor([&] { return item("audio.quitDiscard") != nullptr; }, 30'000));
                 QTest::qWait(250);
                 EXPECT_TRUE(window->isVisible());
                 EXPECT_TRUE(rules->answers.empty()) << "nothing is answered before the click";

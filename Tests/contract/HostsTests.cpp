@@ -11,6 +11,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <set>
@@ -37,11 +38,6 @@ using namespace quillmar::frame;
 
 namespace {
 
-void settle(int ms = 250) {
-    QTest::qWait(ms);
-    QCoreApplication::processEvents();
-}
-
 QQuickItem* search(QQuickItem* item, const QString& name) {
     if (item->objectName() == name) return item;
     for (QQuickItem* child : item->childItems())
@@ -66,6 +62,19 @@ protected:
         StudioLanguage::shared().setEnglish(before);
     }
     QQuickItem* find(const char* name) const { return search(window->contentItem(), QString::fromLatin1(name)); }
+    // Lets the studio window take in a change: `ms` for what the change starts, then a frame drawn after
+    // that, however long a busy machine takes to draw it, so the views it makes are there.
+    void settle(int ms = 250) {
+        QTest::qWait(ms);
+        // Counted on the render thread, which may still be in the slot as it is disconnected.
+        auto frames = std::make_shared<std::atomic<int>>(0);
+        const auto counting = QObject::connect(window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; },
+                                               Qt::DirectConnection);
+        window->update();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frames->load() > 0; }, 30'000)) << "the window drew no frame";
+        QObject::disconnect(counting);
+        QCoreApplication::processEvents();
+    }
     // Every pair of `expected` ("host/view") was made through its host.
     void expectMade(const QStringList& expected) const {
         const QStringList made = ViewRegistry3::shared().made();

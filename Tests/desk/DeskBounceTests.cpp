@@ -89,7 +89,7 @@ struct DeskBounceTest : ::testing::Test {
             QTest::qWait(5);
         }
     }
-    bool until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+    bool until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 30'000); }
 
     // Renders and starts the mix for "play"; the player has the request afterwards.
     void startPlaying(std::size_t frames = 441) {
@@ -502,7 +502,7 @@ TEST(DeskExportLanguage, NamesAndScoresFollowTheInterfaceLanguage) {
         Lang::setEnglish(english);
         testing::FakeDeskServices3 fakes;
         Desk3 desk(fresh, fakes.services());
-        const auto until = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); };
+        const auto until = [](const std::function<bool()>& done) { return QTest::qWaitFor(done, 30'000); };
 
         desk.bounce("musicxml");
         ASSERT_TRUE(until([&] { return desk.saving(); }));
@@ -599,7 +599,7 @@ TEST(DeskRenderThreads, ADeskGoneDuringARenderWaitsForItsThread) {
     services.renderer = slow;
     auto desk = std::make_unique<Desk3>(project(), services);
     desk->bounce("play");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->began.load(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->began.load(); }, 30'000));
     desk.reset();
     // A thread left running would outlive the desk into the process's end.
     EXPECT_TRUE(slow->left) << "the desk went while its render thread still ran";

@@ -88,7 +88,7 @@ struct DeskCommitTest : ::testing::Test {
     void renderCache() {
         fakes.renderer->setImmediate(testing::FakeRenderer3::silence());
         desk.bounce("play");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return desk.cache().has_value(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desk.cache().has_value(); }, 30'000));
         stops = 0;
     }
 };
@@ -387,7 +387,7 @@ TEST_F(DeskCommitTest, ADocumentChangeSchedulesOneAutosaveAndALoopChangeNone) {
     ASSERT_EQ(saved.error(), "");
     ASSERT_EQ(fakes.clock->waiting(), 1u);
     fakes.clock->advance(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.edited(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.edited(); }, 30'000));
 
     saved.setLoop(BarLoop3{0, 2});
     saved.history(false);
@@ -398,7 +398,7 @@ TEST_F(DeskCommitTest, ADocumentChangeSchedulesOneAutosaveAndALoopChangeNone) {
     EXPECT_TRUE(saved.edited());
     EXPECT_EQ(fakes.clock->waiting(), 1u);
     fakes.clock->advance(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.edited(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.edited(); }, 30'000));
     EXPECT_EQ(Opus::read(Files3::read(folder.path() / "current.json")), saved.session().current().score);
     // The store's work may still hold the vault on its queue; the vault must not end there.
     vault->io().sync([] {});

@@ -177,26 +177,26 @@ TEST_F(CaptureLease, HeldByAnotherProcessUntilItEnds) {
     fs::create_directories(dir);
     auto lock = (dir / "capture.lock").string();
     auto ready = (folder.path() / "ready").string();
-    // flock(1) holds the lock for as long as its command runs; the command marks when that began.
-    std::vector<std::string> argv = {"flock", "-n", lock, "sh", "-c", "touch \"$0\"; exec sleep 5", ready};
+    // flock(1) holds the lock for as long as its command runs; the command marks when that began and runs
+    // until the mark is taken away.
+    std::vector<std::string> argv = {"flock", "-n", lock, "sh", "-c",
+                                     "touch \"$0\"; while [ -e \"$0\" ]; do sleep 0.02; done", ready};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     pid_t pid = 0;
     ASSERT_EQ(posix_spawnp(&pid, "flock", nullptr, nullptr, args.data(), environ), 0);
 
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!fs::exists(ready) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    int status = 0;
+    while (!fs::exists(ready) && std::chrono::steady_clock::now() < deadline && waitpid(pid, &status, WNOHANG) == 0)
+        std::this_thread::sleep_for(10ms);
     ASSERT_TRUE(fs::exists(ready)) << "flock did not start";
 
-    int status = 0, checks = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        EXPECT_EQ(refusal(false, true, dir), captureBusyEn);
-        ++checks;
-        std::this_thread::sleep_for(250ms);
-    }
+    for (int check = 0; check < 4; ++check) EXPECT_EQ(refusal(false, true, dir), captureBusyEn);
+    fs::remove(ready);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "flock could not take the lock";
-    EXPECT_GT(checks, 3);
     EXPECT_NO_THROW(CaptureLease3(false, true, dir));
 }
 

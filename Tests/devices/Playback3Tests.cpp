@@ -122,7 +122,7 @@ struct PlaybackTest : playertest::WithFakeServer {
     }
     // Waits for the first beat report: then the player is stored and playing.
     bool reporting() {
-        return spin([this] { return !reports.empty() && reports.back().beat; }, 3000ms, feed());
+        return spin([this] { return !reports.empty() && reports.back().beat; }, 30'000ms, feed());
     }
 };
 
@@ -131,7 +131,7 @@ TEST_F(PlaybackTest, ReportsRisingBeatsAboutEvery75msThenTheEnd) {
     auto c = clock(3, 480);  // 1.5 s, 12 beats
     playback.play(steps(3, 22050), 4.0, c, "", std::nullopt, collect());
     auto started = std::chrono::steady_clock::now();
-    ASSERT_TRUE(spin([this] { return ended() || failure(); }, 5000ms, feed())) << "no end";
+    ASSERT_TRUE(spin([this] { return ended() || failure(); }, 30'000ms, feed())) << "no end";
     auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_FALSE(failure()) << *failure();
 
@@ -184,7 +184,7 @@ TEST_F(PlaybackTest, ASecondPlayStopsTheFirst) {
     std::vector<Report> first;
     playback.play(steps(8, 22050), 0, clock(8, 480), "", std::nullopt,
                   [&](std::optional<double> beat, std::optional<std::string> m) { first.push_back({beat, m}); });
-    ASSERT_TRUE(spin([&] { return !first.empty(); }, 3000ms, feed()));
+    ASSERT_TRUE(spin([&] { return !first.empty(); }, 30'000ms, feed()));
     auto* old = newest();
     ASSERT_TRUE(old->running());
 

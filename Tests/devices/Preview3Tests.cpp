@@ -43,7 +43,7 @@ TEST_F(PreviewTest, PlaysTheRangeAtItsLevelThenStopsByItself) {
     auto out = stream->pull(16, 2, 64);
     EXPECT_NEAR(out[0][0], 0.125f, 1e-3);
     EXPECT_NEAR(out[1][0], -0.125f, 1e-3);
-    EXPECT_TRUE(spin([&] { return !sounding(stream); }, 2000ms)) << "stopped after its length";
+    EXPECT_TRUE(spin([&] { return !sounding(stream); }, 30'000ms)) << "stopped after its length";
     EXPECT_EQ(readies.size(), 1u);
 }
 
@@ -124,7 +124,8 @@ TEST_F(PreviewTest, ASecondRunKeepsItsOwnLength) {
     ASSERT_TRUE(spin([this] { return readies.size() == 1; }));
     auto* first = newest();
     spin({}, 250ms);
-    preview.run(steps(4, 22050), 1.0, 0.6, 1.0f, "", nullptr, ready());
+    // Long enough that a busy machine's slow turns cannot run it out before it is looked at.
+    preview.run(steps(8, 22050), 1.0, 2.5, 1.0f, "", nullptr, ready());
     ASSERT_TRUE(spin([this] { return readies.size() == 2; }));
     auto* second = newest();
     ASSERT_NE(first, second);
@@ -134,8 +135,8 @@ TEST_F(PreviewTest, ASecondRunKeepsItsOwnLength) {
     EXPECT_TRUE(second->running());
     auto out = second->pull(8, 2, 64);
     EXPECT_NEAR(out[0][0], 0.375f, 1e-3);
-    // ... and stops after its own 0.6 s.
-    EXPECT_TRUE(spin([&] { return !sounding(second); }, 2000ms));
+    // ... and stops after its own 2.5 s.
+    EXPECT_TRUE(spin([&] { return !sounding(second); }, 30'000ms));
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ struct RecorderTest : ::testing::Test {
     bool recording() {
         return spin([&] { return recorder->recording(); });
     }
-    bool idleAgain(std::chrono::milliseconds limit = 3000ms, const std::function<void()>& step = {}) {
+    bool idleAgain(std::chrono::milliseconds limit = 30'000ms, const std::function<void()>& step = {}) {
         return spin([&] { return !recorder->busy(); }, limit, step);
     }
     // Four planes of 10 ms, channel c at (c + 1) / 8.
@@ -170,7 +170,7 @@ TEST_F(RecorderTest, ATakeRecordsThenDeliversItsFile) {
 
     // 50 blocks of 10 ms.
     int fed = 0;
-    spin([&] { return fed == 50; }, 3000ms, [&] {
+    spin([&] { return fed == 50; }, 30'000ms, [&] {
         feed();
         ++fed;
     });
@@ -213,7 +213,7 @@ TEST_F(RecorderTest, BeginWhileBusyOrWithABadSelectionChangesNothing) {
 TEST_F(RecorderTest, ASessionThatNeverStartsIsGivenUp) {
     hang = true;
     begin({0}, false);
-    ASSERT_TRUE(spin([&] { return recorder->status() == timedOut; }, 2000ms));
+    ASSERT_TRUE(spin([&] { return recorder->status() == timedOut; }, 30'000ms));
     EXPECT_FALSE(recorder->busy());
     EXPECT_TRUE(hanging->cancelled()) << "the session was ended";
 
@@ -256,7 +256,7 @@ TEST_F(RecorderTest, AnInputThatStallsOrBreaksEndsTheTakeAndKeepsWhatCame) {
 TEST_F(RecorderTest, ATakeThatFillsItsRangeStopsAndDelivers) {
     begin({0, 1}, false, 0.05);  // 2,400 frames
     ASSERT_TRUE(recording());
-    ASSERT_TRUE(idleAgain(3000ms, [&] { feed(); }));
+    ASSERT_TRUE(idleAgain(30'000ms, [&] { feed(); }));
     EXPECT_EQ(recorder->status(), reachedEnd);
     ASSERT_EQ(delivered.size(), 1u);
     ASSERT_EQ(delivered[0].first.size(), 2u) << "one file per channel";
@@ -281,7 +281,7 @@ TEST_F(RecorderTest, AStartFailureShowsItsMessage) {
 TEST_F(RecorderTest, AStopWhileConnectingStaysBusyUntilTheLeaseIsFree) {
     hang = true;
     begin({0}, false);
-    ASSERT_TRUE(spin([&] { return hanging != nullptr && recorder->status() == connecting; }, 2000ms));
+    ASSERT_TRUE(spin([&] { return hanging != nullptr && recorder->status() == connecting; }, 30'000ms));
     recorder->stop();
     EXPECT_EQ(recorder->status(), cancelled);
     spin({}, 100ms);

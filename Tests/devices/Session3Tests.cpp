@@ -82,7 +82,8 @@ struct SessionTest : ::testing::Test {
 
     template <class Condition>
     static bool eventually(Condition condition) {
-        for (int i = 0; i < 200 && !condition(); ++i) std::this_thread::sleep_for(10ms);
+        const auto limit = std::chrono::steady_clock::now() + 30s;
+        while (!condition() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(10ms);
         return condition();
     }
 };

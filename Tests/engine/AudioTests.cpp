@@ -231,6 +231,7 @@ TEST_F(LiveTest, AStartConfirmedInTimeEndsTheSilentClockAtOnce) {
 TEST_F(LiveTest, AStallSwitchesToSilentOnce) {
     auto audio = make();
     audio->start();
+    ASSERT_TRUE(spin([&] { return audio->state() == Audio::State::online; }, 10'000ms, pump()));
     // Callbacks keep coming past the first heartbeat (0.65 s): still online.
     spin({}, 900ms, pump());
     EXPECT_EQ(audio->state(), Audio::State::online);

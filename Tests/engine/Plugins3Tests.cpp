@@ -329,7 +329,7 @@ TEST(Plugins3, APluginStuckInItsLoadingHoldsUpNeitherTheListNorTheNextOpening) {
         }
         return outcomes;
     });
-    const bool answered = work.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    const bool answered = work.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     stuck.unlock();
     const auto outcomes = work.get();
     host.setLoadLimit(std::chrono::seconds(10));

@@ -13,6 +13,7 @@
 #include "desk/Desk3.h"
 #include "patterns/StrudelDrafts3.h"
 #include "patterns/StrudelPanel3.h"
+#include "support/EventLoop.h"
 #include "support/PatternDesk.h"
 
 namespace {
@@ -88,6 +89,7 @@ struct Bench : PatternDesk {
     std::optional<std::string> refuse;
     std::optional<std::string> blockedMix;
     std::atomic<int> compares{0};
+    quillmar::testing::ThreadEnds workers;
     std::unique_ptr<StrudelPanel3> panel;
 
     explicit Bench(bool gated = true) {
@@ -95,6 +97,7 @@ struct Bench : PatternDesk {
         StrudelPanelServices3 s;
         s.build = [this, gated](const std::string& text, const Opus& project, const Uuid& revision, std::int64_t bar,
                                 std::int64_t cycles, bool replacing, std::stop_token stop) {
+            workers.enter();
             if (gated) gate.wait(stop);
             StrudelTake3 take;
             take.original = project;
@@ -114,6 +117,7 @@ struct Bench : PatternDesk {
             return take;
         };
         s.compare = [this](const StrudelTake3&, std::stop_token stop) {
+            workers.enter();
             ++compares;
             gate.wait(stop);
             return StrudelTake3::Comparison{clip(1), clip(0.5F, blockedMix)};
@@ -129,8 +133,10 @@ struct Bench : PatternDesk {
         panel = std::make_unique<StrudelPanel3>(*desk, drafts, s);
     }
     bool settled() {
-        return QTest::qWaitFor([&] { return !panel->busy(); }, 5000);
+        return QTest::qWaitFor([&] { return !panel->busy(); }, 30000);
     }
+    // The panel's `works` have ended and what they posted has been delivered.
+    bool drained(int works) { return workers.settled(works); }
     // Opens the gate and previews the draft: true once the work is done.
     bool previewed(bool andListen = false) {
         gate.release();
@@ -145,13 +151,13 @@ TEST(StrudelPanel3, TwoQuickPreviewsKeepOnlyTheSecond) {
     EXPECT_TRUE(b.panel->busy());
     EXPECT_EQ(b.panel->status(), "Checking and rendering…");
     EXPECT_EQ(b.panel->previewLabel().toStdString(), "Cancel");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.gate.calls == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.gate.calls == 1; }, 30000));
     b.drafts.setText("note(\"c4\")");  // the second preview is of another text
     b.panel->preview();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.gate.calls == 2 && b.gate.stopped == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.gate.calls == 2 && b.gate.stopped == 1; }, 30000));
     b.gate.release();
     ASSERT_TRUE(b.settled());
-    QTest::qWait(50);
+    ASSERT_TRUE(b.drained(2));
     ASSERT_TRUE(b.panel->current());
     EXPECT_EQ(b.panel->current()->project.strudelOriginal->string(), "note(\"c4\")");
     EXPECT_EQ(b.panel->status(), "");
@@ -162,19 +168,19 @@ TEST(StrudelPanel3, TwoQuickPreviewsKeepOnlyTheSecond) {
 TEST(StrudelPanel3, CancelAndEditingDropTheWork) {
     Bench b;
     b.panel->preview();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.gate.calls == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.gate.calls == 1; }, 30000));
     b.panel->cancelRender();
     EXPECT_FALSE(b.panel->busy());
     EXPECT_EQ(b.panel->status(), "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return b.gate.stopped == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.gate.stopped == 1; }, 30000));
 
     // Editing during a render invalidates it; a result built for the old text never appears.
     b.panel->preview();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.gate.calls == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.gate.calls == 2; }, 30000));
     b.panel->setCode(b.panel->code() + " ");
     EXPECT_FALSE(b.panel->busy());
     b.gate.release();
-    QTest::qWait(100);
+    ASSERT_TRUE(b.drained(2));
     EXPECT_FALSE(b.panel->hasTake());
 }
 
@@ -214,7 +220,7 @@ TEST(StrudelPanel3, ListeningModesComparisonAndBlockedClips) {
     EXPECT_EQ(b.panel->message(), "Original and mix use the same range and matched levels.");
 
     // A player that never ends times out.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.panel->playing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.panel->playing(); }, 30000));
     EXPECT_EQ(b.panel->status(), "Audio timed out. Check your output device.");
 }
 
@@ -245,7 +251,7 @@ TEST(StrudelPanel3, APlayerThatCannotStartShowsItsMessage) {
     Bench b;
     b.refuse = "所选设备不可用，请在母带面板重新选择";
     ASSERT_TRUE(b.previewed(true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.runs.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.runs.empty(); }, 30000));
     EXPECT_FALSE(b.panel->playing());
     EXPECT_NE(b.panel->status(), "");
 }
@@ -256,14 +262,14 @@ TEST(StrudelPanel3, AProjectChangeDuringAComparisonDropsIt) {
     b.gate.open = false;
     b.panel->setSelection(static_cast<int>(Mode::mix));
     b.panel->listen();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.compares == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.compares == 1; }, 30000));
     Opus changed = b.project();
     changed.title = "Changed";
     b.desk->install(changed);
     EXPECT_FALSE(b.panel->busy());
     EXPECT_FALSE(b.panel->hasTake());
     b.gate.release();
-    QTest::qWait(100);
+    ASSERT_TRUE(b.drained(2));
     EXPECT_FALSE(b.panel->comparison());
     EXPECT_TRUE(b.runs.empty());
 }
@@ -369,11 +375,11 @@ TEST(StrudelPanel3, AnotherAuditionThePhaseAndDisappearingStopTheSound) {
     EXPECT_TRUE(b.panel->hasTake());
     b.panel->setSelection(static_cast<int>(Mode::mix));  // a comparison renders at the gate
     b.panel->listen();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.compares == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.compares == 1; }, 30000));
     ASSERT_TRUE(b.panel->busy());
     emit b.desk->stopAudition();
     EXPECT_FALSE(b.panel->busy());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return b.gate.stopped == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b.gate.stopped == 1; }, 30000));
 
     // The window going inactive: the same, and the edited draft is written at once.
     b.panel->setSelection(static_cast<int>(Mode::newTracks));

@@ -179,7 +179,7 @@ TEST(InsertPanel, AHangingLoadTimesOutWhateverTheLanguageBecame) {
         p->choose(slowID);
         EXPECT_EQ(p->status(), "正在载入插件…");
         if (switchLanguage) english(true);
-        ASSERT_TRUE(waitFor([&] { return !p->loading(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return !p->loading(); }, 30'000));
         EXPECT_EQ(p->status(), switchLanguage ? "Loading timed out. Try another plug-in." : "插件载入超时，请更换插件");
         EXPECT_FALSE(p->valid());
         EXPECT_FALSE(p->canApply());

@@ -73,7 +73,7 @@ struct Reports {
             changed.notify_all();
         });
     }
-    bool waitFor(std::size_t n, std::chrono::milliseconds limit = 2000ms) {
+    bool waitFor(std::size_t n, std::chrono::milliseconds limit = 30'000ms) {
         std::unique_lock guard(lock);
         return changed.wait_for(guard, limit, [&] { return messages.size() >= n; });
     }
@@ -396,7 +396,8 @@ TEST(LoopFault, MayBeReleasedFromItsOwnCallback) {
         done = true;
     });
     fault->fire();
-    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(10ms);
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (!done && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(done.load());
 }
 

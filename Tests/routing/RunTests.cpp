@@ -135,10 +135,10 @@ TEST_F(Run, RecordsAnAppIntoATakeAndReleasesTheLease) {
     EXPECT_EQ(session->pollTimer().timerType(), Qt::PreciseTimer);
 
     ASSERT_TRUE(deliver(*audio->outputs.appCaptures()[0]));
-    settle(300);
-    EXPECT_GT(session->elapsed(), 0.2);
+    // The first poll that has mixed the block shows its level.
+    EXPECT_TRUE(waitFor([&] { return session->levels().size() == 1 && session->levels()[0] > 0.4f; }));
+    EXPECT_TRUE(waitFor([&] { return session->elapsed() > 0.2; }));
     ASSERT_EQ(session->levels().size(), 1u);
-    EXPECT_GT(session->levels()[0], 0.4f);
     settle(400);
 
     session->stop("");
@@ -295,7 +295,13 @@ TEST_F(Run, RecordsAnInterfaceChannelAndMonitorsIt) {
     EXPECT_FALSE(session->hardware().started());
     ASSERT_EQ(session->takes().size(), 1u);
     const auto& t = session->takes()[0];
-    const auto middle = std::int64_t(t.duration * 48'000 / 2);
+    // Where the block lies in the take depends on how long the machine took around it: its middle is
+    // found from its first frame.
+    const auto frames = std::int64_t(t.wav.size() - 44) / 4;
+    std::int64_t first = 0;
+    while (first < frames && sample(t.wav, first, 0) == 0) ++first;
+    ASSERT_LE(first + 24'000, frames) << "the block is not in the take whole";
+    const std::int64_t middle = first + 12'000;
     // A centred cable: -3.01 dB on each side.
     EXPECT_NEAR(sample(t.wav, middle, 0), std::llround(32'767 * 0.5 * std::sqrt(0.5)), 3);
     EXPECT_NEAR(sample(t.wav, middle, 1), std::llround(32'767 * 0.5 * std::sqrt(0.5)), 3);

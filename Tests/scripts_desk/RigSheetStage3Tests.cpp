@@ -53,7 +53,7 @@ struct RigSheetTest : ::testing::Test {
             const auto streams = server->streams();
             found = streams.empty() ? nullptr : streams.back();
             return found && found->target() == target && found->running();
-        }, 5000);
+        }, 30'000);
         return found;
     }
 };

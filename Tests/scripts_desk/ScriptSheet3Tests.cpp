@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTest>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "document/Opus.h"
 #include "frame/Language.h"
 #include "scripts/ScriptSheet3.h"
+#include "support/EventLoop.h"
 
 namespace quillmar::scripts {
 namespace {
@@ -138,8 +140,9 @@ TEST_F(ScriptSheet3Test, AClosedSheetIgnoresALateAnswer) {
     sheet->setDesk(&desk);
     sheet->preview();
     sheet.reset();
-    QTest::qWait(300);
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    // The preview's task has ended and its answer has been delivered (to nowhere).
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(30'000));
+    ASSERT_TRUE(quillmar::testing::delivered());
     EXPECT_EQ(desk.session().current().score.parts->at(0).curves->count("expression"), 0u);
 }
 

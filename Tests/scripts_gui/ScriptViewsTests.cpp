@@ -57,8 +57,10 @@ TEST(ScriptViews, TheEditScriptSheetIsRegisteredAndPreviewsInEverySkin) {
             QMetaObject::invokeMethod(preview, "clicked");
             auto* apply = item->findChild<QQuickItem*>(QStringLiteral("script.apply"));
             ASSERT_NE(apply, nullptr);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return apply->isEnabled(); }, 20000));
-            QTest::qWait(200);
+            auto* message = item->findChild<QQuickItem*>(QStringLiteral("script.message"));
+            ASSERT_NE(message, nullptr);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return apply->isEnabled() && !message->property("text").toString().isEmpty(); }, 20000));
             EXPECT_TRUE(view.grabWindow().save(
                 folder.filePath(QStringLiteral("script-sheet-preview-%1-%2.png").arg(QString::fromLatin1(skin), lang))));
         }

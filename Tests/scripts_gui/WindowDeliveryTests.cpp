@@ -66,7 +66,7 @@ TEST(WindowDelivery, TheWindowOpensTheDemoAFileAndDeliversAnExport) {
         EXPECT_EQ(desk->session().current().score.title, "Through the window");
 
         view.perform(QStringLiteral("export:musicxml"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return desk->saving(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desk->saving(); }, 30'000));
         EXPECT_EQ(desk->output().format, desk::ExportFile3::Format::musicxml);
         EXPECT_EQ(desk->output().data, Exchange3::xml(desk->session().current().score));
         view.exportFinished(QStringLiteral("Through the window.musicxml"), {});

@@ -93,6 +93,7 @@ struct PanelTest : ::testing::Test {
     std::function<std::vector<Event>(std::stop_token)> detect = [this](std::stop_token) { return detected; };
     std::function<Bytes(const MelodyReview3&, std::int64_t, std::stop_token)> render =
         [](const MelodyReview3&, std::int64_t, std::stop_token) { return Bytes(std::string("RIFF notes")); };
+    quillmar::testing::ThreadEnds ends;  // of the panel's detections and renders
     std::unique_ptr<AudioScorePanel3> panel;
 
     void SetUp() override {
@@ -104,8 +105,12 @@ struct PanelTest : ::testing::Test {
 
     AudioScorePanel3& open(double left = 2, double right = 17) {
         AudioScorePanel3::Services s;
-        s.detect = [this](const AudioSelection3&, std::stop_token stop) { return detect(stop); };
+        s.detect = [this](const AudioSelection3&, std::stop_token stop) {
+            ends.enter();
+            return detect(stop);
+        };
         s.render = [this](const AudioSelection3&, const MelodyReview3& r, std::int64_t i, std::stop_token stop) {
+            ends.enter();
             return render(r, i, stop);
         };
         s.player = [this] { return std::make_unique<HandPlayer>(runs); };
@@ -165,8 +170,7 @@ TEST_F(PanelTest, ClosingDuringDetectionDropsTheResult) {
     p.appear();
     p.disappear();
     gate.promise.set_value(0);
-    QTest::qWait(50);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(ends.settled(1));
     EXPECT_TRUE(sawStop);
     EXPECT_TRUE(p.review().events.empty());
     EXPECT_TRUE(p.error().empty());
@@ -233,8 +237,7 @@ TEST_F(PanelTest, StaleReportsChangeNothing) {
     p.play(true);
     p.stop();
     gate.promise.set_value(0);
-    QTest::qWait(50);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(ends.settled(3));  // the detection and both renders
     EXPECT_EQ(runs.all.size(), 2u);
     EXPECT_FALSE(p.playing().has_value());
 

@@ -36,6 +36,7 @@ struct HeldDecoder {
     struct Run {
         std::promise<std::vector<float>> result;
         std::shared_future<std::vector<float>> future = result.get_future().share();
+        quillmar::testing::ThreadEnds ends;
     };
     std::mutex lock;
     std::map<std::string, std::shared_ptr<Run>> runs;
@@ -48,10 +49,16 @@ struct HeldDecoder {
     }
     Transcribe::Services services() {
         Transcribe::Services s;
-        s.decode = [this](const Bytes& data, std::stop_token) { return run(data.string())->future.get(); };
+        s.decode = [this](const Bytes& data, std::stop_token) {
+            auto r = run(data.string());
+            r->ends.enter();
+            return r->future.get();
+        };
         return s;
     }
     void finish(const std::string& name, std::vector<float> samples) { run(name)->result.set_value(std::move(samples)); }
+    // The run's thread has ended and what it posted has been delivered.
+    bool landed(const std::string& name) { return run(name)->ends.settled(1); }
 };
 
 struct TranscribeTest : StageTest {
@@ -141,12 +148,10 @@ TEST_F(TranscribeTest, OnlyTheLatestAnalysisIsApplied) {
             decoder.finish("newer", a440(0.5));
             ASSERT_TRUE(waitFor([&] { return !studio->busy(); }));
             decoder.finish("older", a440(2));
-            QTest::qWait(50);
-            QCoreApplication::processEvents();
+            ASSERT_TRUE(decoder.landed("older"));
         } else {
             decoder.finish("older", a440(2));
-            QTest::qWait(50);
-            QCoreApplication::processEvents();
+            ASSERT_TRUE(decoder.landed("older"));
             EXPECT_TRUE(studio->busy()) << "busy ends with the latest run";
             EXPECT_TRUE(studio->analysis().empty());
             decoder.finish("newer", a440(0.5));

@@ -74,8 +74,10 @@ TEST_F(WindowPath, StagePanelThatGoesStopsItsAnalysis) {
     std::atomic<bool> sawStop{false};
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
+    quillmar::testing::ThreadEnds ends;
     Transcribe::Services held;
     held.decode = [&, released](const Bytes& data, std::stop_token stop) {
+        ends.enter();
         released.wait();
         sawStop = stop.stop_requested();
         return platform::decode(data.span(), Transcribe::rate, stop);
@@ -88,8 +90,7 @@ TEST_F(WindowPath, StagePanelThatGoesStopsItsAnalysis) {
         t.disappear();
         EXPECT_FALSE(studio->busy());
         release.set_value();
-        QTest::qWait(100);
-        QCoreApplication::processEvents();
+        ASSERT_TRUE(ends.settled(1));
         EXPECT_TRUE(sawStop);
         EXPECT_TRUE(studio->analysis().empty());
         EXPECT_TRUE(studio->alert().empty());
@@ -143,8 +144,7 @@ TEST_F(ReviewPath, ReviewPanelFinishesWithTheCommandLinesNotesWhenItsViewIsMadeA
     panel.next();
     panel.disappear();
     panel.appear();
-    QTest::qWait(50);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(quillmar::testing::delivered());
     EXPECT_FALSE(panel.loading());
     EXPECT_EQ(panel.index(), 1);
 }
@@ -164,8 +164,10 @@ TEST_F(ReviewPath, CancelStopsTheDetection) {
     longDesk.setFocus(take.audioTrack);
 
     std::atomic<int> outcome{0};  // 1 finished, 2 cancelled, 3 another failure
+    quillmar::testing::ThreadEnds ends;
     AudioScorePanel3::Services s;
     s.detect = [&](const AudioSelection3& selection, std::stop_token stop) {
+        ends.enter();
         try {
             auto events = selection.detect(stop);
             outcome = 1;
@@ -183,8 +185,7 @@ TEST_F(ReviewPath, CancelStopsTheDetection) {
     EXPECT_EQ(dismissed, 1);
     ASSERT_TRUE(waitFor([&] { return outcome != 0; }, 20000));
     EXPECT_EQ(outcome, 2);
-    QTest::qWait(50);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(ends.settled(1));
     EXPECT_TRUE(panel.review().events.empty());
     EXPECT_TRUE(panel.error().empty());
 }

@@ -132,7 +132,7 @@ TEST_F(Controller, AStoredOfferIsCheckedAgainstTheCache) {
 }
 
 TEST_F(Controller, ObservationChecksTenSecondsInAndThenWhenDue) {
-    firstWait = 300;
+    firstWait = 1'000;  // far beyond the look below, however slowly a busy machine runs it
     wakeEvery = 20;
     auto u = make();
     auto* owner = new QObject;
@@ -465,7 +465,9 @@ TEST_F(UpdaterEnv, FromTheFeedToTheNextLaunch) {
     const fs::path marker = root.path() / "marker";
     setenv("QUILLMAR_TEST_MARKER", marker.c_str(), 1);
     ASSERT_TRUE(MacInstall3::installOnLaunch(defaults));
-    for (int i = 0; i < 500 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         !fs::exists(marker) && std::chrono::steady_clock::now() < limit;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(fs::exists(marker));
     EXPECT_NE(readAll(folder / "bundle.json").find("9.9.9"), std::string::npos);
     EXPECT_FALSE(defaults.object(MacUpdates3::lastFailureKey));

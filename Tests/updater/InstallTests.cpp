@@ -324,7 +324,9 @@ TEST_F(Installs, AnotherProcessFromTheFolderBlocks) {
     fs::remove(folder / "bin" / "quillmar");
     fs::copy_file("/bin/sleep", folder / "bin" / "quillmar");
     const pid_t running = quillmar::testing::startTool({(folder / "bin" / "quillmar").string(), "30"});
-    for (int i = 0; i < 200; ++i) {
+    // Until the child runs the copy (its exec done), however long a busy machine takes to get there.
+    for (const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         std::chrono::steady_clock::now() < limit;) {
         char target[4096] = {};
         const std::string exe = "/proc/" + std::to_string(running) + "/exe";
         const ssize_t n = readlink(exe.c_str(), target, sizeof target - 1);

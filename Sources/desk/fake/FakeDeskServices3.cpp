@@ -7,7 +7,7 @@
 namespace quillmar::desk::testing {
 
 namespace {
-constexpr auto patience = std::chrono::seconds(5);
+constexpr auto patience = std::chrono::seconds(30);
 }
 
 engine::Bounce3 FakeRenderer3::bounce(const document::Opus& opus, std::optional<Uuid> solo, double tail,

@@ -41,9 +41,9 @@ public:
         return mix;
     }
 
-    // Waits (up to five seconds) until `count` renders have begun; false when they did not.
+    // Waits (up to 30 seconds) until `count` renders have begun; false when they did not.
     bool waitForCalls(std::size_t count);
-    // Waits (up to five seconds) until render `i` has returned or thrown.
+    // Waits (up to 30 seconds) until render `i` has returned or thrown.
     bool waitForEnd(std::size_t i);
     std::size_t calls() const;
     Call call(std::size_t i) const;
@@ -98,7 +98,7 @@ public:
     // silent.
     void holdDestruction();
     void release();
-    // Waits (up to five seconds) until `count` players have been destroyed; false when they were not.
+    // Waits (up to 30 seconds) until `count` players have been destroyed; false when they were not.
     bool waitForDestroyed(std::size_t count);
     // Players whose destruction gave up waiting for `release()`.
     std::size_t destroyedBeforeRelease() const;

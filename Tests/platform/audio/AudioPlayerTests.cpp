@@ -28,7 +28,8 @@ PlayerSound ramp(std::size_t frames, std::size_t channels = 1, double rate = 100
 
 template <class Condition>
 bool eventually(Condition condition) {
-    for (int i = 0; i < 200 && !condition(); ++i) std::this_thread::sleep_for(10ms);
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (!condition() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(10ms);
     return condition();
 }
 

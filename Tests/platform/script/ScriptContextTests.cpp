@@ -146,10 +146,12 @@ TEST(ScriptContext, TheTimeLimitEndsLoopsAndTheContextGoesOn) {
     EXPECT_EQ(longer.evaluate("while (true) {}").status, Status::timedOut);
     EXPECT_GE(seconds(start), 0.699);
     EXPECT_TRUE(longer.ready());
-    // Each evaluation has its own allowance: three short ones in a row together outlast one allowance.
+    // Each evaluation has its own allowance: three short ones in a row together outlast one allowance. Each
+    // keeps well inside it, so a busy machine that holds the thread back a while does not end one.
+    ScriptContext roomy(1000ms, {}, clock.now());
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(context.evaluate("const end" + std::to_string(i) + " = Date.now() + 100; while (Date.now() < end" +
-                                     std::to_string(i) + ") {}")
+        EXPECT_TRUE(roomy.evaluate("const end" + std::to_string(i) + " = Date.now() + 400; while (Date.now() < end" +
+                                   std::to_string(i) + ") {}")
                         .ok());
 }
 
