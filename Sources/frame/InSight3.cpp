@@ -58,15 +58,22 @@ InSight3::InSight3(QObject* parent) : QObject(parent) {}
 
 bool InSight3::reveal(QQuickItem* item) {
     if (!item || !item->window() || !item->isVisible()) return true;
+    // First inside each view, innermost first, then inside the part of each that the window shows: an
+    // inner view may lie out of the window until an outer one has moved.
+    const bool within = holdIn(item, false);
+    return holdIn(item, true) && within;
+}
+
+bool InSight3::holdIn(QQuickItem* item, bool windowEdges) {
     QQuickWindow* window = item->window();
     bool held = true;
     for (QQuickItem* view = item->parentItem(); view; view = view->parentItem()) {
         if (!view->inherits("QQuickFlickable")) continue;
         auto* content = view->property("contentItem").value<QQuickItem*>();
         if (!content) continue;
-        // The part of the view the window shows: a view taller than a short window reaches past its edge.
-        const QRectF shown = QRectF(0, 0, view->width(), view->height())
-                                 .intersected(view->mapRectFromScene(QRectF(0, 0, window->width(), window->height())));
+        // A view taller than a short window reaches past its edge.
+        QRectF shown(0, 0, view->width(), view->height());
+        if (windowEdges) shown &= view->mapRectFromScene(QRectF(0, 0, window->width(), window->height()));
         if (shown.isEmpty()) continue;
         QRectF target = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
         if (target.height() > shown.height() || target.width() > shown.width()) {

@@ -48,6 +48,8 @@ private:
         int framesLeft = 0;
         int heldFrames = 0;
     };
+    // One pass of the reveal, inside each view or inside the part of it the window shows.
+    static bool holdIn(QQuickItem* item, bool windowEdges);
     void frame(QQuickWindow* window);
     void stop(QQuickWindow* window);
     void focusMoved();
