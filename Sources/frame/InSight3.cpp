@@ -1,5 +1,7 @@
 #include "frame/InSight3.h"
 
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -156,7 +158,9 @@ void InSight3::focusMoved() {
     auto* window = qobject_cast<QQuickWindow*>(sender());
     if (!window) return;
     QQuickItem* focus = window->activeFocusItem();
-    if (focus && isField(focus)) {
+    // A field pressed with the pointer is in sight already, and its cursor moves to the press only after
+    // the focus: revealing the old cursor would scroll a long text away from under the pointer.
+    if (focus && isField(focus) && QGuiApplication::mouseButtons() == Qt::NoButton) {
         keepRevealing(focus);
         return;
     }
