@@ -85,9 +85,8 @@ TEST_P(InSight, RestoreStaysUncoveredWhileAVersionIsConfirmed) {
     desk()->setSheetValue(QStringLiteral("versions"));
     QQuickItem* snapshot = waitForItem(QStringLiteral("versions.snapshot"), 10000);
     ASSERT_TRUE(snapshot) << "the versions card does not open";
-    QQuickItem* notice = waitForItem(QStringLiteral("studio.notice"), 0);
+    QQuickItem* notice = nullptr;
     const QString said = t("版本已存入工程库", "Saved a project version.");
-    // The notice stays up for as long as the test needs: its clock is the test's, not the machine's.
     const auto confirmed = [&] {
         return (notice = find(QStringLiteral("studio.notice"))) && notice->property("text").toString() == said;
     };
@@ -102,6 +101,7 @@ TEST_P(InSight, RestoreStaysUncoveredWhileAVersionIsConfirmed) {
     settle(800);
     click(snapshot);
     ASSERT_TRUE(waitFor(confirmed, 10000)) << "the saved version is confirmed nowhere";
+    // The notice stays up for as long as the test needs: its clock is the test's, not the machine's.
     notice->setProperty("duration", 600000);
     settle(400);
     shot("saved");
