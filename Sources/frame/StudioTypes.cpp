@@ -5,6 +5,7 @@
 #include "frame/AudioTermination3.h"
 #include "frame/BlueprintTicks3.h"
 #include "frame/EditCommands3.h"
+#include "frame/InSight3.h"
 #include "frame/PopupShield3.h"
 #include "frame/Feedback3.h"
 #include "frame/FocusRegistry3.h"
@@ -44,6 +45,9 @@ void registerStudioTypes() {
     });
     qmlRegisterSingletonType<WindowZoomView>(uri, 1, 0, "FullScreen3", [](QQmlEngine* engine, QJSEngine*) {
         return new WindowZoomView(engine);
+    });
+    qmlRegisterSingletonType<InSight3>(uri, 1, 0, "InSight3", [](QQmlEngine* engine, QJSEngine*) {
+        return new InSight3(engine);
     });
     qmlRegisterType<EditCommands3>(uri, 1, 0, "EditCommands3");
     qmlRegisterType<EditFocus3>(uri, 1, 0, "EditFocus3");

@@ -44,4 +44,6 @@ ApplicationWindow {
     palette.disabled.highlightedText: Skin.muted
 
     PopupShield3 { window: window }
+    // A field that takes the keyboard below the edge of a scrolled column comes into sight.
+    Component.onCompleted: InSight3.followFocus(window)
 }

@@ -24,41 +24,10 @@ Rectangle {
     Component.onDestruction: if (model) model.disappear()
 
     // A finished analysis brings its result and buttons into sight: the panel's own scroll and every
-    // scrolling view around it (the desk is taller than a short window) move just far enough.
+    // scrolling view around it (the desk is taller than a short window) move just far enough, once the
+    // layouts have placed the new rows.
     readonly property bool analysed: model.hasInput && model.hasAnalysis
-    // Revealed frame by frame until the layouts have placed the new rows and every scroll holds them:
-    // a frame already under way when the analysis ends was laid out without them, and the scrolls around
-    // the desk learn their new content height a frame or more later. A bounded number of frames, so that
-    // a person who scrolls away at once is not followed.
-    property int revealing: 0
-    onAnalysedChanged: revealing = analysed ? 60 : 0
-    Connections {
-        target: sheet.Window.window
-        enabled: sheet.revealing > 0
-        function onFrameSwapped() {
-            const held = sheet.reveal(results)
-            const placed = results.visible && results.height > 0
-            sheet.revealing = placed && held ? 0 : sheet.revealing - 1
-            if (sheet.revealing > 0) sheet.Window.window.requestUpdate()
-        }
-    }
-    // Moves each scrolling view around `item` just far enough to hold it; says whether every one held it
-    // already, so that nothing was left to move.
-    function reveal(item) {
-        let held = true
-        for (let f = item.parent; f; f = f.parent) {
-            if (f.contentY === undefined || f.contentItem === undefined || f.flickableDirection === undefined) continue
-            const r = item.mapToItem(f.contentItem, 0, 0, item.width, item.height)
-            const top = f.contentY, bottom = f.contentY + f.height
-            let y = top
-            if (r.y + r.height > bottom) y = r.y + r.height - f.height
-            if (r.y < y) y = r.y
-            y = Math.max(0, Math.min(y, f.contentHeight - f.height))
-            if (Math.abs(y - f.contentY) >= 0.5 || r.y < y - 0.5 || r.y + r.height > y + f.height + 0.5) held = false
-            f.contentY = y
-        }
-        return held
-    }
+    onAnalysedChanged: if (analysed) InSight3.keepRevealing(results)
 
     ScrollView {
         id: scroll
