@@ -4,6 +4,7 @@
 // background, sox's stat report, waiting for the graph to catch up, and the one Qt application object
 // whose event loop delivers the players' and engines' main-thread reports.
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -24,10 +25,24 @@ namespace quillmar::pipewiretest {
 using quillmar::testing::application;
 using quillmar::testing::spin;
 
+// The server's own players and recorders (pw-play, pw-record, pw-cat) move their samples on their main
+// thread, at normal priority: on a busy machine that thread misses cycles, and the test hears a dropout
+// that is not the program's. They get the real-time priority the program's streams take, where the
+// machine allows it.
+inline void keepTime(pid_t pid, const std::string& program) {
+    const auto name = program.substr(program.find_last_of('/') + 1);
+    if (name != "pw-play" && name != "pw-record" && name != "pw-cat") return;
+    sched_param param{};
+    param.sched_priority = 80;
+    sched_setscheduler(pid, SCHED_FIFO, &param);  // refused without the right to it: goes on as it was
+}
+
 // A tool running beside the test, ended by its own process id when the test lets it go.
 class Background {
 public:
-    explicit Background(const std::vector<std::string>& argv) : pid_(testing::startTool(argv)) {}
+    explicit Background(const std::vector<std::string>& argv) : pid_(testing::startTool(argv)) {
+        keepTime(pid_, argv.front());
+    }
     ~Background() { stop(SIGTERM); }
     Background(const Background&) = delete;
     Background& operator=(const Background&) = delete;
