@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QObject>
+
 #include <algorithm>
 
 
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "TestNode.h"
 #include "support/EventLoop.h"
@@ -188,11 +191,20 @@ TEST(PhrasePlayback, ThePlayerCountsInOnTheSinkAndStaysSilentWhenStopped) {
                  [&] { finished = true; });
     ASSERT_TRUE(quillmar::testing::spin([&] { return started || error; }, std::chrono::milliseconds(5000)));
     ASSERT_FALSE(error);
+    // The end is reported from the stream's thread once the last frame is due, and a busy machine may
+    // leave the main thread to take it up late: so it is checked by order, queued before a mark that a
+    // thread of the test queues 100 ms after that frame's time.
+    const std::uint64_t due = *started + std::uint64_t(double(backing->frames()) / 44100 * 1e9);
+    QObject markContext;  // destroyed after the marker thread: a mark it queues never outlives the test
+    std::optional<bool> finishedAtMark;
+    std::jthread marker([&markContext, &finishedAtMark, &finished, due] {
+        std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(due + 100'000'000)));
+        QMetaObject::invokeMethod(&markContext, [&] { finishedAtMark = finished; }, Qt::QueuedConnection);
+    });
     ASSERT_TRUE(quillmar::testing::spin([&] { return finished; }, std::chrono::milliseconds(15000)));
-    const auto at = hostTime();
-    const double late = double(at - (*started + std::uint64_t(double(backing->frames()) / 44100 * 1e9))) / 1e6;
-    EXPECT_GE(late, 0);
-    EXPECT_LT(late, 100);
+    EXPECT_GE(hostTime(), due) << "the end was reported before the last frame";
+    ASSERT_TRUE(quillmar::testing::spin([&] { return finishedAtMark.has_value(); }, std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(*finishedAtMark) << "the end was not reported within 100 ms of the last frame";
     record.stop(SIGINT);
 
     const std::vector<double> times = quillmar::testing::aubioOnsets(wav);

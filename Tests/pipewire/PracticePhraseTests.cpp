@@ -47,6 +47,7 @@ Heard phrase(bool slow) {
     {
         Background monitor(pipewiretest::recordSink("quillmar-test-sink", wav));
         spin({}, 500ms);  // the recorder links
+        pipewiretest::KeepingTime keeping;
         studio.hearPhrase(Practice3::Playback::original);
         EXPECT_FALSE(studio.silent());
         EXPECT_TRUE(spin([&] { return !studio.practice()->playback; }, 20'000ms)) << "the playback never ends";

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <optional>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -86,6 +87,7 @@ Heard metronomeRun(bool record) {
         Background monitor({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
                             "--rate", "48000", "--channels", "2", wav});
         spin({}, 500ms);  // the recorder links
+        pipewiretest::KeepingTime keeping;
         studio.start(record, false, false);
         EXPECT_TRUE(studio.running());
         EXPECT_TRUE(spin([&] { return !studio.running(); }, 20'000ms)) << "the run did not end at its last bar";
@@ -155,11 +157,13 @@ TEST(StageAudio, AVoiceTakeRecordsTheDefaultInputAsOneVoiceNote) {
     studio.select(4, 0);
     spin({}, 300ms);  // the feed links up
 
+    std::optional<pipewiretest::KeepingTime> keeping(std::in_place);
     studio.voiceRecord();
     ASSERT_TRUE(spin([&] { return studio.running() || !studio.alert().empty(); }, 20'000ms));
     ASSERT_TRUE(studio.alert().empty()) << studio.alert();
     EXPECT_TRUE(studio.rec());
     ASSERT_TRUE(spin([&] { return !studio.running(); }, 20'000ms)) << "the take did not end at its last bar";
+    keeping.reset();
     ASSERT_TRUE(studio.alert().empty()) << studio.alert();
 
     // Two bars at 120 BPM are 4 s: the take fills them, and one voice note covers all 32 steps.

@@ -4,6 +4,8 @@
 // background, sox's stat report, waiting for the graph to catch up, and the one Qt application object
 // whose event loop delivers the players' and engines' main-thread reports.
 
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -24,10 +26,48 @@ namespace quillmar::pipewiretest {
 using quillmar::testing::application;
 using quillmar::testing::spin;
 
+// The server's own players and recorders (pw-play, pw-record, pw-cat) move their samples on their main
+// thread, at normal priority: on a busy machine that thread misses cycles, and the test hears a dropout
+// that is not the program's. They get the real-time priority the program's streams take, where the
+// machine allows it.
+inline void keepTime(pid_t pid, const std::string& program) {
+    const auto name = program.substr(program.find_last_of('/') + 1);
+    if (name != "pw-play" && name != "pw-record" && name != "pw-cat") return;
+    sched_param param{};
+    param.sched_priority = 80;
+    sched_setscheduler(pid, SCHED_FIFO, &param);  // refused without the right to it: goes on as it was
+}
+
+// Holds the calling thread at real-time priority while it lives, where the machine allows it. For the
+// stage's main thread during a run: its timer hands the mixer each click and note only tens of
+// milliseconds before it is due, and on a busy machine a thread at normal priority is left waiting past
+// that. Threads and processes it starts meanwhile begin at normal priority.
+class KeepingTime {
+public:
+    KeepingTime() {
+        if (pthread_getschedparam(pthread_self(), &policy_, &before_) != 0) return;
+        sched_param param{};
+        param.sched_priority = 70;
+        raised_ = pthread_setschedparam(pthread_self(), SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0;
+    }
+    ~KeepingTime() {
+        if (raised_) pthread_setschedparam(pthread_self(), policy_, &before_);
+    }
+    KeepingTime(const KeepingTime&) = delete;
+    KeepingTime& operator=(const KeepingTime&) = delete;
+
+private:
+    int policy_ = SCHED_OTHER;
+    sched_param before_{};
+    bool raised_ = false;
+};
+
 // A tool running beside the test, ended by its own process id when the test lets it go.
 class Background {
 public:
-    explicit Background(const std::vector<std::string>& argv) : pid_(testing::startTool(argv)) {}
+    explicit Background(const std::vector<std::string>& argv) : pid_(testing::startTool(argv)) {
+        keepTime(pid_, argv.front());
+    }
     ~Background() { stop(SIGTERM); }
     Background(const Background&) = delete;
     Background& operator=(const Background&) = delete;
