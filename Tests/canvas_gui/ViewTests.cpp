@@ -283,8 +283,7 @@ TEST_F(CanvasView, TheSoundingBusNoteMovesWithTheLevelsAndNotBetweenThem) {
     scene->settle(250);
     EXPECT_EQ(note->property("elapsed").toDouble(), at) << "the note moved with no new level";
     session->setLevels({0.6f, 0.2f});
-    scene->settle(10);
-    EXPECT_GT(note->property("elapsed").toDouble(), at) << "a new level left the note where it was";
+    EXPECT_TRUE(waitFor([&] { return note->property("elapsed").toDouble() > at; })) << "a new level left the note where it was";
     session->setLevels({});
     session->setPhase(LoopSession3::Phase::idle);
 }

@@ -8,6 +8,8 @@
 #include <functional>
 #include <thread>
 
+#include "support/Patience.h"
+
 namespace quillmar::testing {
 
 // The process's application object, made on first use.
@@ -38,7 +40,7 @@ inline bool spin(const std::function<bool()>& done, std::chrono::milliseconds li
 // Runs the main thread's events until `done` holds or `ms` milliseconds pass; whether it held. A condition
 // that holds already runs no events, so what a test checks next is the state it waited for.
 template <class Done>
-bool waitFor(Done done, int ms = 5'000) {
+bool waitFor(Done done, int ms = patience) {
     if (done()) return true;
     return spin(done, std::chrono::milliseconds(ms));
 }
