@@ -24,7 +24,7 @@ inline QCoreApplication& application() {
 // Runs the main thread's events, calling `step` between rounds, until `done` holds or `limit` passes. Rounds
 // are 5 ms apart: tests that feed a fake stream a 10 ms block a round rely on feeding only about twice as
 // fast as the sound plays.
-inline bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(3000),
+inline bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(patience),
                  const std::function<void()>& step = {}) {
     application();
     auto deadline = std::chrono::steady_clock::now() + limit;
