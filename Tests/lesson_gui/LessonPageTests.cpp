@@ -533,6 +533,7 @@ TEST(LessonPage, LessonsPassThroughTheirTools) {
              QTest::mouseClick(&page.scene->view(), Qt::LeftButton, {}, at.toPoint());
              EXPECT_TRUE(QTest::qWaitFor(
                  [&] { return page.ex->d().session().current().score.parts->at(0).piano == PianoVoice::felt; }, quillmar::testing::patience));
+             QTest::qWait(300);  // the menu closes and the new voice settles before Play
              EXPECT_FALSE(page.ex->passed()) << "not heard yet";
              page.click("learn.play");
              hearABar(page);
