@@ -120,8 +120,7 @@ TEST(EditorScreens, TheEditorsDialogsOpenAndClose) {
             scene.settle(150);
             EXPECT_TRUE(dialog->property("visible").toBool());
             QMetaObject::invokeMethod(dialog, "close");
-            scene.settle(150);
-            EXPECT_FALSE(dialog->property("visible").toBool());
+            EXPECT_TRUE(quillmar::testing::settleUntil([&] { return !dialog->property("visible").toBool(); }));
         }
     }
 }
