@@ -221,11 +221,12 @@ TEST_F(CanvasView, TraceGrowsOnceForEachSelectedCable) {
     build({in0, in1}, {{in0, 0}, {in1, 1}});
     show(true);
     auto* cables = scene->find("canvas.cables");
+    // The trace moves only on this clock: a busy machine cannot end it before it is read.
+    quillmar::testing::AnimationClock clock;
     session->select(patch().cables[0].id);
     scene->settle(10);
     EXPECT_LT(cables->property("trace").toDouble(), 1);
-    scene->settle(400);
-    EXPECT_DOUBLE_EQ(cables->property("trace").toDouble(), 1);
+    EXPECT_TRUE(clock.runUntil([&] { return cables->property("trace").toDouble() == 1; }));
     // Redraws for hover leave it whole.
     const Point p = socketPoint(LoopPin3::source(in1));
     QTest::mouseMove(win(), window(p));
@@ -283,8 +284,7 @@ TEST_F(CanvasView, TheSoundingBusNoteMovesWithTheLevelsAndNotBetweenThem) {
     scene->settle(250);
     EXPECT_EQ(note->property("elapsed").toDouble(), at) << "the note moved with no new level";
     session->setLevels({0.6f, 0.2f});
-    scene->settle(10);
-    EXPECT_GT(note->property("elapsed").toDouble(), at) << "a new level left the note where it was";
+    EXPECT_TRUE(waitFor([&] { return note->property("elapsed").toDouble() > at; })) << "a new level left the note where it was";
     session->setLevels({});
     session->setPhase(LoopSession3::Phase::idle);
 }

@@ -8,9 +8,11 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -40,6 +42,14 @@ namespace {
 using test::Mixer;
 using test::waitFor;
 using quillmar::testing::Scene;
+
+// Runs the events until a precise timer of `ms` started now has fired: every precise timer started before
+// it with no longer a wait has fired by then too, however late a busy machine runs them.
+bool passed(int ms) {
+    auto fired = std::make_shared<bool>(false);
+    QTimer::singleShot(ms, Qt::PreciseTimer, [fired] { *fired = true; });
+    return waitFor([&] { return *fired; });
+}
 
 TEST_F(Mixer, MainAreaFollowsTheDesk) {
     open();
@@ -239,8 +249,12 @@ TEST(PlayerPoll, WaitsForEachRefreshAndStops) {
     int started = 0;
     int inFlight = 0;
     int most = 0;
+    int asked = 0;  // each tick asks whether it is due
     std::function<void()> pending;
-    poll.start([&] { return due; },
+    poll.start([&] {
+                   ++asked;
+                   return due;
+               },
                [&](std::function<void()> done) {
                    ++started;
                    most = std::max(most, ++inFlight);
@@ -250,20 +264,25 @@ TEST(PlayerPoll, WaitsForEachRefreshAndStops) {
                    };
                },
                20);
-    QTest::qWait(120);
+    ASSERT_TRUE(waitFor([&] { return asked >= 3; }));
     EXPECT_EQ(started, 0);  // not due: nothing asked
     due = true;
-    QTest::qWait(120);
+    ASSERT_TRUE(waitFor([&] { return started == 1; }));
+    const int askedOnce = asked;
+    ASSERT_TRUE(passed(60));
     EXPECT_EQ(started, 1);  // the first refresh is still out: no second one
+    EXPECT_EQ(asked, askedOnce);
     auto finish = std::exchange(pending, {});
     finish();
-    ASSERT_TRUE(waitFor([&] { return started == 2; }, 1000));
+    ASSERT_TRUE(waitFor([&] { return started == 2; }));
     EXPECT_EQ(most, 1);
     poll.stop();
     finish = std::exchange(pending, {});
     finish();  // the dropped refresh ends after the stop: no further tick
-    QTest::qWait(120);
+    const int askedAtStop = asked;
+    ASSERT_TRUE(passed(60));
     EXPECT_EQ(started, 2);
+    EXPECT_EQ(asked, askedAtStop);
     EXPECT_FALSE(poll.running());
 }
 
@@ -363,14 +382,14 @@ TEST_F(Scrolling, OnlyTheLatestOpenedRackScrollsAndAlongItsCurve) {
     desk.toggleEffects("spotify");
     ASSERT_TRUE(waitFor([&] { return scrolls.count() > 0; }));
     EXPECT_GE(since.elapsed(), 250);
-    QTest::qWait(300);
+    ASSERT_TRUE(passed(appMixPanel::scrollDelayMS(false)));
     ASSERT_EQ(scrolls.count(), 1);
     EXPECT_EQ(scrolls[0][0].toString(), "player.spotify");
     EXPECT_TRUE(scrolls[0][1].toBool());
-    scene->settle(400);
     const double target = centred(*scene, "spotify");
     EXPECT_GT(target, 50);  // the list really moves
-    EXPECT_NEAR(list(*scene)->property("contentY").toDouble(), target, 1);
+    EXPECT_TRUE(waitFor([&] { return std::abs(list(*scene)->property("contentY").toDouble() - target) <= 1; }))
+        << list(*scene)->property("contentY").toDouble() << ", not " << target;
 
     // The animation follows the scroll's own curve, (0.28, 0.12) and (0.22, 1.0): slow in, then fast.
     for (const auto& [progress, fraction] : std::vector<std::pair<double, double>>{
@@ -381,7 +400,7 @@ TEST_F(Scrolling, OnlyTheLatestOpenedRackScrollsAndAlongItsCurve) {
 
     // Closed again: nothing to scroll to.
     desk.toggleEffects("spotify");
-    QTest::qWait(400);
+    ASSERT_TRUE(passed(appMixPanel::scrollDelayMS(false)));
     EXPECT_EQ(scrolls.count(), 1);
 }
 
@@ -406,7 +425,7 @@ TEST_F(Scrolling, ReducedMotionScrollsAtOnceAndTheEmbeddedListNever) {
     ASSERT_TRUE(rowsShown(*scene, 3));
     QSignalSpy scrolls(view(*scene), &AppMixerView3::scrollTo);
     session->playback().toggleEffects("spotify");
-    QTest::qWait(500);
+    ASSERT_TRUE(passed(appMixPanel::scrollDelayMS(false)));
     EXPECT_EQ(scrolls.count(), 0);
     EXPECT_EQ(list(*scene)->property("contentY").toDouble(), 0);
 }
@@ -416,17 +435,19 @@ TEST_F(Mixer, TheRackRevealsAndStaysWhileItFadesOut) {
     open();
     auto scene = sheet();
     ASSERT_TRUE(rowsShown(*scene, 1));
+    // The fades move only on this clock: a busy machine cannot end one before its pose is read.
+    testing::AnimationClock clock([&] { scene->grab(); });
     session->playback().toggleEffects("mpv");
     QCoreApplication::processEvents();
     auto* panel = item(*scene, "rackPanel.mpv");
     ASSERT_NE(panel, nullptr);
     auto* holder = panel->parentItem()->parentItem();
     EXPECT_LT(holder->opacity(), 1);
-    ASSERT_TRUE(waitFor([&] { return holder->opacity() == 1; }));
+    ASSERT_TRUE(clock.runUntil([&] { return holder->opacity() == 1; }));
     session->playback().toggleEffects("mpv");
     QCoreApplication::processEvents();
     EXPECT_NE(item(*scene, "rackPanel.mpv"), nullptr);  // still fading
-    ASSERT_TRUE(waitFor([&] { return item(*scene, "rackPanel.mpv") == nullptr; }));
+    ASSERT_TRUE(clock.runUntil([&] { return item(*scene, "rackPanel.mpv") == nullptr; }));
 }
 
 // Reduced motion for one block, given back however the block ends.
@@ -484,12 +505,14 @@ TEST_F(Mixer, TheRowWashAndLiftFollowTheirCurves) {
     {
         auto scene = sheet();
         ASSERT_TRUE(rowsShown(*scene, 2));
+        // The fades move only on this clock: a busy machine cannot end one before its pose is read.
+        testing::AnimationClock clock([&] { scene->grab(); });
         desk.select("mpv");
         auto* mpvWash = anyItem(*scene, "selectionWash.mpv");
         auto* vlcWash = anyItem(*scene, "selectionWash.vlc");
         ASSERT_NE(mpvWash, nullptr);
         ASSERT_NE(vlcWash, nullptr);
-        ASSERT_TRUE(waitFor([&] { return mpvWash->opacity() == 1 && vlcWash->opacity() == 0; }));
+        ASSERT_TRUE(clock.runUntil([&] { return mpvWash->opacity() == 1 && vlcWash->opacity() == 0; }));
         EXPECT_FALSE(vlcWash->isVisible());
         auto* washMotion = motionNamed(vlcWash, "selectionWashMotion");
         ASSERT_NE(washMotion, nullptr);
@@ -501,7 +524,7 @@ TEST_F(Mixer, TheRowWashAndLiftFollowTheirCurves) {
         EXPECT_LT(vlcWash->opacity(), 1);
         EXPECT_GT(mpvWash->opacity(), 0);  // still fading out
         EXPECT_TRUE(mpvWash->isVisible());
-        ASSERT_TRUE(waitFor([&] { return vlcWash->opacity() == 1 && mpvWash->opacity() == 0; }));
+        ASSERT_TRUE(clock.runUntil([&] { return vlcWash->opacity() == 1 && mpvWash->opacity() == 0; }));
 
         EXPECT_EQ(liftAlpha(*scene, "mpv"), 0);
         hoverOver(*scene, item(*scene, "name.mpv"));
@@ -510,7 +533,7 @@ TEST_F(Mixer, TheRowWashAndLiftFollowTheirCurves) {
         auto* liftMotion = motionNamed(anyItem(*scene, "hoverLift.mpv"), "hoverLiftMotion");
         ASSERT_NE(liftMotion, nullptr);
         EXPECT_EQ(liftMotion->property("kind").toString(), "press");
-        EXPECT_TRUE(waitFor([&] { return std::abs(liftAlpha(*scene, "mpv") - 0.045) < 0.002; })) << liftAlpha(*scene, "mpv");
+        EXPECT_TRUE(clock.runUntil([&] { return std::abs(liftAlpha(*scene, "mpv") - 0.045) < 0.002; })) << liftAlpha(*scene, "mpv");
 
         // Reduced motion: the wash and the lift jump.
         ReducedMotion reduced(true);
@@ -571,7 +594,7 @@ TEST_F(Mixer, ARouteSettlingWhileAnotherRowIsSelectedShowsAtOnce) {
     hoverOver(*scene, mpvRoute);
     auto* shownTip = asked->property("toolTip").value<QObject*>();
     ASSERT_NE(shownTip, nullptr);
-    ASSERT_TRUE(waitFor([&] { return shownTip->property("text").toString() == "Restore output"; }, 2'000));
+    ASSERT_TRUE(waitFor([&] { return shownTip->property("text").toString() == "Restore output"; }));
     ASSERT_FALSE(shownTip->property("visible").toBool()) << "the tip did not wait";
     desk.stop("mpv");
     ASSERT_TRUE(waitFor([&] { return !state(); }));
@@ -589,7 +612,7 @@ TEST_F(Mixer, ARouteSettlingWhileAnotherRowIsSelectedShowsAtOnce) {
     scene->settle(30);
     auto* tip = toolTipOf(vlcRoute->parentItem());
     ASSERT_NE(tip, nullptr);
-    EXPECT_TRUE(waitFor([&] { return tip->property("visible").toBool(); }, 2'000));
+    EXPECT_TRUE(waitFor([&] { return tip->property("visible").toBool(); }));
     EXPECT_EQ(tip->property("text").toString(), "Route this app. Stopping may restore the speakers.");
 }
 
@@ -718,7 +741,7 @@ TEST_F(Mixer, TheOutputMenuTakesItsFormsLook) {
         scene->settle(30);
         auto* tip = toolTipOf(output->parentItem());
         ASSERT_NE(tip, nullptr);
-        EXPECT_TRUE(waitFor([&] { return tip->property("visible").toBool(); }, 2'000));
+        EXPECT_TRUE(waitFor([&] { return tip->property("visible").toBool(); }));
         EXPECT_EQ(tip->property("text").toString(), "Speakers · Restore first to change output");
         mpv->setOutputLocked(false);
     }

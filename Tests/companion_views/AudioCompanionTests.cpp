@@ -138,9 +138,9 @@ struct Companion : ::testing::Test {
         companion = std::make_unique<AudioCompanion3>(prefs, options);
         ASSERT_TRUE(companion->start());
         ASSERT_NE(window(), nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), 10'000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), quillmar::testing::patience));
         window()->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window(), 10'000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window(), quillmar::testing::patience));
         ASSERT_TRUE(waitFor([&] { return find("audio.workspace") != nullptr; }));
     }
     QQuickWindow* window() const { return companion ? companion->window() : nullptr; }
@@ -302,12 +302,11 @@ TEST_F(Companion, CtrlOneAndTwoSwitchPanesOnlyWhileTheWindowOwnsTheWorkspace) {
     other.open();
     ASSERT_TRUE(other.ownsWorkspace());
     companion->openWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), 10'000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), quillmar::testing::patience));
     QTest::qWait(100);
     ASSERT_FALSE(session().ownsWorkspace());
     QTest::keyClick(window(), Qt::Key_2, Qt::ControlModifier);
-    QTest::qWait(100);
-    EXPECT_EQ(session().pane(), Pane::canvas);
+    EXPECT_TRUE(waitFor([&] { return session().pane() == Pane::canvas; }));
     QObject* item = named(QStringLiteral("audio.pane1"));
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->property("enabled").toBool());
@@ -446,8 +445,12 @@ TEST_F(Companion, QuitWithTakesRunsTheAlertAndEachAnswerDoesItsRow) {
         });
         QTest::keyClick(window(), Qt::Key_Q, Qt::ControlModifier);
         ASSERT_TRUE(waitFor([&] { return alertActed && !companion->termination()->alerting(); }));
-        QTest::qWait(50);
-        EXPECT_EQ(quitting.count() > 0, c.quits);
+        if (c.quits) {
+            EXPECT_TRUE(waitFor([&] { return quitting.count() > 0; })) << "it does not quit";
+        } else {
+            QTest::qWait(50);
+            EXPECT_EQ(quitting.count(), 0) << "it quits";
+        }
         EXPECT_EQ(fake.discards, c.discards);
         EXPECT_EQ(!fake.panes.empty() && fake.panes.back() == Pane::canvas, c.reviewed);
         if (!c.quits) EXPECT_TRUE(window()->isVisible());
@@ -479,7 +482,7 @@ TEST_F(Companion, WithATrayTheWindowClosesAndComesBackAndTheQuickPanelTogglesByT
     EXPECT_EQ(items[0]->text(), "Velun Audio");
     EXPECT_EQ(items[1]->text(), "Quit Velun Audio");
     items[0]->trigger();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), 10'000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), quillmar::testing::patience));
     EXPECT_TRUE(waitFor([&] { return session().ownsWorkspace(); }));
     EXPECT_EQ(companion->termination()->session(), &session());
     // The window goes by its identifier too, and there is only the one.
@@ -487,14 +490,14 @@ TEST_F(Companion, WithATrayTheWindowClosesAndComesBackAndTheQuickPanelTogglesByT
     ASSERT_TRUE(waitFor([&] { return !window()->isVisible(); }));
     EXPECT_EQ(frame::WindowRegistry3::shared().window(QStringLiteral("quillmar.audio")), window());
     EXPECT_TRUE(frame::WindowRegistry3::shared().open(QStringLiteral("quillmar.audio")));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), 10'000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), quillmar::testing::patience));
     EXPECT_TRUE(waitFor([&] { return session().ownsWorkspace(); }));
 
     // The icon's activation toggles the quick panel, at the screen's top-right without icon geometry.
     emit companion->trayIcon()->activated(QSystemTrayIcon::Trigger);
     QQuickWindow* panel = companion->quickPanel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 10'000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, quillmar::testing::patience));
     EXPECT_TRUE(panel->flags() & Qt::FramelessWindowHint);
     EXPECT_EQ(panel->width(), 388);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -529,7 +532,7 @@ TEST_F(Companion, WithATrayTheWindowClosesAndComesBackAndTheQuickPanelTogglesByT
     fake.takes = false;
     fake.ids.clear();
     emit companion->trayIcon()->activated(QSystemTrayIcon::Trigger);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 10'000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, quillmar::testing::patience));
     QMetaObject::invokeMethod(find("audioQuickMenu", panel), "quitRequested");
     EXPECT_TRUE(waitFor([&] { return quitting.count() >= 1; }));
 }
@@ -576,8 +579,8 @@ TEST_F(Companion, StockControlsTakeTheSkinInADarkAndALightSkin) {
         QTest::qWait(400);
         field->forceActiveFocus();
         for (char c : std::string("Podcast")) QTest::keyClick(window, c);
-        QTest::qWait(200);
-        EXPECT_EQ(field->property("text").toString(), "Podcast");
+        EXPECT_TRUE(waitFor([&] { return field->property("text").toString() == "Podcast"; }))
+            << field->property("text").toString().toStdString();
         EXPECT_EQ(field->property("color").value<QColor>(), ink);
         EXPECT_EQ(paletteOf(field)->property("placeholderText").value<QColor>(), skin->muted());
 
@@ -677,7 +680,7 @@ TEST_F(Companion, ScreenshotsOfTheWindowAndTheQuickPanelInThreeSkinsAndBothLangu
             companion->toggleQuickPanel();
             QQuickWindow* panel = companion->quickPanel();
             ASSERT_NE(panel, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, 10'000));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, quillmar::testing::patience));
             QTest::qWait(150);
             const QImage quick = panel->grabWindow();
             ASSERT_FALSE(quick.isNull());
@@ -699,7 +702,7 @@ TEST_F(Companion, MenuItemsTakeTheSkinsInkInEveryWindow) {
         companion->toggleQuickPanel();
         QTest::qWait(50);
         window()->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window(), 10'000));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window(), quillmar::testing::patience));
         choose("audio.appearanceMenu", nullptr);
         const QColor ink = skinOf(window())->isLight() ? QColor("#202739") : QColor(Qt::white);
         for (const char* name : {"audio.language", "audio.skin.candy", "audio.skin.sky"}) {

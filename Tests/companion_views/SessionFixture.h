@@ -32,7 +32,7 @@ using quillmar::test::NullDriver;
 
 // Waits with the views running: timers, animations and deferred deletions go on while it waits.
 template <class P>
-bool waitFor(P done, int ms = 5'000) {
+bool waitFor(P done, int ms = quillmar::testing::patience) {
     return quillmar::testing::settleUntil(done, ms);
 }
 

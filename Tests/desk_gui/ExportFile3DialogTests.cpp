@@ -18,6 +18,7 @@
 #include "desk/ExportFile3.h"
 #include "frame/StudioLanguage.h"
 #include "support/Tools.h"
+#include "support/Patience.h"
 
 namespace quillmar::desk {
 namespace {
@@ -227,7 +228,7 @@ TEST(ExportFile3Dialog, TypedNamesSave) {
         EXPECT_TRUE(scene.saveButton() && scene.saveButton()->isEnabled());
         if (c.enter) QTest::keyClick(scene.window(), Qt::Key_Return);
         else ASSERT_NO_FATAL_FAILURE(scene.clickSave());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return completion.size() == 1; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return completion.size() == 1; }, quillmar::testing::patience));
         const std::filesystem::path written = folder.path() / "sub" / c.written;
         EXPECT_EQ(completion[0][1].toString().toStdString(), "");
         EXPECT_EQ(completion[0][0].toUrl().toLocalFile().toStdString(), written.string());
@@ -249,7 +250,7 @@ TEST(ExportFile3Dialog, DataFilesKeepTheOfferedExtension) {
         QTest::qWait(50);
         ASSERT_NO_FATAL_FAILURE(scene.type(QString::fromLatin1(typed)));
         QTest::keyClick(scene.window(), Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return completion.size() == 1; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return completion.size() == 1; }, quillmar::testing::patience));
         EXPECT_EQ(testing::readAll(folder.file(written)), draft.data.string()) << typed;
     }
 }
@@ -267,7 +268,7 @@ TEST(ExportFile3Dialog, ATypedNameThatIsTakenIsReplacedAfterTheQuestion) {
     ASSERT_NO_FATAL_FAILURE(scene.type("old"));
     QTest::keyClick(scene.window(), Qt::Key_Enter);
     QObject* question = scene.child("exportFile3.replace");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("visible").toBool(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question->property("visible").toBool(); }, quillmar::testing::patience));
     EXPECT_NE(scene.child("exportFile3.replace.text")->property("text").toString().indexOf("old.mid"), -1);
     EXPECT_EQ(testing::readAll(folder.file("old.mid")), "old");
     QMetaObject::invokeMethod(question, "accept");
@@ -280,7 +281,7 @@ TEST(ExportFile3Dialog, ATypedNameThatIsTakenIsReplacedAfterTheQuestion) {
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->property("text").toString(), "Again.mid");
     QTest::keyClick(scene.window(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return completion.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completion.size() == 2; }, quillmar::testing::patience));
     EXPECT_EQ(testing::readAll(folder.file("Again.mid")), song.data.string());
 }
 

@@ -158,7 +158,7 @@ TEST_F(KeyboardTest, ASourceMissingFromAListingWhileConnectingEndsTheOpening) {
     midi->holdOpens();
     keyboard->setMonitor(false);
     keyboard->connect(keys().id, track(), 0);
-    for (int i = 0; i < 200 && midi->waitingOpens() == 0; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(openingHeld(*midi));
     ASSERT_EQ(midi->waitingOpens(), 1);
     pump();  // the listing made before the opening arrives while it still waits
     EXPECT_FALSE(keyboard->connecting());
@@ -188,7 +188,7 @@ TEST_F(KeyboardTest, AnOpeningThatNeverAnswersTimesOutAndItsLateSuccessIsClosed)
     midi->holdOpens();
     keyboard->setMonitor(false);
     keyboard->connect(keys().id, track(), 0);
-    for (int i = 0; i < 200 && midi->waitingOpens() == 0; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(openingHeld(*midi));
     ASSERT_EQ(midi->waitingOpens(), 1);
     pump();
     EXPECT_TRUE(keyboard->connecting());
@@ -212,7 +212,7 @@ TEST_F(KeyboardTest, AQuickReconnectDropsTheFirstOpening) {
     midi->holdOpens();
     keyboard->setMonitor(false);
     keyboard->connect(keys().id, track(), 0);
-    for (int i = 0; i < 200 && midi->waitingOpens() == 0; ++i) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(openingHeld(*midi));
     keyboard->connect(keys().id, track(), 0);
     midi->releaseOpens();
     settle();

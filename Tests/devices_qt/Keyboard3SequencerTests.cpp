@@ -13,6 +13,7 @@
 #include "platform/audio/fake/FakeAudio.h"
 #include "platform/midi/linux/SystemMIDI3.h"
 #include "support/Tools.h"
+#include "support/Patience.h"
 
 namespace quillmar::testing {
 namespace {
@@ -74,14 +75,14 @@ TEST(Keyboard3Sequencer, RecordsWhatTheSequencerPlays) {
                 if (p.id == keys.id()) return !p.hardware;
             return false;
         };
-        ASSERT_TRUE(QTest::qWaitFor(listed, 3000));
+        ASSERT_TRUE(QTest::qWaitFor(listed, quillmar::testing::patience));
 
         document::Part3 part;
         part.id = Uuid::make();
         keyboard.connect(keys.id(), part, 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard.connected(); }, 3000)) << keyboard.label();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard.connected(); }, quillmar::testing::patience)) << keyboard.label();
         keys.noteOn(60, 100);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return keyboard.label() == "C4  ·  力度 100  ·  CH 1"; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return keyboard.label() == "C4  ·  力度 100  ·  CH 1"; }, quillmar::testing::patience));
 
         // A file made by csvmidi, played into our input port by aplaymidi: two notes a beat long two
         // beats apart at 120 BPM, the pedal down for the first beat and a bend of +1 half a beat in.
@@ -122,7 +123,7 @@ TEST(Keyboard3Sequencer, RecordsWhatTheSequencerPlays) {
         EXPECT_NEAR(pitch[1].beat - first.start, 0.5, jitter);
 
         keys.removePort();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !keyboard.connected(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !keyboard.connected(); }, quillmar::testing::patience));
         EXPECT_EQ(keyboard.label(), "MIDI 设备已断开，请重新连接");
         EXPECT_EQ(disconnects, 1);
         keyboard.shutdown();

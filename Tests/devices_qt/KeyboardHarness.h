@@ -10,11 +10,13 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "devices/Keyboard3.h"
 #include "platform/audio/fake/FakeAudio.h"
 #include "platform/midi/fake/FakeMIDI3.h"
+#include "support/Patience.h"
 
 namespace quillmar::testing {
 
@@ -35,6 +37,17 @@ inline void settle() {
 inline void pump() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+// Waits for a held opening to reach the MIDI setup queue, which runs it off the main thread; whether one did.
+template <class MIDI>
+bool openingHeld(const MIDI& midi) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience);
+    while (midi.waitingOpens() == 0) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
 }
 
 // A clock that moves only when the test says so. Delayed work runs in time order, each task at its own

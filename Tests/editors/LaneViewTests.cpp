@@ -14,6 +14,7 @@
 #include "support/Fits.h"
 #include "support/Looks.h"
 #include "support/Screens.h"
+#include "support/Patience.h"
 
 namespace quillmar::editors {
 namespace {
@@ -78,21 +79,22 @@ TEST(LaneBookView, HeadersMuteAndSoloAsOneStepEachAndLanesRepaintOnlyOnTheirKey)
     state->toggleMute(9);
     EXPECT_EQ(undos(), before + 3);
 
-    // Selecting and seeking within the page repaint nothing and rebuild no rows on a seek.
-    QTest::qWait(200);
+    // Selecting and seeking within the page repaint nothing and rebuild no rows on a seek: each count is read
+    // after a frame drawn once the step is done.
+    ASSERT_TRUE(shown.drawn());
     const auto draws = LaneInk3::draws();
     const auto builds = state->builds();
     desk.seek(1.5);
-    QTest::qWait(100);
+    ASSERT_TRUE(shown.drawn());
     EXPECT_EQ(state->builds(), builds);
     state->select(1);
-    QTest::qWait(200);
+    ASSERT_TRUE(shown.drawn());
     EXPECT_EQ(desk.index(), 1);
     EXPECT_EQ(undos(), before + 3);
     EXPECT_EQ(LaneInk3::draws(), draws);
     // One edit repaints every lane once.
     state->toggleMute(3);
-    QTest::qWait(200);
+    ASSERT_TRUE(shown.drawn());
     EXPECT_EQ(LaneInk3::draws(), draws + 4);
 
     // Jumping: a bad bar does nothing; a good one seeks to its start.
@@ -120,7 +122,7 @@ TEST(LaneBookView, LanesThatAreNotHeardAreDimmed) {
             for (int t = 0; t < 4; ++t) out.push_back(dimmed(t));
             return out;
         };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return now() == expected; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return now() == expected; }, quillmar::testing::patience));
         return now();
     };
     EXPECT_EQ(shows({true, false, true, true}), (std::vector<bool>{true, false, true, true}));

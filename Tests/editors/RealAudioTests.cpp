@@ -171,6 +171,7 @@ TEST(SpliceAgainstSox, SplitAndCutRenderLikeSoxPieces) {
 
 #include "core/FailureText.h"
 #include "desk/Desk3.h"
+#include "support/Patience.h"
 
 namespace quillmar::editors {
 namespace {
@@ -232,7 +233,7 @@ TEST(WaveEditBadAudio, TheReadersMessageShowsAndEveryToolStillWorks) {
         const auto part = [&] { return (*desk->session().current().score.parts).back(); };
         WaveEdit3 editor(*desk, part(), document::BeatClock3(desk->session().current().score.bars), 0,
                          [&](const document::Part3& p) { desk->apply(p); });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.message() != "正在读取波形…"; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.message() != "正在读取波形…"; }, quillmar::testing::patience));
         EXPECT_EQ(editor.message(), expected);
         EXPECT_FALSE(editor.peaks().has_value());
         EXPECT_EQ(editor.info(true), "0.000 – 1.000 s  ·  Selection 1.000 s");
@@ -247,7 +248,7 @@ TEST(WaveEditBadAudio, TheReadersMessageShowsAndEveryToolStillWorks) {
         EXPECT_FALSE(part().clips->front().enabled);
 
         editor.preview();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.playing(); }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.playing(); }, quillmar::testing::patience));
         EXPECT_NE(editor.errorText(), "");
     }
 

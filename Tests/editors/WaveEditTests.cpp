@@ -193,7 +193,7 @@ TEST(WaveEdit, PreviewRunsTheSelectionAndStops) {
     EXPECT_FALSE(h.editor->playing());
     EXPECT_EQ(h.log->stops, 1);
     h.editor->preview();
-    EXPECT_TRUE(waitFor([&] { return !h.editor->playing(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return !h.editor->playing(); }));
     // Select all and zoom do not stop a preview; the other tools do.
     h.editor->preview();
     h.editor->selectAll();

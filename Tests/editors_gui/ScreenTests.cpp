@@ -120,8 +120,7 @@ TEST(EditorScreens, TheEditorsDialogsOpenAndClose) {
             scene.settle(150);
             EXPECT_TRUE(dialog->property("visible").toBool());
             QMetaObject::invokeMethod(dialog, "close");
-            scene.settle(150);
-            EXPECT_FALSE(dialog->property("visible").toBool());
+            EXPECT_TRUE(quillmar::testing::settleUntil([&] { return !dialog->property("visible").toBool(); }));
         }
     }
 }
@@ -209,8 +208,7 @@ TEST(EditorScreens, ClipEditor) {
                          {QStringLiteral("desk"), QVariant::fromValue<QObject*>(desk.get())}});
             auto* wave = scene.find<WaveCanvas3>("clip.waveform");
             ASSERT_NE(wave, nullptr);
-            for (int i = 0; i < 200 && !wave->model()->peaks(); ++i) scene.settle(10);
-            ASSERT_TRUE(wave->model()->peaks());
+            ASSERT_TRUE(quillmar::testing::settleUntil([&] { return wave->model()->peaks(); }));
             wave->select(0.45, 0.7);
             wave->tool(QStringLiteral("copy"));
             scene.settle(150);
@@ -243,7 +241,7 @@ TEST(EditorScreens, ClipEditorOpensTheTranscriptionSheet) {
                     QSize(1100, 760));
         auto* wave = scene.find<WaveCanvas3>("clip.waveform");
         ASSERT_NE(wave, nullptr);
-        for (int i = 0; i < 200 && !wave->model()->peaks(); ++i) scene.settle(10);
+        ASSERT_TRUE(quillmar::testing::settleUntil([&] { return wave->model()->peaks(); }));
         // Without a passage it explains why in the alert, which its OK closes.
         wave->select(0.3, 0.3);
         wave->tool(QStringLiteral("transcribe"));

@@ -48,12 +48,15 @@ TEST(MotionItems, APlaybackNoteFollowsItsFeedbackOnTheMediaClock) {
     scene.settle(20);
     EXPECT_FALSE(note->isVisible()) << "nothing has started";
 
-    feedback.setStartedAt(quillmar::frame::mediaTime());
+    const double stamped = quillmar::frame::mediaTime();
+    feedback.setStartedAt(stamped);
     scene.settle(40);
     EXPECT_TRUE(note->isVisible());
     const double elapsed = note->property("elapsed").toDouble();
+    // Read on the same clock, its rise lies between the stamp and now, however long the machine took.
+    const double since = quillmar::frame::mediaTime() - stamped;
     EXPECT_GE(elapsed, 0.0);
-    EXPECT_LT(elapsed, 5.0) << "the note reads another clock than the one playback is stamped with";
+    EXPECT_LE(elapsed, since) << "the note reads another clock than the one playback is stamped with";
 
     feedback.setStartedAt(std::nullopt);
     scene.settle(20);

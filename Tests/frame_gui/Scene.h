@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include "support/Patience.h"
+
 // One QML file of the test sheets shown in an offscreen window.
 namespace quillmar::testing {
 
@@ -151,7 +153,7 @@ private:
 // Runs the windows' events, timers and animations until `done` holds or `ms` milliseconds pass; whether it
 // held. Unlike a bare event loop it lets deferred deletions and timers of the views run in between.
 template <class Done>
-bool settleUntil(Done done, int ms = 5'000) {
+bool settleUntil(Done done, int ms = patience) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

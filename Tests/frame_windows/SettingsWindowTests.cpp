@@ -17,6 +17,7 @@
 #include "window/StudioPreferences3.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
 #include "support/Fits.h"
+#include "support/Patience.h"
 
 using namespace quillmar;
 using namespace quillmar::frame;
@@ -61,7 +62,7 @@ protected:
         ASSERT_TRUE(app->start());
         window = app->settingsWindow();
         app->openSettings();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, quillmar::testing::patience));
         settle();
         chooser = find("settings.skin");
         ASSERT_TRUE(chooser);

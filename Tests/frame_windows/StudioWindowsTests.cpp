@@ -23,6 +23,7 @@
 #include "frame/VelunApp.h"
 #include "window/StudioPreferences3.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "support/Patience.h"
 
 using namespace quillmar;
 using namespace quillmar::frame;
@@ -79,7 +80,7 @@ protected:
         app = std::make_unique<VelunApp>(*defaults);
         ASSERT_TRUE(app->start());
         // The window root (the studio's views, its menu targets) is made once the first frame is on screen.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return app->painted(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return app->painted(); }, quillmar::testing::patience));
     }
     void TearDown() override { app.reset(); }
 
@@ -203,19 +204,20 @@ TEST_F(StudioWindows, TitlesFollowTheLanguageSwitchWithoutAReload) {
 
     // The performance desk comes from the view registry: its placeholder until it registers.
     app->studio()->setProducing(false);
-    QTest::qWait(50);
-    EXPECT_TRUE(app->studioWindow()->findChild<QQuickItem*>("Rack"));
-    EXPECT_FALSE(app->studioWindow()->findChild<QQuickItem*>("studioView3"));
+    // The view it replaces goes with the next deferred deletions.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return app->studioWindow()->findChild<QQuickItem*>("Rack") &&
+               !app->studioWindow()->findChild<QQuickItem*>("studioView3");
+    }, quillmar::testing::patience));
     app->studio()->setProducing(true);
-    QTest::qWait(50);
-    EXPECT_TRUE(app->studioWindow()->findChild<QQuickItem*>("studioView3"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app->studioWindow()->findChild<QQuickItem*>("studioView3"); }, quillmar::testing::patience));
 }
 
 TEST_F(StudioWindows, FocusingATextFieldSwapsTheMenuAndCtrlZUndoesTheTyping) {
     EnglishScope english(true);
     QQuickWindow* window = app->studioWindow();
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, quillmar::testing::patience));
     auto* edit = window->findChild<EditCommands3*>("editCommands");
     ASSERT_TRUE(edit);
 
@@ -264,7 +266,7 @@ TEST_F(StudioWindows, SettingsUndoRestoresTheSkinFromTheSettingsWindow) {
     EnglishScope english(true);
     QQuickWindow* settings = app->settingsWindow();
     app->openSettings();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings, quillmar::testing::patience));
     TrackedSetting3* skin = prefs(*app)->skin();
     EXPECT_EQ(skin->value().toString(), "candy");
     QSignalSpy windowSkin(app->skin(), &TrackedSetting3::valueChanged);
@@ -377,7 +379,7 @@ TEST(BlueprintDisplay, TicksOncePerFrameWhileInAWindow) {
     auto* display = new BlueprintDisplay3(window.contentItem());
     std::vector<double> stamps;
     QObject::connect(display, &BlueprintDisplay3::tick, [&](double t) { stamps.push_back(t); });
-    QTRY_VERIFY_WITH_TIMEOUT(stamps.size() >= 3, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(stamps.size() >= 3, quillmar::testing::patience);
     for (std::size_t i = 1; i < stamps.size(); ++i) EXPECT_GE(stamps[i], stamps[i - 1]);
 
     display->setParentItem(nullptr);  // out of the window: the link is gone
@@ -404,7 +406,7 @@ std::vector<QString> entryTexts(QObject* menu) {
 
 bool opened(QObject* menu) {
     QMetaObject::invokeMethod(menu, "open");
-    return QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 3000);
+    return QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, quillmar::testing::patience);
 }
 
 }  // namespace
@@ -414,7 +416,7 @@ TEST_F(StudioWindows, MenusDrawTheirEntriesAsTheyOpen) {
     EnglishScope english(true);
     QQuickWindow* window = app->studioWindow();
     window->requestActivate();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, quillmar::testing::patience));
     auto* studioMenu = window->findChild<QObject*>("studioMenu");
     auto* editMenu = window->findChild<QObject*>("editMenu");
     ASSERT_TRUE(studioMenu && editMenu);

@@ -15,6 +15,7 @@
 #include "support/Screens.h"
 #include "updater/MacUpdates3.h"
 #include "updater/UpdaterEnv.h"
+#include "support/Patience.h"
 
 using namespace quillmar;
 using namespace quillmar::frame;
@@ -70,7 +71,7 @@ public:
         ASSERT_TRUE(app->start());
         window = app->updatesWindow();
         app->openUpdates();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, quillmar::testing::patience));
         settle();
     }
     void TearDown() override {
@@ -100,7 +101,7 @@ public:
         settle();
     }
     void waitFor(Phase phase) {
-        for (int i = 0; i < 300 && updates()->phase() != phase; ++i) QTest::qWait(10);
+        QTest::qWaitFor([&] { return updates()->phase() == phase; }, quillmar::testing::patience);
         ASSERT_EQ(updates()->phase(), phase);
         settle();
     }
@@ -225,7 +226,7 @@ TEST_F(UpdatePanel, AChannelChangeIsUndoneFromTheEditMenu) {
     EXPECT_EQ(updates()->channel(), UpdateChannel3::preview);
     EXPECT_EQ(defaults->string(MacUpdates3::channelKey), "preview");
     window->requestActivate();
-    QTest::qWaitForWindowActive(window);
+    QTest::qWaitForWindowActive(window, quillmar::testing::patience);
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_EQ(updates()->channel(), UpdateChannel3::stable);
@@ -272,7 +273,7 @@ TEST_F(UpdatePanel, TheSettingsRowOpensTheWindow) {
     ASSERT_FALSE(window->isVisible());
     QQuickWindow* settings = app->settingsWindow();
     app->openSettings();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settings, quillmar::testing::patience));
     settle();
     QQuickItem* row = search(settings->contentItem(), QStringLiteral("settings.updates"));
     ASSERT_TRUE(row);

@@ -26,6 +26,7 @@
 #include "stage/StageFixture.h"
 #include "support/Screens.h"
 #include "support/Tools.h"
+#include "support/Patience.h"
 
 namespace quillmar::ideadesk {
 namespace {
@@ -363,7 +364,7 @@ public:
     }
     void offer(std::vector<ideas::Candidate3> candidates) {
         model()->session().prepare(desk->session().current().score, std::move(candidates), "Local agent");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model()->session().busy(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model()->session().busy(); }, quillmar::testing::patience));
         QTest::qWait(150);
     }
     bool shown(const char* name) const {
@@ -449,18 +450,17 @@ TEST_F(IdeaReview, AnExportedTakeConfirmedAsHeardIsKeptAndClosesTheSheet) {
 
     // A cancelled save marks nothing.
     click(QStringLiteral("ideas.export"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel()->property("visible").toBool(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel()->property("visible").toBool(); }, quillmar::testing::patience));
     QMetaObject::invokeMethod(panel(), "reject");
     QTest::qWait(100);
     EXPECT_FALSE(shown("ideas.confirmHeard"));
     EXPECT_FALSE(model()->saving());
 
     click(QStringLiteral("ideas.export"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel()->property("visible").toBool(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel()->property("visible").toBool(); }, quillmar::testing::patience));
     QMetaObject::invokeMethod(panel(), "accept");
-    QTest::qWait(150);
     const auto saved = saves.path() / "Velun-1.wav";
-    ASSERT_TRUE(std::filesystem::exists(saved));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(saved) && !model()->saving(); }, quillmar::testing::patience));
     // Written at the session's rate, as every export of the session is, and 24-bit.
     std::ifstream in(saved, std::ios::binary);
     const std::string file(std::istreambuf_iterator<char>(in), {});

@@ -99,16 +99,14 @@ TEST(PluginPanel, WithoutReadyBothPreviewsAreOffWhileSwitchesAndRemoveWork) {
     }
     save(scene.grab(), QStringLiteral("plugins-en-classic-remove"));
     QTest::keyClick(&scene.view(), Qt::Key_Escape);
-    scene.settle(300);
-    EXPECT_FALSE(question->property("visible").toBool());
+    EXPECT_TRUE(quillmar::testing::settleUntil([&] { return !question->property("visible").toBool(); }));
     EXPECT_TRUE(fs::exists(folder.dir / "demo.pulse.json"));
 
     click(scene, scene.find("plugins.remove.demo.pulse"));
     scene.settle(300);
     confirm = scene.root()->findChild<QQuickItem*>(QStringLiteral("plugins.question.remove"));
     click(scene, confirm);
-    scene.settle(300);
-    EXPECT_FALSE(fs::exists(folder.dir / "demo.pulse.json"));
+    EXPECT_TRUE(quillmar::testing::settleUntil([&] { return !fs::exists(folder.dir / "demo.pulse.json"); }));
 }
 
 TEST(PluginPanel, ReadyEnablesThePreviewsOfEnabledEntriesWhichHandTheirPlugin) {

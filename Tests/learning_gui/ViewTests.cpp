@@ -18,6 +18,7 @@
 #include "learning/PracticeViews3.h"
 #include "platform/defaults/Folders.h"
 #include "support/Screens.h"
+#include "support/Patience.h"
 
 namespace quillmar::learning {
 namespace {
@@ -63,7 +64,7 @@ void click(Scene& scene, QQuickItem* item) {
     QTest::mouseClick(&scene.view(), Qt::LeftButton, {}, at.toPoint());
 }
 
-bool wait(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+bool wait(const std::function<bool()>& done) { return QTest::qWaitFor(done, quillmar::testing::patience); }
 
 TEST(KeepPracticeView, KeepsOnceThenShowsSavedUntilAnEdit) {
     English language(true);

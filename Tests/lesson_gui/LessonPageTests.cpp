@@ -34,6 +34,7 @@
 #include "platform/midi/fake/FakeMIDI3.h"
 #include "scenes/RigCompareModel3.h"
 #include "support/Screens.h"
+#include "support/Patience.h"
 
 namespace quillmar::learning {
 namespace {
@@ -88,6 +89,14 @@ struct Page {
         const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&scene->view(), Qt::LeftButton, {}, at.toPoint());
         QTest::qWait(50);
+    }
+    // Opens the lesson's sheet by its button; the named item of the sheet once it is shown, or null.
+    QQuickItem* openSheet(const char* shownItem) {
+        click("learn.open");
+        QQuickItem* shownOne = nullptr;
+        QTest::qWaitFor([&] { return (shownOne = onScreen(shownItem)) != nullptr; }, quillmar::testing::patience);
+        QTest::qWait(300);  // the sheet's opening transition
+        return onScreen(shownItem);
     }
     void click(const char* name) {
         QQuickItem* item = find(name);
@@ -522,8 +531,9 @@ TEST(LessonPage, LessonsPassThroughTheirTools) {
              ASSERT_NE(felt, nullptr);
              const QPointF at = felt->mapToScene(QPointF(felt->width() / 2, felt->height() / 2));
              QTest::mouseClick(&page.scene->view(), Qt::LeftButton, {}, at.toPoint());
-             QTest::qWait(300);
-             EXPECT_EQ(page.ex->d().session().current().score.parts->at(0).piano, PianoVoice::felt);
+             EXPECT_TRUE(QTest::qWaitFor(
+                 [&] { return page.ex->d().session().current().score.parts->at(0).piano == PianoVoice::felt; }, quillmar::testing::patience));
+             QTest::qWait(300);  // the menu closes and the new voice settles before Play
              EXPECT_FALSE(page.ex->passed()) << "not heard yet";
              page.click("learn.play");
              hearABar(page);
@@ -545,14 +555,13 @@ TEST(LessonPage, LessonsPassThroughTheirTools) {
                  s.midi = std::make_shared<platform::FakeMIDI3>();
                  return s;
              };
-             page.click("learn.open");
-             QTest::qWait(300);
+             QQuickItem* sheet = page.openSheet("PhrasePanel3");
              phrase::PhraseViews::services() = nullptr;
-             auto* panel = qobject_cast<phrase::PhrasePanel3*>(
-                 page.onScreen("PhrasePanel3")->property("panel").value<QObject*>());
+             ASSERT_NE(sheet, nullptr);
+             auto* panel = qobject_cast<phrase::PhrasePanel3*>(sheet->property("panel").value<QObject*>());
              ASSERT_NE(panel, nullptr);
              page.press(page.onScreen("phrase.record"));
-             ASSERT_TRUE(QTest::qWaitFor([&] { return log->plays == 1; }, 5000));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return log->plays == 1; }, quillmar::testing::patience));
              ASSERT_TRUE(log->buffer);
              const std::uint64_t start = clock->now();
              const auto length = std::chrono::nanoseconds(
@@ -572,29 +581,26 @@ TEST(LessonPage, LessonsPassThroughTheirTools) {
              // The take plays to its end (short of the stall watch).
              clock->advance(length - std::chrono::nanoseconds(clock->now() - start));
              log->finished();
-             QTest::qWait(50);
-             ASSERT_EQ(panel->view(), QStringLiteral("review"));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return panel->view() == QStringLiteral("review"); }, quillmar::testing::patience))
+                 << panel->view().toStdString();
              EXPECT_FALSE(page.onScreen("phrase.insert")->isEnabled()) << "not heard back yet";
              // The take heard back to its end.
              page.press(page.onScreen("phrase.listen"));
-             ASSERT_TRUE(QTest::qWaitFor([&] { return log->plays == 2; }, 5000));
+             ASSERT_TRUE(QTest::qWaitFor([&] { return log->plays == 2; }, quillmar::testing::patience));
              const std::uint64_t heard = clock->now();
              const auto back = std::chrono::nanoseconds(
                  std::llround(static_cast<double>(log->buffer->frames()) / phrase::phraseRate * 1e9));
              log->ready(heard, nullptr);
              clock->advance(back);
              log->finished();
-             QTest::qWait(50);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return page.onScreen("phrase.insert")->isEnabled(); }, quillmar::testing::patience));
              EXPECT_FALSE(page.ex->passed());
-             ASSERT_TRUE(page.onScreen("phrase.insert")->isEnabled());
              page.press(page.onScreen("phrase.insert"));
-             QTest::qWait(100);
-             EXPECT_FALSE(page.ex->panel()) << "inserting leaves the sheet";
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !page.ex->panel(); }, quillmar::testing::patience)) << "inserting leaves the sheet";
          }},
         {Lesson3::pedals,
          [](Page& page) {
-             page.click("learn.open");
-             QTest::qWait(300);
+             ASSERT_NE(page.openSheet("blueprint.done"), nullptr);
              const auto& rig = page.ex->d().session().current().score.parts->at(1).rig;
              ASSERT_FALSE(rig.pedals.empty());
              const QString card = QStringLiteral("card.") + QString::fromStdString(rig.pedals.front().name());
@@ -613,36 +619,30 @@ TEST(LessonPage, LessonsPassThroughTheirTools) {
              QTest::qWait(50);
              EXPECT_FALSE(page.ex->passed()) << "a draft until Done";
              page.press(page.onScreen("blueprint.done"));
-             QTest::qWait(100);
-             EXPECT_FALSE(page.ex->panel()) << "Done closes the sheet";
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !page.ex->panel(); }, quillmar::testing::patience)) << "Done closes the sheet";
          }},
         {Lesson3::compare,
          [](Page& page) {
-             page.click("learn.open");
-             QTest::qWait(300);
-             auto* model = qobject_cast<scenes::RigCompareModel3*>(
-                 page.onScreen("RigCompare3")->property("model").value<QObject*>());
+             QQuickItem* sheet = page.openSheet("RigCompare3");
+             ASSERT_NE(sheet, nullptr);
+             auto* model = qobject_cast<scenes::RigCompareModel3*>(sheet->property("model").value<QObject*>());
              ASSERT_NE(model, nullptr);
              page.press(page.onScreen("prepare"));
-             ASSERT_TRUE(quillmar::testing::spin([&] { return !model->preparing(); }, std::chrono::milliseconds(30000)));
+             ASSERT_TRUE(quillmar::testing::spin([&] { return !model->preparing(); }, std::chrono::milliseconds(quillmar::testing::patience)));
              ASSERT_TRUE(model->ready()) << model->status().toStdString();
              QTest::qWait(50);
              page.press(page.onScreen("version.1"));
              EXPECT_FALSE(page.onScreen("keep")->isEnabled()) << "not heard yet";
              // The version plays to its end.
              model->finishedForTest(1, true);
-             QTest::qWait(50);
-             ASSERT_TRUE(page.onScreen("keep")->isEnabled());
+             ASSERT_TRUE(QTest::qWaitFor([&] { return page.onScreen("keep")->isEnabled(); }, quillmar::testing::patience));
              EXPECT_FALSE(page.ex->passed());
              page.press(page.onScreen("keep"));
-             QTest::qWait(100);
-             EXPECT_FALSE(page.ex->panel()) << "keeping leaves the sheet";
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !page.ex->panel(); }, quillmar::testing::patience)) << "keeping leaves the sheet";
          }},
         {Lesson3::strudel,
          [](Page& page) {
-             page.click("learn.open");
-             QTest::qWait(300);
-             QQuickItem* apply = page.onScreen("strudel.apply");
+             QQuickItem* apply = page.openSheet("strudel.apply");
              ASSERT_NE(apply, nullptr);
              EXPECT_FALSE(apply->isEnabled()) << "nothing rendered yet";
              // The exercise's actions are the studio's panel buttons, the write one lit.
@@ -656,24 +656,22 @@ TEST(LessonPage, LessonsPassThroughTheirTools) {
              QObject* panel = page.onScreen("StrudelPanel3")->property("panel").value<QObject*>();
              ASSERT_NE(panel, nullptr);
              EXPECT_EQ(panel->property("code").toString(), page.ex->pattern()) << "the sheet opens on the pattern";
-             quillmar::testing::spin([&] { return apply->isEnabled(); }, std::chrono::milliseconds(20000));
-             ASSERT_TRUE(apply->isEnabled());
+             ASSERT_TRUE(quillmar::testing::spin([&] { return apply->isEnabled(); }, std::chrono::milliseconds(quillmar::testing::patience)));
              page.press(apply);
-             QTest::qWait(100);
-             EXPECT_FALSE(page.ex->panel()) << "writing leaves the sheet";
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !page.ex->panel(); }, quillmar::testing::patience)) << "writing leaves the sheet";
          }},
         {Lesson3::plugins,
          [&](Page& page) {
              page.click("learn.prepare");
-             ASSERT_TRUE(quillmar::testing::spin([&] { return page.ex->prepared() && !page.ex->session().busy(); }));
+             ASSERT_TRUE(quillmar::testing::spin([&] { return page.ex->prepared() && !page.ex->session().busy(); },
+                                                 std::chrono::milliseconds(quillmar::testing::patience)));
              QTest::qWait(50);
              EXPECT_FALSE(page.find("learn.keepVariation")->isEnabled());
              page.click("learn.listenVariation");
              ASSERT_TRUE(player);
              player->ready(std::nullopt);
              player->finished(true);
-             QTest::qWait(50);
-             EXPECT_TRUE(page.find("learn.keepVariation")->isEnabled());
+             EXPECT_TRUE(QTest::qWaitFor([&] { return page.find("learn.keepVariation")->isEnabled(); }, quillmar::testing::patience));
              page.click("learn.keepVariation");
              EXPECT_TRUE(page.shown("learn.kept"));
          }},

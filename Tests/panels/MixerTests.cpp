@@ -213,8 +213,8 @@ TEST(MixerView, TheNarrowStripsDetailsPopoverHoldsTheWideControlsAndStaysOpenAcr
     ASSERT_NE(popover, nullptr);
     EXPECT_TRUE(popover->property("visible").toBool());
     QMetaObject::invokeMethod(popover, "close");
-    QTest::qWait(50);
-    EXPECT_EQ(item->property("expanded").toString(), QString());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item->property("expanded").toString().isEmpty(); }, quillmar::testing::patience))
+        << item->property("expanded").toString().toStdString();
     frame::StudioLanguage::shared().setEnglish(false);
 }
 

@@ -13,6 +13,7 @@
 #include "patterns/StrudelPanel3.h"
 #include "support/Screens.h"
 #include "support/Tools.h"
+#include "support/Patience.h"
 
 namespace quillmar::patterns {
 namespace {
@@ -49,7 +50,7 @@ struct Bench {
                                                     {QStringLiteral("panel"), QVariant::fromValue<QObject*>(panel.get())},
                                                     {QStringLiteral("w"), size.width()}, {QStringLiteral("h"), size.height()}});
         window()->requestActivate();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window(), quillmar::testing::patience));
         scene->settle(150);
         editor = scene->find<QQuickItem>("StrudelEditor3");
         area = scene->find<QQuickItem>("strudel.editor");

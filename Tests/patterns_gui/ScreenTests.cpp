@@ -14,6 +14,7 @@
 #include "patterns/StrudelPanel3.h"
 #include "support/Screens.h"
 #include "support/Tools.h"
+#include "support/Patience.h"
 
 namespace quillmar::patterns {
 namespace {
@@ -274,7 +275,7 @@ TEST(StrudelViews, AShortWorkbenchShowsAOneLineStatusInstead) {
         // A failed preview leaves its message: the short workbench shows it on one line.
         panel.setCode("nope(\"c4\")");
         panel.preview();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.busy(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.busy(); }, quillmar::testing::patience));
         ASSERT_NE(panel.status(), "");
         scene.settle(50);
         QQuickItem* status = Scene::searchVisible(scene.root(), QStringLiteral("strudel.status"));
@@ -297,7 +298,7 @@ TEST(StrudelViews, ExerciseScreensAfterAPreview) {
                             {{QStringLiteral("skin"), skin}, {QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)},
                              {QStringLiteral("w"), size.width()}, {QStringLiteral("h"), size.height()}});
                 panel.preview();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.busy(); }, 20000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.busy(); }, quillmar::testing::patience));
                 ASSERT_TRUE(panel.current()) << panel.status();
                 scene.settle(150);
                 EXPECT_NE(Scene::search(scene.root(), QStringLiteral("strudel.mode")), nullptr);

@@ -327,8 +327,7 @@ TEST_F(Classic, OpenAsksTheDeskForItsDialogLater) {
     panel.confirmLoad();
     EXPECT_FALSE(studio->inputMode());
     EXPECT_FALSE(studio->opening());
-    QTest::qWait(500);
-    EXPECT_TRUE(studio->opening());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return studio->opening(); }, quillmar::testing::patience));
 }
 
 TEST_F(Classic, CurrentProjectLineFollowsTheLabelTable) {

@@ -16,6 +16,7 @@
 #include "frame_gui/Scene.h"
 #include "support/Fits.h"
 #include "support/StageDeskTest.h"
+#include "support/Patience.h"
 
 namespace quillmar::performance {
 namespace {
@@ -208,7 +209,7 @@ TEST_F(Desk, AStageExportSavesUnderATypedName) {
         for (QObject* each : scene->root()->findChildren<QObject*>(QStringLiteral("exportFile3.panel")))
             if (each->property("visible").toBool()) panel = each;
         return panel != nullptr;
-    }, 5000)) << studio->alert();
+    }, quillmar::testing::patience)) << studio->alert();
     scene->settle(300);
     panel->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
     scene->settle();
@@ -222,7 +223,7 @@ TEST_F(Desk, AStageExportSavesUnderATypedName) {
     for (QChar c : QStringLiteral("Night ride")) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
     QTest::keyClick(window, Qt::Key_Return);
     const QString written = folder.filePath(QStringLiteral("Night ride.mid"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(written); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(written); }, quillmar::testing::patience));
     QFile file(written);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("MThd"));
@@ -240,7 +241,7 @@ TEST_F(Desk, TheOpenPanelOpens) {
     auto* importer = scene->root()->findChild<QObject*>(QStringLiteral("stage.importer"));
     ASSERT_NE(importer, nullptr);
     studio->setOpening(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return importer->property("visible").toBool(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return importer->property("visible").toBool(); }, quillmar::testing::patience));
     QMetaObject::invokeMethod(importer, "reject");
     scene->settle();
     EXPECT_FALSE(studio->opening());
@@ -259,7 +260,7 @@ TEST_F(Desk, TheOpenPanelListsWhatThePersonAskedFor) {
         SCOPED_TRACE(c.first);
         studio->setInputMode(c.audio);
         studio->setOpening(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return importer->property("visible").toBool(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return importer->property("visible").toBool(); }, quillmar::testing::patience));
         const QStringList filters = importer->property("nameFilters").toStringList();
         ASSERT_FALSE(filters.isEmpty());
         EXPECT_TRUE(filters.front().contains(QString::fromLatin1(c.first))) << filters.join("; ").toStdString();

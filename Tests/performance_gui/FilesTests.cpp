@@ -20,6 +20,7 @@
 #include "performance/RackModel3.h"
 #include "stage/SongJson.h"
 #include "stage/StageFixture.h"
+#include "support/Patience.h"
 
 namespace quillmar::performance {
 namespace {
@@ -140,7 +141,7 @@ TEST_F(DeskFiles, ExportCompletionRecordsThePracticeEnding) {
         studio->setEnMode(english);
         exportedFrom(*studio, Format::wav, std::nullopt);
         EXPECT_EQ(studio->notice(), english ? "Exported" : "已导出");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return studio->notice().empty(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return studio->notice().empty(); }, quillmar::testing::patience));
     }
 
     auto game = std::make_shared<stage::Practice3>();

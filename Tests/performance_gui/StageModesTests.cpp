@@ -213,7 +213,7 @@ public:
         return scene;
     }
     // Waits for the worker's answer to reach the stage.
-    static bool until(const std::function<bool()>& done, int ms = 10'000) {
+    static bool until(const std::function<bool()>& done, int ms = quillmar::testing::patience) {
         QElapsedTimer timer;
         timer.start();
         while (!done() && timer.elapsed() < ms) QTest::qWait(20);

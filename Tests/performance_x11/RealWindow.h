@@ -14,6 +14,7 @@
 
 #include "frame_gui/Scene.h"
 #include "support/StageDeskTest.h"
+#include "support/Patience.h"
 
 namespace quillmar::testing {
 
@@ -25,7 +26,7 @@ public:
         StageDeskTest::SetUp();
         scene = show();
         auto* window = scene->root()->window();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, quillmar::testing::patience));
         // No window manager runs on the virtual server: the window takes the X input focus itself.
         xdotool({"windowfocus", "--sync", QString::number(window->winId())});
         window->requestActivate();

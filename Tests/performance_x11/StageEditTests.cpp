@@ -23,7 +23,7 @@ public:
         scene->settle();
     }
     QQuickItem* item(const char* name) { return Scene::searchVisible(scene->root(), QString::fromLatin1(name)); }
-    static bool until(const std::function<bool()>& done, int ms = 10'000) {
+    static bool until(const std::function<bool()>& done, int ms = quillmar::testing::patience) {
         QElapsedTimer timer;
         timer.start();
         while (!done() && timer.elapsed() < ms) QTest::qWait(20);

@@ -46,7 +46,7 @@ TEST_F(AppMixerByHand, ChooseTheOutputRouteThePlayerAndRestoreIt) {
     press(waitShown(QStringLiteral("audio.workspaceTitle")));
     press(waitShown(QStringLiteral("audio.pane.playback")));
     const QString id = QString::fromLatin1(pipewiretest::testPlayerId);
-    ASSERT_TRUE(waitShown(QStringLiteral("player.") + id, 20000)) << "the test player has no row";
+    ASSERT_TRUE(waitShown(QStringLiteral("player.") + id)) << "the test player has no row";
     EXPECT_EQ(status(), words("未接管", "Not routed"));
     shot("appmixer-listed");
 
@@ -61,7 +61,7 @@ TEST_F(AppMixerByHand, ChooseTheOutputRouteThePlayerAndRestoreIt) {
 
     // Route: the player goes through its route, then comes back.
     press(shown(QStringLiteral("audio.playback.route.") + id));
-    ASSERT_TRUE(waitFor([&] { return status() == words("已接管", "Active"); }, 15000)) << status().toStdString();
+    ASSERT_TRUE(waitFor([&] { return status() == words("已接管", "Active"); })) << status().toStdString();
     EXPECT_TRUE(routeKeys());
     shot("appmixer-routed");
 
@@ -76,14 +76,14 @@ TEST_F(AppMixerByHand, ChooseTheOutputRouteThePlayerAndRestoreIt) {
     ASSERT_TRUE(tip);
     const QPoint over = centre(route);
     xdotool({QStringLiteral("mousemove"), QString::number(over.x() + 2), QString::number(over.y())});
-    ASSERT_TRUE(waitFor([&] { return tip->property("visible").toBool(); }, 5000)) << "no tooltip over the route button";
+    ASSERT_TRUE(waitFor([&] { return tip->property("visible").toBool(); })) << "no tooltip over the route button";
     const QString routed = tip->property("text").toString();
     EXPECT_FALSE(routed.isEmpty());
     const auto rowTip = [&] { return shown(QStringLiteral("player.") + id)->property("row").toMap().value("routeTooltip").toString(); };
     EXPECT_EQ(routed, rowTip()) << "the tooltip opened with the text from before the route";
     press(route);
-    ASSERT_TRUE(waitFor([&] { return status() == words("就绪", "Ready"); }, 15000)) << status().toStdString();
-    EXPECT_TRUE(waitFor([&] { return tip->property("visible").toBool() && tip->property("text").toString() != routed; }, 5000))
+    ASSERT_TRUE(waitFor([&] { return status() == words("就绪", "Ready"); })) << status().toStdString();
+    EXPECT_TRUE(waitFor([&] { return tip->property("visible").toBool() && tip->property("text").toString() != routed; }))
         << "the tooltip still reads \"" << tip->property("text").toString().toStdString() << "\" after the route ended";
     shot("appmixer-restored-tooltip");
     EXPECT_TRUE(waitFor([&] { return !routeKeys(); }));
@@ -99,7 +99,7 @@ TEST_F(AppMixerByHand, AnAddedEffectClosesItsMenuAndTheRackHoldsJustItsRows) {
     press(waitShown(QStringLiteral("audio.workspaceTitle")));
     press(waitShown(QStringLiteral("audio.pane.playback")));
     const QString id = QString::fromLatin1(pipewiretest::testPlayerId);
-    ASSERT_TRUE(waitShown(QStringLiteral("player.") + id, 20000)) << "the test player has no row";
+    ASSERT_TRUE(waitShown(QStringLiteral("player.") + id)) << "the test player has no row";
 
     press(shown(QStringLiteral("effects.") + id));
     ASSERT_TRUE(waitShown(QStringLiteral("rackPanel.") + id));
@@ -108,7 +108,7 @@ TEST_F(AppMixerByHand, AnAddedEffectClosesItsMenuAndTheRackHoldsJustItsRows) {
     ASSERT_TRUE(eq) << "the add menu does not open";
     press(eq);
     ASSERT_TRUE(waitShown(QStringLiteral("effectRow.eq")));
-    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("add.compressor")); }, 3000))
+    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("add.compressor")); }))
         << "the add menu stays open after its choice";
     shot("effect-added");
 
@@ -116,7 +116,7 @@ TEST_F(AppMixerByHand, AnAddedEffectClosesItsMenuAndTheRackHoldsJustItsRows) {
     QQuickItem* list = shown(QStringLiteral("effectList.") + id);
     QQuickItem* row = shown(QStringLiteral("effectRow.eq"));
     ASSERT_TRUE(list && row);
-    EXPECT_TRUE(waitFor([&] { return std::abs(list->height() - row->height()) < 1; }, 3000))
+    EXPECT_TRUE(waitFor([&] { return std::abs(list->height() - row->height()) < 1; }))
         << "the list is " << list->height() << " tall for a row of " << row->height();
 
     // The second effect comes from the same menu, which again closes.
@@ -125,6 +125,6 @@ TEST_F(AppMixerByHand, AnAddedEffectClosesItsMenuAndTheRackHoldsJustItsRows) {
     ASSERT_TRUE(compressor);
     press(compressor);
     ASSERT_TRUE(waitShown(QStringLiteral("effectRow.compressor")));
-    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("add.compressor")) && !shown(QStringLiteral("add.eq")); }, 3000))
+    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("add.compressor")) && !shown(QStringLiteral("add.eq")); }))
         << "the add menu stays open after its last choice";
 }

@@ -90,10 +90,10 @@ TEST_F(AudioAppByHand, SwitchPanesAndLanguageThenQuitWithATakeAndReviewIt) {
     ASSERT_TRUE(transport);
     ASSERT_TRUE(waitFor([&] { return transport->isEnabled(); }));
     press(transport);
-    ASSERT_TRUE(waitFor([&] { return s.phase() == routing::LoopSession3::Phase::running; }, 15000)) << s.message();
+    ASSERT_TRUE(waitFor([&] { return s.phase() == routing::LoopSession3::Phase::running; })) << s.message();
     settle(1500);
     press(shown(QStringLiteral("audio.transport")));
-    ASSERT_TRUE(waitFor([&] { return !s.takes().empty(); }, 15000)) << s.message();
+    ASSERT_TRUE(waitFor([&] { return !s.takes().empty(); })) << s.message();
     ASSERT_TRUE(waitFor([&] { return s.phase() == routing::LoopSession3::Phase::idle; }));
     const auto takes = s.takes().size();
     shot("audio-app-take");

@@ -45,7 +45,7 @@ protected:
             const bool still = now == last && effectiveOpacity(found) == 1.0;
             last = now;
             return still;
-        }, 30000);
+        });
         return found;
     }
     static double effectiveOpacity(QQuickItem* item) {
@@ -70,7 +70,7 @@ TEST_F(CompanionByHand, AddABusSaveItAsAPresetAndClose) {
     ASSERT_TRUE(app.start());
     companion = app.window();
     ASSERT_TRUE(companion);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(companion, 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(companion, patience));
     ASSERT_TRUE(waitShown(QStringLiteral("audio.workspace")));
     // The window holds the workspace: its title row and the welcome card of an untouched patch.
     ASSERT_TRUE(waitShown(QStringLiteral("audio.welcome")));

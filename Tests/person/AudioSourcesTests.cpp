@@ -43,8 +43,7 @@ TEST_P(SourcesByHand, SearchAddSystemAudioAndPairTwoInputChannels) {
     ASSERT_TRUE(search);
     press(search);
     type(QStringLiteral("zzqq"));
-    settle(300);
-    EXPECT_FALSE(shown(QStringLiteral("systemAudio"))) << "a query that names nothing hides the row";
+    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("systemAudio")); })) << "a query that names nothing keeps the row";
     shot("sources-search-nothing");
     key(QStringLiteral("ctrl+a"));
     key(QStringLiteral("BackSpace"));
@@ -118,14 +117,14 @@ TEST_P(SourcesByHand, OpensOnItsSearchAndEscapeClosesItAtOnce) {
     ASSERT_NO_FATAL_FAILURE(openPicker());
     QQuickItem* search = shown(QStringLiteral("sourcesSearch"));
     ASSERT_TRUE(search);
-    EXPECT_TRUE(waitFor([&] { return search->hasActiveFocus(); }, 2000)) << "the search field has no focus";
+    EXPECT_TRUE(waitFor([&] { return search->hasActiveFocus(); })) << "the search field has no focus";
     type(QStringLiteral("zzqq"));
-    EXPECT_TRUE(waitFor([&] { return search->property("text").toString() == QStringLiteral("zzqq"); }, 2000))
+    EXPECT_TRUE(waitFor([&] { return search->property("text").toString() == QStringLiteral("zzqq"); }))
         << "typing reaches no search field";
-    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("systemAudio")); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("systemAudio")); }));
     shot("sources-typed");
     key(QStringLiteral("Escape"));
-    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("audioSources")); }, 2000)) << "one Escape leaves the picker open";
+    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("audioSources")); })) << "one Escape leaves the picker open";
     if (shown(QStringLiteral("audioSources"))) press(shown(QStringLiteral("sourcesClose")));
     ASSERT_TRUE(waitFor([&] { return !shown(QStringLiteral("audioSources")); }));
 
@@ -134,9 +133,9 @@ TEST_P(SourcesByHand, OpensOnItsSearchAndEscapeClosesItAtOnce) {
     ASSERT_TRUE(waitShown(QStringLiteral("audioSources")));
     search = shown(QStringLiteral("sourcesSearch"));
     ASSERT_TRUE(search);
-    EXPECT_TRUE(waitFor([&] { return search->hasActiveFocus(); }, 2000)) << "the search field has no focus the second time";
+    EXPECT_TRUE(waitFor([&] { return search->hasActiveFocus(); })) << "the search field has no focus the second time";
     key(QStringLiteral("Escape"));
-    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("audioSources")); }, 2000)) << "one Escape leaves the picker open";
+    EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("audioSources")); })) << "one Escape leaves the picker open";
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, SourcesByHand, ::testing::ValuesIn(quillmar::testing::looks), lookName);

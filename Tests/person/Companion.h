@@ -34,7 +34,7 @@ protected:
         ASSERT_TRUE(app->start());
         companion = app->window();
         ASSERT_TRUE(companion);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(companion, 20000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(companion, patience));
         ASSERT_TRUE(waitShown(QStringLiteral("audio.workspace")));
     }
 
@@ -60,7 +60,7 @@ protected:
             if (QQuickItem* found = within(child, name)) return found;
         return nullptr;
     }
-    QQuickItem* waitShown(const QString& name, int ms = 10000) const {
+    QQuickItem* waitShown(const QString& name, int ms = patience) const {
         QQuickItem* found = nullptr;
         waitFor([&] { return (found = shown(name)) != nullptr; }, ms);
         return found;

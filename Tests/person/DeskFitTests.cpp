@@ -2,6 +2,8 @@
 // under the pedalboard, every string row in sight with room for a finger.
 #include "Person.h"
 
+#include <cmath>
+
 #include "frame/Language.h"
 #include "instruments/Neck3.h"
 #include "frame/StudioSkin.h"
@@ -20,7 +22,7 @@ protected:
         startStudio();
         ASSERT_TRUE(sizeWindow(GetParam().narrowest)) << "the window does not take its size";
         click(QStringLiteral("studio.instruments"));
-        ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
+        ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"))) << "no performance desk";
         settle(1200);
     }
     // The part of `item` the window shows, in the window's coordinates.
@@ -52,7 +54,7 @@ TEST_P(DeskFit, TheGuitarNeckStaysPlayableUnderThePedalboard) {
             click(layout);
             settle(1200);
         }
-        QQuickItem* neck = waitForItem(QStringLiteral("neck"), 5000);
+        QQuickItem* neck = waitForItem(QStringLiteral("neck"));
         ASSERT_TRUE(neck) << "the guitar shows no neck";
         EXPECT_GE(neck->height(), instrument::playableNeck) << "the neck is too low to play string by string";
         // In sight: at once at the window's own size, by the wheel over the desk at the narrowest.
@@ -65,10 +67,10 @@ TEST_P(DeskFit, TheGuitarNeckStaysPlayableUnderThePedalboard) {
                      QStringLiteral("click"), QStringLiteral("5")});
             settle(60);
         }
-        settle(400);
-        shot(lanes ? "lanes" : "focus");
-        EXPECT_NEAR(shown(neck).height(), neck->height(), 0.5)
+        // The page may still be gliding.
+        EXPECT_TRUE(waitFor([&] { return std::abs(shown(neck).height() - neck->height()) <= 0.5; }))
             << "only " << shown(neck).height() << " of the neck's " << neck->height() << " px are in sight";
+        shot(lanes ? "lanes" : "focus");
         // The board, when it stays on the desk, sits above the neck and never over it.
         if (QQuickItem* band = find(QStringLiteral("boardLayer"))) {
             const QRectF b = band->mapRectToScene(QRectF(0, 0, band->width(), band->height()));
@@ -83,15 +85,15 @@ TEST_P(DeskFit, TheLibraryOpensOnItsSearchAndEscapeClosesIt) {
     openDesk();
     ASSERT_FALSE(HasFatalFailure());
     click(QStringLiteral("stage.library"));
-    QQuickItem* search = waitForItem(QStringLiteral("library.search"), 10000);
+    QQuickItem* search = waitForItem(QStringLiteral("library.search"));
     ASSERT_TRUE(search) << "the library does not open";
-    EXPECT_TRUE(waitFor([&] { return search->hasActiveFocus(); }, 3000)) << "the library's search does not take the keys";
+    EXPECT_TRUE(waitFor([&] { return search->hasActiveFocus(); })) << "the library's search does not take the keys";
     type(QStringLiteral("cello"));
-    EXPECT_TRUE(waitFor([&] { return search->property("text").toString() == QStringLiteral("cello"); }, 3000))
+    EXPECT_TRUE(waitFor([&] { return search->property("text").toString() == QStringLiteral("cello"); }))
         << "typing does not reach the search: \"" << search->property("text").toString().toStdString() << "\"";
     shot("searched");
     key(QStringLiteral("Escape"));
-    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("library.search")); }, 3000))
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("library.search")); }))
         << "the first Escape leaves the library open";
     shot("closed");
 }
@@ -107,7 +109,7 @@ TEST_P(DeskFit, SavingAndExportingThePerformanceAreConfirmedInSight) {
         EXPECT_TRUE(waitFor([&] {
             notice = find(QStringLiteral("stage.notice"));
             return notice && notice->property("text").toString() == said;
-        }, 60000)) << what << " is confirmed nowhere in sight";  // an export renders first: a busy machine takes longer
+        }, 2 * patience)) << what << " is confirmed nowhere in sight";  // an export renders first: a busy machine takes longer
         shot(what);
         if (notice) EXPECT_NEAR(shown(notice).height(), notice->height(), 0.5) << what << ": the notice is cut";
     };
@@ -136,7 +138,7 @@ TEST_P(DeskFit, SavingAndExportingThePerformanceAreConfirmedInSight) {
     ASSERT_TRUE(mix) << "the export menu offers no mix";
     settle(400);
     click(mix);
-    QQuickItem* save = labelled(english ? QStringLiteral("Save") : QStringLiteral("保存"), 60000);
+    QQuickItem* save = labelled(english ? QStringLiteral("Save") : QStringLiteral("保存"), 2 * patience);
     ASSERT_TRUE(save) << "the export shows no save panel";
     settle(300);
     click(save);
@@ -158,13 +160,13 @@ TEST_P(DeskFit, EveryStagePanelReachesItsLastRow) {
         const auto controls = findAll(QString());
         const std::set<QQuickItem*> before(controls.begin(), controls.end());
         studio->setSheet(word);
-        ASSERT_TRUE(waitForItem(QStringLiteral("stage.sheet"), 5000)) << "no sheet";
+        ASSERT_TRUE(waitForItem(QStringLiteral("stage.sheet"))) << "no sheet";
         settle(700);
         shot(std::string("panel-") + word);
         EXPECT_EQ(outOfReach(window(), findAll(QString()), before), std::vector<std::string>())
             << "controls out of reach at " << window()->width() << "×" << window()->height();
         key(QStringLiteral("Escape"));
-        EXPECT_TRUE(waitFor([&] { return studio->sheet().empty(); }, 3000)) << "Escape leaves the panel open";
+        EXPECT_TRUE(waitFor([&] { return studio->sheet().empty(); })) << "Escape leaves the panel open";
         if (!studio->sheet().empty()) studio->setSheet("");
         settle(300);
     }
@@ -176,7 +178,7 @@ TEST_P(DeskFit, SavingAVersionIsConfirmedInSightInTheStudio) {
     startStudio();
     ASSERT_TRUE(sizeWindow(GetParam().narrowest)) << "the window does not take its size";
     key(QStringLiteral("ctrl+k"));
-    QQuickItem* cell = waitForItem(QStringLiteral("tool.versions"), 10000);
+    QQuickItem* cell = waitForItem(QStringLiteral("tool.versions"));
     ASSERT_TRUE(cell) << "the directory lists no versions";
     // The wheel over the directory's page brings the cell into sight.
     QQuickItem* page = find(QStringLiteral("tools.scroll"));
@@ -191,9 +193,9 @@ TEST_P(DeskFit, SavingAVersionIsConfirmedInSightInTheStudio) {
                  QStringLiteral("click"), QStringLiteral("5")});
         settle(60);
     }
-    ASSERT_TRUE(waitFor(inside, 1000)) << "the wheel never brings the versions into sight";
+    ASSERT_TRUE(waitFor(inside)) << "the wheel never brings the versions into sight";
     click(cell);
-    QQuickItem* snapshot = waitForItem(QStringLiteral("versions.snapshot"), 10000);
+    QQuickItem* snapshot = waitForItem(QStringLiteral("versions.snapshot"));
     ASSERT_TRUE(snapshot) << "the versions card does not open";
     click(snapshot);
     const QString said = GetParam().english ? QStringLiteral("Saved a project version.") : QStringLiteral("版本已存入工程库");
@@ -201,7 +203,7 @@ TEST_P(DeskFit, SavingAVersionIsConfirmedInSightInTheStudio) {
     EXPECT_TRUE(waitFor([&] {
         notice = find(QStringLiteral("studio.notice"));
         return notice && notice->property("text").toString() == said;
-    }, 10000)) << "the saved version is confirmed nowhere in sight";
+    })) << "the saved version is confirmed nowhere in sight";
     shot("version-saved");
     if (notice) EXPECT_NEAR(shown(notice).height(), notice->height(), 0.5) << "the notice is cut";
 }

@@ -32,7 +32,7 @@ protected:
                                    const QString& saveLabel = QStringLiteral("Save")) {
         const auto before = filesEndingIn(extension);
         choose(QStringLiteral("studio.export"), QStringLiteral("export:") + format);
-        QQuickItem* save = labelled(saveLabel, 60000);
+        QQuickItem* save = labelled(saveLabel, 2 * patience);
         if (!save) {
             shot("no-save-panel-" + format.toStdString());
             ADD_FAILURE() << "export " << format.toStdString() << " shows no save panel";
@@ -46,7 +46,7 @@ protected:
             for (const auto& f : filesEndingIn(extension))
                 if (!before.count(f) && std::filesystem::file_size(f) > 0) written = f;
             return !written.empty();
-        }, 20000);
+        });
         shot("saved-" + format.toStdString());
         // Confirmed where the person looks, in the window as it is: no footer needed.
         if (!written.empty()) {
@@ -57,7 +57,7 @@ protected:
             EXPECT_TRUE(waitFor([&] {
                 notice = find(QStringLiteral("studio.notice"));
                 return notice && notice->property("text").toString() == said;
-            }, 10000)) << "the export of " << format.toStdString() << " is confirmed nowhere in sight";
+            })) << "the export of " << format.toStdString() << " is confirmed nowhere in sight";
             if (notice) {
                 const QRectF r = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
                 EXPECT_TRUE(QRectF(0, 0, window()->width(), window()->height()).contains(r));
@@ -98,14 +98,14 @@ TEST_F(FilesByHand, OpenAMidiFileExportWavAndMusicXml) {
 
     // Opened as a person does: the panel lists the home folder, the file is clicked and opened.
     choose(QStringLiteral("studio.project"), QStringLiteral("tool:open"));
-    QQuickItem* listed = showing(QString::fromStdString(mid.filename().string()), 15000);
+    QQuickItem* listed = showing(QString::fromStdString(mid.filename().string()));
     shot("open-panel");
     ASSERT_TRUE(listed) << "the open panel does not list " << mid;
     click(listed);
     QQuickItem* open = labelled(QStringLiteral("Open"));
     ASSERT_TRUE(open);
     click(open);
-    ASSERT_TRUE(waitFor([&] { return project().noteCount() == static_cast<std::int64_t>(tune.size()); }, 15000))
+    ASSERT_TRUE(waitFor([&] { return project().noteCount() == static_cast<std::int64_t>(tune.size()); }))
         << "the opened project holds " << project().noteCount() << " notes";
     shot("opened");
 
@@ -207,14 +207,14 @@ TEST_F(FilesByHand, SavingAVersionIsConfirmedInSight) {
     platform::defaults().set(std::string(frame::englishKey), true);
     startStudio();
     click(QStringLiteral("studio.versions"));
-    QQuickItem* snapshot = waitForItem(QStringLiteral("versions.snapshot"), 10000);
+    QQuickItem* snapshot = waitForItem(QStringLiteral("versions.snapshot"));
     ASSERT_TRUE(snapshot) << "the versions card does not open";
     click(snapshot);
     QQuickItem* notice = nullptr;
     EXPECT_TRUE(waitFor([&] {
         notice = find(QStringLiteral("studio.notice"));
         return notice && notice->property("text").toString() == QStringLiteral("Saved a project version.");
-    }, 10000)) << "the saved version is confirmed nowhere in sight";
+    })) << "the saved version is confirmed nowhere in sight";
     shot("version-saved");
     if (notice) {
         const QRectF r = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));

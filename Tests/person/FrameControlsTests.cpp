@@ -45,7 +45,7 @@ protected:
         ASSERT_TRUE(item);
         item->setFocus(false);
         item->forceActiveFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(waitFor([&] { return item->hasActiveFocus(); }, 2000)) << item->objectName().toStdString();
+        ASSERT_TRUE(waitFor([&] { return item->hasActiveFocus(); })) << item->objectName().toStdString();
         key(keys);
     }
     // Turns the wheel over the sheet's setup until `item` is whole on screen.
@@ -63,13 +63,13 @@ protected:
                      QStringLiteral("click"), inside() > 0 ? QStringLiteral("5") : QStringLiteral("4")});
             settle(60);
         }
-        return waitFor([&] { return inside() == 0; }, 1000);
+        return waitFor([&] { return inside() == 0; });
     }
     void openTool(const QString& search, const QString& tool, const QString& view) {
         key(QStringLiteral("ctrl+k"));
         ASSERT_TRUE(typeInto(waitForItem(QStringLiteral("tools.search")), search));
         click(tool);
-        ASSERT_TRUE(waitForItem(view, 10000)) << "no " << view.toStdString();
+        ASSERT_TRUE(waitForItem(view)) << "no " << view.toStdString();
     }
     std::optional<BarLoop3> loop() const { return desk()->session().current().loop; }
 };
@@ -95,32 +95,32 @@ TEST_F(FrameControlsByHand, TheLoopCardsButtonsByMouseAndKeys) {
 
     // Two bars by mouse, set by the keyboard.
     click(QStringLiteral("loop.count.up"));
-    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("loop.countLabel"))->property("text") == QStringLiteral("Bar count   2"); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("loop.countLabel"))->property("text") == QStringLiteral("Bar count   2"); }));
     keyOn(find(QStringLiteral("loop.set")), QStringLiteral("space"));
-    ASSERT_TRUE(waitFor([&] { return loop().has_value(); }, 5000)) << "Space on Set loop set nothing";
+    ASSERT_TRUE(waitFor([&] { return loop().has_value(); })) << "Space on Set loop set nothing";
     EXPECT_EQ(loop()->count, 2);
-    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("LoopEditor3")); }, 5000)) << "the card stays";
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("LoopEditor3")); })) << "the card stays";
 
     // Cancel by mouse leaves it; Turn off, ready now, clears it.
     openTool(QStringLiteral("loop"), QStringLiteral("tool.loop"), QStringLiteral("LoopEditor3"));
     click(QStringLiteral("loop.cancel"));
-    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("LoopEditor3")); }, 5000)) << "Cancel leaves the card";
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("LoopEditor3")); })) << "Cancel leaves the card";
     ASSERT_TRUE(loop().has_value());
     openTool(QStringLiteral("loop"), QStringLiteral("tool.loop"), QStringLiteral("LoopEditor3"));
-    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("loop.off"))->isEnabled(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("loop.off"))->isEnabled(); }));
     shot("ready");
     click(QStringLiteral("loop.off"));
-    EXPECT_TRUE(waitFor([&] { return !loop().has_value(); }, 5000)) << "Turn off left the loop";
-    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("LoopEditor3")); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !loop().has_value(); })) << "Turn off left the loop";
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("LoopEditor3")); }));
 
     // A button last clicked, not reached by the keys, leaves Space to play and stop.
     click(QStringLiteral("studio.tab.0"));
     settle(200);
     ASSERT_FALSE(desk()->playing());
     key(QStringLiteral("space"));
-    EXPECT_TRUE(waitFor([&] { return desk()->playing(); }, 10000)) << "Space after a click does not play";
+    EXPECT_TRUE(waitFor([&] { return desk()->playing(); })) << "Space after a click does not play";
     key(QStringLiteral("space"));
-    EXPECT_TRUE(waitFor([&] { return !desk()->playing(); }, 10000)) << "Space after a click does not stop";
+    EXPECT_TRUE(waitFor([&] { return !desk()->playing(); })) << "Space after a click does not stop";
 }
 
 TEST_F(FrameControlsByHand, TheRootNoteStepsByMouseAndArrowKeys) {
@@ -135,9 +135,9 @@ TEST_F(FrameControlsByHand, TheRootNoteStepsByMouseAndArrowKeys) {
         click(QStringLiteral("studio.tabs.more"));
         click(labelled(QStringLiteral("Tone & FX")));
     }
-    ASSERT_TRUE(waitForItem(QStringLiteral("TonePanel3"), 10000)) << "no tone panel";
+    ASSERT_TRUE(waitForItem(QStringLiteral("TonePanel3"))) << "no tone panel";
     if (!find(QStringLiteral("tone.root"))) click(showing(QStringLiteral("Samples")));
-    QQuickItem* stepper = waitForItem(QStringLiteral("tone.root"), 5000);
+    QQuickItem* stepper = waitForItem(QStringLiteral("tone.root"));
     ASSERT_TRUE(stepper) << "no root note";
     QStringList stock;
     stockControls(stepper, {}, stock);
@@ -147,14 +147,14 @@ TEST_F(FrameControlsByHand, TheRootNoteStepsByMouseAndArrowKeys) {
     const int start = desk()->assetRoot();
     ASSERT_LT(start, 127);
     click(QStringLiteral("tone.root.up"));
-    ASSERT_TRUE(waitFor([&] { return desk()->assetRoot() == start + 1; }, 3000)) << "the plus key moved nothing";
+    ASSERT_TRUE(waitFor([&] { return desk()->assetRoot() == start + 1; })) << "the plus key moved nothing";
     // The note is read once, by its name, beside the keys.
-    EXPECT_TRUE(showing(QString::fromStdString(quillmar::pitch(start + 1)), 3000));
+    EXPECT_TRUE(showing(QString::fromStdString(quillmar::pitch(start + 1))));
     keyOn(stepper, QStringLiteral("Down"));
-    EXPECT_TRUE(waitFor([&] { return desk()->assetRoot() == start; }, 3000)) << "Down moved nothing";
+    EXPECT_TRUE(waitFor([&] { return desk()->assetRoot() == start; })) << "Down moved nothing";
     key(QStringLiteral("Up"));
     key(QStringLiteral("Up"));
-    EXPECT_TRUE(waitFor([&] { return desk()->assetRoot() == start + 2; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return desk()->assetRoot() == start + 2; }));
 }
 
 TEST_F(FrameControlsByHand, AIArrangesSwitchesByMouseSpaceAndEnter) {
@@ -184,33 +184,33 @@ TEST_F(FrameControlsByHand, AIArrangesSwitchesByMouseSpaceAndEnter) {
     QObject* ideas = find(QStringLiteral("IdeaDesk3"))->property("model").value<QObject*>();
     ASSERT_TRUE(ideas);
 
-    QQuickItem* toggle = waitForItem(QStringLiteral("ideas.model"), 5000);
+    QQuickItem* toggle = waitForItem(QStringLiteral("ideas.model"));
     ASSERT_TRUE(toggle) << "no model switch with a model at hand";
     ASSERT_TRUE(reveal(toggle));
     EXPECT_EQ(toggle->property("text").toString(), QStringLiteral("Use the on-device model for the request text only"));
     ASSERT_FALSE(ideas->property("model").toBool());
     click(toggle);
-    ASSERT_TRUE(waitFor([&] { return ideas->property("model").toBool(); }, 3000)) << "a click left the model off";
+    ASSERT_TRUE(waitFor([&] { return ideas->property("model").toBool(); })) << "a click left the model off";
     EXPECT_TRUE(toggle->property("checked").toBool());
     shot("model-on");
     keyOn(toggle, QStringLiteral("space"));
-    ASSERT_TRUE(waitFor([&] { return !ideas->property("model").toBool(); }, 3000)) << "Space left the model on";
+    ASSERT_TRUE(waitFor([&] { return !ideas->property("model").toBool(); })) << "Space left the model on";
     key(QStringLiteral("Return"));
-    ASSERT_TRUE(waitFor([&] { return ideas->property("model").toBool(); }, 3000)) << "Enter left the model off";
+    ASSERT_TRUE(waitFor([&] { return ideas->property("model").toBool(); })) << "Enter left the model off";
 
     // The plug-in's own switch: off by a click, on again by Space; its file follows.
-    QQuickItem* plugin = waitForItem(QStringLiteral("plugins.switch.demo.hands"), 5000);
+    QQuickItem* plugin = waitForItem(QStringLiteral("plugins.switch.demo.hands"));
     ASSERT_TRUE(plugin);
     ASSERT_TRUE(reveal(plugin));
     ASSERT_TRUE(pluginOn());
     click(plugin);
-    ASSERT_TRUE(waitFor([&] { return !pluginOn(); }, 3000)) << "a click left the plug-in on";
-    keyOn(waitForItem(QStringLiteral("plugins.switch.demo.hands"), 3000), QStringLiteral("space"));
-    EXPECT_TRUE(waitFor([&] { return pluginOn(); }, 3000)) << "Space left the plug-in off";
+    ASSERT_TRUE(waitFor([&] { return !pluginOn(); })) << "a click left the plug-in on";
+    keyOn(waitForItem(QStringLiteral("plugins.switch.demo.hands")), QStringLiteral("space"));
+    EXPECT_TRUE(waitFor([&] { return pluginOn(); })) << "Space left the plug-in off";
     shot("plugin");
 
     click(QStringLiteral("ideas.close"));
-    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("IdeaDesk3")); }, 10000)) << "the sheet stays";
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("IdeaDesk3")); })) << "the sheet stays";
     std::error_code ignored;
     std::filesystem::remove(library.directory / "demo.hands.json", ignored);
 }

@@ -43,7 +43,7 @@ TEST_F(HostileByHand, AnEndlessPatternFileIsRefusedAndTheWindowAnswersMeanwhile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         choose(QStringLiteral("studio.project"), QStringLiteral("tool:open"));
-        QQuickItem* listed = showing(QString::fromUtf8(c.file), 15000);
+        QQuickItem* listed = showing(QString::fromUtf8(c.file));
         ASSERT_TRUE(listed) << "the open panel does not list " << c.file;
         click(listed);
         QQuickItem* open = labelled(QStringLiteral("Open"));
@@ -51,19 +51,19 @@ TEST_F(HostileByHand, AnEndlessPatternFileIsRefusedAndTheWindowAnswersMeanwhile)
         // Keeps time as the machine does: the refusal must come while it still runs.
         quillmar::testing::LoopingScript yardstick(std::chrono::duration<double>(1.5 * patterns::Strudel3::allowanceSeconds));
         click(open);
-        ASSERT_TRUE(waitFor([&] { return desk()->opening(); }, 5000)) << "the file is not being read";
+        ASSERT_TRUE(waitFor([&] { return desk()->opening(); })) << "the file is not being read";
 
         // While the file is read, the window answers a key: the tool directory comes and goes before
         // the reading ends (the waits are only there to stop a window that never answers).
         key(QStringLiteral("ctrl+k"));
-        EXPECT_TRUE(waitForItem(QStringLiteral("toolDirectory3"), 20000)) << "Ctrl+K is not answered";
+        EXPECT_TRUE(waitForItem(QStringLiteral("toolDirectory3"))) << "Ctrl+K is not answered";
         shot(std::string("answering-") + c.file);
         key(QStringLiteral("Escape"));
-        EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("toolDirectory3")); }, 20000));
+        EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("toolDirectory3")); }));
         EXPECT_TRUE(desk()->opening()) << "the key was answered only after the file was read";
 
         // Refused at the pattern reader's allowance, with its words.
-        ASSERT_TRUE(waitFor([&] { return !desk()->opening(); }, 60000)) << "the file is still being read";
+        ASSERT_TRUE(waitFor([&] { return !desk()->opening(); }, 2 * patience)) << "the file is still being read";
         EXPECT_TRUE(yardstick.running()) << "refused later than the allowance";
         EXPECT_EQ(desk()->error(), "The pattern timed out.");
         shot(std::string("refused-") + c.file);
@@ -74,7 +74,7 @@ TEST_F(HostileByHand, AnEndlessPatternFileIsRefusedAndTheWindowAnswersMeanwhile)
 
     // And a key still does what it does after the last refusal.
     key(QStringLiteral("ctrl+k"));
-    EXPECT_TRUE(waitForItem(QStringLiteral("toolDirectory3"), 3000));
+    EXPECT_TRUE(waitForItem(QStringLiteral("toolDirectory3")));
     key(QStringLiteral("Escape"));
 }
 
@@ -87,13 +87,13 @@ TEST_F(HostileByHand, AStageSongThatBreaksARuleIsRefusedWithTheRule) {
     startStudio();
     const std::string title = project().title;
     choose(QStringLiteral("studio.project"), QStringLiteral("tool:open"));
-    QQuickItem* listed = showing(QStringLiteral("slow-song.json"), 15000);
+    QQuickItem* listed = showing(QStringLiteral("slow-song.json"));
     ASSERT_TRUE(listed) << "the open panel does not list the song";
     click(listed);
     QQuickItem* open = labelled(QStringLiteral("Open"));
     ASSERT_TRUE(open);
     click(open);
-    ASSERT_TRUE(waitFor([&] { return !desk()->error().empty(); }, 15000)) << "nothing was said";
+    ASSERT_TRUE(waitFor([&] { return !desk()->error().empty(); })) << "nothing was said";
     EXPECT_EQ(desk()->error(), "Invalid stage song: bpm 0 outside 50 to 210");
     shot("refused-stage-song");
     EXPECT_EQ(project().title, title);

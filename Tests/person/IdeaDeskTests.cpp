@@ -22,20 +22,20 @@ TEST_F(IdeaDeskByHand, SetALoopInviteRevokeAndClose) {
     key(QStringLiteral("ctrl+k"));
     ASSERT_TRUE(typeInto(waitForItem(QStringLiteral("tools.search")), QStringLiteral("loop")));
     click(QStringLiteral("tool.loop"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("LoopEditor3"), 10000)) << "no loop card";
+    ASSERT_TRUE(waitForItem(QStringLiteral("LoopEditor3"))) << "no loop card";
     shot("loop");
     click(QStringLiteral("loop.set"));
-    ASSERT_TRUE(waitFor([&] { return desk()->session().current().loop.has_value(); }, 5000)) << "no loop set";
+    ASSERT_TRUE(waitFor([&] { return desk()->session().current().loop.has_value(); })) << "no loop set";
     EXPECT_EQ(desk()->session().current().loop->count, 1);
-    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("LoopEditor3")); }, 5000)) << "the card stays";
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("LoopEditor3")); })) << "the card stays";
 
     key(QStringLiteral("ctrl+k"));
     ASSERT_TRUE(typeInto(waitForItem(QStringLiteral("tools.search")), QStringLiteral("arrange")));
     click(QStringLiteral("tool.arrange"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("IdeaDesk3"), 10000)) << "no ideas sheet";
+    ASSERT_TRUE(waitForItem(QStringLiteral("IdeaDesk3"))) << "no ideas sheet";
     shot("setup");
     // The invitation sits at the end of the setup: scrolled to with the wheel, as a person does.
-    QQuickItem* column = waitForItem(QStringLiteral("ideas.setupColumn"), 5000);
+    QQuickItem* column = waitForItem(QStringLiteral("ideas.setupColumn"));
     ASSERT_TRUE(column);
     const QPoint middle = onScreen(column);
     xdotool({QStringLiteral("mousemove"), QString::number(middle.x()), QString::number(middle.y())});
@@ -43,21 +43,21 @@ TEST_F(IdeaDeskByHand, SetALoopInviteRevokeAndClose) {
     settle(400);
     // The local agent's section starts collapsed.
     EXPECT_FALSE(find(QStringLiteral("ideas.invite")));
-    click(waitForItem(QStringLiteral("ideas.agent"), 5000));
+    click(waitForItem(QStringLiteral("ideas.agent")));
     for (int i = 0; i < 12; ++i) xdotool({QStringLiteral("click"), QStringLiteral("5")});
     settle(400);
-    QQuickItem* invite = waitForItem(QStringLiteral("ideas.invite"), 5000);
+    QQuickItem* invite = waitForItem(QStringLiteral("ideas.invite"));
     ASSERT_TRUE(invite);
     ASSERT_TRUE(invite->isEnabled()) << "the phrase is refused";
     click(invite);
-    ASSERT_TRUE(waitFor([] { return automation::LiveControl::shared().listening(); }, 5000)) << "not listening";
-    ASSERT_TRUE(waitForItem(QStringLiteral("ideas.waiting"), 5000));
+    ASSERT_TRUE(waitFor([] { return automation::LiveControl::shared().listening(); })) << "not listening";
+    ASSERT_TRUE(waitForItem(QStringLiteral("ideas.waiting")));
     EXPECT_TRUE(desk()->invitation().has_value());
     shot("invited");
     click(QStringLiteral("ideas.revoke"));
-    EXPECT_TRUE(waitFor([] { return !automation::LiveControl::shared().listening(); }, 5000)) << "still listening";
+    EXPECT_TRUE(waitFor([] { return !automation::LiveControl::shared().listening(); })) << "still listening";
     EXPECT_FALSE(desk()->invitation().has_value());
     click(QStringLiteral("ideas.close"));
-    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("IdeaDesk3")); }, 10000)) << "the sheet stays";
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("IdeaDesk3")); })) << "the sheet stays";
     EXPECT_TRUE(desk()->session().current().loop.has_value()) << "closing the sheet changes nothing";
 }

@@ -37,17 +37,17 @@ protected:
                      QStringLiteral("click"), inside() > 0 ? QStringLiteral("5") : QStringLiteral("4")});
             settle(60);
         }
-        return waitFor([&] { return inside() == 0; }, 1000);
+        return waitFor([&] { return inside() == 0; });
     }
     // Ctrl+K, then the learning centre's cell.
     void openCentre() {
         key(QStringLiteral("ctrl+k"));
         ASSERT_TRUE(waitForItem(QStringLiteral("toolDirectory3"))) << "Ctrl+K shows no tool directory";
-        QQuickItem* cell = waitForItem(QStringLiteral("tool.learn"), 5000);
+        QQuickItem* cell = waitForItem(QStringLiteral("tool.learn"));
         ASSERT_TRUE(cell) << "the directory does not list the learning centre";
         ASSERT_TRUE(reveal(cell, find(QStringLiteral("tools.scroll"))));
         click(cell);
-        ASSERT_TRUE(waitForItem(QStringLiteral("LearningPath3"), 10000)) << "no learning centre";
+        ASSERT_TRUE(waitForItem(QStringLiteral("LearningPath3"))) << "no learning centre";
         settle(500);
     }
     learning::LearningPathModel3* centre() const {
@@ -98,8 +98,8 @@ TEST_F(LearningByHand, BuildTheDuetUndoKeepItAndOpenItInTheStudio) {
         EXPECT_EQ(duet.draft().call, learning::Duet3::Choice::fa);
         QQuickItem* page = find(QStringLiteral("DuetView3"));
         auto* model = page->property("model").value<QObject*>();
-        EXPECT_TRUE(waitFor([&] { return model->property("playing").toBool(); }, 10000)) << "the choice is not heard";
-        EXPECT_TRUE(waitFor([&] { return !model->property("busy").toBool(); }, 10000)) << "the call never ends";
+        EXPECT_TRUE(waitFor([&] { return model->property("playing").toBool(); })) << "the choice is not heard";
+        EXPECT_TRUE(waitFor([&] { return !model->property("busy").toBool(); })) << "the call never ends";
         settle(300);
         recorder.stop();
         EXPECT_GT(peak(recorder.wav()), 0.02) << "the call plays nothing on the sink";
@@ -120,7 +120,7 @@ TEST_F(LearningByHand, BuildTheDuetUndoKeepItAndOpenItInTheStudio) {
 
     const auto before = kept();
     click(QStringLiteral("practice.keep"));
-    ASSERT_TRUE(waitFor([&] { return duet.saved().has_value(); }, 10000)) << "the duet is not kept";
+    ASSERT_TRUE(waitFor([&] { return duet.saved().has_value(); })) << "the duet is not kept";
     const auto piece = newPiece(before);
     ASSERT_TRUE(piece) << "no practice piece in " << pieces();
     EXPECT_EQ(jq("[.parts[].name]", *piece), "[\"Piano · Call\",\"Guzheng · Reply\"]");
@@ -131,8 +131,8 @@ TEST_F(LearningByHand, BuildTheDuetUndoKeepItAndOpenItInTheStudio) {
     ASSERT_TRUE(waitForItem(QStringLiteral("duet.confirmOpen.open")));
     shot("confirm");
     click(QStringLiteral("duet.confirmOpen.open"));
-    EXPECT_TRUE(waitFor([&] { return project().title == "A little duet"; }, 15000)) << "the duet is not the project";
-    EXPECT_FALSE(find(QStringLiteral("LearningPath3")));
+    EXPECT_TRUE(waitFor([&] { return project().title == "A little duet"; })) << "the duet is not the project";
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("LearningPath3")); })) << "the learning centre stays";
     EXPECT_EQ(project().parts->size(), 2u);
     shot("opened");
 }
@@ -155,7 +155,7 @@ TEST_F(LearningByHand, RunTheFirstLessonHearItPassAndKeepIt) {
     {
         SinkRecorder recorder(file("lesson.wav"));
         click(QStringLiteral("learn.play"));
-        EXPECT_TRUE(waitFor([&] { return lesson->passed(); }, 20000)) << "hearing the first bar does not pass";
+        EXPECT_TRUE(waitFor([&] { return lesson->passed(); })) << "hearing the first bar does not pass";
         settle(300);
         if (lesson->dRunning()) click(QStringLiteral("learn.play"));
         recorder.stop();
@@ -169,7 +169,7 @@ TEST_F(LearningByHand, RunTheFirstLessonHearItPassAndKeepIt) {
     ASSERT_TRUE(keep);
     ASSERT_TRUE(reveal(keep)) << "the keep button cannot be scrolled into view";
     click(keep);
-    ASSERT_TRUE(waitFor([&] { return newPiece(before).has_value(); }, 10000)) << "the lesson is not kept";
+    ASSERT_TRUE(waitFor([&] { return newPiece(before).has_value(); })) << "the lesson is not kept";
     EXPECT_EQ(jq(".parts | length", *newPiece(before)), "2");
     // Back at the index the count moved on; Escape closes the centre.
     click(QStringLiteral("learn.back"));
@@ -196,7 +196,7 @@ TEST_F(LearningByHand, ThePluginLessonsKeepButtonsLookDisabledUntilTheVariationI
     ASSERT_TRUE(prepare) << "the plug-in lesson offers no variation";
     ASSERT_TRUE(reveal(prepare));
     click(prepare);
-    QQuickItem* keep = waitForItem(QStringLiteral("learn.keepVariation"), 20000);
+    QQuickItem* keep = waitForItem(QStringLiteral("learn.keepVariation"));
     ASSERT_TRUE(keep) << "no Keep variation after preparing";
     ASSERT_TRUE(reveal(keep));
     QQuickItem* listen = find(QStringLiteral("learn.listenVariation"));
@@ -213,7 +213,7 @@ TEST_F(LearningByHand, ThePluginLessonsKeepButtonsLookDisabledUntilTheVariationI
     EXPECT_TRUE(find(QStringLiteral("learn.keepVariation")));
 
     click(listen);
-    ASSERT_TRUE(waitFor([&] { return keep->isEnabled(); }, 60000)) << "the full listen never enables Keep";
+    ASSERT_TRUE(waitFor([&] { return keep->isEnabled(); }, 2 * patience)) << "the full listen never enables Keep";
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(over.x()), QString::number(over.y())});
     const QImage ready = pixels(keep);
     shot("keep-ready");

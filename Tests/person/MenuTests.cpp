@@ -53,7 +53,7 @@ TEST_F(MenusByHand, UndoFromTheEditMenuAndOpenTheDirectoryFromTheStudioMenu) {
     QQuickItem* canvas = blankWithAKeysTrack(QStringLiteral("Keys"));
     ASSERT_TRUE(canvas);
     click(canvas, 0.3, 0.3);
-    ASSERT_TRUE(waitFor([&] { return project().noteCount() == 1; }, 3000)) << "a tap adds no note";
+    ASSERT_TRUE(waitFor([&] { return project().noteCount() == 1; })) << "a tap adds no note";
 
     QQuickItem* edit = labelled(QStringLiteral("Edit"));
     ASSERT_TRUE(edit) << "no Edit menu on the bar";
@@ -80,8 +80,8 @@ TEST_F(MenusByHand, UndoFromTheEditMenuAndOpenTheDirectoryFromTheStudioMenu) {
     // Right after a menu closed on its entry the bar only takes the highlight: a person clicks again.
     click(studio);
     if (!waitForItem(QStringLiteral("studioMenu.allTools"), 1500)) click(studio);
-    ASSERT_TRUE(waitForItem(QStringLiteral("studioMenu.allTools"), 5000)) << "the studio menu does not open";
-    EXPECT_TRUE(waitFor([&] { return findAll(QStringLiteral("studioMenu.")).size() > 2; }, 3000))
+    ASSERT_TRUE(waitForItem(QStringLiteral("studioMenu.allTools"))) << "the studio menu does not open";
+    EXPECT_TRUE(waitFor([&] { return findAll(QStringLiteral("studioMenu.")).size() > 2; }))
         << "the studio menu opened with no tools";
     settle(300);
     shot("studio-menu");
@@ -98,14 +98,14 @@ TEST_F(MenusByHand, UndoFromTheEditMenuAndOpenTheDirectoryFromTheStudioMenu) {
     ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("studioMenu.allTools")); })) << "the studio menu stays open";
     click(studio);
     if (!waitForItem(QStringLiteral("studioMenu.allTools"), 3000)) click(studio);
-    ASSERT_TRUE(waitForItem(QStringLiteral("studioMenu.instruments"), 10000)) << "the studio menu lists no Instruments";
+    ASSERT_TRUE(waitForItem(QStringLiteral("studioMenu.instruments"))) << "the studio menu lists no Instruments";
     click(QStringLiteral("studioMenu.instruments"));
     EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("studioMenu.allTools")); })) << "the menu stays open";
     settle(800);
     shot("instruments-from-menu");
     click(studio);
     if (!waitForItem(QStringLiteral("studioMenu.allTools"), 1500)) click(studio);
-    ASSERT_TRUE(waitForItem(QStringLiteral("studioMenu.allTools"), 5000)) << "the studio menu does not open again";
+    ASSERT_TRUE(waitForItem(QStringLiteral("studioMenu.allTools"))) << "the studio menu does not open again";
     settle(300);
     shot("studio-menu-after-instruments");
     EXPECT_FALSE(find(QStringLiteral("studioMenu.instruments"))) << "the menu still offers the tool that is open";
@@ -134,8 +134,8 @@ protected:
         click(heading);
         // Right after a menu closed on its entry the bar only takes the highlight: a person clicks again.
         if (!waitFor([&] { return menuOpen(); }, 1500)) click(heading);
-        ASSERT_TRUE(waitFor([&] { return menuOpen(); }, 5000)) << "the studio menu does not open";
-        ASSERT_TRUE(waitFor([&] { return findAll(QStringLiteral("studioMenu.")).size() > 2; }, 3000));
+        ASSERT_TRUE(waitFor([&] { return menuOpen(); })) << "the studio menu does not open";
+        ASSERT_TRUE(waitFor([&] { return findAll(QStringLiteral("studioMenu.")).size() > 2; }));
         // The menu slides in: its entries settle before a person aims at one.
         settle(400);
     }
@@ -165,10 +165,10 @@ TEST_P(StudioMenuByHand, AdvancedOpensByPointerClickAndKeysAndEscapeClosesTheMen
     openStudioMenu();
     QQuickItem* instruments = find(QStringLiteral("studioMenu.instruments"));
     hover(instruments);
-    EXPECT_TRUE(waitFor([&] { return highlighted(find(QStringLiteral("studioMenu.instruments"))); }, 3000))
+    EXPECT_TRUE(waitFor([&] { return highlighted(find(QStringLiteral("studioMenu.instruments"))); }))
         << "the entry under the pointer is not highlighted";
     hover(advancedHeading());
-    QQuickItem* script = waitForItem(QStringLiteral("studioMenu.script"), 4000);
+    QQuickItem* script = waitForItem(QStringLiteral("studioMenu.script"));
     shot("advanced-by-pointer");
     ASSERT_TRUE(script) << "hovering Advanced opens no submenu";
     ASSERT_TRUE(menuOpen()) << "the menu closed under the pointer";
@@ -185,7 +185,7 @@ TEST_P(StudioMenuByHand, AdvancedOpensByPointerClickAndKeysAndEscapeClosesTheMen
     for (int i = 0; i < 16 && !highlighted(advancedHeading()); ++i) key(QStringLiteral("Down"));
     ASSERT_TRUE(highlighted(advancedHeading())) << "the arrow keys never reach Advanced";
     key(QStringLiteral("Right"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("studioMenu.script"), 4000)) << "the right arrow opens no submenu";
+    ASSERT_TRUE(waitForItem(QStringLiteral("studioMenu.script"))) << "the right arrow opens no submenu";
     for (int i = 0; i < 4 && !highlighted(find(QStringLiteral("studioMenu.script"))); ++i) key(QStringLiteral("Down"));
     shot("advanced-by-keys");
     ASSERT_TRUE(highlighted(find(QStringLiteral("studioMenu.script"))));
@@ -198,18 +198,18 @@ TEST_P(StudioMenuByHand, AdvancedOpensByPointerClickAndKeysAndEscapeClosesTheMen
     // By a click on Advanced; Escape closes the submenu, then the menu.
     openStudioMenu();
     click(advancedHeading());
-    EXPECT_TRUE(waitForItem(QStringLiteral("studioMenu.script"), 4000)) << "a click on Advanced opens no submenu";
+    EXPECT_TRUE(waitForItem(QStringLiteral("studioMenu.script"))) << "a click on Advanced opens no submenu";
     key(QStringLiteral("Escape"));
-    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("studioMenu.script")); }, 2000)) << "Escape leaves the submenu open";
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("studioMenu.script")); })) << "Escape leaves the submenu open";
     key(QStringLiteral("Escape"));
-    EXPECT_TRUE(waitFor([&] { return !menuOpen(); }, 2000)) << "a second Escape leaves the studio menu open";
+    EXPECT_TRUE(waitFor([&] { return !menuOpen(); })) << "a second Escape leaves the studio menu open";
     settle(300);
 
     // Escape closes the menu at the first press, with an entry lit under the pointer.
     openStudioMenu();
     hover(find(QStringLiteral("studioMenu.instruments")));
     key(QStringLiteral("Escape"));
-    EXPECT_TRUE(waitFor([&] { return !menuOpen(); }, 2000)) << "Escape leaves the studio menu open";
+    EXPECT_TRUE(waitFor([&] { return !menuOpen(); })) << "Escape leaves the studio menu open";
 }
 
 TEST_P(StudioMenuByHand, AClickOnTheNoteGridThatClosesTheMenuAddsNoNote) {
@@ -220,12 +220,12 @@ TEST_P(StudioMenuByHand, AClickOnTheNoteGridThatClosesTheMenuAddsNoNote) {
     openStudioMenu();
     shot("menu-over-grid");
     click(canvas, 0.7, 0.5);
-    EXPECT_TRUE(waitFor([&] { return !menuOpen(); }, 3000)) << "a click outside leaves the menu open";
+    EXPECT_TRUE(waitFor([&] { return !menuOpen(); })) << "a click outside leaves the menu open";
     settle(500);
     EXPECT_EQ(project().noteCount(), 0) << "the click that closed the menu added a note";
     // The grid itself still takes a tap.
     click(canvas, 0.7, 0.5);
-    EXPECT_TRUE(waitFor([&] { return project().noteCount() == 1; }, 3000)) << "a tap on the grid adds no note";
+    EXPECT_TRUE(waitFor([&] { return project().noteCount() == 1; })) << "a tap on the grid adds no note";
 }
 
 TEST_P(StudioMenuByHand, CtrlKOpensAllToolsOnItsSearch) {
@@ -237,7 +237,7 @@ TEST_P(StudioMenuByHand, CtrlKOpensAllToolsOnItsSearch) {
     type(QStringLiteral("mix"));
     QQuickItem* search = find(QStringLiteral("tools.search"));
     ASSERT_TRUE(search);
-    EXPECT_TRUE(waitFor([&] { return search->property("text").toString() == QStringLiteral("mix"); }, 3000))
+    EXPECT_TRUE(waitFor([&] { return search->property("text").toString() == QStringLiteral("mix"); }))
         << "typing after Ctrl+K reaches no search field";
     EXPECT_TRUE(search->hasActiveFocus());
     shot("directory-search");
@@ -248,14 +248,14 @@ TEST_P(StudioMenuByHand, CtrlKOpensAllToolsOnItsSearch) {
 TEST_P(StudioMenuByHand, LearningCentreFromTheMenuOnThePerformanceDeskOpensAtOnce) {
     startStudio();
     click(QStringLiteral("studio.instruments"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
+    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"))) << "no performance desk";
     settle(1500);
     openStudioMenu();
-    QQuickItem* learn = waitForItem(QStringLiteral("studioMenu.learn"), 3000);
+    QQuickItem* learn = waitForItem(QStringLiteral("studioMenu.learn"));
     ASSERT_TRUE(learn) << "the desk's studio menu offers no learning centre";
     shot("desk-menu");
     click(learn);
-    EXPECT_TRUE(waitForItem(QStringLiteral("LearningPath3"), 15000)) << "the studio came back without the learning centre";
+    EXPECT_TRUE(waitForItem(QStringLiteral("LearningPath3"))) << "the studio came back without the learning centre";
     shot("centre");
 }
 

@@ -24,7 +24,7 @@ TEST_F(PatternByHand, TypeListenWriteAsTracksUndo) {
     key(QStringLiteral("ctrl+k"));
     ASSERT_TRUE(typeInto(waitForItem(QStringLiteral("tools.search")), QStringLiteral("Strudel")));
     click(QStringLiteral("tool.strudel"));
-    QQuickItem* editor = waitForItem(QStringLiteral("StrudelEditor3"), 15000);
+    QQuickItem* editor = waitForItem(QStringLiteral("StrudelEditor3"));
     ASSERT_TRUE(editor) << "no pattern workspace";
     QObject* panel = find(QStringLiteral("StrudelPanel3"))->property("panel").value<QObject*>();
     ASSERT_TRUE(panel);
@@ -37,14 +37,14 @@ TEST_F(PatternByHand, TypeListenWriteAsTracksUndo) {
     key(QStringLiteral("ctrl+a"));
     key(QStringLiteral("BackSpace"));
     type(pattern);
-    ASSERT_TRUE(waitFor([&] { return panel->property("code").toString().trimmed() == pattern; }, 3000))
+    ASSERT_TRUE(waitFor([&] { return panel->property("code").toString().trimmed() == pattern; }))
         << "the editor holds \"" << panel->property("code").toString().toStdString() << "\"";
     shot("typed");
 
     {
         SinkRecorder recorder(file("listen.wav"));
         click(QStringLiteral("strudel.listen"));
-        EXPECT_TRUE(waitFor([&] { return panel->property("playing").toBool(); }, 20000))
+        EXPECT_TRUE(waitFor([&] { return panel->property("playing").toBool(); }))
             << "Listen does not play: " << panel->property("status").toString().toStdString();
         settle(4000);
         shot("listening");
@@ -56,10 +56,10 @@ TEST_F(PatternByHand, TypeListenWriteAsTracksUndo) {
     // The preview plays softly (about 0.03 RMS a note).
     EXPECT_GE(onsets(file("listen.wav"), 0.008).size(), 4u) << "the pattern's notes are not heard one by one";
 
-    ASSERT_TRUE(waitFor([&] { return panel->property("canWrite").toBool(); }, 20000))
+    ASSERT_TRUE(waitFor([&] { return panel->property("canWrite").toBool(); }))
         << "the pattern cannot be written: " << panel->property("status").toString().toStdString();
     click(QStringLiteral("strudel.apply"));
-    ASSERT_TRUE(waitFor([&] { return project().parts->size() > tracks; }, 15000))
+    ASSERT_TRUE(waitFor([&] { return project().parts->size() > tracks; }))
         << "writing adds no track: " << panel->property("status").toString().toStdString();
     shot("written");
     // Four notes a cycle, over however many cycles the workspace writes.
@@ -68,11 +68,11 @@ TEST_F(PatternByHand, TypeListenWriteAsTracksUndo) {
     EXPECT_EQ(added % 4, 0) << added << " notes written";
 
     // Adding the tracks returns to the arrangement, showing them.
-    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("StrudelEditor3")); }, 10000))
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("StrudelEditor3")); }))
         << "the workspace stays after adding the tracks";
     clickAt(onScreen(window()->contentItem(), 0.5, 0.005));
     key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(waitFor([&] { return project().parts->size() == tracks && project().noteCount() == notes; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return project().parts->size() == tracks && project().noteCount() == notes; }))
         << "one undo leaves " << project().parts->size() << " tracks, " << project().noteCount() << " notes";
     shot("undone");
 }

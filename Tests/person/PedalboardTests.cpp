@@ -40,7 +40,7 @@ protected:
         platform::defaults().set(std::string(frame::englishKey), true);
         startStudio();
         click(QStringLiteral("studio.instruments"));
-        ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
+        ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"))) << "no performance desk";
         settle(1200);
 
         // The guitar, from the desk's track menu; its pedals button shows the board.
@@ -52,9 +52,9 @@ protected:
     // Saves the stage rig under `name` from the save-preset sheet, showing the board again if it went.
     void saveAs(const QString& name) {
         if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
-        ASSERT_TRUE(waitForItem(QStringLiteral("Pedalboard"), 10000));
+        ASSERT_TRUE(waitForItem(QStringLiteral("Pedalboard")));
         click(QStringLiteral("save"));
-        QQuickItem* field = waitForItem(QStringLiteral("presetName"), 5000);
+        QQuickItem* field = waitForItem(QStringLiteral("presetName"));
         ASSERT_TRUE(field) << "no save-preset sheet";
         ASSERT_TRUE(typeInto(field, name));
         shot("naming");
@@ -72,7 +72,7 @@ TEST_F(PedalboardByHand, AddSwitchTurnUndoAndSaveAPreset) {
 
     // Add a delay from the top row's menu.
     click(QStringLiteral("add"));
-    QQuickItem* delay = waitForItem(QStringLiteral("add.11"), 5000);
+    QQuickItem* delay = waitForItem(QStringLiteral("add.11"));
     ASSERT_TRUE(delay) << "the add menu does not open";
     click(delay);
     EXPECT_TRUE(waitFor([&] { return rig().pedals.size() == before + 1; })) << "no pedal added";
@@ -81,7 +81,7 @@ TEST_F(PedalboardByHand, AddSwitchTurnUndoAndSaveAPreset) {
     shot("added");
 
     // Switch the first pedal off.
-    QQuickItem* first = waitForItem(QStringLiteral("pedal.0"), 5000);
+    QQuickItem* first = waitForItem(QStringLiteral("pedal.0"));
     ASSERT_TRUE(first);
     const bool wasOn = rig().pedals[0].on;
     click(inside(first, QStringLiteral("footswitch")));
@@ -112,7 +112,7 @@ TEST_F(PedalboardByHand, AddSwitchTurnUndoAndSaveAPreset) {
         text << std::ifstream(settings).rdbuf();
         return text.str().find("Night") != std::string::npos;
     })) << "the preset is not in " << settings;
-    QQuickItem* preset = waitForItem(QStringLiteral("preset"), 5000);
+    QQuickItem* preset = waitForItem(QStringLiteral("preset"));
     ASSERT_TRUE(preset);
     EXPECT_EQ(preset->property("contentItem").value<QQuickItem*>()->property("text").toString(),
               QStringLiteral("Preset · Night/drive"));
@@ -136,7 +136,7 @@ TEST_F(PedalboardByHand, APresetOfANewerBuildIsKeptThroughASave) {
     ASSERT_FALSE(HasFatalFailure());
 
     click(QStringLiteral("preset"));
-    QQuickItem* note = waitForItem(QStringLiteral("unreadNote"), 5000);
+    QQuickItem* note = waitForItem(QStringLiteral("unreadNote"));
     ASSERT_TRUE(note) << "the preset menu does not say a preset could not be read";
     EXPECT_EQ(note->property("text").toString(), QStringLiteral("1 preset could not be read"));
     for (const char* name : {"saved.Clean", "saved.Crunch", "saved.Lead"})

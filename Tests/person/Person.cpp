@@ -173,19 +173,19 @@ bool Person::sizeWindow(bool narrowest) {
 
 QQuickItem* Person::showGuitarBoard() {
     click(QStringLiteral("stage.track"));
-    QQuickItem* guitar = waitForItem(QStringLiteral("stage.track.1"), 5000);
+    QQuickItem* guitar = waitForItem(QStringLiteral("stage.track.1"));
     if (!guitar) {
         ADD_FAILURE() << "no guitar in the track menu";
         return nullptr;
     }
     click(guitar);
-    if (!waitForItem(QStringLiteral("pedalsButton"), 10000)) {
+    if (!waitForItem(QStringLiteral("pedalsButton"))) {
         ADD_FAILURE() << "the guitar shows no pedals button";
         return nullptr;
     }
     settle(500);
     if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
-    QQuickItem* board = waitForItem(QStringLiteral("Pedalboard"), 10000);
+    QQuickItem* board = waitForItem(QStringLiteral("Pedalboard"));
     if (!board) ADD_FAILURE() << "the pedals show no board";
     return board;
 }
@@ -195,9 +195,9 @@ void Person::startStudio() {
     app_->termination()->install();
     ASSERT_TRUE(app_->start());
     ASSERT_TRUE(window());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), 20000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window(), patience));
     // The first frames load every view the window shows.
-    ASSERT_TRUE(waitForItem(QStringLiteral("studioView3"), 20000));
+    ASSERT_TRUE(waitForItem(QStringLiteral("studioView3")));
     settle(2500);
     // No window manager runs: the pointer's window takes the keys, so a person first clicks into it.
     clickAt(onScreen(window()->contentItem(), 0.5, 0.005));
@@ -314,7 +314,7 @@ void Person::xdotool(const QStringList& arguments) {
     process.setProcessEnvironment(env);
     process.start(QStringLiteral("xdotool"), arguments);
     ASSERT_TRUE(process.waitForStarted(5000));
-    ASSERT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }, 20000))
+    ASSERT_TRUE(waitFor([&] { return process.state() == QProcess::NotRunning; }))
         << "xdotool " << arguments.join(' ').toStdString();
     EXPECT_EQ(process.exitCode(), 0) << "xdotool " << arguments.join(' ').toStdString() << ": "
                                      << process.readAllStandardError().toStdString();

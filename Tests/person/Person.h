@@ -24,6 +24,7 @@
 
 #include "desk/Desk3.h"
 #include "support/Looks.h"
+#include "support/Patience.h"
 #include "frame/VelunApp.h"
 
 namespace quillmar::person {
@@ -50,10 +51,14 @@ struct AppLog {
     void end();
 };
 
+// Every wait of a person comes from the shared patience; work that takes its own time on top (a render, a
+// full listen) waits twice as long.
+using quillmar::testing::patience;
+
 // Runs the event loop for `ms`.
 void settle(int ms);
 // Runs the event loop until `done` holds; false at the limit.
-bool waitFor(const std::function<bool()>& done, int ms = 10000);
+bool waitFor(const std::function<bool()>& done, int ms = patience);
 
 // Runs a tool to its end while the window keeps drawing; its status, -1 when it could not start.
 int run(const QString& program, const QStringList& arguments, int limitMs = 60000, QByteArray* output = nullptr);
@@ -81,15 +86,15 @@ protected:
     document::Opus project() const;
     // The named item, visible, in any window of the studio (popups and sheets included).
     QQuickItem* find(const QString& objectName) const;
-    QQuickItem* waitForItem(const QString& objectName, int ms = 10000) const;
+    QQuickItem* waitForItem(const QString& objectName, int ms = patience) const;
     // Visible items whose name starts with `prefix`.
     std::vector<QQuickItem*> findAll(const QString& prefix) const;
     // The visible item (a menu entry, a button) that shows exactly `text`.
-    QQuickItem* labelled(const QString& text, int ms = 5000) const;
+    QQuickItem* labelled(const QString& text, int ms = patience) const;
     // Any visible item (a label, a list row's text) that shows exactly `text`.
-    QQuickItem* showing(const QString& text, int ms = 5000) const;
+    QQuickItem* showing(const QString& text, int ms = patience) const;
     // The visible menu entry that hands on `request` ("project:blank", "export:json").
-    QQuickItem* entry(const QString& request, int ms = 5000) const;
+    QQuickItem* entry(const QString& request, int ms = patience) const;
     QPoint onScreen(QQuickItem* item, double fx = 0.5, double fy = 0.5) const;
 
     // Input, through the X server.

@@ -27,7 +27,7 @@ protected:
         return line ? line->property("text").toString() : QString();
     }
     bool statusBecomes(const QString& text) {
-        const bool ok = waitFor([&] { return status() == text; }, 8000);
+        const bool ok = waitFor([&] { return status() == text; });
         EXPECT_TRUE(ok) << "the status reads \"" << status().toStdString() << "\", not \"" << text.toStdString() << "\"";
         return ok;
     }
@@ -75,7 +75,7 @@ protected:
                      QStringLiteral("click"), inside() > 0 ? QStringLiteral("5") : QStringLiteral("4")});
             settle(60);
         }
-        return waitFor([&] { return inside() == 0; }, 1000);
+        return waitFor([&] { return inside() == 0; });
     }
 };
 
@@ -88,11 +88,11 @@ TEST_F(PracticeByHand, HearPlayHintWriteARestExportAndLeave) {
 
     key(QStringLiteral("ctrl+k"));
     ASSERT_TRUE(waitForItem(QStringLiteral("toolDirectory3"))) << "Ctrl+K shows no tool directory";
-    QQuickItem* cell = waitForItem(QStringLiteral("tool.earPractice"), 5000);
+    QQuickItem* cell = waitForItem(QStringLiteral("tool.earPractice"));
     ASSERT_TRUE(cell) << "the directory does not list ear practice";
     ASSERT_TRUE(reveal(cell));
     click(cell);
-    ASSERT_TRUE(waitForItem(QStringLiteral("practice.panel"), 20000)) << "no practice panel";
+    ASSERT_TRUE(waitForItem(QStringLiteral("practice.panel"))) << "no practice panel";
     ASSERT_TRUE(studio() && studio()->practice());
     settle(800);
     shot("opened");
@@ -103,9 +103,9 @@ TEST_F(PracticeByHand, HearPlayHintWriteARestExportAndLeave) {
     {
         SinkRecorder recorder(file("phrase.wav"));
         click(QStringLiteral("practice.listen"));
-        EXPECT_TRUE(waitFor([&] { return studio()->practice()->playback.has_value(); }, 3000));
+        EXPECT_TRUE(waitFor([&] { return studio()->practice()->playback.has_value(); }));
         shot("listening");
-        EXPECT_TRUE(waitFor([&] { return !studio()->practice()->playback; }, 8000)) << "the phrase never ends";
+        EXPECT_TRUE(waitFor([&] { return !studio()->practice()->playback; })) << "the phrase never ends";
         settle(400);
         recorder.stop();
         EXPECT_GT(peak(recorder.wav()), 0.02) << "the phrase plays nothing on the sink";
@@ -130,9 +130,9 @@ TEST_F(PracticeByHand, HearPlayHintWriteARestExportAndLeave) {
     click(rest);
     EXPECT_TRUE(statusBecomes(QStringLiteral("A rest on the last beat. Compare both versions.")));
     click(QStringLiteral("practice.answer"));
-    EXPECT_TRUE(waitFor([&] { return studio()->practice()->playback == stage::Practice3::Playback::answer; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return studio()->practice()->playback == stage::Practice3::Playback::answer; }));
     key(QStringLiteral("space"));
-    EXPECT_TRUE(waitFor([&] { return !studio()->practice()->playback; }, 2000)) << "space leaves the ending playing";
+    EXPECT_TRUE(waitFor([&] { return !studio()->practice()->playback; })) << "space leaves the ending playing";
     shot("rest");
 
     // Back with an unexported ending asks first; Export MIDI offers the file.
@@ -140,10 +140,10 @@ TEST_F(PracticeByHand, HearPlayHintWriteARestExportAndLeave) {
     click(QStringLiteral("practice.back"));
     ASSERT_TRUE(showing(QStringLiteral("Keep your ending before leaving?"))) << "leaving loses the ending without asking";
     shot("leave");
-    QQuickItem* exportButton = waitForItem(QStringLiteral("practice.leaveExport"), 5000);
+    QQuickItem* exportButton = waitForItem(QStringLiteral("practice.leaveExport"));
     ASSERT_TRUE(exportButton);
     click(exportButton);
-    QQuickItem* save = labelled(QStringLiteral("Save"), 60000);
+    QQuickItem* save = labelled(QStringLiteral("Save"), 2 * patience);
     ASSERT_TRUE(save) << "the ending shows no save panel";
     settle(300);
     shot("save");
@@ -153,15 +153,15 @@ TEST_F(PracticeByHand, HearPlayHintWriteARestExportAndLeave) {
         for (const auto& f : filesEndingIn(".mid"))
             if (!before.count(f) && std::filesystem::file_size(f) > 0) written = f;
         return !written.empty();
-    }, 20000);
+    });
     ASSERT_FALSE(written.empty()) << "no MIDI file written";
     EXPECT_EQ(written.filename().string(), "Jade Steps - My ending.mid");
     EXPECT_EQ(notesOf(written), (std::vector<int>{66, 64, 62}));
-    ASSERT_TRUE(waitFor([&] { return studio() && studio()->practice() && studio()->practice()->exported; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return studio() && studio()->practice() && studio()->practice()->exported; }));
 
     // Exported: Back returns to the studio at once, its project untouched.
     click(QStringLiteral("practice.back"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("studio.project"), 20000)) << "Back does not return to the studio";
+    ASSERT_TRUE(waitForItem(QStringLiteral("studio.project"))) << "Back does not return to the studio";
     shot("studio");
     EXPECT_EQ(project().parts->size(), tracks);
 }

@@ -66,7 +66,7 @@ TEST_F(ProjectByHand, DrawPlayUndoSaveQuitReopen) {
             const std::int64_t before = focusedNotes();
             // The pitch names take the canvas's left edge.
             click(canvas, 0.05 + 0.95 * (beat + 0.15) / 4.0, 0.15 + 0.2 * ((bar + beat) % 4));
-            EXPECT_TRUE(waitFor([&] { return focusedNotes() == before + 1; }, 3000))
+            EXPECT_TRUE(waitFor([&] { return focusedNotes() == before + 1; }))
                 << "a tap at bar " << bar + 1 << ", beat " << beat + 1 << " adds no note";
         }
         shot("bar-" + std::to_string(bar + 1));
@@ -79,7 +79,7 @@ TEST_F(ProjectByHand, DrawPlayUndoSaveQuitReopen) {
     {
         SinkRecorder recorder(file("play.wav"));
         click(QStringLiteral("studio.play"));
-        EXPECT_TRUE(waitFor([&] { return desk()->playing(); }, 10000)) << "Play does not start";
+        EXPECT_TRUE(waitFor([&] { return desk()->playing(); })) << "Play does not start";
         settle(6000);
         shot("playing");
         click(QStringLiteral("studio.play"));
@@ -101,7 +101,7 @@ TEST_F(ProjectByHand, DrawPlayUndoSaveQuitReopen) {
 
     // Saved under a typed name, without an extension: the format's is added.
     choose(QStringLiteral("studio.export"), QStringLiteral("export:json"));
-    QQuickItem* name = waitForItem(QStringLiteral("fileNameTextField"), 15000);
+    QQuickItem* name = waitForItem(QStringLiteral("fileNameTextField"));
     ASSERT_TRUE(name) << "no save panel";
     shot("save-panel");
     const auto home = std::filesystem::path(std::getenv("HOME"));
@@ -111,7 +111,7 @@ TEST_F(ProjectByHand, DrawPlayUndoSaveQuitReopen) {
     ASSERT_TRUE(typeInto(name, QStringLiteral("Four bars")));
     shot("typed-name");
     key(QStringLiteral("Return"));
-    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(saved); }, 10000))
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(saved); }))
         << "saving under a typed name writes no file (" << desk()->error() << ")";
     shot("saved");
     const auto written = document::Opus::read(slurp(saved));
@@ -119,21 +119,20 @@ TEST_F(ProjectByHand, DrawPlayUndoSaveQuitReopen) {
 
     // Quit from the keyboard, then start again and open the file.
     key(QStringLiteral("ctrl+q"));
-    EXPECT_TRUE(waitFor([&] { return !window() || !window()->isVisible(); }, 10000)) << "Ctrl+Q does not quit";
+    EXPECT_TRUE(waitFor([&] { return !window() || !window()->isVisible(); })) << "Ctrl+Q does not quit";
     endStudio();
     startStudio();
     shot("restarted");
     choose(QStringLiteral("studio.project"), QStringLiteral("tool:open"));
     // The open panel has no name field: the file is picked from the home folder's list.
-    QQuickItem* listed = showing(QStringLiteral("Four bars.json"), 15000);
+    QQuickItem* listed = showing(QStringLiteral("Four bars.json"));
     shot("open-panel");
     ASSERT_TRUE(listed) << "the open panel does not list the saved file";
     click(listed);
     QQuickItem* open = labelled(QStringLiteral("Open"));
     ASSERT_TRUE(open);
     click(open);
-    ASSERT_TRUE(waitFor([&] { return project().noteCount() == drawn.noteCount() && project().parts->size() == 2; },
-                        15000))
+    ASSERT_TRUE(waitFor([&] { return project().noteCount() == drawn.noteCount() && project().parts->size() == 2; }))
         << "the reopened project differs: " << project().parts->size() << " tracks, " << project().noteCount() << " notes";
     shot("reopened");
     EXPECT_TRUE(*project().parts == *drawn.parts) << "the tracks and notes read back are not the ones saved";

@@ -30,11 +30,11 @@ TEST_F(RigByHand, AddBypassDoneUndoAtOnce) {
     key(QStringLiteral("ctrl+k"));
     ASSERT_TRUE(typeInto(waitForItem(QStringLiteral("tools.search")), QStringLiteral("blueprint")));
     click(QStringLiteral("tool.blueprint"));
-    QQuickItem* editorView = waitForItem(QStringLiteral("Blueprint"), 15000);
+    QQuickItem* editorView = waitForItem(QStringLiteral("Blueprint"));
     ASSERT_TRUE(editorView) << "no blueprint";
     QObject* editor = editorView->property("editor").value<QObject*>();
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(waitFor([&] { return editor->property("zoom").toDouble() != 1 || find(QStringLiteral("terminal.in")); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return editor->property("zoom").toDouble() != 1 || find(QStringLiteral("terminal.in")); }));
     shot("opened");
 
     // With nothing to undo the blueprint's Undo waits, and is seen to.
@@ -46,20 +46,20 @@ TEST_F(RigByHand, AddBypassDoneUndoAtOnce) {
     // A gate from the add menu, then the whole rig bypassed.
     const int pedals = editor->property("pedalCount").toInt();
     click(QStringLiteral("blueprint.add"));
-    QQuickItem* gate = waitForItem(QStringLiteral("blueprint.add.0"), 5000);
+    QQuickItem* gate = waitForItem(QStringLiteral("blueprint.add.0"));
     ASSERT_TRUE(gate) << "no add menu";
     click(gate);
-    ASSERT_TRUE(waitFor([&] { return editor->property("pedalCount").toInt() == pedals + 1; }, 5000)) << "no pedal added";
-    ASSERT_TRUE(waitFor([&] { return undo->isEnabled(); }, 3000)) << "an added pedal leaves nothing to undo";
+    ASSERT_TRUE(waitFor([&] { return editor->property("pedalCount").toInt() == pedals + 1; })) << "no pedal added";
+    ASSERT_TRUE(waitFor([&] { return undo->isEnabled(); })) << "an added pedal leaves nothing to undo";
     EXPECT_GT(changedShare(waiting, pixels(undo)), 0.25) << "the blueprint's Undo looks the same with and without a step to undo";
     click(QStringLiteral("blueprint.bypass"));
-    ASSERT_TRUE(waitFor([&] { return editor->property("bypass").toBool() != before.bypass; }, 5000)) << "bypass not switched";
+    ASSERT_TRUE(waitFor([&] { return editor->property("bypass").toBool() != before.bypass; })) << "bypass not switched";
     shot("edited");
     // Nothing reaches the project before Done.
     EXPECT_EQ(trackRig(), before);
 
     click(QStringLiteral("blueprint.done"));
-    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("Blueprint")); }, 10000)) << "the sheet stays after Done";
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("Blueprint")); })) << "the sheet stays after Done";
     const GuitarRig after = trackRig();
     EXPECT_EQ(after.pedals.size(), before.pedals.size() + 1);
     EXPECT_EQ(after.pedals.back().kind, EffectKind::gate);
@@ -69,6 +69,6 @@ TEST_F(RigByHand, AddBypassDoneUndoAtOnce) {
     // One project undo takes back both edits.
     clickAt(onScreen(window()->contentItem(), 0.5, 0.005));
     key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(waitFor([&] { return trackRig() == before; }, 10000)) << "one undo does not restore the rig";
+    EXPECT_TRUE(waitFor([&] { return trackRig() == before; })) << "one undo does not restore the rig";
     shot("undone");
 }

@@ -39,21 +39,21 @@ protected:
 TEST_P(ScorePanelByHand, ANoteOutsideItsInstrumentIsRefusedOnItsLine) {
     startStudio();
     click(QStringLiteral("studio.instruments"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
+    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"))) << "no performance desk";
     settle(1000);
     // The full desk hides its header: "Show tracks" brings it back with the Project menu.
     if (!find(QStringLiteral("stage.project"))) click(QStringLiteral("stage.layout"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("stage.project"), 10000)) << "no Project menu on the desk";
+    ASSERT_TRUE(waitForItem(QStringLiteral("stage.project"))) << "no Project menu on the desk";
     settle(500);
     click(QStringLiteral("stage.project"));
-    ASSERT_TRUE(waitFor([&] { return menuEntry(t("进阶工具", "Advanced")) != nullptr; }, 5000)) << "no project menu";
+    ASSERT_TRUE(waitFor([&] { return menuEntry(t("进阶工具", "Advanced")) != nullptr; })) << "no project menu";
     settle(400);
     click(menuEntry(t("进阶工具", "Advanced")));
     const QString editor = t("脚本编曲 · ABC / JS", "Score editor · ABC / JS");
-    ASSERT_TRUE(waitFor([&] { return menuEntry(editor) != nullptr; }, 5000)) << "Advanced opens no submenu";
+    ASSERT_TRUE(waitFor([&] { return menuEntry(editor) != nullptr; })) << "Advanced opens no submenu";
     settle(400);
     click(menuEntry(editor));
-    QQuickItem* field = waitForItem(QStringLiteral("scriptPanel.code"), 10000);
+    QQuickItem* field = waitForItem(QStringLiteral("scriptPanel.code"));
     ASSERT_TRUE(field) << "the score editor does not open";
 
     ASSERT_TRUE(typeLines(field, {QStringLiteral("function low() {"), QStringLiteral("band.note(0, 20, 0, 4, 90);"),
@@ -63,7 +63,7 @@ TEST_P(ScorePanelByHand, ANoteOutsideItsInstrumentIsRefusedOnItsLine) {
     click(QStringLiteral("scriptPanel.apply"));
     QQuickItem* message = nullptr;
     ASSERT_TRUE(waitFor([&] { return (message = find(QStringLiteral("scriptPanel.message"))) &&
-                                     !message->property("text").toString().isEmpty(); }, 20000))
+                                     !message->property("text").toString().isEmpty(); }))
         << "applying the script shows no message";
     shot("refused");
     EXPECT_EQ(message->property("text").toString().toStdString(),

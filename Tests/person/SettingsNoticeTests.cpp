@@ -71,14 +71,31 @@ protected:
         return out;
     }
     QQuickItem* notice(int ms) const { return waitForItem(QStringLiteral("settingsNotice.text"), ms); }
+    // The studio window's notice once the window has made it, after its first frame: it opens as it is made
+    // when there is something to say, so only a made notice that is shut shows that nothing was said.
+    QObject* madeNotice() const { return window() ? madeNotice(window()->contentItem()) : nullptr; }
+    // Down the visual tree: what a loader makes has no object parent.
+    static QObject* madeNotice(QQuickItem* item) {
+        for (QObject* child : item->children())
+            if (child->objectName() == QStringLiteral("settingsNotice")) return child;
+        for (QQuickItem* child : item->childItems())
+            if (QObject* found = madeNotice(child)) return found;
+        return nullptr;
+    }
+    void saysNothing() {
+        QObject* made = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (made = madeNotice()) != nullptr; })) << "the window makes no notice";
+        EXPECT_FALSE(made->property("visible").toBool()) << "the notice opens again";
+        EXPECT_FALSE(notice(0));
+    }
 
     void openCompanion() {
         companion_ = std::make_unique<companion::AudioCompanion3>(platform::defaults(),
                                                                   companion::AudioCompanion3::Options{});
         ASSERT_TRUE(companion_->start());
         ASSERT_TRUE(companion_->window());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(companion_->window(), 20000));
-        ASSERT_TRUE(waitForItem(QStringLiteral("audio.workspace"), 20000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(companion_->window(), patience));
+        ASSERT_TRUE(waitForItem(QStringLiteral("audio.workspace")));
     }
     void closeCompanion() {
         companion_.reset();
@@ -87,13 +104,13 @@ protected:
 
     // The notice names the kept copy; the OK button puts it away.
     void readAndDismiss(const fs::path& copy) {
-        QQuickItem* text = notice(10000);
+        QQuickItem* text = notice(patience);
         ASSERT_TRUE(text) << "no notice of the unread settings";
         const bool english = frame::StudioLanguage::shared().english();
         EXPECT_EQ(text->property("text").toString(), frame::UnreadSettings3::message(copy, english));
         EXPECT_TRUE(text->property("text").toString().contains(QString::fromStdString(copy.filename().string())));
         shot("notice");
-        QQuickItem* ok = waitForItem(QStringLiteral("settingsNotice.ok"), 5000);
+        QQuickItem* ok = waitForItem(QStringLiteral("settingsNotice.ok"));
         ASSERT_TRUE(ok);
         click(ok);
         EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("settingsNotice.text")); })) << "the notice stays";
@@ -123,8 +140,7 @@ TEST_F(SettingsNoticeByHand, TheStudioSaysOnceWhereTheUnreadFileWasKept) {
     endStudio();
     restart();
     startStudio();
-    settle(1500);
-    EXPECT_FALSE(notice(0));
+    saysNothing();
     EXPECT_EQ(copies(), kept);
     EXPECT_EQ(slurp(kept.front()), duplicated);
 }
@@ -140,7 +156,6 @@ TEST_F(SettingsNoticeByHand, TheCompanionSaysItAndTheStudioAfterItDoesNot) {
 
     // The same run's next window has nothing more to say.
     startStudio();
-    settle(1500);
-    EXPECT_FALSE(notice(0));
+    saysNothing();
     EXPECT_EQ(slurp(kept.front()), duplicated);
 }

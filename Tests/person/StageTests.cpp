@@ -43,7 +43,7 @@ TEST_F(StageByHand, PlayEditBackPlayInsertTheTake) {
     const std::size_t tracks = project().parts->size();
 
     click(QStringLiteral("studio.instruments"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
+    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"))) << "no performance desk";
     settle(1500);
     shot("desk");
     const std::string before = surface();
@@ -56,29 +56,29 @@ TEST_F(StageByHand, PlayEditBackPlayInsertTheTake) {
 
     // The full desk has no modes: "Show tracks" brings back the control row that holds them.
     if (!find(QStringLiteral("stage.mode.1"))) click(QStringLiteral("stage.layout"));
-    QQuickItem* edit = waitForItem(QStringLiteral("stage.mode.1"), 10000);
+    QQuickItem* edit = waitForItem(QStringLiteral("stage.mode.1"));
     ASSERT_TRUE(edit) << "no Edit on the desk with the tracks shown";
     click(edit);
     settle(1500);
     shot("edit");
     click(QStringLiteral("stage.mode.0"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 10000));
-    settle(1000);
+    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer")));
+    EXPECT_TRUE(waitFor([&] { return surface() == before; }))
+        << "the instrument surface changes after Edit: " << surface() << ", not " << before;
     shot("back");
-    EXPECT_EQ(surface(), before) << "the instrument surface changes after Edit";
     const auto second = playKeys("second.wav");
     EXPECT_GT(peak(second), 0.02) << "after Edit the computer keys play nothing";
 
     // Back in the studio, the take goes in through the take sheet.
     click(QStringLiteral("stage.studio"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("studio.project"), 20000));
+    ASSERT_TRUE(waitForItem(QStringLiteral("studio.project")));
     settle(800);
     choose(QStringLiteral("studio.project"), QStringLiteral("tool:take"));
-    QQuickItem* add = waitForItem(QStringLiteral("take.add"), 10000);
+    QQuickItem* add = waitForItem(QStringLiteral("take.add"));
     shot("take-sheet");
     ASSERT_TRUE(add) << "the take sheet offers no Add";
     click(add);
-    EXPECT_TRUE(waitFor([&] { return project().parts->size() > tracks; }, 10000))
+    EXPECT_TRUE(waitFor([&] { return project().parts->size() > tracks; }))
         << "inserting the take adds no track: " << project().parts->size() << " tracks";
     shot("inserted");
     EXPECT_GE(project().noteCount(), 4);

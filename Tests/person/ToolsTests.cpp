@@ -35,7 +35,7 @@ protected:
             settle(60);
         }
         // The page may still be gliding.
-        return waitFor([&] { return inside() == 0; }, 1000);
+        return waitFor([&] { return inside() == 0; });
     }
 };
 
@@ -140,7 +140,7 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
         ASSERT_TRUE(waitForItem(QStringLiteral("toolDirectory3")));
         auto* current = find(QStringLiteral("toolDirectory3"))->findChild<window::ToolDirectoryModel3*>();
         if (current->advanced() != tool.advanced) click(QStringLiteral("tools.advanced"));
-        QQuickItem* cell = waitForItem(QStringLiteral("tool.") + tool.raw, 5000);
+        QQuickItem* cell = waitForItem(QStringLiteral("tool.") + tool.raw);
         if (!cell) shot(tool.raw.toStdString() + "-not-listed");
         ASSERT_TRUE(cell) << "the directory does not list \"" << tool.title.toStdString() << "\"";
         ASSERT_TRUE(reveal(cell)) << "the wheel never brings \"" << tool.title.toStdString() << "\" into sight";
@@ -150,7 +150,7 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
             settle(400);
         } else {
             // A sheet, a card or the desk is up as the directory goes; an editor tab only switches.
-            waitFor([&] { return !find(QStringLiteral("toolDirectory3")); }, 3000);
+            waitFor([&] { return !find(QStringLiteral("toolDirectory3")); });
             settle(100);
         }
         shot(tool.raw.toStdString());
@@ -181,10 +181,10 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
             return find(QStringLiteral("practice.back")) ? QStringLiteral("practice.back") : QStringLiteral("stage.studio");
         };
         const auto desk = [&] { return find(back()) && !view(); };
-        if (waitFor([&] { return uncovered() || desk(); }, 3000) && desk()) {
+        if (waitFor([&] { return uncovered() || desk(); }) && desk()) {
             click(back());
         }
-        if (!waitFor(uncovered, 4000)) {
+        if (!waitFor(uncovered)) {
             shot(tool.raw.toStdString() + "-after-escape");
             QObject* studio = view();
             ADD_FAILURE() << "Escape does not close it: "

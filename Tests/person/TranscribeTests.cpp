@@ -52,19 +52,19 @@ TEST_F(TranscribeByHand, PickASungLineAnalyseAndReplaceThePiano) {
     ASSERT_TRUE(stage);
 
     click(QStringLiteral("studio.instruments"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"), 20000)) << "no performance desk";
+    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"))) << "no performance desk";
     settle(1000);
     if (!find(QStringLiteral("stage.mode.2"))) click(QStringLiteral("stage.layout"));
-    QQuickItem* mode = waitForItem(QStringLiteral("stage.mode.2"), 10000);
+    QQuickItem* mode = waitForItem(QStringLiteral("stage.mode.2"));
     ASSERT_TRUE(mode) << "no Transcribe on the desk with the tracks shown";
     click(mode);
-    QQuickItem* pick = waitForItem(QStringLiteral("transcribe.file"), 10000);
+    QQuickItem* pick = waitForItem(QStringLiteral("transcribe.file"));
     ASSERT_TRUE(pick) << "the Transcribe mode shows no Audio file";
     shot("transcribe");
 
     // The open panel lists the home folder; the sung line is clicked and opened.
     click(pick);
-    QQuickItem* listed = showing(QStringLiteral("sung.wav"), 15000);
+    QQuickItem* listed = showing(QStringLiteral("sung.wav"));
     shot("open-panel");
     ASSERT_TRUE(listed) << "the open panel does not list sung.wav";
     click(listed);
@@ -72,14 +72,14 @@ TEST_F(TranscribeByHand, PickASungLineAnalyseAndReplaceThePiano) {
     ASSERT_TRUE(open);
     click(open);
 
-    QQuickItem* analyze = waitForItem(QStringLiteral("transcribe.analyze"), 10000);
+    QQuickItem* analyze = waitForItem(QStringLiteral("transcribe.analyze"));
     ASSERT_TRUE(analyze);
-    ASSERT_TRUE(waitFor([&] { return analyze->isEnabled(); }, 10000)) << "the opened line leaves Analyze off";
+    ASSERT_TRUE(waitFor([&] { return analyze->isEnabled(); })) << "the opened line leaves Analyze off";
     click(analyze);
-    ASSERT_TRUE(waitFor([&] { return !stage->analysis().empty() && !stage->busy(); }, 30000))
+    ASSERT_TRUE(waitFor([&] { return !stage->analysis().empty() && !stage->busy(); }))
         << "the analysis finds no notes";
     shot("analysed");
-    QQuickItem* replace = waitForItem(QStringLiteral("transcribe.replace"), 5000);
+    QQuickItem* replace = waitForItem(QStringLiteral("transcribe.replace"));
     ASSERT_TRUE(replace);
     // At the window's own size the result and its buttons come into sight by themselves: no wheel, no
     // other layout.
@@ -96,7 +96,7 @@ TEST_F(TranscribeByHand, PickASungLineAnalyseAndReplaceThePiano) {
     for (const char* name : {"transcribe.result", "transcribe.preview", "transcribe.merge", "transcribe.replace"}) {
         QQuickItem* item = find(QString::fromLatin1(name));
         ASSERT_TRUE(item) << name;
-        EXPECT_TRUE(waitFor([&] { return inSight(item); }, 3000)) << name << " is out of sight";
+        EXPECT_TRUE(waitFor([&] { return inSight(item); })) << name << " is out of sight";
     }
     shot("results");
     const std::vector<Note> found = stage->analysis();
@@ -109,7 +109,7 @@ TEST_F(TranscribeByHand, PickASungLineAnalyseAndReplaceThePiano) {
     }
     click(replace);
     // Written, the desk goes to Edit.
-    ASSERT_TRUE(waitFor([&] { return stage->mode() == 1; }, 10000)) << "Replace writes nothing";
+    ASSERT_TRUE(waitFor([&] { return stage->mode() == 1; })) << "Replace writes nothing";
     shot("written");
 
     std::vector<Note> piano;

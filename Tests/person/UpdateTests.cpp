@@ -82,11 +82,11 @@ TEST_F(UpdateByHand, CheckDownloadScheduleCancel) {
     EXPECT_TRUE(showing(QStringLiteral("Velun Studio   1.0.0")));
 
     click(QStringLiteral("updates.check"));
-    ASSERT_TRUE(showing(QStringLiteral("An update is available."), 20000)) << "no offer from the loopback feed";
+    ASSERT_TRUE(showing(QStringLiteral("An update is available."))) << "no offer from the loopback feed";
     EXPECT_TRUE(showing(QStringLiteral("v9.9.9")));
     shot("available");
     click(QStringLiteral("updates.download"));
-    ASSERT_TRUE(showing(QStringLiteral("Size and SHA-256 verified."), 20000));
+    ASSERT_TRUE(showing(QStringLiteral("Size and SHA-256 verified.")));
     EXPECT_TRUE(fs::is_regular_file(asset.cache()));
     shot("ready");
 
@@ -95,7 +95,7 @@ TEST_F(UpdateByHand, CheckDownloadScheduleCancel) {
     ASSERT_TRUE(confirm);
     shot("confirmation");
     click(confirm);
-    ASSERT_TRUE(showing(QStringLiteral("Will recheck the signature and install at the next Studio launch."), 20000));
+    ASSERT_TRUE(showing(QStringLiteral("Will recheck the signature and install at the next Studio launch.")));
     shot("scheduled");
     const auto stored = platform::defaults().data(MacUpdates3::nextLaunchKey);
     ASSERT_TRUE(stored);
@@ -124,11 +124,10 @@ TEST_F(UpdateByHand, ATamperedArchiveIsNamedAndNeverOffered) {
     click(waitForItem(QStringLiteral("settings.updates")));
     ASSERT_TRUE(waitForItem(QStringLiteral("updates.check")));
     click(QStringLiteral("updates.check"));
-    ASSERT_TRUE(showing(QStringLiteral("An update is available."), 20000));
+    ASSERT_TRUE(showing(QStringLiteral("An update is available.")));
     click(QStringLiteral("updates.download"));
     ASSERT_TRUE(showing(
-        QStringLiteral("The package failed its signature or checksum check and may have been tampered with. It was deleted."),
-        20000));
+        QStringLiteral("The package failed its signature or checksum check and may have been tampered with. It was deleted.")));
     shot("tampered");
     EXPECT_FALSE(fs::exists(release.downloads[0].cache()));
     EXPECT_FALSE(find(QStringLiteral("updates.install")));
@@ -150,7 +149,7 @@ TEST_F(UpdateByHand, TheFirstFrameConfirmsAnInstallThatWaits) {
     platform::defaults().set(std::string(frame::englishKey), true);
     platform::defaults().set(MacUpdates3::checkKey, false);
     startStudio();
-    EXPECT_TRUE(waitFor([&] { return !fs::exists(work); }, 20000)) << "the old build stayed";
+    EXPECT_TRUE(waitFor([&] { return !fs::exists(work); })) << "the old build stayed";
     EXPECT_FALSE(fs::exists(record));
     EXPECT_FALSE(fs::exists(MacInstall3::stateFolder() / "started"));
     endStudio();

@@ -11,6 +11,7 @@
 #include "phrase/PhraseFakes.h"
 #include "platform/midi/fake/FakeMIDI3.h"
 #include "support/Screens.h"
+#include "support/Patience.h"
 
 namespace quillmar::phrase {
 namespace {
@@ -63,7 +64,7 @@ TEST(PhraseScreens, SetupCountInRecordingAndReview) {
             shot("setup");
 
             panel.record();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return log->plays == 1; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return log->plays == 1; }, quillmar::testing::patience));
             log->ready(clock->now(), nullptr);
             clock->advance(700ms);
             emit panel.ticked();

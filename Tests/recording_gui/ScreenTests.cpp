@@ -160,14 +160,14 @@ TEST_F(CaptureScreens, BothPagesTakesAndTheDiscardDialog) {
             save(image, QStringLiteral("capture-audio-meters-") + lang + skin);
 
             panel.recordAudio();
-            ASSERT_TRUE(quillmar::testing::spin([&] { return panel.takes().size() == 1 && !panel.engaged(); }, 5000ms));
+            ASSERT_TRUE(quillmar::testing::spin([&] { return panel.takes().size() == 1 && !panel.engaged(); }));
             panel.setSetup(devices::CaptureSource3::mic);
             panel.setChannels({2});
             panel.recordAudio();
             ASSERT_TRUE(quillmar::testing::spin([&] { return panel.recorder()->recording(); }));
             feed(panel, scene, {0.4f, 0.2f, 0.7f, 0.0f});
             panel.recordAudio();
-            ASSERT_TRUE(quillmar::testing::spin([&] { return panel.takes().size() == 2 && !panel.engaged(); }, 5000ms));
+            ASSERT_TRUE(quillmar::testing::spin([&] { return panel.takes().size() == 2 && !panel.engaged(); }));
             scrollToEnd(scene);
             save(scene.grab(), QStringLiteral("capture-takes-") + lang + skin);
 

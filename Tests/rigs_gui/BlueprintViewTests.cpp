@@ -21,6 +21,7 @@
 #include "rigs/BlueprintEditor3.h"
 #include "stage/Studio.h"
 #include "support/Screens.h"
+#include "support/Patience.h"
 
 namespace quillmar::rigs {
 namespace {
@@ -337,7 +338,7 @@ TEST(BlueprintView, TheFocusMenuOffersCablesOnlyWhenThereAreAny) {
         shown.click(button);
         QObject* menu = button->property("menu").value<QObject*>();
         ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, quillmar::testing::patience));
         QQuickItem* entry = nullptr;
         QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 0));
         ASSERT_NE(entry, nullptr);
@@ -396,7 +397,7 @@ TEST(BlueprintView, TheFullScreenButtonSpeaksTheInterfaceLanguageAndZooms) {
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->text(QAccessible::Name), english ? QStringLiteral("Toggle full screen") : QStringLiteral("切换全屏"));
         shown.view.requestActivate();
-        QTest::qWaitForWindowActive(&shown.view);
+        QTest::qWaitForWindowActive(&shown.view, quillmar::testing::patience);
         shown.click(button);
         EXPECT_TRUE(shown.view.windowStates() & Qt::WindowFullScreen);
         shown.view.showNormal();

@@ -12,6 +12,7 @@
 #include "strings/PlaySurface.h"
 #include "strings/StageStrings3.h"
 #include "strings/StringLayer3.h"
+#include "support/Patience.h"
 
 namespace quillmar::strings {
 namespace {
@@ -192,8 +193,7 @@ TEST(StringDrawing, TheLayerExpiresVoicesAtTheirEnd) {
     ASSERT_TRUE(layer.expiry().isActive());
     EXPECT_EQ(layer.expiry().timerType(), Qt::PreciseTimer);
     now = 1.2;
-    QTest::qWait(150);
-    EXPECT_TRUE(motion.voices().empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return motion.voices().empty(); }, quillmar::testing::patience));
     EXPECT_FALSE(layer.expiry().isActive());
 }
 

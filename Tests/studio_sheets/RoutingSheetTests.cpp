@@ -83,7 +83,7 @@ public:
     }
     // Routes the playing app into the bus, starts from the transport, feeds a second and stops into a take.
     void record(LoopSession3& session) {
-        ASSERT_TRUE(test::waitFor([&] { return !session.outputs().empty(); }, 2'000));
+        ASSERT_TRUE(test::waitFor([&] { return !session.outputs().empty(); }));
         session.edit([&](routing::LoopPatch3& p) {
             p.connect(routing::LoopSource3::application("org.example.Player", 0), p.graph.buses[0].id);
             p.connect(routing::LoopSource3::application("org.example.Player", 1), p.graph.buses[0].id);

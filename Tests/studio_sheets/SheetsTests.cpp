@@ -32,6 +32,7 @@
 #include "support/Looks.h"
 #include "support/QmlWarnings.h"
 #include "support/StudioWindow.h"
+#include "support/Patience.h"
 
 using namespace quillmar;
 
@@ -291,7 +292,7 @@ TEST_F(StudioSheets, EscapeClosesTheSettingsWindow) {
     QQuickWindow* settings = app->settingsWindow();
     ASSERT_TRUE(settings);
     ASSERT_TRUE(settings->isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings, quillmar::testing::patience));
     // An open list in the window takes the first Escape for itself.
     QQuickItem* language = search(settings->contentItem(), QStringLiteral("settings.language"));
     ASSERT_TRUE(language);
@@ -309,7 +310,7 @@ TEST_F(StudioSheets, EscapeClosesTheSettingsWindow) {
     QTest::keyClick(settings, Qt::Key_Escape);
     settle(400);
     EXPECT_FALSE(settings->isVisible());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window, quillmar::testing::patience));
     EXPECT_EQ(QGuiApplication::focusWindow(), window);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -11,6 +12,7 @@
 #include <QVariantMap>
 
 #include "desk/Desk3.h"
+#include "support/Patience.h"
 
 namespace quillmar::testing {
 
@@ -29,11 +31,27 @@ struct DeskSheet {
         for (const auto& error : view.errors()) ADD_FAILURE() << error.toString().toStdString();
         view.show();
         QTest::qWait(300);
-        if (QQuickItem* item = hosted()) state = item->property("state").template value<State*>();
+        // A view that loads publishes its model once it is made, however long a busy machine takes.
+        QTest::qWaitFor([this] {
+            if (QQuickItem* item = hosted()) state = item->property("state").template value<State*>();
+            return state != nullptr;
+        }, patience);
     }
 
     DeskSheet(const DeskSheet&) = delete;
     DeskSheet& operator=(const DeskSheet&) = delete;
+
+    // Runs the events until the view has drawn a frame asked for now, so that every repaint asked for before
+    // is done; false when none comes.
+    bool drawn() {
+        QCoreApplication::processEvents();
+        bool swapped = false;
+        const auto c = QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { swapped = true; });
+        view.update();
+        const bool done = QTest::qWaitFor([&] { return swapped; }, patience);
+        QObject::disconnect(c);
+        return done;
+    }
 
     // The view the sheet hosts, or null.
     QQuickItem* hosted() const {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/Patience.h"
+
 namespace quillmar::testing {
 
 // The process's application object, made on first use.
@@ -25,8 +27,7 @@ inline QCoreApplication& application() {
 // Runs the main thread's events, calling `step` between rounds, until `done` holds or `limit` passes. Rounds
 // are 5 ms apart: tests that feed a fake stream a 10 ms block a round rely on feeding only about twice as
 // fast as the sound plays.
-inline bool spin(const std::function<bool()>& done,
-                 std::chrono::milliseconds limit = std::chrono::milliseconds(30'000),
+inline bool spin(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::milliseconds(patience),
                  const std::function<void()>& step = {}) {
     application();
     auto deadline = std::chrono::steady_clock::now() + limit;
@@ -42,14 +43,14 @@ inline bool spin(const std::function<bool()>& done,
 // Runs the main thread's events until `done` holds or `ms` milliseconds pass; whether it held. A condition
 // that holds already runs no events, so what a test checks next is the state it waited for.
 template <class Done>
-bool waitFor(Done done, int ms = 30'000) {
+bool waitFor(Done done, int ms = patience) {
     if (done()) return true;
     return spin(done, std::chrono::milliseconds(ms));
 }
 
 // Runs the main thread's events until a call posted now has run, so everything posted before it has been
 // delivered; false if that takes more than `ms` milliseconds.
-inline bool delivered(int ms = 30'000) {
+inline bool delivered(int ms = patience) {
     application();
     auto marker = std::make_shared<std::atomic<bool>>(false);
     QMetaObject::invokeMethod(QCoreApplication::instance(), [marker] { *marker = true; }, Qt::QueuedConnection);

@@ -18,6 +18,7 @@
 #include "platform/defaults/Defaults.h"
 #include "window/StudioView3.h"
 #include "window/WindowRoot3.h"
+#include "support/Patience.h"
 
 namespace quillmar::test {
 
@@ -30,9 +31,9 @@ public:
         window = app->studioWindow();
         if (!size.isEmpty()) window->resize(size);
         window->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, quillmar::testing::patience));
         // The window root and its views are made once the window's first frame is on screen.
-        ASSERT_TRUE(QTest::qWaitFor([this] { return screenItem() != nullptr; }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return screenItem() != nullptr; }, quillmar::testing::patience));
         QTest::qWait(250);
         QCoreApplication::processEvents();
         QQuickItem* screen = screenItem();

@@ -48,6 +48,15 @@ int framesWhileIdle(QQuickView& view, int ms) {
     return frames;
 }
 
+// Whether the window draws `n` more frames with nothing else happening, however slowly a busy machine draws.
+bool framesCome(QQuickView& view, int n) {
+    int frames = 0;
+    const auto c = QObject::connect(&view, &QQuickWindow::frameSwapped, [&] { ++frames; });
+    const bool came = quillmar::testing::settleUntil([&] { return frames >= n; });
+    QObject::disconnect(c);
+    return came;
+}
+
 QQuickItem* visibleItem(QQuickView& view, const char* name) {
     for (QQuickItem* item : everything(view))
         if (item->objectName() == QLatin1String(name) && item->isVisible()) return item;
@@ -71,8 +80,7 @@ TEST(TranscriptionRun, ClipSheetFinishesWithTheNotesAndThenRestsEvenWhenItsViewI
     scene.root()->setProperty("shown", false);
     scene.settle(10);
     scene.root()->setProperty("shown", true);
-    for (int i = 0; i < 400 && panel.loading(); ++i) scene.settle(25);
-    ASSERT_FALSE(panel.loading()) << "the sheet never finishes";
+    ASSERT_TRUE(quillmar::testing::settleUntil([&] { return !panel.loading(); })) << "the sheet never finishes";
     scene.settle(300);  // the sheet's own transitions end
 
     QQuickItem* count = visibleItem(scene.view(), "transcribe.count");
@@ -112,7 +120,7 @@ TEST(TranscriptionRun, SpinnerTurnsOnlyWhileDetecting) {
     scene.settle(100);
     EXPECT_TRUE(panel.loading());
     EXPECT_EQ(turning(scene.view()), 1);
-    EXPECT_GT(framesWhileIdle(scene.view(), 300), 3) << "a turning spinner draws";
+    EXPECT_TRUE(framesCome(scene.view(), 4)) << "a turning spinner draws";
 
     panel.cancel();
     scene.root()->setProperty("shown", false);

@@ -47,8 +47,7 @@ TEST(TranscriptionScreens, ReviewPanel) {
             AudioScorePanel3 panel(desk, AudioSelection3(desk, recording.clip, 0.5, 7.5), services);
             Scene scene(QStringLiteral("PanelSheet.qml"),
                         {{QStringLiteral("skin"), skin}, {QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)}});
-            for (int i = 0; i < 100 && panel.loading(); ++i) scene.settle(10);
-            ASSERT_FALSE(panel.loading());
+            ASSERT_TRUE(quillmar::testing::settleUntil([&] { return !panel.loading(); }));
             panel.next();
             panel.next();
             panel.raise();

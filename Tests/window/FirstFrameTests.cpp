@@ -18,6 +18,7 @@
 #include "platform/defaults/Defaults.h"
 #include "stage/Studio.h"
 #include "window/StudioView3.h"
+#include "support/Patience.h"
 
 using namespace quillmar;
 
@@ -64,8 +65,8 @@ TEST(FirstFrame, TheRootTheDeskAndTheViewsComeRightAfterItTheDialogsAfterThemAnd
         stage->desk()->setImporting(true);
     });
 
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return findItem(window->contentItem(), QStringLiteral("studioView3")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, quillmar::testing::patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return findItem(window->contentItem(), QStringLiteral("studioView3")); }, quillmar::testing::patience));
     EXPECT_TRUE(app->painted());
     EXPECT_EQ(order, (std::vector<std::string>{"first frame", "root"}));
 
@@ -83,20 +84,20 @@ TEST(FirstFrame, TheRootTheDeskAndTheViewsComeRightAfterItTheDialogsAfterThemAnd
     EXPECT_TRUE(view->painted());
     QQuickItem* editor = findItem(window->contentItem(), QStringLiteral("studio.editor"));
     ASSERT_TRUE(editor);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->property("item").value<QQuickItem*>() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->property("item").value<QQuickItem*>() != nullptr; }, quillmar::testing::patience));
     EXPECT_EQ(editor->property("name").toString(), QStringLiteral("NoteEdit3"));
     EXPECT_GT(editor->width(), 0);
     EXPECT_GT(editor->height(), 0);
 
     // The dialogs come with the frame that shows the view whole.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->readable(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->readable(); }, quillmar::testing::patience));
     EXPECT_TRUE(screen->findChild<QObject*>(QStringLiteral("studio.modal")));
     ASSERT_TRUE(screen->findChild<QObject*>(QStringLiteral("studio.importer")));
     EXPECT_TRUE(desk->importing());
     QObject* importer = screen->findChild<QObject*>(QStringLiteral("studio.importer"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return importer->property("visible").toBool(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return importer->property("visible").toBool(); }, quillmar::testing::patience));
     QMetaObject::invokeMethod(importer, "reject");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !desk->importing(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desk->importing(); }, quillmar::testing::patience));
 }
 
 }  // namespace

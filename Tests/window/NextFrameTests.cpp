@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "frame/NextFrame.h"
+#include "support/Patience.h"
 
 using quillmar::frame::atNextFrame;
 
@@ -21,8 +22,8 @@ TEST(NextFrame, RunsOnceAtTheSwapOfTheFirstFrameTakenAfterTheCall) {
     QObject::connect(&window, &QQuickWindow::afterSynchronizing, &window, [&] { ++syncs; }, Qt::DirectConnection);
     QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] { ++swaps; }, Qt::DirectConnection);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return swaps.load() >= 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, quillmar::testing::patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return swaps.load() >= 1; }, quillmar::testing::patience));
 
     // An item made now, then the call: the frame it runs at has taken the scene since.
     auto* item = new QQuickItem(window.contentItem());
@@ -34,7 +35,7 @@ TEST(NextFrame, RunsOnceAtTheSwapOfTheFirstFrameTakenAfterTheCall) {
         ++calls;
     });
     window.update();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.load() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calls.load() == 1; }, quillmar::testing::patience));
     EXPECT_GT(syncsAtCall.load(), syncsBefore);
     EXPECT_EQ(swapsAtCall.load(), syncsAtCall.load());  // at that frame's own swap
 
@@ -43,7 +44,7 @@ TEST(NextFrame, RunsOnceAtTheSwapOfTheFirstFrameTakenAfterTheCall) {
     for (int i = 0; i < 3; ++i) {
         window.update();
         const int target = swapsThen + i + 1;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return swaps.load() >= target; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return swaps.load() >= target; }, quillmar::testing::patience));
     }
     EXPECT_EQ(calls.load(), 1);
 }

@@ -41,6 +41,7 @@
 #include "support/Looks.h"
 #include "support/QmlWarnings.h"
 #include "support/StudioWindow.h"
+#include "support/Patience.h"
 
 using namespace quillmar;
 using namespace quillmar::frame;
@@ -175,7 +176,7 @@ TEST_F(ShellViews, AnAccessibilityTextSizeGivesWiderCells) {
 TEST_F(ShellViews, TheSettingsFormStepsBackThroughThreeChangesAndTheLanguage) {
     QQuickWindow* settings = app->settingsWindow();
     app->openSettings();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(settings, quillmar::testing::patience));
     settle();
     auto* prefs = qobject_cast<window::StudioPreferences3*>(app->preferences());
     ASSERT_TRUE(prefs);
@@ -390,11 +391,9 @@ TEST_F(ShellViews, SpacePlaysAndStopsButNotWhileTypingIntoAField) {
                      [&] { started = started || desk->presentation().rendering(); });
     QObject::connect(desk, &desk::Desk3::playingChanged, window, [&] { started = started || desk->playing(); });
     QTest::keyClick(window, Qt::Key_Space);
-    for (int i = 0; i < 60 && !started; ++i) settle(50);
-    EXPECT_TRUE(started) << desk->error() << " / " << desk->hint();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return started; }, quillmar::testing::patience)) << desk->error() << " / " << desk->hint();
     if (desk->playing() || desk->presentation().rendering()) QTest::keyClick(window, Qt::Key_Space);
-    for (int i = 0; i < 60 && (desk->playing() || desk->presentation().rendering()); ++i) settle(50);
-    EXPECT_FALSE(desk->playing() || desk->presentation().rendering());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !desk->playing() && !desk->presentation().rendering(); }, quillmar::testing::patience));
 
     // With the directory's search field focused, Space types.
     view->openDirectory();
@@ -580,8 +579,7 @@ TEST_F(ShellViews, TheProjectMenuListsItsItemsAndCtrlSSavesAVersion) {
 
     const std::size_t before = desk->versions().size();
     QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
-    settle(600);
-    EXPECT_EQ(desk->versions().size(), before + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desk->versions().size() == before + 1; }, quillmar::testing::patience)) << desk->versions().size();
 
     view->studio()->setAgentEnabled(true);
     settle();
@@ -699,7 +697,7 @@ TEST_F(ShellViews, TheFooterLoudnessReadingBelongsToTheOpenProject) {
     const std::string unmeasured = frame::displayStatus(desk::Desk3::unmeasured, true);
     EXPECT_EQ(reading(), unmeasured);
     desk->bounce("meter");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return desk->meters() != desk::Desk3::unmeasured; }, 20000)) << desk->error();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desk->meters() != desk::Desk3::unmeasured; }, quillmar::testing::patience)) << desk->error();
     settle();
     const std::string measured = reading();
     EXPECT_NE(measured, unmeasured);
@@ -710,12 +708,12 @@ TEST_F(ShellViews, TheFooterLoudnessReadingBelongsToTheOpenProject) {
         other.id = Uuid::make();
         if (round == 0) other.parts.edit()[0].notes.set({document::Tone3{Uuid::make(), 67, 1, 1}});
         desk->replaceProject(other);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return desk->session().current().score.id == other.id; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desk->session().current().score.id == other.id; }, quillmar::testing::patience));
         settle();
         EXPECT_EQ(reading(), unmeasured) << round;
         if (round == 0) {
             desk->bounce("meter");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return desk->meters() != desk::Desk3::unmeasured; }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return desk->meters() != desk::Desk3::unmeasured; }, quillmar::testing::patience));
             settle();
             EXPECT_NE(reading(), unmeasured);
         }
@@ -884,7 +882,7 @@ TEST_F(ShellViews, AnExportSavesUnderATypedNameAndTheFooterSaysSo) {
     };
     const auto saveAs = [&](const QString& typed) {
         view->perform(QStringLiteral("export:musicxml"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->property("visible").toBool(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panel->property("visible").toBool(); }, quillmar::testing::patience));
         settle(300);
         // The person goes to the folder in the panel, then types over the proposed name.
         panel->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
@@ -904,7 +902,7 @@ TEST_F(ShellViews, AnExportSavesUnderATypedNameAndTheFooterSaysSo) {
 
     ASSERT_NO_FATAL_FAILURE(saveAs(QStringLiteral("Evening")));
     const QString written = folder.filePath(QStringLiteral("Evening.musicxml"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(written); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(written); }, quillmar::testing::patience));
     QFile file(written);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray xml = file.readAll();
@@ -912,14 +910,14 @@ TEST_F(ShellViews, AnExportSavesUnderATypedNameAndTheFooterSaysSo) {
     EXPECT_FALSE(xml.contains("钢琴"));
     EXPECT_FALSE(desk->saving());
     EXPECT_EQ(desk->errorValue().toStdString(), "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleText(QStringLiteral("Exported Evening.musicxml")); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return visibleText(QStringLiteral("Exported Evening.musicxml")); }, quillmar::testing::patience))
         << desk->hintValue().toStdString();
     shoot(window, QStringLiteral("export-typed-name-footer"));
 
     ASSERT_NO_FATAL_FAILURE(saveAs(QStringLiteral("gone/Evening")));
     auto* alert = screen->findChild<QObject*>(QStringLiteral("studio.error"));
     ASSERT_TRUE(alert);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("visible").toBool(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("visible").toBool(); }, quillmar::testing::patience));
     EXPECT_NE(desk->errorValue().indexOf(QStringLiteral("gone")), -1) << desk->errorValue().toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("gone"))));
     QMetaObject::invokeMethod(alert, "close");

@@ -319,7 +319,7 @@ TEST(DirectoryGlyphs, ACancelledWarmUpLeavesReadyFalseAndACompleteOneEndsEveryLa
     // The pauses are waited away from the main thread, which stays free meanwhile.
     glyphs.prepare();
     EXPECT_EQ(glyphs.drawn(), 0);
-    EXPECT_TRUE(quillmar::testing::spin([&] { return DirectoryGlyphs3::ready(); }, std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(quillmar::testing::spin([&] { return DirectoryGlyphs3::ready(); }, std::chrono::milliseconds(quillmar::testing::patience)));
     EXPECT_EQ(glyphs.drawn(), tools::toolCount);
     glyphs.prepare();
     QTest::qWait(60);

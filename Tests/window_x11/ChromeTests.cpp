@@ -14,6 +14,7 @@
 #include "frame/VelunApp.h"
 #include "platform/defaults/Defaults.h"
 #include "window/StudioView3.h"
+#include "support/Patience.h"
 
 using namespace quillmar;
 
@@ -49,7 +50,7 @@ TEST(WindowChromeX11, FramelessNamedAndTheIconFollowsTheSkin) {
     ASSERT_TRUE(app->start());
     QQuickWindow* window = app->studioWindow();
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, quillmar::testing::patience));
     settle(500);
 
     // flags, functions, decorations, …: the decorations flag is set and asks for none.

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "patterns/StrudelWindow3.h"
+#include "support/Patience.h"
 
 namespace quillmar::patterns {
 namespace {
@@ -19,7 +20,7 @@ struct SmallWindow {
     SmallWindow() {
         window.setGeometry(200, 150, 900, 600);
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, quillmar::testing::patience));
         settle(QRect(200, 150, 900, 600));
         mount = new StrudelWindow3;
         mount->setSize({1, 1});
@@ -27,7 +28,7 @@ struct SmallWindow {
         mount->setParentItem(window.contentItem());
     }
     bool settle(const QRect& frame) {
-        return QTest::qWaitFor([&] { return window.geometry() == frame; }, 3000);
+        return QTest::qWaitFor([&] { return window.geometry() == frame; }, quillmar::testing::patience);
     }
     QRect enlarged() const {
         return StrudelWindow3::expanded(QRect(200, 150, 900, 600), window.screen()->availableGeometry());
@@ -67,7 +68,7 @@ TEST(StrudelWindowX11, AWindowOfAtLeast1000By640IsLeftAlone) {
     QQuickWindow large;
     large.setGeometry(100, 100, 1000, 640);
     large.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&large));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&large, quillmar::testing::patience));
     auto* mount = new StrudelWindow3;
     mount->setParentItem(large.contentItem());
     QTest::qWait(300);
