@@ -131,7 +131,8 @@ TEST_F(ActionsTest, TenHitsTakeIdsCountingUpAndEachIsReleasedAQuarterSecondLater
     for (std::int64_t key = LiveControl::firstKey; key < LiveControl::firstKey + 10; ++key)
         EXPECT_TRUE(studio->held().contains(key)) << key;
     EXPECT_EQ(studio->velocity(), velocity);
-    EXPECT_TRUE(quillmar::testing::spin([&] { return studio->held().empty(); }, std::chrono::milliseconds(quillmar::testing::patience)));
+    EXPECT_TRUE(quillmar::testing::spin([&] { return studio->held().empty(); },
+                                        std::chrono::milliseconds(quillmar::testing::patience)));
 }
 
 TEST_F(ActionsTest, UndoWithoutStageHistoryIsRefused) {

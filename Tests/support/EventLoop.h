@@ -76,7 +76,7 @@ public:
     }
     // Waits until `threads` have entered and every one that did has ended, then for what they posted;
     // whether both came. A thread counts from its `enter` only, hence the number.
-    bool settled(int threads, int ms = 30'000) {
+    bool settled(int threads, int ms = patience) {
         return spin([&] { return started_.load() >= threads && ended_.load() == started_.load(); },
                     std::chrono::milliseconds(ms)) &&
                delivered(ms);
