@@ -589,62 +589,47 @@ TEST_F(ShellViews, TheProjectMenuListsItsItemsAndCtrlSSavesAVersion) {
 }
 
 // The engine may collect garbage while a menu is open (a busy window does so at any moment): the menu
-// keeps its entries, and an entry still runs its choice.
+// keeps its entries, and an entry still runs its choice. The choice cell's menu outlives the cell and its
+// directory, so nothing but its owner holds it.
 TEST_F(ShellViews, AProjectMenuEntryStillWorksAfterTheGarbageIsCollected) {
-    window->resize(1380, 900);
-    settle();
-    const auto tracks = [&] { return desk->session().current().score.parts->size(); };
-    desk->install(document::Opus::from(stage::canon()));
-    settle();
-    ASSERT_GT(tracks(), 1u);
-    QQuickItem* project = find("studio.project");
-    ASSERT_TRUE(project);
-    click(window, project);
-    settle(300);
-    QQmlEngine* engine = qmlEngine(project);
-    ASSERT_TRUE(engine);
-    engine->collectGarbage();
-    settle(300);
-    QQuickItem* blank = nullptr;
-    std::vector<QQuickItem*> items;
-    searchAll(window->contentItem(), QString(), items);
-    for (QQuickItem* i : items)
-        if (i->property("request").toString() == "project:blank") blank = i;
-    ASSERT_TRUE(blank) << "the menu lost its entries";
-    click(window, blank);
-    settle(600);
-    EXPECT_EQ(tracks(), 1u);
-    EXPECT_EQ(desk->session().current().score.noteCount(), 0);
-}
-
-// A choice cell's menu outlives the cell and its directory; the collector must not take it while it is open.
-TEST_F(ShellViews, AChoiceCellsMenuStillWorksAfterTheGarbageIsCollected) {
-    window->resize(1380, 900);
-    settle();
-    const auto tracks = [&] { return desk->session().current().score.parts->size(); };
-    desk->install(document::Opus::from(stage::canon()));
-    settle();
-    ASSERT_GT(tracks(), 1u);
-    view->openDirectory();
-    settle(400);
-    QQuickItem* projects = find("tool.projects");
-    ASSERT_TRUE(projects);
-    click(window, projects);
-    settle(300);
-    QQmlEngine* engine = qmlEngine(projects);
-    ASSERT_TRUE(engine);
-    engine->collectGarbage();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    settle(300);
-    QQuickItem* blank = nullptr;
-    std::vector<QQuickItem*> items;
-    searchAll(window->contentItem(), QString(), items);
-    for (QQuickItem* i : items)
-        if (i->property("request").toString() == "project:blank") blank = i;
-    ASSERT_TRUE(blank) << "the collector took the open menu";
-    click(window, blank);
-    settle(600);
-    EXPECT_EQ(tracks(), 1u);
+    struct Case {
+        const char* what;
+        const char* opener;
+        bool directory;  // the opener is a cell of All tools
+    };
+    for (const Case& c : {Case{"the project button's menu", "studio.project", false},
+                          Case{"a choice cell's menu", "tool.projects", true}}) {
+        SCOPED_TRACE(c.what);
+        window->resize(1380, 900);
+        settle();
+        const auto tracks = [&] { return desk->session().current().score.parts->size(); };
+        desk->install(document::Opus::from(stage::canon()));
+        settle();
+        ASSERT_GT(tracks(), 1u);
+        if (c.directory) {
+            view->openDirectory();
+            settle(400);
+        }
+        QQuickItem* opener = find(c.opener);
+        ASSERT_TRUE(opener);
+        click(window, opener);
+        settle(300);
+        QQmlEngine* engine = qmlEngine(opener);
+        ASSERT_TRUE(engine);
+        engine->collectGarbage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle(300);
+        QQuickItem* blank = nullptr;
+        std::vector<QQuickItem*> items;
+        searchAll(window->contentItem(), QString(), items);
+        for (QQuickItem* i : items)
+            if (i->property("request").toString() == "project:blank") blank = i;
+        ASSERT_TRUE(blank) << "the collector took the open menu's entries";
+        click(window, blank);
+        settle(600);
+        EXPECT_EQ(tracks(), 1u);
+        EXPECT_EQ(desk->session().current().score.noteCount(), 0);
+    }
 }
 
 TEST_F(ShellViews, TheReadoutShowsBarTimeAndMetreAndTheProgressWhileRendering) {
