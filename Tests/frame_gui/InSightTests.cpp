@@ -59,7 +59,8 @@ TEST(InSight, AFieldThatTakesTheKeyboardComesIntoSight) {
     scene.view().requestActivate();
     field->forceActiveFocus(Qt::TabFocusReason);
     ASSERT_TRUE(field->hasActiveFocus());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inSight(field, inScene(field)); }, 5000)) << "the field stays out of sight";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inSight(field, inScene(field)); }, quillmar::testing::patience))
+        << "the field stays out of sight";
 }
 
 // A notice rises from the foot to the nearest place clear of every control a person can reach, a disabled

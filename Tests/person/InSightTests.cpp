@@ -38,19 +38,19 @@ protected:
     }
     // Tabs to the field `name`, found below the edge, and sees it come into sight.
     void tabIntoSight(const QString& name, const std::string& step) {
-        QQuickItem* field = waitForItem(name, 10000);
+        QQuickItem* field = waitForItem(name);
         ASSERT_TRUE(field) << "no field " << name.toStdString();
         settle(800);
         shot(step + "-opened");
         ASSERT_NE(outOfSight(field), "") << name.toStdString() << " is in sight before Tab: the case shows nothing";
         ASSERT_TRUE(tabTo(name)) << "Tab never reaches " << name.toStdString();
-        EXPECT_TRUE(waitFor([&] { return outOfSight(field).empty(); }, 3000))
+        EXPECT_TRUE(waitFor([&] { return outOfSight(field).empty(); }))
             << name.toStdString() << " takes the keyboard out of sight: " << outOfSight(field);
         shot(step + "-tabbed");
         // What the person types lands in the field they see.
         const QString text = t("雨夜", "Rain");
         type(text);
-        EXPECT_TRUE(waitFor([&] { return field->property("text").toString().endsWith(text); }, 3000))
+        EXPECT_TRUE(waitFor([&] { return field->property("text").toString().endsWith(text); }))
             << "typing does not reach " << name.toStdString();
     }
 };
@@ -65,10 +65,10 @@ TEST_P(InSight, AFieldTabbedIntoBelowTheEdgeComesIntoSight) {
     desk()->setSheetValue(QStringLiteral("assistant"));
     tabIntoSight(QStringLiteral("ideas.prompt"), "assistant");
     desk()->setSheetValue(QString());
-    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("ideas.prompt")); }, 5000)) << "the assistant stays open";
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("ideas.prompt")); })) << "the assistant stays open";
 
     click(QStringLiteral("studio.instruments"));
-    QQuickItem* rack = waitForItem(QStringLiteral("Rack"), 20000);
+    QQuickItem* rack = waitForItem(QStringLiteral("Rack"));
     ASSERT_TRUE(rack) << "no performance desk";
     settle(1200);
     auto* studio = qobject_cast<stage::Studio*>(rack->property("studio").value<QObject*>());
@@ -83,7 +83,7 @@ TEST_P(InSight, RestoreStaysUncoveredWhileAVersionIsConfirmed) {
     startStudio();
     ASSERT_TRUE(sizeWindow(true)) << "the window does not take its narrowest size";
     desk()->setSheetValue(QStringLiteral("versions"));
-    QQuickItem* snapshot = waitForItem(QStringLiteral("versions.snapshot"), 10000);
+    QQuickItem* snapshot = waitForItem(QStringLiteral("versions.snapshot"));
     ASSERT_TRUE(snapshot) << "the versions card does not open";
     QQuickItem* notice = nullptr;
     const QString said = t("版本已存入工程库", "Saved a project version.");
@@ -100,7 +100,7 @@ TEST_P(InSight, RestoreStaysUncoveredWhileAVersionIsConfirmed) {
     };
     settle(800);
     click(snapshot);
-    ASSERT_TRUE(waitFor(confirmed, 10000)) << "the saved version is confirmed nowhere";
+    ASSERT_TRUE(waitFor(confirmed)) << "the saved version is confirmed nowhere";
     // The notice stays up for as long as the test needs: its clock is the test's, not the machine's.
     notice->setProperty("duration", 600000);
     settle(400);
@@ -114,13 +114,13 @@ TEST_P(InSight, RestoreStaysUncoveredWhileAVersionIsConfirmed) {
     click(rows.front());
     QQuickItem* restore = find(QStringLiteral("versions.restore"));
     ASSERT_TRUE(restore);
-    ASSERT_TRUE(waitFor([&] { return restore->isEnabled(); }, 5000)) << "choosing the version offers no restore";
+    ASSERT_TRUE(waitFor([&] { return restore->isEnabled(); })) << "choosing the version offers no restore";
     ASSERT_TRUE(confirmed()) << "the notice went before the person reached Restore";
     settle(400);
     shot("chosen");
     EXPECT_EQ(covered(), std::vector<std::string>()) << "the notice covers the card's controls";
     click(restore);
-    EXPECT_TRUE(waitFor([&] { return desk()->property("sheet").toString().isEmpty(); }, 5000))
+    EXPECT_TRUE(waitFor([&] { return desk()->property("sheet").toString().isEmpty(); }))
         << "a click on Restore under the notice restores nothing";
     shot("restored");
 }
