@@ -16,6 +16,17 @@ namespace {
 
 class MenuHands : public Person {
 protected:
+    // Opens a menu of the bar by its heading. Right after a menu closed on its entry the bar only takes the
+    // highlight, and a person clicks again; the menu's own `visible` (set as it opens, before its entries
+    // are made) tells the two apart, so a menu slow to fill on a busy machine is never clicked shut.
+    void openFromBar(QQuickItem* heading) {
+        const auto shown = [heading] {
+            auto* menu = heading->property("menu").value<QObject*>();
+            return menu && menu->property("visible").toBool();
+        };
+        click(heading);
+        if (!waitFor(shown, 5000)) click(heading);
+    }
     // A blank project and a new keys track (the family labelled `keys`) with its note editor open: no
     // note yet. Null, with the failure, when a step does not come.
     QQuickItem* blankWithAKeysTrack(const QString& keys) {
@@ -77,9 +88,7 @@ TEST_F(MenusByHand, UndoFromTheEditMenuAndOpenTheDirectoryFromTheStudioMenu) {
         if (item->inherits("QQuickMenuBarItem") && item->property("text").toString() == QStringLiteral("Studio"))
             studio = item;
     ASSERT_TRUE(studio) << "no studio menu on the bar";
-    // Right after a menu closed on its entry the bar only takes the highlight: a person clicks again.
-    click(studio);
-    if (!waitForItem(QStringLiteral("studioMenu.allTools"), 1500)) click(studio);
+    openFromBar(studio);
     ASSERT_TRUE(waitForItem(QStringLiteral("studioMenu.allTools"))) << "the studio menu does not open";
     EXPECT_TRUE(waitFor([&] { return findAll(QStringLiteral("studioMenu.")).size() > 2; }))
         << "the studio menu opened with no tools";
@@ -93,18 +102,14 @@ TEST_F(MenusByHand, UndoFromTheEditMenuAndOpenTheDirectoryFromTheStudioMenu) {
     // A tool from the menu's own entries: opening it changes what the menu offers while the entry's
     // trigger still runs, and the window must still come down whole at the end.
     settle(500);
-    // Clicked again only when the menu itself did not open: its tools may come a moment after it, and a
-    // second click then would close it.
     ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("studioMenu.allTools")); })) << "the studio menu stays open";
-    click(studio);
-    if (!waitForItem(QStringLiteral("studioMenu.allTools"), 3000)) click(studio);
+    openFromBar(studio);
     ASSERT_TRUE(waitForItem(QStringLiteral("studioMenu.instruments"))) << "the studio menu lists no Instruments";
     click(QStringLiteral("studioMenu.instruments"));
     EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("studioMenu.allTools")); })) << "the menu stays open";
     settle(800);
     shot("instruments-from-menu");
-    click(studio);
-    if (!waitForItem(QStringLiteral("studioMenu.allTools"), 1500)) click(studio);
+    openFromBar(studio);
     ASSERT_TRUE(waitForItem(QStringLiteral("studioMenu.allTools"))) << "the studio menu does not open again";
     settle(300);
     shot("studio-menu-after-instruments");
@@ -131,9 +136,7 @@ protected:
     void openStudioMenu() {
         QQuickItem* heading = studioHeading();
         ASSERT_TRUE(heading) << "no studio menu on the bar";
-        click(heading);
-        // Right after a menu closed on its entry the bar only takes the highlight: a person clicks again.
-        if (!waitFor([&] { return menuOpen(); }, 1500)) click(heading);
+        openFromBar(heading);
         ASSERT_TRUE(waitFor([&] { return menuOpen(); })) << "the studio menu does not open";
         ASSERT_TRUE(waitFor([&] { return findAll(QStringLiteral("studioMenu.")).size() > 2; }));
         // The menu slides in: its entries settle before a person aims at one.
