@@ -1,6 +1,7 @@
 // The cost of stems: the export of the dense 16-track project (bench/DenseProject.h) through the project
 // runner with `--stems all`, against the same export without stems, at 1, 4 and 15 minutes of song (30
-// bars a minute). Both are measured in the same run and alternated so that the machine's load falls on
+// bars a minute at 120 BPM; the longest at 100 BPM, 372 bars, 14 min 53 s, as a project holds at most
+// 100,000 notes). Both are measured in the same run and alternated so that the machine's load falls on
 // both alike; each export runs in a child process of its own, so that its peak resident memory is its
 // own and nothing one leaves behind weighs on the next.
 //   export       `--from project.json --only audio --out NEW` (mix.wav, project and report; the score is
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -137,10 +139,12 @@ int main(int argc, char** argv) {
 
     int status = 0;
     for (const std::int64_t length : quick ? std::vector<std::int64_t>{0} : minutes) {
-        const std::int64_t bars = quick ? 4 : length * 30;
+        // At most 372 bars, under the notes' cap; a longer song plays them slower.
+        const std::int64_t bars = quick ? 4 : std::min<std::int64_t>(length * 30, 372);
+        const double bpm = quick ? 120 : std::min(120.0, std::ceil(static_cast<double>(bars) * 4 / static_cast<double>(length)));
         const std::string source = (dir / "project.json").string();
         {
-            std::ofstream(source, std::ios::binary) << bench::dense(bars).first.data3().view();
+            std::ofstream(source, std::ios::binary) << bench::dense(bars, bpm).first.data3().view();
         }
         std::vector<double> plainSeconds, stemSeconds, plainMB, stemMB, timeRatios, memoryRatios;
         for (int i = 0; i < runs; ++i) {
@@ -167,8 +171,8 @@ int main(int argc, char** argv) {
         if (status != 0) break;
         double load[1] = {0};
         const double average = getloadavg(load, 1) == 1 ? load[0] : -1;
-        std::printf("%lld bars (%lld min), load average (1 min) %.1f at the end\n", static_cast<long long>(bars),
-                    static_cast<long long>(length), average);
+        std::printf("%lld bars at %.0f BPM (%.0f s), load average (1 min) %.1f at the end\n",
+                    static_cast<long long>(bars), bpm, static_cast<double>(bars) * 240 / bpm, average);
         std::printf("  %-22s%10s%10s%10s\n", "", "min", "median", "max");
         line("export, seconds", spread(plainSeconds), "%10.2f");
         line("with stems, seconds", spread(stemSeconds), "%10.2f");
