@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <optional>
 #include <set>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <utility>
@@ -683,28 +682,14 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
                 stemIndexes.push_back(i);
                 stemIds.push_back((*built.parts)[static_cast<std::size_t>(i)].id);
             }
-        // The stems are encoded side by side as they are mastered, but never more of their file images at
-        // once than a quarter of the free memory holds: a long song's sixteen images would not fit beside it.
-        std::ptrdiff_t room = 64;
-        {
-            const double image = (built.duration() + tail) * rate * (bits / 4.0) + 64;
-            const long pages = ::sysconf(_SC_AVPHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-            if (pages > 0 && page > 0)
-                room = std::clamp<std::ptrdiff_t>(
-                    static_cast<std::ptrdiff_t>(static_cast<double>(pages) * static_cast<double>(page) / 4 / image), 1, 64);
-        }
-        std::counting_semaphore<64> images(room);
+        // Each stem goes to its file in pieces, read from the render's premaster in order: no stem's file
+        // image is ever held whole, however long the song.
         const auto writeStem = [&](const engine::Render3::Stem& stem) {
             char name[32];
             std::snprintf(name, sizeof name, "stem-%02lld.wav", static_cast<long long>(stemIndexes[stem.index]));
-            images.acquire();
-            try {
-                save(name, engine::Bounce3::wav(stem.left, stem.right, rate, bits).view());
-            } catch (...) {
-                images.release();
-                throw;
-            }
-            images.release();
+            AtomicFile::writeStreamed(folder.path() / name, [&](const auto& append) {
+                engine::Bounce3::wavPieces(stem.left, stem.right, rate, bits, append, stem.release);
+            });
         };
         if (hooks.render) hooks.render();
         const engine::Bounce3 result =
