@@ -210,7 +210,8 @@ public:
         if (!bytes_ || (upto < released_ + step && upto < frames_)) return;
         static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
         for (float* channel : {data_, data_ + frames_}) {
-            const auto from = (reinterpret_cast<std::uintptr_t>(channel + released_) + page - 1) / page * page;
+            // From the page the last call stopped before: all of it lies behind `upto` by now.
+            const auto from = reinterpret_cast<std::uintptr_t>(channel + released_) / page * page;
             const auto to = reinterpret_cast<std::uintptr_t>(channel + upto) / page * page;
             if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
         }
