@@ -75,7 +75,6 @@ constexpr std::string_view usageText =
     "--devices     List audio inputs, outputs and MIDI sources without opening a recording session.\n"
     "--only mix    Write mix.wav alone. Incompatible with --stems.\n"
     "--only audio  Include the editable project, embedded media and report alongside the audio.\n"
-    "--score-tracks 0,3  Write the score files of these tracks alone (zero-based).\n"
     "--tail        Render 0–12 seconds of decay after the score (default 0, total at most 900).\n"
     "--remix       Add dry stems, A/B returns and premaster at 44.1 kHz float32. No --stems or --only mix.\n"
     "studio --from PROJECT.json --scope FIRST COUNT TRACKS --compare A.json B.json --out NEW\n"
@@ -751,8 +750,8 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
     if (!s.mixOnly()) save("report.json", json::writeIndented(summary));
     publish(folder.path(), out, hooks, existingOutput);
     for (const auto& [file, reason] : skipped) {
-        const std::string line = tr2(file + " 未写出：" + reason + "（可用 --score-tracks 选择音轨）\n",
-                                     file + " not written: " + reason + " (--score-tracks chooses the tracks)\n");
+        const std::string line = tr2(file + " 未写出：" + reason + "（用 --score-tracks 0,3 可只写出这些音轨的乐谱）\n",
+                                     file + " not written: " + reason + " (--score-tracks 0,3 writes the score of those tracks alone)\n");
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     std::fflush(stderr);

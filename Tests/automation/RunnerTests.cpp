@@ -634,9 +634,9 @@ TEST(RunnerExport, AScoreTooLargeIsLeftOutAndTheRestPublished) {
         std::string err;
     };
     const std::vector<Case> cases{
-        {{}, false, rest, zh, "score.musicxml 未写出：" + zh + "（可用 --score-tracks 选择音轨）\n"},
+        {{}, false, rest, zh, "score.musicxml 未写出：" + zh + "（用 --score-tracks 0,3 可只写出这些音轨的乐谱）\n"},
         {{"--stems", "all"}, true, with(rest, {"stem-00.wav", "stem-01.wav"}), en,
-         "score.musicxml not written: " + en + " (--score-tracks chooses the tracks)\n"},
+         "score.musicxml not written: " + en + " (--score-tracks 0,3 writes the score of those tracks alone)\n"},
         {{"--score-tracks", "1"}, false, with(rest, {"score.musicxml"}), "", ""},
     };
     const bool was = quillmar::Lang::english();
@@ -692,7 +692,9 @@ TEST(RunnerExport, AScoreTooLargeIsLeftOutAndTheRestPublished) {
             Runner3::execute(arguments);
             ADD_FAILURE() << options[0] << " ran";
         } catch (const quillmar::Failure& e) {
-            if (!message.empty()) EXPECT_EQ(e.message(), message) << options[0];
+            if (!message.empty()) {
+                EXPECT_EQ(e.message(), message) << options[0];
+            }
         }
         EXPECT_FALSE(fs::exists(out)) << options[0];
     }
