@@ -8,10 +8,11 @@
 //                left out, since a 15-minute dense score is past the MusicXML writer's cap);
 //   with stems   the same with `--stems all` (sixteen stem WAV files more).
 // Printed per length: seconds and peak resident memory of each (min/median/max over the runs), and the
-// ratios of each run's pair. Goals: with stems at most 2x the export's peak memory, whatever the length.
+// ratios of each run's pair. Goal: with stems at most 2x the export's peak memory at 15 minutes, where the
+// stems' premasters are past their memory budget and go through files.
 //
-// Options: --minutes 1,4,15 (the lengths), --runs N (per length, default 5; 15-minute runs take about
-// ten seconds each on 8 cores). --quick exports four bars once to prove that the program still works; it
+// Options: --minutes 1,4,15 (the lengths), --runs N (per length, default 5; a 15-minute pair takes about
+// a minute on 8 busy cores). --quick exports four bars once to prove that the program still works; it
 // checks no timings.
 #include <fcntl.h>
 #include <sched.h>
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
         line("with stems, peak MB", spread(stemMB), "%10.0f");
         line("time ratio", spread(timeRatios), "%10.2f");
         line("memory ratio", spread(memoryRatios), "%10.2f");
-        std::printf("  (goal: memory ratio at most 2 at every length)\n");
+        std::printf("  (goal at 15 minutes: memory ratio at most 2)\n");
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);

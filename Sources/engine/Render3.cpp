@@ -185,9 +185,10 @@ public:
         }
         if (fd < 0) throw SystemFailure::of("无法写入文件", *folder, errno);
         bytes_ = 2 * frames * sizeof(float);
-        void* p = ::ftruncate(fd, static_cast<off_t>(bytes_)) == 0
-                      ? ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                      : MAP_FAILED;
+        // The blocks are had up front: a full disk is an error here, never a fault in the middle of a render.
+        int made = ::fallocate(fd, 0, 0, static_cast<off_t>(bytes_));
+        if (made != 0 && (errno == EOPNOTSUPP || errno == ENOSYS)) made = ::ftruncate(fd, static_cast<off_t>(bytes_));
+        void* p = made == 0 ? ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
         const int e = errno;
         ::close(fd);
         if (p == MAP_FAILED) throw SystemFailure::of("无法写入文件", *folder, e);
