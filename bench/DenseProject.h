@@ -2,7 +2,7 @@
 
 // The dense project the render benches share: 16 tracks (piano, guitar through a rig, bass, drums, strings
 // with automation, brass, woodwinds, organ, harp, Chinese extras and a pad ducked by the drums), the hall
-// on return A and a 3 s impulse response on return B, eighth-note lines and triads at 120 BPM, and the
+// on return A and a 3 s impulse response on return B, eighth-note lines and triads at 120 BPM (unless told), and the
 // same notes as MIDI events.
 
 #include <algorithm>
@@ -59,11 +59,12 @@ inline std::int64_t clampPitch(std::int64_t instrument, std::int64_t pitch) {
     return std::clamp(pitch, lo, hi);
 }
 
-// The project and the same notes as MIDI events, channel by track (the drums on channel 10).
-inline std::pair<Opus, std::vector<Event>> dense(std::int64_t bars) {
+// The project and the same notes as MIDI events, channel by track (the drums on channel 10). A slower
+// tempo stretches the same bars over a longer song.
+inline std::pair<Opus, std::vector<Event>> dense(std::int64_t bars, double bpm = 120) {
     Opus o;
     Bar3 bar;
-    bar.bpm = bar.endBPM = 120;
+    bar.bpm = bar.endBPM = bpm;
     o.bars = std::vector<Bar3>(static_cast<std::size_t>(bars), bar);
     std::vector<Part3> parts;
     std::vector<Event> events;

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <optional>
 #include <set>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <utility>
@@ -42,6 +41,7 @@
 #include "engine/Library3.h"
 #include "engine/Plugins3.h"
 #include "engine/Render3.h"
+#include "frame/Language.h"
 #include "ideas/ArrangementHost3.h"
 #include "ideas/ArrangementPlugin3.h"
 #include "ideas/Audition3.h"
@@ -50,6 +50,7 @@
 #include "ideas/NoteProposal3.h"
 #include "ideas/PhrasePlanner3.h"
 #include "ideas/Selection3.h"
+#include "notation/ExchangeError3.h"
 #include "patterns/Strudel3.h"
 #include "platform/midi/MIDIInput3.h"
 #include "scripts/OpusDemo.h"
@@ -213,6 +214,7 @@ struct RunSettings3 {
     std::optional<double> tail;
     std::optional<std::string> out;
     std::string stems;
+    std::optional<std::string> scoreTracks;
     std::vector<MediaRequest3> media;
 
     bool mixOnly() const { return only == "mix"; }
@@ -353,6 +355,7 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
             s.out = require();
             if (s.out->empty()) optionError(option, "目录名为空", "the folder name is empty");
         }
+        else if (option == "--score-tracks") s.scoreTracks = require();
         else if (option == "--stems") {
             s.stems = require();
             if (s.stems.empty()) usageError();
@@ -400,6 +403,7 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
         usageError();
     if (s.tail && !s.rendersAudio()) usageError();
     if (s.mixOnly() && !s.stems.empty()) usageError();
+    if (s.scoreTracks && s.only && s.only != "score") usageError();
     if (s.remix && (!s.rendersAudio() || s.mixOnly() || !s.stems.empty())) usageError();
     return true;
 }
@@ -575,6 +579,19 @@ std::set<std::int64_t> stemList(const std::string& text, std::size_t tracks) {
 // The meters' floor (−160 dB) is what they give for nothing at all: a silent mix says so.
 json::Value measure(double v) { return std::isfinite(v) && v > -160 + 1e-6 ? json::Value(v) : json::Value("silence"); }
 
+// The project with the tracks of `list` (as `--stems` takes them) alone, for the score files: a score too
+// large as a whole is written a few tracks at a time. A sidechain from a track left out goes with it.
+Opus scoreOf(const Opus& built, const std::string& list) {
+    std::vector<document::Part3> parts;
+    for (std::int64_t i : stemList(list, built.parts->size())) parts.push_back((*built.parts)[static_cast<std::size_t>(i)]);
+    for (document::Part3& p : parts)
+        if (p.sidechain && std::none_of(parts.begin(), parts.end(), [&](const document::Part3& q) { return q.id == *p.sidechain; }))
+            p.sidechain.reset();
+    Opus out = built;
+    out.parts = std::move(parts);
+    return out.checked();
+}
+
 // Builds `built` (the source's project, or a candidate's) into the summary, then prints it or writes the
 // output folder.
 void finish(const RunSettings3& s, const Source& source, Opus built, bool buildSteps, const Runner3::Hooks& hooks) {
@@ -604,6 +621,7 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
         }
     }
     built = built.checked();
+    const std::optional<Opus> scored = s.scoreTracks ? std::optional(scoreOf(built, *s.scoreTracks)) : std::nullopt;
 
     json::Value summary = json::Value::object();
     summary.set("seconds", built.duration());
@@ -657,6 +675,7 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
     const fs::path out = fs::absolute(*s.out);
     vacant(out, existingOutput);
     const WorkFolder folder(out, "Velun-Exporting-");
+    std::vector<std::pair<std::string, std::string>> skipped;  // file, reason
     auto save = [&](const std::string& name, std::string_view bytes) {
         AtomicFile::write(folder.path() / name, bytes);
     };
@@ -670,7 +689,29 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
                                                              {"staff", "staff.html"},
                                                              {"number", "number.html"},
                                                              {"tab", "tab.html"}};
-        for (const auto& [kind, name] : kinds) save(name, desk::files::deliver(built, kind).view());
+        for (const auto& [kind, name] : kinds) {
+            Bytes bytes;
+            try {
+                bytes = desk::files::deliver(scored ? *scored : built, kind);
+            } catch (const notation::ExchangeError3& refusal) {
+                // A file its writer refuses (a long song's score past its cap) costs the run only itself,
+                // unless it is what the run was asked for.
+                if (s.only == "score") throw;
+                skipped.push_back({name, frame::displayStatus(refusal.what())});
+                continue;
+            }
+            save(name, bytes.view());
+        }
+    }
+    if (!skipped.empty()) {
+        json::Value list = json::Value::array();
+        for (const auto& [file, reason] : skipped) {
+            json::Value entry = json::Value::object();
+            entry.set("file", file);
+            entry.set("reason", reason);
+            list.push(std::move(entry));
+        }
+        summary.set("skipped", std::move(list));
     }
 
     if (s.rendersAudio()) {
@@ -683,28 +724,14 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
                 stemIndexes.push_back(i);
                 stemIds.push_back((*built.parts)[static_cast<std::size_t>(i)].id);
             }
-        // The stems are encoded side by side as they are mastered, but never more of their file images at
-        // once than a quarter of the free memory holds: a long song's sixteen images would not fit beside it.
-        std::ptrdiff_t room = 64;
-        {
-            const double image = (built.duration() + tail) * rate * (bits / 4.0) + 64;
-            const long pages = ::sysconf(_SC_AVPHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-            if (pages > 0 && page > 0)
-                room = std::clamp<std::ptrdiff_t>(
-                    static_cast<std::ptrdiff_t>(static_cast<double>(pages) * static_cast<double>(page) / 4 / image), 1, 64);
-        }
-        std::counting_semaphore<64> images(room);
+        // Each stem goes to its file in pieces, read from the render's premaster in order: no stem's file
+        // image is ever held whole, however long the song.
         const auto writeStem = [&](const engine::Render3::Stem& stem) {
             char name[32];
             std::snprintf(name, sizeof name, "stem-%02lld.wav", static_cast<long long>(stemIndexes[stem.index]));
-            images.acquire();
-            try {
-                save(name, engine::Bounce3::wav(stem.left, stem.right, rate, bits).view());
-            } catch (...) {
-                images.release();
-                throw;
-            }
-            images.release();
+            AtomicFile::writeStreamed(folder.path() / name, [&](const auto& append) {
+                engine::Bounce3::wavPieces(stem.left, stem.right, rate, bits, append, stem.release);
+            });
         };
         if (hooks.render) hooks.render();
         const engine::Bounce3 result =
@@ -722,6 +749,12 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
     }
     if (!s.mixOnly()) save("report.json", json::writeIndented(summary));
     publish(folder.path(), out, hooks, existingOutput);
+    for (const auto& [file, reason] : skipped) {
+        const std::string line = tr2(file + " 未写出：" + reason + "（用 --score-tracks 0,3 可只写出这些音轨的乐谱）\n",
+                                     file + " not written: " + reason + " (--score-tracks 0,3 writes the score of those tracks alone)\n");
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    std::fflush(stderr);
     Commands::printJSON(summary);
 }
 

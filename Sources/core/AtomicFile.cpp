@@ -129,7 +129,7 @@ void writeAll(int fd, std::string_view data, const std::filesystem::path& target
     }
 }
 
-void put(const std::filesystem::path& target, std::string_view data, mode_t mode,
+void put(const std::filesystem::path& target, const AtomicFile::Producer& produce, mode_t mode,
          const AtomicFile::Hook& beforeRename, bool replace) {
     std::string name = target.filename().string();
     if (name.empty() || name == "." || name == "..") throw SystemFailure::of(writeWhat, target, EISDIR);
@@ -167,7 +167,7 @@ void put(const std::filesystem::path& target, std::string_view data, mode_t mode
 
     bool renamed = false;
     try {
-        writeAll(file.get(), data, target);
+        produce([&](std::string_view piece) { writeAll(file.get(), piece, target); });
         if (::fsync(file.get()) != 0) throw SystemFailure::of(writeWhat, target, errno);
         if (file.close() != 0) throw SystemFailure::of(writeWhat, target, errno);
         if (beforeRename) beforeRename();
@@ -190,12 +190,16 @@ void put(const std::filesystem::path& target, std::string_view data, mode_t mode
 
 void AtomicFile::write(const std::filesystem::path& target, std::string_view data, mode_t mode,
                        const Hook& beforeRename) {
-    put(target, data, mode, beforeRename, true);
+    put(target, [data](const auto& append) { append(data); }, mode, beforeRename, true);
+}
+
+void AtomicFile::writeStreamed(const std::filesystem::path& target, const Producer& produce, mode_t mode) {
+    put(target, produce, mode, {}, true);
 }
 
 void AtomicFile::writeNew(const std::filesystem::path& target, std::string_view data, mode_t mode,
                           const Hook& beforeRename) {
-    put(target, data, mode, beforeRename, false);
+    put(target, [data](const auto& append) { append(data); }, mode, beforeRename, false);
 }
 
 void AtomicFile::moveAside(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -31,6 +31,11 @@ public:
     static void write(const std::filesystem::path& target, std::string_view data, mode_t mode = 0644,
                       const Hook& beforeRename = {});
 
+    // Hands a file's bytes over piece by piece, in order, to `append`: for a file too large to hold whole.
+    using Producer = std::function<void(const std::function<void(std::string_view)>& append)>;
+    // `write` of the bytes `produce` hands over as it makes them; what it throws leaves nothing behind.
+    static void writeStreamed(const std::filesystem::path& target, const Producer& produce, mode_t mode = 0644);
+
     // Creates `target` only if nothing is there; throws `AlreadyExists` otherwise.
     static void writeNew(const std::filesystem::path& target, std::string_view data, mode_t mode = 0644,
                          const Hook& beforeRename = {});

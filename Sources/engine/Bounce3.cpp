@@ -101,6 +101,8 @@ public:
         sample(l);
         sample(r);
     }
+    // Goes on writing at `out`, the generator where it was.
+    void moveTo(char* out) noexcept { out_ = out; }
 
 private:
     void sample(float x) {
@@ -196,23 +198,69 @@ Bytes Bounce3::wavHeader(std::int64_t frames, int rate, int bits) {
 
 Bytes Bounce3::wav(int rate, int bits, std::stop_token stop) const { return wav(left, right, rate, bits, std::move(stop)); }
 
-Bytes Bounce3::wav(std::span<const float> left, std::span<const float> right, int rate, int bits,
-                   std::stop_token stop) {
+namespace {
+
+// The frames of the file for a mix of `left` and `right`, once the request is checked.
+std::int64_t fileFrames(std::span<const float> left, std::span<const float> right, int rate, int bits) {
     if (rate != 44100 && rate != 48000 && rate != 96000) throw Failure::invalid();
     if (bits != 16 && bits != 24 && bits != 32) throw Failure::invalid();
     if (left.size() != right.size()) throw Failure::invalid();
     const auto n = static_cast<std::int64_t>(left.size());
-    if (n < 1 || n > maxFrames) throw Failure::invalid();
+    if (n < 1 || n > Bounce3::maxFrames) throw Failure::invalid();
+    return (n * rate + Bounce3::renderRate / 2) / Bounce3::renderRate;  // halves away from zero
+}
 
-    const std::int64_t frames = (n * rate + renderRate / 2) / renderRate;  // halves away from zero
+constexpr std::size_t pieceFrames = 16 * conversionFrames;  // of a file handed over in pieces
+
+}  // namespace
+
+Bytes Bounce3::wav(std::span<const float> left, std::span<const float> right, int rate, int bits,
+                   std::stop_token stop) {
+    const std::int64_t frames = fileFrames(left, right, rate, bits);
     const std::size_t perFrame = static_cast<std::size_t>(bits / 4);
-    std::string image(headerSize(bits) + static_cast<std::size_t>(frames) * perFrame, '\0');
-    writeHeader(image.data(), frames, rate, bits);
-    if (rate == renderRate) {
-        writeFrames(image.data() + headerSize(bits), bits, left.data(), right.data(), n, stop);
+    std::string image;
+    if (rate != renderRate) {
+        // The converter runs in order anyway: the pieces go straight into the image.
+        image.reserve(headerSize(bits) + static_cast<std::size_t>(frames) * perFrame);
+        wavPieces(left, right, rate, bits, [&](std::string_view piece) { image += piece; }, {}, std::move(stop));
         return Bytes(std::move(image));
     }
-    SampleWriter writer(image.data() + headerSize(bits), bits);
+    image.assign(headerSize(bits) + static_cast<std::size_t>(frames) * perFrame, '\0');
+    writeHeader(image.data(), frames, rate, bits);
+    writeFrames(image.data() + headerSize(bits), bits, left.data(), right.data(), frames, stop);
+    return Bytes(std::move(image));
+}
+
+void Bounce3::wavPieces(std::span<const float> left, std::span<const float> right, int rate, int bits,
+                        const std::function<void(std::string_view)>& append,
+                        const std::function<void(std::size_t)>& consumed, std::stop_token stop) {
+    const std::int64_t frames = fileFrames(left, right, rate, bits);
+    const std::size_t perFrame = static_cast<std::size_t>(bits / 4);
+    {
+        std::string header(headerSize(bits), '\0');
+        writeHeader(header.data(), frames, rate, bits);
+        append(header);
+    }
+    std::string piece(pieceFrames * perFrame, '\0');
+    SampleWriter writer(piece.data(), bits);
+    std::size_t held = 0;  // frames in `piece`
+    const auto handOver = [&] {
+        append(std::string_view(piece.data(), held * perFrame));
+        std::fill_n(piece.data(), held * perFrame, '\0');
+        held = 0;
+        writer.moveTo(piece.data());
+    };
+    if (rate == renderRate) {
+        for (std::size_t from = 0; from < left.size(); from += pieceFrames) {
+            checkCancel(stop);
+            const std::size_t to = std::min(left.size(), from + pieceFrames);
+            for (std::size_t i = from; i < to; ++i) writer.frame(left[i], right[i]);
+            held = to - from;
+            handOver();
+            if (consumed) consumed(to);
+        }
+        return;
+    }
 
     platform::Resampler resampler(renderRate, rate, 2, platform::Quality::veryHigh);
     std::vector<float> buffer(2 * conversionFrames);
@@ -235,10 +283,17 @@ Bytes Bounce3::wav(std::span<const float> left, std::span<const float> right, in
         const auto keep = static_cast<std::size_t>(std::min<std::int64_t>(frames - written, static_cast<std::int64_t>(produced)));
         for (std::size_t i = 0; i < keep; ++i) writer.frame(out[0][i], out[1][i]);
         written += static_cast<std::int64_t>(keep);
+        held += keep;
+        if (held + conversionFrames > pieceFrames) {
+            handOver();
+            if (consumed) consumed(position);
+        }
     }
     // One missing last frame stays silent; anything shorter means the conversion failed.
     if (written < frames - 1) throw Failure::invalid();
-    return Bytes(std::move(image));
+    held += static_cast<std::size_t>(frames - written);
+    handOver();
+    if (consumed) consumed(left.size());
 }
 
 }  // namespace quillmar::engine

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stop_token>
+#include <string_view>
 #include <vector>
 
 #include "core/Bytes.h"
@@ -26,6 +29,14 @@ struct Bounce3 {
     // `wav` of a mix held elsewhere.
     static Bytes wav(std::span<const float> left, std::span<const float> right, int rate, int bits,
                      std::stop_token stop = {});
+
+    // `wav` handed over in pieces of at most 1 MiB, in order, to `append`, for a file too long to hold
+    // whole: the same bytes, on this thread alone. `consumed` (when given) is told after each piece how
+    // many frames from the start of `left` and `right` are read for good. Throws as `wav` does (the request
+    // before anything is handed over) and what `append` or `consumed` throw.
+    static void wavPieces(std::span<const float> left, std::span<const float> right, int rate, int bits,
+                          const std::function<void(std::string_view)>& append,
+                          const std::function<void(std::size_t)>& consumed = {}, std::stop_token stop = {});
 
     // The header alone (44 bytes, or 58 with a "fact" chunk for 32-bit float) of a stereo file of `frames`
     // frames; sizes beyond 32 bits are written as their low 32 bits.

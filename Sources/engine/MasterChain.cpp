@@ -166,7 +166,14 @@ std::vector<std::size_t> MasterStream::remaining() const {
     return out;
 }
 
-Mastered MasterStream::result(const std::stop_token& stop) {
+std::size_t MasterStream::behind() const noexcept {
+    // A piece of the peak reads the few frames before its start as well.
+    constexpr std::size_t reach = 64;
+    const std::size_t peaks = early_ * peakPiece;
+    return std::min({final(), loudness_.frames(), peaks > reach ? peaks - reach : 0});
+}
+
+Mastered MasterStream::result(const std::stop_token& stop, const std::function<void(std::size_t)>& passed) {
     const DenormalGuard flushDenormals;
     const std::size_t n = left_.size();
     double lufs = lufs_;
@@ -183,7 +190,9 @@ Mastered MasterStream::result(const std::stop_token& stop) {
             for (float& x : l) x *= scale;
             for (float& x : r) x *= scale;
             again.add(l, r, stop);
+            if (passed && (from / stretch) % 64 == 63) passed(from + count);
         }
+        if (passed) passed(n);
         lufs = again.lufs();
     }
     Mastered out;

@@ -65,7 +65,12 @@ public:
     std::vector<std::size_t> settled();
     // The parts `settled` has not handed out, the loudness's always: what the end still has to run.
     std::vector<std::size_t> remaining() const;
-    Mastered result(const std::stop_token& stop);
+    // `passed` (when given) is told, in order, how many frames from the start a last pass over the whole
+    // master (rare: when the true peak scales it) is done with.
+    Mastered result(const std::stop_token& stop, const std::function<void(std::size_t)>& passed = {});
+    // The frames from the start that neither `advance`, `measure` nor the parts handed out so far touch
+    // again: until `result`, a render may keep them anywhere. Read while none of them runs.
+    std::size_t behind() const noexcept;
 
 private:
     struct Entry {

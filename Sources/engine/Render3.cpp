@@ -166,8 +166,9 @@ private:
     std::jthread thread_;  // last: it ends before the rest goes
 };
 
-// A stem's premaster, the length of the render: in memory, or in an unnamed file in a folder, whose pages
-// the system writes out and drops as it needs, so that the stems of a long song are not all held at once.
+// A stem's premaster, the length of the render: in memory, or in an unnamed file in a folder, mapped, of
+// which only the stretch the render still works on stays in memory: what it is done with is given back
+// (`release`), and the system writes it out and reads it again when the file is delivered.
 class Premaster {
 public:
     Premaster(std::size_t frames, const std::optional<std::filesystem::path>& folder) : frames_(frames) {
@@ -184,9 +185,10 @@ public:
         }
         if (fd < 0) throw SystemFailure::of("无法写入文件", *folder, errno);
         bytes_ = 2 * frames * sizeof(float);
-        void* p = ::ftruncate(fd, static_cast<off_t>(bytes_)) == 0
-                      ? ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                      : MAP_FAILED;
+        // The blocks are had up front: a full disk is an error here, never a fault in the middle of a render.
+        int made = ::fallocate(fd, 0, 0, static_cast<off_t>(bytes_));
+        if (made != 0 && (errno == EOPNOTSUPP || errno == ENOSYS)) made = ::ftruncate(fd, static_cast<off_t>(bytes_));
+        void* p = made == 0 ? ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
         const int e = errno;
         ::close(fd);
         if (p == MAP_FAILED) throw SystemFailure::of("无法写入文件", *folder, e);
@@ -201,8 +203,27 @@ public:
     std::span<float> left() const noexcept { return {data_, frames_}; }
     std::span<float> right() const noexcept { return {data_ + frames_, frames_}; }
 
+    // Drops from memory the frames before `upto` that nothing touches until they are read again; a file's
+    // pages keep what they hold, so a later read finds it. In memory nothing goes.
+    void release(std::size_t upto) noexcept {
+        constexpr std::size_t step = 65'536;  // frames: not a call for every block
+        upto = std::min(upto, frames_);
+        if (!bytes_ || (upto < released_ + step && upto < frames_)) return;
+        static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        for (float* channel : {data_, data_ + frames_}) {
+            // From the page the last call stopped before: all of it lies behind `upto` by now.
+            const auto from = reinterpret_cast<std::uintptr_t>(channel + released_) / page * page;
+            const auto to = reinterpret_cast<std::uintptr_t>(channel + upto) / page * page;
+            if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        }
+        released_ = upto;
+    }
+    // From the start again, for a second pass over the whole.
+    void rewind() noexcept { released_ = 0; }
+
 private:
     std::size_t frames_;
+    std::size_t released_ = 0;  // frames given back
     std::vector<float> memory_;
     float* data_ = nullptr;
     std::size_t bytes_ = 0;  // of the mapping
@@ -619,6 +640,7 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
                     if (channel->staged())
                         jobs.emplace_back([=, c = channel.get()] { c->sides(number(r - 1)); });
             crew->run(jobs.size(), [&](std::size_t i) { jobs[i](); });
+            for (const auto& bus : buses) bus->premaster.release(bus->master.behind());
             report();
         }
     }
@@ -639,8 +661,11 @@ Bounce3 render(const document::Opus& opus, std::optional<Uuid> solo, double tail
               [&](std::size_t j) { buses[measuring[j].first]->master.part(measuring[j].second, stop); });
     crew->run(buses.size(), [&](std::size_t s) {
         StemBus& bus = *buses[s];
-        const Mastered m = bus.master.result(stop);
-        if (deliver) deliver(Stem{s, bus.premaster.left(), bus.premaster.right(), m.lufs, m.peakDB});
+        const auto release = [&bus](std::size_t upto) { bus.premaster.release(upto); };
+        bus.premaster.rewind();
+        const Mastered m = bus.master.result(stop, release);
+        bus.premaster.rewind();
+        if (deliver) deliver(Stem{s, bus.premaster.left(), bus.premaster.right(), m.lufs, m.peakDB, release});
     });
     buses.clear();
     crew.reset();
@@ -657,13 +682,10 @@ Bounce3 bounce(const document::Opus& opus, std::optional<Uuid> solo, double tail
 
 Bounce3 bounce(const document::Opus& opus, const std::vector<Uuid>& stems, double tail,
                const std::optional<std::filesystem::path>& scratch, const StemSink& deliver, std::stop_token stop) {
-    // Premasters in files cost their writing out; they go there only when memory would run short.
+    // Premasters in files cost their writing out; they go there only when they would pass the budget.
     std::optional<std::filesystem::path> files = scratch;
-    const long pages = ::sysconf(_SC_AVPHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-    if (files && pages > 0 && page > 0) {
-        const double held = static_cast<double>(stems.size()) * 2 * sizeof(float) * rate * (opus.duration() + tail);
-        if (held <= static_cast<double>(pages) * static_cast<double>(page) / 4) files.reset();
-    }
+    const double held = static_cast<double>(stems.size()) * 2 * sizeof(float) * rate * (opus.duration() + tail);
+    if (held <= static_cast<double>(stemMemory)) files.reset();
     return render(opus, std::nullopt, tail, std::nullopt, {}, std::move(stop), 0, true, stems, files, deliver);
 }
 

@@ -46,22 +46,30 @@ Bounce3 bounce(const document::Opus& opus, std::optional<Uuid> solo = std::nullo
                std::stop_token stop = {});
 
 // A stem as the render hands it over: its place in the list asked for, its mastered channels (valid
-// during the call only) and what its master measured.
+// during the call only), what its master measured, and where to tell that the frames before a point are
+// read for good, so that the render may drop them from memory (the sink reads them in order then).
 struct Stem {
     std::size_t index = 0;
     std::span<const float> left;
     std::span<const float> right;
     double lufs = 0;
     double peakDB = 0;
+    std::function<void(std::size_t frames)> release;
 };
 using StemSink = std::function<void(const Stem&)>;
+
+// The most the premasters of a render's stems take in memory together: beyond it they go through files,
+// of which the render holds only the stretch it works on, however long the song and however many stems.
+inline constexpr std::size_t stemMemory = std::size_t{512} << 20;
 
 // `bounce` of the whole project that renders, in the same pass, the stems of the tracks `stems`: each
 // equal, sample for sample, to `bounce(opus, id, tail)`. Every track's voices and channel are made once
 // and feed both the mix and the track's stem; each stem runs its own returns and master chain. The stems'
 // premasters go to unnamed files in `scratch` (an existing folder) when given and they would take more
-// than a quarter of the memory available, so that memory does not grow with the number of stems. `deliver` runs once per stem, on any of the render's threads and
-// possibly beside another stem's call, after the mix is made and before this returns. Throws as `bounce`
+// than `stemMemory`, so that memory grows neither with the song nor with the number of stems; a `deliver`
+// that reads its stem in order and tells `release` keeps it so. `deliver` runs once per stem, on any of
+// the render's threads and possibly beside another stem's call, after the mix is made and before this
+// returns. Throws as `bounce`
 // does, for the stems as well, `Failure::invalid()` for an id given twice, and the file system's error
 // when the scratch file cannot be made.
 Bounce3 bounce(const document::Opus& opus, const std::vector<Uuid>& stems, double tail,

@@ -164,6 +164,18 @@ std::string xmlTone(const Fragment& fragment, std::int64_t voice, bool chord, st
 // The largest MusicXML file read or written.
 inline constexpr std::int64_t xmlCap = 32'000'000;
 
+namespace testing {
+// Lowers the cap of the files `xml` writes (not of those it reads) to `bytes` while it lives, so that a
+// test reaches it with a small project. One at a time.
+class LowerXmlCap {
+public:
+    explicit LowerXmlCap(std::int64_t bytes);
+    ~LowerXmlCap();
+    LowerXmlCap(const LowerXmlCap&) = delete;
+    LowerXmlCap& operator=(const LowerXmlCap&) = delete;
+};
+}  // namespace testing
+
 // A new project from an uncompressed partwise MusicXML file. The bytes are untrusted: nothing but them
 // is read (no DTD, no entity), and hard limits bound depth, element count, sizes and notes.
 document::Opus readXML(std::span<const std::uint8_t> data);

@@ -1,4 +1,5 @@
 // The project as a MusicXML 4.0 partwise score, written as text in one pass with a fixed element order.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,11 @@ namespace messages = notation::messages;
 
 namespace {
 
+std::atomic<std::int64_t> writeCap{xmlCap};
+
 void checkSize(const std::string& out) {
-    if (static_cast<std::int64_t>(out.size()) > xmlCap) throw ExchangeError3(messages::scoreTooLarge);
+    if (static_cast<std::int64_t>(out.size()) > writeCap.load(std::memory_order_relaxed))
+        throw ExchangeError3(messages::scoreTooLarge);
 }
 
 std::string number(std::int64_t v) { return std::to_string(v); }
@@ -218,5 +222,8 @@ Bytes xml(const Opus& opus, bool english) {
     checkSize(out);
     return Bytes(std::move(out));
 }
+
+testing::LowerXmlCap::LowerXmlCap(std::int64_t bytes) { writeCap.store(bytes, std::memory_order_relaxed); }
+testing::LowerXmlCap::~LowerXmlCap() { writeCap.store(xmlCap, std::memory_order_relaxed); }
 
 }  // namespace quillmar::Exchange3

@@ -33,6 +33,7 @@
 #include "ideas/Candidate3.h"
 #include "ideas/NoteProposal3.h"
 #include "ideas/Selection3.h"
+#include "notation/Exchange3.h"
 #include "support/CommaLocale.h"
 #include "support/Tools.h"
 
@@ -598,6 +599,105 @@ TEST(RunnerExport, ASourceChangedOrAFolderAppearingBeforeTheMovePublishesNothing
     EXPECT_EQ(refusal(appear), "输出目录已存在，请指定新目录");
     EXPECT_TRUE(fs::is_directory(out));
     EXPECT_TRUE(fs::is_empty(out));
+    EXPECT_FALSE(leftovers(folder.path()));
+}
+
+// A file its writer refuses costs the run only itself: the rest is published, and the summary and
+// standard error name the file left out, in the command line's language; `--score-tracks` writes the score
+// of some tracks instead, and a run asked for the score alone refuses. Shown on a small project with the
+// MusicXML writer's cap lowered between the size of its whole score and of one track's.
+TEST(RunnerExport, AScoreTooLargeIsLeftOutAndTheRestPublished) {
+    using quillmar::automation::Runner3;
+    TempFolder folder;
+    const Opus project = twoTracks();
+    const std::string source = folder.file("song.json");
+    writeAll(source, project.data3().view());
+    Opus bass = project;
+    bass.parts = std::vector<Part3>{(*project.parts)[1]};
+    const auto whole = static_cast<std::int64_t>(quillmar::Exchange3::xml(project).size());
+    const auto alone = static_cast<std::int64_t>(quillmar::Exchange3::xml(bass).size());
+    ASSERT_LT(alone, whole);
+
+    const std::vector<std::string> rest{"mix.wav", "number.html", "project.json", "report.json", "score.mid",
+                                        "staff.html", "tab.html"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        std::sort(a.begin(), a.end());
+        return a;
+    };
+    const std::string zh = "乐谱过大，请分轨导出", en = "The score is too large. Export individual tracks.";
+    struct Case {
+        std::vector<std::string> options;
+        bool english;
+        std::vector<std::string> files;
+        std::string reason;  // none: nothing left out
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{}, false, rest, zh, "score.musicxml 未写出：" + zh + "（用 --score-tracks 0,3 可只写出这些音轨的乐谱）\n"},
+        {{"--stems", "all"}, true, with(rest, {"stem-00.wav", "stem-01.wav"}), en,
+         "score.musicxml not written: " + en + " (--score-tracks 0,3 writes the score of those tracks alone)\n"},
+        {{"--score-tracks", "1"}, false, with(rest, {"score.musicxml"}), "", ""},
+    };
+    const bool was = quillmar::Lang::english();
+    const quillmar::Exchange3::testing::LowerXmlCap cap((alone + whole) / 2);
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string label = c.options.empty() ? "(plain)" : c.options[0];
+        const fs::path out = folder.path() / ("out" + std::to_string(n++));
+        std::vector<std::string> arguments{"--from", source, "--out", out.string()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        quillmar::Lang::setEnglish(c.english);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        try {
+            Runner3::execute(arguments);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << label << ": " << e.what();
+        }
+        const std::string printed = testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        quillmar::Lang::setEnglish(was);
+        ASSERT_TRUE(fs::is_directory(out)) << label;
+        EXPECT_EQ(files(out), c.files) << label;
+        EXPECT_EQ(err, c.err) << label;
+        EXPECT_EQ(jq(readAll(out / "report.json")), jq(printed)) << label;
+        if (c.reason.empty()) {
+            EXPECT_EQ(jq(printed, "has(\"skipped\")"), "false\n") << label;
+        } else {
+            quillmar::json::Value entry = quillmar::json::Value::object();
+            entry.set("file", "score.musicxml");
+            entry.set("reason", c.reason);
+            quillmar::json::Value list = quillmar::json::Value::array();
+            list.push(std::move(entry));
+            EXPECT_EQ(jq(printed, ".skipped"), jq(quillmar::json::write(list))) << label;
+        }
+    }
+    // The score of the tracks asked for: the bass alone.
+    const std::string score = readAll(folder.path() / "out2" / "score.musicxml");
+    EXPECT_EQ(score, quillmar::Exchange3::xml(bass).view());
+
+    // Asked for the score alone, or for tracks that are not there, or for a score the run does not write:
+    // a refusal, and nothing written.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refusals{
+        {{"--only", "score"}, zh},
+        {{"--score-tracks", "2"}, "分轨索引无效"},
+        {{"--only", "audio", "--score-tracks", "0"}, ""},
+    };
+    for (const auto& [options, message] : refusals) {
+        const fs::path out = folder.path() / "refused";
+        std::vector<std::string> arguments{"--from", source, "--out", out.string()};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        try {
+            Runner3::execute(arguments);
+            ADD_FAILURE() << options[0] << " ran";
+        } catch (const quillmar::Failure& e) {
+            if (!message.empty()) {
+                EXPECT_EQ(e.message(), message) << options[0];
+            }
+        }
+        EXPECT_FALSE(fs::exists(out)) << options[0];
+    }
     EXPECT_FALSE(leftovers(folder.path()));
 }
 

@@ -502,6 +502,40 @@ TEST(Render3Stems, EachStemEqualsTheTracksSoloRenderAndTheMixIsUnchanged) {
     }
 }
 
+// A longer song's premasters in files: the render gives back what its masters are done with as it goes,
+// and the sink gives back each stem as it reads it in order, as the export's file writer does; every
+// stem still equals its track's solo render.
+TEST(Render3Stems, PremastersGivenBackAsTheyAreReadStayExact) {
+    document::Opus o = crowd();
+    o.bars = std::vector<document::Bar3>(12, (*o.bars)[0]);
+    auto parts = *o.parts;
+    std::vector<document::Tone3> line;
+    for (int k = 0; k < 90; ++k) line.push_back(tone(60 + k % 12, 0.5 * k, 0.4, 60 + k % 60));
+    parts[0].notes = line;
+    o.parts = parts;
+    const std::vector<Uuid> ids = idsOf(o);
+    TempFolder scratch;
+    std::vector<Bounce3> made(ids.size());
+    std::mutex lock;
+    const Bounce3 mix = Render3::testing::bounce(o, ids, 4, scratch.path(), [&](const Render3::Stem& s) {
+        Bounce3 copy{{}, {}, s.lufs, s.peakDB};
+        constexpr std::size_t piece = 100'000;
+        for (std::size_t from = 0; from < s.left.size(); from += piece) {
+            const std::size_t to = std::min(s.left.size(), from + piece);
+            copy.left.insert(copy.left.end(), s.left.begin() + from, s.left.begin() + to);
+            copy.right.insert(copy.right.end(), s.right.begin() + from, s.right.begin() + to);
+            s.release(to);
+        }
+        const std::lock_guard hold(lock);
+        made[s.index] = std::move(copy);
+    });
+    ASSERT_GT(mix.left.size(), 1'000'000u) << "long enough to give back";
+    EXPECT_TRUE(mix == Render3::bounce(o));
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        EXPECT_TRUE(made[k] == Render3::bounce(o, ids[k])) << (*o.parts)[k].name;
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.path()));
+}
+
 TEST(Render3Stems, ASubsetInAnyOrderAndRefusedLists) {
     const document::Opus o = crowd();
     const std::vector<Uuid> all = idsOf(o);

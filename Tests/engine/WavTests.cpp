@@ -279,6 +279,41 @@ TEST(Wav, ALongFileIsTheOneASinglePassWrites) {
     }
 }
 
+// A file handed over in pieces, as a long song's stems are written: the same bytes as the whole image at
+// every rate and depth, each piece within its bound, and the input given up in order, all of it at the end.
+TEST(Wav, PiecesJoinToTheWholeFile) {
+    const Bounce3 b = longFile();
+    for (const int rate : {44100, 48000, 96000})
+        for (const int bits : {16, 24, 32}) {
+            std::string joined;
+            std::size_t pieces = 0, largest = 0, given = 0;
+            bool inOrder = true;
+            Bounce3::wavPieces(
+                b.left, b.right, rate, bits,
+                [&](std::string_view piece) {
+                    joined += piece;
+                    ++pieces;
+                    largest = std::max(largest, piece.size());
+                },
+                [&](std::size_t frames) {
+                    inOrder = inOrder && frames >= given && frames <= b.left.size();
+                    given = frames;
+                });
+            const Bytes whole = b.wav(rate, bits);
+            EXPECT_TRUE(joined == whole.view()) << rate << " Hz, " << bits << " bits";  // too long to print
+            EXPECT_GT(pieces, 4u) << rate << " Hz, " << bits << " bits";
+            EXPECT_LE(largest, std::size_t{1} << 20) << rate << " Hz, " << bits << " bits";
+            EXPECT_TRUE(inOrder) << rate << " Hz, " << bits << " bits";
+            EXPECT_EQ(given, b.left.size()) << rate << " Hz, " << bits << " bits";
+        }
+    std::size_t handed = 0;
+    expectInvalid([&] {
+        Bounce3::wavPieces(b.left, std::span<const float>(b.right).first(10), 44100, 24,
+                           [&](std::string_view) { ++handed; });
+    });
+    EXPECT_EQ(handed, 0u) << "nothing of a refused request";
+}
+
 // Several files encoded at once from a render's jobs, as its stems are: their pieces go to the render's
 // threads, none made for them, and each file is still the one a single pass writes.
 TEST(Wav, EncodesInARendersJobsShareTheRendersThreads) {
