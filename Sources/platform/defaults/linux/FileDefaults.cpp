@@ -90,6 +90,12 @@ public:
     TooLarge() : Failure("无法保存设置：设置过大") {}
 };
 
+// A key or value that is not text the file can hold (the values already held always are).
+class InvalidText : public Failure {
+public:
+    explicit InvalidText(std::string why) : Failure(std::move(why)) {}
+};
+
 std::string utcStamp() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -136,8 +142,13 @@ void FileDefaults::load() {
 }
 
 void FileDefaults::save(const Map& values) const {
+    std::string text;
+    try {
+        text = encode(values);
+    } catch (const std::exception& e) {
+        throw InvalidText(e.what());
+    }
     if (keepOff_) throw Failure("无法保存设置：“" + file_.string() + "” 无法读取，未覆盖");
-    std::string text = encode(values);
     // A file this size would be refused at the next start.
     if (text.size() > largest_) throw TooLarge();
     auto folder = file_.parent_path();
@@ -186,24 +197,24 @@ Defaults::Map FileDefaults::written() const {
 
 bool FileDefaults::change(std::string_view key, std::optional<DefaultsValue> value) {
     std::optional<DefaultsWriteFailure> failure;
-    if (value) {
-        // Text the file cannot hold would keep every later write off the disk: only this change is refused.
-        try {
-            (void)encode(Map{{std::string(key), *value}});
-        } catch (const std::exception& e) {
-            writeFailed({DefaultsWriteFailure::Cause::invalidText, 0, file_, std::string(key), e.what()});
-            return false;
-        }
-    }
     {
         std::lock_guard lock(lock_);
+        // As it was, for a change that is refused.
+        std::optional<DefaultsValue> before;
+        if (auto it = stored_.find(key); it != stored_.end()) before = it->second;
+        const bool wasHeldBack = heldBack_.contains(key);
         if (value) {
             stored_.insert_or_assign(std::string(key), std::move(*value));
-        } else if (auto it = stored_.find(key); it != stored_.end()) {
-            stored_.erase(it);
+        } else if (before) {
+            stored_.erase(stored_.find(key));
         } else if (disk_.find(key) == disk_.end()) {
             return true;
         }
+        const auto undo = [&] {
+            if (before) stored_.insert_or_assign(std::string(key), std::move(*before));
+            else if (auto it = stored_.find(key); it != stored_.end()) stored_.erase(it);
+            if (wasHeldBack) heldBack_.insert(std::string(key));
+        };
         // The key is written again as it is now: smaller, it may fit.
         if (auto it = heldBack_.find(key); it != heldBack_.end()) heldBack_.erase(it);
         const auto attempt = [&]() -> std::optional<DefaultsWriteFailure> {
@@ -212,6 +223,9 @@ bool FileDefaults::change(std::string_view key, std::optional<DefaultsValue> val
                 save(next);
                 disk_ = std::move(next);
                 return std::nullopt;
+            } catch (const InvalidText& e) {
+                return DefaultsWriteFailure{DefaultsWriteFailure::Cause::invalidText, 0, file_, std::string(key),
+                                            e.message()};
             } catch (const TooLarge& e) {
                 return DefaultsWriteFailure{DefaultsWriteFailure::Cause::tooLarge, 0, file_, std::string(key), e.message()};
             } catch (const SystemFailure& e) {
@@ -224,6 +238,8 @@ bool FileDefaults::change(std::string_view key, std::optional<DefaultsValue> val
             }
         };
         failure = attempt();
+        // Text the file cannot hold would keep every later write off the disk: only this change is refused.
+        if (failure && failure->cause == DefaultsWriteFailure::Cause::invalidText) undo();
         if (failure && failure->cause == DefaultsWriteFailure::Cause::tooLarge) {
             // Without this value the rest may still fit: it alone stays in memory only.
             heldBack_.insert(std::string(key));
