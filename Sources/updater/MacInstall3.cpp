@@ -658,7 +658,8 @@ bool finishPending(platform::Defaults& defaults) {
         return false;
     }
     if (!swapBack(*pending)) {
-        recordFailure(defaults, "The new build did not start, and the old build could not be put back.");
+        recordFailure(defaults, "The new build did not start, and the old build could not be put back. The old build is "
+                                "kept in " + pending->work.string() + ".");
         return false;
     }
     removeQuietly(pending->work);
