@@ -221,6 +221,7 @@ TEST_F(PedalboardByHand, APresetSavedWhileTheSettingsCannotBeWrittenIsKeptAndTol
         ASSERT_FALSE(HasFatalFailure());
         EXPECT_TRUE(waitFor([&] { return scenes::savedPresets(platform::defaults()).contains("Second"); }));
         settle(500);
+        EXPECT_FALSE(own->takeWriteFailure()) << "the same cause waits to be told again";
         EXPECT_FALSE(find(QStringLiteral("settingsNotice.text"))) << "the same cause is told again";
     }
     // Writable again: the next save stores everything the run kept.
