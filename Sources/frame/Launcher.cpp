@@ -1,6 +1,7 @@
 #include "frame/Launcher.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "core/Failure.h"
 #include "core/FailureText.h"
@@ -45,6 +48,75 @@ void keepStandardStreams() {
         }
     }
 }
+
+// Qt ends the process with abort (and a core file) when its platform cannot open the display the
+// environment names. Until the application has its platform, Qt's messages are held back: a fatal one
+// becomes our one line and status 1; otherwise they are let through as soon as the platform is up.
+namespace displayWatch {
+
+struct Held {
+    QtMsgType type;
+    std::string category, file, function, text;
+    int line;
+};
+
+std::mutex lock;
+QtMessageHandler previous = nullptr;
+bool up = false;
+std::vector<Held> held;
+
+void pass(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (previous) {
+        previous(type, context, text);
+    } else {
+        const QByteArray line = text.toLocal8Bit() + '\n';
+        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+    }
+}
+
+void handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    {
+        std::lock_guard guard(lock);
+        if (!up) {
+            if (type == QtFatalMsg) {
+                Launcher::writeFailure(STDERR_FILENO, Launcher::noDisplay());
+                std::_Exit(1);
+            }
+            held.push_back({type, context.category ? context.category : "", context.file ? context.file : "",
+                            context.function ? context.function : "", text.toStdString(), context.line});
+            return;
+        }
+    }
+    pass(type, context, text);
+}
+
+// Called by the application's constructor once its platform is there.
+void platformUp() {
+    std::vector<Held> waiting;
+    {
+        std::lock_guard guard(lock);
+        if (up) return;
+        up = true;
+        waiting.swap(held);
+    }
+    for (const Held& h : waiting) {
+        const QMessageLogContext context(h.file.empty() ? nullptr : h.file.c_str(), h.line,
+                                         h.function.empty() ? nullptr : h.function.c_str(),
+                                         h.category.empty() ? nullptr : h.category.c_str());
+        pass(h.type, context, QString::fromStdString(h.text));
+    }
+}
+
+void install() {
+    {
+        std::lock_guard guard(lock);
+        if (previous) return;
+        previous = qInstallMessageHandler(handler);
+    }
+    qAddPreRoutine(platformUp);
+}
+
+}  // namespace displayWatch
 
 class ProcessRoles final : public LaunchRoles3 {
 public:
@@ -91,6 +163,7 @@ private:
         if (Launcher::headless())
             fail("quillmar needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                  "use quillmar --cli for work without one.");
+        displayWatch::install();
     }
 
     int& argc_;
@@ -140,6 +213,27 @@ bool Launcher::headless() {
     const std::string_view platform = unset("QT_QPA_PLATFORM") ? "" : std::getenv("QT_QPA_PLATFORM");
     const bool needsDisplay = platform.empty() || platform.starts_with("xcb") || platform.starts_with("wayland");
     return unset("DISPLAY") && unset("WAYLAND_DISPLAY") && needsDisplay;
+}
+
+std::string Launcher::noDisplay() {
+    // The environment's own text, shown as it is only when it is plain and short.
+    const auto shown = [](const char* name) -> std::string {
+        const char* value = std::getenv(name);
+        if (!value || !*value) return {};
+        std::string out = std::string(name) + "=";
+        std::size_t n = 0;
+        for (const char* c = value; *c && n < 120; ++c, ++n) out += (*c >= 0x20 && *c < 0x7f) ? *c : '?';
+        return out;
+    };
+    std::string where;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const std::string part = shown(name);
+        if (part.empty()) continue;
+        where += where.empty() ? " at " : " or ";
+        where += part;
+    }
+    if (const std::string platform = shown("QT_QPA_PLATFORM"); !platform.empty()) where += " with " + platform;
+    return "quillmar could not open a graphical session" + where + "; use quillmar --cli for work without one.";
 }
 
 void Launcher::main(const std::vector<std::string>& arguments, const BundleInfo3& bundle, LaunchRoles3& roles) {

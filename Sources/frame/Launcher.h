@@ -65,6 +65,9 @@ struct Launcher {
     // Nothing in the environment names a display to open and Qt was not pointed at a platform of its
     // own: a window would abort the process.
     static bool headless();
+    // The line said when the display the environment names cannot be opened (a stale DISPLAY, a Wayland
+    // socket that is gone, a platform Qt does not have): which display it was, and the command line.
+    static std::string noDisplay();
 
     // Writes `message` and one line feed as UTF-8 to `fd`, retrying short writes; false when not all of it
     // was written. Never raises SIGPIPE.

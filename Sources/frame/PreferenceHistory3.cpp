@@ -163,16 +163,12 @@ Binding3<QVariant> TrackedSetting3::binding() const {
     // Writes straight to the store, so an undo still lands after the window that made the change closed.
     auto set = [store, key, kind = kind_](const QVariant& v) {
         const std::string k = key.toStdString();
-        try {
-            switch (kind) {
-            case Kind::boolean: store->set(k, v.toBool()); break;
-            case Kind::integer: store->set(k, static_cast<std::int64_t>(v.toLongLong())); break;
-            case Kind::skin:
-            case Kind::text: store->set(k, v.toString().toStdString()); break;
-            }
-        } catch (const std::exception& e) {
-            qWarning("The setting %s could not be stored: %s", k.c_str(), e.what());
-            return;
+        // A store that cannot be written keeps the value for the run and tells the window itself.
+        switch (kind) {
+        case Kind::boolean: store->set(k, v.toBool()); break;
+        case Kind::integer: store->set(k, static_cast<std::int64_t>(v.toLongLong())); break;
+        case Kind::skin:
+        case Kind::text: store->set(k, v.toString().toStdString()); break;
         }
         emit SettingChanges3::shared().changed(key);
     };

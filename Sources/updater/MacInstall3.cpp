@@ -506,23 +506,35 @@ bool marked(const std::string& version) {
 void clearPending() {
     std::error_code ignored;
     fs::remove(pendingFile(), ignored);
-    fs::remove(markFile(), ignored);
+    // Whatever is at the mark's place goes, a folder left there by an earlier run included: the new build
+    // could never write its mark over it.
+    fs::remove_all(markFile(), ignored);
 }
 
 // The lock of the launcher that installs, held for as long as it waits for the new build; -1 when another
-// process holds it (or the state folder cannot be made).
-int takeLock(bool wait) {
+// process holds it or it cannot be taken, with the reason in `why` (empty when another process holds it).
+int takeLock(bool wait, std::string* why = nullptr) {
+    const auto refuse = [&](std::string reason) {
+        if (why) *why = std::move(reason);
+        return -1;
+    };
     try {
         makePrivateFolders(MacInstall3::stateFolder());
-    } catch (const std::exception&) {
-        return -1;
+    } catch (const std::exception& e) {
+        return refuse("The updater's folder could not be made: " + std::string(e.what()));
     }
     const int fd = ::open(lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        const int error = errno;
+        if (isFolder(lockFile()))
+            return refuse("A folder is where the install lock file " + lockFile().string() +
+                          " should be, so the update was not installed. Remove that folder and schedule it again.");
+        return refuse("The install lock " + lockFile().string() + " could not be opened: " + std::strerror(error) + ".");
+    }
     while (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
         if (errno == EINTR) continue;
         ::close(fd);
-        return -1;
+        return refuse({});
     }
     return fd;
 }
@@ -553,12 +565,9 @@ void endUnconfirmed(const std::vector<fs::path>& folders) {
 }
 
 void recordFailure(platform::Defaults& defaults, const std::string& reason) {
-    try {
-        defaults.set(MacInstall3::lastFailureKey, true);
-        if (reason.empty()) defaults.remove(MacInstall3::lastFailureReasonKey);
-        else defaults.set(MacInstall3::lastFailureReasonKey, reason);
-    } catch (const std::exception&) {
-    }
+    defaults.set(MacInstall3::lastFailureKey, true);
+    if (reason.empty()) defaults.remove(MacInstall3::lastFailureReasonKey);
+    else defaults.set(MacInstall3::lastFailureReasonKey, reason);
 }
 
 // Puts the old build back into the install folder if the new one is there. False when the old build is
@@ -625,8 +634,18 @@ bool finishPending(platform::Defaults& defaults) {
     // A launcher still waits (this may well be the build it started).
     if (lock.fd < 0) return false;
     const auto pending = recorded ? readPending() : std::nullopt;
-    // With a record that cannot be read nothing is known, so nothing is touched.
-    if (recorded && !pending) return false;
+    // With a record that cannot be read nothing is known, so nothing is touched; a build it may have left
+    // beside the install is named, so the person can put it back or remove it.
+    if (recorded && !pending) {
+        if (!left.empty()) {
+            std::string named;
+            for (const fs::path& work : left) named += (named.empty() ? "" : ", ") + work.string();
+            recordFailure(defaults, "The record of an earlier update (" + pendingFile().string() +
+                                        ") could not be read, so nothing was touched. An earlier build may be kept in " +
+                                        named + ".");
+        }
+        return false;
+    }
     // A launcher killed before its swap leaves a work folder that nothing needs any more.
     for (const fs::path& work : left)
         if (!pending || work != pending->work) removeQuietly(work);
@@ -639,7 +658,8 @@ bool finishPending(platform::Defaults& defaults) {
         return false;
     }
     if (!swapBack(*pending)) {
-        recordFailure(defaults, "The new build did not start, and the old build could not be put back.");
+        recordFailure(defaults, "The new build did not start, and the old build could not be put back. The old build is "
+                                "kept in " + pending->work.string() + ".");
         return false;
     }
     removeQuietly(pending->work);
@@ -675,7 +695,8 @@ bool MacInstall3::installOnLaunch(platform::Defaults& defaults) {
     if (finishPending(defaults)) return true;
     const auto stored = defaults.object(nextLaunchKey);
     if (!stored) return false;
-    defaults.remove(nextLaunchKey);
+    // An attempt is made only once: when its removal cannot be stored, it would be made at every start.
+    if (!defaults.remove(nextLaunchKey)) return false;
     fs::path work;
     bool keepWork = false, recorded = false;
     std::string reason;
@@ -692,8 +713,12 @@ bool MacInstall3::installOnLaunch(platform::Defaults& defaults) {
         if (otherInstance(folder)) fail(UpdateIssue3::install);
         const auto key = host();
         (void)key;
-        const Lock lock{takeLock(true)};
-        if (lock.fd < 0) fail(UpdateIssue3::file);
+        std::string lockProblem;
+        const Lock lock{takeLock(true, &lockProblem)};
+        if (lock.fd < 0) {
+            reason = lockProblem;
+            fail(UpdateIssue3::file);
+        }
         work = folder.parent_path() / (".Velun-Update-" + Uuid::make().text());
         if (::mkdir(work.c_str(), 0700) != 0) {
             work.clear();
@@ -722,6 +747,10 @@ bool MacInstall3::installOnLaunch(platform::Defaults& defaults) {
         // Recorded before the swap, so whatever ends this process the next start knows what to undo.
         Pending pending{release.version, folder, unpacked, work, 0};
         clearPending();
+        if (std::error_code gone; fs::symlink_status(markFile(), gone).type() != fs::file_type::not_found) {
+            reason = "The start mark " + markFile().string() + " could not be cleared, so the update was not installed.";
+            fail(UpdateIssue3::install);
+        }
         recorded = true;
         writePending(pending);
         exchange(folder, unpacked);

@@ -334,6 +334,7 @@ void MacUpdates3::check(bool background) {
     setOffered(std::nullopt);
     setPhase(Phase::checking);
     defaults_.remove(lastFailureKey);
+    defaults_.remove(MacInstall3::lastFailureReasonKey);
     start([this, channel, query = query_](std::stop_token stop) -> std::function<void()> {
         std::optional<Offer> found = query(channel, stop);
         if (stop.stop_requested()) throw Failure::cancelled();
@@ -356,12 +357,8 @@ void MacUpdates3::check(bool background) {
                 setPhase(Phase::current);
                 return;
             }
-            try {
-                defaults_.set(offerKey + raw, bytesOf(found->first.encode()));
-            } catch (...) {
-                fail(std::current_exception());
-                return;
-            }
+            // Kept in memory when the settings cannot be written: the offer stands for this run.
+            defaults_.set(offerKey + raw, bytesOf(found->first.encode()));
             setOffered(found);
             if (tampered) {
                 setPhase(Phase::failed, UpdateIssue3::tampered);
@@ -432,10 +429,10 @@ void MacUpdates3::confirm() {
         }
         if (!MacInstall3::canSchedule(offer.first, offer.second)) throw UpdateFailure3(UpdateIssue3::signature);
         return [this, offer] {
-            try {
-                defaults_.set(nextLaunchKey, bytesOf(offer.first.encode()));
-            } catch (...) {
-                fail(std::current_exception());
+            // A schedule that is not on disk would not be found at the next start: it is not made.
+            if (!defaults_.set(nextLaunchKey, bytesOf(offer.first.encode()))) {
+                defaults_.remove(nextLaunchKey);
+                fail(std::make_exception_ptr(UpdateFailure3(UpdateIssue3::file)));
                 return;
             }
             setPhase(Phase::scheduled);
@@ -507,6 +504,12 @@ QString MacUpdates3::statusText(bool english) const {
                                    "This build has no release key, so it cannot install updates.");
                     return tr2(english, "无法验证开发者签名。", "Could not verify the developer signature.");
                 case UpdateIssue3::install:
+                    // The installer's own words, when it recorded why (a rollback, a lock in the way).
+                    if (const auto reason = defaults_.string(MacInstall3::lastFailureReasonKey);
+                        reason && !reason->empty())
+                        return (english ? QStringLiteral("Could not finish the update: ")
+                                        : QStringLiteral("未能完成上次更新：")) +
+                               QString::fromStdString(*reason);
                     return tr2(english, "未能完成上次更新。请检查应用位置和签名。",
                                "Could not finish the update. Check the app location and signature.");
                 case UpdateIssue3::tampered:

@@ -164,7 +164,9 @@ TEST(TrackedSetting, ReadsBadStoredValuesAsTheFallbackAndRefusesBadWrites) {
     EXPECT_EQ(std::get<std::int64_t>(defaults.stored().at("studio.count")), 3);
 }
 
-TEST(TrackedSetting, AFailedStoreChangesNothingVisible) {
+// A store that cannot be written keeps the change for the run (the switch shows what the person chose) and
+// says so through the store, once.
+TEST(TrackedSetting, AFailedStoreKeepsTheChangeForTheRunAndIsTold) {
     platform::MemoryDefaults defaults;
     PreferenceHistory3 history;
     TrackedSetting3 tips(defaults, "studio.showTips", TrackedSetting3::Kind::boolean, true, &history);
@@ -172,6 +174,13 @@ TEST(TrackedSetting, AFailedStoreChangesNothingVisible) {
     QObject::connect(&tips, &TrackedSetting3::valueChanged, [&] { ++heard; });
     defaults.failWrites(true);
     tips.setValue(false);
+    EXPECT_EQ(tips.value().toBool(), false);
+    EXPECT_EQ(heard, 1);
+    const auto failure = defaults.takeWriteFailure();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->key, "studio.showTips");
+    // Undo works on what is in memory as well.
+    history.step(false);
     EXPECT_EQ(tips.value().toBool(), true);
-    EXPECT_EQ(heard, 0);
+    EXPECT_FALSE(defaults.takeWriteFailure());
 }

@@ -137,3 +137,45 @@ TEST_F(Installed, WithoutADisplayTheWindowRolesSaySoAndTheAnswersStillCome) {
     EXPECT_TRUE(version.out.starts_with("quillmar ") && version.out.ends_with("\n")) << version.out;
     EXPECT_GT(version.out.size(), std::string("quillmar \n").size());
 }
+
+// A display the environment names but that is not there (a stale DISPLAY after ssh or a closed session, a
+// Wayland socket that is gone, a platform Qt does not have): one line naming it and the command line,
+// status 1, never Qt's abort.
+TEST_F(Installed, AStaleDisplayIsAClearRefusal) {
+    TempFolder out;
+    for (const char* name : {"config", "data", "cache", "home", "runtime"}) fs::create_directories(out.path() / name);
+    fs::permissions(out.path() / "runtime", fs::perms::owner_all);
+    struct Row {
+        std::vector<std::string> environment;
+        std::string line;
+    };
+    const std::string cli = "; use quillmar --cli for work without one.\n";
+    const std::vector<Row> rows{
+        {{"DISPLAY=:987"}, "quillmar could not open a graphical session at DISPLAY=:987" + cli},
+        {{"WAYLAND_DISPLAY=nowhere-0"}, "quillmar could not open a graphical session at WAYLAND_DISPLAY=nowhere-0" + cli},
+        {{"WAYLAND_DISPLAY=nowhere-0", "QT_QPA_PLATFORM=wayland"},
+         "quillmar could not open a graphical session at WAYLAND_DISPLAY=nowhere-0 with QT_QPA_PLATFORM=wayland" + cli},
+        {{"QT_QPA_PLATFORM=bogus"}, "quillmar could not open a graphical session with QT_QPA_PLATFORM=bogus" + cli},
+        {{"DISPLAY=:987", "QT_QPA_PLATFORM=bogus"},
+         "quillmar could not open a graphical session at DISPLAY=:987 with QT_QPA_PLATFORM=bogus" + cli},
+    };
+    for (const Row& row : rows) {
+        for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"--audio"}}) {
+            std::vector<std::string> argv{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                          "-u", "XDG_SESSION_TYPE",
+                                          "HOME=" + (out.path() / "home").string(),
+                                          "XDG_CONFIG_HOME=" + (out.path() / "config").string(),
+                                          "XDG_DATA_HOME=" + (out.path() / "data").string(),
+                                          "XDG_CACHE_HOME=" + (out.path() / "cache").string(),
+                                          "XDG_RUNTIME_DIR=" + (out.path() / "runtime").string()};
+            argv.insert(argv.end(), row.environment.begin(), row.environment.end());
+            argv.push_back((prefix / "bin" / "quillmar").string());
+            argv.insert(argv.end(), arguments.begin(), arguments.end());
+            const ToolRun r = runTool(argv);
+            const std::string shown = row.environment.front() + (arguments.empty() ? "" : " --audio");
+            EXPECT_EQ(r.status, 1) << shown << ": " << r.output();
+            EXPECT_EQ(r.err, row.line) << shown;
+            EXPECT_EQ(r.out, "") << shown;
+        }
+    }
+}

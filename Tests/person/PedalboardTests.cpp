@@ -5,15 +5,21 @@
 
 #include <QQuickItem>
 
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
+#include <vector>
 
 #include "core/Json.h"
 #include "core/Song.h"
 #include "frame/Language.h"
+#include "frame/UnsavedSettings3.h"
 #include "platform/defaults/Defaults.h"
+#include "platform/defaults/linux/FileDefaults.h"
 #include "scenes/PedalChain3.h"
 #include "stage/Studio.h"
+#include "support/Unwritable.h"
 
 using namespace quillmar;
 using namespace quillmar::person;
@@ -167,4 +173,65 @@ TEST_F(PedalboardByHand, APresetOfANewerBuildIsKeptThroughASave) {
     EXPECT_NE(stored.find(newer), std::string::npos) << stored;
     EXPECT_EQ(json::parse(stored).members().size(), 5u) << stored;
     shot("saved");
+}
+
+// The settings folder read-only, as on a full disk or a locked-down profile: saving a preset ends nothing.
+// The studio says once, in its language, what could not be saved and why; the preset stays in the list
+// for the run; a second save is not told again.
+TEST_F(PedalboardByHand, APresetSavedWhileTheSettingsCannotBeWrittenIsKeptAndTold) {
+    const std::filesystem::path folder = Session::shared().root / "config" / "Quillmar";
+    // Settings of this test's own, so that what it tells is not something an earlier test told already.
+    auto own = std::make_shared<platform::FileDefaults>(folder / "defaults.json");
+    // Never freed: the studio's objects may still hold them when the test ends.
+    static std::vector<std::shared_ptr<platform::Defaults>> kept;
+    kept.push_back(own);
+    auto previous = platform::installDefaults(own);
+    openBoard();
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        const quillmar::test::Unwritable blocked(folder);
+        saveAs(QStringLiteral("Kept here"));
+        ASSERT_FALSE(HasFatalFailure());
+
+        QQuickItem* text = waitForItem(QStringLiteral("settingsNotice.text"));
+        ASSERT_TRUE(text) << "nothing says the preset could not be saved";
+        const QString said = text->property("text").toString();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Could not save the guitar presets: the settings file"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromStdString((folder / "defaults.json").string()))) << said.toStdString();
+        shot("told");
+        QQuickItem* ok = waitForItem(QStringLiteral("settingsNotice.ok"));
+        ASSERT_TRUE(ok);
+        click(ok);
+        EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("settingsNotice.text")); })) << "the notice stays";
+
+        // The preset is the current one and in the list, for this run.
+        QQuickItem* preset = waitForItem(QStringLiteral("preset"));
+        ASSERT_TRUE(preset);
+        EXPECT_EQ(preset->property("contentItem").value<QQuickItem*>()->property("text").toString(),
+                  QStringLiteral("Preset · Kept here"));
+        EXPECT_TRUE(scenes::savedPresets(platform::defaults()).contains("Kept here"));
+        click(QStringLiteral("preset"));
+        EXPECT_TRUE(waitForItem(QStringLiteral("saved.Kept here"))) << "the preset is not listed";
+        shot("listed");
+        key(QStringLiteral("Escape"));
+        settle(400);
+
+        // The same cause again: saved in memory, not told twice.
+        saveAs(QStringLiteral("Second"));
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(waitFor([&] { return scenes::savedPresets(platform::defaults()).contains("Second"); }));
+        settle(500);
+        EXPECT_FALSE(own->takeWriteFailure()) << "the same cause waits to be told again";
+        EXPECT_FALSE(find(QStringLiteral("settingsNotice.text"))) << "the same cause is told again";
+    }
+    // Writable again: the next save stores everything the run kept.
+    saveAs(QStringLiteral("Third"));
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(waitFor([&] {
+        const platform::FileDefaults reread(folder / "defaults.json");
+        const auto stored = scenes::savedPresets(reread);
+        return stored.contains("Kept here") && stored.contains("Second") && stored.contains("Third");
+    })) << "what the run kept did not reach the file";
+    endStudio();
+    platform::installDefaults(previous);
 }

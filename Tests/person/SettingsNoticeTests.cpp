@@ -7,10 +7,14 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "companion/AudioCompanion3.h"
 #include "frame/UnreadSettings3.h"
+#include "frame/UnsavedSettings3.h"
+#include "support/Unwritable.h"
 #include "frame/StudioLanguage.h"
+#include "frame/StudioSkin.h"
 #include "platform/defaults/Defaults.h"
 #include "platform/defaults/linux/FileDefaults.h"
 
@@ -158,4 +162,31 @@ TEST_F(SettingsNoticeByHand, TheCompanionSaysItAndTheStudioAfterItDoesNot) {
     startStudio();
     saysNothing();
     EXPECT_EQ(slurp(kept.front()), duplicated);
+}
+
+// A setting written on a worker thread while the settings folder cannot be written: the companion's
+// window says so once, in its language, and goes on.
+TEST_F(SettingsNoticeByHand, TheCompanionSaysWhatCouldNotBeSaved) {
+    restart();
+    openCompanion();
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        const quillmar::test::Unwritable blocked(folder);
+        std::thread([] { platform::defaults().set(std::string(frame::skinKey), std::string("classic")); }).join();
+        QQuickItem* text = notice(patience);
+        ASSERT_TRUE(text) << "the companion does not say the setting could not be saved";
+        const auto failure = platform::DefaultsWriteFailure{platform::DefaultsWriteFailure::Cause::unwritable, 0,
+                                                            settings, std::string(frame::skinKey), ""};
+        const bool english = frame::StudioLanguage::shared().english();
+        EXPECT_TRUE(text->property("text").toString().startsWith(
+            frame::UnsavedSettings3::message(failure, english).section(english ? QStringLiteral(":") : QStringLiteral("："), 0, 0)))
+            << text->property("text").toString().toStdString();
+        shot("unsaved");
+        QQuickItem* ok = waitForItem(QStringLiteral("settingsNotice.ok"));
+        ASSERT_TRUE(ok);
+        click(ok);
+        EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("settingsNotice.text")); })) << "the notice stays";
+        EXPECT_EQ(platform::defaults().string(std::string(frame::skinKey)), "classic");
+    }
+    closeCompanion();
 }

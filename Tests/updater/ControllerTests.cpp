@@ -8,6 +8,8 @@
 #include "UpdaterEnv.h"
 #include "core/Files3.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
+#include "platform/defaults/linux/FileDefaults.h"
+#include "support/Unwritable.h"
 #include "support/EventLoop.h"
 #include "updater/MacInstall3.h"
 #include "updater/MacUpdates3.h"
@@ -36,13 +38,13 @@ public:
         offer.second = offer.first.downloads[0];
     }
 
-    std::unique_ptr<MacUpdates3> make() {
+    std::unique_ptr<MacUpdates3> make(platform::Defaults* store = nullptr) {
         UpdateClock3 clock;
         clock.now = [this] { return now; };
         clock.firstWait = std::chrono::milliseconds(firstWait);
         clock.wakeEvery = std::chrono::milliseconds(wakeEvery);
         auto made = std::make_unique<MacUpdates3>(
-            defaults,
+            store ? *store : defaults,
             [this](UpdateChannel3 c, std::stop_token) -> std::optional<MacUpdates3::Offer> {
                 ++queries;
                 lastChannel = c;
@@ -163,6 +165,71 @@ TEST_F(Controller, ObservationChecksTenSecondsInAndThenWhenDue) {
     dev->observe(dev.get());
     spin({}, 100ms);
     EXPECT_EQ(queries, before) << "a development build does not check on its own";
+}
+
+// A stamped build whose settings folder cannot be written: the automatic check runs, says what it found,
+// keeps its state in memory and tells once that it could not store it. The program goes on.
+TEST_F(Controller, TheAutomaticCheckSurvivesAnUnwritableSettingsFolder) {
+    const fs::path file = root.path() / "config" / "Quillmar" / "defaults.json";
+    platform::FileDefaults store(file);
+    ASSERT_TRUE(store.set("before", 1));
+    const quillmar::test::Unwritable blocked(file.parent_path());
+    answer = offer;
+    firstWait = 20;
+    auto u = make(&store);
+    ASSERT_TRUE(u->autoCheck());
+    auto* owner = new QObject;
+    u->observe(owner);
+    EXPECT_TRUE(waitFor([&] { return queries == 1; }));
+    ASSERT_TRUE(u->settle());
+    EXPECT_EQ(u->phase(), Phase::available);
+    EXPECT_TRUE(u->offered());
+    EXPECT_EQ(u->lastCheck(), now);
+    const auto told = store.takeWriteFailure();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->cause, platform::DefaultsWriteFailure::Cause::unwritable);
+    EXPECT_TRUE(told->key.starts_with("studio.updates.")) << told->key;
+    EXPECT_FALSE(store.takeWriteFailure());
+    // The person's own changes of the update settings hold for the run as well.
+    u->setAutoDownload(true);
+    EXPECT_TRUE(u->autoDownload());
+    EXPECT_TRUE(store.boolean(MacUpdates3::downloadKey));
+    delete owner;
+}
+
+// Scheduling an update that cannot be stored would not be found at the next start: it says so and is not
+// shown as scheduled.
+TEST_F(Controller, AScheduleThatCannotBeStoredIsNotShownAsScheduled) {
+    answer = offer;
+    cache();
+    auto u = make();
+    u->check(false);
+    u->settle();
+    ASSERT_EQ(u->phase(), Phase::ready);
+    defaults.failWrites(true);
+    u->confirm();
+    ASSERT_TRUE(u->settle());
+    EXPECT_EQ(u->phase(), Phase::failed);
+    EXPECT_EQ(u->issue(), UpdateIssue3::file);
+    EXPECT_FALSE(defaults.object(MacUpdates3::nextLaunchKey));
+}
+
+// After an installation was rolled back, the window says what the installer recorded; a failure without
+// a recorded reason keeps the general advice, and the next check clears both.
+TEST_F(Controller, AFailedInstallShowsItsRecordedReason) {
+    defaults.set(MacUpdates3::lastFailureKey, true);
+    defaults.set(MacInstall3::lastFailureReasonKey, std::string("The new build did not confirm its start in time."));
+    auto u = make();
+    EXPECT_EQ(u->phase(), Phase::failed);
+    EXPECT_EQ(u->statusText(true), "Could not finish the update: The new build did not confirm its start in time.");
+    EXPECT_EQ(u->statusText(false), "未能完成上次更新：The new build did not confirm its start in time.");
+    defaults.remove(MacInstall3::lastFailureReasonKey);
+    EXPECT_EQ(make()->statusText(true), "Could not finish the update. Check the app location and signature.");
+    defaults.set(MacInstall3::lastFailureReasonKey, std::string("again"));
+    u->check(false);
+    u->settle();
+    EXPECT_FALSE(defaults.object(MacUpdates3::lastFailureKey));
+    EXPECT_FALSE(defaults.object(MacInstall3::lastFailureReasonKey));
 }
 
 TEST_F(Controller, NoReleaseRemovesTheOffer) {

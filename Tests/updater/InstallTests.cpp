@@ -591,6 +591,66 @@ TEST_F(Installs, AnUnreadableRecordIsLeftAloneAndActedOnByNobody) {
     }
 }
 
+// What an earlier run left in the updater's state folder: a start-mark folder with something in it is
+// cleared before the wait (the new build could never write its mark over it); a folder where the lock
+// file belongs refuses with that reason and touches nothing.
+TEST_F(Installs, AStaleStartMarkFolderIsClearedBeforeTheWait) {
+    const fs::path state = MacInstall3::stateFolder();
+    fs::create_directories(state / "started" / "inner");
+    writeAll(state / "started" / "inner" / "old", "from an earlier run");
+    schedule(cached({}));
+    ASSERT_TRUE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_EQ(readAll(marker), "started");
+    EXPECT_EQ(readAll(folder / "share" / "quillmar" / "new.txt"), "new build");
+    EXPECT_FALSE(fs::exists(state / "started"));
+}
+
+TEST_F(Installs, AFolderWhereTheLockFileBelongsRefusesWithTheReason) {
+    const fs::path state = MacInstall3::stateFolder();
+    const std::string before = listingOf(folder);
+    fs::remove_all(state / "install.lock");
+    fs::create_directories(state / "install.lock" / "inner");
+    schedule(cached({}));
+    EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_EQ(listingOf(folder), before);
+    EXPECT_TRUE(workFolders().empty());
+    EXPECT_TRUE(defaults.boolean(MacInstall3::lastFailureKey));
+    EXPECT_EQ(defaults.string(MacInstall3::lastFailureReasonKey),
+              "A folder is where the install lock file " + (state / "install.lock").string() +
+                  " should be, so the update was not installed. Remove that folder and schedule it again.");
+    EXPECT_TRUE(fs::is_directory(state / "install.lock" / "inner"));
+}
+
+// An unreadable record beside a work folder: nothing is touched, and the folder that may hold the old build
+// is named for the person.
+TEST_F(Installs, AnOldBuildLeftAfterAnUnreadableRecordIsNamed) {
+    const fs::path record = MacInstall3::stateFolder() / "install.json";
+    fs::create_directories(record.parent_path());
+    writeAll(record, R"({"version":"v9.9.9","folder":)");
+    const fs::path work = folder.parent_path() / (".Velun-Update-" + Uuid::make().text());
+    fs::create_directories(work / "Velun");
+    writeAll(work / "Velun" / "old.txt", "the old build");
+    EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_EQ(readAll(work / "Velun" / "old.txt"), "the old build");
+    EXPECT_TRUE(defaults.boolean(MacInstall3::lastFailureKey));
+    const auto reason = defaults.string(MacInstall3::lastFailureReasonKey);
+    ASSERT_TRUE(reason);
+    EXPECT_NE(reason->find(work.string()), std::string::npos) << *reason;
+    EXPECT_NE(reason->find(record.string()), std::string::npos) << *reason;
+}
+
+// Settings that cannot be written at start: the scheduled update is not attempted (its one-shot removal
+// would not hold, so it would run at every start) and the studio starts.
+TEST_F(Installs, AnUnwritableSettingsStoreSkipsTheScheduledUpdate) {
+    const std::string before = listingOf(folder);
+    schedule(cached({}));
+    defaults.failWrites(true);
+    EXPECT_FALSE(MacInstall3::installOnLaunch(defaults));
+    EXPECT_EQ(listingOf(folder), before);
+    EXPECT_TRUE(workFolders().empty());
+    EXPECT_EQ(defaults.takeWriteFailure()->key, MacInstall3::nextLaunchKey);
+}
+
 // A launcher killed before its swap (while it copied or unpacked) leaves its work folder; the next start
 // removes it, unless a launcher is at work right now, and leaves alone what only looks like one.
 TEST_F(Installs, AKilledLaunchersWorkFolderIsRemovedAtTheNextStart) {

@@ -3,34 +3,54 @@ import QtQuick.Controls
 import Quillmar.Frame
 
 // Says once, in the window that opens first, that the settings file could not be read and where it was
-// kept. A window holds one of these; it opens itself when there is something to say.
+// kept; and, whenever a setting cannot be written, what was not saved and why (once per cause). A window
+// holds one of these; it opens itself when there is something to say.
 Dialog {
     id: notice
     objectName: "settingsNotice"
 
     UnreadSettings3 { id: unread }
+    UnsavedSettings3 {
+        id: unsaved
+        onArrived: notice.show()
+    }
+
+    // The unread file is told first; what could not be saved waits behind it.
+    readonly property bool telling: unread.pending && !notice.unreadTold
+    property bool unreadTold: false
 
     anchors.centerIn: Overlay.overlay
     width: Math.min(460, Overlay.overlay ? Overlay.overlay.width - 40 : 460)
     modal: true
     // Put away by its button or Escape only: a click elsewhere should not lose it unread.
     closePolicy: Popup.CloseOnEscape
-    title: unread.title
+    title: notice.telling ? unread.title : unsaved.title
 
     Label {
         objectName: "settingsNotice.text"
         width: notice.availableWidth
         wrapMode: Text.Wrap
-        text: unread.text
+        text: notice.telling ? unread.text : unsaved.text
     }
 
     footer: DialogButtonBox {
         Button {
             objectName: "settingsNotice.ok"
-            text: unread.dismiss
+            text: notice.telling ? unread.dismiss : unsaved.dismiss
             DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
         }
     }
 
-    Component.onCompleted: if (unread.pending) open()
+    function show() {
+        if (!notice.opened && (notice.telling || unsaved.pending)) open()
+    }
+
+    onClosed: {
+        if (notice.telling) notice.unreadTold = true
+        else unsaved.next()
+        // The next waiting failure, if any, opens once this one is closed.
+        Qt.callLater(notice.show)
+    }
+
+    Component.onCompleted: show()
 }

@@ -1,5 +1,6 @@
 #include "platform/defaults/Defaults.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -134,6 +135,51 @@ std::shared_ptr<Defaults> installDefaults(std::shared_ptr<Defaults> replacement)
     auto previous = std::move(instance());
     instance() = std::move(replacement);
     return previous;
+}
+
+std::optional<DefaultsWriteFailure> Defaults::lastWriteFailure() const {
+    std::lock_guard lock(failureLock_);
+    return last_;
+}
+
+std::optional<DefaultsWriteFailure> Defaults::takeWriteFailure() {
+    std::lock_guard lock(failureLock_);
+    if (untold_.empty()) return std::nullopt;
+    DefaultsWriteFailure next = std::move(untold_.front());
+    untold_.erase(untold_.begin());
+    return next;
+}
+
+int Defaults::watchWriteFailures(std::function<void()> watcher) {
+    std::lock_guard lock(failureLock_);
+    const int watch = ++nextWatch_;
+    watchers_.emplace(watch, std::move(watcher));
+    return watch;
+}
+
+void Defaults::unwatchWriteFailures(int watch) {
+    std::lock_guard lock(failureLock_);
+    watchers_.erase(watch);
+}
+
+void Defaults::writeFailed(DefaultsWriteFailure failure) {
+    std::vector<std::function<void()>> tell;
+    {
+        std::lock_guard lock(failureLock_);
+        last_ = failure;
+        const std::pair cause{failure.cause, failure.error};
+        if (std::find(causes_.begin(), causes_.end(), cause) != causes_.end()) return;
+        causes_.push_back(cause);
+        untold_.push_back(std::move(failure));
+        for (const auto& [_, watcher] : watchers_) tell.push_back(watcher);
+    }
+    // Outside the lock: a watcher may well take the failure at once.
+    for (const auto& watcher : tell) watcher();
+}
+
+void Defaults::writeStored() {
+    std::lock_guard lock(failureLock_);
+    last_.reset();
 }
 
 std::optional<DefaultsList> Defaults::list(std::string_view key) const {

@@ -1,6 +1,8 @@
 #include "platform/defaults/Defaults.h"
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "Env.h"
+#include "support/Unwritable.h"
 #include "core/Failure.h"
 #include "platform/defaults/Folders.h"
 #include "platform/defaults/fake/MemoryDefaults.h"
@@ -263,19 +266,88 @@ TEST_F(FileDefaultsTest, SecondCorruptFileGetsItsOwnName) {
     EXPECT_EQ(slurp(*second), "bad two");
 }
 
-TEST_F(FileDefaultsTest, FailedChangeChangesNothing) {
+TEST_F(FileDefaultsTest, TextTheFileCannotHoldIsRefusedAlone) {
     FileDefaults d(file);
     d.set("kept", 1);
     const std::string before = slurp(file);
-    // Text the file cannot hold, in a key or a value.
-    EXPECT_THROW(d.set("bad\xFF", 2), Failure);
-    EXPECT_THROW(d.set("kept", std::string("\xED\xA0\x80")), Failure);
-    // A value so large the file would be refused when read back.
-    EXPECT_THROW(d.set("huge", Bytes(std::string(FileDefaults::limit, 'x'))), Failure);
+    // Text the file cannot hold, in a key or a value: refused, told, and never in the way of later writes.
+    EXPECT_FALSE(d.set("bad\xFF", 2));
+    EXPECT_FALSE(d.set("kept", std::string("\xED\xA0\x80")));
+    EXPECT_EQ(d.lastWriteFailure()->cause, DefaultsWriteFailure::Cause::invalidText);
     EXPECT_EQ(d.integer("kept"), 1);
-    EXPECT_FALSE(d.object("huge"));
+    EXPECT_FALSE(d.object("bad\xFF"));
     EXPECT_EQ(slurp(file), before);
     EXPECT_EQ(names(), std::set<std::string>{"defaults.json"});
+    EXPECT_TRUE(d.set("next", 3));
+    EXPECT_FALSE(d.lastWriteFailure());
+    EXPECT_EQ(FileDefaults(file).integer("next"), 3);
+}
+
+// A store that cannot take a change, as a read-only folder, a file in the folder's place or a store at its
+// size limit: the change is kept for the run, told once per cause, and never thrown.
+TEST_F(FileDefaultsTest, AChangeThatCannotBeStoredIsKeptInMemoryAndToldOncePerCause) {
+    struct Case {
+        const char* what;
+        std::uint64_t largest;
+        std::function<std::unique_ptr<test::Unwritable>()> block;
+        DefaultsWriteFailure::Cause cause;
+    };
+    const std::vector<Case> cases{
+        {"unwritable folder", FileDefaults::limit,
+         [&] { return std::make_unique<test::Unwritable>(file.parent_path()); },
+         DefaultsWriteFailure::Cause::unwritable},
+        {"at the size limit", 400, [] { return std::unique_ptr<test::Unwritable>(); },
+         DefaultsWriteFailure::Cause::tooLarge},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(file.parent_path());
+        {
+            FileDefaults seed(file);
+            seed.set("old", 1);
+        }
+        FileDefaults d(file, c.largest);
+        int told = 0;
+        const int watch = d.watchWriteFailures([&] { ++told; });
+        auto blocked = c.block();
+        const std::string big(c.largest == FileDefaults::limit ? 10 : 500, 'x');
+        EXPECT_FALSE(d.set("first", big)) << c.what;
+        EXPECT_FALSE(d.set("first", big + "y")) << c.what;
+        EXPECT_EQ(d.string("first"), big + "y") << c.what;
+        ASSERT_TRUE(d.lastWriteFailure()) << c.what;
+        EXPECT_EQ(d.lastWriteFailure()->cause, c.cause) << c.what;
+        EXPECT_EQ(d.lastWriteFailure()->key, "first") << c.what;
+        EXPECT_EQ(told, 1) << c.what;
+        const auto taken = d.takeWriteFailure();
+        ASSERT_TRUE(taken) << c.what;
+        EXPECT_EQ(taken->cause, c.cause) << c.what;
+        EXPECT_EQ(taken->file, file) << c.what;
+        EXPECT_FALSE(d.takeWriteFailure()) << c.what;
+        d.unwatchWriteFailures(watch);
+        if (blocked) {
+            // Every later change fails for the same cause, untold; all of it reaches the file once the
+            // folder can be written again.
+            EXPECT_FALSE(d.set("second", 2)) << c.what;
+            EXPECT_FALSE(d.remove("old")) << c.what;
+            EXPECT_FALSE(d.object("old")) << c.what;
+            EXPECT_FALSE(d.takeWriteFailure()) << c.what;
+            blocked->restore();
+            EXPECT_TRUE(d.set("third", 3)) << c.what;
+            FileDefaults after(file);
+            EXPECT_EQ(after.string("first"), big + "y") << c.what;
+            EXPECT_EQ(after.integer("second"), 2) << c.what;
+            EXPECT_FALSE(after.object("old")) << c.what;
+        } else {
+            // The value too large for the file stays out of it; every other setting is still stored.
+            EXPECT_TRUE(d.set("second", 2)) << c.what;
+            FileDefaults after(file, c.largest);
+            EXPECT_FALSE(after.object("first")) << c.what;
+            EXPECT_EQ(after.integer("second"), 2) << c.what;
+            EXPECT_EQ(d.string("first"), big + "y") << c.what;
+            // Made small again, it is written.
+            EXPECT_TRUE(d.set("first", "small")) << c.what;
+            EXPECT_EQ(FileDefaults(file, c.largest).string("first"), "small") << c.what;
+        }
+    }
 }
 
 // When the settings file cannot be read or moved aside, it is never overwritten.
@@ -288,8 +360,10 @@ TEST_F(FileDefaultsTest, UnreadableFileIsNotOverwritten) {
     EXPECT_FALSE(d.takeUnreadFile());
     d.registerDefaults({{"x", std::int64_t(4)}});
     EXPECT_EQ(d.integer("x"), 4);
-    EXPECT_THROW(d.set("x", 5), Failure);
-    EXPECT_EQ(d.integer("x"), 4);
+    // The change holds for the run only, and says why it was not stored.
+    EXPECT_FALSE(d.set("x", 5));
+    EXPECT_EQ(d.integer("x"), 5);
+    EXPECT_EQ(d.takeWriteFailure()->cause, DefaultsWriteFailure::Cause::unreadKept);
     EXPECT_EQ(slurp(tmp.path() / "Quillmar"), "not a folder");
 }
 
@@ -380,10 +454,15 @@ TEST(Defaults, FakeFailsWritesWhenAsked) {
     MemoryDefaults d;
     d.set("x", 1);
     d.failWrites(true);
-    EXPECT_THROW(d.set("x", 2), Failure);
-    EXPECT_THROW(d.remove("x"), Failure);
-    EXPECT_EQ(d.integer("x"), 1);
-    EXPECT_EQ(d.stored().size(), 1u);
+    EXPECT_FALSE(d.set("x", 2));
+    EXPECT_EQ(d.integer("x"), 2);
+    EXPECT_FALSE(d.remove("x"));
+    EXPECT_FALSE(d.object("x"));
+    EXPECT_EQ(d.takeWriteFailure()->cause, DefaultsWriteFailure::Cause::unwritable);
+    EXPECT_FALSE(d.takeWriteFailure());
+    d.failWrites(false);
+    EXPECT_TRUE(d.set("x", 3));
+    EXPECT_FALSE(d.lastWriteFailure());
 }
 
 TEST(Defaults, ProcessWideInstanceCanBeReplaced) {

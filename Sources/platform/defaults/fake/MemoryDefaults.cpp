@@ -1,6 +1,6 @@
 #include "platform/defaults/fake/MemoryDefaults.h"
 
-#include "core/Failure.h"
+#include <cerrno>
 
 namespace quillmar::platform {
 
@@ -21,19 +21,32 @@ Defaults::Map MemoryDefaults::stored() const {
     return stored_;
 }
 
-void MemoryDefaults::failWrites(bool fail) {
+void MemoryDefaults::failWrites(bool fail, int error) {
     std::lock_guard lock(lock_);
     failWrites_ = fail;
+    error_ = error;
 }
 
-void MemoryDefaults::change(std::string_view key, std::optional<DefaultsValue> value) {
-    std::lock_guard lock(lock_);
-    if (failWrites_) throw Failure("无法保存设置");
-    if (value) {
-        stored_.insert_or_assign(std::string(key), std::move(*value));
-    } else if (auto it = stored_.find(key); it != stored_.end()) {
-        stored_.erase(it);
+bool MemoryDefaults::change(std::string_view key, std::optional<DefaultsValue> value) {
+    bool failed = false;
+    int error = 0;
+    {
+        std::lock_guard lock(lock_);
+        failed = failWrites_;
+        error = error_;
+        if (value) {
+            stored_.insert_or_assign(std::string(key), std::move(*value));
+        } else if (auto it = stored_.find(key); it != stored_.end()) {
+            stored_.erase(it);
+        }
     }
+    if (!failed) {
+        writeStored();
+        return true;
+    }
+    writeFailed({DefaultsWriteFailure::Cause::unwritable, error, "defaults.json", std::string(key),
+                 "无法保存设置"});
+    return false;
 }
 
 }  // namespace quillmar::platform

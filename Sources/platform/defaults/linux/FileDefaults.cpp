@@ -84,6 +84,18 @@ std::string encode(const Defaults::Map& values) {
     return json::write(root);
 }
 
+// Settings that would be refused at the next start.
+class TooLarge : public Failure {
+public:
+    TooLarge() : Failure("无法保存设置：设置过大") {}
+};
+
+// A key or value that is not text the file can hold (the values already held always are).
+class InvalidText : public Failure {
+public:
+    explicit InvalidText(std::string why) : Failure(std::move(why)) {}
+};
+
 std::string utcStamp() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
@@ -95,13 +107,17 @@ std::string utcStamp() {
 
 }  // namespace
 
-FileDefaults::FileDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
+FileDefaults::FileDefaults(std::filesystem::path file, std::uint64_t largest)
+    : file_(std::move(file)), largest_(largest) {
+    load();
+    disk_ = stored_;
+}
 
 std::filesystem::path FileDefaults::standardFile() { return Folders::config("Quillmar") / "defaults.json"; }
 
 void FileDefaults::load() {
     try {
-        stored_ = decode(Files3::read(file_, limit));
+        stored_ = decode(Files3::read(file_, largest_));
         return;
     } catch (const SystemFailure& e) {
         if (e.error() == ENOENT) return;
@@ -126,10 +142,15 @@ void FileDefaults::load() {
 }
 
 void FileDefaults::save(const Map& values) const {
+    std::string text;
+    try {
+        text = encode(values);
+    } catch (const std::exception& e) {
+        throw InvalidText(e.what());
+    }
     if (keepOff_) throw Failure("无法保存设置：“" + file_.string() + "” 无法读取，未覆盖");
-    std::string text = encode(values);
     // A file this size would be refused at the next start.
-    if (text.size() > limit) throw Failure("无法保存设置：设置过大");
+    if (text.size() > largest_) throw TooLarge();
     auto folder = file_.parent_path();
     if (!folder.empty()) {
         std::error_code ec;
@@ -165,18 +186,73 @@ std::optional<std::filesystem::path> FileDefaults::takeUnreadFile() {
     return movedAside_ ? *movedAside_ : file_;
 }
 
-void FileDefaults::change(std::string_view key, std::optional<DefaultsValue> value) {
-    std::lock_guard lock(lock_);
-    Map next = stored_;
-    if (value) {
-        next.insert_or_assign(std::string(key), std::move(*value));
-    } else if (auto it = next.find(key); it != next.end()) {
-        next.erase(it);
-    } else {
-        return;
+Defaults::Map FileDefaults::written() const {
+    Map out = stored_;
+    for (const auto& key : heldBack_) {
+        if (auto it = disk_.find(key); it != disk_.end()) out.insert_or_assign(key, it->second);
+        else out.erase(key);
     }
-    save(next);
-    stored_ = std::move(next);
+    return out;
+}
+
+bool FileDefaults::change(std::string_view key, std::optional<DefaultsValue> value) {
+    std::optional<DefaultsWriteFailure> failure;
+    {
+        std::lock_guard lock(lock_);
+        // As it was, for a change that is refused.
+        std::optional<DefaultsValue> before;
+        if (auto it = stored_.find(key); it != stored_.end()) before = it->second;
+        const bool wasHeldBack = heldBack_.contains(key);
+        if (value) {
+            stored_.insert_or_assign(std::string(key), std::move(*value));
+        } else if (before) {
+            stored_.erase(stored_.find(key));
+        } else if (disk_.find(key) == disk_.end()) {
+            return true;
+        }
+        const auto undo = [&] {
+            if (before) stored_.insert_or_assign(std::string(key), std::move(*before));
+            else if (auto it = stored_.find(key); it != stored_.end()) stored_.erase(it);
+            if (wasHeldBack) heldBack_.insert(std::string(key));
+        };
+        // The key is written again as it is now: smaller, it may fit.
+        if (auto it = heldBack_.find(key); it != heldBack_.end()) heldBack_.erase(it);
+        const auto attempt = [&]() -> std::optional<DefaultsWriteFailure> {
+            Map next = written();
+            try {
+                save(next);
+                disk_ = std::move(next);
+                return std::nullopt;
+            } catch (const InvalidText& e) {
+                return DefaultsWriteFailure{DefaultsWriteFailure::Cause::invalidText, 0, file_, std::string(key),
+                                            e.message()};
+            } catch (const TooLarge& e) {
+                return DefaultsWriteFailure{DefaultsWriteFailure::Cause::tooLarge, 0, file_, std::string(key), e.message()};
+            } catch (const SystemFailure& e) {
+                return DefaultsWriteFailure{DefaultsWriteFailure::Cause::unwritable, e.error(), file_, std::string(key),
+                                            e.message()};
+            } catch (const std::exception& e) {
+                const auto cause =
+                    keepOff_ ? DefaultsWriteFailure::Cause::unreadKept : DefaultsWriteFailure::Cause::unwritable;
+                return DefaultsWriteFailure{cause, 0, file_, std::string(key), e.what()};
+            }
+        };
+        failure = attempt();
+        // Text the file cannot hold would keep every later write off the disk: only this change is refused.
+        if (failure && failure->cause == DefaultsWriteFailure::Cause::invalidText) undo();
+        if (failure && failure->cause == DefaultsWriteFailure::Cause::tooLarge) {
+            // Without this value the rest may still fit: it alone stays in memory only.
+            heldBack_.insert(std::string(key));
+            if (auto other = attempt(); other && other->cause != DefaultsWriteFailure::Cause::tooLarge)
+                failure = std::move(other);
+        }
+    }
+    if (!failure) {
+        writeStored();
+        return true;
+    }
+    writeFailed(std::move(*failure));
+    return false;
 }
 
 }  // namespace quillmar::platform
