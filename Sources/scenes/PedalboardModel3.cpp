@@ -174,10 +174,11 @@ void PedalboardModel3::applyFactory(int index) {
 
 void PedalboardModel3::applySaved(const QString& name) {
     if (!chain_) return;
-    const auto saved = chain_->saved();
+    const auto& saved = chain_->saved();
     const auto found = saved.find(name.toStdString());
     if (found == saved.end()) return;  // gone meanwhile
-    chain_->set(found->second);
+    const GuitarRig rig = found->second;
+    chain_->set(rig);
     refresh();
 }
 
@@ -197,10 +198,12 @@ QString PedalboardModel3::trimmedName(const QString& typed) const { return q(pre
 bool PedalboardModel3::exists(const QString& typed) const {
     if (!chain_) return false;
     // A member kept unread under the name is replaced by a save as well.
-    const StoredPresets stored = chain_->stored();
+    const StoredPresets& stored = chain_->stored();
     const std::string name = presetName(typed.toStdString());
     return stored.presets.contains(name) || stored.unread.contains(name);
 }
+
+bool PedalboardModel3::full() const { return chain_ && chain_->saved().size() >= scenes::presetLimit; }
 
 void PedalboardModel3::savePreset(const QString& typed) {
     if (!chain_ || !studio_) return;

@@ -167,6 +167,21 @@ TEST_F(PresetFile, MembersThatAreNotPatchesAreKeptThroughWrites) {
     EXPECT_EQ(LoopPresets3::read(path).size(), 2u);
 }
 
+TEST_F(PresetFile, FieldsOfANewerBuildInAPatchThatReadsAreKeptThroughWrites) {
+    const LoopPatch3 a = wired(0), b = wired(1);
+    std::string newer = json::write(a.toJson());
+    ASSERT_EQ(newer.front(), '{');
+    newer.insert(1, "\"latencyMS\":12,");
+    put(path, "{\"A\":" + newer + "}");
+    ASSERT_EQ(LoopPresets3::read(path), (LoopPresets3::Map{{"A", a}}));
+
+    LoopPresets3::write({{"A", a}, {"B", b}}, path);
+    const json::Value root = json::parse(contents(path));
+    ASSERT_TRUE(root.find("A"));
+    EXPECT_EQ(json::write(*root.find("A")), json::write(json::parse(newer))) << contents(path);
+    EXPECT_EQ(LoopPresets3::read(path), (LoopPresets3::Map{{"A", a}, {"B", b}}));
+}
+
 TEST_F(PresetFile, AHandEditedChannelReadsAndIsLeftToTheChecks) {
     LoopPresets3::write({{"A", wired(200)}}, path);
     const auto back = LoopPresets3::read(path);

@@ -126,6 +126,42 @@ TEST(PresetLibrary, WrongTypesAndInvalidRigsAreKeptToo) {
     EXPECT_EQ(readPresets(d).unread.size(), 1u);
 }
 
+TEST(PresetLibrary, FieldsOfANewerBuildInAPresetThatReadsAreKept) {
+    platform::MemoryDefaults d;
+    // A blueprint preset of a newer build: a field of its own, one on a pedal, one on a cable, one on a
+    // node's place. Each is put into this build's own text of the rig.
+    GuitarRig blueprint = GuitarRig::parallel();
+    blueprint.positions["in"] = {10, 20};
+    std::string newer = json::write(blueprint.toJson());
+    const auto insert = [&](std::string_view after, std::string_view field) {
+        const auto at = newer.find(after);
+        ASSERT_NE(at, std::string::npos) << after;
+        newer.insert(at + after.size(), field);
+    };
+    insert("{", "\"tempoSync\":true,");
+    insert("\"pedals\":[{", "\"mix\":0.25,");
+    insert("\"links\":[{", "\"pan\":-1,");
+    insert("\"in\":{", "\"z\":3,");
+    d.set(presetLibraryKey, "{\"Wide\":" + newer + "}");
+    ASSERT_EQ(savedPresets(d).size(), 1u) << newer;
+    EXPECT_EQ(savedPresets(d).at("Wide"), blueprint);
+
+    const auto wide = [&] {
+        const json::Value root = json::parse(libraryText(d));
+        const json::Value* rig = root.find("Wide");
+        return rig ? json::write(*rig) : std::string();
+    };
+    // Saving and deleting other presets keeps every field; the preset still reads as before.
+    storePreset(d, "Other", chain({EffectKind::eq}));
+    storePreset(d, "Other", std::nullopt);
+    EXPECT_EQ(wide(), json::write(json::parse(newer))) << libraryText(d);
+    EXPECT_EQ(savedPresets(d).at("Wide"), blueprint);
+
+    // A rig saved under its name is a new preset: none of them stay.
+    storePreset(d, "Wide", blueprint);
+    EXPECT_EQ(wide(), json::write(blueprint.toJson()));
+}
+
 TEST(PresetLibrary, ALibraryThatIsNotOneObjectIsNeverWrittenOver) {
     for (const platform::DefaultsValue& value :
          {platform::DefaultsValue(std::string("{not json")), platform::DefaultsValue(std::string("[1,2]")),
