@@ -48,7 +48,7 @@ StoredPresets readStored(const std::optional<platform::DefaultsValue>& stored) {
 }  // namespace
 
 bool StoredPresets::admits(const std::string& name) const {
-    return presets.contains(name) || unread.contains(name) || presets.size() < presetLimit;
+    return presets.contains(name) || presets.size() < presetLimit;
 }
 
 StoredPresets readPresets(const platform::Defaults& defaults) { return readStored(defaults.object(presetLibraryKey)); }

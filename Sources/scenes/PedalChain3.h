@@ -36,7 +36,8 @@ struct StoredPresets {
     // The stored value is not one JSON object at all: nothing lists, and nothing is written over it.
     bool damaged = false;
 
-    // Whether a preset of this name may be saved: it replaces one, or there is room for one more.
+    // Whether a preset of this name may be saved: it replaces a listed one, or there is room for one more
+    // (a kept member of that name past the limit would stay unlisted).
     bool admits(const std::string& name) const;
 };
 StoredPresets readPresets(const platform::Defaults& defaults);

@@ -436,7 +436,7 @@ Item {
         width: 355
         background: Rectangle { color: Skin.panel; radius: Skin.radius; border.color: Skin.outline }
         readonly property string trimmed: vm.trimmedName(nameField.text)
-        readonly property bool admitted: !vm.full || vm.exists(nameField.text)
+        readonly property bool admitted: !vm.full || vm.saved.indexOf(trimmed) >= 0
         function save() {
             if (trimmed === "" || !vm.writable || !admitted) return
             vm.savePreset(nameField.text)
