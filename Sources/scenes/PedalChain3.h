@@ -68,6 +68,8 @@ public:
     // it many times over a large library reads it once.
     const PresetLibrary& saved() const { return stored().presets; }
     const StoredPresets& stored() const;
+    // The library as last read, without looking at the stored value again (read once when never read).
+    const StoredPresets& lastRead() const { return hasRead_ ? read_ : stored(); }
     void store(const std::string& name, const std::optional<GuitarRig>& rig) { storePreset(defaults_, name, rig); }
     std::string presetTitle() const;
 

@@ -117,10 +117,15 @@ signals:
 
 private:
     void refresh();
+    void notify();
+    // The library as the published values show it: looked up once after each change notice, as bindings
+    // read it many times over (a copy of a large stored value each time otherwise).
+    const StoredPresets& shown() const;
 
     QPointer<stage::Studio> studio_;
     std::unique_ptr<PedalChain3> chain_;
     QString destination_;
+    mutable bool looked_ = false;
 };
 
 }  // namespace quillmar::scenes
