@@ -37,7 +37,7 @@ PlaybackProfiles3 PlaybackProfiles3::decode(std::string_view text) {
             if (!profile.valid()) return std::nullopt;
             return profile;
         },
-        limits);
+        limits, [](const PlaybackProfile3& p) { return p.json(); });
     return file;
 }
 

@@ -67,8 +67,14 @@ QString LearningPathModel3::pageKey() const {
     return attempt_ ? q(attempt_->baseline().id.text()) : QString();
 }
 
-LearningProgress3 LearningPathModel3::progress() const {
-    return LearningProgress3(done_->value().toString().toStdString());
+const LearningProgress3& LearningPathModel3::progress() const {
+    // Every published value asks for it; a long stored list is read once per change of its text.
+    const QString stored = done_->value().toString();
+    if (!progress_ || stored != progressText_) {
+        progress_.emplace(stored.toStdString());
+        progressText_ = stored;
+    }
+    return *progress_;
 }
 
 QStringList LearningPathModel3::doneIds() const {
@@ -78,7 +84,7 @@ QStringList LearningPathModel3::doneIds() const {
 }
 
 std::optional<Lesson3> LearningPathModel3::resume() const {
-    const LearningProgress3 p = progress();
+    const LearningProgress3& p = progress();
     if (const auto named = lessonNamed(recent_->value().toString().toStdString()); named && !p.completed.contains(*named))
         return named;
     return p.next();

@@ -68,7 +68,7 @@ public:
 
     QString page() const;
     QString pageKey() const;
-    LearningProgress3 progress() const;
+    const LearningProgress3& progress() const;
     int count() const { return static_cast<int>(progress().completed.size()); }
     QStringList doneIds() const;
     std::optional<Lesson3> resume() const;
@@ -126,6 +126,9 @@ private:
     std::optional<LessonAttempt3> attempt_;
     QPointer<LessonExercise3> exercise_;
     std::unique_ptr<frame::TrackedSetting3> done_;
+    // The stored progress text last read and what it read as.
+    mutable QString progressText_;
+    mutable std::optional<LearningProgress3> progress_;
     std::unique_ptr<frame::TrackedSetting3> recent_;
 };
 

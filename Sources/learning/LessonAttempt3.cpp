@@ -292,13 +292,18 @@ std::optional<std::string> feedback(LessonAttempt3::Placement placement) {
 }
 
 LearningProgress3::LearningProgress3(std::string_view storage) {
+    // The pieces seen point into `storage`, so a long list of a newer build's names is read in one pass.
+    const auto pieces = std::size_t(std::count(storage.begin(), storage.end(), ',')) + 1;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(pieces);
+    unknown.reserve(pieces > allLessons.size() ? pieces - allLessons.size() : 0);
     std::size_t from = 0;
     while (from <= storage.size()) {
         const std::size_t comma = std::min(storage.find(',', from), storage.size());
         const std::string_view piece = storage.substr(from, comma - from);
         if (const auto lesson = lessonNamed(piece)) {
             completed.insert(*lesson);
-        } else if (!piece.empty() && std::find(unknown.begin(), unknown.end(), piece) == unknown.end()) {
+        } else if (!piece.empty() && seen.insert(piece).second) {
             unknown.emplace_back(piece);
         }
         from = comma + 1;

@@ -66,7 +66,7 @@ LoopPresets3::Map LoopPresets3::read(const std::filesystem::path& path, json::Ke
         return json::KeptMembers::read<LoopPatch3>(
             data.view(), unread,
             [](std::string_view, const json::In& patch) -> std::optional<LoopPatch3> { return LoopPatch3::fromJson(patch); },
-            limits);
+            limits, [](const LoopPatch3& patch) { return patch.toJson(); }, maxPresets);
     } catch (...) {
         unreadable(path, std::current_exception());
     }

@@ -27,10 +27,11 @@ struct LoopPresets3 {
     // $XDG_DATA_HOME/Velun Audio/Patches.json.
     static std::filesystem::path file();
 
-    // The stored presets; none when there is no file. A member that is not a patch is left out and kept
-    // in `unread` (the second form). Throws a message naming the file for one that cannot be read as a
-    // whole: over the limit, a folder, unreadable, malformed JSON, not one object, a name twice. The
-    // patches are not checked here.
+    // The stored presets; none when there is no file. A member that is not a patch, or one after the
+    // first `maxPresets` patches, is left out and kept in `unread` (the second form; `beyond` counts the
+    // latter). Throws a message naming the file for one that cannot be read as a whole: over the limit,
+    // a folder, unreadable, malformed JSON, not one object, a name twice. The patches are not checked
+    // here.
     static Map read(const std::filesystem::path& path = file());
     static Map read(const std::filesystem::path& path, json::KeptMembers& unread);
     // Replaces the file with the compact JSON of `presets` and every member of the file that does not read

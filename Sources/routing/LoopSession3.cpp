@@ -204,7 +204,14 @@ void LoopSession3::open() {
     setMessage({});
     refresh();
     try {
-        setPresetNames(LoopPresets3::names(LoopPresets3::read()));
+        json::KeptMembers unread;
+        setPresetNames(LoopPresets3::names(LoopPresets3::read(LoopPresets3::file(), unread)));
+        if (unread.beyond() > 0) {
+            const std::string limit = std::to_string(LoopPresets3::maxPresets);
+            setMessage(tr2("只列出前 " + limit + " 个路由预设，其余 " + std::to_string(unread.beyond()) + " 个保持原样。",
+                           "Only the first " + limit + " routing presets are listed; " +
+                               std::to_string(unread.beyond()) + " more are kept as they are."));
+        }
     } catch (...) {
         showFailure(std::current_exception());
     }

@@ -15,26 +15,29 @@
 
 namespace quillmar::scenes {
 
-StoredPresets readPresets(const platform::Defaults& defaults) {
+namespace {
+
+StoredPresets readStored(const std::optional<platform::DefaultsValue>& stored) {
     StoredPresets out;
-    const std::optional<platform::DefaultsValue> stored = defaults.object(presetLibraryKey);
     if (!stored) return out;
-    std::string text;
+    std::string_view text;
     if (const auto* s = std::get_if<std::string>(&*stored)) {
         text = *s;
     } else if (const auto* b = std::get_if<Bytes>(&*stored)) {
-        text = std::string(b->view());
+        text = b->view();
     } else {
         out.damaged = true;
         return out;
     }
     try {
         out.presets = json::KeptMembers::read<GuitarRig>(
-            text, out.unread, [](std::string_view, const json::In& value) -> std::optional<GuitarRig> {
+            text, out.unread,
+            [](std::string_view, const json::In& value) -> std::optional<GuitarRig> {
                 GuitarRig rig = GuitarRig::fromJson(value);
                 if (!rig.valid()) return std::nullopt;
                 return rig;
-            });
+            },
+            {}, [](const GuitarRig& rig) { return rig.toJson(); }, presetLimit);
     } catch (const std::exception&) {
         out = {};
         out.damaged = true;
@@ -42,13 +45,23 @@ StoredPresets readPresets(const platform::Defaults& defaults) {
     return out;
 }
 
+}  // namespace
+
+bool StoredPresets::admits(const std::string& name) const {
+    return presets.contains(name) || presets.size() < presetLimit;
+}
+
+StoredPresets readPresets(const platform::Defaults& defaults) { return readStored(defaults.object(presetLibraryKey)); }
+
 PresetLibrary savedPresets(const platform::Defaults& defaults) { return readPresets(defaults).presets; }
 
 void storePreset(platform::Defaults& defaults, const std::string& name, const std::optional<GuitarRig>& rig) {
     StoredPresets stored = readPresets(defaults);
     if (stored.damaged) return;
-    // The entry saved under a name replaces whatever was kept under it.
-    stored.unread.drop(name);
+    // A new name past the limit would be stored where no list shows it.
+    if (rig && !stored.admits(name)) return;
+    // The entry saved under a name replaces whatever was kept under it, a newer build's fields too.
+    stored.unread.forget(name);
     if (rig) {
         stored.presets.insert_or_assign(name, *rig);
     } else {
@@ -66,10 +79,34 @@ void storePreset(platform::Defaults& defaults, const std::string& name, const st
 
 std::string unreadNote(const StoredPresets& stored, bool english) {
     if (stored.damaged) return english ? "Presets could not be read" : "预设无法读取";
-    const std::size_t n = stored.unread.size();
-    if (n == 0) return {};
-    if (english) return n == 1 ? "1 preset could not be read" : std::to_string(n) + " presets could not be read";
-    return std::to_string(n) + " 个预设无法读取";
+    const std::size_t beyond = stored.unread.beyond();
+    const std::size_t n = stored.unread.size() - beyond;
+    std::string out;
+    if (n > 0) {
+        if (english) out = n == 1 ? "1 preset could not be read" : std::to_string(n) + " presets could not be read";
+        else out = std::to_string(n) + " 个预设无法读取";
+    }
+    if (beyond > 0) {
+        if (!out.empty()) out += " · ";
+        const std::string limit = std::to_string(presetLimit);
+        if (english) {
+            out += (beyond == 1 ? "1 preset" : std::to_string(beyond) + " presets") + " beyond the first " + limit +
+                   " not listed";
+        } else {
+            out += "前 " + limit + " 个之外的 " + std::to_string(beyond) + " 个预设未列出";
+        }
+    }
+    return out;
+}
+
+const StoredPresets& PedalChain3::stored() const {
+    std::optional<platform::DefaultsValue> now = defaults_.object(presetLibraryKey);
+    if (!hasRead_ || now != readText_) {
+        read_ = readStored(now);
+        readText_ = std::move(now);
+        hasRead_ = true;
+    }
+    return read_;
 }
 
 std::string presetName(std::string_view typed) {

@@ -9,10 +9,8 @@
 #include "core/GuitarRig.h"
 #include "core/KeptMembers.h"
 #include "core/Uuid.h"
+#include "platform/defaults/Defaults.h"
 
-namespace quillmar::platform {
-class Defaults;
-}
 namespace quillmar::stage {
 class Studio;
 }
@@ -23,26 +21,35 @@ namespace quillmar::scenes {
 inline constexpr std::string_view presetLibraryKey = "Quillmar.GuitarPresets.v1";
 // Preset names are cut to this many user-perceived characters.
 inline constexpr std::size_t presetNameLength = 28;
+// The most presets listed and saved: a library grown past it (by hand, or by another program) lists its
+// first ones and keeps the rest as they are, unlisted.
+inline constexpr std::size_t presetLimit = 1000;
 
 using PresetLibrary = std::map<std::string, GuitarRig>;
 
-// The stored library as read: the valid rigs, and every member that is not one (damaged, of a wrong type,
-// a pedal kind of a newer build, or an invalid rig), kept as it stands for the next write.
+// The stored library as read: the valid rigs (at most `presetLimit`), and every member that is not one
+// (damaged, of a wrong type, a pedal kind of a newer build, an invalid rig, or one past the limit), kept as
+// it stands for the next write.
 struct StoredPresets {
     PresetLibrary presets;
     json::KeptMembers unread;
     // The stored value is not one JSON object at all: nothing lists, and nothing is written over it.
     bool damaged = false;
+
+    // Whether a preset of this name may be saved: it replaces a listed one, or there is room for one more
+    // (a kept member of that name past the limit would stay unlisted).
+    bool admits(const std::string& name) const;
 };
 StoredPresets readPresets(const platform::Defaults& defaults);
 
 // The stored presets that are valid rigs.
 PresetLibrary savedPresets(const platform::Defaults& defaults);
 // Sets (or with nothing removes) one preset and rewrites the whole library with every unread member as it
-// was. A rig the writer refuses, or a damaged library, leaves the stored value as it was.
+// was. A rig the writer refuses, a damaged library, or a new name beyond `presetLimit` leaves the stored
+// value as it was.
 void storePreset(platform::Defaults& defaults, const std::string& name, const std::optional<GuitarRig>& rig);
-// What the panel says about a library it could not wholly read, in the interface language; empty when it
-// read every member.
+// What the panel says about a library it could not wholly read or list, in the interface language; empty
+// when it listed every member.
 std::string unreadNote(const StoredPresets& stored, bool english);
 // A typed preset name as it is saved: trimmed of white space and line breaks, then cut to 28 characters.
 std::string presetName(std::string_view typed);
@@ -57,8 +64,12 @@ class PedalChain3 {
 public:
     PedalChain3(stage::Studio& studio, platform::Defaults& defaults) : studio_(studio), defaults_(defaults) {}
 
-    PresetLibrary saved() const { return savedPresets(defaults_); }
-    StoredPresets stored() const { return readPresets(defaults_); }
+    // The library as stored now. Read again only when the stored text changed, so a panel that asks for
+    // it many times over a large library reads it once.
+    const PresetLibrary& saved() const { return stored().presets; }
+    const StoredPresets& stored() const;
+    // The library as last read, without looking at the stored value again (read once when never read).
+    const StoredPresets& lastRead() const { return hasRead_ ? read_ : stored(); }
     void store(const std::string& name, const std::optional<GuitarRig>& rig) { storePreset(defaults_, name, rig); }
     std::string presetTitle() const;
 
@@ -99,6 +110,10 @@ private:
 
     stage::Studio& studio_;
     platform::Defaults& defaults_;
+    // The stored text last read and what it read as.
+    mutable std::optional<platform::DefaultsValue> readText_;
+    mutable StoredPresets read_;
+    mutable bool hasRead_ = false;
     std::optional<Uuid> destination_;
     bool outputDrag_ = false;
 };

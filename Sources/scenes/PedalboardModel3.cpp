@@ -22,6 +22,18 @@ std::optional<Uuid> parse(const QString& id) { return Uuid::parse(id.toStdString
 }  // namespace
 
 PedalboardModel3::PedalboardModel3(QObject* parent) : QObject(parent) {}
+
+void PedalboardModel3::notify() {
+    // Bindings run within the emission, so the library is looked up afresh before it.
+    looked_ = false;
+    emit changed();
+}
+
+const StoredPresets& PedalboardModel3::shown() const {
+    if (looked_) return chain_->lastRead();
+    looked_ = true;
+    return chain_->stored();
+}
 PedalboardModel3::~PedalboardModel3() = default;
 
 QObject* PedalboardModel3::studioObject() const { return studio_; }
@@ -34,15 +46,15 @@ void PedalboardModel3::setStudioObject(QObject* object) {
     chain_.reset();
     if (studio_) {
         chain_ = std::make_unique<PedalChain3>(*studio_, platform::defaults());
-        connect(studio_, &stage::Studio::songChanged, this, &PedalboardModel3::changed);
-        connect(studio_, &stage::Studio::enModeChanged, this, &PedalboardModel3::changed);
+        connect(studio_, &stage::Studio::songChanged, this, &PedalboardModel3::notify);
+        connect(studio_, &stage::Studio::enModeChanged, this, &PedalboardModel3::notify);
     }
     emit studioChanged();
-    emit changed();
+    notify();
 }
 
 void PedalboardModel3::refresh() {
-    emit changed();
+    notify();
     const QString wanted = chain_ && chain_->destination() ? q(chain_->destination()->text()) : QString();
     if (wanted != destination_) {
         destination_ = wanted;
@@ -99,7 +111,7 @@ QString PedalboardModel3::outputText() const { return q(outputReadout(output()))
 
 QString PedalboardModel3::presetLabel() const {
     if (!chain_) return {};
-    const std::string title = chain_->presetTitle();
+    const std::string title = scenes::presetTitle(studio_->song().rig, shown().presets, studio_->enMode());
     return t(QStringLiteral("预设 · "), QStringLiteral("Preset · ")) + q(text::graphemePrefix(title, 18));
 }
 
@@ -127,15 +139,15 @@ QStringList PedalboardModel3::savedNames() const {
     QStringList out;
     if (!chain_) return out;
     // The map's byte order of UTF-8 is code-point order.
-    for (const auto& [name, rig] : chain_->saved()) out.push_back(q(name));
+    for (const auto& [name, rig] : shown().presets) out.push_back(q(name));
     return out;
 }
 
 QString PedalboardModel3::unreadNote() const {
-    return chain_ ? q(scenes::unreadNote(chain_->stored(), english())) : QString();
+    return chain_ ? q(scenes::unreadNote(shown(), english())) : QString();
 }
 
-bool PedalboardModel3::writable() const { return chain_ && !chain_->stored().damaged; }
+bool PedalboardModel3::writable() const { return chain_ && !shown().damaged; }
 
 int PedalboardModel3::sceneCount() const { return studio_ ? int(studio_->song().scenes.size()) : 0; }
 bool PedalboardModel3::scenesLit() const { return studio_ && !studio_->song().scenes.empty() && studio_->song().automation; }
@@ -174,17 +186,18 @@ void PedalboardModel3::applyFactory(int index) {
 
 void PedalboardModel3::applySaved(const QString& name) {
     if (!chain_) return;
-    const auto saved = chain_->saved();
+    const auto& saved = chain_->saved();
     const auto found = saved.find(name.toStdString());
     if (found == saved.end()) return;  // gone meanwhile
-    chain_->set(found->second);
+    const GuitarRig rig = found->second;
+    chain_->set(rig);
     refresh();
 }
 
 void PedalboardModel3::deletePreset(const QString& name) {
     if (!chain_) return;
     chain_->store(name.toStdString(), std::nullopt);
-    emit changed();
+    notify();
 }
 
 QString PedalboardModel3::cutName(const QString& typed) const {
@@ -197,17 +210,19 @@ QString PedalboardModel3::trimmedName(const QString& typed) const { return q(pre
 bool PedalboardModel3::exists(const QString& typed) const {
     if (!chain_) return false;
     // A member kept unread under the name is replaced by a save as well.
-    const StoredPresets stored = chain_->stored();
+    const StoredPresets& stored = chain_->stored();
     const std::string name = presetName(typed.toStdString());
     return stored.presets.contains(name) || stored.unread.contains(name);
 }
+
+bool PedalboardModel3::full() const { return chain_ && shown().presets.size() >= scenes::presetLimit; }
 
 void PedalboardModel3::savePreset(const QString& typed) {
     if (!chain_ || !studio_) return;
     const std::string name = presetName(typed.toStdString());
     if (name.empty()) return;
     chain_->store(name, studio_->song().rig);
-    emit changed();
+    notify();
 }
 
 void PedalboardModel3::setOutput(double value) {

@@ -40,6 +40,10 @@ class PedalboardModel3 : public QObject {
     Q_PROPERTY(QStringList saved READ savedNames NOTIFY changed)
     // How many stored presets could not be read (they are kept as they are); empty when none.
     Q_PROPERTY(QString unreadNote READ unreadNote NOTIFY changed)
+    // The most presets the library lists and saves.
+    Q_PROPERTY(int presetLimit READ presetLimit CONSTANT)
+    // The library lists as many presets as it may: only a name it holds can be saved.
+    Q_PROPERTY(bool full READ full NOTIFY changed)
     // False while the stored library is not one JSON object: a save would write over it, so none is made.
     Q_PROPERTY(bool writable READ writable NOTIFY changed)
     Q_PROPERTY(int sceneCount READ sceneCount NOTIFY changed)
@@ -68,6 +72,8 @@ public:
     QStringList savedNames() const;
     QString unreadNote() const;
     bool writable() const;
+    int presetLimit() const { return int(scenes::presetLimit); }
+    bool full() const;
     int sceneCount() const;
     bool scenesLit() const;
     QString destination() const;
@@ -111,10 +117,15 @@ signals:
 
 private:
     void refresh();
+    void notify();
+    // The library as the published values show it: looked up once after each change notice, as bindings
+    // read it many times over (a copy of a large stored value each time otherwise).
+    const StoredPresets& shown() const;
 
     QPointer<stage::Studio> studio_;
     std::unique_ptr<PedalChain3> chain_;
     QString destination_;
+    mutable bool looked_ = false;
 };
 
 }  // namespace quillmar::scenes

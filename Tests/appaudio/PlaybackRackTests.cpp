@@ -351,6 +351,32 @@ TEST_F(Rack, AnEntryThatDoesNotReadHoldsBackOnlyItsOwnRack) {
     EXPECT_NE(readAll(file).find(kept), std::string::npos) << readAll(file);
 }
 
+TEST_F(Rack, FieldsOfANewerBuildSurviveEveryRacksSave) {
+    // A newer build's knob at the top of a profile and inside its equaliser.
+    ProfileText newer;
+    newer.gain = "0.8";
+    newer.eq = R"({"lowDB":1,"midDB":0,"highDB":0,"bypassed":false,"tiltDB":-2.5})";
+    const std::string text = newer.text();
+    writeAll(file, fileText({{app, text.substr(0, text.size() - 1) + R"(,"futureKnob":{"on":true}})"},
+                             {"vlc", ProfileText{}.text()}}));
+    const auto knobs = [&] {
+        return mustRun({"jq", "-c", "[.profiles[\"" + std::string(app) + "\"] | .futureKnob, .eq.tiltDB, .gain]",
+                        file.string()});
+    };
+
+    // Another application's fader moves, then this one's: the knob stays with the profile.
+    const auto other = open("vlc");
+    other->edit(setGain(0.5));
+    EXPECT_FALSE(other->problem());
+    EXPECT_EQ(knobs(), "[{\"on\":true},-2.5,0.8]\n");
+    const auto own = open();
+    EXPECT_FALSE(own->problem());
+    own->edit(setGain(0.25));
+    EXPECT_FALSE(own->problem());
+    EXPECT_EQ(knobs(), "[{\"on\":true},-2.5,0.25]\n");
+    EXPECT_EQ(storedFor(app)->gain, 0.25);
+}
+
 TEST_F(Rack, BackToTheDefaultsRemovesOnlyThisEntry) {
     ProfileText neighbour;
     neighbour.gain = "0.1";

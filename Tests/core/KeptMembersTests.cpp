@@ -70,5 +70,61 @@ TEST(KeptMembers, FindsTheTextOfANestedCollection) {
     EXPECT_FALSE(KeptMembers::valueText("[1]", parse("[1]"), "map"));
 }
 
+
+// Entries of an object with "n" and an optional nested "inner" {"m"}; what a writer of this build knows.
+struct Pair {
+    std::int64_t n = 0;
+    std::optional<std::int64_t> m;
+    friend bool operator==(const Pair&, const Pair&) = default;
+};
+const std::function<std::optional<Pair>(std::string_view, const In&)> pairs =
+    [](std::string_view, const In& value) -> std::optional<Pair> {
+    Pair p{value["n"].integer(), std::nullopt};
+    if (const auto inner = value.optional("inner")) p.m = (*inner)["m"].integer();
+    return p;
+};
+const std::function<Value(const Pair&)> asPair = [](const Pair& p) {
+    Value v = Value::object();
+    v.set("n", p.n);
+    if (p.m) {
+        Value inner = Value::object();
+        inner.set("m", *p.m);
+        v.set("inner", std::move(inner));
+    }
+    return v;
+};
+
+TEST(KeptMembers, FieldsOfANewerBuildInAReadMemberAreWrittenBack) {
+    const std::string text =
+        "{\"a\":{\"n\":1,\"future\":[1,{\"x\":\"y\"}],\"inner\":{\"m\":2,\"deep\":true}},"
+        "\"b\":{\"n\":2},\"c\":{\"n\":3,\"later\":\"\\/\",\"later\":0}}";
+    KeptMembers kept;
+    std::map<std::string, Pair> read = KeptMembers::read<Pair>(text, kept, pairs, {}, asPair);
+    EXPECT_EQ(read, (std::map<std::string, Pair>{{"a", {1, 2}}, {"b", {2, {}}}, {"c", {3, {}}}}));
+    EXPECT_TRUE(kept.empty()) << "every member was read";
+    EXPECT_EQ(kept.fieldsKept(), 2u);
+
+    // Changed entries keep them too, where the writer does not now write that key itself; a field whose
+    // place is gone stays out. A key twice is read by its first member, so that one is kept.
+    read["a"].n = 10;
+    read["a"].m.reset();
+    read["c"].m = 7;
+    EXPECT_EQ(kept.write<Pair>(read, asPair),
+              "{\"a\":{\"future\":[1,{\"x\":\"y\"}],\"n\":10},\"b\":{\"n\":2},"
+              "\"c\":{\"inner\":{\"m\":7},\"later\":\"/\",\"n\":3}}");
+    read["a"].m = 5;
+    EXPECT_EQ(kept.write<Pair>({{"a", read["a"]}}, asPair),
+              "{\"a\":{\"future\":[1,{\"x\":\"y\"}],\"inner\":{\"deep\":true,\"m\":5},\"n\":10}}");
+
+    // An entry new under that name has none of them.
+    kept.forget("a");
+    EXPECT_EQ(kept.write<Pair>({{"a", {1, {}}}}, asPair), "{\"a\":{\"n\":1}}");
+
+    // Without the writer's encoding nothing is compared, nothing kept.
+    KeptMembers plain;
+    KeptMembers::read<Pair>(text, plain, pairs);
+    EXPECT_EQ(plain.fieldsKept(), 0u);
+}
+
 }  // namespace
 }  // namespace quillmar::json

@@ -1,6 +1,6 @@
 // The guitar rig in a person's hands: the guitar's pedalboard on the desk, a pedal added from its menu,
 // switched off, a knob turned by dragging, the stage's undo taking the turn back, and the rig saved as a
-// preset that lands in the settings file.
+// preset that lands in the settings file and under "My presets" in the preset menu.
 #include "Person.h"
 
 #include <QQuickItem>
@@ -234,4 +234,42 @@ TEST_F(PedalboardByHand, APresetSavedWhileTheSettingsCannotBeWrittenIsKeptAndTol
     })) << "what the run kept did not reach the file";
     endStudio();
     platform::installDefaults(previous);
+}
+
+TEST_F(PedalboardByHand, ASavedPresetIsListedUnderMyPresets) {
+    // A fresh profile: no preset stored yet.
+    platform::defaults().remove(scenes::presetLibraryKey);
+    openBoard();
+    ASSERT_FALSE(HasFatalFailure());
+    saveAs(QStringLiteral("Warm lead"));
+    ASSERT_FALSE(HasFatalFailure());
+    settle(400);
+    saveAs(QStringLiteral("Alpha"));
+    ASSERT_FALSE(HasFatalFailure());
+    settle(400);
+
+    click(QStringLiteral("preset"));
+    QQuickItem* warm = waitForItem(QStringLiteral("saved.Warm lead"));
+    ASSERT_TRUE(warm) << "the saved preset is not in the preset menu";
+    QQuickItem* alpha = waitForItem(QStringLiteral("saved.Alpha"));
+    ASSERT_TRUE(alpha);
+    QQuickItem* header = showing(QStringLiteral("My presets"));
+    ASSERT_TRUE(header) << "no \"My presets\" section";
+    shot("menu");
+
+    // Top to bottom: the factory presets, then "My presets" and the saved ones in code-point order.
+    const auto top = [](QQuickItem* item) { return item->mapToScene(QPointF(0, 0)).y(); };
+    const std::size_t factory = GuitarRig::presets().size();
+    for (std::size_t i = 0; i < factory; ++i) {
+        QQuickItem* item = find(QStringLiteral("factory.") + QString::number(i));
+        ASSERT_TRUE(item) << "factory preset " << i << " is not listed";
+        EXPECT_LT(top(item), top(header)) << "factory preset " << i << " is below \"My presets\"";
+        if (i > 0) {
+            EXPECT_GT(top(item), top(find(QStringLiteral("factory.") + QString::number(i - 1))));
+        }
+    }
+    EXPECT_LT(top(header), top(alpha));
+    EXPECT_LT(top(alpha), top(warm));
+    key(QStringLiteral("Escape"));
+    settle(400);
 }

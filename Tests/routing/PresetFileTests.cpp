@@ -167,6 +167,39 @@ TEST_F(PresetFile, MembersThatAreNotPatchesAreKeptThroughWrites) {
     EXPECT_EQ(LoopPresets3::read(path).size(), 2u);
 }
 
+TEST_F(PresetFile, FieldsOfANewerBuildInAPatchThatReadsAreKeptThroughWrites) {
+    const LoopPatch3 a = wired(0), b = wired(1);
+    std::string newer = json::write(a.toJson());
+    ASSERT_EQ(newer.front(), '{');
+    newer.insert(1, "\"latencyMS\":12,");
+    put(path, "{\"A\":" + newer + "}");
+    ASSERT_EQ(LoopPresets3::read(path), (LoopPresets3::Map{{"A", a}}));
+
+    LoopPresets3::write({{"A", a}, {"B", b}}, path);
+    const json::Value root = json::parse(contents(path));
+    ASSERT_TRUE(root.find("A"));
+    EXPECT_EQ(json::write(*root.find("A")), json::write(json::parse(newer))) << contents(path);
+    EXPECT_EQ(LoopPresets3::read(path), (LoopPresets3::Map{{"A", a}, {"B", b}}));
+}
+
+TEST_F(PresetFile, AFilePastTheLimitReadsTheFirstAndKeepsTheRest) {
+    json::Value root = json::Value::object();
+    const std::size_t stored = LoopPresets3::maxPresets + 8;
+    for (std::size_t i = 0; i < stored; ++i) root.set("P" + std::to_string(100 + i), wired(std::int64_t(i % 4)).toJson());
+    put(path, json::write(root));
+    json::KeptMembers unread;
+    auto presets = LoopPresets3::read(path, unread);
+    EXPECT_EQ(presets.size(), LoopPresets3::maxPresets);
+    EXPECT_EQ(unread.beyond(), 8u);
+    EXPECT_EQ(unread.size(), 8u);
+
+    // A removal writes every preset past the limit back.
+    presets.erase("P100");
+    LoopPresets3::write(presets, path);
+    EXPECT_EQ(json::parse(contents(path)).members().size(), stored - 1);
+    EXPECT_EQ(LoopPresets3::read(path).size(), LoopPresets3::maxPresets);
+}
+
 TEST_F(PresetFile, AHandEditedChannelReadsAndIsLeftToTheChecks) {
     LoopPresets3::write({{"A", wired(200)}}, path);
     const auto back = LoopPresets3::read(path);

@@ -108,6 +108,29 @@ TEST_F(Session, OpensOnceScansAndReadsThePresets) {
     ASSERT_TRUE(waitFor([&] { return session->inputs().empty(); }));
 }
 
+
+TEST_F(Session, AFileOfMorePresetsThanItsLimitListsTheFirstAndSaysSo) {
+    LoopPresets3::Map many;
+    for (std::size_t i = 0; i < LoopPresets3::maxPresets; ++i) many.emplace("P" + std::to_string(100 + i), LoopPatch3::standard());
+    LoopPresets3::write(many);
+    // A newer or hand-made file holds more than this build lists.
+    std::string text;
+    {
+        std::ifstream in(LoopPresets3::file(), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    text.pop_back();
+    text += ",\"Q1\":" + json::write(LoopPatch3::standard().toJson()) + ",\"Q2\":" +
+            json::write(LoopPatch3::standard().toJson()) + "}";
+    std::ofstream(LoopPresets3::file(), std::ios::binary | std::ios::trunc) << text;
+
+    Lang::setEnglish(true);
+    session->open();
+    EXPECT_EQ(session->presetNames().size(), LoopPresets3::maxPresets);
+    EXPECT_EQ(session->presetNames().back(), "P131");
+    EXPECT_EQ(session->message(), "Only the first 32 routing presets are listed; 2 more are kept as they are.");
+    Lang::setEnglish(false);
+}
 TEST_F(Session, OneRoutingWindowPerUser) {
     opened();
     EXPECT_EQ(flockExit(leases / "workspace.lock"), 1);

@@ -126,6 +126,85 @@ TEST(PresetLibrary, WrongTypesAndInvalidRigsAreKeptToo) {
     EXPECT_EQ(readPresets(d).unread.size(), 1u);
 }
 
+TEST(PresetLibrary, FieldsOfANewerBuildInAPresetThatReadsAreKept) {
+    platform::MemoryDefaults d;
+    // A blueprint preset of a newer build: a field of its own, one on a pedal, one on a cable, one on a
+    // node's place. Each is put into this build's own text of the rig.
+    GuitarRig blueprint = GuitarRig::parallel();
+    blueprint.positions["in"] = {10, 20};
+    std::string newer = json::write(blueprint.toJson());
+    const auto insert = [&](std::string_view after, std::string_view field) {
+        const auto at = newer.find(after);
+        ASSERT_NE(at, std::string::npos) << after;
+        newer.insert(at + after.size(), field);
+    };
+    insert("{", "\"tempoSync\":true,");
+    insert("\"pedals\":[{", "\"mix\":0.25,");
+    insert("\"links\":[{", "\"pan\":-1,");
+    insert("\"in\":{", "\"z\":3,");
+    d.set(presetLibraryKey, "{\"Wide\":" + newer + "}");
+    ASSERT_EQ(savedPresets(d).size(), 1u) << newer;
+    EXPECT_EQ(savedPresets(d).at("Wide"), blueprint);
+
+    const auto wide = [&] {
+        const json::Value root = json::parse(libraryText(d));
+        const json::Value* rig = root.find("Wide");
+        return rig ? json::write(*rig) : std::string();
+    };
+    // Saving and deleting other presets keeps every field; the preset still reads as before.
+    storePreset(d, "Other", chain({EffectKind::eq}));
+    storePreset(d, "Other", std::nullopt);
+    EXPECT_EQ(wide(), json::write(json::parse(newer))) << libraryText(d);
+    EXPECT_EQ(savedPresets(d).at("Wide"), blueprint);
+
+    // A rig saved under its name is a new preset: none of them stay.
+    storePreset(d, "Wide", blueprint);
+    EXPECT_EQ(wide(), json::write(blueprint.toJson()));
+}
+
+TEST(PresetLibrary, ALibraryPastItsLimitListsTheFirstAndKeepsTheRest) {
+    platform::MemoryDefaults d;
+    json::Value root = json::Value::object();
+    const auto named = [](std::size_t i) {
+        std::string n = std::to_string(i);
+        return "P" + std::string(5 - n.size(), '0') + n;
+    };
+    for (std::size_t i = 0; i < presetLimit + 3; ++i) root.set(named(i), chain({EffectKind::amp}).toJson());
+    d.set(presetLibraryKey, json::writeEscapingSlashes(root));
+
+    StoredPresets stored = readPresets(d);
+    EXPECT_EQ(stored.presets.size(), presetLimit);
+    EXPECT_TRUE(stored.presets.contains(named(presetLimit - 1)));
+    EXPECT_FALSE(stored.presets.contains(named(presetLimit)));
+    EXPECT_EQ(stored.unread.beyond(), 3u);
+    EXPECT_EQ(unreadNote(stored, true), "3 presets beyond the first 1000 not listed");
+    EXPECT_EQ(unreadNote(stored, false), "前 1000 个之外的 3 个预设未列出");
+
+    // A new name is refused, a listed one replaced; nothing past the limit is lost.
+    const std::string before = libraryText(d);
+    storePreset(d, "New", chain({EffectKind::eq}));
+    EXPECT_EQ(libraryText(d), before);
+    storePreset(d, named(presetLimit + 2), chain({EffectKind::eq}));
+    EXPECT_EQ(libraryText(d), before) << "a kept name past the limit would stay unlisted";
+    storePreset(d, named(0), chain({EffectKind::eq}));
+    EXPECT_EQ(json::parse(libraryText(d)).members().size(), presetLimit + 3);
+    EXPECT_EQ(savedPresets(d).at(named(0)).pedals.front().kind, EffectKind::eq);
+
+    // Deleting one lists the next.
+    storePreset(d, named(1), std::nullopt);
+    stored = readPresets(d);
+    EXPECT_EQ(stored.presets.size(), presetLimit);
+    EXPECT_TRUE(stored.presets.contains(named(presetLimit)));
+    EXPECT_EQ(stored.unread.beyond(), 2u);
+    EXPECT_EQ(unreadNote(stored, true), "2 presets beyond the first 1000 not listed");
+
+    // With members that do not read as well, the note says both.
+    root.set("Broken", json::Value("rig"));
+    d.set(presetLibraryKey, json::writeEscapingSlashes(root));
+    EXPECT_EQ(unreadNote(readPresets(d), true),
+              "1 preset could not be read · 3 presets beyond the first 1000 not listed");
+}
+
 TEST(PresetLibrary, ALibraryThatIsNotOneObjectIsNeverWrittenOver) {
     for (const platform::DefaultsValue& value :
          {platform::DefaultsValue(std::string("{not json")), platform::DefaultsValue(std::string("[1,2]")),

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "PanelView.h"
+#include "core/Json.h"
 #include "core/Text.h"
 #include "platform/defaults/Defaults.h"
 #include "scenes/PedalChain3.h"
@@ -250,6 +251,37 @@ TEST_F(PedalboardView, SavesAPresetThroughItsSheet) {
     EXPECT_TRUE(savedPresets(platform::defaults()).empty());
     EXPECT_EQ(item(QStringLiteral("preset"))->property("contentItem").value<QQuickItem*>()->property("text").toString(),
               QStringLiteral("Preset · Custom"));
+}
+
+TEST_F(PedalboardView, AFullLibrarySavesOnlyUnderANameItLists) {
+    json::Value root = json::Value::object();
+    for (std::size_t i = 0; i < presetLimit; ++i) root.set("P" + std::to_string(1000 + i), chain(1).toJson());
+    platform::defaults().set(presetLibraryKey, json::writeEscapingSlashes(root));
+    show(2);
+    language(true);
+    click(item(QStringLiteral("save")));
+    QQuickItem* confirm = Scene::search(scene->view().contentItem(), QStringLiteral("confirmSave"));
+    QQuickItem* note = Scene::search(scene->view().contentItem(), QStringLiteral("namingNote"));
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(note);
+    type(QStringLiteral("New one"));
+    EXPECT_FALSE(confirm->isEnabled());
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->property("text").toString(),
+              QStringLiteral("Up to 1000 presets: use an existing name, or delete one first."));
+    QTest::keyClick(&scene->view(), Qt::Key_Return);
+    scene->settle();
+    EXPECT_EQ(savedPresets(platform::defaults()).size(), presetLimit);
+    EXPECT_FALSE(savedPresets(platform::defaults()).contains("New one"));
+
+    // A name it lists is replaced.
+    Scene::search(scene->view().contentItem(), QStringLiteral("presetName"))->setProperty("text", QString());
+    type(QStringLiteral("P1000"));
+    EXPECT_TRUE(confirm->isEnabled());
+    EXPECT_FALSE(note->isVisible());
+    QTest::keyClick(&scene->view(), Qt::Key_Return);
+    scene->settle();
+    EXPECT_EQ(savedPresets(platform::defaults()).at("P1000"), rig());
 }
 
 TEST_F(PedalboardView, OutputSliderIsOneStepPerDrag) {

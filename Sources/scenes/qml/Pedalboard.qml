@@ -166,11 +166,25 @@ Item {
                     padding: 0
                     menu: presetMenu
                     contentItem: Face { text: vm.presetLabel; symbol: "slider.horizontal.3"; h: 28 }
+                    // The lists are placed by index: a Repeater's late items land wherever the menu's
+                    // own ordering puts them, a saved preset among the factory ones.
                     Menu {
                         id: presetMenu
                         objectName: "presetMenu"
-                        MenuItem { text: root.t("出厂预设", "Factory"); enabled: false }
-                        Repeater {
+                        // Where an item stands in the menu now.
+                        function place(item) {
+                            for (let i = 0; i < count; ++i) {
+                                if (itemAt(i) === item) return i
+                            }
+                            return -1
+                        }
+                        MenuItem {
+                            id: factoryHeader
+                            objectName: "factoryHeader"
+                            text: root.t("出厂预设", "Factory")
+                            enabled: false
+                        }
+                        Instantiator {
                             model: vm.factory
                             delegate: MenuItem {
                                 required property int index
@@ -179,15 +193,19 @@ Item {
                                 text: modelData
                                 onTriggered: vm.applyFactory(index)
                             }
+                            onObjectAdded: (index, object) => presetMenu.insertItem(presetMenu.place(factoryHeader) + 1 + index, object)
+                            onObjectRemoved: (index, object) => presetMenu.removeItem(object)
                         }
                         MenuSeparator { visible: vm.saved.length > 0; height: visible ? implicitHeight : 0 }
                         MenuItem {
+                            id: savedHeader
+                            objectName: "savedHeader"
                             text: root.t("我的预设", "My presets")
                             enabled: false
                             visible: vm.saved.length > 0
                             height: visible ? implicitHeight : 0
                         }
-                        Repeater {
+                        Instantiator {
                             model: vm.saved
                             delegate: MenuItem {
                                 required property string modelData
@@ -195,6 +213,8 @@ Item {
                                 text: modelData
                                 onTriggered: vm.applySaved(modelData)
                             }
+                            onObjectAdded: (index, object) => presetMenu.insertItem(presetMenu.place(savedHeader) + 1 + index, object)
+                            onObjectRemoved: (index, object) => presetMenu.removeItem(object)
                         }
                         MenuItem {
                             objectName: "unreadNote"
@@ -208,7 +228,7 @@ Item {
                             objectName: "deleteMenu"
                             title: root.t("删除预设", "Delete preset")
                             enabled: vm.saved.length > 0
-                            Repeater {
+                            Instantiator {
                                 model: vm.saved
                                 delegate: MenuItem {
                                     required property string modelData
@@ -219,6 +239,8 @@ Item {
                                         confirmDelete.open()
                                     }
                                 }
+                                onObjectAdded: (index, object) => deleteMenu.insertItem(index, object)
+                                onObjectRemoved: (index, object) => deleteMenu.removeItem(object)
                             }
                         }
                     }
@@ -414,8 +436,9 @@ Item {
         width: 355
         background: Rectangle { color: Skin.panel; radius: Skin.radius; border.color: Skin.outline }
         readonly property string trimmed: vm.trimmedName(nameField.text)
+        readonly property bool admitted: !vm.full || vm.saved.indexOf(trimmed) >= 0
         function save() {
-            if (trimmed === "" || !vm.writable) return
+            if (trimmed === "" || !vm.writable || !admitted) return
             vm.savePreset(nameField.text)
             naming.close()
         }
@@ -443,10 +466,13 @@ Item {
             }
             Text {
                 objectName: "namingNote"
-                visible: !vm.writable
-                text: vm.unreadNote
+                visible: !vm.writable || !naming.admitted
+                text: !vm.writable ? vm.unreadNote
+                                   : root.t("最多 %1 个预设：请用已有的名称，或先删除一个。", "Up to %1 presets: use an existing name, or delete one first.").arg(vm.presetLimit)
                 color: root.secondary
                 font.pixelSize: 11
+                width: parent.width
+                wrapMode: Text.Wrap
             }
             Item {
                 width: parent.width
@@ -462,7 +488,7 @@ Item {
                     objectName: "confirmSave"
                     anchors.right: parent.right
                     text: vm.exists(nameField.text) ? root.t("覆盖同名预设", "Replace existing") : root.t("保存", "Save")
-                    enabled: naming.trimmed !== "" && vm.writable
+                    enabled: naming.trimmed !== "" && vm.writable && naming.admitted
                     on: true
                     h: 28
                     onClicked: naming.save()
