@@ -1035,6 +1035,7 @@ void Runner3::execute(const std::vector<std::string>& arguments, const Hooks& ho
     const Source source = load(s);
     const bool question = s.plan || s.context || s.plugin || s.proposal || s.accept;
     if (question) {
+        if (s.accept && !s.proposal) needs("--accept-proposal", "--proposal");
         if (!s.scope) {
             const char* asked = s.plan ? (given("--plan-text", arguments) ? "--plan-text" : "--plan")
                                 : s.context  ? "--context"
