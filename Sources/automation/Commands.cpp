@@ -13,6 +13,7 @@
 #include "automation/Runner3.h"
 #include "core/Catalogue.h"
 #include "core/Files3.h"
+#include "core/Lang.h"
 #include "core/GuitarRig.h"
 #include "core/Hall.h"
 #include "core/Text.h"
@@ -172,9 +173,11 @@ Song Commands::project(const std::string& name) {
     const Bytes data = bytes(name);
     std::string rule;
     try {
-        return stage::read(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &rule);
+        return stage::read(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &rule,
+                           Lang::english());
     } catch (const Failure& failure) {
-        if (failure.isInvalid() && !rule.empty()) throw Failure(name + ": invalid stage song: " + rule);
+        if (failure.isInvalid() && !rule.empty())
+            throw Failure(name + tr2("：舞台歌曲无效：", ": invalid stage song: ") + rule);
         throw;
     }
 }

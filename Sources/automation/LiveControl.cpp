@@ -240,6 +240,8 @@ LiveMessage LiveControl::readMessage(int fd, double seconds) {
         // A key given twice could mean one thing here and another to the sender's own reader.
         json::Limits limits;
         limits.uniqueKeys = true;
+        // The socket speaks English whatever the window does.
+        limits.english = true;
         const json::Value parsed = json::parse(*text, limits);
         if (parsed.kind() != json::Value::Kind::object) throw Failure::invalid();
         message.value = owned(parsed);

@@ -85,11 +85,91 @@ constexpr std::string_view usageText =
 
 constexpr const char* existingOutput = "输出目录已存在，请指定新目录";
 
-[[noreturn]] void usageError() { throw OpusError(std::string(usageText)); }
-
 // A refusal of one option: one line naming the option and the rule it breaks.
 [[noreturn]] void optionError(std::string_view option, std::string_view zh, std::string_view en) {
     throw OpusError(std::string(option) + tr2("：", ": ") + tr2(zh, en));
+}
+
+// What each option takes, as its refusals say it.
+struct Takes {
+    std::string_view option, zh, en;
+};
+constexpr Takes takes[] = {
+    {"--from", "blank、demo、canon、jade、rock 或文件路径", "blank, demo, canon, jade, rock or a file path"},
+    {"--strudel", "图案文件的路径", "a pattern file's path"},
+    {"--cycles", "1 到 64 的整数", "a whole number from 1 to 64"},
+    {"--start-bar", "从 0 起的小节序号", "a bar number from 0"},
+    {"--scope", "起始小节、小节数和音轨列表，均从 0 起，例如 48 4 2,5",
+     "FIRST COUNT TRACKS, zero-based, e.g. 48 4 2,5"},
+    {"--plugin", "插件文件 FILE.plugin.json 的路径", "the path of a FILE.plugin.json"},
+    {"--plan", "space、reply、soften 或 swell", "space, reply, soften or swell"},
+    {"--plan-text", "一段方向文字", "a direction text"},
+    {"--compare", "两个提案文件 A.json B.json", "two proposal files A.json B.json"},
+    {"--proposal", "提案文件 PATCH.json 的路径或 -", "the path of a PATCH.json or -"},
+    {"--accept-proposal", "提案的 ID", "a proposal's id"},
+    {"--js", "脚本文件的路径或 -", "a script file's path or -"},
+    {"--expect", "SHA-256 摘要", "a SHA-256 digest"},
+    {"--rate", "44100、48000 或 96000", "44100, 48000 or 96000"},
+    {"--bits", "16、24 或 32", "16, 24 or 32"},
+    {"--only", "project、audio、score、mix、strudel 或 strudel-source",
+     "project, audio, score, mix, strudel or strudel-source"},
+    {"--tail", "0 到 12 的秒数", "seconds from 0 to 12"},
+    {"--out", "新目录的路径", "a new folder's path"},
+    {"--stems", "all 或以逗号分隔的音轨序号，例如 0,1", "all or track numbers separated by commas, e.g. 0,1"},
+    {"--bank", "音轨序号", "a track number"},
+    {"--irA", "脉冲响应音频文件的路径", "an impulse response file's path"},
+    {"--irB", "脉冲响应音频文件的路径", "an impulse response file's path"},
+    {"--zone", "音轨序号、音频文件、根音和力度：TRACK FILE ROOT VELOCITY", "TRACK FILE ROOT VELOCITY"},
+    {"--audio", "音轨序号、音频文件和拍位：TRACK FILE BEAT", "TRACK FILE BEAT"},
+    {"--classify", "一段文字", "one text"},
+};
+
+const Takes& taken(std::string_view option) {
+    for (const Takes& t : takes)
+        if (t.option == option) return t;
+    return takes[0];
+}
+
+// Chinese puts a space between its own script and a following Latin word or number.
+std::string spaced(std::string_view zh) {
+    const bool latin = !zh.empty() && static_cast<unsigned char>(zh.front()) < 0x80;
+    return latin ? " " + std::string(zh) : std::string(zh);
+}
+
+// The option's value is not one it takes.
+[[noreturn]] void badValue(std::string_view option) {
+    const Takes& t = taken(option);
+    optionError(option, "须为" + spaced(t.zh), "must be " + std::string(t.en));
+}
+
+// The arguments ended before the option had all its values.
+[[noreturn]] void missingValue(std::string_view option) {
+    const Takes& t = taken(option);
+    optionError(option, "缺少取值，须为" + spaced(t.zh), "a value is missing; it must be " + std::string(t.en));
+}
+
+// `words` set between Chinese on both sides.
+std::string amid(std::string_view words) {
+    const bool latinEnd = !words.empty() && static_cast<unsigned char>(words.back()) < 0x80;
+    return spaced(words) + (latinEnd ? " " : "");
+}
+
+// `option` works only together with `other`.
+[[noreturn]] void needs(std::string_view option, std::string_view other) {
+    optionError(option, "须与" + amid(other) + "一起使用", "needs " + std::string(other));
+}
+
+// `option` cannot be combined with `other`.
+[[noreturn]] void conflicts(std::string_view option, std::string_view other) {
+    optionError(option, "不能与" + amid(other) + "同用", "cannot be used with " + std::string(other));
+}
+
+// An argument as a refusal shows it: at most 64 bytes, valid UTF-8, nothing that would break the line.
+std::string shownArgument(std::string_view argument) {
+    std::string shown = text::replacingInvalidUtf8(argument.substr(0, 64));
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return shown;
 }
 
 std::string lowered(std::string s) {
@@ -274,7 +354,9 @@ void printPlugins(bool instrument) {
 }
 
 void classify(const std::vector<std::string>& arguments) {
-    if (arguments.size() != 2) usageError();
+    if (arguments.size() < 2) missingValue("--classify");
+    if (arguments.size() > 2)
+        optionError("--classify", "只取一段文字，其后不能再有参数", "takes one text and nothing after it");
     const int kind = ideas::PhrasePlanner3::inspect(arguments[1]);
     json::Value o = json::Value::object();
     o.set("engine", "rules");
@@ -289,31 +371,44 @@ void classify(const std::vector<std::string>& arguments) {
     Commands::printJSON(o);
 }
 
+// The option that asked for a media request.
+std::string mediaOption(const MediaRequest3& m) {
+    return m.kind == "A" ? "--irA" : m.kind == "B" ? "--irB" : "--" + m.kind;
+}
+
 // Reads the options; false when the run ended here ("--help" and the information requests).
 bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
     std::size_t at = 0;
     std::string option;
     std::set<std::string> given;
     auto require = [&]() -> std::string {
-        if (at >= arguments.size()) usageError();
+        if (at >= arguments.size()) missingValue(option);
         return arguments[at++];
+    };
+    // A file's path: never empty, which no file system resolves.
+    auto path = [&]() -> std::string {
+        std::string p = require();
+        if (p.empty()) optionError(option, "文件路径为空", "the file path is empty");
+        return p;
     };
     auto number = [&]() -> std::int64_t {
         bool overflow = false;
         const auto v = integer(require(), &overflow);
         if (overflow) optionError(option, "数值超出范围", "number out of range");
-        if (!v) usageError();
+        if (!v) badValue(option);
         return *v;
     };
-    auto once = [](bool set) {
-        if (set) usageError();
+    auto once = [&](bool set) {
+        if (set) conflicts(option, option == "--plan" ? "--plan-text" : "--plan");
     };
     while (at < arguments.size()) {
         option = arguments[at++];
         if (option.starts_with("--") && !repeatable(option) && !given.insert(option).second)
             optionError(option, "只能给出一次", "given more than once");
-        if (option == "--from") s.source = require();
-        else if (option == "--strudel") s.strudel = require();
+        if (option == "--from") {
+            s.source = require();
+            if (s.source.empty()) optionError(option, "文件路径为空", "the file path is empty");
+        } else if (option == "--strudel") s.strudel = path();
         else if (option == "--cycles") s.cycles = number();
         else if (option == "--start-bar") s.startBar = number();
         else if (option == "--remix") s.remix = true;
@@ -323,9 +418,12 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
             scope.count = number();
             scope.tracks = require();
             s.scope = scope;
-        } else if (option == "--plugin") s.plugin = require();
-        else if (option == "--plan") { once(s.plan.has_value()); s.plan = require(); }
-        else if (option == "--plan-text") {
+        } else if (option == "--plugin") s.plugin = path();
+        else if (option == "--plan") {
+            once(s.plan.has_value());
+            s.plan = require();
+            if (!ideas::Idea3::named(*s.plan)) badValue(option);
+        } else if (option == "--plan-text") {
             once(s.plan.has_value());
             const int kind = ideas::PhrasePlanner3::inspect(require());
             using Kind = ideas::PhrasePlanner3::Kind;
@@ -333,23 +431,23 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
             if (kind == Kind::unknown) throw OpusError(ideas::PhrasePlanner3::unknown());
             s.plan = std::string(ideas::Idea3(static_cast<ideas::Idea3::Value>(kind)).stored());
         } else if (option == "--compare") {
-            std::string a = require();
-            s.compare = std::pair(std::move(a), require());
+            std::string a = path();
+            s.compare = std::pair(std::move(a), path());
         } else if (option == "--context") s.context = true;
-        else if (option == "--proposal") s.proposal = require();
+        else if (option == "--proposal") s.proposal = path();
         else if (option == "--accept-proposal") s.accept = require();
-        else if (option == "--js") s.js = require();
+        else if (option == "--js") s.js = path();
         else if (option == "--expect") s.expect = require();
         else if (option == "--rate") s.rate = number();
         else if (option == "--bits") s.bits = number();
         else if (option == "--only") {
             const std::string mode = require();
             static const std::set<std::string> modes{"project", "audio", "score", "mix", "strudel", "strudel-source"};
-            if (!modes.contains(mode)) usageError();
+            if (!modes.contains(mode)) badValue(option);
             s.only = mode;
         } else if (option == "--tail") {
             const auto v = floating(require());
-            if (!v) usageError();
+            if (!v) badValue(option);
             s.tail = *v;
         } else if (option == "--out") {
             s.out = require();
@@ -358,27 +456,27 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
         else if (option == "--score-tracks") s.scoreTracks = require();
         else if (option == "--stems") {
             s.stems = require();
-            if (s.stems.empty()) usageError();
+            if (s.stems.empty()) badValue(option);
         } else if (option == "--bank") {
             s.media.push_back({"bank", number(), "", 0, 0, 0});
         } else if (option == "--irA" || option == "--irB") {
-            s.media.push_back({option.substr(option.size() - 1), 0, require(), 0, 0, 0});
+            s.media.push_back({option.substr(option.size() - 1), 0, path(), 0, 0, 0});
         } else if (option == "--zone") {
             MediaRequest3 m{"zone", number(), "", 0, 0, 0};
-            m.path = require();
+            m.path = path();
             m.root = number();
             m.vel = number();
             s.media.push_back(m);
         } else if (option == "--audio") {
             MediaRequest3 m{"audio", number(), "", 0, 0, 0};
-            m.path = require();
+            m.path = path();
             const auto beat = floating(require());
             if (!beat || !std::isfinite(*beat) || *beat < 0)
                 optionError(option, "拍位须为不小于 0 的有限数", "the beat must be a finite number at least 0");
             m.q = *beat;
             s.media.push_back(m);
         } else if (option == "--devices" || option == "--au-list" || option == "--instruments") {
-            if (arguments.size() != 1) usageError();
+            if (arguments.size() != 1) optionError(option, "须单独使用", "must be the only option");
             if (option == "--devices") printDevices();
             else printPlugins(option == "--instruments");
             return false;
@@ -388,23 +486,40 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
             std::fwrite(text.data(), 1, text.size(), stdout);
             std::fflush(stdout);
             return false;
+        } else if (option == "--classify") {
+            optionError(option, "须放在最前，后接一段文字", "must come first, followed by one text");
         } else {
-            usageError();
+            const std::string shown = shownArgument(option);
+            throw OpusError(tr2("未知选项“" + shown + "”，--help 列出全部选项",
+                                "unknown option \"" + shown + "\"; --help lists the options"));
         }
     }
 
     const bool pattern = s.patternSource();
-    if (s.startBar && !s.strudel) usageError();
-    if (s.cycles && !pattern && !s.strudel) usageError();
-    if (pattern && s.strudel) usageError();
-    if (s.strudel && (s.js || s.scope || s.proposal || s.plan)) usageError();
-    if (s.patternExport() && (!s.stems.empty() || s.remix || !s.media.empty())) usageError();
-    if ((s.rate != 44100 && s.rate != 48000 && s.rate != 96000) || (s.bits != 16 && s.bits != 24 && s.bits != 32))
-        usageError();
-    if (s.tail && !s.rendersAudio()) usageError();
-    if (s.mixOnly() && !s.stems.empty()) usageError();
-    if (s.scoreTracks && s.only && s.only != "score") usageError();
-    if (s.remix && (!s.rendersAudio() || s.mixOnly() || !s.stems.empty())) usageError();
+    if (s.startBar && !s.strudel) needs("--start-bar", "--strudel");
+    if (s.cycles && !pattern && !s.strudel) needs("--cycles", tr2("--strudel 或 .strudel 源文件", "--strudel or a .strudel source"));
+    if (pattern && s.strudel) conflicts("--strudel", tr2(".strudel 源文件", "a .strudel source"));
+    if (s.strudel) {
+        if (s.js) conflicts("--strudel", "--js");
+        if (s.scope) conflicts("--strudel", "--scope");
+        if (s.proposal) conflicts("--strudel", "--proposal");
+        if (s.plan) conflicts("--strudel", "--plan");
+    }
+    if (s.patternExport()) {
+        const std::string only = "--only " + *s.only;
+        if (!s.stems.empty()) conflicts(only, "--stems");
+        if (s.remix) conflicts(only, "--remix");
+        if (!s.media.empty()) conflicts(only, mediaOption(s.media.front()));
+    }
+    if (s.rate != 44100 && s.rate != 48000 && s.rate != 96000) badValue("--rate");
+    if (s.bits != 16 && s.bits != 24 && s.bits != 32) badValue("--bits");
+    if (s.tail && !s.rendersAudio()) conflicts("--tail", "--only " + *s.only);
+    if (s.mixOnly() && !s.stems.empty()) conflicts("--stems", "--only mix");
+    if (s.remix) {
+        if (!s.rendersAudio() || s.mixOnly()) conflicts("--remix", "--only " + *s.only);
+        if (!s.stems.empty()) conflicts("--remix", "--stems");
+    }
+    if (s.scoreTracks && s.only && s.only != "score") conflicts("--score-tracks", "--only " + *s.only);
     return true;
 }
 
@@ -472,37 +587,51 @@ void sweepWorkFolders(const fs::path& parent) {
 // The work folder of one run beside its output, locked for as long as the run holds it (the lock goes
 // with the process, so a killed run's folder is known by the next run's sweep). On every way out it is
 // removed with what it holds, and so are the parents of the output that the run made, unless the output
-// was published into them.
+// or anything else now lies in them.
+//
+// A sweep beside it must never see the folder unlocked: it is made under a hidden name the sweep does not
+// read, locked there, and only then given its name. A run killed in those few steps leaves an empty hidden
+// folder that nobody removes, which is better than a sweep that takes a folder from a run in flight.
 class WorkFolder {
 public:
-    WorkFolder(const fs::path& out, std::string_view prefix) {
+    WorkFolder(const fs::path& out, std::string_view prefix, const Runner3::Hooks& hooks) {
         const fs::path parent = out.parent_path();
         sweepWorkFolders(parent);
-        makeParents(parent);
         try {
-            for (;;) {
-                path_ = parent / (std::string(prefix) + Uuid::make().text());
-                if (::mkdir(path_.c_str(), 0755) != 0) throw SystemFailure::of("无法创建目录", path_, errno);
-                fd_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            // A parent that another run made and removed again as empty since it was seen is made anew.
+            for (int attempt = 0;; ++attempt) {
+                makeParents(parent);
+                const std::string name = std::string(prefix) + Uuid::make().text();
+                path_ = parent / name;
+                const fs::path hidden = parent / ("." + name);
+                if (::mkdir(hidden.c_str(), 0755) != 0) {
+                    const int error = errno;
+                    if (error == ENOENT && attempt < 16) continue;
+                    throw SystemFailure::of("无法创建目录", path_, error);
+                }
+                fd_ = ::open(hidden.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (fd_ < 0) {
                     const int error = errno;
-                    ::rmdir(path_.c_str());
+                    ::rmdir(hidden.c_str());
                     throw SystemFailure::of("无法创建目录", path_, error);
                 }
                 while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
                 }
-                // Another run's sweep may have taken the folder before the lock was had: start again.
-                struct stat held {}, named {};
-                if (::fstat(fd_, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-                    held.st_dev == named.st_dev)
-                    break;
-                ::close(fd_);
-                fd_ = -1;
+                try {
+                    AtomicFile::moveAside(hidden, path_);
+                } catch (const SystemFailure& failure) {
+                    ::rmdir(hidden.c_str());
+                    ::close(fd_);
+                    fd_ = -1;
+                    throw SystemFailure::of("无法创建目录", path_, failure.error());
+                }
+                break;
             }
         } catch (...) {
             removeParents();
             throw;
         }
+        if (hooks.workFolderMade) hooks.workFolderMade();
     }
     ~WorkFolder() {
         std::error_code ignored;
@@ -515,6 +644,8 @@ public:
     const fs::path& path() const { return path_; }
 
 private:
+    // Only the folders this run's own mkdir made count as its own: one another run made a moment
+    // earlier belongs to that run.
     void makeParents(const fs::path& parent) {
         std::vector<fs::path> missing;
         for (fs::path p = parent; !p.empty() && p != p.root_path(); p = p.parent_path()) {
@@ -523,15 +654,18 @@ private:
             missing.push_back(p);
         }
         for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-            if (::mkdir(it->c_str(), 0755) != 0 && errno != EEXIST) {
-                const int error = errno;
-                removeParents();
-                throw SystemFailure::of("无法创建目录", *it, error);
+            if (::mkdir(it->c_str(), 0755) == 0) {
+                made_.push_back(*it);
+                continue;
             }
-            made_.push_back(*it);
+            const int error = errno;
+            if (error == EEXIST) continue;
+            removeParents();
+            throw SystemFailure::of("无法创建目录", *it, error);
         }
     }
-    // Deepest first; a folder that now holds the output (or anything else) stays.
+    // Deepest first, each only when empty: a folder that now holds the output, another run's work or
+    // anything else stays, and so do the folders above it.
     void removeParents() {
         for (auto it = made_.rbegin(); it != made_.rend(); ++it)
             if (::rmdir(it->c_str()) != 0) break;
@@ -674,7 +808,7 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
 
     const fs::path out = fs::absolute(*s.out);
     vacant(out, existingOutput);
-    const WorkFolder folder(out, "Velun-Exporting-");
+    const WorkFolder folder(out, "Velun-Exporting-", hooks);
     std::vector<std::pair<std::string, std::string>> skipped;  // file, reason
     auto save = [&](const std::string& name, std::string_view bytes) {
         AtomicFile::write(folder.path() / name, bytes);
@@ -792,7 +926,7 @@ void compare(const Opus& project, const ideas::Selection3& phrase, const std::pa
         if (!(std::isfinite(take.lufs) && take.lufs > -70)) throw OpusError("Cannot match this quiet take.");
     }
 
-    const WorkFolder folder(out, "Velun-Listen-");
+    const WorkFolder folder(out, "Velun-Listen-", hooks);
     static const char* const names[] = {"original.wav", "A.wav", "B.wav", "AB.wav"};
     json::Value clips = json::Value::array();
     double target = 0;
@@ -833,12 +967,17 @@ void compare(const Opus& project, const ideas::Selection3& phrase, const std::pa
 void printProposal(const ideas::Candidate3& candidate) { Commands::printJSON(candidate.proposal.toJson()); }
 
 void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& hooks) {
-    if (!source.path || extension(s.source) != "json") usageError();
-    if (s.js) usageError();
-    if (!s.media.empty() || s.remix || !s.stems.empty()) usageError();
+    if (!source.path || extension(s.source) != "json") needs("--scope", "--from PROJECT.json");
+    if (s.js) conflicts("--js", "--scope");
+    if (s.remix) conflicts("--remix", "--scope");
+    if (!s.stems.empty()) conflicts("--stems", "--scope");
+    if (!s.media.empty()) conflicts(mediaOption(s.media.front()), "--scope");
+    if (s.accept && !s.proposal) needs("--accept-proposal", "--proposal");
     const int questions = int(s.context) + int(s.plan.has_value()) + int(s.plugin.has_value()) +
                           int(s.proposal.has_value()) + int(s.compare.has_value());
-    if (questions != 1) usageError();
+    if (questions != 1)
+        optionError("--scope", "须带且只带 --context、--plan、--plan-text、--plugin、--proposal、--compare 之一",
+                    "takes exactly one of --context, --plan, --plan-text, --plugin, --proposal or --compare");
 
     const Opus project = Opus::read(source.bytes);
     std::set<Uuid> ids;
@@ -856,20 +995,28 @@ void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& 
     const ideas::Selection3 phrase(project, source.digest, s.scope->first, s.scope->count, ids);
 
     if (s.compare) {
-        if (!s.out || s.accept || s.only || s.tail || s.rate != 44100 || s.bits != 24) usageError();
+        if (!s.out) needs("--compare", "--out");
+        if (s.only) conflicts("--only", "--compare");
+        if (s.tail) conflicts("--tail", "--compare");
+        if (s.rate != 44100) conflicts("--rate", "--compare");
+        if (s.bits != 24) conflicts("--bits", "--compare");
         return compare(project, phrase, *s.compare, *source.path, *s.out, hooks);
     }
     if (s.plugin) {
-        if (s.only || s.out || s.accept || s.tail) usageError();
+        if (s.only) conflicts("--only", "--plugin");
+        if (s.out) conflicts("--out", "--plugin");
+        if (s.tail) conflicts("--tail", "--plugin");
         const auto plugin = ideas::ArrangementPlugin3::parse(ideas::ArrangementPlugin3::read(fs::absolute(*s.plugin)));
         printProposal(ideas::ArrangementHost3::plan(plugin, project, phrase));
         return;
     }
     if (s.plan || s.context) {
-        if (s.only || s.out || s.accept) usageError();
+        const char* question = s.plan ? "--plan" : "--context";
+        if (s.only) conflicts("--only", question);
+        if (s.out) conflicts("--out", question);
         if (s.plan) {
             const auto idea = ideas::Idea3::named(*s.plan);
-            if (!idea) usageError();
+            if (!idea) badValue("--plan");
             printProposal(idea->plan(project, phrase));
             return;
         }
@@ -879,14 +1026,15 @@ void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& 
     const ideas::NoteProposal3 proposal = ideas::NoteProposal3::parse(Commands::bytes(*s.proposal).view());
     const ideas::Candidate3 candidate(project, phrase, proposal, "Proposal");
     if (!s.out) {
-        if (s.only || s.accept) usageError();
+        if (s.only) needs("--only", "--out");
+        if (s.accept) needs("--accept-proposal", "--out");
         Commands::printJSON(candidate.summary());
         return;
     }
     Source read = source;
     read.project = project;
     if (s.only == "project") {
-        if (!s.accept) usageError();
+        if (!s.accept) needs("--only project", "--accept-proposal ID");
         if (*s.accept != candidate.id)
             optionError("--accept-proposal", *s.accept + " 不是该提案的 ID", *s.accept + " is not this proposal's id");
         finish(s, read, candidate.score, false, hooks);
@@ -894,11 +1042,19 @@ void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& 
     }
     if (s.only == "mix" && !s.accept) {
         for (const document::Part3& p : *project.parts)
-            if (p.au || p.auInstrument) usageError();
+            if (p.au || p.auInstrument)
+                optionError("--only mix", "不能试听含 LV2 插件的工程", "cannot audition a project with LV2 plug-ins");
         finish(s, read, candidate.score, false, hooks);
         return;
     }
-    usageError();
+    if (s.accept) needs("--accept-proposal", "--only project");
+    optionError("--out", "与 --proposal 同用时须带 --only mix，或 --accept-proposal ID --only project",
+                "with --proposal needs --only mix, or --accept-proposal ID --only project");
+}
+
+// Whether `option` is among the arguments.
+bool given(std::string_view option, const std::vector<std::string>& arguments) {
+    return std::find(arguments.begin(), arguments.end(), option) != arguments.end();
 }
 
 }  // namespace
@@ -912,11 +1068,19 @@ void Runner3::execute(const std::vector<std::string>& arguments, const Hooks& ho
     const Source source = load(s);
     const bool question = s.plan || s.context || s.plugin || s.proposal || s.accept;
     if (question) {
-        if (!s.scope) usageError();
+        if (s.accept && !s.proposal) needs("--accept-proposal", "--proposal");
+        if (!s.scope) {
+            const char* asked = s.plan ? (given("--plan-text", arguments) ? "--plan-text" : "--plan")
+                                : s.context  ? "--context"
+                                : s.plugin   ? "--plugin"
+                                : s.proposal ? "--proposal"
+                                             : "--accept-proposal";
+            needs(asked, "--scope FIRST COUNT TRACKS");
+        }
         return arrange(s, source, hooks);
     }
     if (!s.scope) {
-        if (s.compare) usageError();
+        if (s.compare) needs("--compare", "--scope FIRST COUNT TRACKS");
         return finish(s, source, source.project, true, hooks);
     }
     arrange(s, source, hooks);

@@ -16,6 +16,7 @@ struct Runner3 {
         std::function<void()> beforeSourceCheck;  // after the renders, before the source is read again
         std::function<void()> beforeMove;         // before the finished folder is moved into place
         std::function<void()> render;             // at every render
+        std::function<void()> workFolderMade;     // once the locked work folder has its name beside the output
     };
 
     // Runs `execute` on a worker while this (the main) thread serves its event loop, then returns or

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "core/Base64.h"
+#include "core/Lang.h"
 #include "core/Text.h"
 
 namespace quillmar::json {
@@ -271,21 +272,39 @@ std::string writeEscapingSlashes(const Value& value) {
 // ---------------------------------------------------------------------------------------------------
 // Parsing
 
+namespace {
+
+// The language of a refusal: the one the reader fixed, else the interface's.
+bool english(std::optional<bool> fixed) { return fixed ? *fixed : Lang::english(); }
+
+// The place of a refusal in Chinese: the document itself (an empty path) or the path to a value.
+std::string where(const std::string& path) { return path.empty() ? "文档中" : path + " 处"; }
+
+// Chinese keeps a space before a Latin word or a number that follows it.
+std::string spaced(std::string_view zh) {
+    const bool latin = !zh.empty() && static_cast<unsigned char>(zh.front()) < 0x80;
+    return latin ? " " + std::string(zh) : std::string(zh);
+}
+
+}  // namespace
+
 class Parser {
 public:
-    explicit Parser(std::string_view text) : s_(text) {}
+    explicit Parser(std::string_view text, std::optional<bool> english = std::nullopt) : s_(text), english_(english) {}
 
     Value document() {
         skip();
         Value v = value(0);
         skip();
-        if (i_ != s_.size()) fail("unexpected data after the document");
+        if (i_ != s_.size()) fail("文档结束后还有多余数据", "unexpected data after the document");
         return v;
     }
 
 private:
-    [[noreturn]] void fail(const char* what) {
-        throw Failure("JSON: " + std::string(what) + " at byte " + std::to_string(i_));
+    [[noreturn]] void fail(const char* zh, const char* en) {
+        const std::string at = std::to_string(i_);
+        if (english(english_)) throw Failure("JSON: " + std::string(en) + " at byte " + at);
+        throw Failure("JSON：第 " + at + " 字节处" + spaced(zh));
     }
 
     void skip() {
@@ -304,7 +323,7 @@ private:
     }
 
     Value value(int depth) {
-        if (i_ >= s_.size()) fail("unexpected end of data");
+        if (i_ >= s_.size()) fail("数据意外结束", "unexpected end of data");
         char c = s_[i_];
         switch (c) {
             case '{': return object(depth + 1);
@@ -316,35 +335,35 @@ private:
             default:
                 if (c == '-' || (c >= '0' && c <= '9')) return number();
         }
-        fail("unexpected character");
+        fail("字符无效", "unexpected character");
     }
 
     Value object(int depth) {
-        if (depth > maxDepth) fail("nesting too deep");
+        if (depth > maxDepth) fail("嵌套过深", "nesting too deep");
         ++i_;
         Value v = Value::object();
         skip();
         if (i_ < s_.size() && s_[i_] == '}') { ++i_; return v; }
         for (;;) {
             skip();
-            if (i_ >= s_.size() || s_[i_] != '"') fail("expected a key");
+            if (i_ >= s_.size() || s_[i_] != '"') fail("应为键名", "expected a key");
             Value key = string();
             skip();
-            if (i_ >= s_.size() || s_[i_] != ':') fail("expected ':'");
+            if (i_ >= s_.size() || s_[i_] != ':') fail("应为“:”", "expected ':'");
             ++i_;
             skip();
             Value member = value(depth);
             std::get<Value::Object>(v.data_).emplace_back(std::string(key.string()), std::move(member));
             skip();
-            if (i_ >= s_.size()) fail("unexpected end of data");
+            if (i_ >= s_.size()) fail("数据意外结束", "unexpected end of data");
             if (s_[i_] == ',') { ++i_; continue; }
             if (s_[i_] == '}') { ++i_; return v; }
-            fail("expected ',' or '}'");
+            fail("应为“,”或“}”", "expected ',' or '}'");
         }
     }
 
     Value array(int depth) {
-        if (depth > maxDepth) fail("nesting too deep");
+        if (depth > maxDepth) fail("嵌套过深", "nesting too deep");
         ++i_;
         Value v = Value::array();
         skip();
@@ -353,10 +372,10 @@ private:
             skip();
             std::get<Value::Array>(v.data_).push_back(value(depth));
             skip();
-            if (i_ >= s_.size()) fail("unexpected end of data");
+            if (i_ >= s_.size()) fail("数据意外结束", "unexpected end of data");
             if (s_[i_] == ',') { ++i_; continue; }
             if (s_[i_] == ']') { ++i_; return v; }
-            fail("expected ',' or ']'");
+            fail("应为“,”或“]”", "expected ',' or ']'");
         }
     }
 
@@ -368,11 +387,11 @@ private:
     }
 
     std::uint32_t hex4() {
-        if (i_ + 4 > s_.size()) fail("bad \\u escape");
+        if (i_ + 4 > s_.size()) fail("\\u 转义无效", "bad \\u escape");
         std::uint32_t cp = 0;
         for (int k = 0; k < 4; ++k) {
             int d = hexDigit(s_[i_ + k]);
-            if (d < 0) fail("bad \\u escape");
+            if (d < 0) fail("\\u 转义无效", "bad \\u escape");
             cp = (cp << 4) | static_cast<std::uint32_t>(d);
         }
         i_ += 4;
@@ -391,13 +410,13 @@ private:
                 return v;
             }
             if (c == '\\') break;
-            if (c < 0x20) fail("control character in a string");
+            if (c < 0x20) fail("字符串中有控制字符", "control character in a string");
             if (c < 0x80) { ++i_; continue; }
             std::size_t n = utf8Length(s_, i_);
-            if (n == 0) fail("invalid UTF-8 in a string");
+            if (n == 0) fail("字符串中有无效的 UTF-8", "invalid UTF-8 in a string");
             i_ += n;
         }
-        if (i_ >= s_.size()) fail("unterminated string");
+        if (i_ >= s_.size()) fail("字符串未结束", "unterminated string");
         std::string out(s_.substr(begin, i_ - begin));
         while (i_ < s_.size()) {
             auto c = static_cast<unsigned char>(s_[i_]);
@@ -407,7 +426,7 @@ private:
             }
             if (c == '\\') {
                 ++i_;
-                if (i_ >= s_.size()) fail("unterminated string");
+                if (i_ >= s_.size()) fail("字符串未结束", "unterminated string");
                 char e = s_[i_++];
                 switch (e) {
                     case '"': out.push_back('"'); break;
@@ -421,50 +440,50 @@ private:
                     case 'u': {
                         std::uint32_t cp = hex4();
                         if (cp >= 0xD800 && cp <= 0xDBFF) {
-                            if (i_ + 2 > s_.size() || s_[i_] != '\\' || s_[i_ + 1] != 'u') fail("lone surrogate");
+                            if (i_ + 2 > s_.size() || s_[i_] != '\\' || s_[i_ + 1] != 'u') fail("代理项不成对", "lone surrogate");
                             i_ += 2;
                             std::uint32_t lo = hex4();
-                            if (lo < 0xDC00 || lo > 0xDFFF) fail("lone surrogate");
+                            if (lo < 0xDC00 || lo > 0xDFFF) fail("代理项不成对", "lone surrogate");
                             cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
                         } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                            fail("lone surrogate");
+                            fail("代理项不成对", "lone surrogate");
                         }
                         text::appendUtf8(static_cast<char32_t>(cp), out);
                         break;
                     }
-                    default: fail("bad escape");
+                    default: fail("转义无效", "bad escape");
                 }
                 continue;
             }
-            if (c < 0x20) fail("control character in a string");
+            if (c < 0x20) fail("字符串中有控制字符", "control character in a string");
             if (c < 0x80) { out.push_back(static_cast<char>(c)); ++i_; continue; }
             std::size_t n = utf8Length(s_, i_);
-            if (n == 0) fail("invalid UTF-8 in a string");
+            if (n == 0) fail("字符串中有无效的 UTF-8", "invalid UTF-8 in a string");
             out.append(s_.data() + i_, n);
             i_ += n;
         }
-        fail("unterminated string");
+        fail("字符串未结束", "unterminated string");
     }
 
     Value number() {
         std::size_t begin = i_;
         if (s_[i_] == '-') ++i_;
-        if (i_ >= s_.size()) fail("bad number");
+        if (i_ >= s_.size()) fail("数字无效", "bad number");
         if (s_[i_] == '0') ++i_;
         else if (s_[i_] >= '1' && s_[i_] <= '9') { while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_; }
-        else fail("bad number");
+        else fail("数字无效", "bad number");
         bool integral = true;
         if (i_ < s_.size() && s_[i_] == '.') {
             integral = false;
             ++i_;
-            if (i_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[i_]))) fail("bad number");
+            if (i_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[i_]))) fail("数字无效", "bad number");
             while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
         }
         if (i_ < s_.size() && (s_[i_] == 'e' || s_[i_] == 'E')) {
             integral = false;
             ++i_;
             if (i_ < s_.size() && (s_[i_] == '+' || s_[i_] == '-')) ++i_;
-            if (i_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[i_]))) fail("bad number");
+            if (i_ >= s_.size() || !std::isdigit(static_cast<unsigned char>(s_[i_]))) fail("数字无效", "bad number");
             while (i_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[i_]))) ++i_;
         }
         const char* first = s_.data() + begin;
@@ -480,16 +499,16 @@ private:
         }
         double d = 0;
         auto r = std::from_chars(first, last, d);
-        if (r.ptr != last) fail("bad number");
+        if (r.ptr != last) fail("数字无效", "bad number");
         if (r.ec == std::errc::result_out_of_range) {
             // from_chars leaves the value alone when out of range, so tell underflow (which reads as zero)
             // from overflow (which cannot be represented) by the token itself.
-            if (decimalMagnitude(first, last) > 0) fail("number out of range");
+            if (decimalMagnitude(first, last) > 0) fail("数字超出范围", "number out of range");
             d = 0;
         } else if (r.ec != std::errc()) {
-            fail("bad number");
+            fail("数字无效", "bad number");
         }
-        if (!std::isfinite(d)) fail("number out of range");
+        if (!std::isfinite(d)) fail("数字超出范围", "number out of range");
         if (integral) v.data_ = Value::Big{d};
         else v.data_ = d;
         return v;
@@ -523,6 +542,7 @@ private:
     }
 
     std::string_view s_;
+    std::optional<bool> english_;
     std::size_t i_ = 0;
 };
 
@@ -599,8 +619,10 @@ private:
         return out;
     }
 
-    [[noreturn]] void beyond(const std::string& what, std::size_t limit) const {
-        throw Failure("JSON: " + what + " at " + path() + " (at most " + std::to_string(limit) + ")");
+    [[noreturn]] void beyond(const std::string& zh, const std::string& en, std::size_t limit) const {
+        const std::string most = std::to_string(limit);
+        if (english(limits_.english)) throw Failure("JSON: " + en + " at " + path() + " (at most " + most + ")");
+        throw Failure("JSON：" + where(path_.empty() ? std::string() : path()) + zh + "（至多 " + most + "）");
     }
 
     void skip() {
@@ -613,7 +635,7 @@ private:
 
     void value(int depth, const Limits::Array* rule) {
         if (i_ >= s_.size()) throw Malformed{};
-        if (++values_ > limits_.values) beyond("too many values in the document", limits_.values);
+        if (++values_ > limits_.values) beyond("文档中的值过多", "too many values in the document", limits_.values);
         char c = s_[i_];
         switch (c) {
             case '{': object(depth + 1); return;
@@ -665,7 +687,7 @@ private:
         if (depth <= limits_.depth) return;
         // Past the parser's own limit the text is refused as malformed, as `parse` refuses it.
         if (depth > maxDepth) throw Malformed{};
-        beyond("nesting too deep", static_cast<std::size_t>(limits_.depth));
+        beyond("嵌套过深", "nesting too deep", static_cast<std::size_t>(limits_.depth));
     }
 
     void array(int depth, const Limits::Array* rule) {
@@ -679,8 +701,9 @@ private:
             return;
         }
         for (std::size_t n = 0;; ++n) {
-            if (n >= most) beyond("too many values", most);
-            if (total && ++*total > rule->total) beyond("too many values in all \"" + std::string(group(*rule)) + "\"", rule->total);
+            if (n >= most) beyond("值过多", "too many values", most);
+            if (total && ++*total > rule->total) beyond("所有“" + std::string(group(*rule)) + "”中的值过多",
+                                                     "too many values in all \"" + std::string(group(*rule)) + "\"", rule->total);
             skip();
             path_.push_back(Step{{}, n, true});
             value(depth, nullptr);
@@ -726,7 +749,7 @@ private:
             skip();
             if (i_ >= s_.size() || s_[i_] != '"') throw Malformed{};
             std::string_view key = string();
-            if (n >= limits_.members) beyond("too many members", limits_.members);
+            if (n >= limits_.members) beyond("成员过多", "too many members", limits_.members);
             if (limits_.uniqueKeys) {
                 Keys& keys = keys_[level];
                 std::string_view name = decoded(key, keys);
@@ -761,7 +784,9 @@ private:
     }
 
     [[noreturn]] void repeated(std::string_view name) const {
-        throw Failure("JSON: duplicate key \"" + std::string(name) + "\" at " + path());
+        if (english(limits_.english))
+            throw Failure("JSON: duplicate key \"" + std::string(name) + "\" at " + path());
+        throw Failure("JSON：" + where(path_.empty() ? std::string() : path()) + "的键“" + std::string(name) + "”重复");
     }
 
     std::string_view s_;
@@ -782,10 +807,10 @@ Value parse(std::string_view text, const Limits& limits) {
     } catch (const Malformed&) {
         // Everything before the fault is within the limits, so the parser holds no more than they allow
         // on its way to the same fault.
-        Parser(text).document();
-        throw Failure("JSON: malformed document");
+        Parser(text, limits.english).document();
+        throw Failure(english(limits.english) ? "JSON: malformed document" : "JSON：文档格式错误");
     }
-    return Parser(text).document();
+    return Parser(text, limits.english).document();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -820,6 +845,11 @@ void In::fail(std::string_view problem) const {
     throw Failure("JSON: " + std::string(problem) + " at " + path());
 }
 
+void In::refuse(std::string_view zh, std::string_view en) const {
+    if (Lang::english()) fail(en);
+    throw Failure("JSON：" + where(hasName_ ? path() : std::string()) + std::string(zh));
+}
+
 namespace {
 const char* kindName(Value::Kind k) {
     switch (k) {
@@ -834,20 +864,36 @@ const char* kindName(Value::Kind k) {
     }
     return "a value";
 }
+
+const char* kindNameZh(Value::Kind k) {
+    switch (k) {
+        case Value::Kind::null: return " null";
+        case Value::Kind::boolean: return "布尔值";
+        case Value::Kind::integer: return "整数";
+        case Value::Kind::number: return "数字";
+        case Value::Kind::string: return "字符串";
+        case Value::Kind::bytes: return "字节数据";
+        case Value::Kind::array: return "数组";
+        case Value::Kind::object: return "对象";
+    }
+    return "值";
+}
 }  // namespace
 
 void In::expect(Value::Kind kind, const char* name) const {
     if (v_->kind() == kind) return;
-    if (v_->isNull()) fail(std::string("null where ") + name + " is required");
-    fail(std::string("expected ") + name + ", found " + kindName(v_->kind()));
+    if (v_->isNull())
+        refuse(std::string("须为") + kindNameZh(kind) + "，却是 null", std::string("null where ") + name + " is required");
+    refuse(std::string("应为") + kindNameZh(kind) + "，却是" + kindNameZh(v_->kind()),
+           std::string("expected ") + name + ", found " + kindName(v_->kind()));
 }
 
 In In::operator[](std::string_view key) const {
     expect(Value::Kind::object, "an object");
     const Value* v = v_->find(key);
     In child = v ? In(*v, node(), key) : In(*v_, node(), key);
-    if (!v) child.fail("missing key");
-    if (v->isNull()) child.fail("null where a value is required");
+    if (!v) child.refuse("缺少键", "missing key");
+    if (v->isNull()) child.refuse("须有值，却是 null", "null where a value is required");
     return child;
 }
 
@@ -863,7 +909,7 @@ std::optional<In> In::present(std::string_view key) const {
     const Value* v = v_->find(key);
     if (!v) return std::nullopt;
     In child(*v, node(), key);
-    if (v->isNull()) child.fail("null where a value is required");
+    if (v->isNull()) child.refuse("须有值，却是 null", "null where a value is required");
     return child;
 }
 
@@ -874,14 +920,14 @@ bool In::has(std::string_view key) const {
 }
 
 std::int64_t In::integer() const {
-    if (v_->kind() == Value::Kind::number && v_->bigInteger()) fail("integer out of range");
+    if (v_->kind() == Value::Kind::number && v_->bigInteger()) refuse("整数超出范围", "integer out of range");
     expect(Value::Kind::integer, "an integer");
     return v_->integer();
 }
 
 int In::int32() const {
     std::int64_t n = integer();
-    if (n < INT32_MIN || n > INT32_MAX) fail("integer out of range");
+    if (n < INT32_MIN || n > INT32_MAX) refuse("整数超出范围", "integer out of range");
     return static_cast<int>(n);
 }
 
@@ -904,7 +950,7 @@ std::string_view In::view() const {
 Bytes In::bytes() const {
     std::string_view text = view();
     auto decoded = base64Decode(text);
-    if (!decoded) fail("invalid Base64");
+    if (!decoded) refuse("Base64 无效", "invalid Base64");
     return Bytes(std::move(*decoded));
 }
 
@@ -915,7 +961,7 @@ std::size_t In::size() const {
 
 In In::operator[](std::size_t index) const {
     expect(Value::Kind::array, "an array");
-    if (index >= v_->items().size()) fail("index out of range");
+    if (index >= v_->items().size()) refuse("序号超出范围", "index out of range");
     return In(v_->items()[index], node(), index);
 }
 

@@ -127,6 +127,8 @@ struct Limits {
     // Refuses an object that has a key twice, so one file cannot mean two things to two programs.
     bool uniqueKeys = false;
     std::vector<Array> arrays;
+    // The language of the refusals where the reader's own rules fix one; else the interface language.
+    std::optional<bool> english;
 };
 
 // Parses a whole document within `limits`; throws `Failure` for what `parse` refuses and for a
@@ -198,6 +200,8 @@ private:
         : v_(&v), parent_(std::move(parent)), index_(index), isIndex_(true), hasName_(true) {}
     std::shared_ptr<const Node> node() const;
     void expect(Value::Kind kind, const char* name) const;
+    // A refusal of the reader's own, in the interface language.
+    [[noreturn]] void refuse(std::string_view zh, std::string_view en) const;
 
     const Value* v_;
     std::shared_ptr<const Node> parent_;

@@ -1,6 +1,8 @@
 #include "frame/Launcher.h"
 
 #include <QCoreApplication>
+#include <QLocale>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <fcntl.h>
@@ -17,6 +19,8 @@
 
 #include "core/Failure.h"
 #include "core/FailureText.h"
+#include "core/Lang.h"
+#include "frame/Language.h"
 #include "frame/VelunApp.h"
 #include "platform/audio/Audio.h"
 #include "quillmar/AppIds.h"
@@ -136,6 +140,7 @@ public:
     void commandLine(const std::vector<std::string>& arguments) override {
         // No GUI application: the command line never touches a display.
         QCoreApplication app(argc_, argv_);
+        commandLineLanguage();
         if (!dispatcher()) throw Failure("The command line is not available in this build.");
         dispatcher()(arguments);
     }
@@ -159,6 +164,19 @@ public:
     }
 
 private:
+    // Every command speaks the language the windows would: the stored choice, else the locale's. A
+    // settings file that cannot be read leaves the locale's choice.
+    static void commandLineLanguage() {
+        std::vector<std::string> languages;
+        for (const QString& l : QLocale::system().uiLanguages()) languages.push_back(l.toStdString());
+        bool english = initialEnglish(languages);
+        try {
+            english = initialEnglish(platform::defaults(), languages);
+        } catch (const std::exception&) {
+        }
+        Lang::setEnglish(english);
+    }
+
     void requireDisplay() {
         if (Launcher::headless())
             fail("quillmar needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); "
@@ -170,8 +188,8 @@ private:
     char** argv_;
 };
 
-// The command line speaks English; an error without words of its own gets the generic English text.
-std::string describe(std::exception_ptr error) { return describeFailure(error, true); }
+// An error without words of its own gets the generic text in the command line's language.
+std::string describe(std::exception_ptr error) { return describeFailure(error, Lang::english()); }
 
 }  // namespace
 

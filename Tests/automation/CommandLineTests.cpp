@@ -30,8 +30,19 @@ const std::string usage =
     "Use - instead of a script filename for stdin. Running without --out validates and prints a summary.\n"
     "Export creates song.json, mix.wav, score.mid and optional stems. Use a new folder for each version.";
 
+// The command line with private settings that choose English.
 ToolRun cli(std::vector<std::string> arguments) {
-    std::vector<std::string> argv{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", QUILLMAR_PROGRAM, "--cli"};
+    static const TempFolder home;
+    const std::string h = home.path().string();
+    static const bool stored = [&] {
+        std::filesystem::create_directories(home.path() / "config" / "Quillmar");
+        std::ofstream(home.path() / "config" / "Quillmar" / "defaults.json") << R"({"english":{"bool":true}})";
+        return true;
+    }();
+    (void)stored;
+    std::vector<std::string> argv{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "HOME=" + h,
+                                  "XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
+                                  "XDG_CACHE_HOME=" + h + "/cache", QUILLMAR_PROGRAM, "--cli"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return runTool(argv);
 }
@@ -386,5 +397,54 @@ TEST(CommandLine, LiveRepliesWithoutOkTrueFailWithTheirErrorTextOrLiveRequestFai
         EXPECT_EQ(run.status, c.status) << run.err;
         EXPECT_EQ(run.out, c.out);
         EXPECT_EQ(run.err, c.err);
+    }
+}
+
+// Every command speaks one language: the one stored in the settings, else the locale's, whichever command
+// it is and whoever raised the message.
+TEST(CommandLine, EveryCommandSpeaksTheStoredLanguageElseTheLocales) {
+    TempFolder home;
+    const std::string h = home.path().string();
+    const std::string song = home.file("slow.json");
+    std::ofstream(song) << R"({"chords":["C"],"bpm":0})";
+    const fs::path settings = home.path() / "config" / "Quillmar" / "defaults.json";
+    struct Setting {
+        const char* stored;  // the settings file's text, or none
+        const char* locale;
+        bool english;
+    };
+    const Setting settingsCases[] = {
+        {nullptr, "zh_CN", false},
+        {nullptr, "en_US", true},
+        {R"({"english":{"bool":true}})", "zh_CN", true},
+        {R"({"english":{"bool":false}})", "en_US", false},
+    };
+    for (const Setting& c : settingsCases) {
+        SCOPED_TRACE(std::string(c.stored ? c.stored : "nothing stored") + " " + c.locale);
+        fs::remove(settings);
+        if (c.stored) {
+            fs::create_directories(settings.parent_path());
+            std::ofstream(settings) << c.stored;
+        }
+        auto run = [&](std::vector<std::string> arguments) {
+            std::vector<std::string> argv{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "HOME=" + h,
+                                          "XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
+                                          "XDG_CACHE_HOME=" + h + "/cache", std::string("LANGUAGE=") + c.locale,
+                                          QUILLMAR_PROGRAM, "--cli"};
+            argv.insert(argv.end(), arguments.begin(), arguments.end());
+            const ToolRun result = runTool(argv);
+            EXPECT_EQ(result.status, 1) << arguments[0];
+            EXPECT_EQ(result.out, "") << arguments[0];
+            return result.err;
+        };
+        EXPECT_EQ(run({"render", "--from", song}),
+                  song + (c.english ? ": invalid stage song: bpm 0 outside 50 to 210\n" : "：舞台歌曲无效：速度 0 超出 50 到 210\n"));
+        EXPECT_EQ(run({"studio", "--from", song}),
+                  c.english ? "Invalid stage song: bpm 0 outside 50 to 210\n" : "舞台歌曲无效：速度 0 超出 50 到 210\n");
+        EXPECT_EQ(run({"studio", "--rate", "1"}),
+                  c.english ? "--rate: must be 44100, 48000 or 96000\n" : "--rate：须为 44100、48000 或 96000\n");
+        if (c.stored) {
+            EXPECT_EQ(readAll(settings.string()), c.stored) << "the setting is only read";
+        }
     }
 }

@@ -23,9 +23,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The program with private folders and no display; `prefix` goes before it (a shell pipe, say).
+// The program with private folders, no display and the language set to Chinese; `prefix` goes before it (a shell pipe, say).
 std::vector<std::string> program(const TempFolder& home) {
     const std::string h = home.path().string();
+    const fs::path settings = home.path() / "config" / "Quillmar" / "defaults.json";
+    if (!fs::exists(settings)) {
+        fs::create_directories(settings.parent_path());
+        std::ofstream(settings) << R"({"english":{"bool":false}})";
+    }
     return {"env",  "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "HOME=" + h, "XDG_CONFIG_HOME=" + h + "/config",
             "XDG_DATA_HOME=" + h + "/data", "XDG_CACHE_HOME=" + h + "/cache", "XDG_RUNTIME_DIR=" + h + "/run",
             QUILLMAR_PROGRAM, "--cli"};

@@ -53,11 +53,16 @@ using quillmar::document::Tone3;
 
 std::string usageText() { return readAll(QUILLMAR_RUNNER_USAGE); }
 
-// A private home for one test: the program's folders and the working folder of its runs.
+// A private home for one test: the program's folders, set to speak Chinese, and the working folder of its
+// runs.
 struct Home {
     TempFolder folder;
     fs::path work = folder.path() / "work";
-    Home() { fs::create_directories(work); }
+    Home() {
+        fs::create_directories(work);
+        fs::create_directories(folder.path() / "config" / "Quillmar");
+        writeAll((folder.path() / "config" / "Quillmar" / "defaults.json").string(), R"({"english":{"bool":false}})");
+    }
 
     ToolRun studio(std::vector<std::string> arguments, std::vector<std::string> environment = {}) const {
         return runTool(command(std::move(arguments), std::move(environment)));
@@ -132,72 +137,133 @@ std::vector<std::string> files(const fs::path& folder) {
     return out;
 }
 
-TEST(Runner, UsageTextOnMisuseAndHelp) {
+TEST(Runner, UsageTextOnHelp) {
     const std::string usage = usageText();
     ASSERT_EQ(usage.size(), 1512u);
     EXPECT_NE(usage.back(), '\n');
     Home home;
-    const ToolRun misuse = home.studio({"--bogus"});
-    EXPECT_EQ(misuse.status, 1);
-    EXPECT_EQ(misuse.out, "");
-    EXPECT_EQ(misuse.err, usage + "\n");
     const ToolRun help = home.studio({"--help", "--devices"});
     EXPECT_EQ(help.status, 0) << help.err;
     EXPECT_EQ(help.out, usage + "\n");
     EXPECT_EQ(help.err, "");
 }
 
-TEST(Runner, EveryMisuseIsTheUsageErrorAndWritesNothing) {
+// Every misuse says in one line which option it is and what that option takes, in the command line's
+// language, with the status of a usage error; nothing is written.
+TEST(Runner, EveryMisuseSaysWhichOptionAndWhatItTakes) {
     Home home;
     const std::string project = writeProject(home, twoTracks());
     writeAll(home.path("p.strudel"), "note(\"c3 e3\")\n");
-    const std::vector<std::vector<std::string>> misuses{
-        {"--from"},
-        {"--cycles", "2", "--from", project},
-        {"--start-bar", "1"},
-        {"--from", home.path("p.strudel"), "--strudel", home.path("p.strudel")},
-        {"--strudel", home.path("p.strudel"), "--js", "x.js"},
-        {"--only", "midi"},
-        {"--rate", "22050"},
-        {"--bits", "8"},
-        {"--rate", "4.41e4"},
-        {"--tail", "1", "--only", "project"},
-        {"--tail", "x"},
-        {"--only", "mix", "--stems", "all"},
-        {"--remix", "--only", "mix"},
-        {"--remix", "--stems", "0"},
-        {"--remix", "--only", "score"},
-        {"--only", "strudel", "--bank", "0"},
-        {"--stems", ""},
-        {"--devices", "--from", "blank"},
-        {"--from", "blank", "--devices"},
-        {"--au-list", "x"},
-        {"--instruments", "--instruments"},
-        {"--classify"},
-        {"--classify", "a", "b"},
-        {"--from", "blank", "--classify", "thin"},
-        {"--context"},
-        {"--scope", "0", "1", "0", "--compare", "a", "b"},
-        {"--compare", "a", "b"},
-        {"--from", "blank", "--scope", "0", "1", "0", "--context"},
-        {"--from", project, "--scope", "0", "1", "0"},
-        {"--from", project, "--scope", "0", "1", "0", "--context", "--plan", "space"},
-        {"--from", project, "--scope", "0", "1", "0", "--accept-proposal", "x"},
-        {"--from", project, "--scope", "0", "1", "0", "--plan", "Space"},
-        {"--from", project, "--scope", "0", "1", "0", "--plugin", "x.json", "--tail", "1"},
-        {"--from", project, "--scope", "0", "1", "0", "--context", "--out", "o"},
-        {"--from", project, "--scope", "0", "1", "0", "--context", "--js", "x.js"},
-        {"--from", project, "--scope", "0", "x", "0", "--context"},
-        {"--plan", "space", "--plan-text", "thin"},
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string en, zh;
     };
-    const std::string usage = usageText() + "\n";
-    for (const auto& arguments : misuses) {
+    const std::string scope = "--scope FIRST COUNT TRACKS";
+    const std::string scopeTakes = "FIRST COUNT TRACKS, zero-based, e.g. 48 4 2,5";
+    const std::string scopeTakesZh = "起始小节、小节数和音轨列表，均从 0 起，例如 48 4 2,5";
+    const std::string oneQuestion = "takes exactly one of --context, --plan, --plan-text, --plugin, --proposal or --compare";
+    const std::string oneQuestionZh = "须带且只带 --context、--plan、--plan-text、--plugin、--proposal、--compare 之一";
+    const std::string only = "project, audio, score, mix, strudel or strudel-source";
+    const std::string onlyZh = "project、audio、score、mix、strudel 或 strudel-source";
+    const std::vector<Case> cases{
+        // Values an option does not take.
+        {{"--bogus"}, "unknown option \"--bogus\"; --help lists the options", "未知选项“--bogus”，--help 列出全部选项"},
+        {{"stray"}, "unknown option \"stray\"; --help lists the options", "未知选项“stray”，--help 列出全部选项"},
+        {{"--a\nb"}, "unknown option \"--a?b\"; --help lists the options", "未知选项“--a?b”，--help 列出全部选项"},
+        {{"--from"}, "--from: a value is missing; it must be blank, demo, canon, jade, rock or a file path",
+         "--from：缺少取值，须为 blank、demo、canon、jade、rock 或文件路径"},
+        {{"--only", "midi"}, "--only: must be " + only, "--only：须为 " + onlyZh},
+        {{"--only"}, "--only: a value is missing; it must be " + only, "--only：缺少取值，须为 " + onlyZh},
+        {{"--rate", "22050"}, "--rate: must be 44100, 48000 or 96000", "--rate：须为 44100、48000 或 96000"},
+        {{"--rate", "1"}, "--rate: must be 44100, 48000 or 96000", "--rate：须为 44100、48000 或 96000"},
+        {{"--rate", "4.41e4"}, "--rate: must be 44100, 48000 or 96000", "--rate：须为 44100、48000 或 96000"},
+        {{"--bits", "8"}, "--bits: must be 16, 24 or 32", "--bits：须为 16、24 或 32"},
+        {{"--tail", "x"}, "--tail: must be seconds from 0 to 12", "--tail：须为 0 到 12 的秒数"},
+        {{"--tail", ""}, "--tail: must be seconds from 0 to 12", "--tail：须为 0 到 12 的秒数"},
+        {{"--cycles", "many"}, "--cycles: must be a whole number from 1 to 64", "--cycles：须为 1 到 64 的整数"},
+        {{"--stems", ""}, "--stems: must be all or track numbers separated by commas, e.g. 0,1",
+         "--stems：须为 all 或以逗号分隔的音轨序号，例如 0,1"},
+        {{"--bank", "piano"}, "--bank: must be a track number", "--bank：须为音轨序号"},
+        {{"--zone", "0", "z.wav", "60"}, "--zone: a value is missing; it must be TRACK FILE ROOT VELOCITY",
+         "--zone：缺少取值，须为音轨序号、音频文件、根音和力度：TRACK FILE ROOT VELOCITY"},
+        {{"--plan", "Space"}, "--plan: must be space, reply, soften or swell", "--plan：须为 space、reply、soften 或 swell"},
+        {{"--from", project, "--scope", "a", "4", "0", "--context"}, "--scope: must be " + scopeTakes,
+         "--scope：须为" + scopeTakesZh},
+        {{"--from", project, "--scope", "0", "x", "0", "--context"}, "--scope: must be " + scopeTakes,
+         "--scope：须为" + scopeTakesZh},
+        {{"--from", project, "--scope", "0"}, "--scope: a value is missing; it must be " + scopeTakes,
+         "--scope：缺少取值，须为" + scopeTakesZh},
+        {{"--classify"}, "--classify: a value is missing; it must be one text", "--classify：缺少取值，须为一段文字"},
+        {{"--classify", "a", "b"}, "--classify: takes one text and nothing after it", "--classify：只取一段文字，其后不能再有参数"},
+        {{"--from", "blank", "--classify", "thin"}, "--classify: must come first, followed by one text",
+         "--classify：须放在最前，后接一段文字"},
+        // Empty paths, which no file system resolves.
+        {{"--from", ""}, "--from: the file path is empty", "--from：文件路径为空"},
+        {{"--strudel", ""}, "--strudel: the file path is empty", "--strudel：文件路径为空"},
+        {{"--plugin", ""}, "--plugin: the file path is empty", "--plugin：文件路径为空"},
+        {{"--compare", "", "B.json"}, "--compare: the file path is empty", "--compare：文件路径为空"},
+        {{"--compare", "A.json", ""}, "--compare: the file path is empty", "--compare：文件路径为空"},
+        {{"--irA", ""}, "--irA: the file path is empty", "--irA：文件路径为空"},
+        {{"--js", ""}, "--js: the file path is empty", "--js：文件路径为空"},
+        {{"--proposal", ""}, "--proposal: the file path is empty", "--proposal：文件路径为空"},
+        {{"--audio", "0", "", "0"}, "--audio: the file path is empty", "--audio：文件路径为空"},
+        // Options that do not go together.
+        {{"--cycles", "2", "--from", project}, "--cycles: needs --strudel or a .strudel source",
+         "--cycles：须与 --strudel 或 .strudel 源文件一起使用"},
+        {{"--start-bar", "1"}, "--start-bar: needs --strudel", "--start-bar：须与 --strudel 一起使用"},
+        {{"--from", home.path("p.strudel"), "--strudel", home.path("p.strudel")},
+         "--strudel: cannot be used with a .strudel source", "--strudel：不能与 .strudel 源文件同用"},
+        {{"--strudel", home.path("p.strudel"), "--js", "x.js"}, "--strudel: cannot be used with --js",
+         "--strudel：不能与 --js 同用"},
+        {{"--tail", "1", "--only", "project"}, "--tail: cannot be used with --only project",
+         "--tail：不能与 --only project 同用"},
+        {{"--only", "mix", "--stems", "all"}, "--stems: cannot be used with --only mix", "--stems：不能与 --only mix 同用"},
+        {{"--remix", "--only", "mix"}, "--remix: cannot be used with --only mix", "--remix：不能与 --only mix 同用"},
+        {{"--remix", "--stems", "0"}, "--remix: cannot be used with --stems", "--remix：不能与 --stems 同用"},
+        {{"--remix", "--only", "score"}, "--remix: cannot be used with --only score", "--remix：不能与 --only score 同用"},
+        {{"--only", "strudel", "--bank", "0"}, "--only strudel: cannot be used with --bank",
+         "--only strudel：不能与 --bank 同用"},
+        {{"--devices", "--from", "blank"}, "--devices: must be the only option", "--devices：须单独使用"},
+        {{"--from", "blank", "--devices"}, "--devices: must be the only option", "--devices：须单独使用"},
+        {{"--au-list", "x"}, "--au-list: must be the only option", "--au-list：须单独使用"},
+        {{"--instruments", "--instruments"}, "--instruments: must be the only option", "--instruments：须单独使用"},
+        {{"--plan", "space", "--plan-text", "thin"}, "--plan-text: cannot be used with --plan", "--plan-text：不能与 --plan 同用"},
+        {{"--context"}, "--context: needs " + scope, "--context：须与 " + scope + " 一起使用"},
+        {{"--compare", "a", "b"}, "--compare: needs " + scope, "--compare：须与 " + scope + " 一起使用"},
+        {{"--scope", "0", "1", "0", "--compare", "a", "b"}, "--scope: needs --from PROJECT.json",
+         "--scope：须与 --from PROJECT.json 一起使用"},
+        {{"--from", "blank", "--scope", "0", "1", "0", "--context"}, "--scope: needs --from PROJECT.json",
+         "--scope：须与 --from PROJECT.json 一起使用"},
+        {{"--from", project, "--scope", "0", "1", "0"}, "--scope: " + oneQuestion, "--scope：" + oneQuestionZh},
+        {{"--from", project, "--scope", "0", "1", "0", "--context", "--plan", "space"}, "--scope: " + oneQuestion,
+         "--scope：" + oneQuestionZh},
+        {{"--from", project, "--scope", "0", "1", "0", "--accept-proposal", "x"}, "--accept-proposal: needs --proposal",
+         "--accept-proposal：须与 --proposal 一起使用"},
+        {{"--from", project, "--scope", "0", "1", "0", "--plugin", "x.json", "--tail", "1"},
+         "--tail: cannot be used with --plugin", "--tail：不能与 --plugin 同用"},
+        {{"--from", project, "--scope", "0", "1", "0", "--context", "--out", "o"}, "--out: cannot be used with --context",
+         "--out：不能与 --context 同用"},
+        {{"--from", project, "--scope", "0", "1", "0", "--context", "--js", "x.js"}, "--js: cannot be used with --scope",
+         "--js：不能与 --scope 同用"},
+    };
+    const bool was = quillmar::Lang::english();
+    for (const Case& c : cases) {
         std::string shown;
-        for (const auto& a : arguments) shown += "[" + a + "] ";
-        const ToolRun run = home.studio(arguments);
+        for (const auto& a : c.arguments) shown += "[" + a.substr(0, 40) + "] ";
+        for (bool english : {false, true}) {
+            quillmar::Lang::setEnglish(english);
+            try {
+                quillmar::automation::Runner3::execute(c.arguments);
+                ADD_FAILURE() << shown << "ran";
+            } catch (const quillmar::Failure& e) {
+                EXPECT_EQ(e.message(), english ? c.en : c.zh) << shown;
+            }
+        }
+        quillmar::Lang::setEnglish(was);
+        const ToolRun run = home.studio(c.arguments);
         EXPECT_EQ(run.status, 1) << shown;
         EXPECT_EQ(run.out, "") << shown;
-        EXPECT_EQ(run.err, usage) << shown;
+        EXPECT_EQ(run.err, c.zh + "\n") << shown;
     }
     EXPECT_EQ(home.entries(), (std::vector<std::string>{"p.strudel", "song.json"}));
 }
@@ -733,7 +799,7 @@ TEST(RunnerArrangement, ContextPlanProposalAndAcceptance) {
                                     "--out", home.path("no")});
     EXPECT_EQ(wrongId.err, "--accept-proposal：x 不是该提案的 ID\n");
     const ToolRun noMode = studio({"--proposal", home.path("soft.json"), "--out", home.path("no")});
-    EXPECT_EQ(noMode.err, usageText() + "\n");
+    EXPECT_EQ(noMode.err, "--out：与 --proposal 同用时须带 --only mix，或 --accept-proposal ID --only project\n");
 
     const ToolRun accepted = studio({"--proposal", home.path("soft.json"), "--accept-proposal", id, "--only", "project",
                                      "--out", home.path("soft")});
@@ -783,7 +849,7 @@ TEST(RunnerArrangement, PluginAndRefusals) {
     writeAll(home.path("p.json"), plan.out);
     const ToolRun mix =
         home.studio({"--from", lv2, "--scope", "0", "2", "0", "--proposal", home.path("p.json"), "--only", "mix", "--out", home.path("m")});
-    EXPECT_EQ(mix.err, usageText() + "\n");
+    EXPECT_EQ(mix.err, "--only mix：不能试听含 LV2 插件的工程\n");
     EXPECT_FALSE(fs::exists(home.path("m")));
 }
 
@@ -1071,6 +1137,64 @@ TEST(RunnerExport, TheSweepLeavesWhatARunHoldsAndWhatIsNotOurs) {
     EXPECT_EQ(readAll(named / "mix.wav"), "kept?");
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(readAll(elsewhere / "mix.wav"), "kept?");
+}
+
+// A sweep beside a run in flight never sees its work folder unlocked: another run starting at the very
+// moment the folder has its name leaves it be, and the first run publishes as usual. A run that fails then
+// removes only the parent it made, and only while nothing lies in it: here the other run's output does.
+TEST(RunnerExport, AnotherRunsSweepNeverTakesAFreshWorkFolder) {
+    Home home;
+    const fs::path parent = home.work / "together";
+    std::optional<ToolRun> beside;
+    quillmar::automation::Runner3::Hooks hooks;
+    hooks.workFolderMade = [&] {
+        EXPECT_EQ(workFolders(parent).size(), 1u);
+        beside = home.studio({"--only", "project", "--out", (parent / "beside").string()});
+    };
+    quillmar::automation::Runner3::execute({"--only", "project", "--out", (parent / "first").string()}, hooks);
+    ASSERT_TRUE(beside);
+    EXPECT_EQ(beside->status, 0) << beside->err;
+    EXPECT_EQ(files(parent / "first"), (std::vector<std::string>{"project.json", "report.json"}));
+    EXPECT_EQ(files(parent / "beside"), (std::vector<std::string>{"project.json", "report.json"}));
+
+    const fs::path other = home.work / "refused";
+    hooks.workFolderMade = [&] { beside = home.studio({"--only", "project", "--out", (other / "kept").string()}); };
+    hooks.beforeMove = [&] { fs::create_directory(other / "taken"); };
+    EXPECT_THROW(quillmar::automation::Runner3::execute({"--only", "project", "--out", (other / "taken").string()}, hooks),
+                 quillmar::Failure);
+    EXPECT_EQ(beside->status, 0) << beside->err;
+    EXPECT_EQ(files(other / "kept"), (std::vector<std::string>{"project.json", "report.json"}));
+    EXPECT_FALSE(leftovers(home.work));
+    EXPECT_FALSE(leftovers(parent));
+    EXPECT_FALSE(leftovers(other));
+}
+
+// Many runs started together into one parent that none of them finds: every one of them publishes, and
+// nothing of theirs is left beside the outputs. Not timed: only the outcomes are counted.
+TEST(RunnerExport, SixteenRunsSideBySideNeverDisturbEachOther) {
+    Home home;
+    constexpr int runs = 16, rounds = 20;
+    std::vector<std::string> failures;
+    for (int round = 0; round < rounds; ++round) {
+        const fs::path parent = home.work / ("round" + std::to_string(round)) / "shared";
+        std::vector<ToolRun> results(runs);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < runs; ++i)
+            threads.emplace_back([&, i] {
+                results[static_cast<std::size_t>(i)] =
+                    home.studio({"--only", "project", "--out", (parent / ("out" + std::to_string(i))).string()});
+            });
+        for (std::thread& t : threads) t.join();
+        for (int i = 0; i < runs; ++i) {
+            const ToolRun& run = results[static_cast<std::size_t>(i)];
+            if (run.status != 0 || files(parent / ("out" + std::to_string(i))).size() != 2)
+                failures.push_back("round " + std::to_string(round) + " run " + std::to_string(i) + ": " + run.err);
+        }
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(parent)) names.push_back(e.path().filename().string());
+        EXPECT_EQ(names.size(), static_cast<std::size_t>(runs)) << "round " << round;
+    }
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
 }
 
 TEST(RunnerExport, ARefusedRunMakesNoParentFolders) {

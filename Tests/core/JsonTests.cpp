@@ -6,10 +6,13 @@
 #include <optional>
 #include <vector>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <random>
 
 #include "core/Base64.h"
 #include "core/Json.h"
+#include "support/InterfaceLanguage.h"
 
 using namespace quillmar;
 using json::In;
@@ -88,6 +91,7 @@ TEST(Json, DeepNestingIsRefusedWithoutExhaustingTheStack) {
 }
 
 TEST(Json, ReportsMissingNullAndWrongTypesWithThePath) {
+    const quillmar::testing::InterfaceLanguage english(true);  // the English words are checked here
     Value doc = json::parse(R"({"parts":[{},{"notes":[{"pitch":60},{"pitch":null},{"pitch":"x"},{}]}]})");
     In root(doc);
     In notes = root["parts"][1]["notes"];
@@ -150,6 +154,7 @@ json::Limits strict() {
 }  // namespace
 
 TEST(JsonLimits, RepeatedKeysAreRefusedNamingTheKeyAndTheObject) {
+    const quillmar::testing::InterfaceLanguage english(true);  // the English words are checked here
     std::string wide = "{";
     for (int i = 0; i < 40; ++i) wide += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
     struct Case {
@@ -177,6 +182,7 @@ TEST(JsonLimits, RepeatedKeysAreRefusedNamingTheKeyAndTheObject) {
 }
 
 TEST(JsonLimits, CountsAreRefusedNamingThePlaceAndTheLimit) {
+    const quillmar::testing::InterfaceLanguage english(true);  // the English words are checked here
     json::Limits l = strict();
     l.values = 40;
     l.items = 3;
@@ -212,6 +218,7 @@ TEST(JsonLimits, CountsAreRefusedNamingThePlaceAndTheLimit) {
 }
 
 TEST(JsonLimits, MalformedTextGetsTheParsersMessageAndValidTextItsTree) {
+    const quillmar::testing::InterfaceLanguage english(true);  // the English words are checked here
     json::Limits l = strict();
     l.values = 1000;
     l.items = 100;
@@ -260,4 +267,56 @@ TEST(Json, IntegralTakesWholeNumbersThatFit64BitsAndNothingElse) {
         EXPECT_EQ(json::integral(&v), c.value) << c.text;
     }
     EXPECT_EQ(json::integral(nullptr), std::nullopt);
+}
+
+// The reader's refusals speak the interface language, so a Chinese window shows a Chinese detail; a reader
+// whose own words are fixed (the live-control socket) keeps them whatever the window speaks.
+TEST(JsonWords, TheReadersRefusalsSpeakTheInterfaceLanguage) {
+    json::Limits members;
+    members.members = 1;
+    json::Limits tone = strict();
+    tone.arrays = {{"tone", 2}};
+    const auto integerOf = [](const char* text, const char* key) { return In(json::parse(text))[key].integer(); };
+    struct Case {
+        const char* what;
+        std::function<void()> read;
+        std::string zh, en;
+    };
+    const std::vector<Case> cases{
+        {"a key expected", [] { json::parse(R"({"title":"x",})"); }, "JSON：第 13 字节处应为键名",
+         "JSON: expected a key at byte 13"},
+        {"the end too early", [] { json::parse("[1,2"); }, "JSON：第 4 字节处数据意外结束",
+         "JSON: unexpected end of data at byte 4"},
+        {"a bad escape", [] { json::parse(R"("\u00zz")"); }, "JSON：第 3 字节处 \\u 转义无效",
+         "JSON: bad \\u escape at byte 3"},
+        {"malformed within limits", [&] { json::parse("{\"a\" 1}", members); }, "JSON：第 5 字节处应为“:”",
+         "JSON: expected ':' at byte 5"},
+        {"too many members", [&] { json::parse(R"({"a":1,"b":2})", members); }, "JSON：文档中成员过多（至多 1）",
+         "JSON: too many members at (document) (at most 1)"},
+        {"too many values", [&] { json::parse(R"({"p":[{"tone":[1,2,3]}]})", tone); },
+         "JSON：p[0].tone 处值过多（至多 2）", "JSON: too many values at p[0].tone (at most 2)"},
+        {"a key twice", [] { json::parse(R"({"a":{"b":1,"b":2}})", strict()); }, "JSON：a 处的键“b”重复",
+         "JSON: duplicate key \"b\" at a"},
+        {"a wrong type", [&] { integerOf(R"({"n":"x"})", "n"); }, "JSON：n 处应为整数，却是字符串",
+         "JSON: expected an integer, found a string at n"},
+        {"a missing key", [&] { integerOf(R"({"m":1})", "n"); }, "JSON：n 处缺少键", "JSON: missing key at n"},
+        {"a null", [&] { integerOf(R"({"n":null})", "n"); }, "JSON：n 处须有值，却是 null",
+         "JSON: null where a value is required at n"},
+    };
+    for (const Case& c : cases)
+        for (bool english : {false, true}) {
+            const quillmar::testing::InterfaceLanguage language(english);
+            std::string message;
+            try {
+                c.read();
+            } catch (const Failure& e) {
+                message = e.message();
+            }
+            EXPECT_EQ(message, english ? c.en : c.zh) << c.what;
+        }
+    json::Limits fixed = strict();
+    fixed.english = true;
+    const quillmar::testing::InterfaceLanguage chinese(false);
+    EXPECT_EQ(refusal(R"({"a":1,"a":2})", fixed), "JSON: duplicate key \"a\" at (document)");
+    EXPECT_EQ(refusal("[1,", fixed), "JSON: unexpected end of data at byte 3");
 }

@@ -14,6 +14,7 @@
 #include "document/Opus.h"
 #include "support/Peak.h"
 #include "support/Tools.h"
+#include "support/InterfaceLanguage.h"
 
 namespace quillmar::document {
 namespace {
@@ -231,6 +232,7 @@ GuitarRig fullRig() {
 }
 
 TEST(OpusJson, HostileShapesAreRefusedBeforeMemoryGrowsWithThem) {
+    const quillmar::testing::InterfaceLanguage english(true);  // the English words are checked here
     const std::string s = text(rich());
     // A few MiB each: enough that a tree of them would be many times the text.
     constexpr std::size_t n = 1'500'000;
@@ -280,6 +282,7 @@ TEST(OpusJson, HostileShapesAreRefusedBeforeMemoryGrowsWithThem) {
 }
 
 TEST(OpusJson, ARepeatedKeyIsRefusedAtEveryLevelAndNeverWritten) {
+    const quillmar::testing::InterfaceLanguage english(true);  // the English words are checked here
     const Opus r = rich();
     const std::string s = text(r);
     const std::string rig = "\"rig\":{\"bypass\":false,";
@@ -416,6 +419,7 @@ TEST(OpusJson, WriterRefusesWhatJsonCannotHoldAndDoesNotValidate) {
 }
 
 TEST(OpusJson, RecordsHaveTheirOwnJson) {
+    const quillmar::testing::InterfaceLanguage english(true);  // the English words are checked here
     const Opus o = rich();
     const Part3& p = (*o.parts)[1];
     json::Value tree = p.toJson();

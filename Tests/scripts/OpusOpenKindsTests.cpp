@@ -54,7 +54,11 @@ TEST(OpusOpen, FilesOfOtherKindsSayWhatOpens) {
     document::Opus project;
     project.title = "P";
     EXPECT_EQ(scripts::opus::open(project.data3(), "bak"), project);
-    EXPECT_NE(refusal(Bytes(std::string("plain words")), "json").find("byte"), std::string::npos);
+    // The reader's own detail says where, in the window's language.
+    EXPECT_NE(refusal(Bytes(std::string("plain words")), "json").find("第 0 字节处"), std::string::npos);
+    Lang::setEnglish(true);
+    EXPECT_NE(refusal(Bytes(std::string("plain words")), "json").find("at byte 0"), std::string::npos);
+    Lang::setEnglish(false);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "stage/SongJson.h"
 #include "support/Peak.h"
 #include "support/Tools.h"
+#include "support/InterfaceLanguage.h"
 
 namespace quillmar::stage {
 namespace {
@@ -204,6 +205,7 @@ std::string refusal(std::string_view data) {
 }
 
 TEST(SongJson, HostileShapesAndRepeatedKeysAreRefusedBeforeMemoryGrowsWithThem) {
+    const quillmar::testing::InterfaceLanguage english(true);  // the English words are checked here
     const std::string s = encode(richSong());
     constexpr std::size_t n = 1'500'000;
     const std::string zeros = repeat("0,", n);
