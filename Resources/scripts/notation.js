@@ -129,6 +129,7 @@ var notation = (function () {
   // What a tune may play out to: its elements in playing order, and the notes its parts lay out. Far
   // below what the script engine may hold, so that an order without end is refused as one.
   var maxPlayed = 1000000;
+  var maxPartNesting = 64;
   var maxSounding = 4000000;
 
   function tuneError(zh, en, line) {
@@ -167,7 +168,8 @@ var notation = (function () {
     var key = parseKey('C');
     var inBody = false;
     var firstVoice = null;
-    var voice = null;
+    var voice = null;      // set by the body's V: lines only
+    var skipped = null;    // the line of the first note of another voice, which is not read
     var elements = [];   // written order; played out below
     var partOrder = null;  // the header's P: field, spelled out
     var parts = {};        // part letter -> the index of its first element
@@ -195,13 +197,15 @@ var notation = (function () {
         }
       }
       else if (letter === 'V') {
+        // The header only declares voices: the music before the body's first V: line is the first
+        // voice's, whichever the header declared last.
         var id = value.trim().split(/\s+/)[0] || '';
         if (firstVoice === null) firstVoice = id;
-        voice = id;
+        if (inBody) voice = id;
       }
     }
 
-    function active() { return firstVoice === null || voice === firstVoice; }
+    function active() { return firstVoice === null || voice === null || voice === firstVoice; }
 
     function applyFactor(el) {
       var f = nextFactor;
@@ -293,7 +297,11 @@ var notation = (function () {
           i = fe + 1;
           continue;
         }
-        if (!active()) { i++; continue; }
+        if (!active()) {
+          if (skipped === null && /[A-Ga-g]/.test(c)) skipped = lineNo;
+          i++;
+          continue;
+        }
         if (c === '[' && /[1-9]/.test(s[i + 1] || '')) {
           i = ending(s, i + 1);
           continue;
@@ -539,6 +547,9 @@ var notation = (function () {
       time += el.length;
     }
     barLine();
+    // A tune whose notes are all in voices that are not read opens as nothing: it is refused instead.
+    if (tune.notes.length === 0 && skipped !== null)
+      throw tuneError('ABC 曲调的第一声部没有音符', 'The first voice of the ABC tune has no notes', skipped);
     return tune;
   }
 
@@ -551,7 +562,13 @@ var notation = (function () {
       while (i < t.length && !(depth > 0 && t[i] === ')')) {
         var c = t[i++];
         var piece;
-        if (c === '(') { depth++; piece = group(); depth--; i++; }
+        if (c === '(') {
+          // Brackets nested beyond any order a tune could play are an order without end.
+          if (++depth > maxPartNesting) throw tuneError('ABC 段落没有尽头', 'ABC parts do not end', line);
+          piece = group();
+          depth--;
+          i++;
+        }
         else if (/[A-Za-z]/.test(c)) piece = [c.toUpperCase()];
         else continue;
         var count = '';
