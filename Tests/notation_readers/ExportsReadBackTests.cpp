@@ -372,7 +372,7 @@ TEST(ExportsReadBack, LimitsGiveTheBudgetsMessages) {
         }
         return std::string("no failure");
     };
-    // 200 strokes of one key at once fold into the four voices.
+    // 200 strokes of one key within two beats: those closer than the shortest value fold into four voices.
     std::vector<document::Tone3> stack;
     for (int i = 0; i < 200; ++i) stack.push_back(tone(60, i * 0.01, 2));
     EXPECT_EQ(message(score({bar()}, {track("p", 0, stack)})), "no failure");

@@ -128,16 +128,21 @@ public:
             ASSERT_TRUE(std::filesystem::exists(theirMidi)) << muse.output();
             for (const char* complaint : {"is not a valid MusicXML file", "ncomplete", "too many voices"})
                 EXPECT_EQ(muse.output().find(complaint), std::string::npos) << muse.output();
-            if (!keysStruckWhileHeld)
+            const std::string ourMidi = folder.file(name + ".score.mid");
+            writeAll(ourMidi, Exchange3::midi(opus).view());
+            EXPECT_EQ(strokes(played(ourMidi)), strokes(exported(opus))) << "our MIDI export";
+            if (!keysStruckWhileHeld) {
                 EXPECT_EQ(unmatched(ours(opus, exported(opus)), theirs(opus, played(theirMidi))), "");
+            }
             // And MuseScore's own MusicXML of what it read holds the notes we wrote, voices and ties kept.
             const std::string again = folder.file(name + ".again.musicxml");
             runTool({"mscore3", "-o", again, xml});
             const document::Opus reread = Exchange3::readXML(readAll(again));
             ASSERT_EQ(reread.parts->size(), opus.parts->size());
             for (std::size_t t = 0; t < opus.parts->size(); ++t)
-                if ((*opus.parts)[t].instrument != 3 && !styled((*opus.parts)[t]))
+                if ((*opus.parts)[t].instrument != 3 && !styled((*opus.parts)[t])) {
                     EXPECT_EQ(readBack((*reread.parts)[t]), expected[t]) << "MuseScore's track " << t;
+                }
         }
 
         // LilyPond's converter takes it without a complaint.
@@ -195,6 +200,14 @@ private:
                                  static_cast<std::size_t>(&part - opus.parts->data())});
             }
         return notes;
+    }
+
+    // Every stroke's key and onset in ticks, in order.
+    static std::vector<std::tuple<bool, std::int64_t, std::int64_t>> strokes(const std::vector<Played>& notes) {
+        std::vector<std::tuple<bool, std::int64_t, std::int64_t>> out;
+        for (const Played& p : notes) out.emplace_back(p.drum, p.key, std::llround(p.start * 960));
+        std::sort(out.begin(), out.end());
+        return out;
     }
 
     // What our notes sound as a score writes them: in a track, a key struck again ends its earlier sound,
