@@ -438,6 +438,8 @@ var notation = (function () {
     }
 
     if (tempoText !== null) tune.tempo = parseTempo(tempoText.text, tempoText.unit);
+    var firstWritten = null;  // the first notes the first voice writes, played or not
+    for (var fw = 0; fw < elements.length && firstWritten === null; fw++) if (elements[fw].kind === 'notes') firstWritten = elements[fw];
 
     // The parts in the header's order, each from its P: line to the next one. A short order can name a
     // part thousands of times, so what it would lay out is counted, in elements and in notes, before any
@@ -547,7 +549,10 @@ var notation = (function () {
       time += el.length;
     }
     barLine();
-    // A tune whose notes are all in voices that are not read opens as nothing: it is refused instead.
+    // A tune that holds notes but plays none would open as nothing: it is refused, with the reason.
+    if (tune.notes.length === 0 && firstWritten !== null)
+      throw tuneError('ABC 曲调的段落次序与结尾没有演奏任何音符', 'The ABC tune\'s part order and endings play none of its notes',
+                      firstWritten.line);
     if (tune.notes.length === 0 && skipped !== null)
       throw tuneError('ABC 曲调的第一声部没有音符', 'The first voice of the ABC tune has no notes', skipped);
     return tune;
