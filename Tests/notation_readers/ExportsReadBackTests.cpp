@@ -89,13 +89,15 @@ std::vector<std::set<std::string>> voiceNumbers(const std::string& text) {
     return result;
 }
 
-// For the record, over the dense cases of one test: the notes we write, those MuseScore keeps of them
-// (its own MusicXML of what it read), and the files musicxml2ly refuses. Printed when the test ends.
+// For the record, over the dense cases of one test: the project's attacks, the notes we write of them,
+// those MuseScore keeps (its own MusicXML of what it read), and the files musicxml2ly refuses. Printed
+// when the test ends; every attack is written.
 struct Tally {
     std::string what;
-    std::size_t written = 0, kept = 0, lilyFailures = 0;
+    std::size_t attacks = 0, written = 0, kept = 0, lilyFailures = 0;
 
     void add(Readers& readers, const std::string& name, const document::Opus& opus) {
+        attacks += static_cast<std::size_t>(opus.noteCount());
         const std::string text(Exchange3::xml(opus).view());
         for (const auto& numbers : voiceNumbers(text)) EXPECT_LE(numbers.size(), 4u) << name;
         written += static_cast<std::size_t>(Exchange3::readXML(text).noteCount());
@@ -107,8 +109,9 @@ struct Tally {
     }
 
     ~Tally() {
-        std::cout << what << ": " << written << " notes written, " << kept << " kept by MuseScore, " << lilyFailures
-                  << " musicxml2ly failures\n";
+        std::cout << what << ": " << attacks << " attacks, " << written << " notes written, " << kept << " kept by MuseScore, "
+                  << lilyFailures << " musicxml2ly failures\n";
+        EXPECT_EQ(written, attacks);
         EXPECT_EQ(kept, written);
         EXPECT_EQ(lilyFailures, 0u);
     }
