@@ -11,7 +11,9 @@
 //     in the order a P: field of the header gives ("P:ABAB", "P:A2B", "P:(AB)2"); without one, a P: in
 //     the body is only a label. A bar's "&" overlay sounds with the bar, from its start; "(& … & … &)"
 //     overlays span bars, each voice from the "(&". Grace notes, decorations, lyrics and comments are skipped;
-//     only the first voice of a multi-voice tune is read.
+//     only the first voice of a multi-voice tune is read: the music before the body's first V: line, and
+//     the voice the header declares first (or else the one the body names first). A tune that holds notes
+//     but plays none of them is refused.
 //     Chord symbols ("Am") are kept; annotations ("^text") are not.
 //     Each note also carries `line`, not enumerated: the line of the text it is written on (1 is the
 //     first). An error in the tune carries `abcLine`, the line of the text it was found on.
