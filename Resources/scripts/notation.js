@@ -11,7 +11,9 @@
 //     in the order a P: field of the header gives ("P:ABAB", "P:A2B", "P:(AB)2"); without one, a P: in
 //     the body is only a label. A bar's "&" overlay sounds with the bar, from its start; "(& … & … &)"
 //     overlays span bars, each voice from the "(&". Grace notes, decorations, lyrics and comments are skipped;
-//     only the first voice of a multi-voice tune is read.
+//     only the first voice of a multi-voice tune is read: the music before the body's first V: line, and
+//     the voice the header declares first (or else the one the body names first). A tune that holds notes
+//     but plays none of them is refused.
 //     Chord symbols ("Am") are kept; annotations ("^text") are not.
 //     Each note also carries `line`, not enumerated: the line of the text it is written on (1 is the
 //     first). An error in the tune carries `abcLine`, the line of the text it was found on.
@@ -129,6 +131,7 @@ var notation = (function () {
   // What a tune may play out to: its elements in playing order, and the notes its parts lay out. Far
   // below what the script engine may hold, so that an order without end is refused as one.
   var maxPlayed = 1000000;
+  var maxPartNesting = 64;
   var maxSounding = 4000000;
 
   function tuneError(zh, en, line) {
@@ -167,7 +170,8 @@ var notation = (function () {
     var key = parseKey('C');
     var inBody = false;
     var firstVoice = null;
-    var voice = null;
+    var voice = null;      // set by the body's V: lines only
+    var skipped = null;    // the line of the first note of another voice, which is not read
     var elements = [];   // written order; played out below
     var partOrder = null;  // the header's P: field, spelled out
     var parts = {};        // part letter -> the index of its first element
@@ -195,13 +199,15 @@ var notation = (function () {
         }
       }
       else if (letter === 'V') {
+        // The header only declares voices: the music before the body's first V: line is the first
+        // voice's, whichever the header declared last.
         var id = value.trim().split(/\s+/)[0] || '';
         if (firstVoice === null) firstVoice = id;
-        voice = id;
+        if (inBody) voice = id;
       }
     }
 
-    function active() { return firstVoice === null || voice === firstVoice; }
+    function active() { return firstVoice === null || voice === null || voice === firstVoice; }
 
     function applyFactor(el) {
       var f = nextFactor;
@@ -293,7 +299,11 @@ var notation = (function () {
           i = fe + 1;
           continue;
         }
-        if (!active()) { i++; continue; }
+        if (!active()) {
+          if (skipped === null && /[A-Ga-g]/.test(c)) skipped = lineNo;
+          i++;
+          continue;
+        }
         if (c === '[' && /[1-9]/.test(s[i + 1] || '')) {
           i = ending(s, i + 1);
           continue;
@@ -430,6 +440,8 @@ var notation = (function () {
     }
 
     if (tempoText !== null) tune.tempo = parseTempo(tempoText.text, tempoText.unit);
+    var firstWritten = null;  // the first notes the first voice writes, played or not
+    for (var fw = 0; fw < elements.length && firstWritten === null; fw++) if (elements[fw].kind === 'notes') firstWritten = elements[fw];
 
     // The parts in the header's order, each from its P: line to the next one. A short order can name a
     // part thousands of times, so what it would lay out is counted, in elements and in notes, before any
@@ -539,6 +551,12 @@ var notation = (function () {
       time += el.length;
     }
     barLine();
+    // A tune that holds notes but plays none would open as nothing: it is refused, with the reason.
+    if (tune.notes.length === 0 && firstWritten !== null)
+      throw tuneError('ABC 曲调的段落次序与结尾没有演奏任何音符', 'The ABC tune\'s part order and endings play none of its notes',
+                      firstWritten.line);
+    if (tune.notes.length === 0 && skipped !== null)
+      throw tuneError('ABC 曲调的第一声部没有音符', 'The first voice of the ABC tune has no notes', skipped);
     return tune;
   }
 
@@ -551,7 +569,13 @@ var notation = (function () {
       while (i < t.length && !(depth > 0 && t[i] === ')')) {
         var c = t[i++];
         var piece;
-        if (c === '(') { depth++; piece = group(); depth--; i++; }
+        if (c === '(') {
+          // Brackets nested beyond any order a tune could play are an order without end.
+          if (++depth > maxPartNesting) throw tuneError('ABC 段落没有尽头', 'ABC parts do not end', line);
+          piece = group();
+          depth--;
+          i++;
+        }
         else if (/[A-Za-z]/.test(c)) piece = [c.toUpperCase()];
         else continue;
         var count = '';

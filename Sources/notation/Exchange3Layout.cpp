@@ -39,6 +39,7 @@ struct Written {
     std::int64_t voice = 0;
     std::vector<std::int64_t> cuts;  // inside the span, where it meets the other notes of its voice
     bool folded = false;             // written as part of the note of its pitch it sounds within
+    const Written* ends = nullptr;   // the earlier note of its pitch that this stroke ends
 };
 
 // The written span of every note, in note start order.
@@ -51,7 +52,7 @@ std::vector<Written> spans(const std::vector<const Tone3*>& order, const std::ve
     for (const Tone3* note : order) {
         const std::int64_t s = std::min(tick(note->start), end - 1);
         const std::int64_t e = std::max(std::min(tick(note->start + note->duration), end), s + 1);
-        result.push_back({s, e, note, 0, {}});
+        result.push_back({s, e, note, 0, {}, false, nullptr});
         onsets.push_back(s);
     }
     std::sort(onsets.begin(), onsets.end());
@@ -80,6 +81,30 @@ std::vector<Written> spans(const std::vector<const Tone3*>& order, const std::ve
             w.start = *bar;
             w.end = std::max(w.end, w.start + shortestValue);
         }
+        const auto last = std::lower_bound(starts.begin(), starts.end(), w.end) - 1;
+        if (*last > w.start && w.end - *last < shortestValue) w.end = *last;
+    }
+    // A key struck again ends its earlier sound, as on every instrument: a note ends where its pitch is
+    // next struck, so that every stroke is written and none hides under a sounding one. Strokes closer
+    // than the shortest value to it are one stroke for this and may sound together.
+    std::vector<Written*> byPitch;
+    byPitch.reserve(result.size());
+    for (Written& w : result) byPitch.push_back(&w);
+    std::stable_sort(byPitch.begin(), byPitch.end(), [](const Written* a, const Written* b) {
+        if (a->note->pitch != b->note->pitch) return a->note->pitch < b->note->pitch;
+        return a->start < b->start;
+    });
+    // next: the first stroke of the pitch at least the shortest value after the note; it only moves on.
+    for (std::size_t i = 0, next = 0; i < byPitch.size(); ++i) {
+        Written& w = *byPitch[i];
+        next = std::max(next, i + 1);
+        while (next < byPitch.size() && byPitch[next]->note->pitch == w.note->pitch &&
+               byPitch[next]->start - w.start < shortestValue)
+            ++next;
+        const std::size_t j = next;
+        if (j == byPitch.size() || byPitch[j]->note->pitch != w.note->pitch || byPitch[j]->start >= w.end) continue;
+        w.end = byPitch[j]->start;
+        byPitch[j]->ends = &w;
         const auto last = std::lower_bound(starts.begin(), starts.end(), w.end) - 1;
         if (*last > w.start && w.end - *last < shortestValue) w.end = *last;
     }
@@ -137,10 +162,12 @@ void evenEdges(const std::vector<Written*>& notes, const std::vector<std::int64_
 }
 
 // Voices for the whole track, first-fit in start order (longer first, then by pitch): a note joins a
-// voice after its last chord or into that chord when it has the same span and no note of its pitch.
+// voice after its last chord or into that chord when it has the same span and no note of its pitch; a
+// stroke that ends the earlier note of its pitch goes to that note's voice, shared when it must be.
 // Readers keep four voices of a staff, so beyond four a note shares a voice where its pitch is not
 // sounding, cut into tied pieces where it meets the voice's other notes; where its pitch sounds in all
-// four, it lengthens the note of its pitch that sounds on longest, as one key struck again sounds. Then
+// four (strokes closer together than the shortest value), it lengthens the note of its pitch that
+// sounds on longest, as one key struck again sounds. Then
 // every rest shorter than the shortest value is given to the note before it, or at a barline to the
 // note after it; in a shared voice every edge closer than the shortest value to the one before joins it.
 void assignVoices(std::vector<Written>& notes, const std::vector<std::int64_t>& starts) {
@@ -169,12 +196,21 @@ void assignVoices(std::vector<Written>& notes, const std::vector<std::int64_t>& 
     };
     for (Written* w : sorted) {
         std::size_t v = 0;
-        while (v < lanes.size() && !free(lanes[v], w)) ++v;
+        const auto sounding = [&](std::size_t lane) {
+            const auto pitch = lanes[lane].sounding.find(w->note->pitch);
+            return pitch != lanes[lane].sounding.end() && pitch->second > w->start;
+        };
+        if (w->ends && !w->ends->folded && !sounding(static_cast<std::size_t>(w->ends->voice))) {
+            // A stroke that ends its pitch's earlier note follows it in its voice, so that the one's end
+            // and the other's start stay one edge there and never cross where edges move.
+            v = static_cast<std::size_t>(w->ends->voice);
+            if (!free(lanes[v], w)) lanes[v].shared = true;
+        } else {
+            while (v < lanes.size() && !free(lanes[v], w)) ++v;
+        }
         if (v == lanes.size() && lanes.size() >= readableVoices) {
-            for (v = 0; v < lanes.size(); ++v) {
-                const auto pitch = lanes[v].sounding.find(w->note->pitch);
-                if (pitch == lanes[v].sounding.end() || pitch->second <= w->start) break;
-            }
+            for (v = 0; v < lanes.size(); ++v)
+                if (!sounding(v)) break;
             if (v == lanes.size()) {
                 std::size_t longest = 0;
                 for (std::size_t k = 1; k < lanes.size(); ++k)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Lang.h"
 #include "core/Text.h"
 #include "notation/Exchange3.h"
 #include "notation/ScoreReader3.h"
@@ -46,8 +47,14 @@ std::int64_t roundedMicro(double beats) { return static_cast<std::int64_t>(std::
 double ScoreReader3::duration(const XMLNode3& node) const {
     const XMLNode3* child = node["duration"];
     const auto value = child ? child->number() : std::nullopt;
-    if (!value || !(*value > 0) || !(*value <= 128 * division)) refuse(messages::xmlDuration);
-    return *value / division;
+    if (value && *value > 0 && *value <= 128 * division) return *value / division;
+    // Said with where it was found, so a long score can be mended: the part by its id and name, the
+    // measure by its place in the part.
+    const std::string id(text::graphemePrefix(partID, 32, 64));
+    const std::string name(text::graphemePrefix(track.name, 32, 64));
+    const std::string at = std::to_string(measure + 1);
+    refuse(tr2(std::string(messages::xmlDuration) + "：声部 " + id + (name.empty() ? " " : "（" + name + "）") + "第 " + at + " 小节",
+               "MusicXML lacks a valid duration: part " + id + (name.empty() ? "" : " (" + name + ")") + ", measure " + at));
 }
 
 void ScoreReader3::readMeasure(const XMLNode3& node) {
@@ -125,10 +132,10 @@ void ScoreReader3::readMeasure(const XMLNode3& node) {
             }
             if (directionType)
                 if (const XMLNode3* rehearsal = (*directionType)["rehearsal"]) label = std::string(trimmed(rehearsal->text()));
-        } else if (child.name == "backup") {
-            position -= duration(child);
-        } else if (child.name == "forward") {
-            position += duration(child);
+        } else if (child.name == "backup" || child.name == "forward") {
+            // Notation programs write moves of nothing around a clef change within a measure.
+            if (const XMLNode3* moved = child["duration"]; moved && moved->number() == 0.0) continue;
+            position += child.name == "backup" ? -duration(child) : duration(child);
         } else if (child.name == "note") {
             if (child["grace"]) continue;
             const double length = duration(child);

@@ -9,6 +9,7 @@
 #include "../support/Tools.h"
 #include "Scores.h"
 #include "core/Catalogue.h"
+#include "core/Lang.h"
 #include "notation/Exchange3.h"
 #include "notation/ScoreReader3.h"
 
@@ -185,8 +186,9 @@ TEST(XmlReader, DocumentFaults) {
         {document(measures({note("C", 4, 1, "<voice>" + std::string(64, 'v') + "</voice>")})), "read"},
         {document(measures({"<note><duration>1</duration></note>"})), "MusicXML 音符缺少音高"},
         {document(measures({"<note><pitch><step>c</step><octave>4</octave></pitch><duration>1</duration></note>"})), range},
-        {document(measures({note("C", 4, 0)})), "MusicXML 缺少合法时值"},
-        {document(measures({"<backup><duration>-1</duration></backup>"})), "MusicXML 缺少合法时值"},
+        {document(measures({note("C", 4, 0)})), "MusicXML 缺少合法时值：声部 P1（Piano）第 1 小节"},
+        {document(measures({note("C", 4, 1), "<backup><duration>-1</duration></backup>"})), "MusicXML 缺少合法时值：声部 P1（Piano）第 2 小节"},
+        {document(measures({"<forward/>"})), "MusicXML 缺少合法时值：声部 P1（Piano）第 1 小节"},
         {document(measures({note("C", 4, 1) + "<note><unpitched/><duration>1</duration></note>"})), "混合有调和无调打击乐请先分轨"},
         {document(measures({note("C", 4, 1)}) + measures({"<attributes><time><beats>3</beats><beat-type>4</beat-type></time></attributes>"}, "P2"),
                   "<part-list><score-part id=\"P1\"/><score-part id=\"P2\"/></part-list>"),
@@ -203,6 +205,39 @@ TEST(XmlReader, DocumentFaults) {
     EXPECT_EQ(read(document(measures(manyNotes))), "read");
     manyNotes.push_back(note("C", 4, 1));
     EXPECT_EQ(read(document(measures(manyNotes))), range);
+}
+
+// A notation program writes a backup and a forward of nothing around a clef change inside a measure:
+// they move nothing, and every note reads where it stands.
+TEST(XmlReader, MovesOfNothingMoveNothing) {
+    const auto o = opened(document(measures({
+        "<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type></time></attributes>" +
+            note("C", 4, 2) + note("D", 4, 2) + "<backup><duration>0</duration></backup>" +
+            "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>" + "<forward><duration>0</duration></forward>" +
+            note("E", 4, 2) + note("F", 4, 2) + "<backup><duration>8</duration></backup>" + note("C", 3, 8, "<voice>2</voice>"),
+        note("G", 4, 4) + "<forward><duration>+0.0</duration></forward>" + note("A", 4, 4)})));
+    std::vector<std::tuple<std::int64_t, double, double>> notes;
+    for (const auto& n : *(*o.parts)[0].notes) notes.emplace_back(n.pitch, n.start, n.duration);
+    std::sort(notes.begin(), notes.end());
+    const std::vector<std::tuple<std::int64_t, double, double>> expected{{48, 0, 4}, {60, 0, 1}, {62, 1, 1}, {64, 2, 1},
+                                                                         {65, 3, 1}, {67, 4, 2}, {69, 6, 2}};
+    EXPECT_EQ(notes, expected);
+}
+
+// A duration that is refused names the part and the measure it stands in, in the interface language.
+TEST(XmlReader, ADurationRefusalSaysWhereItIs) {
+    const std::string list = "<part-list><score-part id=\"P1\"><part-name>Piano</part-name></score-part>"
+                             "<score-part id=\"Bass\"/></part-list>";
+    const std::string xml = document(measures({note("C", 4, 4)}) +
+                                         measures({note("C", 3, 4), note("C", 3, 4) + "<forward><duration>x</duration></forward>"}, "Bass"),
+                                     list);
+    const bool was = Lang::english();
+    Lang::setEnglish(false);
+    EXPECT_EQ(read(xml), "MusicXML 缺少合法时值：声部 Bass 第 2 小节");
+    Lang::setEnglish(true);
+    EXPECT_EQ(read(xml), "MusicXML lacks a valid duration: part Bass, measure 2");
+    EXPECT_EQ(read(document(measures({note("C", 4, -4)}))), "MusicXML lacks a valid duration: part P1 (Piano), measure 1");
+    Lang::setEnglish(was);
 }
 
 TEST(XmlReader, NotesTimingAndTies) {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "../notation/Scores.h"
+#include "../notation/Smf.h"
 #include "Readers.h"
 #include "core/Files3.h"
 #include "engine/Resources.h"
@@ -88,13 +89,15 @@ std::vector<std::set<std::string>> voiceNumbers(const std::string& text) {
     return result;
 }
 
-// For the record, over the dense cases of one test: the notes we write, those MuseScore keeps of them
-// (its own MusicXML of what it read), and the files musicxml2ly refuses. Printed when the test ends.
+// For the record, over the dense cases of one test: the project's attacks, the notes we write of them,
+// those MuseScore keeps (its own MusicXML of what it read), and the files musicxml2ly refuses. Printed
+// when the test ends; every attack is written.
 struct Tally {
     std::string what;
-    std::size_t written = 0, kept = 0, lilyFailures = 0;
+    std::size_t attacks = 0, written = 0, kept = 0, lilyFailures = 0;
 
     void add(Readers& readers, const std::string& name, const document::Opus& opus) {
+        attacks += static_cast<std::size_t>(opus.noteCount());
         const std::string text(Exchange3::xml(opus).view());
         for (const auto& numbers : voiceNumbers(text)) EXPECT_LE(numbers.size(), 4u) << name;
         written += static_cast<std::size_t>(Exchange3::readXML(text).noteCount());
@@ -106,8 +109,9 @@ struct Tally {
     }
 
     ~Tally() {
-        std::cout << what << ": " << written << " notes written, " << kept << " kept by MuseScore, " << lilyFailures
-                  << " musicxml2ly failures\n";
+        std::cout << what << ": " << attacks << " attacks, " << written << " notes written, " << kept << " kept by MuseScore, "
+                  << lilyFailures << " musicxml2ly failures\n";
+        EXPECT_EQ(written, attacks);
         EXPECT_EQ(kept, written);
         EXPECT_EQ(lilyFailures, 0u);
     }
@@ -207,6 +211,80 @@ TEST(ExportsReadBack, HeldNotesUnderRepeatedOnesAndDoubledHits) {
     EXPECT_EQ(back.noteCount(), opened.noteCount());
 }
 
+// The attacks of every track, as the project holds them, as our reader reads its MusicXML back and as
+// MuseScore plays that MusicXML (the note-ons of its MIDI file). Printed, and they must all agree.
+void everyAttackWritten(Readers& readers, const std::string& name, const document::Opus& opus) {
+    readers.check(name, opus);
+    const std::string text(Exchange3::xml(opus).view());
+    for (const auto& numbers : voiceNumbers(text)) EXPECT_LE(numbers.size(), 4u) << name;
+    const auto back = Exchange3::readXML(text);
+    std::size_t theirs = 0;
+    for (const Played& p : played(readers.folder.file(name + ".mid")))
+        if (!p.drum) ++theirs;
+    std::cout << name << ": " << opus.noteCount() << " attacks, " << back.noteCount() << " read back, " << theirs
+              << " played by MuseScore\n";
+    EXPECT_EQ(back.noteCount(), opus.noteCount()) << name;
+    EXPECT_EQ(static_cast<std::int64_t>(theirs), opus.noteCount()) << name;
+}
+
+// A key struck again while its earlier strokes still sound in every voice ends the earliest of them:
+// the new stroke is written, never folded into a sounding one.
+TEST(ExportsReadBack, AKeyStruckAgainIsWrittenEveryTime) {
+    Readers readers;
+    std::vector<document::Tone3> five;
+    for (int beat = 0; beat < 5; ++beat) five.push_back(tone(60, beat, 8));
+    // The same with a chord, and with strokes between the beats and over a barline.
+    std::vector<document::Tone3> chords;
+    for (int i = 0; i < 7; ++i)
+        for (const std::int64_t pitch : {48, 55, 60, 64}) chords.push_back(tone(pitch, 2.5 + i * 0.75 + (pitch == 60 ? 0.125 : 0), 6));
+    everyAttackWritten(readers, "five-strokes", score({bar(), bar(), bar()}, {track("guitar", 1, five)}));
+    everyAttackWritten(readers, "restruck-chords", score({bar(), bar(), bar(), bar()}, {track("guitar", 1, chords)}));
+}
+
+// A strummed accompaniment as a MIDI file from another program: every chord strummed on the beat, down
+// and up, a string every 12 ticks, each string ringing on over the next four to six strokes, so that
+// every string is struck again while it sounds in every voice.
+Bytes strummed() {
+    using namespace notation::testing;
+    constexpr std::int64_t chords[][6] = {{48, 52, 55, 60, 64, 0},  // C (five strings)
+                                          {43, 47, 50, 55, 59, 67},
+                                          {45, 52, 57, 60, 64, 0},
+                                          {41, 48, 53, 57, 60, 65}};
+    std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> events;  // tick, bytes
+    for (int bar = 0; bar < 22; ++bar)
+        for (int beat = 0; beat < 4; ++beat) {
+            const auto& chord = chords[bar % 4];
+            const int strings = chord[5] ? 6 : 5;
+            for (int s = 0; s < strings; ++s) {
+                const int string = beat % 2 ? strings - 1 - s : s;  // up strokes on the off beats
+                const std::int64_t at = (bar * 4 + beat) * 480 + s * 12;
+                const auto key = static_cast<std::uint8_t>(chord[string]);
+                events.push_back({at, {0x90, key, static_cast<std::uint8_t>(beat % 2 ? 70 : 96)}});
+                events.push_back({at + 1920 + (bar % 3) * 360, {0x80, key, 0}});
+            }
+        }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    TrackBytes track;
+    track.meta(0, 0x03, "Strummed guitar").at(0, {0xC0, 25});
+    std::int64_t now = 0;
+    for (const auto& [at, bytes] : events) {
+        track.at(static_cast<std::uint64_t>(at - now), {bytes[0], bytes[1], bytes[2]});
+        now = at;
+    }
+    TrackBytes tempo;
+    tempo.meta(0, 0x03, "Strums").at(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}).end();
+    const ByteList file = smf(1, 480, {tempo, track.end()});
+    return Bytes(std::string(file.begin(), file.end()));
+}
+
+TEST(ExportsReadBack, AStrummedMidiFileKeepsEveryAttack) {
+    Readers readers;
+    const auto opened = Exchange3::readMIDI(strummed());
+    ASSERT_EQ(opened.parts->size(), 1u);
+    ASSERT_GT(opened.noteCount(), 450);
+    everyAttackWritten(readers, "strummed", opened);
+}
+
 // Eight lines on five pitches, onsets a few ticks apart: one key is often struck while it is held, in
 // another voice or in the same chord's voice over a barline.
 document::Opus crowded(std::uint32_t seed) {
@@ -297,7 +375,7 @@ TEST(ExportsReadBack, LimitsGiveTheBudgetsMessages) {
         }
         return std::string("no failure");
     };
-    // 200 strokes of one key at once fold into the four voices.
+    // 200 strokes of one key within two beats: those closer than the shortest value fold into four voices.
     std::vector<document::Tone3> stack;
     for (int i = 0; i < 200; ++i) stack.push_back(tone(60, i * 0.01, 2));
     EXPECT_EQ(message(score({bar()}, {track("p", 0, stack)})), "no failure");

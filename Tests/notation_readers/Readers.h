@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Drums.h"
 #include "notation/Exchange3.h"
 #include "support/Tools.h"
 
@@ -33,6 +34,7 @@ struct Played {
     double end = 0;
     bool drum = false;
     bool checkEnd = true;  // false where the end is not ours to compare (same pitch sounding twice, styles)
+    std::size_t track = 0;
 };
 
 inline std::vector<Played> played(const std::string& midi) {
@@ -105,7 +107,7 @@ public:
     }
 
     // Every check of one project's export; failures name `name`. With `keysStruckWhileHeld`, MuseScore's
-    // playback is not compared: it plays a key struck again while held its own way.
+    // playback is not compared: it plays a key struck twice within the shortest written value its own way.
     void check(const std::string& name, const document::Opus& opus, bool keysStruckWhileHeld = false) {
         SCOPED_TRACE(name);
         const std::string xml = folder.file(name + ".musicxml");
@@ -119,25 +121,28 @@ public:
         for (const auto& part : *opus.parts) expected.push_back(written(part, bounds, budget));
 
         {
-            // MuseScore plays our notes, as our own MIDI export does. It keeps four voices of a staff and
-            // drops the notes of any further one.
-            const std::string ourMidi = folder.file(name + ".score.mid");
-            writeAll(ourMidi, Exchange3::midi(opus).view());
+            // MuseScore plays our notes as our own MIDI export places them, each key struck again ending
+            // its earlier sound. It keeps four voices of a staff and drops the notes of any further one.
             const std::string theirMidi = folder.file(name + ".mid");
             const auto muse = runTool({"mscore3", "-o", theirMidi, xml});
             ASSERT_TRUE(std::filesystem::exists(theirMidi)) << muse.output();
             for (const char* complaint : {"is not a valid MusicXML file", "ncomplete", "too many voices"})
                 EXPECT_EQ(muse.output().find(complaint), std::string::npos) << muse.output();
-            if (!keysStruckWhileHeld)
-                EXPECT_EQ(unmatched(ours(opus, played(ourMidi)), theirs(opus, played(theirMidi))), "");
+            const std::string ourMidi = folder.file(name + ".score.mid");
+            writeAll(ourMidi, Exchange3::midi(opus).view());
+            EXPECT_EQ(strokes(played(ourMidi)), strokes(exported(opus))) << "our MIDI export";
+            if (!keysStruckWhileHeld) {
+                EXPECT_EQ(unmatched(ours(opus, exported(opus)), theirs(opus, played(theirMidi))), "");
+            }
             // And MuseScore's own MusicXML of what it read holds the notes we wrote, voices and ties kept.
             const std::string again = folder.file(name + ".again.musicxml");
             runTool({"mscore3", "-o", again, xml});
             const document::Opus reread = Exchange3::readXML(readAll(again));
             ASSERT_EQ(reread.parts->size(), opus.parts->size());
             for (std::size_t t = 0; t < opus.parts->size(); ++t)
-                if ((*opus.parts)[t].instrument != 3 && !styled((*opus.parts)[t]))
+                if ((*opus.parts)[t].instrument != 3 && !styled((*opus.parts)[t])) {
                     EXPECT_EQ(readBack((*reread.parts)[t]), expected[t]) << "MuseScore's track " << t;
+                }
         }
 
         // LilyPond's converter takes it without a complaint.
@@ -181,6 +186,46 @@ private:
         EXPECT_EQ(shortRests, 0u);
     }
 
+    // The project's notes where our MIDI export places them, in beats. A MIDI file cannot say which
+    // note-off ends which note where one key sounds twice at once, so they are taken from the project.
+    static std::vector<Played> exported(const document::Opus& opus) {
+        const double end = static_cast<double>(Exchange3::starts(opus).back());
+        std::vector<Played> notes;
+        for (const auto& part : *opus.parts)
+            for (const auto& n : *part.notes) {
+                const bool kit = part.instrument == 3;
+                const double on = std::min(end - 1, static_cast<double>(std::llround(n.start * 960)));
+                const double off = std::max(on + 1, std::min(end, static_cast<double>(std::llround((n.start + n.duration) * 960))));
+                notes.push_back({kit ? drums[static_cast<std::size_t>(n.pitch)] : n.pitch, on / 960, off / 960, kit, true,
+                                 static_cast<std::size_t>(&part - opus.parts->data())});
+            }
+        return notes;
+    }
+
+    // Every stroke's key and onset in ticks, in order.
+    static std::vector<std::tuple<bool, std::int64_t, std::int64_t>> strokes(const std::vector<Played>& notes) {
+        std::vector<std::tuple<bool, std::int64_t, std::int64_t>> out;
+        for (const Played& p : notes) out.emplace_back(p.drum, p.key, std::llround(p.start * 960));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    // What our notes sound as a score writes them: in a track, a key struck again ends its earlier sound,
+    // but for strokes closer together than the shortest written value, which sound as one.
+    static std::vector<Played> struckAgain(std::vector<Played> notes) {
+        constexpr double shortest = 40 / 960.0 - 1e-9;
+        std::sort(notes.begin(), notes.end(), [](const Played& a, const Played& b) {
+            return std::tie(a.track, a.drum, a.key, a.start) < std::tie(b.track, b.drum, b.key, b.start);
+        });
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            for (std::size_t j = i + 1; j < notes.size() && notes[j].track == notes[i].track && notes[j].key == notes[i].key; ++j)
+                if (notes[j].start - notes[i].start >= shortest) {
+                    notes[i].end = std::min(notes[i].end, notes[j].start);
+                    break;
+                }
+        return sounding(std::move(notes));
+    }
+
     // What a MIDI file sounds: one pitch sounding twice at once on one channel is one note there, as
     // MuseScore plays it.
     static std::vector<Played> sounding(std::vector<Played> notes) {
@@ -217,7 +262,7 @@ private:
     // Our MIDI export's notes, with what may not be compared the same way marked.
     static std::vector<Played> ours(const document::Opus& opus, std::vector<Played> notes) {
         std::erase_if(notes, [&](const Played& p) { return !p.drum && tremolo(opus, p, false); });
-        notes = sounding(std::move(notes));
+        notes = struckAgain(std::move(notes));
         for (Played& p : notes) {
             if (p.drum) p.checkEnd = false;  // a kit's sounding length is the player's
             for (const auto& part : *opus.parts)

@@ -174,3 +174,19 @@ TEST(AbcMidi, PartsOverlaysBagpipeKeysAndTempoForms) {
     };
     for (const Tune& tune : tunes) compare(tune.name, tune.abc, true);
 }
+
+// Voices declared in the header: the music before the body's first V: line is the first voice, and a
+// body V: line of the first declared voice goes on with it.
+TEST(AbcMidi, VoicesDeclaredInTheHeader) {
+    const std::string head = "X:1\nT:Voices\nM:4/4\nL:1/4\nQ:1/4=100\n";
+    // As abc2midi plays them, its first track.
+    compare("melody, then the second voice resting", head + "V:1\nV:2\nK:C\nC D E F | G4 |\nV:2\nz4 | z4 |\n", true, true);
+    compare("the body's voices, the second first", head + "V:1\nV:2\nK:C\nV:2\nc c c c |\nV:1\nG A B c |\n", true, true);
+    // abc2midi writes no notes at all for these; the melody is the tune's first voice.
+    const std::vector<std::pair<std::int64_t, std::int64_t>> melody{{0, 60}, {4, 62}, {8, 64}, {12, 65}, {16, 67}};
+    for (const std::string& voices : {std::string("V:1\nV:2\n"), std::string("V:2\nV:1\n"),
+                                      std::string("V:1 name=\"Melody\"\nV:2 name=\"Bass\" clef=bass\n")}) {
+        SCOPED_TRACE(voices);
+        EXPECT_EQ(ours(head + voices + "K:C\nC D E F | G4 |\n").notes, melody);
+    }
+}

@@ -182,6 +182,15 @@ TEST(ScoreScript, TuneErrorsNameTheirLineOfTheTune) {
          "ABC 段落没有尽头 · line 3", "Error: ABC parts do not end · line 3"},
         {"repeats that do not end", header + "C|\n|:" + std::string(500'001, 'z') + ":|\n", "ABC 反复没有尽头 · line 7",
          "Error: ABC repeats do not end · line 7"},
+        {"part brackets nested without end",
+         "X:1\nT:t\nP:" + std::string(100'000, '(') + "A" + std::string(100'000, ')') + "\nM:4/4\nL:1/4\nK:C\nP:A\nCDEF|\n",
+         "ABC 段落没有尽头 · line 3", "Error: ABC parts do not end · line 3"},
+        {"notes only in a voice that is not read", "X:1\nT:t\nV:1\nV:2\nM:4/4\nL:1/4\nK:C\nV:2\nz4|\nCDEF|\n",
+         "ABC 曲调的第一声部没有音符 · line 10", "Error: The first voice of the ABC tune has no notes · line 10"},
+        {"a part order that names no part of the tune", "X:1\nT:t\nP:AB\nM:4/4\nL:1/4\nK:C\nP:C\nz4|\nCDEF|\n",
+         "ABC 曲调的段落次序与结尾没有演奏任何音符 · line 9", "Error: The ABC tune's part order and endings play none of its notes · line 9"},
+        {"an ending that is never played", header + "[3 CDEF|\n", "ABC 曲调的段落次序与结尾没有演奏任何音符 · line 6",
+         "Error: The ABC tune's part order and endings play none of its notes · line 6"},
     };
     const bool was = Lang::english();
     for (const Case& c : cases)
