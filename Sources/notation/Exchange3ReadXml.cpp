@@ -49,12 +49,11 @@ double ScoreReader3::duration(const XMLNode3& node) const {
     const auto value = child ? child->number() : std::nullopt;
     if (value && *value > 0 && *value <= 128 * division) return *value / division;
     // Said with where it was found, so a long score can be mended: the part by its id and name, the
-    // measure by its place in the part.
+    // measure by its place in the part. The reader speaks Chinese in either interface language.
     const std::string id(text::graphemePrefix(partID, 32, 64));
     const std::string name(text::graphemePrefix(track.name, 32, 64));
     const std::string at = std::to_string(measure + 1);
-    refuse(tr2(std::string(messages::xmlDuration) + "：声部 " + id + (name.empty() ? " " : "（" + name + "）") + "第 " + at + " 小节",
-               "MusicXML lacks a valid duration: part " + id + (name.empty() ? "" : " (" + name + ")") + ", measure " + at));
+    refuse(std::string(messages::xmlDuration) + "：声部 " + id + (name.empty() ? " " : "（" + name + "）") + "第 " + at + " 小节");
 }
 
 void ScoreReader3::readMeasure(const XMLNode3& node) {

@@ -224,7 +224,8 @@ TEST(XmlReader, MovesOfNothingMoveNothing) {
     EXPECT_EQ(notes, expected);
 }
 
-// A duration that is refused names the part and the measure it stands in, in the interface language.
+// A duration that is refused names the part and the measure it stands in, in Chinese whatever the
+// interface language, as every message of the reader.
 TEST(XmlReader, ADurationRefusalSaysWhereItIs) {
     const std::string list = "<part-list><score-part id=\"P1\"><part-name>Piano</part-name></score-part>"
                              "<score-part id=\"Bass\"/></part-list>";
@@ -235,8 +236,8 @@ TEST(XmlReader, ADurationRefusalSaysWhereItIs) {
     Lang::setEnglish(false);
     EXPECT_EQ(read(xml), "MusicXML 缺少合法时值：声部 Bass 第 2 小节");
     Lang::setEnglish(true);
-    EXPECT_EQ(read(xml), "MusicXML lacks a valid duration: part Bass, measure 2");
-    EXPECT_EQ(read(document(measures({note("C", 4, -4)}))), "MusicXML lacks a valid duration: part P1 (Piano), measure 1");
+    EXPECT_EQ(read(xml), "MusicXML 缺少合法时值：声部 Bass 第 2 小节");
+    EXPECT_EQ(read(document(measures({note("C", 4, -4)}))), "MusicXML 缺少合法时值：声部 P1（Piano）第 1 小节");
     Lang::setEnglish(was);
 }
 
