@@ -309,3 +309,30 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DuetFit,
                          ::testing::Values(quillmar::testing::Look{"NarrowestChineseDark", false, "candy", true},
                                            quillmar::testing::Look{"WindowSizeEnglishLight", true, "rose", false}),
                          lookName);
+
+namespace {
+
+class PatternWindowFit : public FramePerson {};
+
+}  // namespace
+
+// The pattern workspace needs room for its workbench: a small window grows about its centre to the
+// workbench's size while it is shown (within the screen), and gets its own size back when the person leaves.
+TEST_F(PatternWindowFit, ASmallWindowGrowsForTheWorkbenchAndGetsItsSizeBackOnLeaving) {
+    platform::defaults().set(std::string(frame::englishKey), true);
+    startStudio();
+    ASSERT_TRUE(sizeWindow(true)) << "the window does not take its size";
+    const QSize narrow = window()->size();
+    openTool(QStringLiteral("Strudel"), QStringLiteral("tool.strudel"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitForItem(QStringLiteral("StrudelEditor3"))) << "no pattern workspace";
+    EXPECT_TRUE(waitFor([&] { return window()->size() == QSize(1300, 840); }))
+        << "the workspace shows in a window of " << window()->width() << "×" << window()->height();
+    settle(800);
+    shot("workspace");
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("StrudelEditor3")); })) << "Escape leaves the workspace open";
+    EXPECT_TRUE(waitFor([&] { return window()->size() == narrow; }))
+        << "the window stays " << window()->width() << "×" << window()->height() << " after leaving";
+    shot("left");
+}

@@ -187,9 +187,11 @@ Rectangle {
             Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.minimumHeight: 100
+                // The placeholder is read whole: a short sheet scrolls to its end.
+                Layout.minimumHeight: panel.knobCount === 0 ? Math.max(100, placeholder.implicitHeight) : 100
 
                 Column {
+                    id: placeholder
                     visible: panel.knobCount === 0
                     width: parent.width
                     topPadding: 24
