@@ -21,23 +21,12 @@ using namespace quillmar::person;
 
 namespace {
 
-// The names of the stock Qt Quick controls under `item`, leaving out the ones named in `platform`.
-void stockControls(QQuickItem* item, const std::set<QString>& platform, QStringList& out) {
-    if (platform.contains(item->objectName())) return;
-    for (const char* stock : {"QQuickButton", "QQuickSwitch", "QQuickSpinBox", "QQuickCheckBox", "QQuickComboBox",
-                              "QQuickRoundButton", "QQuickRadioButton", "QQuickDelayButton"})
-        if (item->inherits(stock))
-            out << QStringLiteral("%1 %2").arg(QString::fromLatin1(stock), item->objectName());
-    for (QQuickItem* child : item->childItems()) stockControls(child, platform, out);
-}
-
 class FrameControlsByHand : public Person {
 protected:
     void expectFramesOwn(const QString& view, const std::set<QString>& platform = {}) {
         QQuickItem* root = find(view);
         ASSERT_TRUE(root) << view.toStdString();
-        QStringList stock;
-        stockControls(root, platform, stock);
+        const QStringList stock = stockControls(root, platform);
         EXPECT_TRUE(stock.isEmpty()) << view.toStdString() << " holds " << stock.join(QStringLiteral(", ")).toStdString();
     }
     // Focus as the Tab key gives it (a click's focus let go first), then the key.
@@ -139,8 +128,7 @@ TEST_F(FrameControlsByHand, TheRootNoteStepsByMouseAndArrowKeys) {
     if (!find(QStringLiteral("tone.root"))) click(showing(QStringLiteral("Samples")));
     QQuickItem* stepper = waitForItem(QStringLiteral("tone.root"));
     ASSERT_TRUE(stepper) << "no root note";
-    QStringList stock;
-    stockControls(stepper, {}, stock);
+    const QStringList stock = stockControls(stepper);
     EXPECT_TRUE(stock.isEmpty()) << stock.join(QStringLiteral(", ")).toStdString();
     shot("samples");
 

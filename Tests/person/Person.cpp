@@ -413,6 +413,17 @@ std::vector<std::string> outOfReach(QQuickWindow* window, const std::vector<QQui
     return out;
 }
 
+QStringList stockControls(QQuickItem* item, const std::set<QString>& platform) {
+    QStringList out;
+    if (!item || platform.contains(item->objectName())) return out;
+    for (const char* stock : {"QQuickButton", "QQuickSwitch", "QQuickSpinBox", "QQuickCheckBox", "QQuickComboBox",
+                              "QQuickRoundButton", "QQuickRadioButton", "QQuickDelayButton", "QQuickTabBar",
+                              "QQuickTabButton"})
+        if (item->inherits(stock)) out << QStringLiteral("%1 %2").arg(QString::fromLatin1(stock), item->objectName());
+    for (QQuickItem* child : item->childItems()) out << stockControls(child, platform);
+    return out;
+}
+
 double changedShare(const QImage& a, const QImage& b) {
     if (a.isNull() || a.size() != b.size()) return 0;
     long changed = 0;

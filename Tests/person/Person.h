@@ -170,6 +170,11 @@ private:
 std::vector<std::string> outOfReach(QQuickWindow* window, const std::vector<QQuickItem*>& items,
                                     const std::set<QQuickItem*>& before);
 
+// The stock Qt Quick controls (buttons, switches, boxes, tabs, spin boxes, pickers) under `item`, each as its
+// class and name, leaving out the subtrees whose names are in `platform` (controls a view draws in the
+// platform's own style on purpose).
+QStringList stockControls(QQuickItem* item, const std::set<QString>& platform = {});
+
 // The share (0 to 1) of pixels that differ clearly between two grabs of one item; 0 when their sizes differ.
 double changedShare(const QImage& a, const QImage& b);
 

@@ -905,6 +905,12 @@ TEST_F(ShellViews, AnExportSavesUnderATypedNameAndTheFooterSaysSo) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return alert->property("visible").toBool(); }, quillmar::testing::patience));
     EXPECT_NE(desk->errorValue().indexOf(QStringLiteral("gone")), -1) << desk->errorValue().toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("gone"))));
+    // Its OK is the skin's own button, not the toolkit's plain one.
+    QQuickItem* top = window->contentItem();
+    while (top->parentItem()) top = top->parentItem();
+    QQuickItem* ok = search(top, QStringLiteral("studio.error.ok"));
+    ASSERT_TRUE(ok) << "the alert has no OK";
+    EXPECT_FALSE(ok->inherits("QQuickButton"));
     QMetaObject::invokeMethod(alert, "close");
     settle();
 }

@@ -200,6 +200,9 @@ TEST_F(Takes, ClearAsksFirst) {
     record();
     click("audio.clear");
     ASSERT_TRUE(visible("audio.discardConfirm"));
+    // The question's buttons are the skin's own, not the toolkit's plain ones.
+    for (const char* name : {"audio.discardConfirm", "audio.discardCancel"})
+        EXPECT_FALSE(find(name)->inherits("QQuickButton")) << name << " is a stock button";
     click("audio.discardCancel");
     EXPECT_EQ(session->takes().size(), 1u);
     click("audio.clear");

@@ -131,9 +131,10 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            Button {
+            Pad {
                 objectName: "sendCancel"
                 text: root.english ? "Cancel" : "取消"
+                h: 34
                 onClicked: root.dismiss()
             }
             Item { Layout.fillWidth: true }
@@ -147,9 +148,10 @@ Rectangle {
                     root.dismiss()
                 }
             }
-            Button {
+            Pad {
                 objectName: "refreshDevices"
                 visible: !send.busInstalled
+                h: 34
                 text: root.english ? "Refresh devices" : "刷新设备"
                 onClicked: {
                     send.refresh()

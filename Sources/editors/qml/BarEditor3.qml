@@ -35,6 +35,8 @@ Dialog {
     ColumnLayout {
         anchors.fill: parent
         spacing: 12
+        // The frame's controls below draw in the sheet's skin.
+        Skin.skin: dialog.skin
 
         Label {
             Layout.alignment: Qt.AlignHCenter
@@ -43,15 +45,28 @@ Dialog {
             font.pixelSize: 15
             color: skinned.Skin.titleInk
         }
-        TabBar {
+        // The three operations as the skin's panel buttons, the chosen one lit.
+        RowLayout {
             id: modes
             objectName: "barMode"
             Layout.fillWidth: true
-            currentIndex: sheet.mode
-            onCurrentIndexChanged: sheet.mode = currentIndex
-            TabButton { text: dialog.t("量化起音", "Quantize") }
-            TabButton { text: dialog.t("重复乐句", "Repeat") }
-            TabButton { text: dialog.t("调号", "Key") }
+            spacing: 4
+            Accessible.role: Accessible.PageTabList
+            Accessible.name: dialog.t("操作", "Operation")
+            Repeater {
+                model: [dialog.t("量化起音", "Quantize"), dialog.t("重复乐句", "Repeat"), dialog.t("调号", "Key")]
+                Pad {
+                    required property string modelData
+                    required property int index
+                    objectName: "barMode." + index
+                    Layout.fillWidth: true
+                    text: modelData
+                    on: sheet.mode === index
+                    h: 30
+                    Accessible.role: Accessible.PageTab
+                    onClicked: sheet.mode = index
+                }
+            }
         }
 
         ScrollView {
@@ -122,13 +137,18 @@ Dialog {
                                        "Skip notes that cross the selection edges. Keep audio, automation and effect scenes.")
                         opacity: 0.7
                     }
-                    Button {
+                    Pad {
+                        objectName: "bar.selectAll"
                         text: dialog.t("全选乐器轨", "Select all instrument tracks")
+                        h: 30
                         onClicked: sheet.selectAll()
                     }
                     Repeater {
                         model: sheet.instruments
-                        CheckBox {
+                        Switch3 {
+                            required property int modelData
+                            objectName: "bar.track." + modelData
+                            Layout.fillWidth: true
                             text: { dialog.english; return sheet.trackLabel(modelData) }
                             checked: sheet.tracks.indexOf(modelData) >= 0
                             onToggled: sheet.setTrack(modelData, checked)
@@ -140,7 +160,7 @@ Dialog {
                 ColumnLayout {
                     visible: sheet.mode === 2
                     spacing: 8
-                    Switch {
+                    Switch3 {
                         objectName: "declareKey"
                         text: dialog.t("在本小节声明调号", "Declare a key at this bar")
                         checked: sheet.declare
@@ -150,6 +170,7 @@ Dialog {
                         visible: sheet.declare
                         Label { text: dialog.t("调式", "Mode"); color: skinned.Skin.titleInk }
                         ComboBox {
+                            objectName: "keyMode"
                             model: [dialog.t("大调", "Major"), dialog.t("小调", "Minor")]
                             currentIndex: sheet.minor ? 1 : 0
                             onActivated: i => sheet.minor = i === 1
@@ -185,12 +206,12 @@ Dialog {
 
         RowLayout {
             Layout.fillWidth: true
-            Button { text: dialog.t("取消", "Cancel"); onClicked: sheet.cancel() }
+            Pad { objectName: "bar.cancel"; text: dialog.t("取消", "Cancel"); onClicked: sheet.cancel() }
             Item { Layout.fillWidth: true }
-            Button {
+            Pad {
                 objectName: "reviewChanges"
                 text: dialog.t("检查改动", "Review changes")
-                highlighted: true
+                on: true
                 enabled: sheet.canReview
                 onClicked: sheet.review()
             }

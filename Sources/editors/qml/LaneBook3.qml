@@ -322,7 +322,20 @@ Item {
                     placeholderText: "1–" + book.barCount
                     onAccepted: popover.go()
                 }
-                Button { text: root.t("跳转", "Go"); enabled: popover.parsed >= 0; onClicked: popover.go() }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "/ " + book.barCount
+                    color: root.ink
+                }
+                Pad {
+                    objectName: "lanes.go"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.t("跳转", "Go")
+                    on: true
+                    h: 30
+                    enabled: popover.parsed >= 0
+                    onClicked: popover.go()
+                }
             }
             Text {
                 visible: popover.parsed < 0
@@ -332,22 +345,49 @@ Item {
             }
             Row {
                 spacing: 6
-                Button { text: root.t("上一页", "Previous page"); enabled: book.popoverHasPrevious(); onClicked: { book.popoverPrevious(); popover.close() } }
-                Button { text: root.t("下一页", "Next page"); enabled: book.popoverHasNext(); onClicked: { book.popoverNext(); popover.close() } }
+                Pad {
+                    objectName: "lanes.previousPage"
+                    text: root.t("上一页", "Previous page")
+                    h: 30
+                    enabled: book.popoverHasPrevious()
+                    onClicked: { book.popoverPrevious(); popover.close() }
+                }
+                Pad {
+                    objectName: "lanes.nextPage"
+                    text: root.t("下一页", "Next page")
+                    h: 30
+                    enabled: book.popoverHasNext()
+                    onClicked: { book.popoverNext(); popover.close() }
+                }
             }
             Rectangle { width: 221; height: 1; color: Skin.outline }
             Row {
                 spacing: 6
-                Button { text: root.t("全曲", "Fit song"); enabled: book.zoom !== 1; onClicked: book.zoom = 1 }
+                Pad {
+                    objectName: "lanes.fit"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: root.t("全曲", "Fit song")
+                    h: 30
+                    enabled: book.zoom !== 1
+                    onClicked: book.zoom = 1
+                }
                 Item { width: 20; height: 1 }
-                Button { text: "−"; enabled: book.canZoomOut; onClicked: book.zoomOut() }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "×" + book.zoom
                     color: root.ink
-                    Accessible.name: root.t("时间轴缩放", "Timeline zoom")
+                    Accessible.ignored: true
                 }
-                Button { text: "+"; enabled: book.canZoomIn; onClicked: book.zoomIn() }
+                // The zoom moves by doubling and halving: the stepper's keys only say which way.
+                Stepper3 {
+                    objectName: "lanes.zoom"
+                    anchors.verticalCenter: parent.verticalCenter
+                    label: root.t("时间轴缩放", "Timeline zoom")
+                    value: 1
+                    from: book.canZoomOut ? 0 : 1
+                    to: book.canZoomIn ? 2 : 1
+                    onMoved: v => v > 1 ? book.zoomIn() : book.zoomOut()
+                }
             }
         }
     }

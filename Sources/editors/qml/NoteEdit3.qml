@@ -56,12 +56,27 @@ Item {
         spacing: 5
 
         Flickable {
+            id: toolScroll
+            objectName: "noteToolbarScroll"
             width: parent.width
             height: toolbar.implicitHeight
             contentWidth: toolbar.implicitWidth
             flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
             clip: true
             NoteToolbar3 { id: toolbar; editor: editor; english: root.english }
+            // A row wider than the editor says so, and the wheel (a mouse has no sideways one) moves it.
+            ScrollIndicator.horizontal: ScrollIndicator { active: toolScroll.contentWidth > toolScroll.width + 0.5 }
+            WheelHandler {
+                enabled: toolScroll.contentWidth > toolScroll.width + 0.5
+                acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                onWheel: (event) => {
+                    const delta = event.angleDelta.x !== 0 ? event.angleDelta.x : event.angleDelta.y
+                    const most = Math.max(0, toolScroll.contentWidth - toolScroll.width)
+                    toolScroll.contentX = Math.max(0, Math.min(most, toolScroll.contentX - delta / 2))
+                    event.accepted = true
+                }
+            }
         }
 
         Rectangle {

@@ -7,13 +7,14 @@ import QtQuick.Window
 import Quillmar.Frame
 import Quillmar.Studio
 
-ApplicationWindow {
+// The standard controls (the pickers' lists too) take the skin's colours, the highlighted entry's text
+// readable on the accent, from the skinned window.
+SkinnedWindow3 {
     id: window
     required property VelunApp app
     // Untyped: its type belongs to the window shell.
     readonly property QtObject preferences: app.preferences
     readonly property bool english: StudioLanguage.english
-    readonly property color ink: Skin.isLight ? "#202739" : "white"
 
     objectName: "settings"
     title: english ? "Settings" : "设置"
@@ -25,12 +26,7 @@ ApplicationWindow {
     maximumHeight: 520
     visible: false
     Skin.skin: window.preferences ? window.preferences.skin.value : window.app.skin.value
-    color: Skin.base
     palette.window: Skin.base
-    palette.windowText: window.ink
-    palette.text: window.ink
-    palette.buttonText: window.ink
-    palette.highlight: Skin.accent
 
     EditCommands3 {
         id: editCommands

@@ -207,40 +207,46 @@ Item {
                 visible: root.step !== 2
                 Layout.fillWidth: true
                 spacing: 15
-                RowLayout {
-                    Layout.alignment: Qt.AlignHCenter
+                // The row is centred on the page by its own width alone, so what appears under it after a
+                // choice (Next, the response) never moves the answers under the pointer.
+                Item {
                     Layout.fillWidth: true
-                    Layout.maximumWidth: 410
-                    spacing: 10
-                    Repeater {
-                        model: root.step !== 2 ? root.model.choices : []
-                        delegate: StudioPress3 {
-                            id: answer
-                            required property var modelData
-                            objectName: "duet.pick." + modelData.raw
-                            Layout.fillWidth: true
-                            Layout.preferredWidth: 1
-                            implicitHeight: 52
-                            Accessible.role: Accessible.Button
-                            Accessible.name: modelData.name
-                            Accessible.selectable: true
-                            Accessible.selected: modelData.chosen
-                            contentItem: Item {
+                    implicitHeight: answerRow.implicitHeight
+                    RowLayout {
+                        id: answerRow
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: Math.min(410, parent.width)
+                        spacing: 10
+                        Repeater {
+                            model: root.step !== 2 ? root.model.choices : []
+                            delegate: StudioPress3 {
+                                id: answer
+                                required property var modelData
+                                objectName: "duet.pick." + modelData.raw
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
                                 implicitHeight: 52
-                                Rectangle {
-                                    anchors.fill: parent
-                                    radius: Skin.radius
-                                    color: answer.modelData.chosen ? Skin.accent : Skin.surface
+                                Accessible.role: Accessible.Button
+                                Accessible.name: modelData.name
+                                Accessible.selectable: true
+                                Accessible.selected: modelData.chosen
+                                contentItem: Item {
+                                    implicitHeight: 52
+                                    Rectangle {
+                                        anchors.fill: parent
+                                        radius: Skin.radius
+                                        color: answer.modelData.chosen ? Skin.accent : Skin.surface
+                                    }
+                                    Label {
+                                        anchors.centerIn: parent
+                                        text: answer.modelData.name
+                                        font.bold: true
+                                        font.pixelSize: 19
+                                        color: answer.modelData.chosen ? (Skin.isLight ? "white" : Skin.base) : root.ink
+                                    }
                                 }
-                                Label {
-                                    anchors.centerIn: parent
-                                    text: answer.modelData.name
-                                    font.bold: true
-                                    font.pixelSize: 19
-                                    color: answer.modelData.chosen ? (Skin.isLight ? "white" : Skin.base) : root.ink
-                                }
+                                onClicked: root.model.pick(modelData.raw)
                             }
-                            onClicked: root.model.pick(modelData.raw)
                         }
                     }
                 }

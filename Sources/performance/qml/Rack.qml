@@ -392,14 +392,18 @@ Control {
         }
         Rectangle {
             id: card
+            // A one-property editor (title, tempo, bars, chord, a load's question) is as large as its form;
+            // the full panels take the card's whole room.
+            readonly property Item form: stagePanel.item && stagePanel.item.editing === true ? stagePanel.item : null
             anchors.centerIn: parent
-            width: Math.min(root.width - 24, 620)
-            height: Math.min(root.height - 24, 660)
+            width: Math.min(root.width - 24, form ? Math.min(form.implicitWidth, 620) : 620)
+            height: Math.min(root.height - 24, form ? Math.min(form.implicitHeight, 660) : 660)
             radius: Skin.radius
             color: Skin.panel
             clip: true
             MouseArea { anchors.fill: parent }
             RegisteredView3 {
+                id: stagePanel
                 objectName: "stagePanel"
                 anchors.fill: parent
                 visible: !panelSheet.library

@@ -40,212 +40,254 @@ Rectangle {
     Component.onCompleted: panel.appear()
     Component.onDestruction: panel.disappear()
 
-    ColumnLayout {
-        anchors.fill: parent
+    // A sheet lower than its sections (a short window) scrolls them; the status and the buttons stay on
+    // the sheet under them.
+    Flickable {
+        id: sections
+        objectName: "insert.sections"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: foot.top
         anchors.margins: 18
-        spacing: 13
+        anchors.bottomMargin: 13
+        clip: true
+        contentWidth: width
+        contentHeight: column.height
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: contentHeight > height + 0.5
+        ScrollBar.vertical: ScrollBar { policy: sections.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
 
-        PanelHeader3 {
-            Layout.fillWidth: true
-            icon: "slider.horizontal.3"
-            title: root.t("LV2 插件乐器与效果", "LV2 plug-in instruments and effects")
-            detail: panel.trackName + root.t("  ·  立体声离线处理  ·  44.1 kHz", "  ·  Offline stereo  ·  44.1 kHz")
-        }
+        ColumnLayout {
+            id: column
+            width: sections.width
+            height: Math.max(sections.height, implicitHeight)
+            spacing: 13
 
-        RowLayout {
-            visible: panel.showSwitch
-            spacing: 8
-            Label { text: root.t("插件类型", "Type"); color: root.ink }
-            TabBar {
-                objectName: "insert.slot"
-                currentIndex: panel.instrument ? 1 : 0
-                TabButton {
-                    text: root.t("插入效果", "Insert effect")
-                    width: implicitWidth
-                    onClicked: if (panel.instrument) panel.instrument = false
-                }
-                TabButton {
-                    text: root.t("乐器音源", "Instrument")
-                    width: implicitWidth
-                    onClicked: if (!panel.instrument) panel.instrument = true
+            PanelHeader3 {
+                Layout.fillWidth: true
+                icon: "slider.horizontal.3"
+                title: root.t("LV2 插件乐器与效果", "LV2 plug-in instruments and effects")
+                detail: panel.trackName + root.t("  ·  立体声离线处理  ·  44.1 kHz", "  ·  Offline stereo  ·  44.1 kHz")
+            }
+
+            RowLayout {
+                visible: panel.showSwitch
+                spacing: 8
+                Label { text: root.t("插件类型", "Type"); color: root.ink }
+                // The two slots as the skin's panel buttons, the shown one lit.
+                Row {
+                    objectName: "insert.slot"
+                    spacing: 4
+                    Accessible.role: Accessible.PageTabList
+                    Accessible.name: root.t("插件类型", "Type")
+                    Pad {
+                        objectName: "insert.slot.effect"
+                        text: root.t("插入效果", "Insert effect")
+                        on: !panel.instrument
+                        h: 28
+                        Accessible.role: Accessible.PageTab
+                        onClicked: if (panel.instrument) panel.instrument = false
+                    }
+                    Pad {
+                        objectName: "insert.slot.instrument"
+                        text: root.t("乐器音源", "Instrument")
+                        on: panel.instrument
+                        h: 28
+                        Accessible.role: Accessible.PageTab
+                        onClicked: if (!panel.instrument) panel.instrument = true
+                    }
                 }
             }
-        }
 
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 8
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                TextField {
+                    objectName: "insert.query"
+                    Layout.fillWidth: true
+                    placeholderText: root.t("搜索插件或厂商", "Search plug-in or vendor")
+                    text: panel.query
+                    onTextEdited: panel.query = text
+                }
+                Pad {
+                    objectName: "insert.rescan"
+                    text: root.t("重新扫描", "Rescan")
+                    symbol: "arrow.clockwise"
+                    h: 30
+                    onClicked: panel.rescan()
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Label { text: panel.slot; color: root.ink }
+                ComboBox {
+                    id: picker
+                    objectName: "insert.picker"
+                    Layout.fillWidth: true
+                    model: panel.entries
+                    textRole: "label"
+                    valueRole: "tag"
+                    currentIndex: {
+                        for (let i = 0; i < panel.entries.length; ++i)
+                            if (panel.entries[i].tag === panel.selected) return i
+                        return 0
+                    }
+                    onActivated: index => panel.chooseValue(panel.entries[index].tag)
+                }
+            }
+
+            RowLayout {
+                visible: panel.showPresets
+                Layout.fillWidth: true
+                spacing: 8
+                Label { text: root.t("原厂预设", "Factory preset"); color: root.ink }
+                ComboBox {
+                    objectName: "insert.preset"
+                    Layout.fillWidth: true
+                    model: panel.presetEntries
+                    textRole: "label"
+                    currentIndex: {
+                        for (let i = 0; i < panel.presetEntries.length; ++i)
+                            if (panel.presetEntries[i].value === panel.preset) return i
+                        return 0
+                    }
+                    onActivated: index => panel.choosePreset(panel.presetEntries[index].value)
+                }
+            }
+            RowLayout {
+                visible: panel.showGM
+                Layout.fillWidth: true
+                spacing: 8
+                Label { text: root.t("GM 音色", "GM sound"); color: root.ink }
+                ComboBox {
+                    objectName: "insert.gm"
+                    Layout.fillWidth: true
+                    model: panel.gmEntries
+                    textRole: "label"
+                    currentIndex: panel.program
+                    onActivated: index => panel.setProgram(index)
+                }
+            }
+
+            Rectangle { Layout.fillWidth: true; height: 1; color: Skin.outline }
+
             TextField {
-                objectName: "insert.query"
+                objectName: "insert.filter"
+                visible: panel.showFilter
                 Layout.fillWidth: true
-                placeholderText: root.t("搜索插件或厂商", "Search plug-in or vendor")
-                text: panel.query
-                onTextEdited: panel.query = text
+                placeholderText: root.t("查找参数", "Find a parameter")
+                text: panel.search
+                onTextEdited: panel.search = text
             }
-            Pad {
-                objectName: "insert.rescan"
-                text: root.t("重新扫描", "Rescan")
-                symbol: "arrow.clockwise"
-                h: 30
-                onClicked: panel.rescan()
-            }
-        }
 
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 8
-            Label { text: panel.slot; color: root.ink }
-            ComboBox {
-                id: picker
-                objectName: "insert.picker"
+            Item {
                 Layout.fillWidth: true
-                model: panel.entries
-                textRole: "label"
-                valueRole: "tag"
-                currentIndex: {
-                    for (let i = 0; i < panel.entries.length; ++i)
-                        if (panel.entries[i].tag === panel.selected) return i
-                    return 0
-                }
-                onActivated: index => panel.chooseValue(panel.entries[index].tag)
-            }
-        }
+                Layout.fillHeight: true
+                // The placeholder is read whole: a short sheet scrolls to its end.
+                Layout.minimumHeight: panel.knobCount === 0 ? Math.max(100, placeholder.implicitHeight) : 100
 
-        RowLayout {
-            visible: panel.showPresets
-            Layout.fillWidth: true
-            spacing: 8
-            Label { text: root.t("原厂预设", "Factory preset"); color: root.ink }
-            ComboBox {
-                objectName: "insert.preset"
-                Layout.fillWidth: true
-                model: panel.presetEntries
-                textRole: "label"
-                currentIndex: {
-                    for (let i = 0; i < panel.presetEntries.length; ++i)
-                        if (panel.presetEntries[i].value === panel.preset) return i
-                    return 0
-                }
-                onActivated: index => panel.choosePreset(panel.presetEntries[index].value)
-            }
-        }
-        RowLayout {
-            visible: panel.showGM
-            Layout.fillWidth: true
-            spacing: 8
-            Label { text: root.t("GM 音色", "GM sound"); color: root.ink }
-            ComboBox {
-                objectName: "insert.gm"
-                Layout.fillWidth: true
-                model: panel.gmEntries
-                textRole: "label"
-                currentIndex: panel.program
-                onActivated: index => panel.setProgram(index)
-            }
-        }
-
-        Rectangle { Layout.fillWidth: true; height: 1; color: Skin.outline }
-
-        TextField {
-            objectName: "insert.filter"
-            visible: panel.showFilter
-            Layout.fillWidth: true
-            placeholderText: root.t("查找参数", "Find a parameter")
-            text: panel.search
-            onTextEdited: panel.search = text
-        }
-
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.minimumHeight: 100
-
-            Column {
-                visible: panel.knobCount === 0
-                width: parent.width
-                topPadding: 24
-                spacing: 10
-                Symbol {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: "waveform.path.ecg"
-                    size: 44
-                    color: root.green
-                    opacity: 0.5
-                }
-                Label {
+                Column {
+                    id: placeholder
+                    visible: panel.knobCount === 0
                     width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    color: root.ink
-                    opacity: 0.62
-                    text: panel.selected !== ""
-                          ? root.t("此插件未提供可调参数或仍在载入。", "This plug-in is loading or has no adjustable parameters.")
-                          : panel.instrument
-                            ? root.t("选择音源可替换离线回放与导出的音色，原轨道的采样和乐器设置会保留。",
-                                     "Choose an instrument for offline playback and export. The original samples and settings stay in your project.")
-                            : root.t("从上方选择效果器，参数将随工程保存。", "Select an effect above. Its settings will be saved with the project.")
+                    topPadding: 24
+                    spacing: 10
+                    Symbol {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        name: "waveform.path.ecg"
+                        size: 44
+                        color: root.green
+                        opacity: 0.5
+                    }
+                    Label {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.WordWrap
+                        color: root.ink
+                        opacity: 0.62
+                        text: panel.selected !== ""
+                              ? root.t("此插件未提供可调参数或仍在载入。", "This plug-in is loading or has no adjustable parameters.")
+                              : panel.instrument
+                                ? root.t("选择音源可替换离线回放与导出的音色，原轨道的采样和乐器设置会保留。",
+                                         "Choose an instrument for offline playback and export. The original samples and settings stay in your project.")
+                                : root.t("从上方选择效果器，参数将随工程保存。", "Select an effect above. Its settings will be saved with the project.")
+                    }
                 }
-            }
 
-            // Rows are made as they scroll into view.
-            ListView {
-                objectName: "insert.rows"
-                anchors.fill: parent
-                visible: panel.knobCount > 0
-                clip: true
-                spacing: 10
-                model: panel.rows
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
-                delegate: Rectangle {
-                    required property var modelData
-                    width: ListView.view.width - 14
-                    x: 3
-                    height: rowColumn.implicitHeight + 20
-                    radius: Skin.radius
-                    color: root.light ? Skin.surface : Qt.rgba(1, 1, 1, 0.05)
-                    Column {
-                        id: rowColumn
-                        x: 10
-                        y: 10
-                        width: parent.width - 20
-                        spacing: 3
-                        RowLayout {
-                            width: parent.width
-                            Label {
-                                Layout.fillWidth: true
-                                text: modelData.name
-                                maximumLineCount: 2
-                                wrapMode: Text.WordWrap
-                                elide: Text.ElideRight
-                                font.pixelSize: 14
-                                color: root.ink
+                // Rows are made as they scroll into view.
+                ListView {
+                    objectName: "insert.rows"
+                    anchors.fill: parent
+                    visible: panel.knobCount > 0
+                    clip: true
+                    spacing: 10
+                    model: panel.rows
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+                    delegate: Rectangle {
+                        required property var modelData
+                        width: ListView.view.width - 14
+                        x: 3
+                        height: rowColumn.implicitHeight + 20
+                        radius: Skin.radius
+                        color: root.light ? Skin.surface : Qt.rgba(1, 1, 1, 0.05)
+                        Column {
+                            id: rowColumn
+                            x: 10
+                            y: 10
+                            width: parent.width - 20
+                            spacing: 3
+                            RowLayout {
+                                width: parent.width
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: modelData.name
+                                    maximumLineCount: 2
+                                    wrapMode: Text.WordWrap
+                                    elide: Text.ElideRight
+                                    font.pixelSize: 14
+                                    color: root.ink
+                                }
+                                TextField {
+                                    Layout.preferredWidth: 88
+                                    horizontalAlignment: Text.AlignRight
+                                    font.family: "monospace"
+                                    text: modelData.text
+                                    onEditingFinished: panel.typeKnob(modelData.id, text)
+                                }
+                                Label {
+                                    text: modelData.unit
+                                    font.pixelSize: 12
+                                    opacity: 0.62
+                                    color: root.ink
+                                }
                             }
-                            TextField {
-                                Layout.preferredWidth: 88
-                                horizontalAlignment: Text.AlignRight
-                                font.family: "monospace"
-                                text: modelData.text
-                                onEditingFinished: panel.typeKnob(modelData.id, text)
+                            Slider {
+                                width: parent.width
+                                from: modelData.low
+                                to: modelData.high
+                                value: modelData.value
+                                Accessible.name: modelData.name
+                                onMoved: panel.setKnob(modelData.id, value)
                             }
-                            Label {
-                                text: modelData.unit
-                                font.pixelSize: 12
-                                opacity: 0.62
-                                color: root.ink
-                            }
-                        }
-                        Slider {
-                            width: parent.width
-                            from: modelData.low
-                            to: modelData.high
-                            value: modelData.value
-                            Accessible.name: modelData.name
-                            onMoved: panel.setKnob(modelData.id, value)
                         }
                     }
                 }
             }
+
         }
+    }
+
+    ColumnLayout {
+        id: foot
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 18
+        spacing: 13
 
         Label {
             objectName: "insert.status"

@@ -163,7 +163,9 @@ RowLayout {
         minimumPixelSize: Math.round(font.pixelSize * 0.7)
         elide: Text.ElideRight
         Layout.fillWidth: true
-        Layout.minimumWidth: 0
+        // The readout keeps the room of its smallest size, so that the name and the hint beside it give
+        // way first and its unit (or "Not measured") is never cut.
+        Layout.minimumWidth: Math.min(Math.ceil(implicitWidth * minimumPixelSize / font.pixelSize) + 2, 320)
         Layout.maximumWidth: Math.min(implicitWidth, 320)
     }
     Item { implicitWidth: 5 }

@@ -496,8 +496,10 @@ Item {
                     wrapMode: Text.Wrap
                 }
                 footer: DialogButtonBox {
-                    Button {
+                    Pad {
+                        objectName: "studio.error.ok"
                         text: screen.en ? "OK" : "好"
+                        on: true
                         DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                     }
                 }
@@ -511,12 +513,15 @@ Item {
                 anchors.centerIn: parent
                 modal: true
                 focus: true
+                width: Math.min(screen.width - 40, implicitWidth)
                 visible: view.rename > 0
                 title: view.rename === 1 ? (screen.en ? "Project name" : "作品名称") : (screen.en ? "Track name" : "音轨名称")
                 TextField {
                     objectName: "studio.rename.field"
                     focus: true
-                    width: 280
+                    // The dialog takes its width from the field's, and the field fills the dialog.
+                    implicitWidth: 280
+                    width: parent ? parent.width : implicitWidth
                     placeholderText: screen.en ? "Name" : "名称"
                     text: view.name
                     onTextEdited: view.name = text

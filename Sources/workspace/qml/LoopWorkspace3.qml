@@ -551,15 +551,18 @@ Item {
         title: root.t("清除待处理的录音？", "Clear these takes?")
         onClosed: root.confirmDiscard = false
         footer: DialogButtonBox {
-            Button {
+            // The skin's own buttons: the overlay lies outside the workspace's skin scope.
+            Skin.skin: root.Skin.skin
+            Pad {
                 objectName: "audio.discardCancel"
                 text: root.t("取消", "Cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            Pad {
                 objectName: "audio.discardConfirm"
                 text: root.t("清除录音", "Clear takes")
-                palette.buttonText: root.Skin.accent
+                // Its word in the warning colour: the takes go for good.
+                Component.onCompleted: contentItem.foreground = Qt.binding(() => root.Skin.accent)
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {
                     root.confirmDiscard = false

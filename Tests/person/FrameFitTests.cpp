@@ -1,0 +1,338 @@
+// Everything a person works with stays inside its own frame: the LV2 sheet's buttons inside the sheet at
+// the window's narrowest, the rename field inside its dialog, and the note editor's toolbar reachable to
+// its last face in a narrow window.
+#include "Person.h"
+
+#include <QQuickItem>
+
+#include "frame/Language.h"
+#include "platform/defaults/Defaults.h"
+
+using namespace quillmar;
+using namespace quillmar::person;
+
+namespace {
+
+QRectF sceneRect(const QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+std::string describe(const QRectF& r) {
+    return std::to_string(int(r.x())) + "," + std::to_string(int(r.y())) + " " + std::to_string(int(r.width())) + "×" +
+           std::to_string(int(r.height()));
+}
+
+// Whether `inner` lies inside `outer`, a pixel of rounding allowed.
+bool inside(const QRectF& inner, const QRectF& outer) { return outer.adjusted(-1, -1, 1, 1).contains(inner); }
+
+// The popup's own item around `item` (a dialog's frame), none when it sits in no popup.
+QQuickItem* popupAround(QQuickItem* item) {
+    for (QQuickItem* up = item ? item->parentItem() : nullptr; up; up = up->parentItem())
+        if (QByteArray(up->metaObject()->className()).contains("PopupItem")) return up;
+    return nullptr;
+}
+
+class FramePerson : public Person {
+protected:
+    // Opens a tool from the directory by its search word.
+    void openTool(const QString& search, const QString& tool) {
+        key(QStringLiteral("ctrl+k"));
+        ASSERT_TRUE(typeInto(waitForItem(QStringLiteral("tools.search")), search));
+        QQuickItem* cell = waitForItem(tool);
+        ASSERT_TRUE(cell) << "the directory lists no " << tool.toStdString();
+        click(cell);
+    }
+};
+
+class FrameFit : public InEachLook<FramePerson> {};
+
+}  // namespace
+
+// At the narrowest window the sheet is shorter than its sections: the sections scroll, and Cancel and Apply
+// stay on the sheet, where a click reaches them, instead of over the studio behind it.
+TEST_P(FrameFit, TheLV2SheetKeepsCancelAndApplyInsideTheSheet) {
+    startStudio();
+    ASSERT_TRUE(sizeWindow(GetParam().narrowest)) << "the window does not take its size";
+    openTool(QStringLiteral("LV2"), QStringLiteral("tool.units"));
+    ASSERT_FALSE(HasFatalFailure());
+    QQuickItem* sheet = waitForItem(QStringLiteral("InsertPanel3"));
+    ASSERT_TRUE(sheet) << "the LV2 sheet does not open";
+    settle(800);
+    shot("sheet");
+    const QRectF frame = sceneRect(sheet);
+    const QRectF window(0, 0, this->window()->width(), this->window()->height());
+    EXPECT_TRUE(inside(frame, window)) << "the sheet " << describe(frame) << " runs out of the window";
+    for (const char* name : {"insert.cancel", "insert.apply"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* button = waitForItem(QString::fromLatin1(name));
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(inside(sceneRect(button), frame))
+            << "at " << describe(sceneRect(button)) << ", outside the sheet " << describe(frame);
+    }
+    // Cancel, where it is drawn, closes the sheet.
+    click(QStringLiteral("insert.cancel"));
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("InsertPanel3")); })) << "Cancel does not close the sheet";
+}
+
+// The rename dialog's field ends inside the dialog, in a narrow window as at the window's own size.
+TEST_P(FrameFit, TheTrackNameFieldEndsInsideItsDialog) {
+    startStudio();
+    ASSERT_TRUE(sizeWindow(GetParam().narrowest)) << "the window does not take its size";
+    if (QQuickItem* menu = find(QStringLiteral("studio.trackMenu"))) {
+        click(menu);
+        QQuickItem* rename = entry(QStringLiteral("rename"));
+        ASSERT_TRUE(rename) << "the track menu offers no rename";
+        settle(500);
+        click(entry(QStringLiteral("rename")));
+    } else {
+        // The narrow toolbar keeps its track changes in the tool directory's track cell.
+        ASSERT_TRUE(QMetaObject::invokeMethod(view(), "perform", Q_ARG(QString, QStringLiteral("rename"))));
+    }
+    QQuickItem* field = waitForItem(QStringLiteral("studio.rename.field"));
+    ASSERT_TRUE(field) << "no rename dialog";
+    settle(500);
+    shot("rename");
+    QQuickItem* dialog = popupAround(field);
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(inside(sceneRect(field), sceneRect(dialog)))
+        << "the field " << describe(sceneRect(field)) << " runs past its dialog " << describe(sceneRect(dialog));
+    EXPECT_TRUE(inside(sceneRect(dialog), QRectF(0, 0, window()->width(), window()->height())))
+        << "the dialog " << describe(sceneRect(dialog)) << " runs out of the window";
+    key(QStringLiteral("Escape"));
+    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("studio.rename.field")); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FrameFit,
+                         ::testing::Values(quillmar::testing::Look{"NarrowestChineseDark", false, "candy", true},
+                                           quillmar::testing::Look{"NarrowestEnglishLight", true, "rose", true},
+                                           quillmar::testing::Look{"WindowSizeEnglishDark", true, "candy", false}),
+                         lookName);
+
+namespace {
+
+class NoteRowsFit : public InEachLook<Person> {
+protected:
+    bool sizeTo(int w, int h) {
+        window()->resize(w, h);
+        const bool taken = waitFor([&] { return window()->width() == w && window()->height() == h; });
+        settle(800);
+        return taken;
+    }
+    // The texts under `item` that are cut short.
+    static void cut(QQuickItem* item, QStringList& out) {
+        if (!item->isVisible() || item->opacity() <= 0.01) return;
+        if (item->inherits("QQuickText") && (item->property("truncated").toBool() ||
+                                             item->property("contentWidth").toDouble() > item->width() + 1))
+            out << item->property("text").toString();
+        for (QQuickItem* child : item->childItems()) cut(child, out);
+    }
+};
+
+}  // namespace
+
+// A narrow window: the toolbar scrolls sideways, and a face it shows is never cut short; the wheel over it
+// brings its last face whole into sight.
+TEST_P(NoteRowsFit, TheToolbarScrollsToItsLastFaceInANarrowWindow) {
+    startStudio();
+    ASSERT_TRUE(sizeTo(640, 900)) << "the window does not take its size";
+    desk()->setTab(0);
+    QQuickItem* first = waitForItem(QStringLiteral("previousPage"));
+    ASSERT_TRUE(first) << "no note toolbar";
+    QQuickItem* toolbar = first->parentItem();
+    QQuickItem* scroller = toolbar->parentItem();
+    while (scroller && !scroller->inherits("QQuickFlickable")) scroller = scroller->parentItem();
+    ASSERT_TRUE(scroller);
+    settle(800);
+    shot("narrow-toolbar");
+    QStringList texts;
+    cut(toolbar, texts);
+    EXPECT_TRUE(texts.isEmpty()) << "cut short: " << texts.join(QStringLiteral(" | ")).toStdString();
+    QQuickItem* last = waitForItem(QStringLiteral("audition"));
+    ASSERT_TRUE(last);
+    const auto whole = [&] {
+        const QRectF shown = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        return shown.adjusted(-1, -1, 1, 1).contains(last->mapRectToScene(QRectF(0, 0, last->width(), last->height())));
+    };
+    for (int turn = 0; turn < 30 && !whole(); ++turn) {
+        const QPoint over = onScreen(scroller, 0.5, 0.5);
+        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                 QStringLiteral("click"), QStringLiteral("5")});
+        settle(60);
+    }
+    EXPECT_TRUE(waitFor(whole)) << "the wheel never brings the toolbar's last face into sight";
+    shot("toolbar-scrolled");
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, NoteRowsFit,
+                         ::testing::Values(quillmar::testing::Look{"ChineseDark", false, "candy"},
+                                           quillmar::testing::Look{"EnglishLight", true, "rose"}),
+                         lookName);
+
+namespace {
+
+class DockHeaderFit : public InEachLook<Person> {};
+
+}  // namespace
+
+// A long track name in the dock header beside the tabs: the name gives way, and the loudness readout keeps
+// its unit, or "Not measured", whole.
+TEST_P(DockHeaderFit, TheLoudnessReadoutStaysWholeBesideALongTrackName) {
+    startStudio();
+    document::Part3 track = project().parts->front();
+    track.name = GetParam().english ? "A very long track name for the strings of the second verse and the bridge"
+                                    : "第二段主歌与桥段的弦乐声部的一个很长很长很长的音轨名称";
+    desk()->apply(track);
+    ASSERT_TRUE(waitFor([&] { return project().parts->front().name == track.name; })) << "the track keeps its name";
+    for (const int width : {1380, 1100}) {
+        SCOPED_TRACE(width);
+        window()->resize(width, 900);
+        ASSERT_TRUE(waitFor([&] { return window()->width() == width; }));
+        settle(800);
+        shot("dock-" + std::to_string(width));
+        QQuickItem* meters = waitForItem(QStringLiteral("studio.meters"));
+        ASSERT_TRUE(meters) << "no loudness readout";
+        EXPECT_FALSE(meters->property("truncated").toBool())
+            << "\"" << meters->property("text").toString().toStdString() << "\" is cut to " << meters->width() << " px";
+        QQuickItem* name = find(QStringLiteral("studio.trackName"));
+        ASSERT_TRUE(name);
+        const QRectF a = name->mapRectToScene(QRectF(0, 0, name->width(), name->height()));
+        const QRectF b = meters->mapRectToScene(QRectF(0, 0, meters->width(), meters->height()));
+        EXPECT_LE(a.right(), b.left() + 0.5) << "the name runs over the readout";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, DockHeaderFit,
+                         ::testing::Values(quillmar::testing::Look{"ChineseDark", false, "candy"},
+                                           quillmar::testing::Look{"EnglishLight", true, "rose"}),
+                         lookName);
+
+namespace {
+
+class DeskCardFit : public InEachLook<Person> {};
+
+}  // namespace
+
+// The desk's one-property cards (the bar count, the chord) are as large as their form, not the full panels'
+// card with the form lost in its top corner.
+TEST_P(DeskCardFit, TheBarsAndChordCardsFitTheirForm) {
+    startStudio();
+    click(QStringLiteral("studio.instruments"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"))) << "no performance desk";
+    settle(800);
+    QQuickItem* rack = find(QStringLiteral("Rack"));
+    ASSERT_TRUE(rack);
+    QObject* studio = rack->property("studio").value<QObject*>();
+    ASSERT_TRUE(studio);
+    for (const char* word : {"bars", "chord"}) {
+        SCOPED_TRACE(word);
+        studio->setProperty("sheet", QString::fromLatin1(word));
+        QQuickItem* panel = waitForItem(QStringLiteral("stagePanel"));
+        ASSERT_TRUE(panel) << "no card";
+        settle(700);
+        shot(std::string("card-") + word);
+        QQuickItem* form = panel->property("item").value<QQuickItem*>();
+        ASSERT_TRUE(form);
+        QQuickItem* card = panel->parentItem();
+        EXPECT_LE(card->height(), form->implicitHeight() + 1) << "a card " << card->width() << "×" << card->height()
+                                                              << " for a form " << form->implicitHeight() << " high";
+        EXPECT_LE(card->width(), form->implicitWidth() + 1);
+        key(QStringLiteral("Escape"));
+        EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("stagePanel")); })) << "Escape leaves the card";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, DeskCardFit,
+                         ::testing::Values(quillmar::testing::Look{"ChineseDark", false, "candy"},
+                                           quillmar::testing::Look{"EnglishLight", true, "rose"}),
+                         lookName);
+
+namespace {
+
+class DuetFit : public InEachLook<FramePerson> {};
+
+}  // namespace
+
+// The duet's answer buttons stay where the person aimed: the first choice brings its Next and response
+// below the row and its Original beside Play, and moves none of the answers.
+TEST_P(DuetFit, TheAnswersStayWhereTheyWereAfterTheFirstChoice) {
+    startStudio();
+    ASSERT_TRUE(sizeWindow(GetParam().narrowest)) << "the window does not take its size";
+    openTool(QStringLiteral("lessons"), QStringLiteral("tool.learn"));
+    ASSERT_FALSE(HasFatalFailure());
+    QQuickItem* entry = waitForItem(QStringLiteral("learn.duet"));
+    ASSERT_TRUE(entry) << "the learning centre offers no duet";
+    click(entry);
+    ASSERT_TRUE(waitForItem(QStringLiteral("DuetView3"))) << "the duet page does not open";
+    // Heard in silence: the test looks at the page.
+    QQuickItem* quiet = waitForItem(QStringLiteral("duet.quiet"));
+    ASSERT_TRUE(quiet);
+    if (!quiet->property("on").toBool()) click(quiet);
+    settle(800);
+    // A short window scrolls the page: the wheel brings the answers into sight first.
+    QQuickItem* rest = waitForItem(QStringLiteral("duet.pick.0"));
+    ASSERT_TRUE(rest) << "no answers";
+    QQuickItem* page = rest->parentItem();
+    while (page && !page->inherits("QQuickFlickable")) page = page->parentItem();
+    ASSERT_TRUE(page);
+    const auto inSight = [&] {
+        const QRectF shown = sceneRect(page).intersected(QRectF(0, 0, window()->width(), window()->height()));
+        return inside(sceneRect(rest), shown);
+    };
+    for (int turn = 0; turn < 30 && !inSight(); ++turn) {
+        const QPoint over = onScreen(page, 0.5, 0.5);
+        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                 QStringLiteral("click"), QStringLiteral("5")});
+        settle(60);
+    }
+    ASSERT_TRUE(waitFor(inSight)) << "the wheel never brings the answers into sight";
+    settle(600);
+    const QStringList names{QStringLiteral("duet.pick.60"), QStringLiteral("duet.pick.65"), QStringLiteral("duet.pick.0")};
+    const auto places = [&] {
+        std::vector<QRectF> out;
+        for (const QString& name : names)
+            if (QQuickItem* pick = find(name)) out.push_back(sceneRect(pick));
+        return out;
+    };
+    const std::vector<QRectF> before = places();
+    ASSERT_EQ(before.size(), 3u) << "the call offers no three answers";
+    shot("before");
+    click(QStringLiteral("duet.pick.65"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("duet.next"))) << "the choice brings no Next";
+    settle(800);
+    shot("after");
+    const std::vector<QRectF> after = places();
+    ASSERT_EQ(after.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(std::abs(after[i].x() - before[i].x()) < 1 && std::abs(after[i].y() - before[i].y()) < 1)
+            << names[int(i)].toStdString() << " moved from " << describe(before[i]) << " to " << describe(after[i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DuetFit,
+                         ::testing::Values(quillmar::testing::Look{"NarrowestChineseDark", false, "candy", true},
+                                           quillmar::testing::Look{"WindowSizeEnglishLight", true, "rose", false}),
+                         lookName);
+
+namespace {
+
+class PatternWindowFit : public FramePerson {};
+
+}  // namespace
+
+// The pattern workspace needs room for its workbench: a small window grows about its centre to the
+// workbench's size while it is shown (within the screen), and gets its own size back when the person leaves.
+TEST_F(PatternWindowFit, ASmallWindowGrowsForTheWorkbenchAndGetsItsSizeBackOnLeaving) {
+    platform::defaults().set(std::string(frame::englishKey), true);
+    startStudio();
+    ASSERT_TRUE(sizeWindow(true)) << "the window does not take its size";
+    const QSize narrow = window()->size();
+    openTool(QStringLiteral("Strudel"), QStringLiteral("tool.strudel"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(waitForItem(QStringLiteral("StrudelEditor3"))) << "no pattern workspace";
+    EXPECT_TRUE(waitFor([&] { return window()->size() == QSize(1300, 840); }))
+        << "the workspace shows in a window of " << window()->width() << "×" << window()->height();
+    settle(800);
+    shot("workspace");
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("StrudelEditor3")); })) << "Escape leaves the workspace open";
+    EXPECT_TRUE(waitFor([&] { return window()->size() == narrow; }))
+        << "the window stays " << window()->width() << "×" << window()->height() << " after leaving";
+    shot("left");
+}
