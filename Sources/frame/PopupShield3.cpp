@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 
+#include <utility>
+
 namespace quillmar::frame {
 
 namespace {
@@ -34,6 +36,22 @@ int closePolicy(QObject* popup) {
     if (QVariant asInt = policy; asInt.convert(QMetaType::fromType<int>())) return asInt.toInt();
     if (policy.metaType().sizeOf() == sizeof(int)) return *static_cast<const int*>(policy.constData());
     return 0;
+}
+
+// The menu bar heading under `scenePos`, if any.
+QQuickItem* headingAt(QQuickItem* item, QPointF scenePos) {
+    if (!item || !item->isVisible()) return nullptr;
+    if (item->inherits("QQuickMenuBarItem"))
+        return item->contains(item->mapFromScene(scenePos)) ? item : nullptr;
+    const QList<QQuickItem*> children = item->childItems();
+    for (auto it = children.crbegin(); it != children.crend(); ++it)
+        if (QQuickItem* found = headingAt(*it, scenePos)) return found;
+    return nullptr;
+}
+
+bool menuShown(QQuickItem* heading) {
+    auto* menu = heading->property("menu").value<QObject*>();
+    return menu && menu->property("visible").toBool();
 }
 
 }  // namespace
@@ -82,7 +100,14 @@ bool PopupShield3::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QList<QObject*> closing = closedBy(window_, mouse->scenePosition());
-        if (closing.isEmpty()) return false;
+        if (closing.isEmpty()) {
+            QQuickItem* heading = mouse->button() == Qt::LeftButton && event->type() == QEvent::MouseButtonPress
+                                      ? headingAt(window_->contentItem(), mouse->scenePosition())
+                                      : nullptr;
+            heading_ = heading && heading->isEnabled() && !menuShown(heading) ? heading : nullptr;
+            return false;
+        }
+        heading_ = nullptr;
         for (QObject* popup : closing) QMetaObject::invokeMethod(popup, "close");
         swallowing_ = true;
         return true;
@@ -90,7 +115,21 @@ bool PopupShield3::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseMove:
         return swallowing_ && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
     case QEvent::MouseButtonRelease:
-        if (!swallowing_) return false;
+        if (!swallowing_) {
+            // Once the bar has taken the click: a heading that was clicked and still shows no menu is
+            // clicked once more, which the bar, now sure its menu is shut, answers by opening it.
+            QPointer<QQuickItem> heading = std::exchange(heading_, nullptr);
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (heading && heading->contains(heading->mapFromScene(mouse->scenePosition())))
+                QMetaObject::invokeMethod(
+                    this,
+                    [heading] {
+                        if (heading && heading->isVisible() && heading->isEnabled() && !menuShown(heading))
+                            QMetaObject::invokeMethod(heading, "triggered");
+                    },
+                    Qt::QueuedConnection);
+            return false;
+        }
         if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) swallowing_ = false;
         return true;
     default:
