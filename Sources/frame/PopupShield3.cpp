@@ -1,9 +1,8 @@
 #include "frame/PopupShield3.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQuickItem>
-
-#include <utility>
 
 namespace quillmar::frame {
 
@@ -38,21 +37,19 @@ int closePolicy(QObject* popup) {
     return 0;
 }
 
-// The menu bar heading under `scenePos`, if any.
-QQuickItem* headingAt(QQuickItem* item, QPointF scenePos) {
-    if (!item || !item->isVisible()) return nullptr;
-    if (item->inherits("QQuickMenuBarItem"))
-        return item->contains(item->mapFromScene(scenePos)) ? item : nullptr;
-    const QList<QQuickItem*> children = item->childItems();
-    for (auto it = children.crbegin(); it != children.crend(); ++it)
-        if (QQuickItem* found = headingAt(*it, scenePos)) return found;
-    return nullptr;
+// The menu bar headings of a window.
+void headings(QQuickItem* item, QList<QQuickItem*>& out) {
+    if (!item || !item->isVisible()) return;
+    if (item->inherits("QQuickMenuBarItem")) {
+        out << item;
+        return;
+    }
+    for (QQuickItem* child : item->childItems()) headings(child, out);
 }
 
-bool menuShown(QQuickItem* heading) {
-    auto* menu = heading->property("menu").value<QObject*>();
-    return menu && menu->property("visible").toBool();
-}
+QObject* menuOf(QQuickItem* heading) { return heading->property("menu").value<QObject*>(); }
+
+bool shown(QObject* menu) { return menu && menu->property("visible").toBool(); }
 
 }  // namespace
 
@@ -100,41 +97,49 @@ bool PopupShield3::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QList<QObject*> closing = closedBy(window_, mouse->scenePosition());
-        if (closing.isEmpty()) {
-            QQuickItem* heading = mouse->button() == Qt::LeftButton && event->type() == QEvent::MouseButtonPress
-                                      ? headingAt(window_->contentItem(), mouse->scenePosition())
-                                      : nullptr;
-            heading_ = heading && heading->isEnabled() && !menuShown(heading) ? heading : nullptr;
-            return false;
-        }
-        heading_ = nullptr;
+        if (closing.isEmpty()) return false;
         for (QObject* popup : closing) QMetaObject::invokeMethod(popup, "close");
         swallowing_ = true;
         return true;
     }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
+        QList<QQuickItem*> bar;
+        headings(window_->contentItem(), bar);
+        for (QQuickItem* heading : bar) {
+            QObject* menu = menuOf(heading);
+            if (!shown(menu) || closingByKey_.contains(menu)) continue;
+            closingByKey_.insert(menu, heading);
+            connect(menu, SIGNAL(closed()), this, SLOT(barMenuClosed()));
+        }
+        return false;
+    }
     case QEvent::MouseMove:
         return swallowing_ && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
     case QEvent::MouseButtonRelease:
-        if (!swallowing_) {
-            // Once the bar has taken the click: a heading that was clicked and still shows no menu is
-            // clicked once more, which the bar, now sure its menu is shut, answers by opening it.
-            QPointer<QQuickItem> heading = std::exchange(heading_, nullptr);
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (heading && heading->contains(heading->mapFromScene(mouse->scenePosition())))
-                QMetaObject::invokeMethod(
-                    this,
-                    [heading] {
-                        if (heading && heading->isVisible() && heading->isEnabled() && !menuShown(heading))
-                            QMetaObject::invokeMethod(heading, "triggered");
-                    },
-                    Qt::QueuedConnection);
-            return false;
-        }
+        if (!swallowing_) return false;
         if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) swallowing_ = false;
         return true;
     default:
         return false;
     }
+}
+
+void PopupShield3::barMenuClosed() {
+    QObject* menu = sender();
+    if (!menu) return;
+    disconnect(menu, SIGNAL(closed()), this, SLOT(barMenuClosed()));
+    const QPointer<QQuickItem> heading = closingByKey_.take(menu);
+    // Closed some other way, or the bar already let go of its heading: the bar knows the menu is shut.
+    if (!heading || !window_ || shown(menu) || !heading->isEnabled() || !heading->property("highlighted").toBool() ||
+        !heading->property("hovered").toBool())
+        return;
+    // The heading's trigger on a bar that counts its menu open shuts it, which the bar then knows; it also
+    // gives the heading the keys, which go back to where the menu left them.
+    const QPointer<QQuickItem> focused = window_->activeFocusItem();
+    QMetaObject::invokeMethod(heading, "triggered");
+    if (focused && window_->activeFocusItem() != focused) focused->forceActiveFocus();
 }
 
 }  // namespace quillmar::frame
