@@ -115,7 +115,8 @@ TEST_P(KeysByHand, ABarMenuOpensOnTheFirstClickAfterEscapeOrReturn) {
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitFor([&] { return !menuShown(edit); })) << "Escape leaves the Edit menu open";
     settle(400);
-    click(edit);
+    // A little beside the first click: xdotool's synced move waits long for a pointer already in place.
+    click(edit, 0.4, 0.5);
     EXPECT_TRUE(waitFor([&] { return menuShown(edit); }, 3000)) << "after Escape one click does not open the Edit menu";
     shot("edit-after-escape");
     key(QStringLiteral("Escape"));
@@ -134,7 +135,7 @@ TEST_P(KeysByHand, ABarMenuOpensOnTheFirstClickAfterEscapeOrReturn) {
     key(QStringLiteral("Escape"));
     ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("toolDirectory3")); }));
     settle(400);
-    click(studio);
+    click(studio, 0.4, 0.5);
     EXPECT_TRUE(waitFor([&] { return menuShown(studio); }, 3000)) << "after an entry chosen with Return one click does not open the menu";
     shot("studio-after-return");
     key(QStringLiteral("Escape"));
