@@ -136,7 +136,7 @@ public:
     const std::string& hint() const noexcept { return hint_; }
     void setHint(std::string text);
     // The hint as the status row shows it: `stop()` leaves the hint as it was, so a playback state that no
-    // longer holds ("Playing", "Connecting…" after a stop) reads as nothing.
+    // longer holds ("Playing", "Connecting…" after a stop) reads as the row at rest, the initial hint.
     std::string_view shownHint() const noexcept;
     // Set by every failing operation and by panels; the desk never clears it, the window does.
     std::string error() const override { return error_; }

@@ -151,7 +151,7 @@ void Desk3::stop() {
 }
 
 std::string_view Desk3::shownHint() const noexcept {
-    if (!playing_ && (hint_ == playingHint || hint_ == connectingHint)) return {};
+    if (!playing_ && (hint_ == playingHint || hint_ == connectingHint)) return initialHint;
     return hint_;
 }
 
