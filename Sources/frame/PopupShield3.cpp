@@ -109,9 +109,9 @@ bool PopupShield3::eventFilter(QObject* watched, QEvent* event) {
         headings(window_->contentItem(), bar);
         for (QQuickItem* heading : bar) {
             QObject* menu = menuOf(heading);
-            if (!shown(menu) || closingByKey_.contains(menu)) continue;
+            if (!shown(menu)) continue;
             closingByKey_.insert(menu, heading);
-            connect(menu, SIGNAL(closed()), this, SLOT(barMenuClosed()));
+            connect(menu, SIGNAL(closed()), this, SLOT(barMenuClosed()), Qt::UniqueConnection);
         }
         return false;
     }

@@ -61,6 +61,21 @@ TEST_P(StatesByHand, TheStudioAndBackAddsNoStageUndoStep) {
     EXPECT_EQ(stage->stageUndoAction().has_value(), before)
         << "coming back to the stage added an undo step: " << stage->undoTitle();
     EXPECT_EQ(stage->track(), track);
+
+    // Back once more on another track of the project: the stage changes instrument, still with no step.
+    click(QStringLiteral("stage.studio"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("studio.project")));
+    settle(800);
+    QQuickItem* piano = showing(t("钢琴", "Piano"));
+    ASSERT_TRUE(piano) << "the lanes list no piano";
+    click(piano);
+    settle(500);
+    click(QStringLiteral("studio.instruments"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer")));
+    settle(1500);
+    shot("back-on-another-track");
+    EXPECT_EQ(stage->stageUndoAction().has_value(), before)
+        << "coming back on another track added an undo step: " << stage->undoTitle();
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, StatesByHand, ::testing::ValuesIn(quillmar::testing::looks), lookName);
