@@ -105,6 +105,8 @@ public:
     static constexpr Clock::time_point distantPast = Clock::time_point::min();
     static constexpr std::string_view initialHint = "选择音轨与位置，双击轨名可重命名";
     static constexpr std::string_view unmeasured = "尚未测量";
+    static constexpr std::string_view playingHint = "播放中";
+    static constexpr std::string_view connectingHint = "正在连接音频输出";
 
     // Over the vault's last session, else the demo, else the blank project (start-up in its seven
     // steps). Without a vault autosave and versions are off.
@@ -133,6 +135,9 @@ public:
     // Chinese-only status texts are stored as they are and shown through the label table (message form).
     const std::string& hint() const noexcept { return hint_; }
     void setHint(std::string text);
+    // The hint as the status row shows it: `stop()` leaves the hint as it was, so a playback state that no
+    // longer holds ("Playing", "Connecting…" after a stop) reads as the row at rest, the initial hint.
+    std::string_view shownHint() const noexcept;
     // Set by every failing operation and by panels; the desk never clears it, the window does.
     std::string error() const override { return error_; }
     void setError(std::string text);

@@ -27,8 +27,6 @@ namespace {
 
 constexpr std::string_view renderingHint = "正在离线处理";
 constexpr std::string_view renderedHint = "处理完成";
-constexpr std::string_view connectingHint = "正在连接音频输出";
-constexpr std::string_view playingHint = "播放中";
 constexpr std::string_view endedHint = "播放结束";
 constexpr std::string_view timedOut = "音频未响应，请检查输出或导出 WAV";
 constexpr std::string_view stemPrefix = "分轨 · ";
@@ -150,6 +148,11 @@ void Desk3::stop() {
     playbackFeedback_.pending = false;
     setPlaying(false);
     presentation_.setProgress(std::nullopt);
+}
+
+std::string_view Desk3::shownHint() const noexcept {
+    if (!playing_ && (hint_ == playingHint || hint_ == connectingHint)) return initialHint;
+    return hint_;
 }
 
 void Desk3::retire(std::unique_ptr<DeskPlayer3> player) {

@@ -1,5 +1,6 @@
 #include "frame/PopupShield3.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQuickItem>
 
@@ -35,6 +36,20 @@ int closePolicy(QObject* popup) {
     if (policy.metaType().sizeOf() == sizeof(int)) return *static_cast<const int*>(policy.constData());
     return 0;
 }
+
+// The menu bar headings of a window.
+void headings(QQuickItem* item, QList<QQuickItem*>& out) {
+    if (!item || !item->isVisible()) return;
+    if (item->inherits("QQuickMenuBarItem")) {
+        out << item;
+        return;
+    }
+    for (QQuickItem* child : item->childItems()) headings(child, out);
+}
+
+QObject* menuOf(QQuickItem* heading) { return heading->property("menu").value<QObject*>(); }
+
+bool shown(QObject* menu) { return menu && menu->property("visible").toBool(); }
 
 }  // namespace
 
@@ -87,6 +102,19 @@ bool PopupShield3::eventFilter(QObject* watched, QEvent* event) {
         swallowing_ = true;
         return true;
     }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Escape && key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
+        QList<QQuickItem*> bar;
+        headings(window_->contentItem(), bar);
+        for (QQuickItem* heading : bar) {
+            QObject* menu = menuOf(heading);
+            if (!shown(menu)) continue;
+            closingByKey_.insert(menu, heading);
+            connect(menu, SIGNAL(closed()), this, SLOT(barMenuClosed()), Qt::UniqueConnection);
+        }
+        return false;
+    }
     case QEvent::MouseMove:
         return swallowing_ && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;
     case QEvent::MouseButtonRelease:
@@ -96,6 +124,22 @@ bool PopupShield3::eventFilter(QObject* watched, QEvent* event) {
     default:
         return false;
     }
+}
+
+void PopupShield3::barMenuClosed() {
+    QObject* menu = sender();
+    if (!menu) return;
+    disconnect(menu, SIGNAL(closed()), this, SLOT(barMenuClosed()));
+    const QPointer<QQuickItem> heading = closingByKey_.take(menu);
+    // Closed some other way, or the bar already let go of its heading: the bar knows the menu is shut.
+    if (!heading || !window_ || shown(menu) || !heading->isEnabled() || !heading->property("highlighted").toBool() ||
+        !heading->property("hovered").toBool())
+        return;
+    // The heading's trigger on a bar that counts its menu open shuts it, which the bar then knows; it also
+    // gives the heading the keys, which go back to where the menu left them.
+    const QPointer<QQuickItem> focused = window_->activeFocusItem();
+    QMetaObject::invokeMethod(heading, "triggered");
+    if (focused && window_->activeFocusItem() != focused) focused->forceActiveFocus();
 }
 
 }  // namespace quillmar::frame

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 namespace quillmar::frame {
@@ -10,6 +12,9 @@ namespace quillmar::frame {
 // goes no further: left to the overlay, a menu closes and the same press still lands on the control
 // beneath it (closing a menu over the note grid would add a note). Modal popups block on their own;
 // tooltips close on presses outside their parent and are left alone.
+// It also keeps a menu bar as a person left it: a bar menu closed by a key (Escape, or Return on an entry)
+// while the pointer rests on its heading leaves Qt's bar believing the menu still open, and the next
+// click on a heading would only shut it; the bar is told the menu closed, so that click opens it.
 class PopupShield3 : public QObject {
     Q_OBJECT
     Q_PROPERTY(QQuickWindow* window READ window WRITE setWindow NOTIFY windowChanged)
@@ -31,10 +36,15 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    void barMenuClosed();
+
 private:
     QPointer<QQuickWindow> window_;
     // The rest of a press that closed popups: its moves and its release reach nothing either.
     bool swallowing_ = false;
+    // The headings of the bar menus open when a key came, by their menus, until those close.
+    QHash<QObject*, QPointer<QQuickItem>> closingByKey_;
 };
 
 }  // namespace quillmar::frame

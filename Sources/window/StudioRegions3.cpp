@@ -60,6 +60,7 @@ void StudioRegions3::setViewObject(QObject* object) {
                 links_.append(connect(desk, &desk::Desk3::sessionChanged, this, &StudioRegions3::touch));
                 links_.append(connect(desk, &desk::Desk3::tabChanged, this, &StudioRegions3::touch));
                 links_.append(connect(desk, &desk::Desk3::hintChanged, this, &StudioRegions3::touch));
+                links_.append(connect(desk, &desk::Desk3::playingChanged, this, &StudioRegions3::touch));
                 // A new project clears the reading after the session has changed: the footer follows it.
                 links_.append(connect(desk, &desk::Desk3::metersChanged, this, &StudioRegions3::touch));
             }
@@ -262,7 +263,7 @@ QString StudioRegions3::focusedName() const {
 
 QString StudioRegions3::hintText() const {
     if (!view_ || !view_->desk()) return {};
-    return text(frame::displayStatus(view_->desk()->hint(), frame::StudioLanguage::shared().english()));
+    return text(frame::displayStatus(view_->desk()->shownHint(), frame::StudioLanguage::shared().english()));
 }
 
 QString StudioRegions3::metersText() const {

@@ -241,6 +241,7 @@ TEST_F(DeskBounceTest, PlayerReportsMoveTheCursorUntilTheEnd) {
     fakes.players->report(1.5);
     EXPECT_EQ(desk.cursor(), 1.5);
     EXPECT_EQ(desk.hint(), "播放中");
+    EXPECT_EQ(desk.shownHint(), "播放中");
     EXPECT_FALSE(desk.playbackFeedback().pending);
     EXPECT_EQ(desk.playbackFeedback().startedAt(), fakes.clock->now());
     const double startedAt = *desk.playbackFeedback().startedAt();
@@ -282,6 +283,8 @@ TEST_F(DeskBounceTest, StopKeepsTheCursorAndLaterReportsChangeNothing) {
     EXPECT_FALSE(desk.playing());
     EXPECT_EQ(desk.cursor(), 2.5);
     EXPECT_EQ(desk.hint(), "播放中");
+    // The hint stays, but the status row no longer reads it: it shows the row at rest.
+    EXPECT_EQ(desk.shownHint(), Desk3::initialHint);
 
     fakes.players->report(3);
     fakes.players->end();

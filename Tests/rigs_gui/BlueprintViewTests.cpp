@@ -350,6 +350,38 @@ TEST(BlueprintView, TheFocusMenuOffersCablesOnlyWhenThereAreAny) {
     }
 }
 
+// Cutting the cables one by one down to none takes "Select cable" out of the menu with the last one.
+TEST(BlueprintView, TheFocusMenuDropsSelectCableWithTheLastCableCut) {
+    FakeServer server;
+    testing::English language(false);
+    StageOnFake stage(GuitarRig::crunch());
+    Shown shown("candy", QStringLiteral("Blueprint"), stageProps(*stage.studio), 1180, 740);
+    BlueprintEditor3* editor = shown.editor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_FALSE(editor->cableRoutes().isEmpty());
+    for (int guard = 0; guard < 40 && !editor->cableRoutes().isEmpty(); ++guard) {
+        editor->selectCable(0);
+        editor->cut();
+        shown.settle();
+    }
+    ASSERT_TRUE(editor->cableRoutes().isEmpty()) << "the cables do not all go";
+    QQuickItem* button = shown.find(QStringLiteral("blueprint.focusMenu"));
+    ASSERT_NE(button, nullptr);
+    shown.click(button);
+    QObject* menu = button->property("menu").value<QObject*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, quillmar::testing::patience));
+    QQuickItem* entry = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 0));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->isVisible()) << "the menu still offers Select cable with no cable";
+    EXPECT_EQ(entry->height(), 0);
+    auto* cables = menu->findChild<QObject*>(QStringLiteral("blueprint.cableMenu"));
+    if (cables) EXPECT_EQ(cables->property("count").toInt(), 0) << "a cut cable stays in the submenu";
+    QTest::keyClick(&shown.view, Qt::Key_Escape);
+    shown.settle();
+}
+
 TEST(BlueprintView, ADialTravels132PointsAndADoubleClickResets) {
     GuitarRig rig;
     rig.pedals.push_back(Pedal::make(EffectKind::eq));

@@ -34,7 +34,12 @@ FocusScope {
     Keys.onEscapePressed: event => { event.accepted = true; picker.close() }
     // Opened on its search: the keys go there at once, so typing finds and Escape closes at the first press.
     function takeKeys() { if (visible) search.forceActiveFocus() }
-    onVisibleChanged: takeKeys()
+    // The search lives while the sheet is open: each opening starts on an empty one, so new typing is
+    // never added to the last search.
+    onVisibleChanged: {
+        if (visible) search.clear()
+        takeKeys()
+    }
     Component.onCompleted: takeKeys()
 
     AudioSourcesModel3 {

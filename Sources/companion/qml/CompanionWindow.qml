@@ -27,12 +27,16 @@ SkinnedWindow3 {
 
     // A menu's items take their ink themselves: the ink a menu hands down does not always reach items
     // made after it was dressed.
+    // The ink follows the entry's own state: a colour given to every group of the palette at once can
+    // land after the disabled group's and draw an unavailable entry at full strength.
     component InkedItem: MenuItem {
-        palette.windowText: window.menuInk
-        palette.highlightedText: window.menuInk
-        palette.text: window.menuInk
-        palette.buttonText: window.menuInk
-        palette.disabled.windowText: Qt.rgba(window.menuInk.r, window.menuInk.g, window.menuInk.b, 0.42)
+        id: inked
+        readonly property color ink: inked.enabled ? window.menuInk
+                                                   : Qt.rgba(window.menuInk.r, window.menuInk.g, window.menuInk.b, 0.42)
+        palette.windowText: inked.ink
+        palette.highlightedText: inked.ink
+        palette.text: inked.ink
+        palette.buttonText: inked.ink
     }
 
     Component {

@@ -31,7 +31,14 @@ FileDialog {
         if (nameField) {
             const path = decodeURIComponent(selectedFile.toString())
             nameField.text = path.substring(path.lastIndexOf("/") + 1)
+            // The keys start in the name, all of it selected: Return saves it, typing replaces it.
+            Qt.callLater(dialog.takeKeys)
         }
+    }
+    function takeKeys() {
+        if (!visible || !nameField) return
+        nameField.forceActiveFocus(Qt.PopupFocusReason)
+        nameField.selectAll()
     }
 
     Connections {

@@ -822,7 +822,13 @@ Rectangle {
             Button { text: root.t("取消", "Cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             Button { text: root.t("确定", "OK"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
-        TextField { id: renameField; focus: true; width: 260; placeholderText: root.t("名称", "Name") }
+        TextField {
+            id: renameField
+            focus: true
+            width: 260
+            placeholderText: root.t("名称", "Name")
+            onAccepted: renameDialog.accept()
+        }
         onAccepted: { root.panel.drafts.renameTo(renameField.text); root.renaming = false }
         onRejected: root.renaming = false
     }

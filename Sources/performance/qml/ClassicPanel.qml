@@ -246,6 +246,8 @@ Item {
                 font: Fonts.font("system", "regular", 20)
                 text: root.studio ? root.studio.draft : ""
                 onTextEdited: if (root.studio) root.studio.draft = text
+                // Return confirms as the card's Confirm does.
+                onAccepted: vm.confirmText()
             }
         }
 

@@ -184,7 +184,9 @@ RowLayout {
                 title: footer.t("选择连线", "Select cable")
                 Instantiator {
                     id: cableItems
-                    model: { footer.editor.revision; return footer.editor.cableRoutes().length }
+                    // The routes themselves, not their count: an Instantiator over a number keeps its last
+                    // object when the number falls to 0, and the cut cable would stay behind as an empty entry.
+                    model: { footer.editor.revision; return footer.editor.cableRoutes() }
                     delegate: MenuItem {
                         required property int index
                         text: { footer.editor.revision; return footer.editor.cableMenuText(index) }

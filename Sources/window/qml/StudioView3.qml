@@ -525,6 +525,8 @@ Item {
                     placeholderText: screen.en ? "Name" : "名称"
                     text: view.name
                     onTextEdited: view.name = text
+                    // Return names as OK does; Escape closes the sheet as Cancel does.
+                    onAccepted: renameAlert.accept()
                 }
                 footer: DialogButtonBox {
                     Button {

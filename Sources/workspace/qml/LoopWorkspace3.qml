@@ -494,6 +494,7 @@ Item {
             placeholderText: root.t("预设名称", "Preset name")
             text: root.name
             onTextEdited: root.name = text
+            onAccepted: savePrompt.accept()
         }
         footer: DialogButtonBox {
             Button {
