@@ -128,16 +128,18 @@ public:
             ASSERT_TRUE(std::filesystem::exists(theirMidi)) << muse.output();
             for (const char* complaint : {"is not a valid MusicXML file", "ncomplete", "too many voices"})
                 EXPECT_EQ(muse.output().find(complaint), std::string::npos) << muse.output();
-            if (!keysStruckWhileHeld)
+            if (!keysStruckWhileHeld) {
                 EXPECT_EQ(unmatched(ours(opus, played(ourMidi)), theirs(opus, played(theirMidi))), "");
+            }
             // And MuseScore's own MusicXML of what it read holds the notes we wrote, voices and ties kept.
             const std::string again = folder.file(name + ".again.musicxml");
             runTool({"mscore3", "-o", again, xml});
             const document::Opus reread = Exchange3::readXML(readAll(again));
             ASSERT_EQ(reread.parts->size(), opus.parts->size());
             for (std::size_t t = 0; t < opus.parts->size(); ++t)
-                if ((*opus.parts)[t].instrument != 3 && !styled((*opus.parts)[t]))
+                if ((*opus.parts)[t].instrument != 3 && !styled((*opus.parts)[t])) {
                     EXPECT_EQ(readBack((*reread.parts)[t]), expected[t]) << "MuseScore's track " << t;
+                }
         }
 
         // LilyPond's converter takes it without a complaint.
