@@ -20,7 +20,7 @@ double PlaybackFloat3::step(double elapsed, bool compact) {
     // Past the rise the lift changes at most 0.42 × π / period a second, and the note moves `height` points
     // per lift (its turn of 32° per lift moves the 18-point glyph's tip less).
     const double fastest = 0.42 * std::numbers::pi / period * height(compact);
-    return std::max(frame, 0.5 / fastest);
+    return std::max(frame, 1.0 / fastest);
 }
 
 }  // namespace quillmar::frame

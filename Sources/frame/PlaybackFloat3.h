@@ -16,8 +16,8 @@ struct PlaybackFloat3 {
     explicit PlaybackFloat3(double elapsed);
 
     // How long the drawn note may wait, in seconds, after `elapsed`: a sixtieth of a second while it fades
-    // in and rises, then as long as its bob takes at its fastest to move it by half a point, so a slow
-    // bob is not redrawn more often than it visibly moves.
+    // in and rises, then as long as its bob takes at its fastest to move it by one point (a pixel at the
+    // usual scale), so the slow bob is not redrawn more often than it visibly moves.
     static double step(double elapsed, bool compact);
 
     // How the note is drawn: scaled and rotated (degrees) about its centre, then moved by (x, y) points;

@@ -187,7 +187,7 @@ TEST(PlaybackFloat3, FadesInRisesAndBobs) {
 }
 
 // The note is drawn each sixtieth of a second while it fades in and rises, then only as often as the bob
-// moves it: no step of the bob moves it by more than half a point, and none is needlessly short.
+// moves it: no step of the bob moves it by more than a point, and none is needlessly short.
 TEST(PlaybackFloat3, StepsAsOftenAsTheNoteMoves) {
     for (const bool compact : {true, false}) {
         for (const double t : {-1.0, 0.0, 0.1, 0.31, std::numeric_limits<double>::quiet_NaN()})
@@ -201,8 +201,8 @@ TEST(PlaybackFloat3, StepsAsOftenAsTheNoteMoves) {
             largest = std::max({largest, std::abs(next.offsetY(compact) - now.offsetY(compact)),
                                 std::abs(next.offsetX() - now.offsetX())});
         }
-        EXPECT_LE(largest, 0.5 + 1e-9) << compact;
-        EXPECT_GT(largest, 0.45) << compact << ": the steps could be longer";
+        EXPECT_LE(largest, 1 + 1e-9) << compact;
+        EXPECT_GT(largest, 0.9) << compact << ": the steps could be longer";
     }
 }
 

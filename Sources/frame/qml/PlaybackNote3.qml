@@ -31,8 +31,8 @@ Item {
     visible: active
     Accessible.ignored: true
 
-    // As often as the pose moves: each frame while the note fades in and rises, then as often as the bob
-    // moves it visibly.
+    // As often as the pose visibly moves: each frame while the note fades in and rises, then each time the
+    // bob has moved it by up to a point.
     Timer {
         interval: Motion3.playbackFloatStep(root.elapsed, root.compact)
         repeat: true
