@@ -8,9 +8,9 @@
 // core).
 //
 // Then the app mixer with a route: the first application goes through its playback route to an output
-// device of the bench's own, pressed in its row as a person does, and the app mixer and the canvas are
-// shown in turn as before; then the window is hidden with the app mixer in it, and last the route is
-// restored with the app mixer shown. Figures: the app mixer's CPU as a ratio to the canvas's in the same
+// device of the bench's own, chosen and started through its row's own actions, and the app mixer and
+// the canvas are shown in turn as before; then the window is hidden with the app mixer in it, and last
+// the route is restored with the app mixer shown. Figures: the app mixer's CPU as a ratio to the canvas's in the same
 // pair of windows, the frames drawn while hidden, and the CPU after the restore. Goals: ratio ≤ 2×, no
 // frame while hidden, and after the restore at most 1 % of a core.
 //
