@@ -7,6 +7,13 @@
 // as min/median/max over the pairs, and the idle CPU. Goals: ratio ≤ 2×, idle 0 % (under 0.5 % of a
 // core).
 //
+// Then the app mixer with a route: the first application goes through its playback route to an output
+// device of the bench's own, chosen and started through its row's own actions, and the app mixer and
+// the canvas are shown in turn as before; then the window is hidden with the app mixer in it, and last
+// the route is restored with the app mixer shown. Figures: the app mixer's CPU as a ratio to the canvas's in the same
+// pair of windows, the frames drawn while hidden, and the CPU after the restore. Goals: ratio ≤ 2×, no
+// frame while hidden, and after the restore at most 1 % of a core.
+//
 // --quick runs one short pair and a short idle window so that the program keeps building and running
 // under ctest; it checks no timings.
 #include <signal.h>
@@ -17,6 +24,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -29,6 +37,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +45,8 @@
 #include "Median.h"
 #include "Processes.h"
 #include "app/StudioParts.h"
+#include "appaudio/PlaybackDesk3.h"
+#include "companion/AppMixerView3.h"
 #include "companion/AudioCompanion3.h"
 #include "frame/StudioTypes.h"
 #include "platform/defaults/Defaults.h"
@@ -50,6 +61,8 @@ namespace {
 
 constexpr double ratioGoal = 2.0;
 constexpr double idleGoal = 0.5;  // % of one core
+constexpr double restoredGoal = 1.0;  // % of one core, the app mixer shown after its route is restored
+const char* const benchOutput = "quillmar-bench-out";
 const char* const players[] = {"org.quillmar.BenchToneA", "org.quillmar.BenchToneB"};
 
 // SIGINT or SIGTERM: the bench stops measuring and ends what it started.
@@ -149,6 +162,40 @@ private:
     std::thread thread_;
 };
 
+// The app mixer panel's controller among the items under `item`; views made from C++ hang from their
+// visual parent only, so the items are walked rather than the objects.
+companion::AppMixerView3* mixerView(QQuickItem* item) {
+    if (auto* view = item->findChild<companion::AppMixerView3*>(QString(), Qt::FindDirectChildrenOnly)) return view;
+    for (QQuickItem* child : item->childItems())
+        if (auto* view = mixerView(child)) return view;
+    return nullptr;
+}
+
+// The app mixer with a route against the canvas, min/median/max over the pairs.
+struct Routed {
+    std::vector<double> canvas, mixer, ratio;
+    double mixerFps = 0;
+};
+
+void routedFigures(const Routed& r, const Window& hidden, const Window& restored, bool quick) {
+    std::printf("canvas_rest: one application routed from the app mixer\n");
+    std::printf("  canvas shown     %6.1f %% / %6.1f %% / %6.1f %% of a core\n", r.canvas[0], r.canvas[1], r.canvas[2]);
+    std::printf("  app mixer shown  %6.1f %% / %6.1f %% / %6.1f %%, %5.1f frames/s (median)\n", r.mixer[0], r.mixer[1],
+                r.mixer[2], r.mixerFps);
+    if (quick) {
+        std::printf("  ratio app mixer / canvas %.2f×; hidden %.1f %%, %.1f frames/s; restored %.1f %% (quick run: no goal "
+                    "checked)\n",
+                    r.ratio[1], hidden.cpu, hidden.fps, restored.cpu);
+        return;
+    }
+    std::printf("  ratio app mixer / canvas %.2f× / %.2f× / %.2f×  (goal ≤ %.0f×: %s)\n", r.ratio[0], r.ratio[1], r.ratio[2],
+                ratioGoal, r.ratio[1] <= ratioGoal ? "met" : "NOT MET");
+    std::printf("  hidden, app mixer in the window: %.2f %% of a core, %.1f frames/s  (goal no frame: %s)\n", hidden.cpu,
+                hidden.fps, hidden.fps == 0 ? "met" : "NOT MET");
+    std::printf("  restored, app mixer shown: %.2f %% of a core, %.1f frames/s  (goal ≤ %.0f %%: %s)\n", restored.cpu,
+                restored.fps, restoredGoal, restored.cpu <= restoredGoal ? "met" : "NOT MET");
+}
+
 int fail(const char* what) {
     std::fprintf(stderr, "canvas_rest: %s\n", what);
     return 1;
@@ -196,7 +243,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 2; ++i)
         std::ofstream(stage.root / "data" / "applications" / (std::string(players[i]) + ".desktop"))
             << "[Desktop Entry]\nType=Application\nName=Bench tone " << i + 1 << "\nExec=pw-play %f\n";
-    const int seconds = int(settle + (pairs * 2 + 1) * (window + settle)) + 60;
+    const int seconds = int(2 * settle + (pairs * 4 + 3) * (window + settle)) + 90;
     for (int i = 0; i < 2; ++i) {
         const std::string wav = (stage.root / ("tone" + std::to_string(i) + ".wav")).string();
         if (bench::runQuiet({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", std::to_string(seconds),
@@ -209,6 +256,13 @@ int main(int argc, char** argv) {
         if (pid <= 0) return fail("pw-play did not start");
         stage.tones.push_back(pid);
     }
+
+    // The output device the routed application plays to.
+    if (bench::runQuiet({"pw-cli", "create-node", "adapter",
+                         std::string("{ factory.name=support.null-audio-sink node.name=") + benchOutput +
+                             " media.class=Audio/Sink audio.position=[ FL FR ] object.linger=true"
+                             " session.suspend-timeout-seconds=0 }"}) != 0)
+        return fail("the bench's output device could not be made");
 
     Watchdog watchdog(stage);
     app::installStudioParts();
@@ -274,6 +328,66 @@ int main(int argc, char** argv) {
     session.setPane(LoopSession3::Pane::canvas);
     spin(settle * 2);
     const Window idle = measure(window);
+
+    // The first application routed from its row in the app mixer.
+    using State = appaudio::PlaybackDesk3::State;
+    auto& desk = session.playback();
+    const QString routed = QString::fromLatin1(players[0]);
+    session.setPane(LoopSession3::Pane::playback);
+    companion::AppMixerView3* view = nullptr;
+    if (!spinUntil([&] {
+            view = mixerView(companion->window()->contentItem());
+            return view && view->ids().contains(routed);
+        }, 30))
+        return fail("the app mixer never listed the first tone");
+    const auto state = [&]() -> std::optional<State> {
+        const auto found = desk.states().find(players[0]);
+        if (found == desk.states().end()) return std::nullopt;
+        return found->second;
+    };
+    // The output device is listed once the session has read the devices again: choose it until it takes.
+    const auto routable = [&] { return !view->row(routed).value(QStringLiteral("routeDisabled")).toBool(); };
+    bool chosen = false;
+    for (int turn = 0; turn < 30 && !chosen && !interrupted; ++turn) {
+        session.refresh();
+        spin(0.5);
+        view->choose(routed, QString::fromLatin1(benchOutput));
+        chosen = spinUntil(routable, 1.0);
+    }
+    if (!chosen) return fail("the bench's output could not be chosen for the first tone");
+    view->pressRoute(routed);
+    if (!spinUntil([&] { return state() == State::playing; }, 30)) return fail("the first tone's route did not start");
+
+    std::vector<double> routedCanvas, routedMixer, routedRatios, routedMixerFps;
+    for (int i = 0; i < pairs && !interrupted; ++i) {
+        std::fprintf(stderr, "canvas_rest: routed pair %d of %d\n", i + 1, pairs);
+        session.setPane(LoopSession3::Pane::canvas);
+        spin(settle);
+        const Window c = measure(window);
+        routedCanvas.push_back(c.cpu);
+        session.setPane(LoopSession3::Pane::playback);
+        spin(settle);
+        const Window m = measure(window);
+        routedMixer.push_back(m.cpu);
+        routedMixerFps.push_back(m.fps);
+        routedRatios.push_back(c.cpu > 0 ? m.cpu / c.cpu : 0);
+    }
+    if (interrupted) return fail("interrupted");
+    if (state() != State::playing) return fail("the first tone's route ended by itself");
+
+    // Hidden with the route running and the app mixer in the window.
+    companion->window()->hide();
+    spin(settle);
+    const Window hidden = measure(window);
+    companion->window()->show();
+    if (!spinUntil([&] { return companion->window()->isExposed(); }, 30)) return fail("the window did not come back");
+    spin(settle);
+
+    // Restored from its row, the app mixer shown.
+    view->pressRoute(routed);
+    if (!spinUntil([&] { return !state(); }, 30)) return fail("the first tone's route was not restored");
+    spin(settle * 2);
+    const Window restored = measure(window);
     companion.reset();
 
     const auto range = [](std::vector<double> v) {
@@ -287,14 +401,18 @@ int main(int argc, char** argv) {
     std::printf("  canvas shown     %6.1f %% / %6.1f %% / %6.1f %% of a core (min/median/max), %5.1f frames/s (median)\n",
                 c[0], c[1], c[2], cf[1]);
     std::printf("  app mixer shown  %6.1f %% / %6.1f %% / %6.1f %%, %5.1f frames/s\n", m[0], m[1], m[2], mf[1]);
+    const auto rc = range(routedCanvas), rm = range(routedMixer), rr = range(routedRatios);
+    const Routed figures{rc, rm, rr, range(routedMixerFps)[1]};
     if (quick) {
         std::printf("  ratio canvas / app mixer %.2f×; idle canvas %.1f %%, %.1f frames/s (quick run: no goal checked)\n",
                     r[1], idle.cpu, idle.fps);
+        routedFigures(figures, hidden, restored, true);
         return 0;
     }
     std::printf("  ratio canvas / app mixer %.2f× / %.2f× / %.2f×  (goal ≤ %.0f×: %s)\n", r[0], r[1], r[2], ratioGoal,
                 r[1] <= ratioGoal ? "met" : "NOT MET");
     std::printf("  idle, canvas shown, no run: %.2f %% of a core, %.1f frames/s  (goal 0 %%, under %.1f: %s)\n", idle.cpu,
                 idle.fps, idleGoal, idle.cpu < idleGoal ? "met" : "NOT MET");
+    routedFigures(figures, hidden, restored, false);
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "companion/CompanionMenus3.h"
 #include "frame/AudioTermination3.h"
 #include "frame/PreferenceHistory3.h"
+#include "frame/SceneRenderer3.h"
 #include "frame/StudioLanguage.h"
 #include "frame/StudioSkin.h"
 #include "frame/StudioTypes.h"
@@ -140,6 +141,9 @@ bool AudioCompanion3::start() {
     } catch (...) {
         bus_.reset();
     }
+    // Most of what the window shows rests between frames; without a graphics card only the software
+    // renderer keeps a small animation from redrawing the whole window.
+    frame::chooseSceneRenderer();
     window_ = make("CompanionWindow.qml");
     if (!window_) return false;
     // With a tray the process outlives its window; without one the window's close is the quit request.

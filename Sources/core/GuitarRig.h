@@ -117,11 +117,11 @@ struct GuitarRig {
     bool bypass = false;
     // 0 … 1; 0.5 is unity gain.
     double output = 0.5;
-    std::vector<Pedal> pedals;
+    std::vector<Pedal> pedals{};
     // Absent: the pedals in series between "in" and "out" (`linear()`).
-    std::optional<std::vector<Cable>> links;
+    std::optional<std::vector<Cable>> links{};
     // Node name → layout in the blueprint editor.
-    std::map<std::string, NodePoint> positions;
+    std::map<std::string, NodePoint> positions{};
 
     // Output in range, at most 12 pedals, a well-formed acyclic patch, distinct pedal ids, three knobs each
     // in range — checked in that order.

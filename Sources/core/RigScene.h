@@ -16,8 +16,8 @@ struct RigScene {
 
     Uuid id = Uuid::make();
     std::int64_t step = 0;
-    std::string name;
-    GuitarRig rig;
+    std::string name{};
+    GuitarRig rig{};
 
     json::Value toJson() const;
     static RigScene fromJson(const json::In& in);

@@ -60,8 +60,8 @@ struct Bar3 {
     std::int64_t d = 4;   // meter denominator
     double bpm = 96;      // tempo at the start of the bar
     double endBPM = 96;   // tempo at its end; the tempo moves linearly over the bar's beats
-    std::string label;
-    std::optional<KeySignature3> keySignature;
+    std::string label{};
+    std::optional<KeySignature3> keySignature{};
 
     // n × 4 ÷ d beats, a denominator below 2 counting as 1.
     double length() const { return static_cast<double>(n) * 4.0 / static_cast<double>(d < 1 ? 1 : d); }
@@ -156,32 +156,32 @@ using Curves3 = std::map<std::string, std::vector<Knot3>, std::less<>>;
 // One track. The defaults are those of the blank project's piano track, except for `id` (all zero) and
 // `name` (empty).
 struct Part3 {
-    Uuid id;
-    std::string name;
+    Uuid id{};
+    std::string name{};
     std::int64_t instrument = 0;  // index into the instrument catalogue; 4 is the voice (audio) track
-    Shared<std::vector<Tone3>> notes;
-    Shared<std::vector<Clip3>> clips;
+    Shared<std::vector<Tone3>> notes{};
+    Shared<std::vector<Clip3>> clips{};
     double volume = 0.83;
     double pan = 0;
     double sendA = 0.22;
     double sendB = 0;
     bool mute = false;
     bool solo = false;
-    GuitarRig rig;
-    Shared<std::vector<RigCue3>> rigCues;
+    GuitarRig rig{};
+    Shared<std::vector<RigCue3>> rigCues{};
     PianoVoice piano = PianoVoice::concert;
     std::vector<double> tone{0.75, 0.5, 0.5, 0.15};
     double lowDB = 0;
     double midDB = 0;
     double highDB = 0;
-    std::optional<Uuid> sidechain;
+    std::optional<Uuid> sidechain{};
     double ducking = 0;
-    Shared<Curves3> curves;
-    std::optional<Bytes> sample;
+    Shared<Curves3> curves{};
+    std::optional<Bytes> sample{};
     std::int64_t root = 60;
-    Shared<std::vector<Zone3>> zones;
-    std::optional<std::string> au;
-    std::optional<std::string> auInstrument;
+    Shared<std::vector<Zone3>> zones{};
+    std::optional<std::string> au{};
+    std::optional<std::string> auInstrument{};
 
     // The only curve names a project may hold.
     static constexpr std::array<std::string_view, 7> channels{"volume",     "pan",   "sendA",  "sendB",

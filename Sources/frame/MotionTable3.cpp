@@ -120,6 +120,10 @@ QVariantMap MotionTable3::playbackFloat(double elapsed) const {
     return {{QStringLiteral("opacity"), pose.opacity}, {QStringLiteral("lift"), pose.lift}};
 }
 
+int MotionTable3::playbackFloatStep(double elapsed, bool compact) const {
+    return static_cast<int>(std::lround(1000 * PlaybackFloat3::step(elapsed, compact)));
+}
+
 double MotionTable3::mediaTime() const { return frame::mediaTime(); }
 
 }  // namespace quillmar::frame

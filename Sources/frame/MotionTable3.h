@@ -38,6 +38,8 @@ public:
     Q_INVOKABLE double value(const QString& kind, double progress) const;
     // The floating note's pose after `elapsed` seconds: { opacity, lift }.
     Q_INVOKABLE QVariantMap playbackFloat(double elapsed) const;
+    // How long, in milliseconds, the floating note may wait after `elapsed` before it is drawn again.
+    Q_INVOKABLE int playbackFloatStep(double elapsed, bool compact) const;
     // Now on the media clock, in seconds: the monotonic clock on which the desk and the stage stamp the
     // start of playback (`PlaybackFeedback3.startedAt`).
     Q_INVOKABLE double mediaTime() const;

@@ -14,4 +14,13 @@ PlaybackFloat3::PlaybackFloat3(double elapsed) {
     lift = a * (2 - a) * (0.58 + 0.42 * bob);
 }
 
+double PlaybackFloat3::step(double elapsed, bool compact) {
+    constexpr double frame = 1.0 / 60;
+    if (!(elapsed >= rise) || !std::isfinite(elapsed)) return frame;
+    // Past the rise the lift changes at most 0.42 × π / period a second, and the note moves `height` points
+    // per lift (its turn of 32° per lift moves the 18-point glyph's tip less).
+    const double fastest = 0.42 * std::numbers::pi / period * height(compact);
+    return std::max(frame, 1.0 / fastest);
+}
+
 }  // namespace quillmar::frame

@@ -15,12 +15,18 @@ struct PlaybackFloat3 {
     // Before the start (and for a time that is not a number) the note is hidden and resting.
     explicit PlaybackFloat3(double elapsed);
 
+    // How long the drawn note may wait, in seconds, after `elapsed`: a sixtieth of a second while it fades
+    // in and rises, then as long as its bob takes at its fastest to move it by one point (a pixel at the
+    // usual scale), so the slow bob is not redrawn more often than it visibly moves.
+    static double step(double elapsed, bool compact);
+
     // How the note is drawn: scaled and rotated (degrees) about its centre, then moved by (x, y) points;
-    // the compact layout rises 8 points, the other 15.
+    // the compact layout rises 8 points, the other 15 (`height`).
     double scale() const { return 0.84 + 0.16 * lift; }
     double rotation() const { return 32 * lift - 14; }
     double offsetX() const { return 5 * lift + 2; }
-    double offsetY(bool compact) const { return -(compact ? 8.0 : 15.0) * lift; }
+    double offsetY(bool compact) const { return -height(compact) * lift; }
+    static constexpr double height(bool compact) { return compact ? 8.0 : 15.0; }
 };
 
 }  // namespace quillmar::frame

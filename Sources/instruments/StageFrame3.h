@@ -20,8 +20,8 @@ struct StageInputs3 {
         bool high = false;
         bool showKeys = false;
     };
-    std::optional<Practice> practice;
-    std::optional<bool> split;  // forced one (false) or two (true) rows; none = by width
+    std::optional<Practice> practice{};
+    std::optional<bool> split{};  // forced one (false) or two (true) rows; none = by width
     bool strings = false;       // harp, guzheng and guqin on their string board
     bool magnify = false;
     std::int64_t oct = 2;  // the piano window 0 … 5

@@ -40,6 +40,12 @@ double beatUnit(std::string_view unit) {
 
 std::string_view text(const XMLNode3* node) { return node ? trimmed(node->text()) : std::string_view(); }
 
+// The integer a child element holds; none when there is no such child or it holds no integer.
+std::optional<std::int64_t> integerIn(const XMLNode3& node, std::string_view name) {
+    if (const XMLNode3* child = node[name]) return child->integer();
+    return std::nullopt;
+}
+
 std::int64_t roundedMicro(double beats) { return static_cast<std::int64_t>(std::llround(beats * 1'000'000.0)); }
 
 }  // namespace
@@ -89,8 +95,8 @@ void ScoreReader3::readMeasure(const XMLNode3& node) {
                 division = *v;
             }
             if (const XMLNode3* time = child["time"]) {
-                const auto beats = time->operator[]("beats") ? (*time)["beats"]->integer() : std::nullopt;
-                const auto type = (*time)["beat-type"] ? (*time)["beat-type"]->integer() : std::nullopt;
+                const auto beats = integerIn(*time, "beats");
+                const auto type = integerIn(*time, "beat-type");
                 const bool typeOk = type && (*type == 1 || *type == 2 || *type == 4 || *type == 8 || *type == 16);
                 if (!beats || *beats < 1 || *beats > 32 || !typeOk) refuse(messages::xmlMeter);
                 n = *beats;
@@ -153,7 +159,7 @@ void ScoreReader3::readMeasure(const XMLNode3& node) {
             std::string sound;
             if (const XMLNode3* p = child["pitch"]) {
                 const auto step = stepOf(text((*p)["step"]));
-                const auto octave = (*p)["octave"] ? (*p)["octave"]->integer() : std::nullopt;
+                const auto octave = integerIn(*p, "octave");
                 const auto alter = (*p)["alter"] ? (*p)["alter"]->number() : std::nullopt;
                 const double bent = alter.value_or(0);
                 if (!step || !octave || *octave < -1 || *octave > 9 || !(std::abs(bent) <= 12)) refuse(messages::general);

@@ -39,11 +39,11 @@ public:
 // What the panel records with. The defaults are the system's: the system MIDI input, the monotonic
 // clock, sessions on the process's sound server and `Preview3` players.
 struct CaptureServices3 {
-    std::shared_ptr<platform::MIDIInput3> midi;
-    std::shared_ptr<devices::KeyboardClock3> clock;
-    devices::Recorder3::SessionMaker sessions;
-    devices::Recorder3::Timing timing;
-    std::function<std::shared_ptr<Audition3>()> audition;
+    std::shared_ptr<platform::MIDIInput3> midi{};
+    std::shared_ptr<devices::KeyboardClock3> clock{};
+    devices::Recorder3::SessionMaker sessions{};
+    devices::Recorder3::Timing timing{};
+    std::function<std::shared_ptr<Audition3>()> audition{};
 };
 
 // The recording panel: records MIDI keyboard takes onto the focused track and audio takes as new voice

@@ -16,8 +16,8 @@ using Modes3 = std::array<double, 4>;
 struct StringWire3 {
     std::int64_t id = 0;
     std::int64_t note = 0;
-    QPointF a;
-    QPointF b;
+    QPointF a{};
+    QPointF b{};
     double width = 1;
     std::uint32_t color = 0xFFFFFF;
     bool fullLength = false;
@@ -53,7 +53,7 @@ struct StringVoice3 {
     double loss = 0;       // per second
     Modes3 stopped{};
     Modes3 open{};
-    std::optional<double> damped;
+    std::optional<double> damped{};
 
     double naturalEnd() const { return began + 5.3 / loss; }
     double end() const;

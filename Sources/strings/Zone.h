@@ -16,11 +16,11 @@ inline constexpr std::int64_t guqinIndex3 = 79;
 // One rectangular play zone of an on-screen instrument, in the surface's own coordinates (origin at the
 // top left, y down). `n` is a pitch, or a pad number on the drums; a negative `n` plays nothing.
 struct Zone {
-    QRectF rect;
+    QRectF rect{};
     std::int64_t n = 0;
-    std::optional<std::int64_t> string;
-    std::optional<std::int64_t> fret;
-    std::optional<std::int64_t> wire;
+    std::optional<std::int64_t> string{};
+    std::optional<std::int64_t> fret{};
+    std::optional<std::int64_t> wire{};
     double stop = 0;  // where the string is stopped, a fraction of the wire from its `a` end
     bool brush = false;
 

@@ -9,12 +9,12 @@
 namespace quillmar::window {
 
 struct Option3 {
-    std::string title;
-    std::string request;  // as StudioRequest3::parse reads it; empty for none
+    std::string title{};
+    std::string request{};  // as StudioRequest3::parse reads it; empty for none
     bool enabled = true;
     bool destructive = false;
-    std::string symbol;           // a symbol shown beside the title; empty for none
-    std::vector<Option3> entries; // a submenu's choices
+    std::string symbol{};           // a symbol shown beside the title; empty for none
+    std::vector<Option3> entries{}; // a submenu's choices
     bool submenu = false;
     bool heading = false;         // plain text, not a choice
 };

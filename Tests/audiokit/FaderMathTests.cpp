@@ -44,7 +44,7 @@ TEST(AudioFaderMath, ZeroMarkOnlyWhenTheRangeSpansZero) {
     for (const auto& c : cases) {
         const auto mark = AudioFaderMath3{c.lower, c.upper, 145}.zeroMark();
         ASSERT_EQ(mark.has_value(), c.shown) << c.lower << "…" << c.upper;
-        if (mark) EXPECT_DOUBLE_EQ(*mark, c.at);
+        if (mark) { EXPECT_DOUBLE_EQ(*mark, c.at); }
     }
 }
 

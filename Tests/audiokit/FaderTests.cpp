@@ -28,7 +28,7 @@ TEST(AudioFader, AClickIsOneDragWithOneChangeAtThePointer) {
         QString change;
     };
     // W 145: x < 7 gives lower, x > 138 gives upper; 7 + 131 × 0.25 ≈ 39.75 gives a quarter.
-    for (const Case c : {Case{3, "c0"}, Case{142, "c1"}, Case{7 + 131 * 0.25, "c0.25"}}) {
+    for (const Case& c : {Case{3, "c0"}, Case{142, "c1"}, Case{7 + 131 * 0.25, "c0.25"}}) {
         Scene scene(QStringLiteral("FaderSheet.qml"), {});
         auto* fader = scene.find("fader");
         clearLog(scene);

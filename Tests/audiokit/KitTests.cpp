@@ -224,7 +224,7 @@ TEST(AudioKitSheet, GlyphsAndTheIllustrationStayOutOfTheAccessibleTree) {
         const QString name = item->objectName();
         const bool hide = hidden || name == "welcomeArt" || name == "iconGlyph" ||
                           QString::fromLatin1(item->metaObject()->className()).startsWith("AudioGlyph3");
-        if (hide) EXPECT_FALSE(tree.contains(item)) << name.toStdString() << " " << item->metaObject()->className();
+        if (hide) { EXPECT_FALSE(tree.contains(item)) << name.toStdString() << " " << item->metaObject()->className(); }
         for (QQuickItem* child : item->childItems()) walk(child, hide);
     };
     walk(scene.root(), false);

@@ -142,7 +142,7 @@ TEST(HostileInput, HostileScriptsEndWithinTheirAllowance) {
         double seconds = 0;
         status >> code >> seconds;
         EXPECT_EQ(code, 1);
-        if (c.timesOut) EXPECT_GE(seconds, std::chrono::duration<double>(quillmar::scripts::scriptAllowance).count() - 0.01);
+        if (c.timesOut) { EXPECT_GE(seconds, std::chrono::duration<double>(quillmar::scripts::scriptAllowance).count() - 0.01); }
         EXPECT_EQ(quillmar::testing::readAll(home.file(std::string(c.name) + ".err")), std::string(c.error) + "\n");
     }
 }

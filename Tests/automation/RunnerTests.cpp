@@ -361,7 +361,7 @@ TEST(Runner, OtherRefusals) {
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(run.err.empty() || run.err == "\n") << c.arguments[0];
         EXPECT_NE(run.err, usageText() + "\n") << c.arguments[0];
-        if (!c.err.empty()) EXPECT_EQ(run.err, c.err + "\n") << c.arguments[0];
+        if (!c.err.empty()) { EXPECT_EQ(run.err, c.err + "\n") << c.arguments[0]; }
     }
     (void)generic;
     // A stage song that breaks a rule says which, as the render command does.
@@ -525,8 +525,9 @@ TEST(RunnerExport, EachOutputModeWritesItsFiles) {
         const ToolRun run = home.studio(arguments);
         ASSERT_EQ(run.status, 0) << c.options[1] << run.err;
         EXPECT_EQ(files(out), c.files) << c.options[1];
-        if (fs::exists(fs::path(out) / "report.json"))
+        if (fs::exists(fs::path(out) / "report.json")) {
             EXPECT_EQ(jq(readAll(fs::path(out) / "report.json")), jq(run.out)) << c.options[1];
+        }
         if (c.options[1] == "mix") {
             EXPECT_EQ(probe(out + "/mix.wav", "sample_rate"), "48000");
             EXPECT_EQ(probe(out + "/mix.wav", "codec_name"), "pcm_s16le");
@@ -568,7 +569,7 @@ TEST(RunnerExport, RefusalsLeaveNoFolder) {
     const ToolRun stems = home.studio({"--from", project, "--stems", "1,,2", "--out", home.path("o")});
     EXPECT_EQ(stems.status, 1);
     EXPECT_EQ(stems.err, "分轨索引无效\n");
-    for (const std::string& bad : {"0,", "-1", "2"}) {
+    for (const std::string bad : {"0,", "-1", "2"}) {
         const ToolRun r = home.studio({"--from", project, "--only", "audio", "--stems", bad, "--out", home.path("o")});
         EXPECT_EQ(r.err, "分轨索引无效\n") << bad;
     }
@@ -577,7 +578,7 @@ TEST(RunnerExport, RefusalsLeaveNoFolder) {
     // Something at the path, a dangling link included, refuses the run and stays as it was.
     ASSERT_EQ(::symlink("nowhere", home.path("link").c_str()), 0);
     writeAll(home.path("file"), "x");
-    for (const std::string& taken : {"link", "file"}) {
+    for (const std::string taken : {"link", "file"}) {
         const ToolRun r = home.studio({"--from", project, "--only", "project", "--out", home.path(taken)});
         EXPECT_EQ(r.err, "输出目录已存在，请指定新目录\n") << taken;
     }
@@ -1044,7 +1045,7 @@ TEST(RunnerBuild, PatternsAndRemix) {
     const ToolRun remix = home.studio({"--from", project, "--remix", "--only", "audio", "--out", home.path("r")});
     ASSERT_EQ(remix.status, 0) << remix.err;
     const auto written = files(home.path("r"));
-    for (const std::string& f : {"mix.wav", "project.json", "report.json", "remix/manifest.json", "remix/premaster.wav"})
+    for (const std::string f : {"mix.wav", "project.json", "report.json", "remix/manifest.json", "remix/premaster.wav"})
         EXPECT_NE(std::find(written.begin(), written.end(), f), written.end()) << f;
     EXPECT_FALSE(leftovers(home.work));
 }
@@ -1100,7 +1101,7 @@ TEST(RunnerExport, AKilledRunsWorkFolderIsGoneAfterTheNextRun) {
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            if (killed) EXPECT_FALSE(fs::exists(out)) << moment.name;
+            if (killed) { EXPECT_FALSE(fs::exists(out)) << moment.name; }
         }
         ASSERT_TRUE(killed) << moment.name << ": every run ended before it was killed";
     }

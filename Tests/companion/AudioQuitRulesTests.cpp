@@ -110,8 +110,8 @@ TEST(QuitRules, TerminationDecisionRows) {
         EXPECT_EQ(d.activate, c.activate);
         EXPECT_EQ(d.pane, c.pane);
         EXPECT_EQ(d.reopen, c.reopen);
-        if (!d.alert) EXPECT_EQ(d.answer, requestQuit(c.facts));  // the message comes with the answer
-        if (!d.alert) EXPECT_EQ(d.answer.reply, c.reply);
+        if (!d.alert) { EXPECT_EQ(d.answer, requestQuit(c.facts)); }  // the message comes with the answer
+        if (!d.alert) { EXPECT_EQ(d.answer.reply, c.reply); }
     }
     // The checking-exports message follows whether every take was exported.
     QuitFacts3 saved = with([](QuitFacts3& f) { f.holdsTakes = f.checkingExports = f.allTakesSaved = true; });

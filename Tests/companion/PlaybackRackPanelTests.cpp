@@ -160,7 +160,7 @@ TEST(RackPanel, InactiveRowsDimOnlyInTheCompanionWindow) {
         EXPECT_EQ(r[1].inactive, c.compInactive);
         EXPECT_EQ(r[0].tint, c.eqInactive ? AudioTint3::quiet : AudioTint3::accent);
         EXPECT_EQ(r[0].opacity, c.eqOpacity);
-        if (!c.compInactive) EXPECT_EQ(r[1].opacity, 1.0);
+        if (!c.compInactive) { EXPECT_EQ(r[1].opacity, 1.0); }
     }
 }
 

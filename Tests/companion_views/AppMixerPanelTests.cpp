@@ -23,6 +23,7 @@
 #include "appaudio/PlaybackRack3.h"
 #include "companion/AppMixerView3.h"
 #include "frame/MotionTable3.h"
+#include "frame/PlaybackFloat3.h"
 #include "frame/StudioLanguage.h"
 #include "SessionFixture.h"
 #include "frame_gui/Scene.h"
@@ -239,6 +240,64 @@ TEST_F(Mixer, PollsOnlyWhileShown) {
     scene->root()->setProperty("shown", true);
     scene->settle(20);
     EXPECT_TRUE(view->polling());
+}
+
+// The item of that name under `item`, visible or not.
+QQuickItem* under(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = under(child, name)) return found;
+    return nullptr;
+}
+
+// A routed row's playback note bobs, drawn only as often as it moves, and a hidden window stops both the
+// note and the poll: nothing steps or asks while nobody can see it. Shown again, both go on.
+TEST_F(Mixer, ARoutedRowsNoteBobsWhileShownAndRestsWhileTheWindowIsHidden) {
+    play({{"mpv", "mpv Media Player"}});
+    open();
+    auto scene = sheet();
+    auto* view = scene->root()->findChild<AppMixerView3*>(QStringLiteral("appMixerView"));
+    ASSERT_TRUE(rowsShown(*scene, 1));
+    auto& desk = session->playback();
+    auto* mpv = desk.profile("mpv");
+    desk.select("mpv");
+    mpv->edit([](appaudio::PlaybackProfile3& p) { p.outputUID = "speakers"; });
+    session->redirect(mpv);
+    ASSERT_TRUE(waitFor([&] {
+        auto s = desk.states().find("mpv");
+        return s != desk.states().end() && s->second == appaudio::PlaybackDesk3::State::playing;
+    })) << session->message();
+    QQuickItem* note = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        auto* player = item(*scene, "player.mpv");
+        note = player ? under(player, QStringLiteral("playbackNote")) : nullptr;
+        return note && note->isVisible();
+    })) << "the routed row shows no playback note";
+    QObject* ticker = nullptr;
+    for (QObject* child : note->children())
+        if (QByteArray(child->metaObject()->className()).contains("Timer")) ticker = child;
+    ASSERT_NE(ticker, nullptr);
+
+    // Past its rise the note keeps moving, each step as long as the bob needs.
+    ASSERT_TRUE(waitFor([&] { return note->property("elapsed").toDouble() > frame::PlaybackFloat3::rise; }));
+    QSignalSpy steps(note, SIGNAL(elapsedChanged()));
+    ASSERT_TRUE(waitFor([&] { return steps.count() >= 3; })) << "the note stopped bobbing";
+    EXPECT_TRUE(ticker->property("running").toBool());
+    EXPECT_EQ(ticker->property("interval").toInt(),
+              std::lround(1000 * frame::PlaybackFloat3::step(frame::PlaybackFloat3::rise, true)));
+
+    scene->view().hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(note->isVisible()) << "the hidden window's note still runs";
+    EXPECT_FALSE(ticker->property("running").toBool());
+    EXPECT_FALSE(view->polling()) << "the hidden window still polls";
+    steps.clear();
+    ASSERT_TRUE(passed(3 * ticker->property("interval").toInt()));
+    EXPECT_EQ(steps.count(), 0) << "the note stepped in a hidden window";
+
+    scene->view().show();
+    EXPECT_TRUE(waitFor([&] { return view->polling(); })) << "the shown window does not poll again";
+    EXPECT_TRUE(waitFor([&] { return note->isVisible() && steps.count() >= 2; })) << "the note does not come back";
 }
 
 // The poll's rules with a short wait: a tick asks only when due, the next wait starts after the refresh

@@ -453,7 +453,7 @@ TEST_F(Companion, QuitWithTakesRunsTheAlertAndEachAnswerDoesItsRow) {
         }
         EXPECT_EQ(fake.discards, c.discards);
         EXPECT_EQ(!fake.panes.empty() && fake.panes.back() == Pane::canvas, c.reviewed);
-        if (!c.quits) EXPECT_TRUE(window()->isVisible());
+        if (!c.quits) { EXPECT_TRUE(window()->isVisible()); }
         EXPECT_EQ(findAnywhere("audio.quitReview"), nullptr) << "the alert closed";
     }
 }

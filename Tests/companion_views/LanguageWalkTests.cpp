@@ -80,7 +80,7 @@ TEST_F(Walk, FlippingTheLanguageChangesEveryTextInPlace) {
     frame::StudioLanguage::shared().setEnglish(false);
     for (auto* s : scenes) s->settle(60);
     for (const auto& s : chinese)
-        if (s.holder) EXPECT_EQ(s.now(), s.text) << s.property;
+        if (s.holder) { EXPECT_EQ(s.now(), s.text) << s.property; }
 }
 
 }  // namespace

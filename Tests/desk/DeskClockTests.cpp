@@ -17,7 +17,7 @@ TEST(DeskSystemClock, RunsTasksNoEarlierThanAsked) {
     struct Case {
         double seconds;
         double asked = 0;
-        std::optional<double> ran;
+        std::optional<double> ran{};
     };
     std::vector<Case> cases{{0.55}, {3.0}, {2.5}};
     for (Case& c : cases) {

@@ -22,7 +22,7 @@ struct Params {
     double duration = 10;
     std::int64_t bytes = 10'000'000;
     bool stereo = false;
-    std::optional<int> inputChannels;
+    std::optional<int> inputChannels{};
 };
 
 Tape3 make(const Params& p) { return Tape3(p.channels, p.hz, p.duration, p.bytes, std::nullopt, p.stereo, p.inputChannels); }

@@ -191,8 +191,9 @@ TEST(NoteEditView, TheInspectorFitsTheDocksSizes) {
                 EXPECT_EQ(quillmar::testing::clipped(control, host), "")
                     << name << " at " << w << "x" << h << (english ? " en" : " zh");
             }
-            if (w == 1252 && english)
+            if (w == 1252 && english) {
                 EXPECT_TRUE(view.grabWindow().save(QStringLiteral(QUILLMAR_SCREENS "/note-details-fit-%1.png").arg(w)));
+            }
         }
     }
     frame::StudioLanguage::shared().setEnglish(false);

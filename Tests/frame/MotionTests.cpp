@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
 #include "frame/BlueprintFlight3.h"
 #include "frame/PlaybackFloat3.h"
+#include "frame/SceneRenderer3.h"
 #include "frame/StudioMotion3.h"
 
 using namespace quillmar::frame;
@@ -182,6 +184,45 @@ TEST(PlaybackFloat3, FadesInRisesAndBobs) {
         EXPECT_EQ(pose.opacity, 0);
         EXPECT_EQ(pose.lift, 0);
     }
+}
+
+// The note is drawn each sixtieth of a second while it fades in and rises, then only as often as the bob
+// moves it: no step of the bob moves it by more than a point, and none is needlessly short.
+TEST(PlaybackFloat3, StepsAsOftenAsTheNoteMoves) {
+    for (const bool compact : {true, false}) {
+        for (const double t : {-1.0, 0.0, 0.1, 0.31, std::numeric_limits<double>::quiet_NaN()})
+            EXPECT_DOUBLE_EQ(PlaybackFloat3::step(t, compact), 1.0 / 60) << t;
+        const double bob = PlaybackFloat3::step(0.32, compact);
+        EXPECT_GT(bob, 2.0 / 60) << "the bob is drawn at the rise's rate";
+        double largest = 0;
+        for (double t = 0.32; t < 0.32 + PlaybackFloat3::period; t += 0.001) {
+            const PlaybackFloat3 now(t), next(t + PlaybackFloat3::step(t, compact));
+            EXPECT_DOUBLE_EQ(PlaybackFloat3::step(t, compact), bob) << t;
+            largest = std::max({largest, std::abs(next.offsetY(compact) - now.offsetY(compact)),
+                                std::abs(next.offsetX() - now.offsetX())});
+        }
+        EXPECT_LE(largest, 1 + 1e-9) << compact;
+        EXPECT_GT(largest, 0.9) << compact << ": the steps could be longer";
+    }
+}
+
+// Only a software rasteriser behind OpenGL makes the companion draw with Qt Quick's software renderer.
+TEST(SceneRenderer, OnlyASoftwareRasterizerCounts) {
+    struct Case {
+        const char* renderer;
+        bool software;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa DRI swrast", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+        {"NVIDIA GeForce GTX 1650/PCIe/SSE2", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(softwareRasterizer(c.renderer), c.software) << c.renderer;
 }
 
 TEST(PlaybackFloat3, DrawingTransform) {

@@ -41,7 +41,7 @@ TEST(Shadow, BlursEvenlyOnEverySideAndKeepsItsMass) {
             EXPECT_NEAR(left, right, 1) << d;
             EXPECT_NEAR(top, bottom, 1) << d;
             EXPECT_NEAR(left, top, 1) << d;
-            if (d > 0) EXPECT_LE(left, alpha(image, 40 - d + 1, 60)) << d;
+            if (d > 0) { EXPECT_LE(left, alpha(image, 40 - d + 1, 60)) << d; }
         }
         EXPECT_EQ(alpha(image, 40 - static_cast<int>(radius * 3) - 2, 60), 0);
     }

@@ -101,8 +101,8 @@ public:
         settle();
     }
     void waitFor(Phase phase) {
-        QTest::qWaitFor([&] { return updates()->phase() == phase; }, quillmar::testing::patience);
-        ASSERT_EQ(updates()->phase(), phase);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return updates()->phase() == phase; }, quillmar::testing::patience))
+            << "the update never reached phase " << int(phase) << "; it is at " << int(updates()->phase());
         settle();
     }
     void shoot(const QString& name) {
@@ -226,7 +226,7 @@ TEST_F(UpdatePanel, AChannelChangeIsUndoneFromTheEditMenu) {
     EXPECT_EQ(updates()->channel(), UpdateChannel3::preview);
     EXPECT_EQ(defaults->string(MacUpdates3::channelKey), "preview");
     window->requestActivate();
-    QTest::qWaitForWindowActive(window, quillmar::testing::patience);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, quillmar::testing::patience)) << "the update window never became active";
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_EQ(updates()->channel(), UpdateChannel3::stable);

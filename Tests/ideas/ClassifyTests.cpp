@@ -150,7 +150,7 @@ TEST(PhrasePlanner3, ChooseWithTheModel) {
         const Outcome got = choose(c.text, true, Idea3::soften, fake, fake.get(), c.answer, !c.answer);
         ASSERT_TRUE(got.choice) << c.what;
         EXPECT_EQ(got.error(), c.error) << c.what;
-        if (c.idea) EXPECT_EQ(got.choice->idea, *c.idea) << c.what;
+        if (c.idea) { EXPECT_EQ(got.choice->idea, *c.idea) << c.what; }
         EXPECT_EQ(got.choice->byModel, c.byModel) << c.what;
         ASSERT_EQ(fake->asked().size(), 1u) << c.what;
         EXPECT_EQ(fake->asked()[0].instructions, PhrasePlanner3::instructions());

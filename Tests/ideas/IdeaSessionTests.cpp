@@ -178,21 +178,6 @@ struct Session : ::testing::Test {
     FakePlayer& player() { return *players.back(); }
 };
 
-std::vector<std::string> names(const std::vector<Candidate3>& ideas) {
-    std::vector<std::string> out;
-    for (const auto& c : ideas) out.push_back(c.name);
-    return out;
-}
-
-bool plans(Idea3 idea, const Opus& opus, const Selection3& phrase) {
-    try {
-        (void)idea.plan(opus, phrase);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 TEST_F(Session, StartsEmpty) {
     EXPECT_TRUE(session->ideas().empty());
     EXPECT_TRUE(session->clips().empty());

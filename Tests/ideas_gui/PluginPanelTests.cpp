@@ -144,7 +144,7 @@ TEST(PluginPanel, StepsFollowTheLanguage) {
 TEST(PluginPanel, Screens) {
     for (bool english : {false, true}) {
         English language(english);
-        for (const QString skin : {QStringLiteral("classic"), QStringLiteral("rose")}) {
+        for (const QString& skin : {QStringLiteral("classic"), QStringLiteral("rose")}) {
             Folder folder;
             Scene scene(QStringLiteral("PluginSheet.qml"), folder.sheet(true, skin));
             scene.settle(150);

@@ -39,8 +39,9 @@ TEST_F(MIDIPanel, ConnectsPlaysAndFollowsTheStage) {
     midi->open();
     quillmar::testing::settle();
     EXPECT_TRUE(midi->showing());
-    if (!midi->keyboard().scanning())
+    if (!midi->keyboard().scanning()) {
         EXPECT_EQ(midi->status(), QStringLiteral("未发现 MIDI 输入。请解锁设备，重新插入 USB 数据线后刷新。"));
+    }
 
     fake->setSources({{.id = 0x1400, .name = "Keys", .hardware = true}});
     fake->change();

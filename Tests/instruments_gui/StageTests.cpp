@@ -71,7 +71,7 @@ TEST(StageFrame, DialsRowsAndKeysByWidth) {
         EXPECT_EQ(f.dials, c.dials);
         EXPECT_EQ(f.twoRows, c.twoRows);
         EXPECT_DOUBLE_EQ(f.surfaceWidth, c.surface);
-        if (c.keys) EXPECT_EQ(notes(in, f.twoRows, f.surfaceWidth).size(), c.keys);
+        if (c.keys) { EXPECT_EQ(notes(in, f.twoRows, f.surfaceWidth).size(), c.keys); }
     }
 }
 
@@ -625,9 +625,9 @@ TEST(Neck, ZonesAndWires) {
 
     const auto plain = neckLayout(1, 900, 300, 0, false, {0, 1, 0, 2, 3, -1}, true, frame::StudioSkin::classic);
     for (const auto& z : plain.zones)
-        if (z.brush) EXPECT_EQ(z.fret, 0);
+        if (z.brush) { EXPECT_EQ(z.fret, 0); }
     for (const auto& w : plain.wires)
-        if (w.fullLength) EXPECT_EQ(w.color, 0xC6C6C4u);
+        if (w.fullLength) { EXPECT_EQ(w.color, 0xC6C6C4u); }
     EXPECT_DOUBLE_EQ(plain.wires[0].b.x(), 0.916 * 900);
     // A shorter shape reads as muted strings.
     const auto shortShape = neckLayout(1, 900, 300, 0, true, {0, 1}, false, frame::StudioSkin::classic);

@@ -161,7 +161,7 @@ TEST(Toolbar, KeyModeAndTheOptionGroupPerInstrument) {
         SCOPED_TRACE(c.name);
         const auto mode = keyMode(c.track, c.strings, false);
         EXPECT_EQ(mode.surfaceSwitch, c.surfaceSwitch);
-        if (c.surfaceSwitch) EXPECT_EQ(mode.surfaceTitle, c.title);
+        if (c.surfaceSwitch) { EXPECT_EQ(mode.surfaceTitle, c.title); }
         EXPECT_EQ(mode.magnify, c.magnify);
     }
     EXPECT_EQ(keyMode(6, true, true).surfaceTitle, "Keys");

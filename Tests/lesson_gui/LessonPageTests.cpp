@@ -94,7 +94,8 @@ struct Page {
     QQuickItem* openSheet(const char* shownItem) {
         click("learn.open");
         QQuickItem* shownOne = nullptr;
-        QTest::qWaitFor([&] { return (shownOne = onScreen(shownItem)) != nullptr; }, quillmar::testing::patience);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (shownOne = onScreen(shownItem)) != nullptr; }, quillmar::testing::patience))
+            << "the sheet's " << shownItem << " never showed";
         QTest::qWait(300);  // the sheet's opening transition
         return onScreen(shownItem);
     }

@@ -95,7 +95,7 @@ TEST(ExchangeBasics, StartsRefusesWhatTheExchangeCannotWrite) {
         const std::string got = messageOf([&] { (void)Exchange3::starts(c.opus); });
         // Limits the document also checks may answer in the document's words; either way it fails.
         EXPECT_FALSE(got.empty()) << c.what;
-        if (got.rfind("other: ", 0) != 0) EXPECT_EQ(got, general) << c.what;
+        if (got.rfind("other: ", 0) != 0) { EXPECT_EQ(got, general) << c.what; }
     }
     EXPECT_EQ(messageOf([&] { (void)Exchange3::starts(project({bar(4, 4)}, {note(60, 3, 1.0)})); }), "");
     EXPECT_EQ(messageOf([&] { (void)Exchange3::starts(project({bar(4, 4, 320, 20)})); }), "");

@@ -177,15 +177,16 @@ TEST(MeasureLayout, CrowdedTracksStayFourVoicesOfWrittenValues) {
                 std::int64_t cursor = 0;
                 for (const auto& group : voice) {
                     ASSERT_GE(group.start, cursor) << round << " bar " << k;
-                    if (group.start > cursor) EXPECT_FALSE(Exchange3::spelled(group.start - cursor).empty()) << round;
+                    if (group.start > cursor) { EXPECT_FALSE(Exchange3::spelled(group.start - cursor).empty()) << round; }
                     EXPECT_FALSE(Exchange3::kind(group.end - group.start).empty()) << round << " bar " << k;
                     for (std::size_t j = 1; j < group.notes.size(); ++j)
                         EXPECT_NE(group.notes[j].note.pitch, group.notes[j - 1].note.pitch) << round << " bar " << k;
                     cursor = group.end;
                 }
                 const std::int64_t length = bars[k + 1] - bars[k];
-                if (cursor > 0 && cursor < length)
+                if (cursor > 0 && cursor < length) {
                     EXPECT_FALSE(Exchange3::spelled(length - cursor).empty()) << round << " bar " << k << " at " << cursor;
+                }
             }
         }
     }

@@ -196,12 +196,12 @@ void expectAgreement(const std::string& path) {
         }
     }
     EXPECT_EQ(partIndex, opus.parts->size());
-    if (!s["names"][0].text().empty()) EXPECT_EQ(opus.title, s["names"][0].text());
+    if (!s["names"][0].text().empty()) { EXPECT_EQ(opus.title, s["names"][0].text()); }
     // The last entry at tick 0 is the one in force at the start.
     std::optional<double> tempo;
     for (std::size_t i = 0; i < s["tempos"].size() && s["tempos"][i][0].integer() == 0; ++i)
         tempo = 60e6 / s["tempos"][i][1].number();
-    if (tempo) EXPECT_NEAR(opus.bars->front().bpm, std::clamp(std::round(*tempo * 1000) / 1000, 20.0, 320.0), 1e-9);
+    if (tempo) { EXPECT_NEAR(opus.bars->front().bpm, std::clamp(std::round(*tempo * 1000) / 1000, 20.0, 320.0), 1e-9); }
     for (std::size_t i = 0; i < s["meters"].size() && s["meters"][i][0].integer() == 0; ++i) {
         if (i + 1 < s["meters"].size() && s["meters"][i + 1][0].integer() == 0) continue;
         EXPECT_EQ(opus.bars->front().n, s["meters"][i][1].integer());

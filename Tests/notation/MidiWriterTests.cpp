@@ -15,12 +15,6 @@ using Bytes8 = std::vector<std::uint8_t>;
 
 Bytes8 bytesOf(const Bytes& b) { return {b.data(), b.data() + b.size()}; }
 
-Bytes8 concat(std::initializer_list<Bytes8> parts) {
-    Bytes8 out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
-
 Bytes8 text(std::string_view s) { return {s.begin(), s.end()}; }
 
 // The tracks of a written file, bodies only, after checking each chunk's frame.

@@ -83,12 +83,6 @@ std::multiset<Onset> ourOnsets(const document::Opus& o) {
     return result;
 }
 
-std::size_t missing(const std::multiset<Onset>& from, const std::multiset<Onset>& in) {
-    std::vector<Onset> left;
-    std::set_difference(from.begin(), from.end(), in.begin(), in.end(), std::back_inserter(left));
-    return left.size();
-}
-
 TEST(XmlTools, ExportsPassXmllintAndMuseScoreAndPlayOurNotes) {
     MuseScore muse;
     std::vector<document::Opus> projects{feature()};
@@ -284,8 +278,9 @@ TEST(XmlTools, RoundTripKeepsNotesBarsAndPads) {
             EXPECT_NEAR(bn[i].start, an[i].start, 1.0 / 960);
             EXPECT_NEAR(bn[i].duration, an[i].duration, 1.0 / 960);
             EXPECT_EQ(bn[i].velocity, an[i].velocity);
-            if (an[i].style == "staccato" || an[i].style == "pizzicato" || an[i].style == "tremolo" || an[i].style == "bend")
+            if (an[i].style == "staccato" || an[i].style == "pizzicato" || an[i].style == "tremolo" || an[i].style == "bend") {
                 EXPECT_EQ(bn[i].style, an[i].style);
+            }
             EXPECT_EQ(bn[i].bend, an[i].bend);
         }
     }

@@ -106,7 +106,7 @@ TEST(TempoPanel3, TempoOnlyInTheCurrentBarMovesNothing) {
     EXPECT_EQ(bars[2].endBPM, 130);
     EXPECT_EQ(bars[2].label, "桥段");
     for (std::size_t i = 0; i < bars.size(); ++i)
-        if (i != 2) EXPECT_EQ(bars[i], (*was.bars)[i]) << i;
+        if (i != 2) { EXPECT_EQ(bars[i], (*was.bars)[i]) << i; }
     EXPECT_EQ(*p.score().parts, *was.parts);
     EXPECT_EQ(*p.score().rooms, *was.rooms);
     EXPECT_EQ(p.desk.cursor(), 9);

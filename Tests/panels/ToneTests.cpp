@@ -231,8 +231,9 @@ TEST(ToneView, ScreensInEveryLayout) {
                 auto* state = item->property("state").value<TonePanel3*>();
                 ASSERT_NE(state, nullptr);
                 EXPECT_TRUE(state->hasTrack());
-                if (std::string(size.name) == "-split")
+                if (std::string(size.name) == "-split") {
                     EXPECT_EQ(item->property("shownPage").toString(), QStringLiteral("samples"));
+                }
                 quillmar::testing::save(view.grabWindow(), QStringLiteral("panels-tone%1-%2-%3").arg(
                     QString::fromLatin1(size.name), QString::fromLatin1(skin), english ? QStringLiteral("en") : QStringLiteral("zh")));
             }

@@ -76,7 +76,7 @@ TEST(StrudelGuide3, ContextsInEnglish) {
     for (const Case& c : cases) {
         const StrudelGuide3 guide = at(QString::fromUtf8(c.text));
         EXPECT_EQ(guide.hint, QString::fromUtf8(c.hint)) << c.text;
-        if (c.choices != QStringList{none}) EXPECT_EQ(labels(guide), c.choices) << c.text;
+        if (c.choices != QStringList{none}) { EXPECT_EQ(labels(guide), c.choices) << c.text; }
     }
 }
 

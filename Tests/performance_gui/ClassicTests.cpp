@@ -549,9 +549,10 @@ TEST_F(Classic, ASectionsNameIsCutOnlyWhereItCannotFit) {
         ASSERT_NE(name, nullptr);
         auto* section = name->parentItem()->parentItem();
         const double room = section->width() - 20;
-        if (name->implicitWidth() <= room)
+        if (name->implicitWidth() <= room) {
             EXPECT_FALSE(name->property("truncated").toBool())
                 << name->property("text").toString().toStdString() << " cut in a section " << section->width() << " wide";
+        }
     }
     // The last section runs to the end: its number shows beside the name.
     auto* last = Scene::search(scene->root(), QStringLiteral("section.name.2"));

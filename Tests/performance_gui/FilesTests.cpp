@@ -92,7 +92,7 @@ TEST_F(DeskFiles, BadFilesAlertAndLeaveTheSongAlone) {
         studio->setAlert("");
         EXPECT_FALSE(importInto(*studio, c.path)) << c.what;
         EXPECT_FALSE(studio->alert().empty()) << c.what;
-        if (c.genericWords) EXPECT_EQ(studio->alert(), generic) << c.what;
+        if (c.genericWords) { EXPECT_EQ(studio->alert(), generic) << c.what; }
         EXPECT_EQ(stageSong(), before) << c.what;
     }
 }

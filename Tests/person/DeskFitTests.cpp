@@ -111,7 +111,7 @@ TEST_P(DeskFit, SavingAndExportingThePerformanceAreConfirmedInSight) {
             return notice && notice->property("text").toString() == said;
         }, 2 * patience)) << what << " is confirmed nowhere in sight";  // an export renders first: a busy machine takes longer
         shot(what);
-        if (notice) EXPECT_NEAR(shown(notice).height(), notice->height(), 0.5) << what << ": the notice is cut";
+        if (notice) { EXPECT_NEAR(shown(notice).height(), notice->height(), 0.5) << what << ": the notice is cut"; }
     };
     ASSERT_TRUE(waitForItem(QStringLiteral("stage.savePerformance"))) << "the focus layout has no Save performance";
     click(QStringLiteral("stage.savePerformance"));
@@ -205,7 +205,7 @@ TEST_P(DeskFit, SavingAVersionIsConfirmedInSightInTheStudio) {
         return notice && notice->property("text").toString() == said;
     })) << "the saved version is confirmed nowhere in sight";
     shot("version-saved");
-    if (notice) EXPECT_NEAR(shown(notice).height(), notice->height(), 0.5) << "the notice is cut";
+    if (notice) { EXPECT_NEAR(shown(notice).height(), notice->height(), 0.5) << "the notice is cut"; }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DeskFit,

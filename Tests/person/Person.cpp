@@ -441,7 +441,7 @@ void Person::shot(const std::string& step) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "-" + info->name();
     std::replace(name.begin(), name.end(), '/', '_');
-    char number[8];
+    char number[12];
     std::snprintf(number, sizeof number, "%02d", ++step_);
     std::filesystem::create_directories(Session::shared().screens);
     const auto png = Session::shared().screens / (name + "-" + number + "-" + step + ".png");

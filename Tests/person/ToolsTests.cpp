@@ -91,7 +91,7 @@ struct Tool {
 
 TEST_P(EveryTool, OpensAndClosesWithEscape) {
     startStudio();
-    if (GetParam().narrowest) ASSERT_TRUE(sizeWindow(true)) << "the window does not take its narrowest size";
+    if (GetParam().narrowest) { ASSERT_TRUE(sizeWindow(true)) << "the window does not take its narrowest size"; }
     shot("start");
 
     key(QStringLiteral("ctrl+k"));
@@ -155,9 +155,10 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
         }
         shot(tool.raw.toStdString());
         // Every control a sheet, a card or the desk brings is in the window or in a view that scrolls to it.
-        if (covered() || !view())
+        if (covered() || !view()) {
             EXPECT_EQ(outOfReach(window(), findAll(QString()), before), std::vector<std::string>())
                 << "controls out of reach at " << window()->width() << "×" << window()->height();
+        }
         // What it shows is in the window's language: built-in names too, in the English window.
         {
             QStringList texts = visibleTexts(window()->contentItem());
@@ -167,8 +168,9 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
                       std::vector<std::string>())
                 << "texts in the other language";
         }
-        if (!tool.menu)
+        if (!tool.menu) {
             EXPECT_FALSE(find(QStringLiteral("toolDirectory3"))) << "choosing it leaves the directory open";
+        }
         press(QStringLiteral("Escape"));
         // A choice tool's menu closes first, then the directory it opened from.
         if (tool.menu) {

@@ -115,7 +115,7 @@ TEST(PhrasePlayerRender, TheCountInIsOneClickABeatOverSilence) {
         for (std::int64_t i = 0; i < m; ++i) {
             const bool inClick = !onsets.empty() && i < onsets.back() + 1600;
             if (!inClick && left[std::size_t(i)] == 0 && i % c.spacing == 0 && i / c.spacing < c.n) onsets.push_back(i);
-            if (!inClick && i % c.spacing != 0) EXPECT_EQ(left[std::size_t(i)], 0.0f) << i;
+            if (!inClick && i % c.spacing != 0) { EXPECT_EQ(left[std::size_t(i)], 0.0f) << i; }
         }
         ASSERT_EQ(onsets.size(), std::size_t(c.n));
         for (std::int64_t k = 0; k < c.n; ++k) {

@@ -199,7 +199,7 @@ TEST_F(PanelOnTheGraph, AnUnfedChannelWarnsAfterHalfASecond) {
     panel->recordAudio();
     ASSERT_TRUE(spin([&] { return panel->recorder()->recording(); }, 20'000ms));
     ASSERT_TRUE(spin([&] { return panel->recorder()->elapsed() > 0.05; }, 20'000ms));
-    if (panel->recorder()->elapsed() < 0.45) EXPECT_EQ(panel->meterWarning(), "");
+    if (panel->recorder()->elapsed() < 0.45) { EXPECT_EQ(panel->meterWarning(), ""); }
     ASSERT_TRUE(spin([&] { return panel->recorder()->elapsed() >= 1.0; }, 20000ms));
     EXPECT_EQ(panel->meterWarning(), "No signal on an input. Check the channel, connection and gain.");
     panel->recordAudio();

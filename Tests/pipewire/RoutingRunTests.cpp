@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <thread>
 
@@ -28,12 +27,6 @@ using pipewiretest::Background;
 using pipewiretest::statValue;
 using pipewiretest::waitFor;
 using quillmar::testing::runTool;
-
-void settle(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 TEST(RoutingRun, RecordsMonitorsExportsAndInsertsATake) {
     frame::StudioLanguage::shared().setEnglish(true);

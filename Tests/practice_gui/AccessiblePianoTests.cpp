@@ -89,8 +89,9 @@ TEST_F(AccessiblePiano, TwentyFiveNamedKeysLowestFirst) {
         }
         ASSERT_TRUE(hints.contains(60));
         EXPECT_EQ(c4, instrument::accessibleKeyName(60, hints.at(60), english));
-        if (hints.at(60).find('/') != std::string::npos)
+        if (hints.at(60).find('/') != std::string::npos) {
             EXPECT_TRUE(c4.contains(english ? QStringLiteral(" or ") : QStringLiteral(" 或 "))) << c4.toStdString();
+        }
         EXPECT_EQ(found[0]->text(QAccessible::Description),
                   english ? QStringLiteral("Double-tap to preview. Swipe up or down to choose Play as my answer.")
                           : QStringLiteral("双击试音，上下轻扫选择作为回答。"));

@@ -77,7 +77,7 @@ TEST(InsertScreens, TheRegisteredSheetInEveryState) {
                     }
                     QTest::qWait(200);
                 }
-                if (std::string_view(shot.name) == "effect") EXPECT_TRUE(panel->valid()) << panel->status();
+                if (std::string_view(shot.name) == "effect") { EXPECT_TRUE(panel->valid()) << panel->status(); }
                 const QString name = QStringLiteral("insert-%1-%2-%3.png")
                                          .arg(QString::fromLatin1(shot.name), QString::fromLatin1(skin),
                                               english ? QStringLiteral("en") : QStringLiteral("zh"));

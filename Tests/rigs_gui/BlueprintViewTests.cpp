@@ -429,7 +429,7 @@ TEST(BlueprintView, TheFullScreenButtonSpeaksTheInterfaceLanguageAndZooms) {
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->text(QAccessible::Name), english ? QStringLiteral("Toggle full screen") : QStringLiteral("切换全屏"));
         shown.view.requestActivate();
-        QTest::qWaitForWindowActive(&shown.view, quillmar::testing::patience);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&shown.view, quillmar::testing::patience)) << "the blueprint never became active";
         shown.click(button);
         EXPECT_TRUE(shown.view.windowStates() & Qt::WindowFullScreen);
         shown.view.showNormal();

@@ -314,7 +314,7 @@ TEST_F(PedalboardView, EveryTextFollowsTheLanguage) {
 }
 
 TEST_F(PedalboardView, Screens) {
-    for (const QString skin : {QStringLiteral("classic"), QStringLiteral("candy"), QStringLiteral("sky")}) {
+    for (const QString& skin : {QStringLiteral("classic"), QStringLiteral("candy"), QStringLiteral("sky")}) {
         for (bool english : {false, true}) {
             for (std::size_t pedals : {3u, 12u}) {
                 language(english);

@@ -132,7 +132,7 @@ TEST_F(ReverbPanelView, Screens) {
     verse.hall = Hall::presets()[1].hall;
     s.halls = {verse};
     studio->setSong(s);
-    for (const QString skin : {QStringLiteral("classic"), QStringLiteral("candy"), QStringLiteral("sky")}) {
+    for (const QString& skin : {QStringLiteral("classic"), QStringLiteral("candy"), QStringLiteral("sky")}) {
         for (bool english : {false, true}) {
             language(english);
             show(skin);

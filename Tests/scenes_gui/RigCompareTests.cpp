@@ -134,7 +134,7 @@ TEST_F(RigCompareView, WithAViewTheSheetStopsWhenTheWindowGoesBack) {
 }
 
 TEST_F(RigCompareView, Screens) {
-    for (const QString skin : {QStringLiteral("classic"), QStringLiteral("candy"), QStringLiteral("sky")}) {
+    for (const QString& skin : {QStringLiteral("classic"), QStringLiteral("candy"), QStringLiteral("sky")}) {
         for (bool english : {false, true}) {
             language(english);
             show(nullptr, skin);

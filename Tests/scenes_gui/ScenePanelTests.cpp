@@ -140,7 +140,7 @@ TEST_F(ScenePanelView, Screens) {
     s.scenes = {a, b};
     studio->setSong(s);
     studio->setBar(1);
-    for (const QString skin : {QStringLiteral("classic"), QStringLiteral("candy"), QStringLiteral("sky")}) {
+    for (const QString& skin : {QStringLiteral("classic"), QStringLiteral("candy"), QStringLiteral("sky")}) {
         for (bool english : {false, true}) {
             language(english);
             show(skin);

@@ -95,7 +95,7 @@ void compare(const std::string& name, const std::string& abc, bool hasTempo, boo
     SCOPED_TRACE(name);
     const Melody want = reference(abc, firstVoice);
     const Melody got = ours(abc);
-    if (hasTempo) EXPECT_NEAR(got.tempo, want.tempo, 0.5);
+    if (hasTempo) { EXPECT_NEAR(got.tempo, want.tempo, 0.5); }
     ASSERT_EQ(got.notes.size(), want.notes.size());
     std::size_t off = 0;
     for (std::size_t i = 0; i < want.notes.size(); ++i) {

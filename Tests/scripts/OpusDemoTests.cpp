@@ -86,7 +86,7 @@ TEST(OpusDemo, TheShippedSongMakesTheDemo) {
             erhu = true;
             EXPECT_EQ(*part.zones, engine::Library3::erhu());
             for (const auto& tone : *part.notes)
-                if (tone.duration >= 1) EXPECT_TRUE(tone.style == "slide" || tone.style == "vibrato");
+                if (tone.duration >= 1) { EXPECT_TRUE(tone.style == "slide" || tone.style == "vibrato"); }
         }
         if (part.instrument == 8 || part.instrument == 11 || part.instrument == 93) {
             breathing = true;

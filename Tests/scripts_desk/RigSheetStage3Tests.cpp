@@ -49,11 +49,11 @@ struct RigSheetTest : ::testing::Test {
     // The engine's newest stream once its device queue has routed it.
     platform::FakeOutputStream* routed(const std::string& target) {
         platform::FakeOutputStream* found = nullptr;
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             const auto streams = server->streams();
             found = streams.empty() ? nullptr : streams.back();
             return found && found->target() == target && found->running();
-        }, 30'000);
+        }, 30'000)) << "no running stream was routed to " << target;
         return found;
     }
 };

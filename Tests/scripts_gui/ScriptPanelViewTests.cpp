@@ -54,12 +54,13 @@ struct Shown {
         view.setSource(QUrl::fromLocalFile(QStringLiteral(QUILLMAR_SCRIPTS_QML "/PanelHost.qml")));
         for (const auto& error : view.errors()) ADD_FAILURE() << error.toString().toStdString();
         view.show();
-        QTest::qWaitFor([&] {
+        const bool shown = QTest::qWaitFor([&] {
             auto* host = view.rootObject() ? view.rootObject()->findChild<QQuickItem*>(QStringLiteral("host")) : nullptr;
             if (host) item = host->property("item").value<QQuickItem*>();
             // The panel's parts come after the panel itself: it is shown once its editor and switch are.
             return item && view.isExposed() && find("scriptPanel.code") && find("scriptPanel.abc");
         }, 20'000);
+        EXPECT_TRUE(shown) << "the panel " << name.toStdString() << " never showed its editor and switch";
     }
     QQuickItem* find(const char* name) const { return item->findChild<QQuickItem*>(QString::fromLatin1(name)); }
 };

@@ -378,7 +378,7 @@ TEST_F(InsertTake, RefusesStaleRequestsAndLeavesTheProject) {
         const double beat = std::string(c.name) == "outside the project" ? 40 : 0;
         EXPECT_EQ(message([&] { studio->insertTake(take.id, revision, beat); }), c.message) << c.name;
         EXPECT_EQ(desk->session().current().score, before) << c.name;
-        if (c.message == changed && std::string(c.name) != "no take") EXPECT_TRUE(studio->lastTake()) << c.name;
+        if (c.message == changed && std::string(c.name) != "no take") { EXPECT_TRUE(studio->lastTake()) << c.name; }
     }
 }
 

@@ -158,7 +158,7 @@ TEST_F(StageAuditions, ExportsByFormatWord) {
         EXPECT_FALSE(studio->busy());
         EXPECT_EQ(studio->file().format, c.format) << c.word;
         EXPECT_EQ(studio->file().data.view().substr(0, c.magic.size()), c.magic) << c.word;
-        if (c.magic == "{") EXPECT_EQ(read(studio->file().data.view()), studio->song()) << c.word;
+        if (c.magic == "{") { EXPECT_EQ(read(studio->file().data.view()), studio->song()) << c.word; }
     }
 }
 

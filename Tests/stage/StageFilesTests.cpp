@@ -276,7 +276,7 @@ TEST_F(StageFiles, AfterStartingInTheOtherGenreSwitchingReadsTheGenresOwnFiles) 
 
         // Saving rock now keeps what rock held, never the starting song in its place.
         studio->save();
-        if (c.saved) EXPECT_EQ(stored(stage() / "rock.quillmar").title, c.title);
+        if (c.saved) { EXPECT_EQ(stored(stage() / "rock.quillmar").title, c.title); }
         // Classical was parked by the switch as usual.
         EXPECT_EQ(studio->workspaces().count(Genre::classical), 1u);
     }
@@ -588,7 +588,7 @@ TEST_F(StageFiles, DraftsDuringAnAuditionHoldTheSongFromBeforeIt) {
         c.protect(*studio);
         EXPECT_EQ(stored(stage() / "rock.draft.quillmar"), base);
         EXPECT_EQ(bool(studio->auditionBase()), c.auditionShown);
-        if (!c.auditionShown) EXPECT_EQ(studio->song(), base);
+        if (!c.auditionShown) { EXPECT_EQ(studio->song(), base); }
     }
 }
 

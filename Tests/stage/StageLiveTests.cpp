@@ -91,7 +91,7 @@ TEST_F(StageLive, VelocityFollowsWhereTheKeyOrPadWasStruck) {
         auto heard = sound(*studio, note.id);
         ASSERT_TRUE(heard);
         EXPECT_EQ(heard->start, counter(*studio));
-        if (c.track != 3) EXPECT_EQ(heard->stop, heard->start + 27'342'000);
+        if (c.track != 3) { EXPECT_EQ(heard->stop, heard->start + 27'342'000); }
     }
 }
 

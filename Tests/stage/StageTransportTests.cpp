@@ -563,7 +563,7 @@ TEST_F(VoiceTake, RefusalsShowTheirReasonAndRunNothing) {
         EXPECT_FALSE(studio->running()) << c.name;
         EXPECT_EQ(studio->alert(), c.alert) << c.name;
         EXPECT_EQ(studio->song(), before) << c.name;
-        if (!microphone.file.empty()) EXPECT_FALSE(std::filesystem::exists(microphone.file)) << c.name;
+        if (!microphone.file.empty()) { EXPECT_FALSE(std::filesystem::exists(microphone.file)) << c.name; }
     }
 }
 

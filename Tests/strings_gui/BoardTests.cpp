@@ -201,7 +201,7 @@ TEST_F(BoardView, TheTrackChoosesTheBoard) {
         auto* board = layers(*scene);
         ASSERT_TRUE(board && board->board());
         EXPECT_EQ(std::holds_alternative<ConcertHarp3>(*board->board()), c.harp);
-        if (!c.harp) EXPECT_EQ(std::get<ZitherBoard3>(*board->board()).guqin, c.guqin);
+        if (!c.harp) { EXPECT_EQ(std::get<ZitherBoard3>(*board->board()).guqin, c.guqin); }
         EXPECT_EQ(wiresOf(*board->board()).size(), c.wires);
         EXPECT_EQ(board->surface().zones().size(), c.zones);
         EXPECT_TRUE(studio->stageStrings().owns(board->surface().token(), int(c.track)));

@@ -32,10 +32,10 @@ struct DeskSheet {
         view.show();
         QTest::qWait(300);
         // A view that loads publishes its model once it is made, however long a busy machine takes.
-        QTest::qWaitFor([this] {
+        EXPECT_TRUE(QTest::qWaitFor([this] {
             if (QQuickItem* item = hosted()) state = item->property("state").template value<State*>();
             return state != nullptr;
-        }, patience);
+        }, patience)) << "the sheet " << sheet.toStdString() << " never published its view's model";
     }
 
     DeskSheet(const DeskSheet&) = delete;

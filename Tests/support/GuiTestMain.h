@@ -25,7 +25,7 @@ namespace quillmar::test {
 
 struct GuiTestMain {
     // Registers the program's views; called once the application object exists.
-    std::function<void()> views;
+    std::function<void()> views{};
     // The Qt Quick Controls style, e.g. "Basic"; null keeps Qt's default.
     const char* style = nullptr;
     // The accessibility bridge always on, for tests that read the accessible tree in process.

@@ -394,7 +394,7 @@ TEST_F(SelectionTest, InsertRefusalsLeaveTheProjectUnchanged) {
         const Opus before = desk->session().current().score;
         const std::string got = refusal([&] { select(0, 2).insert(c.events, c.instrument, *desk); });
         EXPECT_EQ(got, c.message) << c.name;
-        if (!c.message.empty()) EXPECT_EQ(desk->session().current().score, before) << c.name;
+        if (!c.message.empty()) { EXPECT_EQ(desk->session().current().score, before) << c.name; }
     }
 
     // A melody running past the last bar (eight bars of 4/4 at 96 BPM: 20 s).

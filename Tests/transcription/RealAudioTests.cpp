@@ -240,7 +240,7 @@ TEST(RealAudio, FluidSynthTakesAgreeWithTheTruthAndWithAubio) {
                 ++near;
         std::printf("  aubionotes: %zu onsets, %zu within 30 ms of ours\n", onsets.size(), near);
         EXPECT_GE(right + 1, truth.size()) << take.name << ": at most one note wrong";
-        if (take.crisp) EXPECT_GE(onTime + 2, truth.size()) << take.name << ": onsets within 30 ms of the written ones";
+        if (take.crisp) { EXPECT_GE(onTime + 2, truth.size()) << take.name << ": onsets within 30 ms of the written ones"; }
         EXPECT_LE(events.size(), truth.size() + 1) << take.name;
         allEvents += events.size();
         allAgreeing += agreeing;

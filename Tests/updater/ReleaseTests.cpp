@@ -118,7 +118,7 @@ TEST_F(UpdaterEnv, StampedAndInstalledVersionsFollowTheBundle) {
         install(s);
         const auto& packaged = MacVersion3::packaged();
         EXPECT_EQ(packaged.has_value(), c.packaged.has_value()) << c.installed;
-        if (packaged && c.packaged) EXPECT_EQ(packaged->text(), *c.packaged);
+        if (packaged && c.packaged) { EXPECT_EQ(packaged->text(), *c.packaged); }
         EXPECT_EQ(MacVersion3::installed().text(), c.installed);
     }
 }
@@ -240,7 +240,7 @@ TEST_F(UpdaterEnv, StoreMovesIntoAPrivateCacheWithItsOrigin) {
     }
     char origin[256] = {};
     const ssize_t n = getxattr(cached.c_str(), "user.xdg.origin.url", origin, sizeof origin);
-    if (n >= 0) EXPECT_EQ(std::string(origin, static_cast<std::size_t>(n)), asset.url);
+    if (n >= 0) { EXPECT_EQ(std::string(origin, static_cast<std::size_t>(n)), asset.url); }
 
     writeAll(file, "PK\x03\x04 first");
     const auto inodeBefore = fs::hard_link_count(cached);

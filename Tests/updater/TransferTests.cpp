@@ -111,7 +111,7 @@ TEST_F(Transfers, ByteLimits) {
     // Fractions only grow, and 1.0 means every byte is in: nothing but 1.0 follows it.
     for (std::size_t i = 0; i + 1 < reports.size(); ++i) {
         EXPECT_LE(reports[i], reports[i + 1]);
-        if (reports[i] >= 1.0) EXPECT_DOUBLE_EQ(reports[i + 1], 1.0);
+        if (reports[i] >= 1.0) { EXPECT_DOUBLE_EQ(reports[i + 1], 1.0); }
     }
     EXPECT_TRUE(leftovers().empty());
 }

@@ -169,7 +169,7 @@ TEST(OptionLists, FamiliesAreSortedByCodePointsAndHoldEveryInstrumentOnce) {
         const auto families = trackFamilies3(english);
         std::set<std::string> requests;
         for (std::size_t i = 0; i < families.size(); ++i) {
-            if (i > 0) EXPECT_LT(families[i - 1].title, families[i].title);
+            if (i > 0) { EXPECT_LT(families[i - 1].title, families[i].title); }
             EXPECT_FALSE(families[i].instruments.empty());
             for (const auto& o : families[i].instruments) requests.insert(o.request);
         }

@@ -101,7 +101,6 @@ struct Workspace : ::testing::Test, test::RoutingGraph {
     void openSubmenu(const char* name) {
         QQuickItem* item = submenuItem(scene->view().contentItem(), QString::fromLatin1(name));
         ASSERT_NE(item, nullptr) << name;
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         click(item);
     }
     void type(const QString& text) {

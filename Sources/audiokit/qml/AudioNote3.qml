@@ -22,7 +22,9 @@ Item {
         id: timing
         signalState: root.signalState
         reduced: Motion3.reduced
-        shown: root.visible && root.Window.window !== null
+        // A hidden or minimised window is off the screen too: the note ends rather than step unseen.
+        shown: root.visible && root.Window.window !== null && root.Window.visibility !== Window.Hidden
+               && root.Window.visibility !== Window.Minimized
     }
 
     PlaybackNote3 {

@@ -30,9 +30,12 @@ Item {
         reduced: ReduceMotion3.reduced
     }
 
-    Component.onCompleted: mixer.shown(root.visible)
+    // On screen: shown, in a window that is itself shown; a hidden or minimised window polls for nothing.
+    readonly property bool onScreen: visible && Window.window !== null && Window.visibility !== Window.Hidden
+                                     && Window.visibility !== Window.Minimized
+    Component.onCompleted: mixer.shown(root.onScreen)
     Component.onDestruction: mixer.shown(false)
-    onVisibleChanged: mixer.shown(root.visible)
+    onOnScreenChanged: mixer.shown(root.onScreen)
 
     // The row of a newly opened rack comes to the middle of the list, along the scroll's own curve. The
     // middle is measured on every frame: a rack closing meanwhile moves the rows below it.

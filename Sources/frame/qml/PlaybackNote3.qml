@@ -2,8 +2,9 @@ import QtQuick
 import Quillmar.Frame
 
 // The note that floats up when playback starts. `startedAt` and `clock()` are seconds on the media clock
-// (NaN while unset); the pose follows PlaybackFloat3, redrawn at most 60 times a second. Nothing shows
-// unless playing, motion is allowed and a start time is set.
+// (NaN while unset); the pose follows PlaybackFloat3, redrawn at most 60 times a second and no more often
+// than it visibly moves (PlaybackFloat3::step). Nothing shows unless playing, motion is allowed and a
+// start time is set.
 Item {
     id: root
 
@@ -30,8 +31,10 @@ Item {
     visible: active
     Accessible.ignored: true
 
+    // As often as the pose visibly moves: each frame while the note fades in and rises, then each time the
+    // bob has moved it by up to a point.
     Timer {
-        interval: 1000 / 60
+        interval: Motion3.playbackFloatStep(root.elapsed, root.compact)
         repeat: true
         running: root.active && !root.paced
         triggeredOnStart: true

@@ -29,15 +29,15 @@ enum class NodeState { unknown, error, creating, suspended, idle, running };
 
 struct AudioNodeInfo {
     std::uint32_t id = 0;          // global id; valid while the node exists
-    std::string name;              // node.name: the persistent identifier
-    std::string description;       // node.description
-    std::string mediaClass;        // media.class ("Audio/Sink", "Audio/Source", "Stream/Output/Audio" ...)
-    std::optional<int> channels;   // audio.channels when the node states it
-    std::vector<std::string> positions;  // audio.position, in channel order
+    std::string name{};              // node.name: the persistent identifier
+    std::string description{};       // node.description
+    std::string mediaClass{};        // media.class ("Audio/Sink", "Audio/Source", "Stream/Output/Audio" ...)
+    std::optional<int> channels{};   // audio.channels when the node states it
+    std::vector<std::string> positions{};  // audio.position, in channel order
     double rate = 0;               // the node's own rate (audio.rate, else node.rate); 0 when it states none
     std::uint32_t client = 0;      // global id of the client that made it; 0 when unknown
-    std::string model;             // our own model property (VirtualDevices.h) when the node carries it
-    std::string appId;             // application.id a stream states (read with details)
+    std::string model{};             // our own model property (VirtualDevices.h) when the node carries it
+    std::string appId{};             // application.id a stream states (read with details)
     NodeState state = NodeState::unknown;  // known only when the graph was read with details
 };
 

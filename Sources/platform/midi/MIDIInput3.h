@@ -16,9 +16,9 @@ namespace quillmar::platform {
 // One MIDI source as the program lists it.
 struct Port3 {
     std::uint32_t id = 0;  // client << 8 | port on the sequencer; never 0, valid while the process runs
-    std::string name;
+    std::string name{};
     bool hardware = false;  // a sound card's port, or one that says it is hardware
-    std::optional<std::int32_t> uniqueID;  // stable across re-plugs of the same device; absent when unknown
+    std::optional<std::int32_t> uniqueID{};  // stable across re-plugs of the same device; absent when unknown
 
     friend bool operator==(const Port3&, const Port3&) = default;
 };
