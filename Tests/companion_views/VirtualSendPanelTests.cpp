@@ -59,8 +59,11 @@ TEST_F(Send, WithoutTheDeviceOnlyRefreshIsOffered) {
     EXPECT_NE(item(*scene, "sendCancel"), nullptr);
     EXPECT_NE(item(*scene, "refreshDevices"), nullptr);
     // Both are the skin's buttons, not the toolkit's plain ones.
-    for (const char* name : {"sendCancel", "refreshDevices"})
-        if (QQuickItem* button = item(*scene, name)) EXPECT_FALSE(button->inherits("QQuickButton")) << name;
+    for (const char* name : {"sendCancel", "refreshDevices"}) {
+        if (QQuickItem* button = item(*scene, name)) {
+            EXPECT_FALSE(button->inherits("QQuickButton")) << name;
+        }
+    }
     // Escape closes it without starting anything.
     QTest::keyClick(&scene->view(), Qt::Key_Escape);
     scene->settle(20);

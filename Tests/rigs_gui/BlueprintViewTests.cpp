@@ -377,7 +377,9 @@ TEST(BlueprintView, TheFocusMenuDropsSelectCableWithTheLastCableCut) {
     EXPECT_FALSE(entry->isVisible()) << "the menu still offers Select cable with no cable";
     EXPECT_EQ(entry->height(), 0);
     auto* cables = menu->findChild<QObject*>(QStringLiteral("blueprint.cableMenu"));
-    if (cables) EXPECT_EQ(cables->property("count").toInt(), 0) << "a cut cable stays in the submenu";
+    if (cables) {
+        EXPECT_EQ(cables->property("count").toInt(), 0) << "a cut cable stays in the submenu";
+    }
     QTest::keyClick(&shown.view, Qt::Key_Escape);
     shown.settle();
 }
