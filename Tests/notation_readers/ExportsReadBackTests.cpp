@@ -263,11 +263,30 @@ TEST(ExportsReadBack, UnisonsBeyondFourVoicesAreEachWritten) {
     }
 }
 
+// A file of another program at 480 ticks a beat and 120 BPM: a tempo track and one track that `start`
+// opens, then three-byte events at their ticks.
+using Events = std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>>;  // tick, bytes
+
+Bytes oneTrackFile(std::string_view tempoName, Events events, notation::testing::TrackBytes start) {
+    using namespace notation::testing;
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    TrackBytes track = std::move(start);
+    std::int64_t now = 0;
+    for (const auto& [at, bytes] : events) {
+        track.at(static_cast<std::uint64_t>(at - now), {bytes[0], bytes[1], bytes[2]});
+        now = at;
+    }
+    TrackBytes tempo;
+    tempo.meta(0, 0x03, tempoName).at(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}).end();
+    const ByteList file = smf(1, 480, {tempo, track.end()});
+    return Bytes(std::string(file.begin(), file.end()));
+}
+
 // A Latin kit from another program's MIDI file: every one of its percussion keys that the kit has no
 // pad of lands on the hi-hat's, so up to seven strokes of one pad share each written position.
 Bytes latinKit() {
     using namespace notation::testing;
-    std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> events;  // tick, bytes
+    Events events;
     constexpr std::uint8_t keys[] = {42, 54, 56, 62, 63, 64, 75, 36, 38};
     for (int step = 0; step < 32; ++step)
         for (const std::uint8_t key : keys) {
@@ -276,18 +295,7 @@ Bytes latinKit() {
             events.push_back({at, {0x99, key, 100}});
             events.push_back({at + 120, {0x89, key, 0}});
         }
-    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    TrackBytes track;
-    track.meta(0, 0x03, "Salsa");
-    std::int64_t now = 0;
-    for (const auto& [at, bytes] : events) {
-        track.at(static_cast<std::uint64_t>(at - now), {bytes[0], bytes[1], bytes[2]});
-        now = at;
-    }
-    TrackBytes tempo;
-    tempo.meta(0, 0x03, "Salsa").at(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}).end();
-    const ByteList file = smf(1, 480, {tempo, track.end()});
-    return Bytes(std::string(file.begin(), file.end()));
+    return oneTrackFile("Salsa", events, TrackBytes().meta(0, 0x03, "Salsa"));
 }
 
 TEST(ExportsReadBack, AKitOfManyKeysOnOnePadKeepsEveryHit) {
@@ -309,7 +317,7 @@ Bytes strummed() {
                                           {43, 47, 50, 55, 59, 67},
                                           {45, 52, 57, 60, 64, 0},
                                           {41, 48, 53, 57, 60, 65}};
-    std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> events;  // tick, bytes
+    Events events;
     for (int bar = 0; bar < 22; ++bar)
         for (int beat = 0; beat < 4; ++beat) {
             const auto& chord = chords[bar % 4];
@@ -322,18 +330,7 @@ Bytes strummed() {
                 events.push_back({at + 1920 + (bar % 3) * 360, {0x80, key, 0}});
             }
         }
-    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    TrackBytes track;
-    track.meta(0, 0x03, "Strummed guitar").at(0, {0xC0, 25});
-    std::int64_t now = 0;
-    for (const auto& [at, bytes] : events) {
-        track.at(static_cast<std::uint64_t>(at - now), {bytes[0], bytes[1], bytes[2]});
-        now = at;
-    }
-    TrackBytes tempo;
-    tempo.meta(0, 0x03, "Strums").at(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}).end();
-    const ByteList file = smf(1, 480, {tempo, track.end()});
-    return Bytes(std::string(file.begin(), file.end()));
+    return oneTrackFile("Strums", events, TrackBytes().meta(0, 0x03, "Strummed guitar").at(0, {0xC0, 25}));
 }
 
 TEST(ExportsReadBack, AStrummedMidiFileKeepsEveryAttack) {
