@@ -79,6 +79,9 @@ void songSubcommand(const std::vector<std::string>& arguments) {
     if (arguments[1].empty()) throw ScoreError(Commands::refusal(arguments[0], "文件路径为空", "the file path is empty"));
     Song song;
     if (arguments[0] == "apply") {
+        // The script is read first: a path it cannot use is told whether or not the studio is running.
+        const std::string& path = arguments[1];
+        const std::string source = scriptText(path);
         json::Value request = json::Value::object();
         request.set("action", "project");
         const json::Value reply = Commands::live(request);
@@ -90,8 +93,6 @@ void songSubcommand(const std::vector<std::string>& arguments) {
         copy.set("voice", "");
         const std::string text = json::write(copy);
         song = stage::read(text);
-        const std::string& path = arguments[1];
-        const std::string source = scriptText(path);
         std::string lowered = path;
         for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         const bool abc = lowered.ends_with(".abc");

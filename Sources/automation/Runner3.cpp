@@ -889,6 +889,14 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
 
     const fs::path out = fs::absolute(*s.out);
     vacant(out);
+    // The stems are known before anything is written, so a list that names no track costs nothing.
+    std::vector<std::int64_t> stemIndexes;
+    std::vector<Uuid> stemIds;
+    if (s.rendersAudio() && !s.stems.empty())
+        for (std::int64_t i : trackList("--stems", s.stems, built.parts->size(), true)) {
+            stemIndexes.push_back(i);
+            stemIds.push_back((*built.parts)[static_cast<std::size_t>(i)].id);
+        }
     const WorkFolder folder(out, "Velun-Exporting-", hooks, *s.out);
     std::vector<std::pair<std::string, std::string>> skipped;  // file, reason
     auto save = [&](const std::string& name, std::string_view bytes) {
@@ -932,13 +940,6 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
     if (s.rendersAudio()) {
         const int rate = static_cast<int>(s.rate), bits = static_cast<int>(s.bits);
         // The stems come out of the mix's own pass, each written as soon as it is mastered.
-        std::vector<std::int64_t> stemIndexes;
-        std::vector<Uuid> stemIds;
-        if (!s.stems.empty())
-            for (std::int64_t i : trackList("--stems", s.stems, built.parts->size(), true)) {
-                stemIndexes.push_back(i);
-                stemIds.push_back((*built.parts)[static_cast<std::size_t>(i)].id);
-            }
         // Each stem goes to its file in pieces, read from the render's premaster in order: no stem's file
         // image is ever held whole, however long the song.
         const auto writeStem = [&](const engine::Render3::Stem& stem) {
