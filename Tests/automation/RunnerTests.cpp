@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "automation/Runner3.h"
@@ -1284,6 +1285,31 @@ TEST(RunnerExport, SixteenRunsSideBySideNeverDisturbEachOther) {
         EXPECT_EQ(names.size(), static_cast<std::size_t>(runs)) << "round " << round;
     }
     EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
+}
+
+// A disk that fills during the stems: the refusal names the file in the output the person asked for, not
+// the work folder it was written in, which is gone by then with everything else of the run.
+TEST(RunnerExport, AFullDiskNamesTheOutputGivenAndTheFile) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const fs::path full = home.work / "full";
+    fs::create_directories(full);
+    // A small file system of its own in a private mount namespace: room for the project and its scores,
+    // not for a stem.
+    std::vector<std::string> argv{"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                                  "mount -t tmpfs -o size=512k tmpfs \"$0\" || exit 77; \"$@\"; s=$?; "
+                                  "echo \"left:$(ls -A \"$0\")\" >&2; exit $s",
+                                  full.string()};
+    const std::vector<std::string> program = home.command({"--from", project, "--stems", "all", "--out", "full/mine"});
+    argv.insert(argv.end(), program.begin(), program.end());
+    const ToolRun run = runTool(argv);
+    if (run.status == 77 || run.err.find("unshare") != std::string::npos) GTEST_SKIP() << "no private mount: " << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    const std::string line = run.err.substr(0, run.err.find('\n') + 1);
+    EXPECT_TRUE(line.starts_with("无法写入文件 “full/mine/stem-0")) << run.err;
+    EXPECT_TRUE(line.ends_with(".wav”：" + std::system_category().message(ENOSPC) + "\n")) << run.err;
+    EXPECT_EQ(run.err.substr(line.size()), "left:\n") << "the work folder stays behind";
 }
 
 TEST(RunnerExport, ARefusedRunMakesNoParentFolders) {
