@@ -34,6 +34,19 @@ std::vector<float> decoded(const Bytes& bytes, double hz) {
     return platform::decode(std::span<const std::uint8_t>(bytes.data(), bytes.size()), hz);
 }
 
+// The recording an option names, decoded; a refusal names the option and the file, with the decoder's own
+// words when it has them, else the rule the recording breaks.
+std::vector<float> recording(const Bytes& bytes, double hz, std::string_view option, const std::string& path) {
+    try {
+        return decoded(bytes, hz);
+    } catch (const Failure& failure) {
+        const std::string reason = failure.isInvalid() || failure.message().empty()
+                                       ? "not audio of 1 frame to 616 seconds that can be decoded"
+                                       : failure.message();
+        throw ScoreError(std::string(option) + ": " + path + ": " + reason);
+    }
+}
+
 std::string_view view(const Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
@@ -85,16 +98,7 @@ void Commands::render(const std::vector<std::string>& arguments) {
 
     if (const std::string* path = option("--voice")) {
         const Bytes audio = bytes(*path, "--voice");
-        std::vector<float> samples;
-        try {
-            samples = decoded(audio, 44'100);
-        } catch (const Failure& failure) {
-            // The decoder's own words when it has them, else the rule the recording breaks.
-            const std::string reason = failure.isInvalid() || failure.message().empty()
-                                           ? "not audio of 1 frame to 616 seconds that can be decoded"
-                                           : failure.message();
-            throw ScoreError("--voice: " + *path + ": " + reason);
-        }
+        const std::vector<float> samples = recording(audio, 44'100, "--voice", *path);
         song.voice = audio;
         std::erase_if(song.events, [](const Note& note) { return note.t == voiceTrack; });
         const double stepSeconds = 15.0 / static_cast<double>(song.bpm);
@@ -108,17 +112,7 @@ void Commands::render(const std::vector<std::string>& arguments) {
         song.events.push_back(voice);
     }
     if (const std::string* path = option("--transcribe")) {
-        const Bytes audio = bytes(*path, "--transcribe");
-        std::vector<float> samples;
-        try {
-            samples = decoded(audio, 16'000);
-        } catch (const Failure& failure) {
-            // As for the voice: the decoder's words name neither the option nor the file.
-            const std::string reason = failure.isInvalid() || failure.message().empty()
-                                           ? "not audio of 1 frame to 616 seconds that can be decoded"
-                                           : failure.message();
-            throw ScoreError("--transcribe: " + *path + ": " + reason);
-        }
+        const std::vector<float> samples = recording(bytes(*path, "--transcribe"), 16'000, "--transcribe", *path);
         std::vector<Note> notes =
             transcription::melody(samples, 0, 15.0 / static_cast<double>(song.bpm), bars() * 16);
         if (notes.empty()) throw ScoreError("No stable melody found");
