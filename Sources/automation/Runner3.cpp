@@ -495,6 +495,8 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
             m.path = path();
             m.root = number();
             m.vel = number();
+            if (m.root < 0 || m.root > 127 || m.vel < 1 || m.vel > 127)
+                optionError(option, "根音须为 0 到 127，力度须为 1 到 127", "the root must be from 0 to 127 and the velocity from 1 to 127");
             s.media.push_back(m);
         } else if (option == "--audio") {
             MediaRequest3 m{"audio", number(), "", 0, 0, 0};
@@ -826,11 +828,15 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
                 const std::vector<document::Zone3>* set = part.instrument == 8   ? &engine::Library3::erhu()
                                                           : part.instrument == 7 ? &engine::Library3::guzheng()
                                                                                  : nullptr;
-                if (!set || set->empty()) throw OpusError("请选择古筝或二胡");
+                if (!set || set->empty())
+                    optionError("--bank", "请选择古筝或二胡", "the track must be a guzheng or an erhu with its samples");
                 part.zones.set(*set);
             } else {
                 const fs::path path = fs::absolute(m.path);
                 const Bytes data = reading(mediaOption(m), [&] { return Files3::read(path); });
+                if (data.empty())
+                    optionError(mediaOption(m), "文件 “" + shownArgument(m.path) + "” 是空的",
+                                "the file \"" + shownArgument(m.path) + "\" is empty");
                 desk::opus::loadAudio(built, data, path.filename().string(), m.kind, m.i, m.q, m.root, m.vel);
             }
         }

@@ -347,6 +347,8 @@ TEST(CommandLineMisuse, EveryCommandNamesTheOptionInTheSessionsLanguage) {
     const std::string notUtf8 = "bad\xff";
     // The runner's cases also run in this process, whose working folder is not the home's: their paths are whole.
     const std::string strudel = home.path("p.strudel"), taken = home.path("taken"), js = home.path("missing.js");
+    const std::string empty = home.path("empty.wav");
+    writeAll(empty, "");
     const auto tracks = [](const std::string& option, const std::string& list) {
         const std::string shown = list.substr(0, 64);
         return std::pair{option + ": track list \"" + shown +
@@ -371,6 +373,13 @@ TEST(CommandLineMisuse, EveryCommandNamesTheOptionInTheSessionsLanguage) {
          "--start-bar: must be a bar number from 0 to 511", "--start-bar：须为 0 到 511 的小节序号"},
         {{"studio", "--from", project, "--bank", "99"}, "--bank: the track number must be from 0 to 1",
          "--bank：音轨序号须为 0 到 1"},
+        {{"studio", "--from", project, "--bank", "0"}, "--bank: the track must be a guzheng or an erhu with its samples",
+         "--bank：请选择古筝或二胡"},
+        {{"studio", "--zone", "0", "z.wav", "60", "200"},
+         "--zone: the root must be from 0 to 127 and the velocity from 1 to 127", "--zone：根音须为 0 到 127，力度须为 1 到 127"},
+        {{"studio", "--zone", "0", "z.wav", "-1", "100"},
+         "--zone: the root must be from 0 to 127 and the velocity from 1 to 127", "--zone：根音须为 0 到 127，力度须为 1 到 127"},
+        {{"studio", "--irA", empty}, "--irA: the file \"" + empty + "\" is empty", "--irA：文件 “" + empty + "” 是空的"},
         {{"studio", "--from", project, "--audio", "0", "x.wav", "99"},
          "--audio: the beat must be at most the project's length of 32 beats", "--audio：拍位须不超过工程的长度 32 拍"},
         {{"studio", "--from", project, "--scope", "7", "4", "0", "--context"},
@@ -405,7 +414,7 @@ TEST(CommandLineMisuse, EveryCommandNamesTheOptionInTheSessionsLanguage) {
         cases.push_back({{command, ""}, std::string(command) + ": the file path is empty",
                          std::string(command) + "：文件路径为空"});
     expectRefusals(home, cases);
-    EXPECT_EQ(home.entries(), (std::vector<std::string>{"p.strudel", "song.json", "taken"}));
+    EXPECT_EQ(home.entries(), (std::vector<std::string>{"empty.wav", "p.strudel", "song.json", "taken"}));
 }
 
 // A folder name that is not UTF-8 is the person's to choose: the runner's report names no path, so the
@@ -437,7 +446,7 @@ TEST(Runner, OtherRefusals) {
         {{"--expect", "abc"}, "--expect：须为 64 位十六进制的 SHA-256 摘要"},
         {{"--expect", std::string(64, '0')}, "版本冲突，重新读取源文件后再应用"},
         {{"--from", project, "--expect", std::string(64, 'A')}, "版本冲突，重新读取源文件后再应用"},
-        {{"--bank", "0"}, "请选择古筝或二胡"},
+        {{"--bank", "0"}, "--bank：请选择古筝或二胡"},
         {{"--bank", "1"}, ""},
         {{"--plan-text", "不要留白"}, "请只写一个肯定的方向，或清空文字后直接选择。"},
         {{"--plan-text", "  "}, "请只写一个肯定的方向，或清空文字后直接选择。"},
