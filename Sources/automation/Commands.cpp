@@ -148,15 +148,17 @@ void Commands::main(const std::vector<std::string>& arguments) {
 }
 
 std::string Commands::refusal(std::string_view option, std::string_view zh, std::string_view en) {
-    return std::string(option) + tr2("：", ": ") + tr2(zh, en);
+    return refusal(option, tr2(zh, en));
+}
+
+std::string Commands::refusal(std::string_view option, std::string_view reason) {
+    return std::string(option) + tr2("：", ": ") + std::string(reason);
 }
 
 Bytes Commands::bytes(const std::string& path, std::string_view option) {
     // An empty path reaches no file; without its option the refusal would name nothing.
     if (!option.empty() && path.empty()) throw ScoreError(refusal(option, "文件路径为空", "the file path is empty"));
-    const auto named = [&](std::string reason) {
-        return option.empty() ? reason : std::string(option) + tr2("：", ": ") + reason;
-    };
+    const auto named = [&](const std::string& reason) { return option.empty() ? reason : refusal(option, reason); };
     // Standard input is read to the cap and one byte more; a file is size-checked first, and a folder,
     // a FIFO or a device is refused without waiting on it.
     try {

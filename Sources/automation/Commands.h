@@ -24,6 +24,8 @@ struct Commands {
     // One refusal of one option or argument, as every command words it: "OPTION: TEXT" in the session's
     // language.
     static std::string refusal(std::string_view option, std::string_view zh, std::string_view en);
+    // `reason`, already worded, as the refusal of `option`.
+    static std::string refusal(std::string_view option, std::string_view reason);
 
     // The bytes of a file, or of standard input to its end for "-". A file above 140,000,000 bytes fails
     // with "File too large". With the `option` that named the path, an empty path is refused and a file

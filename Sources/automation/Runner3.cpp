@@ -100,7 +100,7 @@ auto reading(std::string_view option, Read&& read) {
     try {
         return read();
     } catch (const SystemFailure& failure) {
-        throw OpusError(std::string(option) + tr2("：", ": ") + failure.message());
+        throw OpusError(Commands::refusal(option, failure.message()));
     }
 }
 
@@ -1080,7 +1080,7 @@ void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& 
         try {
             return ideas::Selection3(project, source.digest, s.scope->first, s.scope->count, ids);
         } catch (const OpusError& refusal) {
-            throw OpusError(std::string("--scope") + tr2("：", ": ") + refusal.message());
+            throw OpusError(Commands::refusal("--scope", refusal.message()));
         }
     }();
 
