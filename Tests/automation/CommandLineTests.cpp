@@ -226,7 +226,7 @@ TEST(CommandLine, RenderRefusesBadStemsAndLargeOrForeignFilesBeforeWriting) {
     const std::string large = folder.file("large.json");
     sh("truncate -s 140000001 '" + large + "'");
     const ToolRun tooLarge = cli({"render", "--from", large});
-    EXPECT_EQ(tooLarge.err, "File too large\n");
+    EXPECT_EQ(tooLarge.err, "--from: File too large\n");
     EXPECT_EQ(tooLarge.status, 1);
 
     const std::string latin = folder.file("latin.js");
