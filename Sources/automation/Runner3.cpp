@@ -810,6 +810,7 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
     vacant(out, existingOutput);
     const WorkFolder folder(out, "Velun-Exporting-", hooks);
     std::vector<std::pair<std::string, std::string>> skipped;  // file, reason
+    std::vector<Exchange3::LeftOut> leftOut;                    // of the MusicXML score
     auto save = [&](const std::string& name, std::string_view bytes) {
         AtomicFile::write(folder.path() / name, bytes);
     };
@@ -826,7 +827,8 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
         for (const auto& [kind, name] : kinds) {
             Bytes bytes;
             try {
-                bytes = desk::files::deliver(scored ? *scored : built, kind);
+                bytes = desk::files::deliver(scored ? *scored : built, kind, false,
+                                             std::string_view(kind) == "musicxml" ? &leftOut : nullptr);
             } catch (const notation::ExchangeError3& refusal) {
                 // A file its writer refuses (a long song's score past its cap) costs the run only itself,
                 // unless it is what the run was asked for.
@@ -846,6 +848,18 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
             list.push(std::move(entry));
         }
         summary.set("skipped", std::move(list));
+    }
+    if (!leftOut.empty()) {
+        json::Value list = json::Value::array();
+        for (const Exchange3::LeftOut& l : leftOut) {
+            json::Value entry = json::Value::object();
+            entry.set("part", "P" + std::to_string(l.part + 1));
+            entry.set("name", l.name);
+            entry.set("measure", l.measure);
+            entry.set("strokes", l.strokes);
+            list.push(std::move(entry));
+        }
+        summary.set("musicxmlLeftOut", std::move(list));
     }
 
     if (s.rendersAudio()) {
@@ -886,6 +900,10 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
     for (const auto& [file, reason] : skipped) {
         const std::string line = tr2(file + " 未写出：" + reason + "（用 --score-tracks 0,3 可只写出这些音轨的乐谱）\n",
                                      file + " not written: " + reason + " (--score-tracks 0,3 writes the score of those tracks alone)\n");
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    if (!leftOut.empty()) {
+        const std::string line = Exchange3::leftOutNotice(leftOut, Lang::english()) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     std::fflush(stderr);
