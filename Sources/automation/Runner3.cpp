@@ -862,7 +862,7 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
             json::Value entry = json::Value::object();
             entry.set("part", "P" + std::to_string(l.part + 1));
             entry.set("name", l.name);
-            entry.set("measure", l.measure);
+            entry.set("bar", l.measure);
             entry.set("strokes", l.strokes);
             list.push(std::move(entry));
         }

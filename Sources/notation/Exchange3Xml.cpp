@@ -261,7 +261,7 @@ std::string leftOutNotice(const std::vector<LeftOut>& leftOut, bool english) {
         const std::string count = leftOut.size() == 1 ? std::string() : number(l.strokes);
         if (english) {
             if (k > 0) text += "; ";
-            text += "part " + id + (name.empty() ? "" : " (" + name + ")") + ", measure " + number(l.measure) +
+            text += "part " + id + (name.empty() ? "" : " (" + name + ")") + ", bar " + number(l.measure) +
                     (count.empty() ? "" : " (" + count + ")");
         } else {
             if (k > 0) text += "、";

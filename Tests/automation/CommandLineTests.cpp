@@ -285,7 +285,7 @@ TEST(CommandLine, StudioScoreSaysTheStrokesItLeftOut) {
         std::string err;
     };
     const Case cases[] = {
-        {crowdedFile, true, "MusicXML left out 105 repeated strokes: part P1 (Drums), measure 1\n"},
+        {crowdedFile, true, "MusicXML left out 105 repeated strokes: part P1 (Drums), bar 1\n"},
         {crowdedFile, false, "MusicXML 省略了 105 个同音击键：声部 P1（Drums）第 1 小节\n"},
         {plainFile, true, ""},
     };
@@ -308,7 +308,7 @@ TEST(CommandLine, StudioScoreSaysTheStrokesItLeftOut) {
         const std::string summary = folder.file("summary.json");
         std::ofstream(summary) << run.out;
         EXPECT_EQ(sh("jq -S -c '.musicxmlLeftOut' " + summary),
-                  c.err.empty() ? "null\n" : "[{\"measure\":1,\"name\":\"Drums\",\"part\":\"P1\",\"strokes\":105}]\n");
+                  c.err.empty() ? "null\n" : "[{\"bar\":1,\"name\":\"Drums\",\"part\":\"P1\",\"strokes\":105}]\n");
         EXPECT_EQ(sh("jq -S . " + summary), sh("jq -S . " + out + "/report.json"));
     }
 }

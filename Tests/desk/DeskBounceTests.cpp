@@ -517,7 +517,7 @@ TEST(DeskExportNotice, AScoreSaysTheStrokesItLeftOut) {
     };
     const Case cases[] = {
         {crowded, false, "MusicXML 省略了 105 个同音击键：声部 P1（Drums）第 1 小节"},
-        {crowded, true, "MusicXML left out 105 repeated strokes: part P1 (Drums), measure 1"},
+        {crowded, true, "MusicXML left out 105 repeated strokes: part P1 (Drums), bar 1"},
         {plain, true, ""},
     };
     for (const Case& c : cases) {

@@ -215,18 +215,18 @@ TEST(XmlWriter, TheLeftOutNoticeNamesCountAndPlaces) {
     };
     const Case cases[] = {
         {one, "MusicXML 省略了 5 个同音击键：声部 P1（Drums）第 1 小节",
-         "MusicXML left out 5 repeated strokes: part P1 (Drums), measure 1"},
+         "MusicXML left out 5 repeated strokes: part P1 (Drums), bar 1"},
         {two, "MusicXML 省略了 3 个同音击键：声部 P1 第 3 小节 1 个、声部 P5（鼓组）第 12 小节 2 个",
-         "MusicXML left out 3 repeated strokes: part P1, measure 3 (1); part P5 (鼓组), measure 12 (2)"},
+         "MusicXML left out 3 repeated strokes: part P1, bar 3 (1); part P5 (鼓组), bar 12 (2)"},
         {five, "MusicXML 省略了 7 个同音击键：声部 P1（a）第 1 小节 1 个、声部 P1（a）第 2 小节 1 个、声部 P2（b）第 1 小节 1 个 等另外 2 处",
-         "MusicXML left out 7 repeated strokes: part P1 (a), measure 1 (1); part P1 (a), measure 2 (1); part P2 (b), "
-         "measure 1 (1); and 2 more"},
+         "MusicXML left out 7 repeated strokes: part P1 (a), bar 1 (1); part P1 (a), bar 2 (1); part P2 (b), "
+         "bar 1 (1); and 2 more"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Exchange3::leftOutNotice(c.leftOut, false), c.zh);
         EXPECT_EQ(Exchange3::leftOutNotice(c.leftOut, true), c.en);
     }
-    EXPECT_EQ(Exchange3::leftOutNotice({{0, "p", 1, 1}}, true), "MusicXML left out 1 repeated stroke: part P1 (p), measure 1");
+    EXPECT_EQ(Exchange3::leftOutNotice({{0, "p", 1, 1}}, true), "MusicXML left out 1 repeated stroke: part P1 (p), bar 1");
 }
 
 }  // namespace

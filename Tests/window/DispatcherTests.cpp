@@ -221,11 +221,11 @@ TEST_F(Dispatcher, ExportResultsSetTheHintOrTheErrorAndResetTheOutput) {
     // What the writer left out is said with the file written, in the language the export was made in.
     for (const bool english : {true, false}) {
         studio->setEnMode(english);
-        desk->exportNotice = english ? "MusicXML left out 5 repeated strokes: part P1 (Drums), measure 1"
+        desk->exportNotice = english ? "MusicXML left out 5 repeated strokes: part P1 (Drums), bar 1"
                                      : "MusicXML 省略了 5 个同音击键：声部 P1（Drums）第 1 小节";
         desk->setOutput(desk::ExportFile3{Bytes(std::string("x")), desk::ExportFile3::Format::musicxml});
         v->exportFinished(QStringLiteral("a.musicxml"), QString());
-        EXPECT_EQ(desk->hint(), english ? "Exported a.musicxml. MusicXML left out 5 repeated strokes: part P1 (Drums), measure 1"
+        EXPECT_EQ(desk->hint(), english ? "Exported a.musicxml. MusicXML left out 5 repeated strokes: part P1 (Drums), bar 1"
                                         : "已导出 a.musicxml。MusicXML 省略了 5 个同音击键：声部 P1（Drums）第 1 小节");
         EXPECT_EQ(desk->exportNotice, "");
         v->exportFinished(QStringLiteral("b.musicxml"), QString());
