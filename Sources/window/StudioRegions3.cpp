@@ -205,10 +205,6 @@ QString StudioRegions3::title() const {
     return text(frame::label(stored, frame::StudioLanguage::shared().english()));
 }
 
-QString StudioRegions3::storedTitle() const {
-    return view_ && view_->desk() ? text(view_->desk()->session().current().score.title) : QString();
-}
-
 QString StudioRegions3::summary(bool compact) const {
     if (!view_ || !view_->desk()) return {};
     const auto& score = view_->desk()->session().current().score;

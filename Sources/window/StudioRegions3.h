@@ -41,8 +41,6 @@ public:
     Q_INVOKABLE QVariantMap dock(double width, double height) const;
     // The project's title line and summary, in the header's two forms.
     Q_INVOKABLE QString title() const;
-    // The title as stored, which the rename starts from.
-    Q_INVOKABLE QString storedTitle() const;
     Q_INVOKABLE QString summary(bool compact) const;
     Q_INVOKABLE QString studioLabel() const;
     Q_INVOKABLE QString clockText(double seconds) const;

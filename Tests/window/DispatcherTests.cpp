@@ -209,6 +209,29 @@ TEST_F(Dispatcher, RenameTakesTheTextAsTypedAndAnEmptyTextChangesNothing) {
     EXPECT_EQ(v->name().toStdString(), desk->session().current().score.parts->at(0).name);
 }
 
+TEST_F(Dispatcher, RenameStartsOnTheNameAsShownAndKeepsTheStoredOneConfirmedUnchanged) {
+    document::Opus project = desk->session().current().score;
+    project.title = "烟雨渡 · 江月";
+    desk->install(std::move(project));
+    const bool english = frame::StudioLanguage::shared().english();
+    frame::StudioLanguage::shared().setEnglish(true);
+    v->perform(QStringLiteral("project:rename"));
+    EXPECT_EQ(v->name(), QStringLiteral("Jiangyue"));
+    const std::size_t before = steps();
+    v->commitRename();
+    EXPECT_EQ(desk->session().current().score.title, "烟雨渡 · 江月");
+    EXPECT_EQ(steps(), before);
+    v->setName(QStringLiteral("Jiangyue at night"));
+    v->commitRename();
+    EXPECT_EQ(desk->session().current().score.title, "Jiangyue at night");
+    EXPECT_EQ(steps(), before + 1);
+    // In Chinese the field starts on the stored name itself.
+    frame::StudioLanguage::shared().setEnglish(false);
+    v->perform(QStringLiteral("project:rename"));
+    EXPECT_EQ(v->name(), QStringLiteral("Jiangyue at night"));
+    frame::StudioLanguage::shared().setEnglish(english);
+}
+
 TEST_F(Dispatcher, ExportResultsSetTheHintOrTheErrorAndResetTheOutput) {
     studio->setEnMode(true);
     desk->setOutput(desk::ExportFile3{Bytes(std::string("x")), desk::ExportFile3::Format::wav});
