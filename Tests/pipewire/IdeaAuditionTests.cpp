@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using pipewiretest::application;
-using pipewiretest::Background;
+using pipewiretest::Recording;
 using pipewiretest::spin;
 
 Bytes sine(double seconds) {
@@ -60,11 +60,11 @@ TEST_F(Audition, ATakePlayedOnTheSinkIsHeardInFull) {
     platform::TemporaryFolder folder("idea-audition");
     const auto wav = (folder.path() / "heard.wav").string();
     {
-        Background monitor(pipewiretest::recordSink("quillmar-test-sink", wav));
-        spin({}, 500ms);   // the recorder links
+        Recording monitor("quillmar-test-sink", wav);
+        ASSERT_TRUE(monitor.hears()) << "the recorder never linked";
         session->play("quillmar-test-sink", false);
-        ASSERT_TRUE(spin([&] { return !session->listening(); }, 20'000ms)) << session->status();
-        spin({}, 300ms);
+        ASSERT_TRUE(spin([&] { return !session->listening(); }, 60'000ms)) << session->status();
+        ASSERT_TRUE(monitor.takes(0.3)) << "the end of the take reaches the recording";
         monitor.stop(SIGINT);
     }
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Listening · level matched"), statuses.end())

@@ -35,8 +35,8 @@ bool waitOnMain(P done, int ms = 8'000) {
 double heardOn(const std::string& sink, const std::string& folder) {
     const std::string wav = folder + "/" + sink + ".wav";
     {
-        pipewiretest::Background record(pipewiretest::recordSink(sink, wav));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        pipewiretest::Recording record(sink, wav);
+        if (!record.hears() || !record.takes(1.4)) return -1;
     }
     return pipewiretest::peakOf(wav, {"trim", "0.3", "1", "remix", "1"});
 }

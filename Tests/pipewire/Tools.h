@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -126,6 +128,51 @@ inline double peakOf(const std::string& wav, std::vector<std::string> effects = 
 inline std::vector<std::string> recordSink(const std::string& sink, const std::string& wav) {
     return {"pw-record", "--target", sink, "-P", "{ stream.capture.sink = true }", "--rate", "48000", "--channels", "2", wav};
 }
+
+// pw-record on a sink's monitor (`recordSink`), running beside the test. It is made once the recorder
+// hears the sink (its file has grown past the header), however long a busy machine takes to link it; a
+// sink with nothing playing gives it silence, so that holds before anything plays.
+class Recording : public Background {
+public:
+    Recording(const std::string& sink, std::string wav) : Background(recordSink(sink, wav)), wav_(std::move(wav)) {
+        hears_ = until([&] { return size() >= header + 4096; });
+    }
+
+    // The recorder took the sink's sound before the limit.
+    bool hears() const { return hears_; }
+    // Runs the main thread's events until `seconds` more of the sink's sound are in the file: what the sink
+    // played before the call is then recorded, however far behind the recorder runs. Whether it was.
+    bool takes(double seconds) {
+        const auto from = size();
+        const auto more = static_cast<std::uintmax_t>(seconds * 48000) * frameBytes;
+        return until([&] { return size() >= from + more; });
+    }
+
+private:
+    // pw-record's own sample format: 16-bit, stereo as `recordSink` asks.
+    static constexpr std::uintmax_t frameBytes = 4;
+    static constexpr std::uintmax_t header = 44;
+
+    std::uintmax_t size() const {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(wav_, error);
+        return error ? 0 : bytes;
+    }
+    // A limit that only a recorder that has died or never linked reaches.
+    template <class Done>
+    static bool until(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    std::string wav_;
+    bool hears_ = false;
+};
 
 // Runs the main thread's events until `done` holds or `ms` milliseconds pass; whether it held. The graph's
 // reports reach the main thread later than a fake's, so the default leaves a loaded graph time.
