@@ -140,6 +140,11 @@ public:
 
     // The recorder took the sink's sound before the limit.
     bool hears() const { return hears_; }
+    // How much of the sink's sound is in the file: whatever the sink plays from now on comes after it.
+    double seconds() const {
+        const auto bytes = size();
+        return bytes > header ? double((bytes - header) / frameBytes) / 48000 : 0;
+    }
     // Runs the main thread's events until `seconds` more of the sink's sound are in the file: what the sink
     // played before the call is then recorded, however far behind the recorder runs. Whether it was.
     bool takes(double seconds) {
