@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../ideas/IdeasFixture.h"
@@ -35,15 +41,17 @@ struct Audition : ::testing::Test {
     fixture::Project project;
     std::unique_ptr<IdeaSession3> session;
     std::vector<std::string> statuses;
+    double seconds = 0.6;  // of every take
 
     void SetUp() override {
         application();
         IdeaSession3::Seams seams;
-        seams.render = [](const document::Opus&, const std::vector<Candidate3>& candidates, bool, std::stop_token) {
+        seams.render = [seconds = seconds](const document::Opus&, const std::vector<Candidate3>& candidates, bool,
+                                           std::stop_token) {
             Audition3::Clip clip;
-            clip.wav = sine(0.6);
+            clip.wav = sine(seconds);
             clip.gain = 0.8f;
-            clip.seconds = 0.6;
+            clip.seconds = seconds;
             return std::vector<Audition3::Clip>(candidates.size() + 1, clip);
         };
         session = std::make_unique<IdeaSession3>(std::move(seams));
@@ -73,6 +81,46 @@ TEST_F(Audition, ATakePlayedOnTheSinkIsHeardInFull) {
     EXPECT_TRUE(session->heard().contains(session->ideas()[0].id));
     EXPECT_TRUE(session->canKeep());
     EXPECT_GT(pipewiretest::peakOf(wav), 0.2);
+}
+
+// The graph's own server held still now and then, as a busy desktop holds it: a take of 3 s is held up by
+// three stalls of 2.5 s, more wall time than the take lasts, and is still heard in full.
+struct StalledAudition : Audition {
+    StalledAudition() { seconds = 3; }
+};
+
+// The test graph's server: its process id as the fixture wrote it, beside the runtime folder.
+pid_t graphServer() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime) return -1;
+    std::ifstream in(std::filesystem::path(runtime).parent_path() / "pipewire.pid");
+    pid_t pid = -1;
+    in >> pid;
+    return pid;
+}
+
+TEST_F(StalledAudition, ATakeThatTheGraphHoldsUpIsHeardInFull) {
+    fixture::Language english(true);
+    const pid_t server = graphServer();
+    ASSERT_GT(server, 0) << "no pid file of the test graph";
+    platform::TemporaryFolder folder("idea-audition-stalled");
+    Recording monitor("quillmar-test-sink", (folder.path() / "heard.wav").string());
+    ASSERT_TRUE(monitor.hears()) << "the recorder never linked";
+    session->play("quillmar-test-sink", false);
+    ASSERT_TRUE(spin([&] { return session->status() == "Listening · level matched"; }, 20'000ms)) << session->status();
+    for (int stall = 0; stall < 3 && session->listening(); ++stall) {
+        // The server stands still for 2.5 s, timed on a thread of its own so a busy main thread cannot
+        // lengthen it; then the take plays on for a moment.
+        ASSERT_EQ(::kill(server, SIGSTOP), 0);
+        std::thread([server] {
+            std::this_thread::sleep_for(2500ms);
+            ::kill(server, SIGCONT);
+        }).join();
+        ASSERT_TRUE(monitor.takes(0.3)) << "the graph runs again";
+    }
+    ASSERT_TRUE(spin([&] { return !session->listening(); }, 60'000ms)) << session->status();
+    EXPECT_EQ(session->status(), "Audition complete") << ::testing::PrintToString(statuses);
+    EXPECT_TRUE(session->heard().contains(session->ideas()[0].id));
 }
 
 TEST_F(Audition, ADeviceNotInTheGraphIsReportedInTheLanguageOfTheMoment) {
