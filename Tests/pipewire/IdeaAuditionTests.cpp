@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -89,20 +84,8 @@ struct StalledAudition : Audition {
     StalledAudition() { seconds = 3; }
 };
 
-// The test graph's server: its process id as the fixture wrote it, beside the runtime folder.
-pid_t graphServer() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime) return -1;
-    std::ifstream in(std::filesystem::path(runtime).parent_path() / "pipewire.pid");
-    pid_t pid = -1;
-    in >> pid;
-    return pid;
-}
-
 TEST_F(StalledAudition, ATakeThatTheGraphHoldsUpIsHeardInFull) {
     fixture::Language english(true);
-    const pid_t server = graphServer();
-    ASSERT_GT(server, 0) << "no pid file of the test graph";
     platform::TemporaryFolder folder("idea-audition-stalled");
     Recording monitor("quillmar-test-sink", (folder.path() / "heard.wav").string());
     ASSERT_TRUE(monitor.hears()) << "the recorder never linked";
@@ -111,11 +94,13 @@ TEST_F(StalledAudition, ATakeThatTheGraphHoldsUpIsHeardInFull) {
     for (int stall = 0; stall < 3 && session->listening(); ++stall) {
         // The server stands still for 2.5 s, timed on a thread of its own so a busy main thread cannot
         // lengthen it; then the take plays on for a moment.
-        ASSERT_EQ(::kill(server, SIGSTOP), 0);
-        std::thread([server] {
+        bool held = false;
+        std::thread([&held] {
+            pipewiretest::HeldServer server;
+            held = server.held();
             std::this_thread::sleep_for(2500ms);
-            ::kill(server, SIGCONT);
         }).join();
+        ASSERT_TRUE(held) << "the test graph's server was not found";
         ASSERT_TRUE(monitor.takes(0.3)) << "the graph runs again";
     }
     ASSERT_TRUE(spin([&] { return !session->listening(); }, 60'000ms)) << session->status();

@@ -40,6 +40,8 @@ TEST(LibraryPreview, ThePianoPlaysItsTriadOnTheLiveOutput) {
     {
         Recording monitor("quillmar-test-sink", wav);
         ASSERT_TRUE(monitor.hears()) << "the recorder never linked";
+        // A quiet lead-in, so that the onset detector hears the first note rise from silence.
+        ASSERT_TRUE(monitor.takes(0.5));
         library.preview({0, std::nullopt});
         // Two seconds by the output's clock: the triad and its release.
         ASSERT_TRUE(monitor.takes(2.0)) << "the preview reaches the recording";

@@ -47,6 +47,8 @@ Heard phrase(bool slow) {
     {
         Recording monitor("quillmar-test-sink", wav);
         EXPECT_TRUE(monitor.hears()) << "the recorder never linked";
+        // A quiet lead-in, so that the onset detector hears the first note rise from silence.
+        EXPECT_TRUE(monitor.takes(0.5));
         pipewiretest::KeepingTime keeping;
         studio.hearPhrase(Practice3::Playback::original);
         EXPECT_FALSE(studio.silent());

@@ -86,6 +86,8 @@ Heard metronomeRun(bool record) {
     {
         pipewiretest::Recording monitor("quillmar-test-sink", wav);
         EXPECT_TRUE(monitor.hears()) << "the recorder never linked";
+        // A quiet lead-in, so that the onset detector hears the first note rise from silence.
+        EXPECT_TRUE(monitor.takes(0.5));
         pipewiretest::KeepingTime keeping;
         studio.start(record, false, false);
         EXPECT_TRUE(studio.running());

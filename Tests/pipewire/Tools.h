@@ -13,7 +13,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -98,6 +100,28 @@ public:
 private:
     pid_t pid_;
     int status_ = -1;
+};
+
+// The test graph's server held still (SIGSTOP) for the object's life, as a machine that gives it no time
+// would: its driver then skips the cycles it missed.
+class HeldServer {
+public:
+    HeldServer() {
+        const char* run = std::getenv("XDG_RUNTIME_DIR");
+        std::ifstream file(std::string(run ? run : "") + "/../pipewire.pid");
+        file >> pid_;
+        held_ = pid_ > 0 && ::kill(pid_, SIGSTOP) == 0;
+    }
+    ~HeldServer() {
+        if (held_) ::kill(pid_, SIGCONT);
+    }
+    HeldServer(const HeldServer&) = delete;
+    HeldServer& operator=(const HeldServer&) = delete;
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_ = 0;
+    bool held_ = false;
 };
 
 // A number after `label` in sox's `stat` report ("Maximum amplitude:     0.500000").
