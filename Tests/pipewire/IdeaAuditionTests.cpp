@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numbers>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../ideas/IdeasFixture.h"
@@ -79,7 +78,7 @@ TEST_F(Audition, ATakePlayedOnTheSinkIsHeardInFull) {
 }
 
 // The graph's own server held still now and then, as a busy desktop holds it: a take of 3 s is held up by
-// three stalls of 2.5 s, more wall time than the take lasts, and is still heard in full.
+// four stalls of 2 s, more wall time than the take lasts, and is still heard in full.
 struct StalledAudition : Audition {
     StalledAudition() { seconds = 3; }
 };
@@ -91,18 +90,8 @@ TEST_F(StalledAudition, ATakeThatTheGraphHoldsUpIsHeardInFull) {
     ASSERT_TRUE(monitor.hears()) << "the recorder never linked";
     session->play("quillmar-test-sink", false);
     ASSERT_TRUE(spin([&] { return session->status() == "Listening · level matched"; }, 20'000ms)) << session->status();
-    for (int stall = 0; stall < 3 && session->listening(); ++stall) {
-        // The server stands still for 2.5 s, timed on a thread of its own so a busy main thread cannot
-        // lengthen it; then the take plays on for a moment.
-        bool held = false;
-        std::thread([&held] {
-            pipewiretest::HeldServer server;
-            held = server.held();
-            std::this_thread::sleep_for(2500ms);
-        }).join();
-        ASSERT_TRUE(held) << "the test graph's server was not found";
-        ASSERT_TRUE(monitor.takes(0.3)) << "the graph runs again";
-    }
+    ASSERT_TRUE(pipewiretest::holdUp(monitor, 4, 2000ms, [&] { return !session->listening(); }))
+        << "the test graph's server could not be held";
     ASSERT_TRUE(spin([&] { return !session->listening(); }, 60'000ms)) << session->status();
     EXPECT_EQ(session->status(), "Audition complete") << ::testing::PrintToString(statuses);
     EXPECT_TRUE(session->heard().contains(session->ideas()[0].id));

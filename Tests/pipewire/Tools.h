@@ -205,6 +205,24 @@ private:
     bool hears_ = false;
 };
 
+// The graph's server held still `times` times for `each`, as a busy desktop holds it, the sink playing on
+// for 0.6 s of its own clock (as `recording` hears it) after each; it stops early once `done` holds. The
+// stalls are timed on a thread of their own so that a busy main thread cannot lengthen them. Whether the
+// server could be held and ran again every time.
+template <class Done>
+bool holdUp(Recording& recording, int times, std::chrono::milliseconds each, Done done) {
+    for (int stall = 0; stall < times && !done(); ++stall) {
+        bool held = false;
+        std::thread([&held, each] {
+            HeldServer server;
+            held = server.held();
+            std::this_thread::sleep_for(each);
+        }).join();
+        if (!held || !recording.takes(0.6)) return false;
+    }
+    return true;
+}
+
 // Runs the main thread's events until `done` holds or `ms` milliseconds pass; whether it held. The graph's
 // reports reach the main thread later than a fake's, so the default leaves a loaded graph time.
 template <class Done>
