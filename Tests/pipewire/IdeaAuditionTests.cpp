@@ -78,7 +78,7 @@ TEST_F(Audition, ATakePlayedOnTheSinkIsHeardInFull) {
 }
 
 // The graph's own server held still now and then, as a busy desktop holds it: a take of 3 s is held up by
-// four stalls of 2 s, more wall time than the take lasts, and is still heard in full.
+// three stalls of 2.5 s, more wall time than the take lasts, and is still heard in full.
 struct StalledAudition : Audition {
     StalledAudition() { seconds = 3; }
 };
@@ -90,7 +90,7 @@ TEST_F(StalledAudition, ATakeThatTheGraphHoldsUpIsHeardInFull) {
     ASSERT_TRUE(monitor.hears()) << "the recorder never linked";
     session->play("quillmar-test-sink", false);
     ASSERT_TRUE(spin([&] { return session->status() == "Listening · level matched"; }, 20'000ms)) << session->status();
-    ASSERT_TRUE(pipewiretest::holdUp(monitor, 4, 2000ms, [&] { return !session->listening(); }))
+    ASSERT_TRUE(pipewiretest::holdUp(monitor, 3, 2500ms, [&] { return !session->listening(); }))
         << "the test graph's server could not be held";
     ASSERT_TRUE(spin([&] { return !session->listening(); }, 60'000ms)) << session->status();
     EXPECT_EQ(session->status(), "Audition complete") << ::testing::PrintToString(statuses);

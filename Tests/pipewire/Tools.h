@@ -158,7 +158,7 @@ inline std::vector<std::string> recordSink(const std::string& sink, const std::s
 // sink with nothing playing gives it silence, so that holds before anything plays.
 class Recording : public Background {
 public:
-    Recording(const std::string& sink, std::string wav) : Recording(recordSink(sink, wav), std::move(wav)) {}
+    Recording(const std::string& sink, const std::string& wav) : Recording(recordSink(sink, wav), wav) {}
     // Any pw-record `command` that writes `wav` in the format `recordSink` asks for.
     Recording(const std::vector<std::string>& command, std::string wav) : Background(command), wav_(std::move(wav)) {
         hears_ = until([&] { return size() >= header + 4096; });
