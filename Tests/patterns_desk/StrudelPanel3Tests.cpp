@@ -247,6 +247,8 @@ TEST(StrudelPanel3, ASlowOutputPlaysToItsEnd) {
         player.at += 0.05;
         b.pass();
     }
+    // Longer than the take by the wall clock too: only the output's clock counts.
+    QTest::qWait(static_cast<int>(b.runs.back().length * 1000) + 500);
     EXPECT_TRUE(b.panel->playing()) << b.panel->status();
     player.end();
     EXPECT_FALSE(b.panel->playing());
