@@ -13,6 +13,9 @@ namespace quillmar::devices {
 // How long a listen's position may stand still before the listen counts as interrupted: a lost output
 // stops its clock for good, a busy desktop only for a moment.
 constexpr double listenStallSeconds = 3;
+// How long a listen waits for its player's first answer: the player itself gives the stream two seconds to
+// run on any device, so one that never answers has hung.
+constexpr double listenStartSeconds = 5;
 
 // Watches a listen by its output's clock rather than the wall clock, which on a busy desktop runs ahead
 // of the output without anything being wrong. Every `listenStallSeconds` of `after`'s clock it reads

@@ -20,9 +20,6 @@ namespace quillmar::patterns {
 
 namespace {
 
-// The player answers once its stream runs or is refused: it waits two seconds for any device.
-constexpr double startSeconds = 5;
-
 class DevicePlayer final : public StrudelPlayer3 {
 public:
     void run(Bytes wav, double length, float level, std::string device, std::function<void()> finished,
@@ -368,7 +365,7 @@ void StrudelPanel3::play(Bytes wav, double seconds, float level) {
                 },
                 [panel] { panel->timedOut(); });
         });
-    after(startSeconds, [panel, isCurrent, started] {
+    after(devices::listenStartSeconds, [panel, isCurrent, started] {
         if (isCurrent() && !*started) panel->timedOut();
     });
     emit changed();

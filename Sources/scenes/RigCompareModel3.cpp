@@ -17,13 +17,6 @@
 
 namespace quillmar::scenes {
 
-namespace {
-
-// The player answers once its stream runs or is refused: it waits two seconds for any device.
-constexpr double startSeconds = 5;
-
-}  // namespace
-
 RigCompareModel3::RigCompareModel3(QObject* parent) : QObject(parent) {
     connect(&frame::StudioLanguage::shared(), &frame::StudioLanguage::englishChanged, this, &RigCompareModel3::changed);
 }
@@ -235,7 +228,7 @@ void RigCompareModel3::listen(int index) {
                 },
                 [self] { self->timedOut(); });
         });
-    QTimer::singleShot(int(std::ceil(startSeconds * 1000)), this, [this, player, started] {
+    QTimer::singleShot(int(std::ceil(devices::listenStartSeconds * 1000)), this, [this, player, started] {
         if (player_.get() == player && !*started) timedOut();
     });
     emit changed();
