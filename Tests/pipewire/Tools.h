@@ -1,8 +1,9 @@
 #pragma once
 
 // Helpers for tests against the PipeWire graph, on top of the shared tool runner: a tool running in the
-// background, sox's stat report, waiting for the graph to catch up, and the one Qt application object
-// whose event loop delivers the players' and engines' main-thread reports.
+// background, the graph's server held still, a recorder of what a sink plays that is waited for by the
+// sink's own clock, sox's stat report, waiting for the graph to catch up, and the one Qt application
+// object whose event loop delivers the players' and engines' main-thread reports.
 
 #include <pthread.h>
 #include <sched.h>
