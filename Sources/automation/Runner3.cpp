@@ -911,6 +911,7 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
         }
     const WorkFolder folder(out, "Velun-Exporting-", hooks, *s.out);
     std::vector<std::pair<std::string, std::string>> skipped;  // file, reason
+    std::vector<Exchange3::LeftOut> leftOut;                    // of the MusicXML score
     auto save = [&](const std::string& name, std::string_view bytes) {
         folder.writing([&] { AtomicFile::write(folder.path() / name, bytes); });
     };
@@ -927,7 +928,8 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
         for (const auto& [kind, name] : kinds) {
             Bytes bytes;
             try {
-                bytes = desk::files::deliver(scored ? *scored : built, kind);
+                bytes = desk::files::deliver(scored ? *scored : built, kind, false,
+                                             std::string_view(kind) == "musicxml" ? &leftOut : nullptr);
             } catch (const notation::ExchangeError3& refusal) {
                 // A file its writer refuses (a long song's score past its cap) costs the run only itself,
                 // unless it is what the run was asked for.
@@ -948,6 +950,18 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
             list.push(std::move(entry));
         }
         summary.set("skipped", std::move(list));
+    }
+    if (!leftOut.empty()) {
+        json::Value list = json::Value::array();
+        for (const Exchange3::LeftOut& l : leftOut) {
+            json::Value entry = json::Value::object();
+            entry.set("part", "P" + std::to_string(l.part + 1));
+            entry.set("name", l.name);
+            entry.set("bar", l.measure);
+            entry.set("strokes", l.strokes);
+            list.push(std::move(entry));
+        }
+        summary.set("musicxmlLeftOut", std::move(list));
     }
 
     if (s.rendersAudio()) {
@@ -983,6 +997,10 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
     publish(folder.path(), out, hooks);
     for (const auto& [file, reason] : skipped) {
         const std::string line = scoreRefusal(file, reason) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    if (!leftOut.empty()) {
+        const std::string line = Exchange3::leftOutNotice(leftOut, Lang::english()) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     std::fflush(stderr);

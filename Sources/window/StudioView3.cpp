@@ -712,11 +712,15 @@ void StudioView3::exportFinished(const QString& fileName, const QString& failure
     if (!desk_) return;
     if (failure.isEmpty() && !fileName.isEmpty()) {
         const bool english = studio_ && studio_->enMode();
-        desk_->setHint((english ? std::string("Exported ") : std::string("已导出 ")) + fileName.toStdString());
+        std::string hint = (english ? std::string("Exported ") : std::string("已导出 ")) + fileName.toStdString();
+        // What the writer left out of the file is said with it, never dropped without a word.
+        if (!desk_->exportNotice.empty()) hint += (english ? ". " : "。") + desk_->exportNotice;
+        desk_->setHint(std::move(hint));
     } else if (!failure.isEmpty()) {
         desk_->setError(failure.toStdString());
     }
     // The pending export goes either way: back to empty data.
+    desk_->exportNotice.clear();
     desk_->setOutput(desk::ExportFile3{});
     desk_->setSaving(false);
 }

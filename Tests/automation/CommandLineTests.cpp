@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/Opus.h"
 #include "support/Tools.h"
 
 using quillmar::testing::readAll;
@@ -247,6 +248,69 @@ TEST(CommandLine, RenderRefusesBadStemsAndLargeOrForeignFilesBeforeWriting) {
     EXPECT_EQ(scripted.status, 1);
     EXPECT_EQ(scripted.out, "");
     EXPECT_FALSE(scripted.err.empty());
+}
+
+// A score export that cannot write every stroke still writes the score, and its summary and standard
+// error say how many strokes it left out and where, in the command line's language; an export that
+// writes every stroke says nothing of it.
+TEST(CommandLine, StudioScoreSaysTheStrokesItLeftOut) {
+    TempFolder folder;
+    // 200 strokes of one key in 0.8 beats of a one-bar 1/4 piece: four voices write 95 of them.
+    quillmar::document::Opus crowded;
+    crowded.bars.edit().resize(1);
+    auto& bar = crowded.bars.edit()[0];
+    bar.n = 1;
+    bar.d = 4;
+    std::vector<quillmar::document::Tone3> stack;
+    for (int i = 0; i < 200; ++i) {
+        quillmar::document::Tone3 t;
+        t.id = quillmar::Uuid::make();
+        t.pitch = 60;
+        t.start = i * 0.004;
+        t.duration = 0.2;
+        stack.push_back(t);
+    }
+    crowded.parts.edit()[0].name = "Drums";
+    crowded.parts.edit()[0].notes.set(stack);
+    crowded = crowded.checked();
+    quillmar::document::Opus plain = crowded;
+    plain.parts.edit()[0].notes.set(std::vector<quillmar::document::Tone3>(stack.begin(), stack.begin() + 4));
+    const std::string crowdedFile = folder.file("crowded.json"), plainFile = folder.file("plain.json");
+    std::ofstream(crowdedFile) << crowded.data3().view();
+    std::ofstream(plainFile) << plain.data3().view();
+
+    struct Case {
+        std::string file;
+        bool english;
+        std::string err;
+    };
+    const Case cases[] = {
+        {crowdedFile, true, "MusicXML left out 105 repeated strokes: part P1 (Drums), bar 1\n"},
+        {crowdedFile, false, "MusicXML 省略了 105 个同音击键：声部 P1（Drums）第 1 小节\n"},
+        {plainFile, true, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err.empty() ? "nothing left out" : c.err);
+        const TempFolder home;
+        const std::string h = home.path().string();
+        fs::create_directories(home.path() / "config" / "Quillmar");
+        std::ofstream(home.path() / "config" / "Quillmar" / "defaults.json")
+            << (c.english ? R"({"english":{"bool":true}})" : R"({"english":{"bool":false}})");
+        const std::string out = folder.file("out" + std::to_string(n++));
+        const ToolRun run = runTool({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "HOME=" + h,
+                                     "XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
+                                     "XDG_CACHE_HOME=" + h + "/cache", QUILLMAR_PROGRAM, "--cli", "studio", "--from",
+                                     c.file, "--only", "score", "--out", out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(fs::is_regular_file(out + "/score.musicxml"));
+        const std::string summary = folder.file("summary.json");
+        std::ofstream(summary) << run.out;
+        EXPECT_EQ(sh("jq -S -c '.musicxmlLeftOut' " + summary),
+                  c.err.empty() ? "null\n" : "[{\"bar\":1,\"name\":\"Drums\",\"part\":\"P1\",\"strokes\":105}]\n");
+        EXPECT_EQ(sh("jq -S . " + summary), sh("jq -S . " + out + "/report.json"));
+    }
 }
 
 TEST(CommandLine, LiveWithoutAStudioSaysLiveControlIsOff) {

@@ -488,6 +488,52 @@ TEST_F(DeskBounceTest, DeliveredKindsNeedNoRender) {
     EXPECT_EQ(fakes.renderer->calls(), 0u);
 }
 
+// A MusicXML export that cannot write every stroke still hands its score to the exporter, with a notice
+// in the interface language of how many strokes it left out and where; one that writes them all has none.
+TEST(DeskExportNotice, AScoreSaysTheStrokesItLeftOut) {
+    const bool was = Lang::english();
+    Opus crowded;
+    crowded.bars.edit().resize(1);
+    crowded.bars.edit()[0].n = 1;
+    crowded.bars.edit()[0].d = 4;
+    std::vector<Tone3> stack;
+    for (int i = 0; i < 200; ++i) {
+        Tone3 t;
+        t.id = Uuid::make();
+        t.pitch = 60;
+        t.start = i * 0.004;
+        t.duration = 0.2;
+        stack.push_back(t);
+    }
+    crowded.parts.edit()[0].name = "Drums";
+    crowded.parts.edit()[0].notes.set(stack);
+    crowded = crowded.checked();
+    Opus plain = crowded;
+    plain.parts.edit()[0].notes.set(std::vector<Tone3>(stack.begin(), stack.begin() + 4));
+    struct Case {
+        const Opus& opus;
+        bool english;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {crowded, false, "MusicXML 省略了 105 个同音击键：声部 P1（Drums）第 1 小节"},
+        {crowded, true, "MusicXML left out 105 repeated strokes: part P1 (Drums), bar 1"},
+        {plain, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice.empty() ? "nothing left out" : c.notice);
+        Lang::setEnglish(c.english);
+        testing::FakeDeskServices3 fakes;
+        Desk3 desk(c.opus, fakes.services());
+        desk.bounce("musicxml");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desk.saving(); }, 30'000));
+        EXPECT_EQ(desk.exportNotice, c.notice);
+        EXPECT_EQ(desk.error(), "");
+        EXPECT_EQ(Exchange3::readXML(desk.output().data).noteCount(), c.opus.noteCount() - (c.notice.empty() ? 0 : 105));
+    }
+    Lang::setEnglish(was);
+}
+
 // What an export proposes and writes reads in the interface language: the stored Chinese names of a new
 // project become their English labels in an English file and file name, and stay as they are in Chinese.
 // The English score still reads back into the same instruments.

@@ -218,6 +218,20 @@ TEST_F(Dispatcher, ExportResultsSetTheHintOrTheErrorAndResetTheOutput) {
     EXPECT_EQ(desk->output(), desk::ExportFile3{});
     EXPECT_FALSE(desk->saving());
 
+    // What the writer left out is said with the file written, in the language the export was made in.
+    for (const bool english : {true, false}) {
+        studio->setEnMode(english);
+        desk->exportNotice = english ? "MusicXML left out 5 repeated strokes: part P1 (Drums), bar 1"
+                                     : "MusicXML 省略了 5 个同音击键：声部 P1（Drums）第 1 小节";
+        desk->setOutput(desk::ExportFile3{Bytes(std::string("x")), desk::ExportFile3::Format::musicxml});
+        v->exportFinished(QStringLiteral("a.musicxml"), QString());
+        EXPECT_EQ(desk->hint(), english ? "Exported a.musicxml. MusicXML left out 5 repeated strokes: part P1 (Drums), bar 1"
+                                        : "已导出 a.musicxml。MusicXML 省略了 5 个同音击键：声部 P1（Drums）第 1 小节");
+        EXPECT_EQ(desk->exportNotice, "");
+        v->exportFinished(QStringLiteral("b.musicxml"), QString());
+        EXPECT_EQ(desk->hint(), english ? "Exported b.musicxml" : "已导出 b.musicxml");
+    }
+
     studio->setEnMode(false);
     desk->setOutput(desk::ExportFile3{Bytes(std::string("x")), desk::ExportFile3::Format::wav});
     v->exportFinished(QString(), QStringLiteral("磁盘已满"));
