@@ -130,10 +130,11 @@ std::vector<int> StudioLayoutModel::visibleTabs(double budget, bool english, boo
     return shown;
 }
 
-StudioLayoutModel::Dock StudioLayoutModel::dock(const Input& in, const std::string& skin) {
+StudioLayoutModel::Dock StudioLayoutModel::dock(const Input& in, const std::string& skin, double room) {
     const Classes c = classes(in);
     Dock d;
     d.budget = in.width - (c.statusBelow ? 135 : 420) - (c.wide ? 145 : 0);
+    if (!c.statusBelow && !std::isnan(room)) d.budget = std::min(d.budget, room);
     d.rowWidth = c.statusBelow ? 0 : std::max(d.budget, 300.0);
     for (int tab = 0; tab < tabCount; ++tab)
         if (!(c.pairedLayout && tab == mixerTab)) d.tabs.push_back(tab);

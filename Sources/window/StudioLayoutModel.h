@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,8 +113,10 @@ struct StudioLayoutModel {
     static Landscape landscape(double width, double height, int tab);
     static double landscapeEditorHeight(double height, int tab);
     static Toolbar toolbar(double width, bool english);
-    // The dock's tab budget and tab tiers; `skin` is the skin's raw name.
-    static Dock dock(const Input& in, const std::string& skin);
+    // The dock's tab budget and tab tiers; `skin` is the skin's raw name. `room` caps the budget: the width
+    // the dock's other parts leave the tabs once the status row has its least width.
+    static Dock dock(const Input& in, const std::string& skin,
+                     double room = std::numeric_limits<double>::infinity());
     static std::vector<int> visibleTabs(double budget, bool english, bool paired);
 
     // What the resize handle stores.

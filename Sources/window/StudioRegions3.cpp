@@ -185,8 +185,9 @@ QVariantMap StudioRegions3::toolbar(double width) const {
             {"compareRigs", instrument >= 0 && StudioLayoutModel::comparesRigs(instrument)}};
 }
 
-QVariantMap StudioRegions3::dock(double width, double height) const {
-    const auto d = StudioLayoutModel::dock(input(width, height), view_ ? view_->skin().toStdString() : "candy");
+QVariantMap StudioRegions3::dock(double width, double height, double room) const {
+    const auto d =
+        StudioLayoutModel::dock(input(width, height), view_ ? view_->skin().toStdString() : "candy", room);
     return {{"budget", d.budget},
             {"rowWidth", d.rowWidth},
             {"tabs", list(d.tabs)},

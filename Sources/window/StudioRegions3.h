@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <limits>
+
 class QQuickItem;
 
 #include "window/StudioLayoutModel.h"
@@ -38,7 +40,9 @@ public:
     Q_INVOKABLE QVariantMap standard(double width, double height) const;
     Q_INVOKABLE QVariantMap landscape(double width, double height) const;
     Q_INVOKABLE QVariantMap toolbar(double width) const;
-    Q_INVOKABLE QVariantMap dock(double width, double height) const;
+    // `room`: what the dock's other parts leave its tab row (no cap when left out).
+    Q_INVOKABLE QVariantMap dock(double width, double height,
+                                 double room = std::numeric_limits<double>::infinity()) const;
     // The project's title line and summary, in the header's two forms.
     Q_INVOKABLE QString title() const;
     // The title as stored, which the rename starts from.

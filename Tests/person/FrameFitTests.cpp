@@ -3,10 +3,15 @@
 // its last face in a narrow window.
 #include "Person.h"
 
+#include <QFontMetricsF>
 #include <QQuickItem>
+
+#include <cmath>
+#include <functional>
 
 #include "frame/Language.h"
 #include "platform/defaults/Defaults.h"
+#include "stage/Studio.h"
 
 using namespace quillmar;
 using namespace quillmar::person;
@@ -197,6 +202,86 @@ TEST_P(DockHeaderFit, TheLoudnessReadoutStaysWholeBesideALongTrackName) {
         const QRectF b = meters->mapRectToScene(QRectF(0, 0, meters->width(), meters->height()));
         EXPECT_LE(a.right(), b.left() + 0.5) << "the name runs over the readout";
     }
+}
+
+// After a stem export, with a take waiting to be inserted and a long track name, the dock header gives way
+// inside the window: every control of the header, the toolbar, the transport and the dock lies wholly in
+// the window, the name is cut short at its own size, and Stop stays where Play was once playback starts.
+TEST_P(DockHeaderFit, ATakeAndAStemReadoutKeepEveryControlInsideTheWindow) {
+    startStudio();
+    ASSERT_TRUE(sizeWindow(false)) << "the window does not take its size";
+    document::Part3 track = project().parts->front();
+    track.name = GetParam().english ? "A very long track name for the strings of the second verse and the bridge"
+                                    : "第二段主歌与桥段的弦乐声部的一个很长很长很长的音轨名称";
+    desk()->apply(track);
+    ASSERT_TRUE(waitFor([&] { return project().parts->front().name == track.name; })) << "the track keeps its name";
+    auto* stage = dynamic_cast<stage::Studio*>(app().studio());
+    ASSERT_TRUE(stage);
+    stage::PerformanceTake3 take;
+    take.parts.push_back(track);
+    take.bpm = 120;
+    stage->setLastTake(take);
+    ASSERT_TRUE(waitForItem(QStringLiteral("studio.take"))) << "no Insert take";
+    choose(QStringLiteral("studio.export"), QStringLiteral("export:stem"));
+    ASSERT_TRUE(waitFor([&] { return desk()->saving(); }, 2 * patience)) << "the stem export offers no save panel";
+    EXPECT_EQ(desk()->meters().rfind("分轨 · ", 0), 0u) << "the readout is no stem's: " << desk()->meters();
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !desk()->saving(); })) << "Escape leaves the save panel open";
+    settle(800);
+    shot("stem-readout");
+
+    const QRectF bounds(0, 0, window()->width(), window()->height());
+    const auto outside = [&] {
+        QStringList out;
+        for (QQuickItem* item : findAll(QStringLiteral("studio."))) {
+            if (item->window() != window() || item->width() <= 0) continue;
+            const QRectF r = sceneRect(item);
+            if (!inside(r, bounds)) out << item->objectName() + QStringLiteral(" at ") + QString::fromStdString(describe(r));
+        }
+        return out;
+    };
+    for (const char* name : {"studio.take", "studio.trackName", "studio.meters", "studio.details", "studio.dock",
+                             "studio.layout", "studio.handle", "studio.instruments", "studio.zoomIn", "studio.play"})
+        EXPECT_TRUE(find(QString::fromLatin1(name))) << name << " is not shown";
+    EXPECT_TRUE(outside().isEmpty()) << "outside the window: " << outside().join(QStringLiteral(" | ")).toStdString();
+
+    // The name is cut short at its own size: it is elided, not drawn in a smaller font.
+    QQuickItem* name = find(QStringLiteral("studio.trackName"));
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->property("truncated").toBool()) << "the long name is not cut short";
+    const QFontMetricsF metrics(name->property("font").value<QFont>());
+    EXPECT_GE(name->property("contentHeight").toDouble(), metrics.height() - 1) << "the name is drawn smaller";
+
+    // Playing changes the header row's texts; the transport stays where the pointer is.
+    QQuickItem* play = find(QStringLiteral("studio.play"));
+    ASSERT_TRUE(play);
+    const QRectF before = sceneRect(play);
+    click(play);
+    ASSERT_TRUE(waitFor([&] { return desk()->playing(); }, 2 * patience)) << "Play does not play";
+    settle(800);
+    shot("playing");
+    const QRectF during = sceneRect(play);
+    EXPECT_LT(std::abs(during.x() - before.x()), 1) << "Stop moved from " << describe(before) << " to " << describe(during);
+    EXPECT_TRUE(outside().isEmpty()) << "outside the window while playing: "
+                                     << outside().join(QStringLiteral(" | ")).toStdString();
+    click(play);
+    EXPECT_TRUE(waitFor([&] { return !desk()->playing(); })) << "Stop does not stop";
+
+    // The curve editor's controls too.
+    desk()->setTab(1);
+    settle(800);
+    shot("automation");
+    std::vector<QQuickItem*> all;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        all.push_back(item);
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(window()->contentItem());
+    const std::vector<std::string> lost = outOfReach(window(), all, {});
+    std::string listed;
+    for (const auto& l : lost) listed += l + " | ";
+    EXPECT_TRUE(lost.empty()) << "out of reach with the curve editor open: " << listed;
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, DockHeaderFit,

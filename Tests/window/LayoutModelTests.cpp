@@ -229,6 +229,17 @@ TEST(LayoutModel, DockTabTiers) {
     EXPECT_TRUE(d.mascot);
     EXPECT_TRUE(d.pairSwitch);
     EXPECT_FALSE(M::dock(sized(1800, 800), "rose").mascot);
+    // The status row's least width caps the budget: 1380 wide with 820 left for the tabs shows four of them
+    // in English, every one in Chinese; with the footer below nothing caps it.
+    d = M::dock(sized(1380, 800), "candy", 820);
+    EXPECT_EQ(d.budget, 820);
+    EXPECT_EQ(d.rowWidth, 820);
+    EXPECT_EQ(d.visible.size(), 8u);
+    M::Input english = sized(1380, 800);
+    english.english = true;
+    EXPECT_EQ(M::dock(english, "candy", 820).visible, (V{0, 1, 2, 5}));
+    EXPECT_EQ(M::dock(english, "candy", 2000).budget, 960);
+    EXPECT_EQ(M::dock(sized(460, 800), "candy", 100).budget, 325);
     // Narrow: footer below, budget 325, two tabs, no symbols, the rest in the overflow menu.
     d = M::dock(sized(460, 800), "candy");
     EXPECT_EQ(d.budget, 325);

@@ -176,6 +176,7 @@ Item {
                 regions: regions
                 windowWidth: standard.width
                 windowHeight: standard.height
+                room: stack.width
                 paired: standard.s.pairedLayout === true
                 selected: standard.s.selected || 0
                 statusBelow: standard.s.statusBelow === true
@@ -220,6 +221,7 @@ Item {
                 id: footer
                 visible: standard.s.footerBelow === true
                 Layout.fillWidth: true
+                room: stack.width
                 view: standard.view
                 desk: standard.desk
                 regions: regions
