@@ -252,6 +252,19 @@ TEST_P(DockHeaderFit, ATakeAndAStemReadoutKeepEveryControlInsideTheWindow) {
     const QFontMetricsF metrics(name->property("font").value<QFont>());
     EXPECT_GE(name->property("contentHeight").toDouble(), metrics.height() - 1) << "the name is drawn smaller";
 
+    // The stem's loudness is the stem's track's: beside the next track's name it goes.
+    QQuickItem* meters = find(QStringLiteral("studio.meters"));
+    ASSERT_TRUE(meters);
+    EXPECT_TRUE(meters->property("text").toString().startsWith(t("分轨 · ", "Stem · ")))
+        << "the readout shows " << meters->property("text").toString().toStdString();
+    QQuickItem* next = find(QStringLiteral("lanes.mute.1"));
+    ASSERT_TRUE(next) << "no second track in the lanes";
+    clickAt(onScreen(next, -2.0, 0.5));
+    ASSERT_TRUE(waitFor([&] { return desk()->index() == 1; })) << "a click on the second track's name does not focus it";
+    EXPECT_TRUE(waitFor([&] { return meters->property("text").toString() == t("尚未测量", "Not measured"); }))
+        << "beside the second track the readout shows " << meters->property("text").toString().toStdString();
+    shot("next-track");
+
     // Playing changes the header row's texts; the transport stays where the pointer is.
     QQuickItem* play = find(QStringLiteral("studio.play"));
     ASSERT_TRUE(play);
