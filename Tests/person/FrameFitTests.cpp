@@ -72,6 +72,38 @@ TEST_P(FrameFit, TheLV2SheetKeepsCancelAndApplyInsideTheSheet) {
         EXPECT_TRUE(inside(sceneRect(button), frame))
             << "at " << describe(sceneRect(button)) << ", outside the sheet " << describe(frame);
     }
+    // Each empty slot's sentence is in sight, or the wheel over the sections brings it whole into sight, also
+    // once the window is made its narrowest with the sheet open.
+    if (!GetParam().narrowest) {
+        ASSERT_TRUE(sizeWindow(true));
+        shot("sheet-narrowed");
+    }
+    QQuickItem* sections = waitForItem(QStringLiteral("insert.sections"));
+    ASSERT_TRUE(sections);
+    for (const char* slot : {"insert.slot.effect", "insert.slot.instrument"}) {
+        SCOPED_TRACE(slot);
+        if (QQuickItem* tab = find(QString::fromLatin1(slot))) {
+            click(tab);
+            settle(500);
+        }
+        QQuickItem* sentence = waitForItem(QStringLiteral("insert.empty"));
+        ASSERT_TRUE(sentence) << "the empty slot says nothing";
+        const auto read = [&] {
+            const QRectF shown =
+                sceneRect(sections).intersected(QRectF(0, 0, this->window()->width(), this->window()->height()));
+            return inside(sceneRect(sentence), shown);
+        };
+        for (int turn = 0; turn < 30 && !read(); ++turn) {
+            const QPoint over = onScreen(sections, 0.5, 0.5);
+            xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                     QStringLiteral("click"), QStringLiteral("5")});
+            settle(60);
+        }
+        EXPECT_TRUE(waitFor(read)) << "the sentence \"" << sentence->property("text").toString().toStdString()
+                                   << "\" at " << describe(sceneRect(sentence)) << " stays out of the sections "
+                                   << describe(sceneRect(sections));
+        shot(std::string("sentence-") + slot);
+    }
     // Cancel, where it is drawn, closes the sheet.
     click(QStringLiteral("insert.cancel"));
     EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("InsertPanel3")); })) << "Cancel does not close the sheet";
@@ -434,3 +466,51 @@ TEST_F(PatternWindowFit, ASmallWindowGrowsForTheWorkbenchAndGetsItsSizeBackOnLea
         << "the window stays " << window()->width() << "×" << window()->height() << " after leaving";
     shot("left");
 }
+
+namespace {
+
+class LessonFit : public InEachLook<FramePerson> {};
+
+}  // namespace
+
+// A lesson passed at the window's own size: the passed panel over the completion bar takes room from the
+// lesson's column, and "Save a copy" stays in sight above it, where the person's next step is.
+TEST_P(LessonFit, SaveACopyStaysInSightOnceTheLessonPasses) {
+    platform::defaults().set(std::string("studio.learn.v1.done"), std::string());
+    platform::defaults().set(std::string("studio.learn.v1.current"), std::string());
+    startStudio();
+    ASSERT_TRUE(sizeWindow(false)) << "the window does not take its size";
+    openTool(t("课程", "lessons"), QStringLiteral("tool.learn"));
+    ASSERT_FALSE(HasFatalFailure());
+    QQuickItem* resume = waitForItem(QStringLiteral("learn.resume"));
+    ASSERT_TRUE(resume) << "the learning centre offers no first lesson";
+    click(resume);
+    QQuickItem* page = waitForItem(QStringLiteral("LessonExercise3"));
+    ASSERT_TRUE(page) << "the lesson page does not open";
+    click(QStringLiteral("learn.play"));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("learn.passed")) != nullptr; }, 3 * patience))
+        << "hearing the first bar does not pass";
+    if (QQuickItem* play = find(QStringLiteral("learn.play"));
+        play && play->property("text").toString() == t("停止", "Stop"))
+        click(play);
+    settle(1200);
+    shot("passed");
+    QQuickItem* keep = waitForItem(QStringLiteral("practice.keep"));
+    ASSERT_TRUE(keep);
+    EXPECT_EQ(keep->property("text").toString(), t("保存一份", "Save a copy"));
+    QQuickItem* scroller = keep->parentItem();
+    while (scroller && !scroller->inherits("QQuickFlickable")) scroller = scroller->parentItem();
+    ASSERT_TRUE(scroller);
+    EXPECT_TRUE(inside(sceneRect(keep), sceneRect(scroller)))
+        << "\"Save a copy\" at " << describe(sceneRect(keep)) << " lies outside the lesson's column "
+        << describe(sceneRect(scroller)) << ", under its footer";
+    // Where it is drawn, it keeps the lesson.
+    click(keep);
+    EXPECT_TRUE(waitFor([&] { return keep->property("text").toString() == t("已保存", "Saved"); }))
+        << "a click on \"Save a copy\" keeps nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, LessonFit,
+                         ::testing::Values(quillmar::testing::Look{"ChineseDark", false, "candy"},
+                                           quillmar::testing::Look{"EnglishLight", true, "rose"}),
+                         lookName);
