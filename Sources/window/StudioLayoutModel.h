@@ -33,6 +33,10 @@ struct StudioLayoutModel {
         double drag = 0;
         bool startsFresh = false;
         bool dismissedIntro = false;
+        // What the lane overview and the editor area share in the window as laid out now, and what the
+        // lanes' ruler and rows take; 0 when not known.
+        double laneShare = 0;
+        double laneNeed = 0;
     };
 
     struct Classes {

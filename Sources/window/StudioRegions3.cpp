@@ -1,6 +1,7 @@
 #include "window/StudioRegions3.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -115,8 +116,11 @@ QString StudioRegions3::arrangement(double width, double height) const {
                : QStringLiteral("standard");
 }
 
-QVariantMap StudioRegions3::standard(double width, double height) const {
-    const auto s = StudioLayoutModel::standard(input(width, height));
+QVariantMap StudioRegions3::standard(double width, double height, double laneShare, double laneNeed) const {
+    StudioLayoutModel::Input in = input(width, height);
+    in.laneShare = std::isfinite(laneShare) ? laneShare : 0;
+    in.laneNeed = std::isfinite(laneNeed) ? laneNeed : 0;
+    const auto s = StudioLayoutModel::standard(in);
     const auto& c = s.classes;
     return {{"small", c.small},
             {"compact", c.compact},

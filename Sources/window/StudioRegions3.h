@@ -37,7 +37,9 @@ public:
     StudioLayoutModel::Input input(double width, double height) const;
 
     Q_INVOKABLE QString arrangement(double width, double height) const;
-    Q_INVOKABLE QVariantMap standard(double width, double height) const;
+    // `laneShare` and `laneNeed`: what the lanes and the editor area share as laid out now, and what the
+    // lanes' rows take (0: not known).
+    Q_INVOKABLE QVariantMap standard(double width, double height, double laneShare = 0, double laneNeed = 0) const;
     Q_INVOKABLE QVariantMap landscape(double width, double height) const;
     Q_INVOKABLE QVariantMap toolbar(double width) const;
     // `room`: what the dock's other parts leave its tab row (no cap when left out).

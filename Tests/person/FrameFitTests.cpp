@@ -198,6 +198,35 @@ TEST_P(NoteRowsFit, TheToolbarScrollsToItsLastFaceInANarrowWindow) {
     shot("toolbar-scrolled");
 }
 
+// Eight tracks at the window's own size: the lane overview shows every row and gives the band it would
+// leave empty below them to the note editor, whose pitch rows grow by it.
+TEST_P(NoteRowsFit, EightTracksGiveTheLanesEmptyBandToThePitchRows) {
+    startStudio();
+    ASSERT_TRUE(sizeTo(1380, 900)) << "the window does not take its size";
+    desk()->setTab(0);
+    while (project().parts->size() < 8) {
+        const std::size_t before = project().parts->size();
+        desk()->add(0);
+        ASSERT_TRUE(waitFor([&] { return project().parts->size() == before + 1; })) << "no track added";
+    }
+    settle(1200);
+    shot("eight-tracks");
+    QQuickItem* list = waitForItem(QStringLiteral("lanes.list"));
+    ASSERT_TRUE(list);
+    const double rowHeight = list->property("contentHeight").toDouble() / 8;
+    EXPECT_LE(list->property("contentHeight").toDouble(), list->height() + 1)
+        << "the lanes hide rows: " << list->property("contentHeight").toDouble() << " px of rows in " << list->height();
+    EXPECT_LE(list->height() - list->property("contentHeight").toDouble(), 4)
+        << "the lanes leave " << list->height() - list->property("contentHeight").toDouble() << " px empty below the rows"
+        << " (a row is " << rowHeight << " px)";
+    QQuickItem* editor = waitForItem(QStringLiteral("NoteEdit3"));
+    ASSERT_TRUE(editor);
+    QObject* state = editor->property("state").value<QObject*>();
+    ASSERT_TRUE(state);
+    const double pitchRow = state->property("pianoHeight").toDouble() / std::max(state->property("rows").toInt(), 1);
+    EXPECT_GE(pitchRow, 18) << "pitch rows of " << pitchRow << " px";
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, NoteRowsFit,
                          ::testing::Values(quillmar::testing::Look{"ChineseDark", false, "candy"},
                                            quillmar::testing::Look{"EnglishLight", true, "rose"}),

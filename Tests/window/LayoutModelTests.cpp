@@ -78,6 +78,26 @@ TEST(LayoutModel, UltraNeedsAnOrdinaryTextSize) {
 TEST(LayoutModel, EditorHeights) {
     EXPECT_EQ(M::standard(sized(1200, 800, 3)).editorHeight, 360);
     EXPECT_EQ(M::standard(sized(1200, 800, 7)).editorHeight, 244);
+    // Many tracks whose lanes need less than they share with the editor: the editor takes the rest, up to
+    // its upper bound; lanes that need more, a stored height or few tracks keep the rule above.
+    const struct {
+        int tracks;
+        double share, need, stored, height;
+    } lanes[] = {
+        {8, 600, 308, 0, 292},    // the empty band goes to the editor
+        {8, 600, 400, 0, 244},    // the lanes need their room: the floor
+        {8, 900, 100, 0, 492},    // the lanes keep their least 78, the editor its upper bound
+        {8, 600, 308, 300, 300},  // the person's height wins
+        {3, 700, 150, 0, 360},    // few tracks: the default already shares out the height
+        {8, 0, 308, 0, 244},      // nothing measured yet
+    };
+    for (const auto& c : lanes) {
+        M::Input in = sized(1200, 800, c.tracks);
+        in.laneShare = c.share;
+        in.laneNeed = c.need;
+        in.desktopHeight = c.stored;
+        EXPECT_EQ(M::standard(in).editorHeight, c.height) << c.tracks << " tracks, " << c.share << " / " << c.need;
+    }
     for (auto [stored, shown] : std::vector<std::pair<double, double>>{{600, 492}, {100, 210}, {350.5, 351}}) {
         M::Input in = sized(1200, 800, 3);
         in.desktopHeight = stored;
