@@ -356,6 +356,21 @@ TEST_P(DockHeaderFit, ATakeAndAStemReadoutKeepEveryControlInsideTheWindow) {
     std::string listed;
     for (const auto& l : lost) listed += l + " | ";
     EXPECT_TRUE(lost.empty()) << "out of reach with the curve editor open: " << listed;
+
+    // Narrower, with the status row in the dock and below the editor: the row still gives way inside.
+    for (const int width : {1100, this->window()->minimumWidth()}) {
+        SCOPED_TRACE(width);
+        window()->resize(width, 900);
+        ASSERT_TRUE(waitFor([&] { return window()->width() == width; }));
+        settle(800);
+        shot("width-" + std::to_string(width));
+        const QRectF now(0, 0, window()->width(), window()->height());
+        for (const char* name : {"studio.take", "studio.trackName", "studio.details", "studio.dock"}) {
+            QQuickItem* item = find(QString::fromLatin1(name));
+            ASSERT_TRUE(item) << name << " is not shown";
+            EXPECT_TRUE(inside(sceneRect(item), now)) << name << " at " << describe(sceneRect(item));
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, DockHeaderFit,
