@@ -10,10 +10,11 @@
 //     minute, or null when the tune has no Q: field. Repeats and endings are played out, and the parts
 //     in the order a P: field of the header gives ("P:ABAB", "P:A2B", "P:(AB)2"); without one, a P: in
 //     the body is only a label. A bar's "&" overlay sounds with the bar, from its start; "(& … & … &)"
-//     overlays span bars, each voice from the "(&". Grace notes, decorations, lyrics and comments are skipped;
-//     only the first voice of a multi-voice tune is read: the music before the body's first V: line, and
-//     the voice the header declares first (or else the one the body names first). A tune that holds notes
-//     but plays none of them is refused.
+//     overlays span bars, each voice from the "(&". Grace notes, decorations, lyrics, comments and the
+//     field lines the reader does not use are skipped; only the first voice of a multi-voice tune is
+//     read: the music before the body's first V: line, and the voice the header declares first (or else
+//     the one the body names first), with the header's key, length and meter and its own, never another
+//     voice's. A tune that holds notes but plays none of them, or only grace notes, is refused.
 //     Chord symbols ("Am") are kept; annotations ("^text") are not.
 //     Each note also carries `line`, not enumerated: the line of the text it is written on (1 is the
 //     first). An error in the tune carries `abcLine`, the line of the text it was found on.
@@ -171,7 +172,12 @@ var notation = (function () {
     var inBody = false;
     var firstVoice = null;
     var voice = null;      // set by the body's V: lines only
+    // Each voice's own key, length and meter: a voice starts from the header's and keeps what its own
+    // fields set, so that another voice's fields never reach the one being read.
+    var headerFields = null;
+    var voiceFields = {};
     var skipped = null;    // the line of the first note of another voice, which is not read
+    var graces = null;     // the line of the first grace notes, which are not played
     var elements = [];   // written order; played out below
     var partOrder = null;  // the header's P: field, spelled out
     var parts = {};        // part letter -> the index of its first element
@@ -189,7 +195,7 @@ var notation = (function () {
       else if (letter === 'M') { var m = parseMeter(value); if (m) { meterSeen = m; if (!inBody) tune.meter = m; } }
       else if (letter === 'L') { var f = fraction(value); if (f) unit = f; }
       else if (letter === 'Q') { if (tempoText === null) tempoText = { text: value, unit: unitLength() }; }
-      else if (letter === 'K') { key = parseKey(value); barAccidentals = {}; }
+      else if (letter === 'K') { key = parseKey(value); if (active()) barAccidentals = {}; }
       else if (letter === 'P') {
         if (!inBody) { partsLine = lineNo; partOrder = spellParts(value, lineNo); }
         else if (active()) {
@@ -203,8 +209,18 @@ var notation = (function () {
         // voice's, whichever the header declared last.
         var id = value.trim().split(/\s+/)[0] || '';
         if (firstVoice === null) firstVoice = id;
-        if (inBody) voice = id;
+        if (inBody) enterVoice(id);
       }
+    }
+
+    // The music before the body's first V: line is the first voice's, and so are the fields there.
+    function enterVoice(id) {
+      voiceFields[voice === null ? firstVoice : voice] = { key: key, unit: unit, meter: meterSeen };
+      var own = voiceFields[id] || headerFields;
+      key = own.key;
+      unit = own.unit;
+      meterSeen = own.meter;
+      voice = id;
     }
 
     function active() { return firstVoice === null || voice === null || voice === firstVoice; }
@@ -291,7 +307,12 @@ var notation = (function () {
           i = end < 0 ? s.length : end + 1;
           continue;
         }
-        if (c === '{') { var g = s.indexOf('}', i + 1); i = g < 0 ? s.length : g + 1; continue; }
+        if (c === '{') {
+          var g = s.indexOf('}', i + 1);
+          if (graces === null && active() && /[A-Ga-g]/.test(s.slice(i + 1, g < 0 ? s.length : g))) graces = lineNo;
+          i = g < 0 ? s.length : g + 1;
+          continue;
+        }
         if (c === '[' && /^[A-Za-z]:/.test(s.slice(i + 1, i + 3))) {
           var fe = s.indexOf(']', i + 1);
           if (fe < 0) fe = s.length;
@@ -417,11 +438,16 @@ var notation = (function () {
 
     function readLine(line) {
       if (/^%/.test(line)) return;
-      var f = /^([A-Za-z]):(.*)$/.exec(line);
+      // Every field line is a field, never music: those the reader does not use, lyrics among them and
+      // the "+:" that continues a field, are passed over.
+      var f = /^([A-Za-z+]):(.*)$/.exec(line);
       if (f) {
-        if (f[1] === 'w' || f[1] === 'W') return;
+        if (f[1] === 'w' || f[1] === 'W' || f[1] === '+') return;
         field(f[1], f[2]);
-        if (f[1] === 'K' && !inBody) inBody = true;
+        if (f[1] === 'K' && !inBody) {
+          inBody = true;
+          headerFields = { key: key, unit: unit, meter: meterSeen };
+        }
         return;
       }
       if (inBody) body(line);
@@ -557,6 +583,9 @@ var notation = (function () {
                       firstWritten.line);
     if (tune.notes.length === 0 && skipped !== null)
       throw tuneError('ABC 曲调的第一声部没有音符', 'The first voice of the ABC tune has no notes', skipped);
+    if (tune.notes.length === 0 && graces !== null)
+      throw tuneError('ABC 曲调只有装饰音，没有可演奏的音符', 'The ABC tune holds only grace notes, which are not played',
+                      graces);
     return tune;
   }
 

@@ -48,8 +48,10 @@ std::string audioSummary(const AudioSummaryFacts3& facts, bool english) {
     }
     std::size_t k = 0, b = 0;
     if (facts.patch) {
-        std::unordered_set<routing::LoopSource3> seen(facts.patch->sources.begin(), facts.patch->sources.end());
-        for (const auto& source : facts.patch->graph.connectedSources()) seen.insert(source);
+        // Counted as the canvas shows them: both sides of an application or of the system audio are one card.
+        std::unordered_set<routing::LoopSource3> seen;
+        for (const auto& source : facts.patch->sources) seen.insert(source.trimKey());
+        for (const auto& source : facts.patch->graph.connectedSources()) seen.insert(source.trimKey());
         k = seen.size();
         b = facts.patch->graph.buses.size();
     }

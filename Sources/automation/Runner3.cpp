@@ -726,6 +726,12 @@ Opus scoreOf(const Opus& built, const std::string& list) {
     return out.checked();
 }
 
+// The line that tells of a score file its writer refused, with the way to write it all the same.
+std::string scoreRefusal(const std::string& file, const std::string& reason) {
+    return tr2(file + " 未写出：" + reason + "（用 --score-tracks 0,3 可只写出这些音轨的乐谱）",
+               file + " not written: " + reason + " (--score-tracks 0,3 writes the score of those tracks alone)");
+}
+
 // Builds `built` (the source's project, or a candidate's) into the summary, then prints it or writes the
 // output folder.
 void finish(const RunSettings3& s, const Source& source, Opus built, bool buildSteps, const Runner3::Hooks& hooks) {
@@ -830,8 +836,9 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
             } catch (const notation::ExchangeError3& refusal) {
                 // A file its writer refuses (a long song's score past its cap) costs the run only itself,
                 // unless it is what the run was asked for.
-                if (s.only == "score") throw;
-                skipped.push_back({name, frame::displayStatus(refusal.what())});
+                const std::string reason = frame::displayStatus(refusal.what());
+                if (s.only == "score") throw OpusError(scoreRefusal(name, reason));
+                skipped.push_back({name, reason});
                 continue;
             }
             save(name, bytes.view());
@@ -884,8 +891,7 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
     if (!s.mixOnly()) save("report.json", json::writeIndented(summary));
     publish(folder.path(), out, hooks, existingOutput);
     for (const auto& [file, reason] : skipped) {
-        const std::string line = tr2(file + " 未写出：" + reason + "（用 --score-tracks 0,3 可只写出这些音轨的乐谱）\n",
-                                     file + " not written: " + reason + " (--score-tracks 0,3 writes the score of those tracks alone)\n");
+        const std::string line = scoreRefusal(file, reason) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     std::fflush(stderr);

@@ -222,7 +222,8 @@ void LoopCanvasModel3::refreshCards() {
         if (!p) continue;
         const auto d = devicePort(s);
         const std::string label = session_ ? session_->label(s) : std::string();
-        std::string title = label;
+        // A card holding both sides is named without one; its sockets say L and R.
+        std::string title = session_ && !channelKind(s) && group.size() == 2 ? session_->sourceTitle(s) : label;
         const auto c = s.index;
         if (standalone_ && d && c >= 0 && static_cast<std::size_t>(c) < d->labels.size() &&
             !d->labels[static_cast<std::size_t>(c)].empty())

@@ -116,8 +116,9 @@ inline constexpr std::int64_t writtenGrid = 20;
 // the shortest written value, and is at least that value long; a note or rest piece that would be
 // shorter than it is absorbed by its neighbour. Overlapping notes, and every two notes of one pitch
 // that sound at once, get separate voices, one voice for all pieces of a note, never more than four
-// voices: beyond four a note shares a voice where its pitch is not sounding, cut into tied pieces, or
-// lengthens the note of its pitch sounding in all four. Each piece is cut at the barlines and then into the shortest chain of
+// voices: beyond four a note shares a voice where its pitch is not sounding, cut into tied pieces; a
+// fifth stroke of one key within the shortest value is written that value after the fourth before it,
+// and only where the piece ends too soon lengthens the note of its pitch sounding in all four. Each piece is cut at the barlines and then into the shortest chain of
 // tied written values. Every piece takes one unit of the shared budget; running out throws
 // "跨小节连音过多，请缩小导出范围".
 std::vector<std::vector<Fragment>> partition(const document::Part3& part, const std::vector<std::int64_t>& starts,

@@ -28,6 +28,8 @@ std::int64_t tick(double beats) { return static_cast<std::int64_t>(std::llround(
 namespace {
 
 constexpr std::int64_t shortestValue = 40;
+// Readers keep four voices of a staff and drop the notes of any further one.
+constexpr std::size_t readableVoices = 4;
 
 std::int64_t snapped(std::int64_t t) { return (t + writtenGrid / 2) / writtenGrid * writtenGrid; }
 
@@ -57,6 +59,23 @@ std::vector<Written> spans(const std::vector<const Tone3*>& order, const std::ve
     }
     std::sort(onsets.begin(), onsets.end());
     onsets.erase(std::unique(onsets.begin(), onsets.end()), onsets.end());
+    // At least the shortest value long, and no piece shorter than it on either side of a barline.
+    const auto fit = [&](Written& w) {
+        if (w.end - w.start < shortestValue) {
+            w.end = w.start + shortestValue;
+            if (w.end > end) {
+                w.end = end;
+                w.start = end - shortestValue;
+            }
+        }
+        const auto bar = std::upper_bound(starts.begin(), starts.end(), w.start);
+        if (bar != starts.end() && *bar < w.end && *bar - w.start < shortestValue) {
+            w.start = *bar;
+            w.end = std::max(w.end, w.start + shortestValue);
+        }
+        const auto last = std::lower_bound(starts.begin(), starts.end(), w.end) - 1;
+        if (*last > w.start && w.end - *last < shortestValue) w.end = *last;
+    };
     for (Written& w : result) {
         // A note that stops just short of the next onset, or just after it, ends on it.
         auto next = std::lower_bound(onsets.begin(), onsets.end(), w.end);
@@ -68,21 +87,7 @@ std::vector<Written> spans(const std::vector<const Tone3*>& order, const std::ve
         if (target >= 0 && target - w.start >= shortestValue) w.end = target;
         w.start = snapped(w.start);
         w.end = std::min(snapped(w.end), end);
-        if (w.end - w.start < shortestValue) {
-            w.end = w.start + shortestValue;
-            if (w.end > end) {
-                w.end = end;
-                w.start = end - shortestValue;
-            }
-        }
-        // No piece shorter than the shortest value on either side of a barline.
-        const auto bar = std::upper_bound(starts.begin(), starts.end(), w.start);
-        if (bar != starts.end() && *bar < w.end && *bar - w.start < shortestValue) {
-            w.start = *bar;
-            w.end = std::max(w.end, w.start + shortestValue);
-        }
-        const auto last = std::lower_bound(starts.begin(), starts.end(), w.end) - 1;
-        if (*last > w.start && w.end - *last < shortestValue) w.end = *last;
+        fit(w);
     }
     // A key struck again ends its earlier sound, as on every instrument: a note ends where its pitch is
     // next struck, so that every stroke is written and none hides under a sounding one. Strokes closer
@@ -90,10 +95,26 @@ std::vector<Written> spans(const std::vector<const Tone3*>& order, const std::ve
     std::vector<Written*> byPitch;
     byPitch.reserve(result.size());
     for (Written& w : result) byPitch.push_back(&w);
-    std::stable_sort(byPitch.begin(), byPitch.end(), [](const Written* a, const Written* b) {
+    const auto keyThenStart = [](const Written* a, const Written* b) {
         if (a->note->pitch != b->note->pitch) return a->note->pitch < b->note->pitch;
         return a->start < b->start;
-    });
+    };
+    std::stable_sort(byPitch.begin(), byPitch.end(), keyThenStart);
+    // Four voices hold four strokes of one key sounding together. Every stroke past the fourth within
+    // the shortest value is written that value after the stroke four before it, which it then ends, so
+    // that it is a note of its own in that one's voice; later strokes of the key keep their order. Only
+    // where the piece ends too soon for that does a stroke stay where it sounds in all four voices.
+    for (std::size_t k = readableVoices; k < byPitch.size(); ++k) {
+        Written& w = *byPitch[k];
+        if (byPitch[k - readableVoices]->note->pitch != w.note->pitch) continue;
+        const std::int64_t earliest =
+            std::max(byPitch[k - readableVoices]->start + shortestValue, byPitch[k - 1]->start);
+        if (w.start >= earliest || earliest + shortestValue > end) continue;
+        w.end = std::max(w.end, earliest + shortestValue);
+        w.start = earliest;
+        fit(w);
+    }
+    std::stable_sort(byPitch.begin(), byPitch.end(), keyThenStart);
     // next: the first stroke of the pitch at least the shortest value after the note; it only moves on.
     for (std::size_t i = 0, next = 0; i < byPitch.size(); ++i) {
         Written& w = *byPitch[i];
@@ -171,7 +192,6 @@ void evenEdges(const std::vector<Written*>& notes, const std::vector<std::int64_
 // every rest shorter than the shortest value is given to the note before it, or at a barline to the
 // note after it; in a shared voice every edge closer than the shortest value to the one before joins it.
 void assignVoices(std::vector<Written>& notes, const std::vector<std::int64_t>& starts) {
-    constexpr std::size_t readableVoices = 4;
     std::vector<Written*> sorted;
     sorted.reserve(notes.size());
     for (Written& w : notes) sorted.push_back(&w);
@@ -337,10 +357,12 @@ std::vector<std::vector<Fragment>> partition(const Part3& part, const std::vecto
     std::stable_sort(order.begin(), order.end(), [](const Tone3* a, const Tone3* b) { return a->start < b->start; });
     std::vector<Written> notes = spans(order, starts);
     assignVoices(notes, starts);
-    std::size_t i = 0;
     for (const Written& w : notes) {
         if (w.folded) continue;
-        while (i + 1 < measures && starts[i + 1] <= w.start) ++i;
+        // Written starts may have moved past those of later notes: the measure is looked up, not walked to.
+        const std::size_t i = static_cast<std::size_t>(
+            std::upper_bound(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(measures), w.start) -
+            starts.begin() - 1);
         std::vector<std::int64_t> edges{w.start};
         edges.insert(edges.end(), w.cuts.begin(), w.cuts.end());
         for (std::size_t k = i + 1; k < measures && starts[k] < w.end; ++k) edges.push_back(starts[k]);

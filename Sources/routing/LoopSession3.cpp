@@ -15,6 +15,7 @@
 #include "core/Failure.h"
 #include "core/FailureText.h"
 #include "core/Json.h"
+#include "platform/audio/Audio.h"
 #include "core/Lang.h"
 #include "desk/Desk3.h"
 #include "platform/defaults/Defaults.h"
@@ -87,12 +88,17 @@ LoopSession3::LoopSession3(platform::Defaults& preferences, std::filesystem::pat
     poll_->setTimerType(Qt::PreciseTimer);
     poll_->setInterval(65);
     connect(poll_, &QTimer::timeout, this, &LoopSession3::poll);
+    appsSettle_ = new QTimer(this);
+    appsSettle_->setSingleShot(true);
+    appsSettle_->setInterval(150);
+    connect(appsSettle_, &QTimer::timeout, this, &LoopSession3::appsMoved);
 }
 
 LoopSession3::LoopSession3(desk::Desk3* desk, QObject* parent)
     : LoopSession3(platform::defaults(), devices::CaptureLease3::standardDirectory(), desk, parent) {}
 
 LoopSession3::~LoopSession3() {
+    graphWatch_.reset();
     disconnect(forwarding_);
     playback_.onIdle = nullptr;
     poll_->stop();
@@ -137,6 +143,10 @@ bool LoopSession3::editable() const noexcept {
 void LoopSession3::publishDerived() {
     if (const bool ready = readyToEdit(); ready != ready_) {
         ready_ = ready;
+        if (ready && appsStale_ && !readingApps_) {
+            appsStale_ = false;
+            appsSettle_->start();
+        }
         emit readyToEditChanged();
     }
     if (const bool now = busy(); now != busy_) {
@@ -203,6 +213,7 @@ void LoopSession3::open() {
     setOwnsWorkspace(true);
     setMessage({});
     refresh();
+    watchApps(true);
     try {
         json::KeptMembers unread;
         setPresetNames(LoopPresets3::names(LoopPresets3::read(LoopPresets3::file(), unread)));
@@ -242,6 +253,7 @@ void LoopSession3::close() {
     }
     playback_.onIdle = nullptr;
     playback_.clear();
+    watchApps(false);
     workspace_.reset();
     setOwnsWorkspace(false);
 }
@@ -312,24 +324,78 @@ void LoopSession3::refresh() {
     });
 }
 
-void LoopSession3::readApps() {
+namespace {
+
+constexpr std::string_view openFirst[] = {"请先打开音源应用。", "Open the source app first."};
+
+std::vector<appaudio::AppEntry3> runningApps() {
     auto list = appaudio::AppAudioCapture3::apps();
     const std::string_view own = appIds::studio;
     std::erase_if(list, [&](const appaudio::AppEntry3& app) { return app.id.starts_with(own); });
+    return list;
+}
+
+}  // namespace
+
+void LoopSession3::readApps() { takeApps(runningApps()); }
+
+void LoopSession3::takeApps(std::vector<appaudio::AppEntry3> list) {
     if (apps_ != list) {
         apps_ = std::move(list);
         emit appsChanged();
     }
+    if (!apps_.empty() && (message_ == openFirst[0] || message_ == openFirst[1])) setMessage({});
 }
 
 void LoopSession3::listApps() {
     if (!readyToEdit()) return;
     readApps();
-    static constexpr std::string_view openFirst[] = {"请先打开音源应用。", "Open the source app first."};
-    if (apps_.empty())
-        setMessage(std::string(openFirst[Lang::english() ? 1 : 0]));
-    else if (message_ == openFirst[0] || message_ == openFirst[1])
-        setMessage({});
+    if (apps_.empty()) setMessage(std::string(openFirst[Lang::english() ? 1 : 0]));
+}
+
+void LoopSession3::watchApps(bool on) {
+    appsSettle_->stop();
+    appsStale_ = false;
+    if (!on) {
+        graphWatch_.reset();
+        return;
+    }
+    if (graphWatch_) return;
+    QPointer<LoopSession3> self(this);
+    try {
+        // The notice comes on the server's thread; the timer is the main thread's.
+        graphWatch_ = platform::audioSystem().watchGraph([self] {
+            if (auto* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app, [self] { if (self && self->graphWatch_) self->appsSettle_->start(); }, Qt::QueuedConnection);
+        });
+    } catch (...) {
+        // Without a watch the list is what Refresh reads, as before.
+    }
+}
+
+void LoopSession3::appsMoved() {
+    if (!graphWatch_ || !ownsWorkspace_ || closing_) return;
+    // The list stays as it is while routing runs or takes wait, as for Refresh; it is read once that is over.
+    if (!readyToEdit()) {
+        appsStale_ = true;
+        return;
+    }
+    // One read at a time; changes during it call for one more.
+    if (readingApps_) {
+        appsStale_ = true;
+        return;
+    }
+    readingApps_ = true;
+    auto found = std::make_shared<std::vector<appaudio::AppEntry3>>();
+    QPointer<LoopSession3> self(this);
+    offMain([found] { *found = runningApps(); },
+            [self, found](std::exception_ptr error) {
+                self->readingApps_ = false;
+                if (!self->graphWatch_) return;
+                if (!error) self->takeApps(std::move(*found));
+                if (std::exchange(self->appsStale_, false)) self->appsSettle_->start();
+            });
 }
 
 std::vector<devices::AudioPort3> LoopSession3::monitorOutputs() const {
@@ -915,6 +981,8 @@ void LoopSession3::finishSavedTakes() {
 void LoopSession3::discard() {
     setTakes({}, {});
     selection_.reset();
+    // The clock told the length of the takes; the next run starts it afresh.
+    setElapsed(0);
     setMessage({});
 }
 

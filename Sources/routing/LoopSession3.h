@@ -35,6 +35,7 @@ class QTimer;
 
 namespace quillmar::platform {
 class Defaults;
+class GraphWatch;
 }
 namespace quillmar::appaudio {
 class AppAudioCapture3;
@@ -301,6 +302,13 @@ private:
     QString messageText() const;
     // The running applications other than the program's own, read again.
     void readApps();
+    // Takes a new list of applications; an application that runs again clears the note asking for one.
+    void takeApps(std::vector<appaudio::AppEntry3> list);
+    // While the session holds the workspace, the sound server tells of applications that come and go, and
+    // the list is read again once the graph has settled: a source whose application quit and started
+    // again is named and found again without a refresh.
+    void watchApps(bool on);
+    void appsMoved();
     QString selectedText() const;
     QStringList presetNameList() const;
     QVariantList takeList() const;
@@ -347,6 +355,11 @@ private:
     bool closing_ = false;
     bool windowHidden_ = false;
     Uuid scan_ = Uuid::make();
+    std::unique_ptr<platform::GraphWatch> graphWatch_;
+    // Gathers a burst of graph changes into one read of the applications.
+    QTimer* appsSettle_ = nullptr;
+    bool readingApps_ = false;
+    bool appsStale_ = false;
     LoopHardware3 hardware_;
     std::unique_ptr<LoopPermission3> permission_;
     std::optional<phrase::PhraseSelection3> selection_;

@@ -92,6 +92,16 @@ TEST(AudioTexts, RoutingSummary) {
     LoopPatch3 one = LoopPatch3::standard();
     one.sources.push_back(LoopSource3::system(0));
 
+    // Counted as the canvas's cards: both sides of an application are one card, two input channels two.
+    LoopPatch3 cards = LoopPatch3::standard();
+    const auto main = cards.graph.buses.front().id;
+    for (const char* app : {"org.example.ToneA", "org.example.ToneB"})
+        for (int side : {0, 1}) cards.connect(LoopSource3::application(app, side), main);
+    LoopPatch3 channels = cards;
+    channels.connect(LoopSource3::input(0), main);
+    channels.connect(LoopSource3::input(1), main);
+    channels.connect(LoopSource3::system(1), main);
+
     struct Case {
         const LoopPatch3* patch;
         std::size_t states;
@@ -104,6 +114,8 @@ TEST(AudioTexts, RoutingSummary) {
         {&twoBuses, 0, true, false, "0 sources · 2 buses", "0 个音源 · 2 条总线"},
         {&two, 0, true, false, "2 sources · 1 bus", "2 个音源 · 1 条总线"},
         {&one, 0, true, false, "1 source · 1 bus", "1 个音源 · 1 条总线"},
+        {&cards, 0, true, false, "2 sources · 1 bus", "2 个音源 · 1 条总线"},
+        {&channels, 0, true, false, "5 sources · 1 bus", "5 个音源 · 1 条总线"},
         {&twoBuses, 1, true, false, "0 sources · App mixer active", "0 个音源 · 应用混音中"},
         {&untouched, 2, true, false, "0 sources · App mixer active", "0 个音源 · 应用混音中"},
         {nullptr, 0, true, false, "0 sources · 0 buses", "0 个音源 · 0 条总线"},

@@ -747,7 +747,7 @@ TEST(RunnerExport, AScoreTooLargeIsLeftOutAndTheRestPublished) {
     // Asked for the score alone, or for tracks that are not there, or for a score the run does not write:
     // a refusal, and nothing written.
     const std::vector<std::pair<std::vector<std::string>, std::string>> refusals{
-        {{"--only", "score"}, zh},
+        {{"--only", "score"}, "score.musicxml 未写出：" + zh + "（用 --score-tracks 0,3 可只写出这些音轨的乐谱）"},
         {{"--score-tracks", "2"}, "分轨索引无效"},
         {{"--only", "audio", "--score-tracks", "0"}, ""},
     };
@@ -764,6 +764,20 @@ TEST(RunnerExport, AScoreTooLargeIsLeftOutAndTheRestPublished) {
             }
         }
         EXPECT_FALSE(fs::exists(out)) << options[0];
+    }
+    // The score alone in English: the full export's words and advice.
+    {
+        const fs::path out = folder.path() / "refused";
+        quillmar::Lang::setEnglish(true);
+        try {
+            Runner3::execute({"--from", source, "--out", out.string(), "--only", "score"});
+            ADD_FAILURE() << "--only score ran";
+        } catch (const quillmar::Failure& e) {
+            EXPECT_EQ(e.message(), "score.musicxml not written: " + en +
+                                       " (--score-tracks 0,3 writes the score of those tracks alone)");
+        }
+        quillmar::Lang::setEnglish(was);
+        EXPECT_FALSE(fs::exists(out));
     }
     EXPECT_FALSE(leftovers(folder.path()));
 }

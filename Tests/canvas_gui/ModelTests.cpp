@@ -246,12 +246,14 @@ TEST_F(CanvasModel, InputCardsNameTheirChannelByLook) {
 }
 
 TEST_F(CanvasModel, StereoAppCardSendsPerSideAndRemovesBothInOneStep) {
+    app(4242, "org.example.player", "Player");
+    session->listApps();
     build({appL, appR}, {{appL, 0}, {appR, 0}});
     model->setStandalone(true);
     ASSERT_EQ(model->sourceCards().size(), 1);
     auto v = card(*model, 0);
     EXPECT_EQ(v.value("subtitle").toString(), "Stereo");
-    EXPECT_TRUE(v.value("title").toString().endsWith(" · L"));
+    EXPECT_EQ(v.value("title").toString(), "Player") << "a card of both sides is named without one";
     EXPECT_EQ(v.value("glyph").toString(), "music.note");
     EXPECT_EQ(v.value("cables").toList().size(), 1) << "only the left side's cables";
     const auto sends = v.value("sends").toList();
@@ -281,6 +283,29 @@ TEST_F(CanvasModel, StereoAppCardSendsPerSideAndRemovesBothInOneStep) {
     EXPECT_TRUE(model->sourceCards().isEmpty());
     session->history(false);
     EXPECT_EQ(patch().cables.size(), count + 1);
+}
+
+// A card is named as the application is listed, without a side when it holds both; one side alone
+// says which; an application that is not running is named by its id.
+TEST_F(CanvasModel, AppCardsAreNamedAsTheyAreListed) {
+    const LoopSource3 other = LoopSource3::application("org.example.gone", 1);
+    build({appL, appR, other}, {});
+    struct Case {
+        bool running, standalone;
+        const char *stereo, *single;
+    };
+    for (const Case c : {Case{false, false, "org.example.player", "org.example.gone · R"},
+                         Case{true, false, "Player", "org.example.gone · R"},
+                         Case{true, true, "Player", "org.example.gone · R"}}) {
+        if (c.running) {
+            app(4242, "org.example.player", "Player");
+            session->listApps();
+        }
+        model->setStandalone(c.standalone);
+        ASSERT_EQ(model->sourceCards().size(), 2);
+        EXPECT_EQ(card(*model, 0).value("title").toString(), c.stereo) << c.running << c.standalone;
+        EXPECT_EQ(card(*model, 1).value("title").toString(), QString::fromUtf8(c.single)) << c.running << c.standalone;
+    }
 }
 
 TEST_F(CanvasModel, EditsWhileNotReadyChangeNothing) {

@@ -241,6 +241,73 @@ TEST(ExportsReadBack, AKeyStruckAgainIsWrittenEveryTime) {
     everyAttackWritten(readers, "restruck-chords", score({bar(), bar(), bar(), bar()}, {track("guitar", 1, chords)}));
 }
 
+// Strokes of one key closer together than the shortest value, more of them than four voices hold at once:
+// five unisons on one beat, six hands on one key a few ticks apart, and an octave-doubled line folded
+// into one octave. Each is written as a note of its own, and MuseScore reads every one of them; it plays
+// strokes of one key that close together as one sound.
+TEST(ExportsReadBack, UnisonsBeyondFourVoicesAreEachWritten) {
+    Readers readers;
+    std::vector<document::Tone3> five;
+    for (int i = 0; i < 5; ++i) five.push_back(tone(72, 0, 1));
+    for (int i = 0; i < 6; ++i) five.push_back(tone(67, 4 + i * 3 * tick, 2));
+    std::vector<document::Tone3> folded;
+    for (int i = 0; i < 16; ++i)
+        for (int octave = 0; octave < 5; ++octave) folded.push_back(tone(60 + i % 7, i * 0.5, 0.5));
+    const auto unisons = score({bar(), bar()}, {track("piano", 0, five)});
+    const auto octaves = score({bar(), bar()}, {track("flute", 0, folded)});
+    for (const auto& [name, opus] : {std::pair{"five-unisons", unisons}, std::pair{"folded-octaves", octaves}}) {
+        readers.check(name, opus, true);
+        Tally{name}.add(readers, name, opus);
+        for (const auto& numbers : voiceNumbers(readAll(readers.folder.file(std::string(name) + ".musicxml"))))
+            EXPECT_EQ(numbers.size(), 4u) << name;
+    }
+}
+
+// A file of another program at 480 ticks a beat and 120 BPM: a tempo track and one track that `start`
+// opens, then three-byte events at their ticks.
+using Events = std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>>;  // tick, bytes
+
+Bytes oneTrackFile(std::string_view tempoName, Events events, notation::testing::TrackBytes start) {
+    using namespace notation::testing;
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    TrackBytes track = std::move(start);
+    std::int64_t now = 0;
+    for (const auto& [at, bytes] : events) {
+        track.at(static_cast<std::uint64_t>(at - now), {bytes[0], bytes[1], bytes[2]});
+        now = at;
+    }
+    TrackBytes tempo;
+    tempo.meta(0, 0x03, tempoName).at(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}).end();
+    const ByteList file = smf(1, 480, {tempo, track.end()});
+    return Bytes(std::string(file.begin(), file.end()));
+}
+
+// A Latin kit from another program's MIDI file: every one of its percussion keys that the kit has no
+// pad of lands on the hi-hat's, so up to seven strokes of one pad share each written position.
+Bytes latinKit() {
+    using namespace notation::testing;
+    Events events;
+    constexpr std::uint8_t keys[] = {42, 54, 56, 62, 63, 64, 75, 36, 38};
+    for (int step = 0; step < 32; ++step)
+        for (const std::uint8_t key : keys) {
+            if ((key == 36 && step % 4 != 0) || (key == 38 && step % 8 != 4) || (key == 56 && step % 2 != 0)) continue;
+            const std::int64_t at = step * 240;
+            events.push_back({at, {0x99, key, 100}});
+            events.push_back({at + 120, {0x89, key, 0}});
+        }
+    return oneTrackFile("Salsa", events, TrackBytes().meta(0, 0x03, "Salsa"));
+}
+
+TEST(ExportsReadBack, AKitOfManyKeysOnOnePadKeepsEveryHit) {
+    Readers readers;
+    const auto opened = Exchange3::readMIDI(latinKit());
+    ASSERT_EQ(opened.parts->size(), 1u);
+    ASSERT_EQ((*opened.parts)[0].instrument, 3);
+    readers.check("latin-kit", opened, true);
+    Tally tally{"latin kit"};
+    tally.add(readers, "latin-kit", opened);
+}
+
 // A strummed accompaniment as a MIDI file from another program: every chord strummed on the beat, down
 // and up, a string every 12 ticks, each string ringing on over the next four to six strokes, so that
 // every string is struck again while it sounds in every voice.
@@ -250,7 +317,7 @@ Bytes strummed() {
                                           {43, 47, 50, 55, 59, 67},
                                           {45, 52, 57, 60, 64, 0},
                                           {41, 48, 53, 57, 60, 65}};
-    std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>> events;  // tick, bytes
+    Events events;
     for (int bar = 0; bar < 22; ++bar)
         for (int beat = 0; beat < 4; ++beat) {
             const auto& chord = chords[bar % 4];
@@ -263,18 +330,7 @@ Bytes strummed() {
                 events.push_back({at + 1920 + (bar % 3) * 360, {0x80, key, 0}});
             }
         }
-    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    TrackBytes track;
-    track.meta(0, 0x03, "Strummed guitar").at(0, {0xC0, 25});
-    std::int64_t now = 0;
-    for (const auto& [at, bytes] : events) {
-        track.at(static_cast<std::uint64_t>(at - now), {bytes[0], bytes[1], bytes[2]});
-        now = at;
-    }
-    TrackBytes tempo;
-    tempo.meta(0, 0x03, "Strums").at(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}).end();
-    const ByteList file = smf(1, 480, {tempo, track.end()});
-    return Bytes(std::string(file.begin(), file.end()));
+    return oneTrackFile("Strums", events, TrackBytes().meta(0, 0x03, "Strummed guitar").at(0, {0xC0, 25}));
 }
 
 TEST(ExportsReadBack, AStrummedMidiFileKeepsEveryAttack) {
@@ -375,10 +431,11 @@ TEST(ExportsReadBack, LimitsGiveTheBudgetsMessages) {
         }
         return std::string("no failure");
     };
-    // 200 strokes of one key within two beats: those closer than the shortest value fold into four voices.
+    // 200 strokes of one key within two beats: four voices hold them all, four strokes in each shortest value.
     std::vector<document::Tone3> stack;
     for (int i = 0; i < 200; ++i) stack.push_back(tone(60, i * 0.01, 2));
     EXPECT_EQ(message(score({bar()}, {track("p", 0, stack)})), "no failure");
+    EXPECT_EQ(Exchange3::readXML(Exchange3::xml(score({bar()}, {track("p", 0, stack)})).view()).noteCount(), 200);
     // The longest project there is (512 bars of 9/4 at the fastest tempo): 20,000 notes that stop 7 ticks
     // short, and a kit tied over every barline, pass.
     const std::vector<document::Bar3> longest(512, bar(9, 4, 320));

@@ -506,6 +506,8 @@ TEST_F(Run, ExportRecordsAndTheCheckOfExportedFiles) {
     ASSERT_EQ(session->takes().size(), 2u);
     const LoopTake3 first = session->takes()[0], second = session->takes()[1];
     EXPECT_FALSE(session->allTakesSaved());
+    // The clock keeps the run's length while its takes wait.
+    EXPECT_GT(session->elapsed(), 0.2);
 
     const fs::path one = files.path() / "one.wav", two = files.path() / "two.wav";
     session->exportTake(first, one);
@@ -553,6 +555,7 @@ TEST_F(Run, ExportRecordsAndTheCheckOfExportedFiles) {
     EXPECT_TRUE(session->savedTakes().empty());
     EXPECT_TRUE(fs::exists(one));
     EXPECT_TRUE(session->readyToEdit());
+    EXPECT_EQ(session->elapsed(), 0) << "the clock of the next run starts afresh";
 }
 
 TEST_F(Run, InsertsTheTakesOfARunAtTheSelectionInOneStep) {

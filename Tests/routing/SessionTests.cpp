@@ -219,6 +219,37 @@ TEST_F(Session, ListsOtherAppsOnly) {
     EXPECT_EQ(session->apps().size(), 1u);
 }
 
+// An application that quits and starts again is found again without Refresh: the sound server tells of
+// it, the list is read again and the note asking for the application goes. While routing runs the list
+// stays as it is, and is read once the run is over.
+TEST_F(Session, AnAppThatStartsAgainIsFoundWithoutRefresh) {
+    opened();
+    const auto left = LoopSource3::application("org.example.Tone", 0);
+    session->edit([&](LoopPatch3& p) { p.connect(left, mix()); });
+    session->listApps();
+    ASSERT_EQ(session->message(), "Open the source app first.");
+    ASSERT_EQ(session->label(left), "org.example.Tone · L");
+
+    const platform::AudioGraph without = graph;
+    app(4242, "org.example.Tone", "Tone");
+    EXPECT_TRUE(waitFor([&] { return session->label(left) == "Tone · L"; })) << session->label(left);
+    EXPECT_EQ(session->message(), "");
+
+    graph = without;
+    publish();
+    EXPECT_TRUE(waitFor([&] { return session->apps().empty(); })) << "the application that quit is still listed";
+    app(5353, "org.example.Tone", "Tone");
+    EXPECT_TRUE(waitFor([&] { return session->label(left) == "Tone · L"; })) << "not found again: " << session->label(left);
+
+    session->setPhase(LoopSession3::Phase::running);
+    graph = without;
+    publish();
+    settle(400);
+    EXPECT_EQ(session->apps().size(), 1u) << "read during a run";
+    session->setPhase(LoopSession3::Phase::idle);
+    EXPECT_TRUE(waitFor([&] { return session->apps().empty(); })) << "not read once the run was over";
+}
+
 // A preset's application sources are named as the application runs now as soon as it loads, not by the
 // ids the preset stored until someone lists the applications.
 TEST_F(Session, APresetsAppsAreNamedAtOnce) {

@@ -190,3 +190,45 @@ TEST(AbcMidi, VoicesDeclaredInTheHeader) {
         EXPECT_EQ(ours(head + voices + "K:C\nC D E F | G4 |\n").notes, melody);
     }
 }
+
+// In a tune of several voices, a voice's own key, length and meter stay with that voice, in its lines and
+// in its inline segments: the first voice reads on with the header's and its own, as abc2midi plays it.
+TEST(AbcMidi, EachVoiceKeepsItsOwnKeyLengthAndMeter) {
+    const std::string head = "X:1\nT:Voices\nM:4/4\nL:1/4\nQ:1/4=100\nV:1\nV:2\nK:C\n";
+    struct Case {
+        std::string name, abc;
+    };
+    const Case cases[] = {
+        {"a key in the second voice's lines", head + "V:1\nB c B c |\nV:2\nK:F\nB, C B, C |\nV:1\nB c B c |]\n"},
+        {"a length there", head + "V:1\nB c B c |\nV:2\nL:1/2\nB, C |\nV:1\nB c B c |]\n"},
+        {"a meter there, the default length following it",
+         "X:1\nT:Voices\nM:4/4\nQ:1/4=100\nV:1\nV:2\nK:C\nV:1\nB c B c |\nV:2\nM:2/4\nB, C B, C |\nV:1\nB c B c |]\n"},
+        {"inline fields in the second voice's segment",
+         "X:1\nT:Voices\nM:4/4\nL:1/4\nQ:1/4=100\nK:C\n[V:1] B c B c | [V:2] [K:F] B, C [L:1/2] B, | [V:1] B c B c |]\n"},
+        {"an inline meter there", "X:1\nT:Voices\nM:4/4\nQ:1/4=100\nK:C\n[V:1] B c B c | [V:2] [M:2/4] B, C | [V:1] B c B c |]\n"},
+        {"the first voice's own key still holds",
+         head + "V:1\nB c B c |\nV:2\nK:G\nF, C F, C |\nV:1\nK:F\nB c B c |\nV:2\nF, C F, C |\nV:1\nB c B c |]\n"},
+    };
+    for (const Case& c : cases) compare(c.name, c.abc, true, true);
+    // The melody of the tune, as abc2midi plays it: B natural throughout.
+    std::vector<std::int64_t> pitches;
+    for (const auto& [step, pitch] : ours(cases[0].abc).notes) pitches.push_back(pitch);
+    EXPECT_EQ(pitches, (std::vector<std::int64_t>{71, 72, 71, 72, 71, 72, 71, 72}));
+}
+
+// Every field line is a field: lyrics continued on a "+:" line, and the fields the stage does not use,
+// never become notes.
+TEST(AbcMidi, FieldLinesAreNeverMusic) {
+    const std::string head = "X:1\nT:Lyrics\nM:4/4\nL:1/4\nQ:1/4=100\nK:C\n";
+    for (const std::string& lines : {std::string("w:one two\n+:three four\n"), std::string("+:three four\n"),
+                                     std::string("N:a note on the tune\nI:linebreak $\n"),
+                                     std::string("W:one two\n+:three four\n")}) {
+        SCOPED_TRACE(lines);
+        const std::string abc = head + "C D E F |\n" + lines + "G A B c |]\n";
+        compare("fields", abc, true);
+        EXPECT_EQ(ours(abc).notes.size(), 8u);
+    }
+    // abc2midi plays a remark line's letters; it is a field all the same.
+    EXPECT_EQ(ours(head + "C D E F |\nr:a remark\nG A B c |]\n").notes.size(), 8u);
+    EXPECT_EQ(ours(head + "C D E F |]\nw:one two\n+:three four\n").notes.size(), 4u);
+}

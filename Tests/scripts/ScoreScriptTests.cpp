@@ -191,6 +191,8 @@ TEST(ScoreScript, TuneErrorsNameTheirLineOfTheTune) {
          "ABC 曲调的段落次序与结尾没有演奏任何音符 · line 9", "Error: The ABC tune's part order and endings play none of its notes · line 9"},
         {"an ending that is never played", header + "[3 CDEF|\n", "ABC 曲调的段落次序与结尾没有演奏任何音符 · line 6",
          "Error: The ABC tune's part order and endings play none of its notes · line 6"},
+        {"grace notes only", header + "z4 |\n{cde} z4 | {fga} z4 |]\n", "ABC 曲调只有装饰音，没有可演奏的音符 · line 7",
+         "Error: The ABC tune holds only grace notes, which are not played · line 7"},
     };
     const bool was = Lang::english();
     for (const Case& c : cases)

@@ -59,6 +59,8 @@ void AudioSystem::setStreamTarget(std::uint32_t, const std::string&) {
     throw Failure("This audio layer cannot route programs.");
 }
 
+std::unique_ptr<GraphWatch> AudioSystem::watchGraph(std::function<void()>) { return nullptr; }
+
 void checkRequest(const StreamRequest& request) {
     if (request.positions.empty() || request.positions.size() > maxChannels) throw Failure::invalid();
     if (!std::isfinite(request.rate) || request.rate < 1 || request.rate > 1'000'000) throw Failure::invalid();

@@ -176,6 +176,12 @@ struct CapturedBlock;
 class VirtualDevice;     // platform/audio/VirtualDevices.h
 class RouteStreams;      // platform/audio/PlaybackRoute.h
 
+// Held while changes of the graph are wanted; the notices stop once it is gone.
+class GraphWatch {
+public:
+    virtual ~GraphWatch() = default;
+};
+
 // The process-wide audio layer (PipeWire unless a test installed another). Safe to call from any thread;
 // every call asks the server again.
 class AudioSystem {
@@ -210,6 +216,10 @@ public:
     // Writes or (with an empty value) deletes "target.object" of `subject` in the "default" metadata, over
     // a connection of its own. Throws `Failure`.
     virtual void setStreamTarget(std::uint32_t subject, const std::string& value);
+    // Calls `changed` on a thread of the layer's whenever a client or a node joins or leaves the graph,
+    // while the returned watch lives: the graph is read again by whoever cares, never in the notice.
+    // Nothing for a layer that cannot tell.
+    virtual std::unique_ptr<GraphWatch> watchGraph(std::function<void()> changed);
 };
 
 AudioSystem& audioSystem();

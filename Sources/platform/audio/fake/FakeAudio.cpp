@@ -1,6 +1,7 @@
 #include "platform/audio/fake/FakeAudio.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/Failure.h"
 #include "core/HostTime.h"
@@ -220,9 +221,53 @@ void FakeAudio::removeNode(std::uint32_t id) {
     std::erase_if(graph_.links, [&](const auto& l) { return l.outputNode == id || l.inputNode == id; });
 }
 
+// The watches of one layer; a watch may outlive its layer, so both hold the list.
+struct FakeAudio::Watchers {
+    std::mutex lock;
+    std::map<int, std::function<void()>> told;
+    int next = 0;
+};
+
+namespace {
+
+class FakeGraphWatch final : public GraphWatch {
+public:
+    FakeGraphWatch(std::shared_ptr<FakeAudio::Watchers> watchers, int key) : watchers_(std::move(watchers)), key_(key) {}
+    ~FakeGraphWatch() override {
+        std::lock_guard guard(watchers_->lock);
+        watchers_->told.erase(key_);
+    }
+
+private:
+    std::shared_ptr<FakeAudio::Watchers> watchers_;
+    int key_;
+};
+
+}  // namespace
+
+std::unique_ptr<GraphWatch> FakeAudio::watchGraph(std::function<void()> changed) {
+    std::shared_ptr<Watchers> watchers;
+    {
+        std::lock_guard guard(lock_);
+        if (!watchers_) watchers_ = std::make_shared<Watchers>();
+        watchers = watchers_;
+    }
+    std::lock_guard guard(watchers->lock);
+    const int key = watchers->next++;
+    watchers->told.emplace(key, std::move(changed));
+    return std::make_unique<FakeGraphWatch>(watchers, key);
+}
+
 void FakeAudio::setGraph(AudioGraph graph) {
-    std::lock_guard guard(lock_);
-    graph_ = std::move(graph);
+    std::shared_ptr<Watchers> watchers;
+    {
+        std::lock_guard guard(lock_);
+        graph_ = std::move(graph);
+        watchers = watchers_;
+    }
+    if (!watchers) return;
+    std::lock_guard guard(watchers->lock);
+    for (const auto& [key, changed] : watchers->told) changed();
 }
 
 void FakeAudio::setAvailable(bool available) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -110,6 +112,10 @@ public:
     std::unique_ptr<RouteStreams> playbackRoute() override;
     // Writes (or, with an empty value, deletes) the subject's "target.object" in the graph's metadata.
     void setStreamTarget(std::uint32_t subject, const std::string& value) override;
+    // Told of every `setGraph`, on the caller's thread.
+    std::unique_ptr<GraphWatch> watchGraph(std::function<void()> changed) override;
+    // The list the layer and its watches share.
+    struct Watchers;
 
 private:
     friend class FakeOutputStream;
@@ -134,6 +140,7 @@ private:
     std::vector<FakeRouteStreams*> routes_;
     bool refuseRoutes_ = false;
     int buses_ = 0;
+    std::shared_ptr<Watchers> watchers_;
 };
 
 }  // namespace quillmar::platform

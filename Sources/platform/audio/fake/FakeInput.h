@@ -97,6 +97,9 @@ public:
     void setStreamTarget(std::uint32_t subject, const std::string& value) override {
         outputs.setStreamTarget(subject, value);
     }
+    std::unique_ptr<GraphWatch> watchGraph(std::function<void()> changed) override {
+        return outputs.watchGraph(std::move(changed));
+    }
 
 private:
     friend class FakeInputStream;

@@ -23,6 +23,7 @@ public:
     std::unique_ptr<VirtualDevice> createVirtualBus() override;                         // PipeWireDevices.cpp
     std::unique_ptr<RouteStreams> playbackRoute() override;                             // PipeWireRoute.cpp
     void setStreamTarget(std::uint32_t subject, const std::string& value) override;     // PipeWireRoute.cpp
+    std::unique_ptr<GraphWatch> watchGraph(std::function<void()> changed) override;     // PipeWireWatch.cpp
 
 private:
     std::chrono::milliseconds limit_;
