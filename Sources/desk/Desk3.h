@@ -361,6 +361,8 @@ private:
     void setSession(document::ProjectSession3 session);
     // Writes the cursor straight into the session: no edit. Not finite: 0.
     void writeCursor(double beat);
+    // Drops a stem's reading once the focus leaves the stem's track.
+    void keepMetersWithFocus();
     // `install` that tells whether the project took the document.
     bool installed(document::Opus score, std::optional<document::StudioAction3> action);
     void watchModal();
@@ -382,6 +384,7 @@ private:
     int bits_ = 24;
     int wavTail_ = 0;
     std::string meters_{unmeasured};
+    std::optional<Uuid> metersTrack_;  // the track a stem's reading in `meters_` belongs to
     int assetRoot_ = 60;
     int assetVelocity_ = 127;
     std::vector<std::filesystem::path> versions_;

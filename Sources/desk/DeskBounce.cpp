@@ -71,6 +71,7 @@ struct Desk3::Bounce {
         std::string title;
         std::string suffix;
         std::string notice;
+        Uuid track;  // the focused track the render began with
     };
 
     static bool current(const QPointer<Desk3>& desk, const Uuid& token) {
@@ -87,8 +88,10 @@ struct Desk3::Bounce {
         Desk3& d = *desk;
         d.presentation_.setProgress(std::nullopt);
         d.setHint(std::string(renderedHint));
-        if (result.meters)
+        if (result.meters) {
             d.setMeters(result.kind == "stem" ? std::string(stemPrefix) + *result.meters : *result.meters);
+            d.metersTrack_ = result.kind == "stem" ? std::optional<Uuid>(result.track) : std::nullopt;
+        }
         if (result.kind == "play") {
             d.cache_ = result.data;
             d.play(std::move(result.data));
@@ -198,7 +201,7 @@ void Desk3::bounce(std::string_view kindView) {
         } marker{*done};
         bool writing = false;
         try {
-            Bounce::Result result{kind, {}, std::nullopt, copy.title, suffix, {}};
+            Bounce::Result result{kind, {}, std::nullopt, copy.title, suffix, {}, focusId};
             if (isRenderKind(kind)) {
                 double last = -1;
                 auto progress = [&last, desk, token](double fraction) {

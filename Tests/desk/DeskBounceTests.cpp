@@ -436,6 +436,30 @@ TEST_F(DeskBounceTest, ExportsOfTheRenderKinds) {
     }
 }
 
+// A stem's loudness stays beside its own track only: focusing another track drops it, a mix reading stays.
+TEST_F(DeskBounceTest, AStemReadingGoesWhenAnotherTrackIsFocused) {
+    desk.setFocus((*opus.parts)[1].id);
+    desk.bounce("stem");
+    ASSERT_TRUE(fakes.renderer->waitForCalls(1));
+    fakes.renderer->finish(0, mix(441));
+    ASSERT_TRUE(until([&] { return desk.saving(); }));
+    ASSERT_EQ(desk.meters(), "分轨 · -20.0 LUFS   ·   -3.00 dBTP");
+    desk.setSaving(false);
+    desk.setFocus((*opus.parts)[1].id);
+    EXPECT_EQ(desk.meters(), "分轨 · -20.0 LUFS   ·   -3.00 dBTP") << "the stem's own track keeps it";
+    desk.setFocus((*opus.parts)[0].id);
+    EXPECT_EQ(desk.meters(), "尚未测量");
+    desk.setFocus((*opus.parts)[1].id);
+    EXPECT_EQ(desk.meters(), "尚未测量") << "a reading once dropped does not come back";
+
+    desk.bounce("wav");
+    ASSERT_TRUE(fakes.renderer->waitForCalls(2));
+    fakes.renderer->finish(1, mix(441));
+    ASSERT_TRUE(until([&] { return desk.saving(); }));
+    desk.setFocus((*opus.parts)[0].id);
+    EXPECT_EQ(desk.meters(), "-20.0 LUFS   ·   -3.00 dBTP") << "the mix's reading belongs to no one track";
+}
+
 TEST_F(DeskBounceTest, AMeterBounceOnlyMeasures) {
     desk.bounce("meter");
     ASSERT_TRUE(fakes.renderer->waitForCalls(1));
