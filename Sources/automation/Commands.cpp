@@ -57,7 +57,7 @@ json::Value list(const std::vector<std::string>& items) {
 
 // A score script's text: the file's bytes as UTF-8.
 std::string scriptText(const std::string& path) {
-    const Bytes bytes = Commands::bytes(path);
+    const Bytes bytes = Commands::bytes(path, "apply");
     std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!text::validUtf8(text)) throw ScoreError("Expected UTF-8");
     return text;
@@ -75,8 +75,13 @@ void liveSubcommand(const std::vector<std::string>& arguments) {
 // "apply" and "push": a new song for the studio, then optionally "play".
 void songSubcommand(const std::vector<std::string>& arguments) {
     if (arguments.size() != 2 && !(arguments.size() == 3 && arguments[2] == "--play")) usageError();
+    // A path that cannot name a file is refused before the studio is asked anything.
+    if (arguments[1].empty()) throw ScoreError(Commands::refusal(arguments[0], "文件路径为空", "the file path is empty"));
     Song song;
     if (arguments[0] == "apply") {
+        // The script is read first: a path it cannot use is told whether or not the studio is running.
+        const std::string& path = arguments[1];
+        const std::string source = scriptText(path);
         json::Value request = json::Value::object();
         request.set("action", "project");
         const json::Value reply = Commands::live(request);
@@ -88,14 +93,12 @@ void songSubcommand(const std::vector<std::string>& arguments) {
         copy.set("voice", "");
         const std::string text = json::write(copy);
         song = stage::read(text);
-        const std::string& path = arguments[1];
-        const std::string source = scriptText(path);
         std::string lowered = path;
         for (char& c : lowered) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
         const bool abc = lowered.ends_with(".abc");
         song = scripts::ScoreScript::run(source, song, abc);
     } else {
-        song = Commands::project(arguments[1]);
+        song = Commands::project(arguments[1], "push");
         if (song.voice) throw ScoreError("Open projects with recorded voice in the app.");
     }
     song.voice.reset();
@@ -144,21 +147,33 @@ void Commands::main(const std::vector<std::string>& arguments) {
     }
 }
 
-Bytes Commands::bytes(const std::string& path) {
+std::string Commands::refusal(std::string_view option, std::string_view zh, std::string_view en) {
+    return refusal(option, tr2(zh, en));
+}
+
+std::string Commands::refusal(std::string_view option, std::string_view reason) {
+    return std::string(option) + tr2("：", ": ") + std::string(reason);
+}
+
+Bytes Commands::bytes(const std::string& path, std::string_view option) {
+    // An empty path reaches no file; without its option the refusal would name nothing.
+    if (!option.empty() && path.empty()) throw ScoreError(refusal(option, "文件路径为空", "the file path is empty"));
+    const auto named = [&](const std::string& reason) { return option.empty() ? reason : refusal(option, reason); };
     // Standard input is read to the cap and one byte more; a file is size-checked first, and a folder,
     // a FIFO or a device is refused without waiting on it.
     try {
         if (path == "-") return Files3::readStream(STDIN_FILENO, "standard input", maxFileBytes);
         return Files3::read(path, maxFileBytes);
     } catch (const FileTooLarge&) {
-        throw ScoreError("File too large");
+        throw ScoreError(named("File too large"));
     } catch (const SystemFailure& failure) {
-        if (failure.error() == EINVAL) throw Failure(path + ": Not a regular file");
-        throw Failure((path == "-" ? std::string("standard input") : path) + ": " + std::strerror(failure.error()));
+        const std::string shown = path == "-" ? std::string("standard input") : text::replacingInvalidUtf8(path);
+        if (failure.error() == EINVAL) throw Failure(named(shown + ": Not a regular file"));
+        throw Failure(named(shown + ": " + std::strerror(failure.error())));
     }
 }
 
-Song Commands::project(const std::string& name) {
+Song Commands::project(const std::string& name, std::string_view option) {
     if (name == "blank") return Song{};
     if (name == "rock") return stage::rock();
     if (name == "classical") return stage::classical();
@@ -170,7 +185,7 @@ Song Commands::project(const std::string& name) {
     }
     if (name == "canon") return stage::canon();
     if (name == "stars") return stage::demo(true);
-    const Bytes data = bytes(name);
+    const Bytes data = bytes(name, option);
     std::string rule;
     try {
         return stage::read(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &rule,

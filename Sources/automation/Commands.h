@@ -21,11 +21,19 @@ struct Commands {
     // Runs one subcommand; returns when its output is written.
     static void main(const std::vector<std::string>& arguments);
 
+    // One refusal of one option or argument, as every command words it: "OPTION: TEXT" in the session's
+    // language.
+    static std::string refusal(std::string_view option, std::string_view zh, std::string_view en);
+    // `reason`, already worded, as the refusal of `option`.
+    static std::string refusal(std::string_view option, std::string_view reason);
+
     // The bytes of a file, or of standard input to its end for "-". A file above 140,000,000 bytes fails
-    // with "File too large".
-    static Bytes bytes(const std::string& path);
-    // A built-in stage song by name, else the stage song in the file at `nameOrPath`.
-    static Song project(const std::string& nameOrPath);
+    // with "File too large". With the `option` that named the path, an empty path is refused and a file
+    // that cannot be read is refused naming both.
+    static Bytes bytes(const std::string& path, std::string_view option = {});
+    // A built-in stage song by name, else the stage song in the file at `nameOrPath`, read as `bytes`
+    // reads it for `option`.
+    static Song project(const std::string& nameOrPath, std::string_view option = {});
     // One line of JSON on standard output: sorted keys, unescaped slashes, no whitespace.
     static void printJSON(const json::Value& value);
     // One request to the running studio; the reply when its "ok" is true.

@@ -1,5 +1,6 @@
 // The "render" subcommand: a stage song checked through its JSON form, then summarised or exported.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cmath>
 #include <filesystem>
@@ -31,6 +32,19 @@ constexpr std::int64_t melodyTrack = 0;
 
 std::vector<float> decoded(const Bytes& bytes, double hz) {
     return platform::decode(std::span<const std::uint8_t>(bytes.data(), bytes.size()), hz);
+}
+
+// The recording an option names, decoded; a refusal names the option and the file, with the decoder's own
+// words when it has them, else the rule the recording breaks.
+std::vector<float> recording(const Bytes& bytes, double hz, std::string_view option, const std::string& path) {
+    try {
+        return decoded(bytes, hz);
+    } catch (const Failure& failure) {
+        const std::string reason = failure.isInvalid() || failure.message().empty()
+                                       ? "not audio of 1 frame to 616 seconds that can be decoded"
+                                       : failure.message();
+        throw ScoreError(std::string(option) + ": " + path + ": " + reason);
+    }
 }
 
 std::string_view view(const Bytes& bytes) {
@@ -73,21 +87,18 @@ void Commands::render(const std::vector<std::string>& arguments) {
         return found == options.end() ? nullptr : &found->second;
     };
 
-    Song song = project(option("--from") ? *option("--from") : std::string("blank"));
+    // An empty value names no file or folder: each is refused by its option before anything is read.
+    for (const auto& [word, value] : options)
+        if (value.empty() && word != "--stems")
+            throw ScoreError(word == "--out" ? refusal(word, "目录名为空", "the folder name is empty")
+                                             : refusal(word, "文件路径为空", "the file path is empty"));
+
+    Song song = project(option("--from") ? *option("--from") : std::string("blank"), "--from");
     const auto bars = [&] { return static_cast<std::int64_t>(song.chords.size()); };
 
     if (const std::string* path = option("--voice")) {
-        const Bytes audio = bytes(*path);
-        std::vector<float> samples;
-        try {
-            samples = decoded(audio, 44'100);
-        } catch (const Failure& failure) {
-            // The decoder's own words when it has them, else the rule the recording breaks.
-            const std::string reason = failure.isInvalid() || failure.message().empty()
-                                           ? "not audio of 1 frame to 616 seconds that can be decoded"
-                                           : failure.message();
-            throw ScoreError("--voice: " + *path + ": " + reason);
-        }
+        const Bytes audio = bytes(*path, "--voice");
+        const std::vector<float> samples = recording(audio, 44'100, "--voice", *path);
         song.voice = audio;
         std::erase_if(song.events, [](const Note& note) { return note.t == voiceTrack; });
         const double stepSeconds = 15.0 / static_cast<double>(song.bpm);
@@ -101,7 +112,7 @@ void Commands::render(const std::vector<std::string>& arguments) {
         song.events.push_back(voice);
     }
     if (const std::string* path = option("--transcribe")) {
-        const std::vector<float> samples = decoded(bytes(*path), 16'000);
+        const std::vector<float> samples = recording(bytes(*path, "--transcribe"), 16'000, "--transcribe", *path);
         std::vector<Note> notes =
             transcription::melody(samples, 0, 15.0 / static_cast<double>(song.bpm), bars() * 16);
         if (notes.empty()) throw ScoreError("No stable melody found");
@@ -111,7 +122,7 @@ void Commands::render(const std::vector<std::string>& arguments) {
     const std::string* js = option("--js");
     const std::string* abc = option("--abc");
     if (js || abc) {
-        const Bytes data = bytes(js ? *js : *abc);
+        const Bytes data = bytes(js ? *js : *abc, js ? "--js" : "--abc");
         // A tune reads as Project → Open reads it, ill-formed UTF-8 replaced; a script must be UTF-8.
         const std::string source = abc ? text::replacingInvalidUtf8(view(data)) : std::string(view(data));
         if (!text::validUtf8(source)) throw ScoreError("Expected UTF-8");
@@ -165,12 +176,19 @@ void Commands::render(const std::vector<std::string>& arguments) {
             }
         }
     }
+    // The summary lists the files by their paths, which JSON holds only as UTF-8 text: a folder it
+    // could not name is refused before anything is written, never after the export.
+    if (!text::validUtf8(folder.string()))
+        throw ScoreError(refusal("--out", "目录路径不是有效的 UTF-8 文本，摘要无法列出其中的文件",
+                                 "the folder's path is not UTF-8 text, so the summary cannot list its files"));
     std::vector<std::string> names{"song.json", "mix.wav", "score.mid"};
     for (std::int64_t t : stems) names.push_back("track-" + std::to_string(t) + ".wav");
     for (const std::string& name : names) {
         std::error_code error;
-        if (fs::symlink_status(folder / name, error).type() != fs::file_type::not_found)
-            throw ScoreError("Output exists. Choose a new directory.");
+        const fs::file_type type = fs::symlink_status(folder / name, error).type();
+        if (error.value() == ENAMETOOLONG)
+            throw ScoreError(refusal("--out", "名称超出文件系统允许的长度", "name longer than the file system allows"));
+        if (type != fs::file_type::not_found) throw ScoreError("Output exists. Choose a new directory.");
     }
     // The system's reason in the command line's words, never the library's English.
     std::error_code made;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -83,11 +84,24 @@ constexpr std::string_view usageText =
     "       [--context | --plan space|reply|soften|swell | --plan-text TEXT | --plugin FILE.plugin.json | --proposal PATCH.json]\n"
     "       [--only mix --out NEW | --accept-proposal ID --only project --out NEW]";
 
-constexpr const char* existingOutput = "输出目录已存在，请指定新目录";
-
 // A refusal of one option: one line naming the option and the rule it breaks.
 [[noreturn]] void optionError(std::string_view option, std::string_view zh, std::string_view en) {
-    throw OpusError(std::string(option) + tr2("：", ": ") + tr2(zh, en));
+    throw OpusError(Commands::refusal(option, zh, en));
+}
+
+// An output folder that is already there, for an export and a comparison alike.
+[[noreturn]] void outputExists() {
+    optionError("--out", "输出目录已存在，请指定新目录", "the folder already exists; choose a new output directory");
+}
+
+// `read()` of the file an option names; a file that cannot be read is refused naming the option too.
+template <class Read>
+auto reading(std::string_view option, Read&& read) {
+    try {
+        return read();
+    } catch (const SystemFailure& failure) {
+        throw OpusError(Commands::refusal(option, failure.message()));
+    }
 }
 
 // What each option takes, as its refusals say it.
@@ -98,7 +112,7 @@ constexpr Takes takes[] = {
     {"--from", "blank、demo、canon、jade、rock 或文件路径", "blank, demo, canon, jade, rock or a file path"},
     {"--strudel", "图案文件的路径", "a pattern file's path"},
     {"--cycles", "1 到 64 的整数", "a whole number from 1 to 64"},
-    {"--start-bar", "从 0 起的小节序号", "a bar number from 0"},
+    {"--start-bar", "0 到 511 的小节序号", "a bar number from 0 to 511"},
     {"--scope", "起始小节、小节数和音轨列表，均从 0 起，例如 48 4 2,5",
      "FIRST COUNT TRACKS, zero-based, e.g. 48 4 2,5"},
     {"--plugin", "插件文件 FILE.plugin.json 的路径", "the path of a FILE.plugin.json"},
@@ -108,7 +122,7 @@ constexpr Takes takes[] = {
     {"--proposal", "提案文件 PATCH.json 的路径或 -", "the path of a PATCH.json or -"},
     {"--accept-proposal", "提案的 ID", "a proposal's id"},
     {"--js", "脚本文件的路径或 -", "a script file's path or -"},
-    {"--expect", "SHA-256 摘要", "a SHA-256 digest"},
+    {"--expect", "64 位十六进制的 SHA-256 摘要", "a SHA-256 digest of 64 hexadecimal digits"},
     {"--rate", "44100、48000 或 96000", "44100, 48000 or 96000"},
     {"--bits", "16、24 或 32", "16, 24 or 32"},
     {"--only", "project、audio、score、mix、strudel 或 strudel-source",
@@ -116,6 +130,7 @@ constexpr Takes takes[] = {
     {"--tail", "0 到 12 的秒数", "seconds from 0 to 12"},
     {"--out", "新目录的路径", "a new folder's path"},
     {"--stems", "all 或以逗号分隔的音轨序号，例如 0,1", "all or track numbers separated by commas, e.g. 0,1"},
+    {"--score-tracks", "all 或以逗号分隔的音轨序号，例如 0,3", "all or track numbers separated by commas, e.g. 0,3"},
     {"--bank", "音轨序号", "a track number"},
     {"--irA", "脉冲响应音频文件的路径", "an impulse response file's path"},
     {"--irB", "脉冲响应音频文件的路径", "an impulse response file's path"},
@@ -242,11 +257,11 @@ bool repeatable(std::string_view option) {
     return option == "--bank" || option == "--irA" || option == "--irB" || option == "--zone" || option == "--audio";
 }
 
-// The output folder is free to be made: refuses an empty name, a path through a file and a name the
-// file system cannot hold, each naming "--out"; `existing` is the text for a path already taken.
-void vacant(const fs::path& out, const char* existing) {
+// The output folder is free to be made: refuses a path already taken, a path through a file and a name
+// the file system cannot hold, each naming "--out".
+void vacant(const fs::path& out) {
     struct stat st {};
-    if (::lstat(out.c_str(), &st) == 0) throw OpusError(existing);
+    if (::lstat(out.c_str(), &st) == 0) outputExists();
     const int error = errno;
     if (error == ENOENT) return;
     if (error == ENOTDIR) {
@@ -409,8 +424,13 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
             s.source = require();
             if (s.source.empty()) optionError(option, "文件路径为空", "the file path is empty");
         } else if (option == "--strudel") s.strudel = path();
-        else if (option == "--cycles") s.cycles = number();
-        else if (option == "--start-bar") s.startBar = number();
+        else if (option == "--cycles") {
+            s.cycles = number();
+            if (*s.cycles < 1 || *s.cycles > 64) badValue(option);
+        } else if (option == "--start-bar") {
+            s.startBar = number();
+            if (*s.startBar < 0 || *s.startBar > 511) badValue(option);
+        }
         else if (option == "--remix") s.remix = true;
         else if (option == "--scope") {
             Scope scope;
@@ -437,7 +457,13 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
         else if (option == "--proposal") s.proposal = path();
         else if (option == "--accept-proposal") s.accept = require();
         else if (option == "--js") s.js = path();
-        else if (option == "--expect") s.expect = require();
+        else if (option == "--expect") {
+            s.expect = require();
+            // A digest of either case is well formed; only the lowercase one printed in a summary matches.
+            if (s.expect->size() != 64 ||
+                !std::all_of(s.expect->begin(), s.expect->end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+                badValue(option);
+        }
         else if (option == "--rate") s.rate = number();
         else if (option == "--bits") s.bits = number();
         else if (option == "--only") {
@@ -447,13 +473,16 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
             s.only = mode;
         } else if (option == "--tail") {
             const auto v = floating(require());
-            if (!v) badValue(option);
+            if (!v || !(*v >= 0 && *v <= 12)) badValue(option);
             s.tail = *v;
         } else if (option == "--out") {
             s.out = require();
             if (s.out->empty()) optionError(option, "目录名为空", "the folder name is empty");
         }
-        else if (option == "--score-tracks") s.scoreTracks = require();
+        else if (option == "--score-tracks") {
+            s.scoreTracks = require();
+            if (s.scoreTracks->empty()) badValue(option);
+        }
         else if (option == "--stems") {
             s.stems = require();
             if (s.stems.empty()) badValue(option);
@@ -466,6 +495,8 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
             m.path = path();
             m.root = number();
             m.vel = number();
+            if (m.root < 0 || m.root > 127 || m.vel < 1 || m.vel > 127)
+                optionError(option, "根音须为 0 到 127，力度须为 1 到 127", "the root must be from 0 to 127 and the velocity from 1 to 127");
             s.media.push_back(m);
         } else if (option == "--audio") {
             MediaRequest3 m{"audio", number(), "", 0, 0, 0};
@@ -533,10 +564,10 @@ Source load(const RunSettings3& s) {
     else {
         source.path = fs::absolute(name);
         if (s.patternSource()) {
-            source.bytes = patterns::Strudel3::bytes(*source.path);
+            source.bytes = reading("--from", [&] { return patterns::Strudel3::bytes(*source.path); });
             source.project = patterns::Strudel3::read(source.bytes, s.cycles, std::nullopt, 0);
         } else {
-            source.bytes = Files3::read(*source.path);
+            source.bytes = reading("--from", [&] { return Files3::read(*source.path); });
             source.project = scripts::opus::open(source.bytes, extension(name));
         }
         source.digest = Files3::hash(source.bytes);
@@ -594,7 +625,10 @@ void sweepWorkFolders(const fs::path& parent) {
 // folder that nobody removes, which is better than a sweep that takes a folder from a run in flight.
 class WorkFolder {
 public:
-    WorkFolder(const fs::path& out, std::string_view prefix, const Runner3::Hooks& hooks) {
+    // `shown` is the output as the person gave it ("--out"), which the folder's refusals name.
+    WorkFolder(const fs::path& out, std::string_view prefix, const Runner3::Hooks& hooks, std::string shown)
+        : shown_(std::move(shown)) {
+        while (shown_.size() > 1 && shown_.back() == '/') shown_.pop_back();
         const fs::path parent = out.parent_path();
         sweepWorkFolders(parent);
         try {
@@ -627,6 +661,9 @@ public:
                 }
                 break;
             }
+        } catch (const SystemFailure& failure) {
+            removeParents();
+            outward(failure);
         } catch (...) {
             removeParents();
             throw;
@@ -643,7 +680,29 @@ public:
     WorkFolder& operator=(const WorkFolder&) = delete;
     const fs::path& path() const { return path_; }
 
+    // `write()` into the folder. A file that cannot be written is named as it would stand in the output:
+    // the work folder is gone by the time anyone reads the refusal.
+    template <class Write>
+    auto writing(Write&& write) const {
+        try {
+            return write();
+        } catch (const AlreadyExists&) {
+            throw;
+        } catch (const SystemFailure& failure) {
+            outward(failure);
+        }
+    }
+
 private:
+    [[noreturn]] void outward(const SystemFailure& failure) const {
+        std::string message = failure.message();
+        const std::string work = path_.string();
+        if (!work.empty())
+            for (std::size_t at = message.find(work); at != std::string::npos; at = message.find(work, at + shown_.size()))
+                message.replace(at, work.size(), shown_);
+        throw SystemFailure(std::move(message), failure.error());
+    }
+
     // Only the folders this run's own mkdir made count as its own: one another run made a moment
     // earlier belongs to that run.
     void makeParents(const fs::path& parent) {
@@ -675,35 +734,47 @@ private:
     fs::path path_;
     int fd_ = -1;
     std::vector<fs::path> made_;
+    std::string shown_;
 };
 
-void publish(const fs::path& from, const fs::path& out, const Runner3::Hooks& hooks, const char* existing) {
+void publish(const fs::path& from, const fs::path& out, const Runner3::Hooks& hooks) {
     if (hooks.beforeMove) hooks.beforeMove();
     try {
         AtomicFile::moveAside(from, out);
     } catch (const AlreadyExists&) {
-        throw OpusError(existing);
+        outputExists();
     }
 }
 
-std::int64_t stemIndex(std::string_view entry, std::size_t tracks) {
-    const auto v = integer(entry);
-    if (!v || *v < 0 || static_cast<std::uint64_t>(*v) >= tracks) throw OpusError("分轨索引无效");
-    return *v;
+// A track list of `option` that names something other than the project's tracks; `all` when the option
+// also takes "all".
+[[noreturn]] void badTracks(std::string_view option, std::string_view list, std::size_t tracks, bool all) {
+    const std::string shown = shownArgument(list);
+    if (tracks == 0)
+        optionError(option, "音轨列表“" + shown + "”无效：工程没有音轨",
+                    "track list \"" + shown + "\" names a track, but the project has none");
+    const std::string last = std::to_string(tracks - 1);
+    optionError(option,
+                "音轨列表“" + shown + "”须为 " + (all ? "all 或 " : "") + "0 到 " + last + " 的音轨序号，以逗号分隔",
+                "track list \"" + shown + "\" must be " + (all ? "all or " : "") + "track numbers from 0 to " + last +
+                    ", separated by commas");
 }
 
-std::set<std::int64_t> stemList(const std::string& text, std::size_t tracks) {
+// The tracks a list names: zero-based numbers below `tracks`, separated by commas, each entry at most once
+// in the result; "all" for every track when `all` allows it.
+std::set<std::int64_t> trackList(std::string_view option, const std::string& text, std::size_t tracks, bool all) {
     std::set<std::int64_t> out;
-    if (text == "all") {
+    if (all && text == "all") {
         for (std::size_t i = 0; i < tracks; ++i) out.insert(static_cast<std::int64_t>(i));
         return out;
     }
     std::size_t from = 0;
     for (;;) {
         const std::size_t comma = text.find(',', from);
-        out.insert(stemIndex(
-            std::string_view(text).substr(from, comma == std::string::npos ? std::string::npos : comma - from),
-            tracks));
+        const auto v =
+            integer(std::string_view(text).substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (!v || *v < 0 || static_cast<std::uint64_t>(*v) >= tracks) badTracks(option, text, tracks, all);
+        out.insert(*v);
         if (comma == std::string::npos) break;
         from = comma + 1;
     }
@@ -717,7 +788,7 @@ json::Value measure(double v) { return std::isfinite(v) && v > -160 + 1e-6 ? jso
 // large as a whole is written a few tracks at a time. A sidechain from a track left out goes with it.
 Opus scoreOf(const Opus& built, const std::string& list) {
     std::vector<document::Part3> parts;
-    for (std::int64_t i : stemList(list, built.parts->size())) parts.push_back((*built.parts)[static_cast<std::size_t>(i)]);
+    for (std::int64_t i : trackList("--score-tracks", list, built.parts->size(), true)) parts.push_back((*built.parts)[static_cast<std::size_t>(i)]);
     for (document::Part3& p : parts)
         if (p.sidechain && std::none_of(parts.begin(), parts.end(), [&](const document::Part3& q) { return q.id == *p.sidechain; }))
             p.sidechain.reset();
@@ -726,30 +797,52 @@ Opus scoreOf(const Opus& built, const std::string& list) {
     return out.checked();
 }
 
+// The line that tells of a score file its writer refused, with the way to write it all the same.
+std::string scoreRefusal(const std::string& file, const std::string& reason) {
+    return tr2(file + " 未写出：" + reason + "（用 --score-tracks 0,3 可只写出这些音轨的乐谱）",
+               file + " not written: " + reason + " (--score-tracks 0,3 writes the score of those tracks alone)");
+}
+
 // Builds `built` (the source's project, or a candidate's) into the summary, then prints it or writes the
 // output folder.
 void finish(const RunSettings3& s, const Source& source, Opus built, bool buildSteps, const Runner3::Hooks& hooks) {
     if (buildSteps) {
         if (s.strudel)
-            built = patterns::Strudel3::read(patterns::Strudel3::bytes(fs::absolute(*s.strudel)), s.cycles, built,
+            built = patterns::Strudel3::read(
+                reading("--strudel", [&] { return patterns::Strudel3::bytes(fs::absolute(*s.strudel)); }), s.cycles, built,
                                              s.startBar.value_or(0));
         if (s.js) {
-            const Bytes script = Commands::bytes(*s.js);
+            const Bytes script = Commands::bytes(*s.js, "--js");
             built = scripts::scripted(built, text::replacingInvalidUtf8(script.view()));
         }
         for (const MediaRequest3& m : s.media) {
-            if (m.i < 0 || static_cast<std::size_t>(m.i) >= built.parts->size() || !(m.q <= built.length()))
-                throw Failure::invalid();
+            const std::size_t tracks = built.parts->size();
+            if (m.i < 0 || static_cast<std::size_t>(m.i) >= tracks) {
+                if (tracks == 0) optionError(mediaOption(m), "工程没有音轨", "the project has no tracks");
+                const std::string last = std::to_string(tracks - 1);
+                optionError(mediaOption(m), "音轨序号须为 0 到 " + last, "the track number must be from 0 to " + last);
+            }
+            if (!(m.q <= built.length())) {
+                char shortest[32];
+                const auto end = std::to_chars(shortest, shortest + sizeof shortest, built.length()).ptr;
+                const std::string length(shortest, end);
+                optionError(mediaOption(m), "拍位须不超过工程的长度 " + length + " 拍",
+                            "the beat must be at most the project's length of " + length + " beats");
+            }
             if (m.kind == "bank") {
                 auto& part = built.parts.edit()[static_cast<std::size_t>(m.i)];
                 const std::vector<document::Zone3>* set = part.instrument == 8   ? &engine::Library3::erhu()
                                                           : part.instrument == 7 ? &engine::Library3::guzheng()
                                                                                  : nullptr;
-                if (!set || set->empty()) throw OpusError("请选择古筝或二胡");
+                if (!set || set->empty())
+                    optionError("--bank", "请选择古筝或二胡", "the track must be a guzheng or an erhu with its samples");
                 part.zones.set(*set);
             } else {
                 const fs::path path = fs::absolute(m.path);
-                const Bytes data = Files3::read(path);
+                const Bytes data = reading(mediaOption(m), [&] { return Files3::read(path); });
+                if (data.empty())
+                    optionError(mediaOption(m), "文件 “" + shownArgument(m.path) + "” 是空的",
+                                "the file \"" + shownArgument(m.path) + "\" is empty");
                 desk::opus::loadAudio(built, data, path.filename().string(), m.kind, m.i, m.q, m.root, m.vel);
             }
         }
@@ -807,11 +900,20 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
     }
 
     const fs::path out = fs::absolute(*s.out);
-    vacant(out, existingOutput);
-    const WorkFolder folder(out, "Velun-Exporting-", hooks);
+    vacant(out);
+    // The stems are known before anything is written, so a list that names no track costs nothing.
+    std::vector<std::int64_t> stemIndexes;
+    std::vector<Uuid> stemIds;
+    if (s.rendersAudio() && !s.stems.empty())
+        for (std::int64_t i : trackList("--stems", s.stems, built.parts->size(), true)) {
+            stemIndexes.push_back(i);
+            stemIds.push_back((*built.parts)[static_cast<std::size_t>(i)].id);
+        }
+    const WorkFolder folder(out, "Velun-Exporting-", hooks, *s.out);
     std::vector<std::pair<std::string, std::string>> skipped;  // file, reason
+    std::vector<Exchange3::LeftOut> leftOut;                    // of the MusicXML score
     auto save = [&](const std::string& name, std::string_view bytes) {
-        AtomicFile::write(folder.path() / name, bytes);
+        folder.writing([&] { AtomicFile::write(folder.path() / name, bytes); });
     };
 
     if (s.patternExport()) save(s.only == "strudel-source" ? "original.strudel" : "notes.strudel", pattern.view());
@@ -826,12 +928,14 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
         for (const auto& [kind, name] : kinds) {
             Bytes bytes;
             try {
-                bytes = desk::files::deliver(scored ? *scored : built, kind);
+                bytes = desk::files::deliver(scored ? *scored : built, kind, false,
+                                             std::string_view(kind) == "musicxml" ? &leftOut : nullptr);
             } catch (const notation::ExchangeError3& refusal) {
                 // A file its writer refuses (a long song's score past its cap) costs the run only itself,
                 // unless it is what the run was asked for.
-                if (s.only == "score") throw;
-                skipped.push_back({name, frame::displayStatus(refusal.what())});
+                const std::string reason = frame::displayStatus(refusal.what());
+                if (s.only == "score") throw OpusError(scoreRefusal(name, reason));
+                skipped.push_back({name, reason});
                 continue;
             }
             save(name, bytes.view());
@@ -847,31 +951,39 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
         }
         summary.set("skipped", std::move(list));
     }
+    if (!leftOut.empty()) {
+        json::Value list = json::Value::array();
+        for (const Exchange3::LeftOut& l : leftOut) {
+            json::Value entry = json::Value::object();
+            entry.set("part", "P" + std::to_string(l.part + 1));
+            entry.set("name", l.name);
+            entry.set("bar", l.measure);
+            entry.set("strokes", l.strokes);
+            list.push(std::move(entry));
+        }
+        summary.set("musicxmlLeftOut", std::move(list));
+    }
 
     if (s.rendersAudio()) {
         const int rate = static_cast<int>(s.rate), bits = static_cast<int>(s.bits);
         // The stems come out of the mix's own pass, each written as soon as it is mastered.
-        std::vector<std::int64_t> stemIndexes;
-        std::vector<Uuid> stemIds;
-        if (!s.stems.empty())
-            for (std::int64_t i : stemList(s.stems, built.parts->size())) {
-                stemIndexes.push_back(i);
-                stemIds.push_back((*built.parts)[static_cast<std::size_t>(i)].id);
-            }
         // Each stem goes to its file in pieces, read from the render's premaster in order: no stem's file
         // image is ever held whole, however long the song.
         const auto writeStem = [&](const engine::Render3::Stem& stem) {
             char name[32];
             std::snprintf(name, sizeof name, "stem-%02lld.wav", static_cast<long long>(stemIndexes[stem.index]));
-            AtomicFile::writeStreamed(folder.path() / name, [&](const auto& append) {
-                engine::Bounce3::wavPieces(stem.left, stem.right, rate, bits, append, stem.release);
+            folder.writing([&] {
+                AtomicFile::writeStreamed(folder.path() / name, [&](const auto& append) {
+                    engine::Bounce3::wavPieces(stem.left, stem.right, rate, bits, append, stem.release);
+                });
             });
         };
         if (hooks.render) hooks.render();
-        const engine::Bounce3 result =
-            s.remix ? engine::Render3::remix(built, folder.path() / "remix", tail)
-            : stemIds.empty() ? engine::Render3::bounce(built, std::nullopt, tail)
-                              : engine::Render3::bounce(built, stemIds, tail, folder.path(), writeStem);
+        const engine::Bounce3 result = folder.writing([&] {
+            return s.remix ? engine::Render3::remix(built, folder.path() / "remix", tail)
+                   : stemIds.empty() ? engine::Render3::bounce(built, std::nullopt, tail)
+                                     : engine::Render3::bounce(built, stemIds, tail, folder.path(), writeStem);
+        });
         save("mix.wav", result.wav(rate, bits).view());
         summary.set("LUFS", measure(result.lufs));
         summary.set("dBTP", measure(result.peakDB));
@@ -882,10 +994,13 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
         if (Files3::hash(Files3::read(*source.path)) != source.digest) throw OpusError("渲染时源文件已改变，取消提交");
     }
     if (!s.mixOnly()) save("report.json", json::writeIndented(summary));
-    publish(folder.path(), out, hooks, existingOutput);
+    publish(folder.path(), out, hooks);
     for (const auto& [file, reason] : skipped) {
-        const std::string line = tr2(file + " 未写出：" + reason + "（用 --score-tracks 0,3 可只写出这些音轨的乐谱）\n",
-                                     file + " not written: " + reason + " (--score-tracks 0,3 writes the score of those tracks alone)\n");
+        const std::string line = scoreRefusal(file, reason) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    if (!leftOut.empty()) {
+        const std::string line = Exchange3::leftOutNotice(leftOut, Lang::english()) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     std::fflush(stderr);
@@ -897,19 +1012,21 @@ ideas::Candidate3 proposalCandidate(const std::string& path, const std::string& 
                                     const ideas::Selection3& phrase) {
     const fs::path file = fs::absolute(path);
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) throw SystemFailure::of("无法读取文件", file, errno);
+    if (::stat(file.c_str(), &st) != 0) {
+        const int error = errno;
+        reading("--compare", [&] { throw SystemFailure::of("无法读取文件", file, error); });
+    }
     if (path == "-" || !S_ISREG(st.st_mode) || st.st_size < 0 ||
         static_cast<std::uint64_t>(st.st_size) > ideas::NoteProposal3::mostBytes)
         throw OpusError("Each proposal must be a regular file of at most 1 MiB.");
-    const Bytes bytes = Commands::bytes(file.string());
+    const Bytes bytes = Commands::bytes(file.string(), "--compare");
     return ideas::Candidate3(project, phrase, ideas::NoteProposal3::parse(bytes.view()), name);
 }
 
 void compare(const Opus& project, const ideas::Selection3& phrase, const std::pair<std::string, std::string>& files,
              const fs::path& source, const std::string& output, const Runner3::Hooks& hooks) {
-    constexpr const char* existing = "Choose a new output directory.";
     const fs::path out = fs::absolute(output);
-    vacant(out, existing);
+    vacant(out);
     std::vector<ideas::Candidate3> candidates;
     candidates.push_back(proposalCandidate(files.first, "A", project, phrase));
     candidates.push_back(proposalCandidate(files.second, "B", project, phrase));
@@ -926,13 +1043,13 @@ void compare(const Opus& project, const ideas::Selection3& phrase, const std::pa
         if (!(std::isfinite(take.lufs) && take.lufs > -70)) throw OpusError("Cannot match this quiet take.");
     }
 
-    const WorkFolder folder(out, "Velun-Listen-", hooks);
+    const WorkFolder folder(out, "Velun-Listen-", hooks, output);
     static const char* const names[] = {"original.wav", "A.wav", "B.wav", "AB.wav"};
     json::Value clips = json::Value::array();
     double target = 0;
     for (std::size_t i = 0; i < takes.size(); ++i) {
         const ideas::Audition3::Clip& take = takes[i];
-        AtomicFile::write(folder.path() / names[i], take.wav.view());
+        folder.writing([&] { AtomicFile::write(folder.path() / names[i], take.wav.view()); });
         json::Value clip = json::Value::object();
         clip.set("file", names[i]);
         clip.set("originalLUFS", take.lufs);
@@ -949,19 +1066,12 @@ void compare(const Opus& project, const ideas::Selection3& phrase, const std::pa
     comparison.set("clips", std::move(clips));
     comparison.set("combined", candidates.size() == 3);
     comparison.set("targetLUFS", target);
-    AtomicFile::write(folder.path() / "comparison.json", json::writeIndented(comparison));
+    folder.writing([&] { AtomicFile::write(folder.path() / "comparison.json", json::writeIndented(comparison)); });
 
     if (hooks.beforeSourceCheck) hooks.beforeSourceCheck();
     if (Files3::hash(Files3::read(source)) != phrase.base) throw OpusError("Project changed while rendering.");
-    publish(folder.path(), out, hooks, existing);
+    publish(folder.path(), out, hooks);
     Commands::printJSON(comparison);
-}
-
-[[noreturn]] void badTracks(const std::string& list, const Opus& project) {
-    const std::string last = std::to_string(project.parts->size() - 1);
-    const std::string shown = text::replacingInvalidUtf8(std::string_view(list).substr(0, 64));
-    optionError("--scope", "音轨列表“" + shown + "”须为 0 到 " + last + " 的音轨序号，以逗号分隔",
-                "track list \"" + shown + "\" must be track numbers from 0 to " + last + ", separated by commas");
 }
 
 void printProposal(const ideas::Candidate3& candidate) { Commands::printJSON(candidate.proposal.toJson()); }
@@ -981,18 +1091,22 @@ void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& 
 
     const Opus project = Opus::read(source.bytes);
     std::set<Uuid> ids;
-    const std::string& list = s.scope->tracks;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',', from);
-        const auto entry =
-            integer(std::string_view(list).substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-        if (!entry || *entry < 0 || static_cast<std::size_t>(*entry) >= project.parts->size()) badTracks(list, project);
-        ids.insert((*project.parts)[static_cast<std::size_t>(*entry)].id);
-        if (comma == std::string::npos) break;
-        from = comma + 1;
+    for (std::int64_t i : trackList("--scope", s.scope->tracks, project.parts->size(), false))
+        ids.insert((*project.parts)[static_cast<std::size_t>(i)].id);
+    const auto bars = static_cast<std::int64_t>(project.bars->size());
+    if (s.scope->first < 0 || s.scope->first >= bars || s.scope->count <= 0 || s.scope->count > bars - s.scope->first) {
+        const std::string last = std::to_string(bars - 1);
+        optionError("--scope", "须在工程的小节 0 到 " + last + " 之内，且至少一小节",
+                    "the bars must lie within the project's bars 0 to " + last + ", at least one of them");
     }
-    const ideas::Selection3 phrase(project, source.digest, s.scope->first, s.scope->count, ids);
+    // What else the phrase refuses (a track that holds no instrument) is told in the phrase's own words.
+    const ideas::Selection3 phrase = [&] {
+        try {
+            return ideas::Selection3(project, source.digest, s.scope->first, s.scope->count, ids);
+        } catch (const OpusError& refusal) {
+            throw OpusError(Commands::refusal("--scope", refusal.message()));
+        }
+    }();
 
     if (s.compare) {
         if (!s.out) needs("--compare", "--out");
@@ -1006,7 +1120,8 @@ void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& 
         if (s.only) conflicts("--only", "--plugin");
         if (s.out) conflicts("--out", "--plugin");
         if (s.tail) conflicts("--tail", "--plugin");
-        const auto plugin = ideas::ArrangementPlugin3::parse(ideas::ArrangementPlugin3::read(fs::absolute(*s.plugin)));
+        const auto plugin = ideas::ArrangementPlugin3::parse(
+            reading("--plugin", [&] { return ideas::ArrangementPlugin3::read(fs::absolute(*s.plugin)); }));
         printProposal(ideas::ArrangementHost3::plan(plugin, project, phrase));
         return;
     }
@@ -1023,7 +1138,7 @@ void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& 
         Commands::printJSON(phrase.context(project));
         return;
     }
-    const ideas::NoteProposal3 proposal = ideas::NoteProposal3::parse(Commands::bytes(*s.proposal).view());
+    const ideas::NoteProposal3 proposal = ideas::NoteProposal3::parse(Commands::bytes(*s.proposal, "--proposal").view());
     const ideas::Candidate3 candidate(project, phrase, proposal, "Proposal");
     if (!s.out) {
         if (s.only) needs("--only", "--out");

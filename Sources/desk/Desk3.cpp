@@ -143,6 +143,7 @@ void Desk3::setWavTail(int value) {
     if (assign(wavTail_, value)) emit wavTailChanged();
 }
 void Desk3::setMeters(std::string value) {
+    metersTrack_.reset();
     if (assign(meters_, std::move(value))) emit metersChanged();
 }
 void Desk3::setAssetRoot(int value) {
@@ -194,7 +195,18 @@ void Desk3::setSheet(std::optional<Sheet3> sheet) { presentation_.setSheet(sheet
 void Desk3::setFocus(const Uuid& track) {
     if (session_.current().focus == track) return;
     session_.setFocusUnchecked(track);
+    keepMetersWithFocus();
     emit sessionChanged();
+}
+
+void Desk3::keepMetersWithFocus() {
+    if (!metersTrack_) return;
+    const auto& parts = *session_.current().score.parts;
+    const auto i = static_cast<std::size_t>(index());
+    if (i < parts.size() && parts[i].id == *metersTrack_) return;
+    // A stem's loudness beside another track's name would read as that track's.
+    metersTrack_.reset();
+    setMeters(std::string(unmeasured));
 }
 
 void Desk3::seek(double beat) {
@@ -212,6 +224,7 @@ void Desk3::writeCursor(double beat) {
 
 void Desk3::setSession(ProjectSession3 session) {
     session_ = std::move(session);
+    keepMetersWithFocus();
     emit sessionChanged();
 }
 

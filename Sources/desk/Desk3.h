@@ -179,6 +179,9 @@ public:
     std::string kind = "project";
     // The name the file exporter suggests next.
     std::string filename;
+    // What the writer of the pending export says of it, in the language it was made in (a MusicXML
+    // score's left-out strokes); empty when it has nothing to say.
+    std::string exportNotice;
 
     // The desk's own state, readable by the window and by tests.
     const std::shared_ptr<document::Vault3>& vault() const noexcept { return vault_; }
@@ -254,8 +257,10 @@ public:
     Q_INVOKABLE void stop();
     // Plays a rendered WAV from the cursor.
     void play(Bytes wav);
-    // Names an export and hands it to the window's exporter (`filename`, `output`, `saving`).
-    void exportFile(Bytes data, std::string_view kind, std::string_view title, std::string_view suffix);
+    // Names an export and hands it to the window's exporter (`filename`, `output`, `saving`), with what its
+    // writer says of it.
+    void exportFile(Bytes data, std::string_view kind, std::string_view title, std::string_view suffix,
+                    std::string notice = {});
     // The pending export's default file name.
     Q_INVOKABLE QString filenameValue() const { return QString::fromStdString(filename); }
 
@@ -356,6 +361,8 @@ private:
     void setSession(document::ProjectSession3 session);
     // Writes the cursor straight into the session: no edit. Not finite: 0.
     void writeCursor(double beat);
+    // Drops a stem's reading once the focus leaves the stem's track.
+    void keepMetersWithFocus();
     // `install` that tells whether the project took the document.
     bool installed(document::Opus score, std::optional<document::StudioAction3> action);
     void watchModal();
@@ -377,6 +384,7 @@ private:
     int bits_ = 24;
     int wavTail_ = 0;
     std::string meters_{unmeasured};
+    std::optional<Uuid> metersTrack_;  // the track a stem's reading in `meters_` belongs to
     int assetRoot_ = 60;
     int assetVelocity_ = 127;
     std::vector<std::filesystem::path> versions_;

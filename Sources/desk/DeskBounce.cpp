@@ -70,6 +70,8 @@ struct Desk3::Bounce {
         std::optional<std::string> meters;
         std::string title;
         std::string suffix;
+        std::string notice;
+        Uuid track;  // the focused track the render began with
     };
 
     static bool current(const QPointer<Desk3>& desk, const Uuid& token) {
@@ -86,13 +88,15 @@ struct Desk3::Bounce {
         Desk3& d = *desk;
         d.presentation_.setProgress(std::nullopt);
         d.setHint(std::string(renderedHint));
-        if (result.meters)
+        if (result.meters) {
             d.setMeters(result.kind == "stem" ? std::string(stemPrefix) + *result.meters : *result.meters);
+            d.metersTrack_ = result.kind == "stem" ? std::optional<Uuid>(result.track) : std::nullopt;
+        }
         if (result.kind == "play") {
             d.cache_ = result.data;
             d.play(std::move(result.data));
         } else if (result.kind != "meter") {
-            d.exportFile(std::move(result.data), result.kind, result.title, result.suffix);
+            d.exportFile(std::move(result.data), result.kind, result.title, result.suffix, std::move(result.notice));
         }
     }
 
@@ -197,7 +201,7 @@ void Desk3::bounce(std::string_view kindView) {
         } marker{*done};
         bool writing = false;
         try {
-            Bounce::Result result{kind, {}, std::nullopt, copy.title, suffix};
+            Bounce::Result result{kind, {}, std::nullopt, copy.title, suffix, {}, focusId};
             if (isRenderKind(kind)) {
                 double last = -1;
                 auto progress = [&last, desk, token](double fraction) {
@@ -214,7 +218,9 @@ void Desk3::bounce(std::string_view kindView) {
                     result.data = mix.wav(rate, bits, stop);
                 }
             } else {
-                result.data = files::deliver(copy, kind, english);
+                std::vector<Exchange3::LeftOut> leftOut;
+                result.data = files::deliver(copy, kind, english, &leftOut);
+                result.notice = Exchange3::leftOutNotice(leftOut, english);
             }
             toMain([desk, token, result = std::move(result)]() mutable {
                 Bounce::complete(desk, token, std::move(result));
@@ -273,11 +279,13 @@ std::string Desk3::metersLine(double lufs, double peakDB) {
     return text::fixed(lufs, 1) + " LUFS   ·   " + text::fixed(peakDB, 2) + " dBTP";
 }
 
-void Desk3::exportFile(Bytes data, std::string_view kind, std::string_view title, std::string_view suffix) {
+void Desk3::exportFile(Bytes data, std::string_view kind, std::string_view title, std::string_view suffix,
+                       std::string notice) {
     const std::string extension = exportExtension(kind);
     // The proposed name reads in the interface language: an English desk offers "Untitled-Piano.wav".
     const bool english = Lang::english();
     filename = exportFilename(frame::label(title, english), frame::label(suffix, english), extension);
+    exportNotice = std::move(notice);
     setOutput(ExportFile3{std::move(data), parseExportFormat(extension).value_or(ExportFile3::Format::data)});
     setSaving(true);
 }

@@ -18,9 +18,14 @@ document::Opus inEnglish(document::Opus opus) {
 
 }  // namespace
 
-Bytes deliver(const document::Opus& opus, std::string_view kind, bool english) {
+Bytes deliver(const document::Opus& opus, std::string_view kind, bool english, std::vector<Exchange3::LeftOut>* leftOut) {
+    if (leftOut) leftOut->clear();
     if (kind == "mid") return Exchange3::midi(english ? inEnglish(opus) : opus);
-    if (kind == "musicxml") return english ? Exchange3::xml(inEnglish(opus), true) : Exchange3::xml(opus);
+    if (kind == "musicxml") {
+        Exchange3::XmlScore score = english ? Exchange3::xmlScore(inEnglish(opus), true) : Exchange3::xmlScore(opus);
+        if (leftOut) *leftOut = std::move(score.leftOut);
+        return std::move(score.data);
+    }
     if (kind == "staff" || kind == "number" || kind == "tab")
         return english ? Notation3::html(inEnglish(opus), kind, true) : Notation3::html(opus, kind);
     return opus.data3(document::Opus::cap);

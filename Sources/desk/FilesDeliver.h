@@ -1,9 +1,11 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "core/Bytes.h"
 #include "document/Opus.h"
+#include "notation/Exchange3.h"
 
 namespace quillmar::desk::files {
 
@@ -12,7 +14,9 @@ namespace quillmar::desk::files {
 // project's JSON document within the project cap. Throws the writer's errors. Written for an English
 // session, the MIDI file, the MusicXML score and the pages name the work, the parts and the rehearsal
 // marks in English where the label table has them (a name typed in another form stays as typed), and
-// the pages' own words are English.
-Bytes deliver(const document::Opus& opus, std::string_view kind, bool english = false);
+// the pages' own words are English. `leftOut`, when given, gets the strokes the MusicXML score could not
+// write (nothing for the other kinds).
+Bytes deliver(const document::Opus& opus, std::string_view kind, bool english = false,
+              std::vector<Exchange3::LeftOut>* leftOut = nullptr);
 
 }  // namespace quillmar::desk::files

@@ -13,13 +13,38 @@ constexpr const char* badRange = "请重新选择试听区间";
 constexpr const char* notReady = "音频输出未就绪";
 constexpr const char* badAudio = "请使用有效的单声道或立体声音频";
 
+using After = std::function<void(double, std::function<void()>)>;
+using Position = std::function<std::optional<double>()>;
+
+void watchFrom(After after, Position position, std::function<void()> stalled, double last) {
+    auto check = [after, position, stalled, last] {
+        const auto now = position();
+        if (!now) return;
+        if (*now > last) watchFrom(after, position, stalled, *now);
+        else stalled();
+    };
+    after(listenStallSeconds, std::move(check));
+}
+
 }  // namespace
+
+void watchListen(After after, Position position, std::function<void()> stalled) {
+    if (const auto start = position()) watchFrom(std::move(after), std::move(position), std::move(stalled), *start);
+}
 
 // Shared with the callbacks on the main thread, which may outlive the preview object.
 struct Preview3::State {
     std::mutex lock;
     bool cancelled = false;
     std::function<void(bool)> completion;
+    // The player of `player_`, for its position; cleared before `io_` lets the player go, so that it is
+    // never read after it is gone and never owned (nor destroyed) off `io_`.
+    const platform::AudioPlayer* playing = nullptr;
+
+    void hold(const platform::AudioPlayer* player) {
+        std::lock_guard guard(lock);
+        playing = player;
+    }
 
     bool isCancelled() {
         std::lock_guard guard(lock);
@@ -31,6 +56,7 @@ Preview3::Preview3() : state_(std::make_shared<State>()), io_("studio.quillmar.a
 
 Preview3::~Preview3() {
     io_.sync([this] {
+        state_->hold(nullptr);
         if (player_) player_->stop();
         player_.reset();
     });
@@ -81,6 +107,7 @@ void Preview3::run(Bytes data, double from, double length, float level, std::str
             fail(notReady);
             return;
         }
+        state->hold(player.get());
         if (player_) player_->stop();
         player_ = player;
         // The stop belongs to this player: a later run on the same preview keeps its own length.
@@ -88,6 +115,7 @@ void Preview3::run(Bytes data, double from, double length, float level, std::str
             io_.after(std::chrono::duration<double>(length), [this, weak = std::weak_ptr(player)] {
                 auto scheduled = weak.lock();
                 if (!scheduled || scheduled != player_) return;
+                state_->hold(nullptr);
                 player_->stop();
                 player_.reset();
             });
@@ -104,9 +132,15 @@ void Preview3::stop() {
         state_->completion = nullptr;
     }
     io_.async([this] {
+        state_->hold(nullptr);
         if (player_) player_->stop();
         player_.reset();
     });
+}
+
+double Preview3::position() const {
+    std::lock_guard guard(state_->lock);
+    return state_->playing ? state_->playing->currentTime() : -1;
 }
 
 }  // namespace quillmar::devices

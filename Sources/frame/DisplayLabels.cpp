@@ -7,7 +7,7 @@ namespace quillmar::frame {
 namespace {
 
 // Interface texts shown by many views, stored in Chinese wherever they come from.
-constexpr std::array<LabelPair, 184> fixedLabels{{
+constexpr std::array<LabelPair, 192> fixedLabels{{
     // Project, demo and instrument titles.
     {"烟雨渡 · 江月", "Jiangyue"},
     {"破晓公路", "Daybreak Road"},
@@ -211,6 +211,15 @@ constexpr std::array<LabelPair, 184> fixedLabels{{
     {"请重新选择试听区间", "Choose the preview range again."},
     // Later messages go last, so the stored order of the others stays.
     {"MIDI 音轨过多（最多 256 条）", "Too many MIDI tracks (at most 256)."},
+    // The MusicXML reader's own refusals, shown as the MIDI reader's are.
+    {"请选择 32 MB 以内、不含实体声明的 UTF-8 MusicXML", "Choose a UTF-8 MusicXML file of at most 32 MB without entity declarations."},
+    {"请选择未压缩的分谱式 MusicXML（score-partwise）", "Choose an uncompressed partwise MusicXML file (score-partwise)."},
+    {"MusicXML 格式错误或超过容量限制", "Invalid MusicXML, or the score exceeds the capacity limits."},
+    {"MusicXML 缺少合法时值", "A MusicXML note has no valid duration."},
+    {"不支持此 MusicXML 拍号", "Unsupported MusicXML time signature."},
+    {"MusicXML 音符缺少音高", "A MusicXML note has no pitch."},
+    {"混合有调和无调打击乐请先分轨", "Pitched and unpitched percussion are mixed. Split them into separate parts first."},
+    {"不同声部的拍号不一致", "The parts have different time signatures."},
 }};
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace quillmar::frame {
 
 namespace {
 
-constexpr std::array<LabelPair, 24> fragments{{
+constexpr std::array<LabelPair, 30> fragments{{
     {"超出所选音色范围", "is outside the instrument range"},
     {"力度 ", "Velocity "},
     {"录制中 · ", "Recording · "},
@@ -37,6 +37,14 @@ constexpr std::array<LabelPair, 24> fragments{{
     {"MIDI 资源不足", "out of MIDI resources"},
     {"打开的文件过多", "too many open files"},
     {"未知错误", "unknown error"},
+    // The MusicXML reader's refusals that say where: the line the parser stopped at, or the part and bar
+    // of a note without a valid duration ("声部 P1（Piano）第 3 小节", or "声部 P1 第 3 小节" unnamed).
+    {"MusicXML 第 ", "MusicXML line "},
+    {" 行解析失败", " could not be parsed."},
+    {"MusicXML 缺少合法时值：声部 ", "A MusicXML note has no valid duration: part "},
+    {"）第 ", "), bar "},
+    {" 第 ", ", bar "},
+    {" 小节", "."},
     {"（", " ("},
     {"）", ")"},
 }};

@@ -22,7 +22,7 @@ struct LabelPair {
     std::string_view en;
 };
 
-// The fixed labels in stored order: 183 pairs with distinct Chinese keys.
+// The fixed labels in stored order: 192 pairs with distinct Chinese keys.
 std::span<const LabelPair> displayLabels();
 
 using LabelTable = std::map<std::string, std::string, std::less<>>;
@@ -46,7 +46,7 @@ std::string label(std::string_view zh, bool english);
 // The same for the process-wide language switch (core/Lang.h).
 std::string label(std::string_view zh);
 
-// The 15 phrase replacements of status messages, applied in this order.
+// The phrase replacements of status messages, applied in this order.
 std::span<const LabelPair> statusFragments();
 
 // A status or error text as shown: unchanged in Chinese; in English the whole-text label when there is

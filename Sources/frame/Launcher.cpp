@@ -188,8 +188,11 @@ private:
     char** argv_;
 };
 
-// An error without words of its own gets the generic text in the command line's language.
-std::string describe(std::exception_ptr error) { return describeFailure(error, Lang::english()); }
+// An error without words of its own gets the generic text in the command line's language; a text stored
+// in Chinese (a project check's, a reader's) is shown as the window shows it.
+std::string describe(std::exception_ptr error) {
+    return displayStatus(describeFailure(error, Lang::english()), Lang::english());
+}
 
 }  // namespace
 

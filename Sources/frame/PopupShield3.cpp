@@ -27,6 +27,7 @@ QObject* popupOf(QQuickItem* item) {
 
 constexpr int closeOnPressOutside = 0x1;
 constexpr int closeOnPressOutsideParent = 0x2;
+constexpr int closeOnEscape = 0x10;
 
 // The popup's close policy as its flag bits (a flags type QVariant does not turn into an int).
 int closePolicy(QObject* popup) {
@@ -90,6 +91,28 @@ QList<QObject*> PopupShield3::closedBy(QQuickWindow* window, QPointF scenePos) {
     return out;
 }
 
+QObject* PopupShield3::closedByEscape(QQuickWindow* window) {
+    QQuickItem* overlay = overlayOf(window);
+    if (!overlay) return nullptr;
+    QQuickItem* focused = window->activeFocusItem();
+    QObject* top = nullptr;
+    qreal topZ = 0;
+    for (QQuickItem* item : overlay->childItems()) {
+        if (!item->isVisible()) continue;
+        // The keys are in a popup: it closes on its own Escape, or keeps the key for its field.
+        if (focused && (item == focused || item->isAncestorOf(focused))) return nullptr;
+        QObject* popup = popupOf(item);
+        if (!popup || popup->inherits("QQuickToolTip") || popup->property("modal").toBool()) continue;
+        if (!(closePolicy(popup) & closeOnEscape)) continue;
+        // Later children of the overlay at the same z lie above the earlier ones.
+        if (!top || item->z() >= topZ) {
+            top = popup;
+            topZ = item->z();
+        }
+    }
+    return top;
+}
+
 bool PopupShield3::eventFilter(QObject* watched, QEvent* event) {
     if (watched != window_) return QObject::eventFilter(watched, event);
     switch (event->type()) {
@@ -113,7 +136,11 @@ bool PopupShield3::eventFilter(QObject* watched, QEvent* event) {
             closingByKey_.insert(menu, heading);
             connect(menu, SIGNAL(closed()), this, SLOT(barMenuClosed()), Qt::UniqueConnection);
         }
-        return false;
+        if (key != Qt::Key_Escape) return false;
+        QObject* popup = closedByEscape(window_);
+        if (!popup) return false;
+        QMetaObject::invokeMethod(popup, "close");
+        return true;
     }
     case QEvent::MouseMove:
         return swallowing_ && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton;

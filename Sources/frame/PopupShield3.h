@@ -12,6 +12,8 @@ namespace quillmar::frame {
 // goes no further: left to the overlay, a menu closes and the same press still lands on the control
 // beneath it (closing a menu over the note grid would add a note). Modal popups block on their own;
 // tooltips close on presses outside their parent and are left alone.
+// Escape closes the topmost open popup that closes on Escape even when the keys are not in it (a popover
+// opened by a click leaves them where they were), and goes no further.
 // It also keeps a menu bar as a person left it: a bar menu closed by a key (Escape, or Return on an entry)
 // while the pointer rests on its heading leaves Qt's bar believing the menu still open, and the next
 // click on a heading would only shut it; the bar is told the menu closed, so that click opens it.
@@ -29,6 +31,8 @@ public:
     // The open popups a press at `scenePos` closes without reaching anything beneath; none when it lands
     // inside one of them.
     static QList<QObject*> closedBy(QQuickWindow* window, QPointF scenePos);
+    // The open popup Escape closes: the topmost that closes on Escape, none when the keys are in a popup.
+    static QObject* closedByEscape(QQuickWindow* window);
 
 signals:
     void windowChanged();

@@ -23,10 +23,13 @@ public:
         preview_.run(std::move(data), from, length, level, std::move(device), std::move(finished), std::move(ready));
     }
     void stop() override { preview_.stop(); }
+    double position() const override { return preview_.position(); }
 
 private:
     devices::Preview3 preview_;
 };
+
+std::string interruptedText() { return tr2("试听中断，请重试。", "Audition interrupted. Try again."); }
 
 std::string listenText() {
     return tr2("完整听完此版后可采纳。", "Listen to this take in full before keeping it.");
@@ -292,7 +295,7 @@ void IdeaSession3::play(const std::string& device, bool compare) {
         if (!mine()) return;
         self->stop();
         if (!ok) {
-            self->setStatus(tr2("试听中断，请重试。", "Audition interrupted. Try again."));
+            self->setStatus(interruptedText());
             return;
         }
         if (mark) {
@@ -304,7 +307,7 @@ void IdeaSession3::play(const std::string& device, bool compare) {
                                        "Comparison finished. Listen in full before keeping a take.")
                                 : tr2("试听结束", "Audition complete"));
     };
-    auto ready = [self, mine, started, compare, length](std::optional<std::string> message) {
+    auto ready = [self, mine, weak, started, compare](std::optional<std::string> message) {
         if (!mine()) return;
         *started = true;
         if (message) {
@@ -314,11 +317,16 @@ void IdeaSession3::play(const std::string& device, bool compare) {
         }
         self->setStatus(compare ? tr2("正在从对比小节试听。", "Comparing from the marked bar.")
                                 : tr2("正在试听 · 响度已匹配", "Listening · level matched"));
-        self->seams_.after(length + 3, [self, mine] {
-            if (!mine()) return;
-            self->stop();
-            self->setStatus(tr2("试听中断，请重试。", "Audition interrupted. Try again."));
-        });
+        devices::watchListen(
+            self->seams_.after,
+            [mine, weak]() -> std::optional<double> {
+                if (!mine()) return std::nullopt;
+                return weak.lock()->position();
+            },
+            [self] {
+                self->stop();
+                self->setStatus(interruptedText());
+            });
     };
     player->run(clip->wav, offset, length, clip->gain, device, std::move(finished), std::move(ready));
     seams_.after(3, [self, mine, started] {

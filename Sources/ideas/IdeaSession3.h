@@ -60,6 +60,9 @@ public:
                          std::function<void(bool)> finished,
                          std::function<void(std::optional<std::string>)> ready) = 0;
         virtual void stop() = 0;
+        // Seconds into the take where it plays now: its own clock, which on a busy desktop runs behind the
+        // wall clock without anything being wrong.
+        virtual double position() const = 0;
     };
 
     using Render = std::function<std::vector<Audition3::Clip>(

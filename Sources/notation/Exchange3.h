@@ -111,6 +111,9 @@ inline constexpr std::int64_t fragmentBudget = 120'000;
 // The shortest written resolution: every written start and end lies on this grid.
 inline constexpr std::int64_t writtenGrid = 20;
 
+// Readers keep four voices of a staff and drop the notes of any further one.
+inline constexpr std::size_t readableVoices = 4;
+
 // A track's notes as written pieces, one list per measure, in note start order. Starts and ends go to
 // the nearest multiple of `writtenGrid`; a note ends on the next onset when it missed it by less than
 // the shortest written value, and is at least that value long; a note or rest piece that would be
@@ -120,9 +123,10 @@ inline constexpr std::int64_t writtenGrid = 20;
 // fifth stroke of one key within the shortest value is written that value after the fourth before it,
 // and only where the piece ends too soon lengthens the note of its pitch sounding in all four. Each piece is cut at the barlines and then into the shortest chain of
 // tied written values. Every piece takes one unit of the shared budget; running out throws
-// "跨小节连音过多，请缩小导出范围".
+// "跨小节连音过多，请缩小导出范围". `strokes`, when given, gets for every measure the number of notes
+// whose written attack falls in it, those lengthening another note among them.
 std::vector<std::vector<Fragment>> partition(const document::Part3& part, const std::vector<std::int64_t>& starts,
-                                             std::int64_t& budget);
+                                             std::int64_t& budget, std::vector<std::int64_t>* strokes = nullptr);
 
 // A measure's fragments as chords spread over at most 64 voices, each fragment in its own voice when it
 // fits there and else first-fit after it; never empty.
@@ -158,6 +162,31 @@ std::string real(double value);
 // Instrument names are the catalogue's Chinese ones, or its English ones for an English file; the reader
 // knows both.
 Bytes xml(const document::Opus& opus, bool english = false);
+
+// Strokes of one measure of one part that the written score holds no attack of their own for: more
+// strokes of one key at once than four voices hold, where the piece ends before they can be written
+// later, or strokes a reader would merge with another of their key.
+struct LeftOut {
+    std::int64_t part = 0;     // from 0; written as part "P1" and on
+    std::string name;          // the part's name as the score writes it
+    std::int64_t measure = 0;  // from 1
+    std::int64_t strokes = 0;
+
+    friend bool operator==(const LeftOut&, const LeftOut&) = default;
+};
+
+// A MusicXML score and what it left out, in part and measure order; empty when every stroke is written.
+struct XmlScore {
+    Bytes data;
+    std::vector<LeftOut> leftOut;
+};
+
+// `xml` with the strokes it left out; the bytes are the same.
+XmlScore xmlScore(const document::Opus& opus, bool english = false);
+
+// What an export that left strokes out tells its user, in Chinese or English, naming the count and every
+// place (the first few, then how many more); empty when nothing was left out.
+std::string leftOutNotice(const std::vector<LeftOut>& leftOut, bool english);
 
 // One note element; `part` is the part id, used by kit tracks only.
 std::string xmlTone(const Fragment& fragment, std::int64_t voice, bool chord, std::string_view part);

@@ -28,8 +28,6 @@ std::int64_t tick(double beats) { return static_cast<std::int64_t>(std::llround(
 namespace {
 
 constexpr std::int64_t shortestValue = 40;
-// Readers keep four voices of a staff and drop the notes of any further one.
-constexpr std::size_t readableVoices = 4;
 
 std::int64_t snapped(std::int64_t t) { return (t + writtenGrid / 2) / writtenGrid * writtenGrid; }
 
@@ -347,9 +345,10 @@ std::vector<std::int64_t> spelled(std::int64_t ticks) {
 }
 
 std::vector<std::vector<Fragment>> partition(const Part3& part, const std::vector<std::int64_t>& starts,
-                                             std::int64_t& budget) {
+                                             std::int64_t& budget, std::vector<std::int64_t>* strokes) {
     const std::size_t measures = starts.empty() ? 0 : starts.size() - 1;
     std::vector<std::vector<Fragment>> result(measures);
+    if (strokes) strokes->assign(measures, 0);
     if (measures == 0) return result;
     std::vector<const Tone3*> order;
     order.reserve(part.notes->size());
@@ -358,11 +357,12 @@ std::vector<std::vector<Fragment>> partition(const Part3& part, const std::vecto
     std::vector<Written> notes = spans(order, starts);
     assignVoices(notes, starts);
     for (const Written& w : notes) {
-        if (w.folded) continue;
         // Written starts may have moved past those of later notes: the measure is looked up, not walked to.
         const std::size_t i = static_cast<std::size_t>(
             std::upper_bound(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(measures), w.start) -
             starts.begin() - 1);
+        if (strokes) ++(*strokes)[i];
+        if (w.folded) continue;
         std::vector<std::int64_t> edges{w.start};
         edges.insert(edges.end(), w.cuts.begin(), w.cuts.end());
         for (std::size_t k = i + 1; k < measures && starts[k] < w.end; ++k) edges.push_back(starts[k]);

@@ -55,7 +55,8 @@ double ScoreReader3::duration(const XMLNode3& node) const {
     const auto value = child ? child->number() : std::nullopt;
     if (value && *value > 0 && *value <= 128 * division) return *value / division;
     // Said with where it was found, so a long score can be mended: the part by its id and name, the
-    // measure by its place in the part. The reader speaks Chinese in either interface language.
+    // measure by its place in the part. Worded in Chinese, as every message of the reader; the label
+    // table's phrase replacements give it in English.
     const std::string id(text::graphemePrefix(partID, 32, 64));
     const std::string name(text::graphemePrefix(track.name, 32, 64));
     const std::string at = std::to_string(measure + 1);

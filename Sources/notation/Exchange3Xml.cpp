@@ -1,9 +1,11 @@
 // The project as a MusicXML 4.0 partwise score, written as text in one pass with a fixed element order.
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include "core/Catalogue.h"
+#include "core/Text.h"
 #include "notation/Exchange3.h"
 
 namespace quillmar::Exchange3 {
@@ -89,6 +91,21 @@ void writeRest(std::string& out, std::int64_t from, std::int64_t ticks, std::int
     }
 }
 
+// The attacks a reader finds in a measure: one for every key that begins in a chord of one of the
+// voices it keeps, as two notes of one key in a chord read as one.
+std::int64_t attacks(const std::vector<Voice>& layout) {
+    std::int64_t count = 0;
+    for (std::size_t v = 0; v < layout.size() && v < readableVoices; ++v)
+        for (const Group& group : layout[v]) {
+            std::vector<std::int64_t> keys;
+            for (const Fragment& f : group.notes)
+                if (!f.inTie) keys.push_back(f.note.pitch);
+            std::sort(keys.begin(), keys.end());
+            count += std::unique(keys.begin(), keys.end()) - keys.begin();
+        }
+    return count;
+}
+
 }  // namespace
 
 std::string xmlTone(const Fragment& fragment, std::int64_t voice, bool chord, std::string_view part) {
@@ -121,7 +138,7 @@ std::string xmlTone(const Fragment& fragment, std::int64_t voice, bool chord, st
     return out;
 }
 
-Bytes xml(const Opus& opus, bool english) {
+XmlScore xmlScore(const Opus& opus, bool english) {
     const std::vector<std::int64_t> bounds = starts(opus);
     const auto& parts = *opus.parts;
     const auto& bars = *opus.bars;
@@ -156,6 +173,7 @@ Bytes xml(const Opus& opus, bool english) {
     out += "</part-list>\n";
 
     std::int64_t budget = fragmentBudget;
+    std::vector<LeftOut> leftOut;
     for (std::size_t t = 0; t < parts.size(); ++t) {
         const Part3& part = parts[t];
         const std::string id = "P" + number(static_cast<std::int64_t>(t) + 1);
@@ -163,7 +181,8 @@ Bytes xml(const Opus& opus, bool english) {
         const std::string clef = kit ? "<sign>percussion</sign>"
                                      : bass(part) ? "<sign>F</sign><line>4</line>" : "<sign>G</sign><line>2</line>";
         out += "<part id=\"" + id + "\">\n";
-        const auto measures = partition(part, bounds, budget);
+        std::vector<std::int64_t> strokes;
+        const auto measures = partition(part, bounds, budget, &strokes);
         for (std::size_t i = 0; i < bars.size(); ++i) {
             const Bar3& bar = bars[i];
             const std::int64_t length = bounds[i + 1] - bounds[i];
@@ -191,6 +210,8 @@ Bytes xml(const Opus& opus, bool english) {
             std::vector<TempoPoint> none;
             writeTempo(out, tempo, 0, 1);
             const auto layout = voices(measures[i]);
+            if (const std::int64_t missing = strokes[i] - attacks(layout); missing > 0)
+                leftOut.push_back({static_cast<std::int64_t>(t), part.name, static_cast<std::int64_t>(i) + 1, missing});
             for (std::size_t v = 0; v < layout.size(); ++v) {
                 const auto voice = static_cast<std::int64_t>(v) + 1;
                 auto& points = v == 0 ? tempo : none;
@@ -220,7 +241,39 @@ Bytes xml(const Opus& opus, bool english) {
     }
     out += "</score-partwise>";
     checkSize(out);
-    return Bytes(std::move(out));
+    return {Bytes(std::move(out)), std::move(leftOut)};
+}
+
+Bytes xml(const Opus& opus, bool english) { return xmlScore(opus, english).data; }
+
+std::string leftOutNotice(const std::vector<LeftOut>& leftOut, bool english) {
+    if (leftOut.empty()) return {};
+    constexpr std::size_t named = 3;
+    std::int64_t total = 0;
+    for (const LeftOut& l : leftOut) total += l.strokes;
+    std::string text = english ? "MusicXML left out " + number(total) + (total == 1 ? " repeated stroke: " : " repeated strokes: ")
+                               : "MusicXML 省略了 " + number(total) + " 个同音击键：";
+    for (std::size_t k = 0; k < leftOut.size() && k < named; ++k) {
+        const LeftOut& l = leftOut[k];
+        // The part as the reader's refusals name it: its id, and its name when it has one.
+        const std::string id = "P" + number(l.part + 1);
+        const std::string name(text::graphemePrefix(l.name, 32, 64));
+        const std::string count = leftOut.size() == 1 ? std::string() : number(l.strokes);
+        if (english) {
+            if (k > 0) text += "; ";
+            text += "part " + id + (name.empty() ? "" : " (" + name + ")") + ", bar " + number(l.measure) +
+                    (count.empty() ? "" : " (" + count + ")");
+        } else {
+            if (k > 0) text += "、";
+            text += "声部 " + id + (name.empty() ? " " : "（" + name + "）") + "第 " + number(l.measure) + " 小节" +
+                    (count.empty() ? "" : " " + count + " 个");
+        }
+    }
+    if (leftOut.size() > named) {
+        const std::string more = number(static_cast<std::int64_t>(leftOut.size() - named));
+        text += english ? "; and " + more + " more" : " 等另外 " + more + " 处";
+    }
+    return text;
 }
 
 testing::LowerXmlCap::LowerXmlCap(std::int64_t bytes) { writeCap.store(bytes, std::memory_order_relaxed); }

@@ -7,8 +7,9 @@
 
 namespace quillmar::notation {
 
-// The error of the notation exchange. Its message is the Chinese text; views show it through the label
-// table, which holds the English of every message here but the general one.
+// The error of the notation exchange. Its message is the Chinese text; the window and the command line
+// show it through the label table, which holds the English of every message here but the general one and
+// the two page messages; its phrase replacements word the MusicXML reader's messages that say where.
 class ExchangeError3 : public Failure {
 public:
     explicit ExchangeError3(std::string message) : Failure(std::move(message)) {}

@@ -28,6 +28,7 @@ public:
                      [finished = std::move(finished)](bool) { finished(); }, std::move(ready));
     }
     void stop() override { preview_.stop(); }
+    double position() const override { return preview_.position(); }
 
 private:
     devices::Preview3 preview_;
@@ -334,6 +335,12 @@ void StrudelPanel3::play(Bytes wav, double seconds, float level) {
     const std::weak_ptr<StrudelPlayer3> weak = player;
     const QPointer<StrudelPanel3> panel(this);
     auto isCurrent = [panel, weak] { return panel && panel->player_ && panel->player_ == weak.lock(); };
+    auto after = services_.after;
+    if (!after)
+        after = [panel](double delay, std::function<void()> task) {
+            if (panel) QTimer::singleShot(static_cast<int>(delay * 1000), panel, std::move(task));
+        };
+    auto started = std::make_shared<bool>(false);
     player->run(
         std::move(wav), seconds, level, desk_.device(),
         [panel, isCurrent] {
@@ -341,19 +348,32 @@ void StrudelPanel3::play(Bytes wav, double seconds, float level) {
             panel->player_.reset();
             emit panel->changed();
         },
-        [panel, isCurrent](std::optional<std::string> message) {
-            if (!message || !isCurrent()) return;
-            panel->player_.reset();
-            panel->status_ = frame::label(*message, Lang::english());
-            emit panel->changed();
+        [panel, isCurrent, weak, after, started](std::optional<std::string> message) {
+            if (!isCurrent()) return;
+            *started = true;
+            if (message) {
+                panel->player_.reset();
+                panel->status_ = frame::label(*message, Lang::english());
+                emit panel->changed();
+                return;
+            }
+            devices::watchListen(
+                after,
+                [isCurrent, weak]() -> std::optional<double> {
+                    if (!isCurrent()) return std::nullopt;
+                    return weak.lock()->position();
+                },
+                [panel] { panel->timedOut(); });
         });
-    const auto wait = static_cast<int>((seconds + services_.playerGrace) * 1000);
-    QTimer::singleShot(wait, this, [this, isCurrent] {
-        if (!isCurrent()) return;
-        stopPlayer();
-        say("Audio timed out. Check your output device.", "输出超时，请检查输出设备。");
-        emit changed();
+    after(devices::listenStartSeconds, [panel, isCurrent, started] {
+        if (isCurrent() && !*started) panel->timedOut();
     });
+    emit changed();
+}
+
+void StrudelPanel3::timedOut() {
+    stopPlayer();
+    say("Audio timed out. Check your output device.", "输出超时，请检查输出设备。");
     emit changed();
 }
 

@@ -42,6 +42,8 @@ public:
     virtual void run(Bytes wav, double length, float level, std::string device, std::function<void()> finished,
                      Ready ready) = 0;
     virtual void stop() = 0;
+    // Seconds into `wav` where it plays now, by the output's own clock.
+    virtual double position() const = 0;
 };
 
 // The panel's slow work and its player, replaceable by tests.
@@ -51,8 +53,9 @@ struct StrudelPanelServices3 {
         build;
     std::function<StrudelTake3::Comparison(const StrudelTake3& take, std::stop_token stop)> compare;
     std::function<std::shared_ptr<StrudelPlayer3>()> player;
-    // Seconds added to a clip's length before a player that never reports its end is given up.
-    double playerGrace = 5;
+    // Runs `task` once on the main thread after `seconds`: the clock that gives up on a player that never
+    // starts or whose output stands still. Empty: a timer.
+    std::function<void(double seconds, std::function<void()> task)> after;
     static StrudelPanelServices3 real();
 };
 
@@ -228,6 +231,7 @@ private:
     template <class T>
     void prepare(std::string text, std::function<T(std::stop_token)> work, std::function<void(T)> ready);
     void stopPlayer();
+    void timedOut();
     void say(const char* en, const char* zh);
     void storeChanged();
     void auditionStopped();

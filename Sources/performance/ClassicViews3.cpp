@@ -213,10 +213,18 @@ void ClassicPanel3::confirmBars(int amount) {
 void ClassicPanel3::confirmText() {
     if (!studio_) return;
     const c::PanelMode mode = c::panelMode(studio_->sheet());
+    const std::string& draft = studio_->draft();
+    // A title or a section name confirmed as the card showed it keeps the stored one, which may be the
+    // Chinese behind an English label.
+    const Song& stored = studio_->song();
+    if ((mode == c::PanelMode::title && draft == frame::label(stored.title, english())) ||
+        (mode == c::PanelMode::section && draft == studio_->sectionName(c::sectionAt(stored, studio_->bar())))) {
+        finish();
+        return;
+    }
     stopForEdit();
     studio_->snapshot();
     Song song = studio_->song();
-    const std::string& draft = studio_->draft();
     switch (mode) {
     case c::PanelMode::title: song.title = draft; break;
     case c::PanelMode::section: song = c::renamedSection(std::move(song), studio_->bar(), draft); break;
@@ -638,7 +646,8 @@ void ClassicTimeline3::openSection() {
     if (!studio_) return;
     const Song& song = studio_->song();
     const std::size_t k = c::sectionAt(song, studio_->bar());
-    studio_->setDraft(k < song.sections.size() ? song.sections[k] : std::string());
+    // The name as the timeline shows it: a stored Chinese name in English, in an English window.
+    studio_->setDraft(studio_->sectionName(k));
     studio_->setSheet("section");
 }
 

@@ -197,6 +197,7 @@ void RigCompareModel3::listen(int index) {
     status_ = t("正在试听 ", "Playing ") + versionName(index);
     const RigRequest3 asked = comparison_->request;
     QPointer<RigCompareModel3> self(this);
+    auto started = std::make_shared<bool>(false);
     player->run(
         clip.wav, 0, clip.seconds, clip.gain, desk_ ? desk_->device() : std::string(),
         [self, player, index, asked](bool ok) {
@@ -208,18 +209,34 @@ void RigCompareModel3::listen(int index) {
             }
             self->played(index, ok);
         },
-        [self, player](std::optional<std::string> message) {
-            if (!self || self->player_.get() != player || !message) return;
-            self->stop();
-            self->status_ = self->shown(*message);
-            emit self->changed();
+        [self, player, started](std::optional<std::string> message) {
+            if (!self || self->player_.get() != player) return;
+            *started = true;
+            if (message) {
+                self->stop();
+                self->status_ = self->shown(*message);
+                emit self->changed();
+                return;
+            }
+            devices::watchListen(
+                [self](double seconds, std::function<void()> task) {
+                    if (self) QTimer::singleShot(int(std::ceil(seconds * 1000)), self, std::move(task));
+                },
+                [self, player]() -> std::optional<double> {
+                    if (!self || self->player_.get() != player) return std::nullopt;
+                    return player->position();
+                },
+                [self] { self->timedOut(); });
         });
-    QTimer::singleShot(int(std::ceil((clip.seconds + 5) * 1000)), this, [this, player] {
-        if (player_.get() != player) return;
-        stop();
-        status_ = t("音频输出超时，请检查设备。", "Audio output timed out. Check the selected device.");
-        emit changed();
+    QTimer::singleShot(int(std::ceil(devices::listenStartSeconds * 1000)), this, [this, player, started] {
+        if (player_.get() == player && !*started) timedOut();
     });
+    emit changed();
+}
+
+void RigCompareModel3::timedOut() {
+    stop();
+    status_ = t("音频输出超时，请检查设备。", "Audio output timed out. Check the selected device.");
     emit changed();
 }
 

@@ -103,6 +103,7 @@ private:
     QString shown(const std::string& text) const;
     void requestChanged();
     void played(int index, bool ok);
+    void timedOut();
     QString pedals(int preset) const;
 
     QPointer<desk::Desk3> desk_;

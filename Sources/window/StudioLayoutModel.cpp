@@ -13,6 +13,7 @@ namespace {
 
 constexpr int tabCount = 8;
 constexpr int mixerTab = 2;
+constexpr double laneLeast = 78;  // the lane overview's least height
 
 bool candySkin(const std::string& skin) {
     return skin == "candy" || skin == "candyPink" || skin == "candyBlue" || skin == "candyGreen";
@@ -71,7 +72,14 @@ StudioLayoutModel::Standard StudioLayoutModel::standard(const Input& in) {
     else if (e == mixerTab) s.minimum = in.slimMixer ? 224 : 292;
     else s.minimum = 224;
     const frame::StudioLayout3 layout{{w, h}};
-    s.editorHeight = layout.editorHeight(preferred(stored), n, s.minimum, c.small);
+    double wanted = preferred(stored);
+    if (wanted == 0 && n > 6 && in.laneShare > 0 && in.laneNeed > 0) {
+        // Many tracks keep the editor at its floor for the lanes' sake; where the lanes show every row in
+        // less, the band they would leave empty goes to the editor instead.
+        const double spare = in.laneShare - std::max(in.laneNeed, laneLeast);
+        if (spare > layout.editorHeight(0, n, s.minimum, c.small)) wanted = std::floor(spare);
+    }
+    s.editorHeight = layout.editorHeight(wanted, n, s.minimum, c.small);
     const double drag = std::isfinite(in.drag) ? in.drag : 0;
     s.liveHeight = layout.editorHeight(std::max(s.editorHeight - drag, 1.0), n, s.minimum, c.small);
     s.pairedWidth = std::max(w - 34 - s.stripWidth * std::max(s.strips, 1) - 19, 740.0);
@@ -130,10 +138,11 @@ std::vector<int> StudioLayoutModel::visibleTabs(double budget, bool english, boo
     return shown;
 }
 
-StudioLayoutModel::Dock StudioLayoutModel::dock(const Input& in, const std::string& skin) {
+StudioLayoutModel::Dock StudioLayoutModel::dock(const Input& in, const std::string& skin, double room) {
     const Classes c = classes(in);
     Dock d;
     d.budget = in.width - (c.statusBelow ? 135 : 420) - (c.wide ? 145 : 0);
+    if (!c.statusBelow && !std::isnan(room)) d.budget = std::min(d.budget, room);
     d.rowWidth = c.statusBelow ? 0 : std::max(d.budget, 300.0);
     for (int tab = 0; tab < tabCount; ++tab)
         if (!(c.pairedLayout && tab == mixerTab)) d.tabs.push_back(tab);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ struct StudioLayoutModel {
         double drag = 0;
         bool startsFresh = false;
         bool dismissedIntro = false;
+        // What the lane overview and the editor area share in the window as laid out now, and what the
+        // lanes' ruler and rows take; 0 when not known.
+        double laneShare = 0;
+        double laneNeed = 0;
     };
 
     struct Classes {
@@ -112,8 +117,10 @@ struct StudioLayoutModel {
     static Landscape landscape(double width, double height, int tab);
     static double landscapeEditorHeight(double height, int tab);
     static Toolbar toolbar(double width, bool english);
-    // The dock's tab budget and tab tiers; `skin` is the skin's raw name.
-    static Dock dock(const Input& in, const std::string& skin);
+    // The dock's tab budget and tab tiers; `skin` is the skin's raw name. `room` caps the budget: the width
+    // the dock's other parts leave the tabs once the status row has its least width.
+    static Dock dock(const Input& in, const std::string& skin,
+                     double room = std::numeric_limits<double>::infinity());
     static std::vector<int> visibleTabs(double budget, bool english, bool paired);
 
     // What the resize handle stores.

@@ -1,6 +1,7 @@
 #include "window/StudioRegions3.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -115,8 +116,11 @@ QString StudioRegions3::arrangement(double width, double height) const {
                : QStringLiteral("standard");
 }
 
-QVariantMap StudioRegions3::standard(double width, double height) const {
-    const auto s = StudioLayoutModel::standard(input(width, height));
+QVariantMap StudioRegions3::standard(double width, double height, double laneShare, double laneNeed) const {
+    StudioLayoutModel::Input in = input(width, height);
+    in.laneShare = std::isfinite(laneShare) ? laneShare : 0;
+    in.laneNeed = std::isfinite(laneNeed) ? laneNeed : 0;
+    const auto s = StudioLayoutModel::standard(in);
     const auto& c = s.classes;
     return {{"small", c.small},
             {"compact", c.compact},
@@ -185,8 +189,9 @@ QVariantMap StudioRegions3::toolbar(double width) const {
             {"compareRigs", instrument >= 0 && StudioLayoutModel::comparesRigs(instrument)}};
 }
 
-QVariantMap StudioRegions3::dock(double width, double height) const {
-    const auto d = StudioLayoutModel::dock(input(width, height), view_ ? view_->skin().toStdString() : "candy");
+QVariantMap StudioRegions3::dock(double width, double height, double room) const {
+    const auto d =
+        StudioLayoutModel::dock(input(width, height), view_ ? view_->skin().toStdString() : "candy", room);
     return {{"budget", d.budget},
             {"rowWidth", d.rowWidth},
             {"tabs", list(d.tabs)},
@@ -203,10 +208,6 @@ QString StudioRegions3::title() const {
     if (!view_ || !view_->desk()) return {};
     const std::string& stored = view_->desk()->session().current().score.title;
     return text(frame::label(stored, frame::StudioLanguage::shared().english()));
-}
-
-QString StudioRegions3::storedTitle() const {
-    return view_ && view_->desk() ? text(view_->desk()->session().current().score.title) : QString();
 }
 
 QString StudioRegions3::summary(bool compact) const {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <limits>
+
 class QQuickItem;
 
 #include "window/StudioLayoutModel.h"
@@ -35,14 +37,16 @@ public:
     StudioLayoutModel::Input input(double width, double height) const;
 
     Q_INVOKABLE QString arrangement(double width, double height) const;
-    Q_INVOKABLE QVariantMap standard(double width, double height) const;
+    // `laneShare` and `laneNeed`: what the lanes and the editor area share as laid out now, and what the
+    // lanes' rows take (0: not known).
+    Q_INVOKABLE QVariantMap standard(double width, double height, double laneShare = 0, double laneNeed = 0) const;
     Q_INVOKABLE QVariantMap landscape(double width, double height) const;
     Q_INVOKABLE QVariantMap toolbar(double width) const;
-    Q_INVOKABLE QVariantMap dock(double width, double height) const;
+    // `room`: what the dock's other parts leave its tab row (no cap when left out).
+    Q_INVOKABLE QVariantMap dock(double width, double height,
+                                 double room = std::numeric_limits<double>::infinity()) const;
     // The project's title line and summary, in the header's two forms.
     Q_INVOKABLE QString title() const;
-    // The title as stored, which the rename starts from.
-    Q_INVOKABLE QString storedTitle() const;
     Q_INVOKABLE QString summary(bool compact) const;
     Q_INVOKABLE QString studioLabel() const;
     Q_INVOKABLE QString clockText(double seconds) const;

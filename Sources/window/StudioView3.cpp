@@ -13,8 +13,10 @@
 #include "core/StartMarks.h"
 #include "document/Opus.h"
 #include "engine/Resources.h"
+#include "frame/Language.h"
 #include "frame/NextFrame.h"
 #include "frame/PreferenceHistory3.h"
+#include "frame/StudioLanguage.h"
 #include "frame/StudioSkin.h"
 #include "frame/WindowShell3.h"
 #include "stage/DemoSongs.h"
@@ -517,18 +519,24 @@ void StudioView3::earPracticeFromLearning() {
 void StudioView3::editName(int selector) {
     if (!desk_) return;
     const document::Opus& project = desk_->session().current().score;
+    std::string stored;
     if (selector == 1) {
-        setName(QString::fromStdString(project.title));
+        stored = project.title;
     } else {
         const int index = desk_->index();
         if (index < 0 || index >= static_cast<int>(project.parts->size())) return;
-        setName(QString::fromStdString((*project.parts)[static_cast<std::size_t>(index)].name));
+        stored = (*project.parts)[static_cast<std::size_t>(index)].name;
     }
+    // The field starts on the name as the window shows it: a stored Chinese name in its English label.
+    shownName_ = QString::fromStdString(frame::label(stored, frame::StudioLanguage::shared().english()));
+    setName(shownName_);
     setRename(selector);
 }
 
 void StudioView3::commitRename() {
     if (!desk_ || name_.isEmpty() || rename_ == 0) return;
+    // The shown name confirmed as it was keeps the stored one, which may be the Chinese behind a label.
+    if (name_ == shownName_) return;
     if (rename_ == 1) {
         document::Opus copy = desk_->session().current().score;
         copy.title = name_.toStdString();
@@ -712,11 +720,15 @@ void StudioView3::exportFinished(const QString& fileName, const QString& failure
     if (!desk_) return;
     if (failure.isEmpty() && !fileName.isEmpty()) {
         const bool english = studio_ && studio_->enMode();
-        desk_->setHint((english ? std::string("Exported ") : std::string("已导出 ")) + fileName.toStdString());
+        std::string hint = (english ? std::string("Exported ") : std::string("已导出 ")) + fileName.toStdString();
+        // What the writer left out of the file is said with it, never dropped without a word.
+        if (!desk_->exportNotice.empty()) hint += (english ? ". " : "。") + desk_->exportNotice;
+        desk_->setHint(std::move(hint));
     } else if (!failure.isEmpty()) {
         desk_->setError(failure.toStdString());
     }
     // The pending export goes either way: back to empty data.
+    desk_->exportNotice.clear();
     desk_->setOutput(desk::ExportFile3{});
     desk_->setSaving(false);
 }

@@ -198,7 +198,8 @@ public:
 
     // Rename.
     Q_INVOKABLE void editName(int selector);
-    // The rename alert's OK: the text as typed; an empty text changes nothing.
+    // The rename alert's OK: the text as typed; an empty text, or the one the field started on, changes
+    // nothing.
     Q_INVOKABLE void commitRename();
     // The alert was dismissed: `rename` goes back to 0 through a queued call.
     Q_INVOKABLE void renameDismissed();
@@ -284,6 +285,8 @@ private:
     QString skin_ = "candy";
     int phase_ = active;
     QString name_;
+    // The name the rename field started on, as the window showed it.
+    QString shownName_;
     int rename_ = 0;
     int zoom_ = 1;
     double desktopHeight_ = 0;

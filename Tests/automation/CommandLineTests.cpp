@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/Opus.h"
 #include "support/Tools.h"
 
 using quillmar::testing::readAll;
@@ -226,7 +227,7 @@ TEST(CommandLine, RenderRefusesBadStemsAndLargeOrForeignFilesBeforeWriting) {
     const std::string large = folder.file("large.json");
     sh("truncate -s 140000001 '" + large + "'");
     const ToolRun tooLarge = cli({"render", "--from", large});
-    EXPECT_EQ(tooLarge.err, "File too large\n");
+    EXPECT_EQ(tooLarge.err, "--from: File too large\n");
     EXPECT_EQ(tooLarge.status, 1);
 
     const std::string latin = folder.file("latin.js");
@@ -247,6 +248,69 @@ TEST(CommandLine, RenderRefusesBadStemsAndLargeOrForeignFilesBeforeWriting) {
     EXPECT_EQ(scripted.status, 1);
     EXPECT_EQ(scripted.out, "");
     EXPECT_FALSE(scripted.err.empty());
+}
+
+// A score export that cannot write every stroke still writes the score, and its summary and standard
+// error say how many strokes it left out and where, in the command line's language; an export that
+// writes every stroke says nothing of it.
+TEST(CommandLine, StudioScoreSaysTheStrokesItLeftOut) {
+    TempFolder folder;
+    // 200 strokes of one key in 0.8 beats of a one-bar 1/4 piece: four voices write 95 of them.
+    quillmar::document::Opus crowded;
+    crowded.bars.edit().resize(1);
+    auto& bar = crowded.bars.edit()[0];
+    bar.n = 1;
+    bar.d = 4;
+    std::vector<quillmar::document::Tone3> stack;
+    for (int i = 0; i < 200; ++i) {
+        quillmar::document::Tone3 t;
+        t.id = quillmar::Uuid::make();
+        t.pitch = 60;
+        t.start = i * 0.004;
+        t.duration = 0.2;
+        stack.push_back(t);
+    }
+    crowded.parts.edit()[0].name = "Drums";
+    crowded.parts.edit()[0].notes.set(stack);
+    crowded = crowded.checked();
+    quillmar::document::Opus plain = crowded;
+    plain.parts.edit()[0].notes.set(std::vector<quillmar::document::Tone3>(stack.begin(), stack.begin() + 4));
+    const std::string crowdedFile = folder.file("crowded.json"), plainFile = folder.file("plain.json");
+    std::ofstream(crowdedFile) << crowded.data3().view();
+    std::ofstream(plainFile) << plain.data3().view();
+
+    struct Case {
+        std::string file;
+        bool english;
+        std::string err;
+    };
+    const Case cases[] = {
+        {crowdedFile, true, "MusicXML left out 105 repeated strokes: part P1 (Drums), bar 1\n"},
+        {crowdedFile, false, "MusicXML 省略了 105 个同音击键：声部 P1（Drums）第 1 小节\n"},
+        {plainFile, true, ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err.empty() ? "nothing left out" : c.err);
+        const TempFolder home;
+        const std::string h = home.path().string();
+        fs::create_directories(home.path() / "config" / "Quillmar");
+        std::ofstream(home.path() / "config" / "Quillmar" / "defaults.json")
+            << (c.english ? R"({"english":{"bool":true}})" : R"({"english":{"bool":false}})");
+        const std::string out = folder.file("out" + std::to_string(n++));
+        const ToolRun run = runTool({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "HOME=" + h,
+                                     "XDG_CONFIG_HOME=" + h + "/config", "XDG_DATA_HOME=" + h + "/data",
+                                     "XDG_CACHE_HOME=" + h + "/cache", QUILLMAR_PROGRAM, "--cli", "studio", "--from",
+                                     c.file, "--only", "score", "--out", out});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_TRUE(fs::is_regular_file(out + "/score.musicxml"));
+        const std::string summary = folder.file("summary.json");
+        std::ofstream(summary) << run.out;
+        EXPECT_EQ(sh("jq -S -c '.musicxmlLeftOut' " + summary),
+                  c.err.empty() ? "null\n" : "[{\"bar\":1,\"name\":\"Drums\",\"part\":\"P1\",\"strokes\":105}]\n");
+        EXPECT_EQ(sh("jq -S . " + summary), sh("jq -S . " + out + "/report.json"));
+    }
 }
 
 TEST(CommandLine, LiveWithoutAStudioSaysLiveControlIsOff) {
@@ -447,4 +511,117 @@ TEST(CommandLine, EveryCommandSpeaksTheStoredLanguageElseTheLocales) {
             EXPECT_EQ(readAll(settings.string()), c.stored) << "the setting is only read";
         }
     }
+}
+
+// A project or file that cannot be opened is refused in the session's language by every command that
+// reads one, with the texts the window shows: the project checks', the JSON reader's, the MIDI and
+// MusicXML readers' and the audio reader's. A text that exists in Chinese only stays Chinese.
+TEST(CommandLine, ProjectAndFileRefusalsSpeakTheSessionsLanguage) {
+    TempFolder home;
+    const std::string h = home.path().string();
+    const fs::path settings = home.path() / "config" / "Quillmar" / "defaults.json";
+    const auto program = [&](const std::string& locale, std::vector<std::string> arguments) {
+        std::vector<std::string> argv{"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "LC_ALL", "-u", "LANG",
+                                      "HOME=" + h, "XDG_CONFIG_HOME=" + h + "/config",
+                                      "XDG_DATA_HOME=" + h + "/data", "XDG_CACHE_HOME=" + h + "/cache",
+                                      "LANGUAGE=" + locale, QUILLMAR_PROGRAM, "--cli"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return runTool(argv);
+    };
+
+    // The program's own blank project, then copies of it that each fail one check.
+    const std::string blank = home.file("blank");
+    const ToolRun made = program("en_US", {"studio", "--from", "blank", "--only", "project", "--out", blank});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string project = blank + "/project.json";
+    const auto edited = [&](const std::string& name, const std::string& filter) {
+        const std::string path = home.file(name);
+        std::ofstream(path) << sh("jq -c '" + filter + "' '" + project + "'");
+        return path;
+    };
+    const std::string master = edited("master.json", ".master.ceiling = 5");
+    const std::string mix = edited("mix.json", ".parts[0].volume = 9");
+    const std::string tempo = edited("tempo.json", ".bars[0].bpm = 999");
+    const std::string version = edited("version.json", ".version = 99");
+    const std::string pitch = edited("pitch.json", ".parts[0].notes = [{\"id\": \"8A9598A2-3F84-48E2-9965-D45BF0E791A3\", "
+                                                   "\"pitch\": 55.5, \"start\": 1, \"duration\": 0.5, \"velocity\": 72, "
+                                                   "\"bend\": 0, \"lag\": 0, \"style\": \"normal\"}]");
+    const auto file = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(home.file(name), std::ios::binary) << bytes;
+        return home.file(name);
+    };
+    const std::string header("MThd\0\0\0\6\0\0\0\1\1\xe0", 14);
+    const std::string truncated = file("truncated.mid", header + std::string("MTrk\0\0\0\3\0\x90\x3c", 11));
+    const std::string chunk = file("chunk.mid", header + std::string("MTrx\0\0\0\3\0\x90\x3c", 11));
+    const std::string beyond = file("beyond.mid", header + std::string("MTrk\0\0\0\x10\0\x90", 10));
+    const std::string entity = file("entity.musicxml", "<?xml version=\"1.0\"?>\n<!DOCTYPE x [<!ENTITY a \"b\">]>\n<score-partwise/>\n");
+    const std::string timewise = file("timewise.musicxml", "<?xml version=\"1.0\"?>\n<score-timewise/>\n");
+    const std::string broken = file("broken.musicxml", "<?xml version=\"1.0\"?>\n<score-partwise>\n<part-list>\n");
+    const std::string part = "<?xml version=\"1.0\"?>\n<score-partwise><part-list><score-part id=\"P1\"><part-name>Piano</part-name>"
+                             "</score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1"
+                             "</divisions></attributes><note><pitch><step>C</step><octave>4</octave></pitch></note>"
+                             "</measure></part></score-partwise>\n";
+    const std::string timeless = file("timeless.musicxml", part);
+    const std::string song = file("song.json", R"({"chords":["C"],"bpm":90.5})");
+    const std::string noise = file("noise.wav", std::string(2000, '\x5a'));
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string en;
+        std::string zh;
+    };
+    const std::vector<Case> cases{
+        {{"studio", "--from", master}, "Reverb or mastering parameters are out of range.", "混响或母带参数越界"},
+        {{"studio", "--from", mix, "--out", home.file("never")}, "Mix parameters out of range.", "混音参数越界"},
+        {{"studio", "--from", tempo}, "Check the meter and tempo (20–320 BPM).", "请检查拍号与速度（20–320 BPM）"},
+        {{"studio", "--from", version}, "Invalid project version or title.", "工程版本或曲名不正确"},
+        {{"studio", "--from", master, "--scope", "0", "1", "0", "--context"},
+         "Reverb or mastering parameters are out of range.", "混响或母带参数越界"},
+        {{"studio", "--from", pitch}, "JSON: expected an integer, found a number at parts[0].notes[0].pitch",
+         "JSON：parts[0].notes[0].pitch 处应为整数，却是数字"},
+        {{"studio", "--from", truncated}, "Truncated MIDI data.", "MIDI 数据截断"},
+        {{"studio", "--from", chunk, "--only", "score", "--out", home.file("never")}, "Unrecognized MIDI chunk.",
+         "无法识别 MIDI 区块"},
+        // The readers' general refusal has no English.
+        {{"studio", "--from", beyond}, "谱面数据不完整或超出工程范围", "谱面数据不完整或超出工程范围"},
+        {{"studio", "--from", entity},
+         "Choose a UTF-8 MusicXML file of at most 32 MB without entity declarations.",
+         "请选择 32 MB 以内、不含实体声明的 UTF-8 MusicXML"},
+        {{"studio", "--from", timewise}, "Choose an uncompressed partwise MusicXML file (score-partwise).",
+         "请选择未压缩的分谱式 MusicXML（score-partwise）"},
+        {{"studio", "--from", broken}, "MusicXML line 4 could not be parsed.", "MusicXML 第 4 行解析失败"},
+        {{"studio", "--from", timeless}, "A MusicXML note has no valid duration: part P1 (Piano), bar 1.",
+         "MusicXML 缺少合法时值：声部 P1（Piano）第 1 小节"},
+        {{"studio", "--from", "blank", "--irA", noise}, "Choose valid mono or stereo audio.",
+         "请使用有效的单声道或立体声音频"},
+        {{"render", "--from", song}, "JSON: expected an integer, found a number at bpm", "JSON：bpm 处应为整数，却是数字"},
+        {{"push", song}, "JSON: expected an integer, found a number at bpm", "JSON：bpm 处应为整数，却是数字"},
+    };
+    struct Setting {
+        const char* stored;  // the settings file's text, or none
+        const char* locale;
+        bool english;
+    };
+    const Setting setups[] = {
+        {R"({"english":{"bool":true}})", "zh_CN", true},
+        {R"({"english":{"bool":false}})", "en_US", false},
+        {nullptr, "en_US", true},
+    };
+    for (const Setting& setup : setups) {
+        fs::remove(settings);
+        if (setup.stored) {
+            fs::create_directories(settings.parent_path());
+            std::ofstream(settings) << setup.stored;
+        }
+        for (const Case& c : cases) {
+            std::string shown = std::string(setup.stored ? setup.stored : "nothing stored") + " " + setup.locale + ":";
+            for (const std::string& a : c.arguments) shown += " " + a;
+            SCOPED_TRACE(shown);
+            const ToolRun run = program(setup.locale, c.arguments);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, (setup.english ? c.en : c.zh) + "\n");
+        }
+    }
+    EXPECT_FALSE(fs::exists(home.file("never")));
 }

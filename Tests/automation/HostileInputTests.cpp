@@ -72,7 +72,8 @@ TEST(HostileInput, EveryInputKindRefusesWhatIsNotAFileAtOnce) {
             const ToolRun run = runTool(argv);
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.out, "");
-            EXPECT_EQ(run.err, input.path + ": " + input.reason + "\n");
+            // The refusal names the option (or the subcommand) that named the path, in the session's Chinese.
+            EXPECT_EQ(run.err, use.back() + "：" + input.path + ": " + input.reason + "\n");
         }
     }
 }
@@ -91,7 +92,7 @@ TEST(HostileInput, StandardInputIsReadOnlyToItsCap) {
                                     quoted(program(home)) + "render " + option + " -";
         const ToolRun run = runTool({"sh", "-c", command});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "File too large\n");
+        EXPECT_EQ(run.err, std::string(option) + "：File too large\n");
         const std::string report = quillmar::testing::readAll(written);
         const auto copied = report.find(" bytes");
         ASSERT_NE(copied, std::string::npos) << report;

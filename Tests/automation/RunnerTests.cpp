@@ -18,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "automation/Runner3.h"
@@ -53,19 +54,29 @@ using quillmar::document::Tone3;
 
 std::string usageText() { return readAll(QUILLMAR_RUNNER_USAGE); }
 
-// A private home for one test: the program's folders, set to speak Chinese, and the working folder of its
-// runs.
+// A private home for one test: the program's folders, set to speak Chinese (and a second settings folder
+// that speaks English), and the working folder of its runs.
 struct Home {
     TempFolder folder;
     fs::path work = folder.path() / "work";
     Home() {
         fs::create_directories(work);
-        fs::create_directories(folder.path() / "config" / "Quillmar");
-        writeAll((folder.path() / "config" / "Quillmar" / "defaults.json").string(), R"({"english":{"bool":false}})");
+        for (const auto& [name, english] : {std::pair{"config", "false"}, std::pair{"config-en", "true"}}) {
+            fs::create_directories(folder.path() / name / "Quillmar");
+            writeAll((folder.path() / name / "Quillmar" / "defaults.json").string(),
+                     std::string(R"({"english":{"bool":)") + english + "}}");
+        }
     }
 
     ToolRun studio(std::vector<std::string> arguments, std::vector<std::string> environment = {}) const {
         return runTool(command(std::move(arguments), std::move(environment)));
+    }
+    // Any "--cli" command, in the session whose stored language is English or Chinese.
+    ToolRun cli(std::vector<std::string> arguments, bool english) const {
+        std::vector<std::string> argv = command({}, {"XDG_CONFIG_HOME=" + (folder.path() / (english ? "config-en" : "config")).string()});
+        argv.pop_back();
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return runTool(argv);
     }
     std::vector<std::string> command(std::vector<std::string> arguments, std::vector<std::string> environment = {}) const {
         const std::string h = folder.path().string();
@@ -137,6 +148,46 @@ std::vector<std::string> files(const fs::path& folder) {
     return out;
 }
 
+// One refusal: the arguments after "--cli" and the one line it answers in each language.
+struct Refusal {
+    std::vector<std::string> arguments;
+    std::string en, zh;
+};
+
+// Each refusal is that line alone with its line feed and status 1, nothing on standard output, in a
+// Chinese and in an English session of the program; a runner's refusal is the same thrown in the process.
+void expectRefusals(const Home& home, const std::vector<Refusal>& cases) {
+    const bool was = quillmar::Lang::english();
+    for (const Refusal& c : cases) {
+        std::string shown;
+        for (const auto& a : c.arguments) shown += "[" + a.substr(0, 40) + "] ";
+        for (bool english : {false, true}) {
+            const std::string& line = english ? c.en : c.zh;
+            if (c.arguments.front() == "studio") {
+                quillmar::Lang::setEnglish(english);
+                try {
+                    quillmar::automation::Runner3::execute(
+                        std::vector<std::string>(c.arguments.begin() + 1, c.arguments.end()));
+                    ADD_FAILURE() << shown << "ran";
+                } catch (const quillmar::Failure& e) {
+                    EXPECT_EQ(e.message(), line) << shown;
+                }
+            }
+            const ToolRun run = home.cli(c.arguments, english);
+            EXPECT_EQ(run.status, 1) << shown;
+            EXPECT_EQ(run.out, "") << shown;
+            EXPECT_EQ(run.err, line + "\n") << shown << (english ? "in English" : "in Chinese");
+        }
+    }
+    quillmar::Lang::setEnglish(was);
+}
+
+// Prefixes each case's arguments with the "studio" command.
+std::vector<Refusal> studio(std::vector<Refusal> cases) {
+    for (Refusal& c : cases) c.arguments.insert(c.arguments.begin(), "studio");
+    return cases;
+}
+
 TEST(Runner, UsageTextOnHelp) {
     const std::string usage = usageText();
     ASSERT_EQ(usage.size(), 1512u);
@@ -154,10 +205,6 @@ TEST(Runner, EveryMisuseSaysWhichOptionAndWhatItTakes) {
     Home home;
     const std::string project = writeProject(home, twoTracks());
     writeAll(home.path("p.strudel"), "note(\"c3 e3\")\n");
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string en, zh;
-    };
     const std::string scope = "--scope FIRST COUNT TRACKS";
     const std::string scopeTakes = "FIRST COUNT TRACKS, zero-based, e.g. 48 4 2,5";
     const std::string scopeTakesZh = "起始小节、小节数和音轨列表，均从 0 起，例如 48 4 2,5";
@@ -165,7 +212,7 @@ TEST(Runner, EveryMisuseSaysWhichOptionAndWhatItTakes) {
     const std::string oneQuestionZh = "须带且只带 --context、--plan、--plan-text、--plugin、--proposal、--compare 之一";
     const std::string only = "project, audio, score, mix, strudel or strudel-source";
     const std::string onlyZh = "project、audio、score、mix、strudel 或 strudel-source";
-    const std::vector<Case> cases{
+    expectRefusals(home, studio({
         // Values an option does not take.
         {{"--bogus"}, "unknown option \"--bogus\"; --help lists the options", "未知选项“--bogus”，--help 列出全部选项"},
         {{"stray"}, "unknown option \"stray\"; --help lists the options", "未知选项“stray”，--help 列出全部选项"},
@@ -245,26 +292,7 @@ TEST(Runner, EveryMisuseSaysWhichOptionAndWhatItTakes) {
          "--out：不能与 --context 同用"},
         {{"--from", project, "--scope", "0", "1", "0", "--context", "--js", "x.js"}, "--js: cannot be used with --scope",
          "--js：不能与 --scope 同用"},
-    };
-    const bool was = quillmar::Lang::english();
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const auto& a : c.arguments) shown += "[" + a.substr(0, 40) + "] ";
-        for (bool english : {false, true}) {
-            quillmar::Lang::setEnglish(english);
-            try {
-                quillmar::automation::Runner3::execute(c.arguments);
-                ADD_FAILURE() << shown << "ran";
-            } catch (const quillmar::Failure& e) {
-                EXPECT_EQ(e.message(), english ? c.en : c.zh) << shown;
-            }
-        }
-        quillmar::Lang::setEnglish(was);
-        const ToolRun run = home.studio(c.arguments);
-        EXPECT_EQ(run.status, 1) << shown;
-        EXPECT_EQ(run.out, "") << shown;
-        EXPECT_EQ(run.err, c.zh + "\n") << shown;
-    }
+    }));
     EXPECT_EQ(home.entries(), (std::vector<std::string>{"p.strudel", "song.json"}));
 }
 
@@ -277,11 +305,7 @@ TEST(Runner, NamedRefusalsSayTheOptionAndTheRule) {
     const ToolRun plan = home.studio({"--from", project, "--scope", "0", "2", "0", "--plan", "soften"});
     ASSERT_EQ(plan.status, 0) << plan.err;
     writeAll(home.path("soft.json"), plan.out);
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string en, zh;
-    };
-    const std::vector<Case> cases{
+    expectRefusals(home, studio({
         {{"--from", "rock", "--from", "demo"}, "--from: given more than once", "--from：只能给出一次"},
         {{"--js", "a.js", "--out", "o", "--js", "a.js"}, "--js: given more than once", "--js：只能给出一次"},
         {{"--only", "project", "--only", "project"}, "--only: given more than once", "--only：只能给出一次"},
@@ -306,28 +330,101 @@ TEST(Runner, NamedRefusalsSayTheOptionAndTheRule) {
         {{"--from", project, "--scope", "0", "2", "0", "--proposal", home.path("soft.json"), "--accept-proposal", "abc",
           "--only", "project", "--out", home.path("no")},
          "--accept-proposal: abc is not this proposal's id", "--accept-proposal：abc 不是该提案的 ID"},
-    };
-    const bool was = quillmar::Lang::english();
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const auto& a : c.arguments) shown += "[" + a.substr(0, 40) + "] ";
-        for (bool english : {false, true}) {
-            quillmar::Lang::setEnglish(english);
-            try {
-                quillmar::automation::Runner3::execute(c.arguments);
-                ADD_FAILURE() << shown << "ran";
-            } catch (const quillmar::Failure& e) {
-                EXPECT_EQ(e.message(), english ? c.en : c.zh) << shown;
-            }
-        }
-        quillmar::Lang::setEnglish(was);
-        // The program itself: that line alone, with its line feed.
-        const ToolRun run = home.studio(c.arguments);
-        EXPECT_EQ(run.status, 1) << shown;
-        EXPECT_EQ(run.out, "") << shown;
-        EXPECT_EQ(run.err, c.zh + "\n") << shown;
-    }
+    }));
     EXPECT_EQ(home.entries(), (std::vector<std::string>{"file", "soft.json", "song.json"}));
+}
+
+// Every command's misuse and every path it cannot use is one line naming the option (or the subcommand) that
+// was given, in the session's language, and writes nothing. The dispatcher's usage error stays the usage.
+TEST(CommandLineMisuse, EveryCommandNamesTheOptionInTheSessionsLanguage) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    writeAll(home.path("p.strudel"), "note(\"c3 e3\")\n");
+    fs::create_directories(home.work / "taken");
+    std::string many;
+    for (int i = 0; i < 10'000; ++i) many += (i ? "," : "") + std::to_string(i);
+    const std::string long256(256, 'n');
+    const std::string notUtf8 = "bad\xff";
+    // The runner's cases also run in this process, whose working folder is not the home's: their paths are whole.
+    const std::string strudel = home.path("p.strudel"), taken = home.path("taken"), js = home.path("missing.js");
+    const std::string empty = home.path("empty.wav");
+    writeAll(empty, "");
+    const auto tracks = [](const std::string& option, const std::string& list) {
+        const std::string shown = list.substr(0, 64);
+        return std::pair{option + ": track list \"" + shown +
+                             "\" must be all or track numbers from 0 to 1, separated by commas",
+                         option + "：音轨列表“" + shown + "”须为 all 或 0 到 1 的音轨序号，以逗号分隔"};
+    };
+    std::vector<Refusal> cases{
+        {{"studio", "--score-tracks"},
+         "--score-tracks: a value is missing; it must be all or track numbers separated by commas, e.g. 0,3",
+         "--score-tracks：缺少取值，须为 all 或以逗号分隔的音轨序号，例如 0,3"},
+        {{"studio", "--score-tracks", ""}, "--score-tracks: must be all or track numbers separated by commas, e.g. 0,3",
+         "--score-tracks：须为 all 或以逗号分隔的音轨序号，例如 0,3"},
+        {{"studio", "--tail", "13"}, "--tail: must be seconds from 0 to 12", "--tail：须为 0 到 12 的秒数"},
+        {{"studio", "--tail", "nan"}, "--tail: must be seconds from 0 to 12", "--tail：须为 0 到 12 的秒数"},
+        {{"studio", "--expect", "nothex"}, "--expect: must be a SHA-256 digest of 64 hexadecimal digits",
+         "--expect：须为 64 位十六进制的 SHA-256 摘要"},
+        {{"studio", "--from", strudel, "--cycles", "0"}, "--cycles: must be a whole number from 1 to 64",
+         "--cycles：须为 1 到 64 的整数"},
+        {{"studio", "--from", strudel, "--cycles", "65"}, "--cycles: must be a whole number from 1 to 64",
+         "--cycles：须为 1 到 64 的整数"},
+        {{"studio", "--from", project, "--strudel", strudel, "--start-bar", "-1"},
+         "--start-bar: must be a bar number from 0 to 511", "--start-bar：须为 0 到 511 的小节序号"},
+        {{"studio", "--from", project, "--bank", "99"}, "--bank: the track number must be from 0 to 1",
+         "--bank：音轨序号须为 0 到 1"},
+        {{"studio", "--from", project, "--bank", "0"}, "--bank: the track must be a guzheng or an erhu with its samples",
+         "--bank：请选择古筝或二胡"},
+        {{"studio", "--zone", "0", "z.wav", "60", "200"},
+         "--zone: the root must be from 0 to 127 and the velocity from 1 to 127", "--zone：根音须为 0 到 127，力度须为 1 到 127"},
+        {{"studio", "--zone", "0", "z.wav", "-1", "100"},
+         "--zone: the root must be from 0 to 127 and the velocity from 1 to 127", "--zone：根音须为 0 到 127，力度须为 1 到 127"},
+        {{"studio", "--irA", empty}, "--irA: the file \"" + empty + "\" is empty", "--irA：文件 “" + empty + "” 是空的"},
+        {{"studio", "--from", project, "--audio", "0", "x.wav", "99"},
+         "--audio: the beat must be at most the project's length of 32 beats", "--audio：拍位须不超过工程的长度 32 拍"},
+        {{"studio", "--from", project, "--scope", "7", "4", "0", "--context"},
+         "--scope: the bars must lie within the project's bars 0 to 7, at least one of them",
+         "--scope：须在工程的小节 0 到 7 之内，且至少一小节"},
+        {{"studio", "--only", "project", "--out", taken}, "--out: the folder already exists; choose a new output directory",
+         "--out：输出目录已存在，请指定新目录"},
+        {{"studio", "--only", "project", "--out", home.path(long256)}, "--out: name longer than the file system allows",
+         "--out：名称超出文件系统允许的长度"},
+        {{"studio", "--js", js}, "--js: " + js + ": No such file or directory", "--js：" + js + ": No such file or directory"},
+        {{"render", "--out", ""}, "--out: the folder name is empty", "--out：目录名为空"},
+        {{"render", "--out", long256}, "--out: name longer than the file system allows", "--out：名称超出文件系统允许的长度"},
+        {{"render", "--out", notUtf8}, "--out: the folder's path is not UTF-8 text, so the summary cannot list its files",
+         "--out：目录路径不是有效的 UTF-8 文本，摘要无法列出其中的文件"},
+        {{"render", "--from", "missing.json"}, "--from: missing.json: No such file or directory",
+         "--from：missing.json: No such file or directory"},
+        {{"push", "missing.json"}, "push: missing.json: No such file or directory",
+         "push：missing.json: No such file or directory"},
+        {{"apply", "missing.js"}, "apply: missing.js: No such file or directory",
+         "apply：missing.js: No such file or directory"},
+    };
+    for (const std::string& list : {std::string("-1"), std::string("999"), std::string("a,b"), std::string("0,,1"), many}) {
+        const auto [en, zh] = tracks("--score-tracks", list);
+        cases.push_back({{"studio", "--from", project, "--score-tracks", list}, en, zh});
+    }
+    const auto [stemsEn, stemsZh] = tracks("--stems", "99");
+    cases.push_back({{"studio", "--from", project, "--stems", "99", "--out", home.path("stems")}, stemsEn, stemsZh});
+    for (const char* option : {"--from", "--abc", "--js", "--transcribe", "--voice"})
+        cases.push_back({{"render", option, ""}, std::string(option) + ": the file path is empty",
+                         std::string(option) + "：文件路径为空"});
+    for (const char* command : {"push", "apply"})
+        cases.push_back({{command, ""}, std::string(command) + ": the file path is empty",
+                         std::string(command) + "：文件路径为空"});
+    expectRefusals(home, cases);
+    EXPECT_EQ(home.entries(), (std::vector<std::string>{"empty.wav", "p.strudel", "song.json", "taken"}));
+}
+
+// A folder name that is not UTF-8 is the person's to choose: the runner's report names no path, so the
+// export completes and says so.
+TEST(CommandLineMisuse, TheRunnerExportsIntoAFolderWhoseNameIsNotUtf8) {
+    Home home;
+    const ToolRun run = home.studio({"--only", "project", "--out", "bad\xfe"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(files(home.work / "bad\xfe"), (std::vector<std::string>{"project.json", "report.json"}));
 }
 
 TEST(Runner, OtherRefusals) {
@@ -341,14 +438,15 @@ TEST(Runner, OtherRefusals) {
     const std::vector<Case> cases{
         {{"--audio", "0", "x.wav", "-1"}, ""},
         {{"--audio", "0", "x.wav", "inf"}, ""},
-        {{"--tail", "nan", "--only", "audio"}, "尾音需在 0–12 秒内"},
-        {{"--tail", "inf"}, "尾音需在 0–12 秒内"},
-        {{"--tail", "13"}, "尾音需在 0–12 秒内"},
-        {{"--tail", "1e400"}, "尾音需在 0–12 秒内"},
-        {{"--tail", "-1e400"}, "尾音需在 0–12 秒内"},
-        {{"--expect", "abc"}, "版本冲突，重新读取源文件后再应用"},
-        {{"--from", project, "--expect", "0"}, "版本冲突，重新读取源文件后再应用"},
-        {{"--bank", "0"}, "请选择古筝或二胡"},
+        {{"--tail", "nan", "--only", "audio"}, "--tail：须为 0 到 12 的秒数"},
+        {{"--tail", "inf"}, "--tail：须为 0 到 12 的秒数"},
+        {{"--tail", "13"}, "--tail：须为 0 到 12 的秒数"},
+        {{"--tail", "1e400"}, "--tail：须为 0 到 12 的秒数"},
+        {{"--tail", "-1e400"}, "--tail：须为 0 到 12 的秒数"},
+        {{"--expect", "abc"}, "--expect：须为 64 位十六进制的 SHA-256 摘要"},
+        {{"--expect", std::string(64, '0')}, "版本冲突，重新读取源文件后再应用"},
+        {{"--from", project, "--expect", std::string(64, 'A')}, "版本冲突，重新读取源文件后再应用"},
+        {{"--bank", "0"}, "--bank：请选择古筝或二胡"},
         {{"--bank", "1"}, ""},
         {{"--plan-text", "不要留白"}, "请只写一个肯定的方向，或清空文字后直接选择。"},
         {{"--plan-text", "  "}, "请只写一个肯定的方向，或清空文字后直接选择。"},
@@ -568,10 +666,10 @@ TEST(RunnerExport, RefusalsLeaveNoFolder) {
     const std::string project = writeProject(home, twoTracks());
     const ToolRun stems = home.studio({"--from", project, "--stems", "1,,2", "--out", home.path("o")});
     EXPECT_EQ(stems.status, 1);
-    EXPECT_EQ(stems.err, "分轨索引无效\n");
+    EXPECT_EQ(stems.err, "--stems：音轨列表“1,,2”须为 all 或 0 到 1 的音轨序号，以逗号分隔\n");
     for (const std::string bad : {"0,", "-1", "2"}) {
         const ToolRun r = home.studio({"--from", project, "--only", "audio", "--stems", bad, "--out", home.path("o")});
-        EXPECT_EQ(r.err, "分轨索引无效\n") << bad;
+        EXPECT_EQ(r.err, "--stems：音轨列表“" + bad + "”须为 all 或 0 到 1 的音轨序号，以逗号分隔\n") << bad;
     }
     EXPECT_FALSE(fs::exists(home.path("o")));
 
@@ -580,7 +678,7 @@ TEST(RunnerExport, RefusalsLeaveNoFolder) {
     writeAll(home.path("file"), "x");
     for (const std::string taken : {"link", "file"}) {
         const ToolRun r = home.studio({"--from", project, "--only", "project", "--out", home.path(taken)});
-        EXPECT_EQ(r.err, "输出目录已存在，请指定新目录\n") << taken;
+        EXPECT_EQ(r.err, "--out：输出目录已存在，请指定新目录\n") << taken;
     }
     EXPECT_TRUE(fs::is_symlink(home.path("link")));
     EXPECT_EQ(readAll(home.path("file")), "x");
@@ -663,7 +761,7 @@ TEST(RunnerExport, ASourceChangedOrAFolderAppearingBeforeTheMovePublishesNothing
     Runner3::Hooks appear;
     appear.beforeMove = [&] { fs::create_directory(out); };
     writeAll(project, twoTracks().data3().view());
-    EXPECT_EQ(refusal(appear), "输出目录已存在，请指定新目录");
+    EXPECT_EQ(refusal(appear), "--out：输出目录已存在，请指定新目录");
     EXPECT_TRUE(fs::is_directory(out));
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_FALSE(leftovers(folder.path()));
@@ -747,8 +845,8 @@ TEST(RunnerExport, AScoreTooLargeIsLeftOutAndTheRestPublished) {
     // Asked for the score alone, or for tracks that are not there, or for a score the run does not write:
     // a refusal, and nothing written.
     const std::vector<std::pair<std::vector<std::string>, std::string>> refusals{
-        {{"--only", "score"}, zh},
-        {{"--score-tracks", "2"}, "分轨索引无效"},
+        {{"--only", "score"}, "score.musicxml 未写出：" + zh + "（用 --score-tracks 0,3 可只写出这些音轨的乐谱）"},
+        {{"--score-tracks", "2"}, "--score-tracks：音轨列表“2”须为 all 或 0 到 1 的音轨序号，以逗号分隔"},
         {{"--only", "audio", "--score-tracks", "0"}, ""},
     };
     for (const auto& [options, message] : refusals) {
@@ -764,6 +862,20 @@ TEST(RunnerExport, AScoreTooLargeIsLeftOutAndTheRestPublished) {
             }
         }
         EXPECT_FALSE(fs::exists(out)) << options[0];
+    }
+    // The score alone in English: the full export's words and advice.
+    {
+        const fs::path out = folder.path() / "refused";
+        quillmar::Lang::setEnglish(true);
+        try {
+            Runner3::execute({"--from", source, "--out", out.string(), "--only", "score"});
+            ADD_FAILURE() << "--only score ran";
+        } catch (const quillmar::Failure& e) {
+            EXPECT_EQ(e.message(), "score.musicxml not written: " + en +
+                                       " (--score-tracks 0,3 writes the score of those tracks alone)");
+        }
+        quillmar::Lang::setEnglish(was);
+        EXPECT_FALSE(fs::exists(out));
     }
     EXPECT_FALSE(leftovers(folder.path()));
 }
@@ -933,7 +1045,7 @@ TEST(RunnerCompare, Refusals) {
         std::string a, b, out, err;
     };
     const std::vector<Case> cases{
-        {"missing.json", "b.json", "taken", "Choose a new output directory.\n"},
+        {"missing.json", "b.json", "taken", "--out：输出目录已存在，请指定新目录\n"},
         {"-", "b.json", "o", regular},
         {"fifo", "b.json", "o", regular},
         {"folder", "b.json", "o", regular},
@@ -992,7 +1104,7 @@ TEST(RunnerCompare, AProjectChangedOrAFolderAppearingWhileRenderingPublishesNoth
     writeAll(project, original);
     Runner3::Hooks appear;
     appear.beforeMove = [&] { fs::create_directory(out); };
-    EXPECT_EQ(refusal(appear), "Choose a new output directory.");
+    EXPECT_EQ(refusal(appear), "--out：输出目录已存在，请指定新目录");
     EXPECT_TRUE(fs::is_empty(out));
     EXPECT_FALSE(leftovers(home.work));
 }
@@ -1198,12 +1310,37 @@ TEST(RunnerExport, SixteenRunsSideBySideNeverDisturbEachOther) {
     EXPECT_TRUE(failures.empty()) << failures.size() << " failed, first: " << failures.front();
 }
 
+// A disk that fills during the stems: the refusal names the file in the output the person asked for, not
+// the work folder it was written in, which is gone by then with everything else of the run.
+TEST(RunnerExport, AFullDiskNamesTheOutputGivenAndTheFile) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const fs::path full = home.work / "full";
+    fs::create_directories(full);
+    // A small file system of its own in a private mount namespace: room for the project and its scores,
+    // not for a stem.
+    std::vector<std::string> argv{"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                                  "mount -t tmpfs -o size=512k tmpfs \"$0\" || exit 77; \"$@\"; s=$?; "
+                                  "echo \"left:$(ls -A \"$0\")\" >&2; exit $s",
+                                  full.string()};
+    const std::vector<std::string> program = home.command({"--from", project, "--stems", "all", "--out", "full/mine"});
+    argv.insert(argv.end(), program.begin(), program.end());
+    const ToolRun run = runTool(argv);
+    if (run.status == 77 || run.err.find("unshare") != std::string::npos) GTEST_SKIP() << "no private mount: " << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    const std::string line = run.err.substr(0, run.err.find('\n') + 1);
+    EXPECT_TRUE(line.starts_with("无法写入文件 “full/mine/stem-0")) << run.err;
+    EXPECT_TRUE(line.ends_with(".wav”：" + std::system_category().message(ENOSPC) + "\n")) << run.err;
+    EXPECT_EQ(run.err.substr(line.size()), "left:\n") << "the work folder stays behind";
+}
+
 TEST(RunnerExport, ARefusedRunMakesNoParentFolders) {
     Home home;
     const std::string project = writeProject(home, twoTracks());
     const ToolRun run = home.studio({"--from", project, "--stems", "7", "--out", home.path("new/deeper/out")});
     EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.err.find("分轨索引无效"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "--stems：音轨列表“7”须为 all 或 0 到 1 的音轨序号，以逗号分隔\n");
     EXPECT_FALSE(fs::exists(home.work / "new"));
     EXPECT_EQ(home.entries(), (std::vector<std::string>{"song.json"}));
 }

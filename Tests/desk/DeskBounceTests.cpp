@@ -436,6 +436,30 @@ TEST_F(DeskBounceTest, ExportsOfTheRenderKinds) {
     }
 }
 
+// A stem's loudness stays beside its own track only: focusing another track drops it, a mix reading stays.
+TEST_F(DeskBounceTest, AStemReadingGoesWhenAnotherTrackIsFocused) {
+    desk.setFocus((*opus.parts)[1].id);
+    desk.bounce("stem");
+    ASSERT_TRUE(fakes.renderer->waitForCalls(1));
+    fakes.renderer->finish(0, mix(441));
+    ASSERT_TRUE(until([&] { return desk.saving(); }));
+    ASSERT_EQ(desk.meters(), "分轨 · -20.0 LUFS   ·   -3.00 dBTP");
+    desk.setSaving(false);
+    desk.setFocus((*opus.parts)[1].id);
+    EXPECT_EQ(desk.meters(), "分轨 · -20.0 LUFS   ·   -3.00 dBTP") << "the stem's own track keeps it";
+    desk.setFocus((*opus.parts)[0].id);
+    EXPECT_EQ(desk.meters(), "尚未测量");
+    desk.setFocus((*opus.parts)[1].id);
+    EXPECT_EQ(desk.meters(), "尚未测量") << "a reading once dropped does not come back";
+
+    desk.bounce("wav");
+    ASSERT_TRUE(fakes.renderer->waitForCalls(2));
+    fakes.renderer->finish(1, mix(441));
+    ASSERT_TRUE(until([&] { return desk.saving(); }));
+    desk.setFocus((*opus.parts)[0].id);
+    EXPECT_EQ(desk.meters(), "-20.0 LUFS   ·   -3.00 dBTP") << "the mix's reading belongs to no one track";
+}
+
 TEST_F(DeskBounceTest, AMeterBounceOnlyMeasures) {
     desk.bounce("meter");
     ASSERT_TRUE(fakes.renderer->waitForCalls(1));
@@ -486,6 +510,52 @@ TEST_F(DeskBounceTest, DeliveredKindsNeedNoRender) {
         EXPECT_EQ(desk.output().data, bytes);
     }
     EXPECT_EQ(fakes.renderer->calls(), 0u);
+}
+
+// A MusicXML export that cannot write every stroke still hands its score to the exporter, with a notice
+// in the interface language of how many strokes it left out and where; one that writes them all has none.
+TEST(DeskExportNotice, AScoreSaysTheStrokesItLeftOut) {
+    const bool was = Lang::english();
+    Opus crowded;
+    crowded.bars.edit().resize(1);
+    crowded.bars.edit()[0].n = 1;
+    crowded.bars.edit()[0].d = 4;
+    std::vector<Tone3> stack;
+    for (int i = 0; i < 200; ++i) {
+        Tone3 t;
+        t.id = Uuid::make();
+        t.pitch = 60;
+        t.start = i * 0.004;
+        t.duration = 0.2;
+        stack.push_back(t);
+    }
+    crowded.parts.edit()[0].name = "Drums";
+    crowded.parts.edit()[0].notes.set(stack);
+    crowded = crowded.checked();
+    Opus plain = crowded;
+    plain.parts.edit()[0].notes.set(std::vector<Tone3>(stack.begin(), stack.begin() + 4));
+    struct Case {
+        const Opus& opus;
+        bool english;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {crowded, false, "MusicXML 省略了 105 个同音击键：声部 P1（Drums）第 1 小节"},
+        {crowded, true, "MusicXML left out 105 repeated strokes: part P1 (Drums), bar 1"},
+        {plain, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice.empty() ? "nothing left out" : c.notice);
+        Lang::setEnglish(c.english);
+        testing::FakeDeskServices3 fakes;
+        Desk3 desk(c.opus, fakes.services());
+        desk.bounce("musicxml");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desk.saving(); }, 30'000));
+        EXPECT_EQ(desk.exportNotice, c.notice);
+        EXPECT_EQ(desk.error(), "");
+        EXPECT_EQ(Exchange3::readXML(desk.output().data).noteCount(), c.opus.noteCount() - (c.notice.empty() ? 0 : 105));
+    }
+    Lang::setEnglish(was);
 }
 
 // What an export proposes and writes reads in the interface language: the stored Chinese names of a new

@@ -139,5 +139,63 @@ TEST_F(PreviewTest, ASecondRunKeepsItsOwnLength) {
     EXPECT_TRUE(spin([&] { return !sounding(second); }, 30'000ms));
 }
 
+// The position is the output's clock: it moves only as the output takes the audio, and once the preview
+// is stopped there is none.
+TEST_F(PreviewTest, ThePositionMovesAsTheOutputTakesTheAudio) {
+    Preview3 preview;
+    EXPECT_EQ(preview.position(), -1);
+    preview.run(steps(2, 22050), 0.5, 0.5, 1.0f, "", finished(), ready());
+    ASSERT_TRUE(spin([this] { return !readies.empty(); }));
+    ASSERT_FALSE(readies[0]) << *readies[0];
+    EXPECT_DOUBLE_EQ(preview.position(), 0.5);
+    auto* stream = newest();
+    ASSERT_NE(stream, nullptr);
+    stream->pull(4410, 2, 4410 * 4);
+    EXPECT_NEAR(preview.position(), 0.6, 1e-9);
+    preview.stop();
+    EXPECT_TRUE(spin([&] { return preview.position() == -1; }));
+}
+
+// The watch reads the position at every check of its own clock: on while it moves, however little; the
+// stall handler once it stands; nothing more once the listen is over.
+TEST(WatchListen, GoesOnWhileThePositionMovesAndEndsWhenItStands) {
+    struct Case {
+        const char* name;
+        std::vector<std::optional<double>> positions;  // the first at the start, then one a check
+        int stalls;
+        std::size_t checks;
+    };
+    const std::vector<Case> cases = {
+        {"moving slowly", {0.0, 0.01, 0.02, 0.5, 0.51, std::nullopt}, 0, 5},
+        {"standing", {1.0, 1.2, 1.2}, 1, 2},
+        {"standing from the start", {0.0, 0.0}, 1, 1},
+        {"moving backwards", {2.0, 1.0}, 1, 1},
+        {"over at once", {std::nullopt}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t read = 0, checks = 0;
+        int stalls = 0;
+        std::function<void()> due;
+        std::vector<double> waits;
+        watchListen([&](double seconds, std::function<void()> task) {
+                        waits.push_back(seconds);
+                        due = std::move(task);
+                    },
+                    [&] { return read < c.positions.size() ? c.positions[read++] : std::nullopt; },
+                    [&] { ++stalls; });
+        while (due) {
+            auto task = std::move(due);
+            due = nullptr;
+            ++checks;
+            task();
+        }
+        EXPECT_EQ(stalls, c.stalls);
+        EXPECT_EQ(checks, c.checks);
+        EXPECT_EQ(read, c.positions.size());
+        for (double wait : waits) EXPECT_EQ(wait, listenStallSeconds);
+    }
+}
+
 }  // namespace
 }  // namespace quillmar::devices

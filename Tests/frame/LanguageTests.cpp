@@ -30,16 +30,16 @@ struct LanguageScope {
 
 }  // namespace
 
-TEST(Labels, FixedTableHas184DistinctKeysInStoredOrder) {
+TEST(Labels, FixedTableHas192DistinctKeysInStoredOrder) {
     auto fixed = displayLabels();
-    ASSERT_EQ(fixed.size(), 184u);
+    ASSERT_EQ(fixed.size(), 192u);
     std::set<std::string_view> keys;
     for (const LabelPair& pair : fixed) {
         EXPECT_FALSE(pair.zh.empty());
         EXPECT_FALSE(pair.en.empty()) << pair.zh;
         keys.insert(pair.zh);
     }
-    EXPECT_EQ(keys.size(), 184u);
+    EXPECT_EQ(keys.size(), 192u);
 
     // Spot checks across the groups, including the texts with punctuation that is easy to mistype.
     struct Case {
@@ -73,6 +73,9 @@ TEST(Labels, FixedTableHas184DistinctKeysInStoredOrder) {
         {177, "乐谱过大，请分轨导出", "The score is too large. Export individual tracks."},
         {178, "循环区间无效", "Invalid loop range."},
         {183, "MIDI 音轨过多（最多 256 条）", "Too many MIDI tracks (at most 256)."},
+        {184, "请选择 32 MB 以内、不含实体声明的 UTF-8 MusicXML",
+         "Choose a UTF-8 MusicXML file of at most 32 MB without entity declarations."},
+        {191, "不同声部的拍号不一致", "The parts have different time signatures."},
     };
     for (const Case& c : cases) {
         ASSERT_LT(c.index, fixed.size());
@@ -193,7 +196,7 @@ TEST(Labels, FollowTheProcessSwitch) {
 }
 
 TEST(DisplayStatus, PrefersTheWholeTextThenReplacesFragmentsInOrder) {
-    ASSERT_EQ(statusFragments().size(), 24u);
+    ASSERT_EQ(statusFragments().size(), 30u);
     struct Case {
         std::string_view text;
         std::string_view english;
@@ -216,6 +219,10 @@ TEST(DisplayStatus, PrefersTheWholeTextThenReplacesFragmentsInOrder) {
         {"无法连接 LV2 输入；声卡无法连接", "Could not connect LV2 input；Interface connection failed"},
         // The sequencer's reasons in words.
         {"MIDI 连接失败（找不到 MIDI 音序器）", "MIDI connection failed (MIDI sequencer not found)"},
+        // The MusicXML reader's refusals that say where, with the part named and unnamed.
+        {"MusicXML 第 12 行解析失败", "MusicXML line 12 could not be parsed."},
+        {"MusicXML 缺少合法时值：声部 P1（Piano）第 3 小节", "A MusicXML note has no valid duration: part P1 (Piano), bar 3."},
+        {"MusicXML 缺少合法时值：声部 Bass 第 2 小节", "A MusicXML note has no valid duration: part Bass, bar 2."},
         {"", ""},
         {"没有对应的文字", "没有对应的文字"},
     };

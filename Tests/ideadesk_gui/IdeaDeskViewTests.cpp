@@ -304,6 +304,7 @@ struct SilentPlayer final : ideas::IdeaSession3::Player {
     void run(Bytes, double, double, float, std::string, std::function<void(bool)>,
              std::function<void(std::optional<std::string>)>) override {}
     void stop() override {}
+    double position() const override { return -1; }
 };
 
 // The sheet over an eight-bar project whose session renders every take at once; the phrase is bars 5–8.

@@ -226,6 +226,7 @@ struct SilentPlayer final : ideas::IdeaSession3::Player {
     void run(Bytes, double, double, float, std::string, std::function<void(bool)>,
              std::function<void(std::optional<std::string>)>) override {}
     void stop() override {}
+    double position() const override { return -1; }
 };
 
 // A tenth of a second of stereo at the render rate and the given level, as the audition writes a take.

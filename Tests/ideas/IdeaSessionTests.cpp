@@ -38,6 +38,7 @@ struct FakePlayer : IdeaSession3::Player {
     std::function<void(bool)> finished;
     std::function<void(std::optional<std::string>)> ready;
     int stops = 0;
+    double at = 0;  // the position, moved by the test as the output's clock would
     void run(Bytes d, double f, double l, float g, std::string dev, std::function<void(bool)> fin,
              std::function<void(std::optional<std::string>)> r) override {
         data = std::move(d);
@@ -49,6 +50,7 @@ struct FakePlayer : IdeaSession3::Player {
         ready = std::move(r);
     }
     void stop() override { ++stops; }
+    double position() const override { return at; }
 };
 
 // Single-shot tasks at virtual times.
@@ -176,6 +178,13 @@ struct Session : ::testing::Test {
         ASSERT_TRUE(waitFor([&] { return !session->busy(); }));
     }
     FakePlayer& player() { return *players.back(); }
+    // The current player's output plays on for `seconds`, its clock keeping pace with the wall clock.
+    void playFor(int seconds) {
+        for (int second = 0; second < seconds; ++second) {
+            player().at += 1;
+            clock.advance(1);
+        }
+    }
 };
 
 TEST_F(Session, StartsEmpty) {
@@ -450,7 +459,7 @@ TEST_F(Session, ATakePlayedToItsEndIsHeardAndCanBeKept) {
     EXPECT_EQ(player().data, session->clips()[1].wav);
     player().ready(std::nullopt);
     EXPECT_EQ(session->status(), "Listening · level matched");
-    clock.advance(5);
+    playFor(5);
     EXPECT_FALSE(session->canKeep());
     player().finished(true);
     EXPECT_EQ(session->status(), "Audition complete");
@@ -489,6 +498,25 @@ TEST_F(Session, AComparisonToItsEndMarksNothing) {
     EXPECT_EQ(session->status(), "Audition stopped.");
 }
 
+// A busy desktop runs the output's clock behind the wall clock: a take that keeps moving, however slowly,
+// is listened to its end, long past its length.
+TEST_F(Session, ASlowOutputIsHeardToItsEnd) {
+    Language english(true);
+    ready(Idea3::space, 6);
+    session->play("", false);
+    player().ready(std::nullopt);
+    for (int second = 0; second < 18; ++second) {
+        player().at += 1.0 / 3;
+        clock.advance(1);
+    }
+    EXPECT_TRUE(session->listening()) << session->status();
+    EXPECT_EQ(session->status(), "Listening · level matched");
+    player().finished(true);
+    EXPECT_EQ(session->status(), "Audition complete");
+    EXPECT_TRUE(session->heard().contains(session->ideas()[0].id));
+    EXPECT_TRUE(session->canKeep());
+}
+
 TEST_F(Session, Watchdogs) {
     Language english(true);
     ready(Idea3::space, 6);
@@ -506,15 +534,21 @@ TEST_F(Session, Watchdogs) {
     EXPECT_EQ(session->status(), "Device timed out. Export a WAV to listen.");
     EXPECT_TRUE(session->heard().empty());
 
-    // Ready without an end: interrupted at length + 3 s after ready.
+    // Ready, its output's clock standing still: a stall shorter than 3 s is a busy desktop and waited out;
+    // 3 s without progress is a lost output, interrupted.
     session->play("", false);
     clock.advance(1);
     player().ready(std::nullopt);
-    clock.advance(8.9);
+    clock.advance(2.9);
+    player().at = 0.01;
+    clock.advance(0.1);
+    EXPECT_TRUE(session->listening());
+    clock.advance(2.9);
     EXPECT_TRUE(session->listening());
     clock.advance(0.1);
     EXPECT_EQ(session->status(), "Audition interrupted. Try again.");
     EXPECT_FALSE(session->listening());
+    EXPECT_TRUE(session->heard().empty());
 
     // The player's own failure, through the label table; an unsuccessful end.
     session->play("", false);

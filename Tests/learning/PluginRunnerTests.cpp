@@ -50,6 +50,7 @@ struct FakePlayer : IdeaSession3::Player {
         ready = std::move(r);
     }
     void stop() override { ++stops; }
+    double position() const override { return 0; }
 };
 
 struct PluginRunner : ::testing::Test {

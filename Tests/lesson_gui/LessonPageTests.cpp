@@ -418,6 +418,7 @@ struct HeldPlayer : ideas::IdeaSession3::Player {
         ready = std::move(r);
     }
     void stop() override {}
+    double position() const override { return 0; }
 };
 
 // Lessons passed with mouse and keys through their tools on the page (the runner's own controls, the lane

@@ -167,5 +167,67 @@ TEST(XmlWriter, LimitsGiveTheirMessagesOnly) {
     EXPECT_EQ(message(score(many, parts)), "乐谱过大，请分轨导出");
 }
 
+// More strokes of one key at once than four voices hold, where the piece ends before they can be
+// written later: the score says how many it left out and where, part by part and measure by measure,
+// and the count is what a reader misses. A score that writes every stroke says nothing, and its bytes are
+// those `xml` writes.
+TEST(XmlWriter, StrokesLeftOutAreCountedByPartAndMeasure) {
+    // 200 strokes of one key in 0.8 beats at the end of a piece of two 1/4 bars, and a part beside it.
+    std::vector<document::Tone3> stack, ends, fits;
+    for (int i = 0; i < 200; ++i) stack.push_back(tone(60, 1 + i * 0.004, 0.2));
+    for (int i = 0; i < 6; ++i) ends.push_back(tone(48, 1.96 + i * 0.004, 0.015));
+    for (int i = 0; i < 200; ++i) fits.push_back(tone(60, i * 0.01, 2));
+    const auto crowded = score({bar(1, 4), bar(1, 4)}, {track("Bass", 0, {tone(40, 0, 1)}), track("Drums", 0, stack),
+                                                        track("", 0, ends)});
+    const auto written = Exchange3::xmlScore(crowded);
+    EXPECT_EQ(written.data, Exchange3::xml(crowded));
+    ASSERT_EQ(written.leftOut.size(), 2u);
+    // 95 of the 200 written; two of the six.
+    EXPECT_EQ(written.leftOut[0], (Exchange3::LeftOut{1, "Drums", 2, 105}));
+    EXPECT_EQ(written.leftOut[1], (Exchange3::LeftOut{2, "", 2, 2}));
+    const auto back = Exchange3::readXML(written.data);
+    ASSERT_EQ(back.parts->size(), 3u);
+    for (std::size_t p = 0; p < 3; ++p)
+        EXPECT_EQ(static_cast<std::int64_t>((*back.parts)[p].notes->size()),
+                  static_cast<std::int64_t>((*crowded.parts)[p].notes->size()) - (p == 0 ? 0 : written.leftOut[p - 1].strokes))
+            << p;
+    EXPECT_EQ(Exchange3::leftOutNotice(written.leftOut, false),
+              "MusicXML 省略了 107 个同音击键：声部 P2（Drums）第 2 小节 105 个、声部 P3 第 2 小节 2 个");
+
+    for (const auto& quiet : {score({bar()}, {track("p", 0, fits)}), feature()}) {
+        const auto all = Exchange3::xmlScore(quiet);
+        EXPECT_TRUE(all.leftOut.empty());
+        EXPECT_EQ(all.data, Exchange3::xml(quiet));
+        EXPECT_EQ(Exchange3::leftOutNotice(all.leftOut, true), "");
+    }
+}
+
+// The notice names the count, then each place with its own count when there are several, the first
+// three of them and how many more; the part as the reader's refusals name it.
+TEST(XmlWriter, TheLeftOutNoticeNamesCountAndPlaces) {
+    using Exchange3::LeftOut;
+    const std::vector<LeftOut> one{{0, "Drums", 1, 5}};
+    const std::vector<LeftOut> two{{0, "", 3, 1}, {4, "鼓组", 12, 2}};
+    const std::vector<LeftOut> five{{0, "a", 1, 1}, {0, "a", 2, 1}, {1, "b", 1, 1}, {1, "b", 2, 1}, {2, "c", 9, 3}};
+    struct Case {
+        const std::vector<LeftOut>& leftOut;
+        std::string zh, en;
+    };
+    const Case cases[] = {
+        {one, "MusicXML 省略了 5 个同音击键：声部 P1（Drums）第 1 小节",
+         "MusicXML left out 5 repeated strokes: part P1 (Drums), bar 1"},
+        {two, "MusicXML 省略了 3 个同音击键：声部 P1 第 3 小节 1 个、声部 P5（鼓组）第 12 小节 2 个",
+         "MusicXML left out 3 repeated strokes: part P1, bar 3 (1); part P5 (鼓组), bar 12 (2)"},
+        {five, "MusicXML 省略了 7 个同音击键：声部 P1（a）第 1 小节 1 个、声部 P1（a）第 2 小节 1 个、声部 P2（b）第 1 小节 1 个 等另外 2 处",
+         "MusicXML left out 7 repeated strokes: part P1 (a), bar 1 (1); part P1 (a), bar 2 (1); part P2 (b), "
+         "bar 1 (1); and 2 more"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Exchange3::leftOutNotice(c.leftOut, false), c.zh);
+        EXPECT_EQ(Exchange3::leftOutNotice(c.leftOut, true), c.en);
+    }
+    EXPECT_EQ(Exchange3::leftOutNotice({{0, "p", 1, 1}}, true), "MusicXML left out 1 repeated stroke: part P1 (p), bar 1");
+}
+
 }  // namespace
 }  // namespace quillmar::notation

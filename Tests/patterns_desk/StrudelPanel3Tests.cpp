@@ -63,6 +63,7 @@ struct FakePlayer : StrudelPlayer3 {
     std::vector<Run>* runs;
     std::optional<std::string> refuse;
     bool stopped = false;
+    double at = 0;  // the position, moved by the test as the output's clock would
     std::function<void()> end;
     void run(Bytes, double length, float level, std::string device, std::function<void()> finished, Ready ready) override {
         runs->push_back({length, level, device});
@@ -70,6 +71,7 @@ struct FakePlayer : StrudelPlayer3 {
         ready(refuse);
     }
     void stop() override { stopped = true; }
+    double position() const override { return at; }
 };
 
 quillmar::ideas::Audition3::Clip clip(float gain, std::optional<std::string> blocked = std::nullopt) {
@@ -129,8 +131,15 @@ struct Bench : PatternDesk {
             players.push_back(p);
             return p;
         };
-        s.playerGrace = 0.05;
+        s.after = [this](double, std::function<void()> task) { due.push_back(std::move(task)); };
         panel = std::make_unique<StrudelPanel3>(*desk, drafts, s);
+    }
+    // The panel's give-up clock: every task due so far runs, as each of their delays passes.
+    std::vector<std::function<void()>> due;
+    void pass() {
+        auto now = std::move(due);
+        due.clear();
+        for (auto& task : now) task();
     }
     bool settled() {
         return QTest::qWaitFor([&] { return !panel->busy(); }, 30000);
@@ -219,9 +228,33 @@ TEST(StrudelPanel3, ListeningModesComparisonAndBlockedClips) {
     EXPECT_EQ(b.runs.back().level, 1.0F);
     EXPECT_EQ(b.panel->message(), "Original and mix use the same range and matched levels.");
 
-    // A player that never ends times out.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.panel->playing(); }, 30000));
+    // A player whose output stands still times out.
+    EXPECT_TRUE(b.panel->playing());
+    b.pass();
+    EXPECT_FALSE(b.panel->playing());
     EXPECT_EQ(b.panel->status(), "Audio timed out. Check your output device.");
+}
+
+// A busy desktop plays the take late: while its output's clock moves, however slowly, it plays on past
+// any allowance for its length, and its end is an end.
+TEST(StrudelPanel3, ASlowOutputPlaysToItsEnd) {
+    Bench b;
+    ASSERT_TRUE(b.previewed());
+    b.panel->listen();
+    ASSERT_TRUE(b.panel->playing());
+    auto& player = *b.players.back();
+    for (int check = 0; check < 20; ++check) {
+        player.at += 0.05;
+        b.pass();
+    }
+    // Longer than the take by the wall clock too: only the output's clock counts.
+    QTest::qWait(static_cast<int>(b.runs.back().length * 1000) + 500);
+    EXPECT_TRUE(b.panel->playing()) << b.panel->status();
+    player.end();
+    EXPECT_FALSE(b.panel->playing());
+    EXPECT_EQ(b.panel->status(), "");
+    b.pass();
+    EXPECT_EQ(b.panel->status(), "") << "no give-up after the end";
 }
 
 TEST(StrudelPanel3, ABlockedMixCannotBeHeard) {

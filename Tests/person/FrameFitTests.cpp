@@ -3,10 +3,15 @@
 // its last face in a narrow window.
 #include "Person.h"
 
+#include <QFontMetricsF>
 #include <QQuickItem>
+
+#include <cmath>
+#include <functional>
 
 #include "frame/Language.h"
 #include "platform/defaults/Defaults.h"
+#include "stage/Studio.h"
 
 using namespace quillmar;
 using namespace quillmar::person;
@@ -66,6 +71,38 @@ TEST_P(FrameFit, TheLV2SheetKeepsCancelAndApplyInsideTheSheet) {
         ASSERT_TRUE(button);
         EXPECT_TRUE(inside(sceneRect(button), frame))
             << "at " << describe(sceneRect(button)) << ", outside the sheet " << describe(frame);
+    }
+    // Each empty slot's sentence is in sight, or the wheel over the sections brings it whole into sight, also
+    // once the window is made its narrowest with the sheet open.
+    if (!GetParam().narrowest) {
+        ASSERT_TRUE(sizeWindow(true));
+        shot("sheet-narrowed");
+    }
+    QQuickItem* sections = waitForItem(QStringLiteral("insert.sections"));
+    ASSERT_TRUE(sections);
+    for (const char* slot : {"insert.slot.effect", "insert.slot.instrument"}) {
+        SCOPED_TRACE(slot);
+        if (QQuickItem* tab = find(QString::fromLatin1(slot))) {
+            click(tab);
+            settle(500);
+        }
+        QQuickItem* sentence = waitForItem(QStringLiteral("insert.empty"));
+        ASSERT_TRUE(sentence) << "the empty slot says nothing";
+        const auto read = [&] {
+            const QRectF shown =
+                sceneRect(sections).intersected(QRectF(0, 0, this->window()->width(), this->window()->height()));
+            return inside(sceneRect(sentence), shown);
+        };
+        for (int turn = 0; turn < 30 && !read(); ++turn) {
+            const QPoint over = onScreen(sections, 0.5, 0.5);
+            xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                     QStringLiteral("click"), QStringLiteral("5")});
+            settle(60);
+        }
+        EXPECT_TRUE(waitFor(read)) << "the sentence \"" << sentence->property("text").toString().toStdString()
+                                   << "\" at " << describe(sceneRect(sentence)) << " stays out of the sections "
+                                   << describe(sceneRect(sections));
+        shot(std::string("sentence-") + slot);
     }
     // Cancel, where it is drawn, closes the sheet.
     click(QStringLiteral("insert.cancel"));
@@ -161,6 +198,35 @@ TEST_P(NoteRowsFit, TheToolbarScrollsToItsLastFaceInANarrowWindow) {
     shot("toolbar-scrolled");
 }
 
+// Eight tracks at the window's own size: the lane overview shows every row and gives the band it would
+// leave empty below them to the note editor, whose pitch rows grow by it.
+TEST_P(NoteRowsFit, EightTracksGiveTheLanesEmptyBandToThePitchRows) {
+    startStudio();
+    ASSERT_TRUE(sizeTo(1380, 900)) << "the window does not take its size";
+    desk()->setTab(0);
+    while (project().parts->size() < 8) {
+        const std::size_t before = project().parts->size();
+        desk()->add(0);
+        ASSERT_TRUE(waitFor([&] { return project().parts->size() == before + 1; })) << "no track added";
+    }
+    settle(1200);
+    shot("eight-tracks");
+    QQuickItem* list = waitForItem(QStringLiteral("lanes.list"));
+    ASSERT_TRUE(list);
+    const double rowHeight = list->property("contentHeight").toDouble() / 8;
+    EXPECT_LE(list->property("contentHeight").toDouble(), list->height() + 1)
+        << "the lanes hide rows: " << list->property("contentHeight").toDouble() << " px of rows in " << list->height();
+    EXPECT_LE(list->height() - list->property("contentHeight").toDouble(), 4)
+        << "the lanes leave " << list->height() - list->property("contentHeight").toDouble() << " px empty below the rows"
+        << " (a row is " << rowHeight << " px)";
+    QQuickItem* editor = waitForItem(QStringLiteral("NoteEdit3"));
+    ASSERT_TRUE(editor);
+    QObject* state = editor->property("state").value<QObject*>();
+    ASSERT_TRUE(state);
+    const double pitchRow = state->property("pianoHeight").toDouble() / std::max(state->property("rows").toInt(), 1);
+    EXPECT_GE(pitchRow, 18) << "pitch rows of " << pitchRow << " px";
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, NoteRowsFit,
                          ::testing::Values(quillmar::testing::Look{"ChineseDark", false, "candy"},
                                            quillmar::testing::Look{"EnglishLight", true, "rose"}),
@@ -196,6 +262,114 @@ TEST_P(DockHeaderFit, TheLoudnessReadoutStaysWholeBesideALongTrackName) {
         const QRectF a = name->mapRectToScene(QRectF(0, 0, name->width(), name->height()));
         const QRectF b = meters->mapRectToScene(QRectF(0, 0, meters->width(), meters->height()));
         EXPECT_LE(a.right(), b.left() + 0.5) << "the name runs over the readout";
+    }
+}
+
+// After a stem export, with a take waiting to be inserted and a long track name, the dock header gives way
+// inside the window: every control of the header, the toolbar, the transport and the dock lies wholly in
+// the window, the name is cut short at its own size, and Stop stays where Play was once playback starts.
+TEST_P(DockHeaderFit, ATakeAndAStemReadoutKeepEveryControlInsideTheWindow) {
+    startStudio();
+    ASSERT_TRUE(sizeWindow(false)) << "the window does not take its size";
+    document::Part3 track = project().parts->front();
+    track.name = GetParam().english ? "A very long track name for the strings of the second verse and the bridge"
+                                    : "第二段主歌与桥段的弦乐声部的一个很长很长很长的音轨名称";
+    desk()->apply(track);
+    ASSERT_TRUE(waitFor([&] { return project().parts->front().name == track.name; })) << "the track keeps its name";
+    auto* stage = dynamic_cast<stage::Studio*>(app().studio());
+    ASSERT_TRUE(stage);
+    stage::PerformanceTake3 take;
+    take.parts.push_back(track);
+    take.bpm = 120;
+    stage->setLastTake(take);
+    ASSERT_TRUE(waitForItem(QStringLiteral("studio.take"))) << "no Insert take";
+    choose(QStringLiteral("studio.export"), QStringLiteral("export:stem"));
+    ASSERT_TRUE(waitFor([&] { return desk()->saving(); }, 2 * patience)) << "the stem export offers no save panel";
+    EXPECT_EQ(desk()->meters().rfind("分轨 · ", 0), 0u) << "the readout is no stem's: " << desk()->meters();
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !desk()->saving(); })) << "Escape leaves the save panel open";
+    settle(800);
+    shot("stem-readout");
+
+    const QRectF bounds(0, 0, window()->width(), window()->height());
+    const auto outside = [&] {
+        QStringList out;
+        for (QQuickItem* item : findAll(QStringLiteral("studio."))) {
+            if (item->window() != window() || item->width() <= 0) continue;
+            const QRectF r = sceneRect(item);
+            if (!inside(r, bounds)) out << item->objectName() + QStringLiteral(" at ") + QString::fromStdString(describe(r));
+        }
+        return out;
+    };
+    for (const char* name : {"studio.take", "studio.trackName", "studio.meters", "studio.details", "studio.dock",
+                             "studio.layout", "studio.handle", "studio.instruments", "studio.zoomIn", "studio.play"})
+        EXPECT_TRUE(find(QString::fromLatin1(name))) << name << " is not shown";
+    EXPECT_TRUE(outside().isEmpty()) << "outside the window: " << outside().join(QStringLiteral(" | ")).toStdString();
+
+    // The name is cut short at its own size: it is elided, not drawn in a smaller font.
+    QQuickItem* name = find(QStringLiteral("studio.trackName"));
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->property("truncated").toBool()) << "the long name is not cut short";
+    const QFontMetricsF metrics(name->property("font").value<QFont>());
+    EXPECT_GE(name->property("contentHeight").toDouble(), metrics.height() - 1) << "the name is drawn smaller";
+
+    // The stem's loudness is the stem's track's: beside the next track's name it goes.
+    QQuickItem* meters = find(QStringLiteral("studio.meters"));
+    ASSERT_TRUE(meters);
+    EXPECT_TRUE(meters->property("text").toString().startsWith(t("分轨 · ", "Stem · ")))
+        << "the readout shows " << meters->property("text").toString().toStdString();
+    QQuickItem* next = find(QStringLiteral("lanes.mute.1"));
+    ASSERT_TRUE(next) << "no second track in the lanes";
+    clickAt(onScreen(next, -2.0, 0.5));
+    ASSERT_TRUE(waitFor([&] { return desk()->index() == 1; })) << "a click on the second track's name does not focus it";
+    EXPECT_TRUE(waitFor([&] { return meters->property("text").toString() == t("尚未测量", "Not measured"); }))
+        << "beside the second track the readout shows " << meters->property("text").toString().toStdString();
+    shot("next-track");
+
+    // Playing changes the header row's texts; the transport stays where the pointer is.
+    QQuickItem* play = find(QStringLiteral("studio.play"));
+    ASSERT_TRUE(play);
+    const QRectF before = sceneRect(play);
+    click(play);
+    ASSERT_TRUE(waitFor([&] { return desk()->playing(); }, 2 * patience)) << "Play does not play";
+    settle(800);
+    shot("playing");
+    const QRectF during = sceneRect(play);
+    EXPECT_LT(std::abs(during.x() - before.x()), 1) << "Stop moved from " << describe(before) << " to " << describe(during);
+    EXPECT_TRUE(outside().isEmpty()) << "outside the window while playing: "
+                                     << outside().join(QStringLiteral(" | ")).toStdString();
+    click(play);
+    EXPECT_TRUE(waitFor([&] { return !desk()->playing(); })) << "Stop does not stop";
+
+    // The curve editor's controls too.
+    desk()->setTab(1);
+    settle(800);
+    shot("automation");
+    std::vector<QQuickItem*> all;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        all.push_back(item);
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(window()->contentItem());
+    const std::vector<std::string> lost = outOfReach(window(), all, {});
+    std::string listed;
+    for (const auto& l : lost) listed += l + " | ";
+    EXPECT_TRUE(lost.empty()) << "out of reach with the curve editor open: " << listed;
+
+    // Narrower, with the status row in the dock and below the editor: the row still gives way inside.
+    for (const int width : {1100, this->window()->minimumWidth()}) {
+        SCOPED_TRACE(width);
+        window()->resize(width, 900);
+        ASSERT_TRUE(waitFor([&] { return window()->width() == width; }));
+        settle(800);
+        shot("width-" + std::to_string(width));
+        const QRectF now(0, 0, window()->width(), window()->height());
+        for (const char* name : {"studio.take", "studio.trackName", "studio.details", "studio.dock"}) {
+            QQuickItem* item = find(QString::fromLatin1(name));
+            ASSERT_TRUE(item) << name << " is not shown";
+            EXPECT_TRUE(inside(sceneRect(item), now)) << name << " at " << describe(sceneRect(item));
+        }
     }
 }
 
@@ -336,3 +510,51 @@ TEST_F(PatternWindowFit, ASmallWindowGrowsForTheWorkbenchAndGetsItsSizeBackOnLea
         << "the window stays " << window()->width() << "×" << window()->height() << " after leaving";
     shot("left");
 }
+
+namespace {
+
+class LessonFit : public InEachLook<FramePerson> {};
+
+}  // namespace
+
+// A lesson passed at the window's own size: the passed panel over the completion bar takes room from the
+// lesson's column, and "Save a copy" stays in sight above it, where the person's next step is.
+TEST_P(LessonFit, SaveACopyStaysInSightOnceTheLessonPasses) {
+    platform::defaults().set(std::string("studio.learn.v1.done"), std::string());
+    platform::defaults().set(std::string("studio.learn.v1.current"), std::string());
+    startStudio();
+    ASSERT_TRUE(sizeWindow(false)) << "the window does not take its size";
+    openTool(t("课程", "lessons"), QStringLiteral("tool.learn"));
+    ASSERT_FALSE(HasFatalFailure());
+    QQuickItem* resume = waitForItem(QStringLiteral("learn.resume"));
+    ASSERT_TRUE(resume) << "the learning centre offers no first lesson";
+    click(resume);
+    QQuickItem* page = waitForItem(QStringLiteral("LessonExercise3"));
+    ASSERT_TRUE(page) << "the lesson page does not open";
+    click(QStringLiteral("learn.play"));
+    ASSERT_TRUE(waitFor([&] { return find(QStringLiteral("learn.passed")) != nullptr; }, 3 * patience))
+        << "hearing the first bar does not pass";
+    if (QQuickItem* play = find(QStringLiteral("learn.play"));
+        play && play->property("text").toString() == t("停止", "Stop"))
+        click(play);
+    settle(1200);
+    shot("passed");
+    QQuickItem* keep = waitForItem(QStringLiteral("practice.keep"));
+    ASSERT_TRUE(keep);
+    EXPECT_EQ(keep->property("text").toString(), t("保存一份", "Save a copy"));
+    QQuickItem* scroller = keep->parentItem();
+    while (scroller && !scroller->inherits("QQuickFlickable")) scroller = scroller->parentItem();
+    ASSERT_TRUE(scroller);
+    EXPECT_TRUE(inside(sceneRect(keep), sceneRect(scroller)))
+        << "\"Save a copy\" at " << describe(sceneRect(keep)) << " lies outside the lesson's column "
+        << describe(sceneRect(scroller)) << ", under its footer";
+    // Where it is drawn, it keeps the lesson.
+    click(keep);
+    EXPECT_TRUE(waitFor([&] { return keep->property("text").toString() == t("已保存", "Saved"); }))
+        << "a click on \"Save a copy\" keeps nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, LessonFit,
+                         ::testing::Values(quillmar::testing::Look{"ChineseDark", false, "candy"},
+                                           quillmar::testing::Look{"EnglishLight", true, "rose"}),
+                         lookName);

@@ -98,3 +98,49 @@ TEST_F(HostileByHand, AStageSongThatBreaksARuleIsRefusedWithTheRule) {
     shot("refused-stage-song");
     EXPECT_EQ(project().title, title);
 }
+
+// Scores that cannot be read, opened through Project → Open in an English window: the alert says why in
+// English, the MusicXML reader's reasons as the MIDI reader's, and the project stays as it was.
+TEST_F(HostileByHand, AnEnglishWindowRefusesUnreadableScoresInEnglish) {
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* said;
+    };
+    const std::string header("MThd\0\0\0\6\0\0\0\1\1\xe0", 14);
+    const Case cases[] = {
+        {"entity.musicxml", "<?xml version=\"1.0\"?>\n<!DOCTYPE x [<!ENTITY a \"b\">]>\n<score-partwise/>\n",
+         "Choose a UTF-8 MusicXML file of at most 32 MB without entity declarations."},
+        {"timeless.musicxml",
+         "<?xml version=\"1.0\"?>\n<score-partwise><part-list><score-part id=\"P1\"><part-name>Piano</part-name>"
+         "</score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
+         "</attributes><note><pitch><step>C</step><octave>4</octave></pitch></note></measure></part></score-partwise>\n",
+         "A MusicXML note has no valid duration: part P1 (Piano), bar 1."},
+        {"truncated.mid", header + std::string("MTrk\0\0\0\3\0\x90\x3c", 11), "Truncated MIDI data."},
+    };
+    const auto home = std::filesystem::path(std::getenv("HOME"));
+    for (const Case& c : cases) std::ofstream(home / c.file, std::ios::binary) << c.bytes;
+
+    platform::defaults().set(std::string(frame::englishKey), true);
+    startStudio();
+    const std::string title = project().title;
+    const std::int64_t notes = project().noteCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        choose(QStringLiteral("studio.project"), QStringLiteral("tool:open"));
+        QQuickItem* listed = showing(QString::fromUtf8(c.file));
+        ASSERT_TRUE(listed) << "the open panel does not list " << c.file;
+        click(listed);
+        QQuickItem* open = labelled(QStringLiteral("Open"));
+        ASSERT_TRUE(open);
+        click(open);
+        ASSERT_TRUE(waitForItem(QStringLiteral("studio.error.ok"))) << "nothing was said";
+        EXPECT_TRUE(showing(QString::fromUtf8(c.said))) << "the alert says " << desk()->error();
+        shot(std::string("refused-") + c.file);
+        EXPECT_EQ(project().title, title);
+        EXPECT_EQ(project().noteCount(), notes);
+        click(QStringLiteral("studio.error.ok"));
+        EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("studio.error.ok")) && desk()->error().empty(); }))
+            << "the alert does not close";
+    }
+}

@@ -145,28 +145,6 @@ TEST(InputStream, StampsEachBlockWithTheTimeOfItsFirstFrame) {
     }
 }
 
-// The test graph's server held still (SIGSTOP) for the object's life, as a machine that gives it no time
-// would: its driver then skips the cycles it missed.
-class HeldServer {
-public:
-    HeldServer() {
-        const char* run = std::getenv("XDG_RUNTIME_DIR");
-        std::ifstream file(std::string(run ? run : "") + "/../pipewire.pid");
-        file >> pid_;
-        held_ = pid_ > 0 && ::kill(pid_, SIGSTOP) == 0;
-    }
-    ~HeldServer() {
-        if (held_) ::kill(pid_, SIGCONT);
-    }
-    HeldServer(const HeldServer&) = delete;
-    HeldServer& operator=(const HeldServer&) = delete;
-    bool held() const { return held_; }
-
-private:
-    pid_t pid_ = 0;
-    bool held_ = false;
-};
-
 // Nothing is captured while the server stands still, so the first block after a stall starts after the
 // stall began, at the time the server gives it, not where the block before the stall ended.
 TEST(InputStream, StampsTheBlockAfterAStallWithItsOwnTime) {
@@ -174,7 +152,7 @@ TEST(InputStream, StampsTheBlockAfterAStallWithItsOwnTime) {
     bool held = false;
     const auto seen = captureStamps<40>("quillmar-test-stall", [&] {
         stopped = monotonicNow();
-        HeldServer server;
+        pipewiretest::HeldServer server;
         held = server.held();
         std::this_thread::sleep_for(300ms);
         released = monotonicNow();
@@ -227,12 +205,14 @@ TEST(Capture, RecordsTwoChannelsOfTheTestInputAsOneStereoFile) {
     auto monitored = (folder.path() / "monitor.wav").string();
     std::shared_ptr<Tape3> tape;
     {
-        Background record({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
-                           "--rate", "48000", "--channels", "2", monitored});
+        pipewiretest::Recording record("quillmar-test-sink", monitored);
+        ASSERT_TRUE(record.hears()) << "the recorder never linked";
         tape = session->start("quillmar-test-input", {2, 3}, 30, 100'000'000, true, std::nullopt, true,
                               "quillmar-test-sink");
         EXPECT_EQ(tape->hz(), 48000);
-        std::this_thread::sleep_for(1500ms);
+        // Over a second of the tape's own clock, however long the machine takes to run it.
+        EXPECT_TRUE(eventually([&] { return tape->status().seconds > 1.2; }, 30'000ms)) << tape->status().seconds;
+        EXPECT_TRUE(record.takes(0.3));
         record.stop(SIGINT);
     }
     auto status = tape->status();

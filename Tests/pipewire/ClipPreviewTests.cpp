@@ -16,7 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using pipewiretest::application;
-using pipewiretest::Background;
 using pipewiretest::spin;
 using quillmar::testing::runTool;
 
@@ -47,15 +46,14 @@ TEST(ClipPreview, PlaySelectionSoundsForTheSelectionOnly) {
 
     const auto wav = (folder.path() / "out.wav").string();
     {
-        Background record({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
-                           "--rate", "48000", "--channels", "2", wav});
-        spin({}, 400ms);
+        pipewiretest::Recording record("quillmar-test-sink", wav);
+        ASSERT_TRUE(record.hears()) << "the recorder never linked";
         editor.select(1.0 / 3, 1.0 / 3 + 0.5 / 3);  // 1.0 … 1.5 s
         editor.preview();
         ASSERT_TRUE(editor.playing());
         ASSERT_TRUE(spin([&] { return !editor.playing(); }, 20'000ms)) << editor.errorText();
         EXPECT_EQ(editor.errorText(), "");
-        spin({}, 800ms);
+        ASSERT_TRUE(record.takes(0.8)) << "the end of the preview reaches the recording";
         record.stop(SIGINT);
     }
     const auto raw = (folder.path() / "out.raw").string();

@@ -14,7 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using pipewiretest::application;
-using pipewiretest::Background;
 using pipewiretest::spin;
 
 // The peak of a stretch of the recorded monitor.
@@ -40,21 +39,27 @@ TEST(DeskKeys, ALetterKeyIsHeardUntilItIsReleased) {
     EXPECT_FALSE(studio->silent());
 
     const auto wav = live.file("heard.wav");
+    double pressed = 0, released = 0, end = 0;  // seconds of the recording at the key's press and release, at its end
     {
-        Background monitor(pipewiretest::recordSink("quillmar-test-sink", wav));
-        spin({}, 800ms);  // the recorder links; this stretch stays quiet
+        pipewiretest::Recording monitor("quillmar-test-sink", wav);
+        ASSERT_TRUE(monitor.hears()) << "the recorder never linked";
+        ASSERT_TRUE(monitor.takes(0.5));  // this stretch stays quiet
+        pressed = monitor.seconds();
         ASSERT_TRUE(desk.handleKey(QStringLiteral("a"), Qt::Key_A, true, false, Qt::NoModifier));
         EXPECT_FALSE(studio->held().empty());
-        spin({}, 700ms);
+        ASSERT_TRUE(monitor.takes(0.7));
+        released = monitor.seconds();
         ASSERT_TRUE(desk.handleKey(QString(), Qt::Key_A, false, false, Qt::ControlModifier));
         EXPECT_TRUE(studio->held().empty());
-        spin({}, 2500ms);  // the piano's release dies away
+        ASSERT_TRUE(monitor.takes(2.5));  // the piano's release dies away
+        end = monitor.seconds();
         monitor.stop(SIGINT);
     }
     studio->audio().shutdown();
-    EXPECT_LT(peak(wav, 0.1, 0.4), 0.005) << "sound before the key";
-    EXPECT_GT(peak(wav, 0.8, 0.8), 0.02) << "the key was not heard";
-    EXPECT_LT(peak(wav, 3.4, 0.3), 0.005) << "the note hangs after its release";
+    // By the recording's own time line: the key sounds after `pressed`, its release after `released`.
+    EXPECT_LT(peak(wav, 0.05, pressed - 0.05), 0.005) << "sound before the key";
+    EXPECT_GT(peak(wav, pressed, released - pressed + 0.5), 0.02) << "the key was not heard";
+    EXPECT_LT(peak(wav, end - 0.3, 0.3), 0.005) << "the note hangs after its release";
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using pipewiretest::application;
-using pipewiretest::Background;
+using pipewiretest::Recording;
 using pipewiretest::spin;
 
 Bytes sine(double seconds) {
@@ -35,15 +35,17 @@ struct Audition : ::testing::Test {
     fixture::Project project;
     std::unique_ptr<IdeaSession3> session;
     std::vector<std::string> statuses;
+    double seconds = 0.6;  // of every take
 
     void SetUp() override {
         application();
         IdeaSession3::Seams seams;
-        seams.render = [](const document::Opus&, const std::vector<Candidate3>& candidates, bool, std::stop_token) {
+        seams.render = [seconds = seconds](const document::Opus&, const std::vector<Candidate3>& candidates, bool,
+                                           std::stop_token) {
             Audition3::Clip clip;
-            clip.wav = sine(0.6);
+            clip.wav = sine(seconds);
             clip.gain = 0.8f;
-            clip.seconds = 0.6;
+            clip.seconds = seconds;
             return std::vector<Audition3::Clip>(candidates.size() + 1, clip);
         };
         session = std::make_unique<IdeaSession3>(std::move(seams));
@@ -60,11 +62,11 @@ TEST_F(Audition, ATakePlayedOnTheSinkIsHeardInFull) {
     platform::TemporaryFolder folder("idea-audition");
     const auto wav = (folder.path() / "heard.wav").string();
     {
-        Background monitor(pipewiretest::recordSink("quillmar-test-sink", wav));
-        spin({}, 500ms);   // the recorder links
+        Recording monitor("quillmar-test-sink", wav);
+        ASSERT_TRUE(monitor.hears()) << "the recorder never linked";
         session->play("quillmar-test-sink", false);
-        ASSERT_TRUE(spin([&] { return !session->listening(); }, 20'000ms)) << session->status();
-        spin({}, 300ms);
+        ASSERT_TRUE(spin([&] { return !session->listening(); }, 60'000ms)) << session->status();
+        ASSERT_TRUE(monitor.takes(0.3)) << "the end of the take reaches the recording";
         monitor.stop(SIGINT);
     }
     EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Listening · level matched"), statuses.end())
@@ -73,6 +75,26 @@ TEST_F(Audition, ATakePlayedOnTheSinkIsHeardInFull) {
     EXPECT_TRUE(session->heard().contains(session->ideas()[0].id));
     EXPECT_TRUE(session->canKeep());
     EXPECT_GT(pipewiretest::peakOf(wav), 0.2);
+}
+
+// The graph's own server held still now and then, as a busy desktop holds it: a take of 3 s is held up by
+// three stalls of 2.5 s, more wall time than the take lasts, and is still heard in full.
+struct StalledAudition : Audition {
+    StalledAudition() { seconds = 3; }
+};
+
+TEST_F(StalledAudition, ATakeThatTheGraphHoldsUpIsHeardInFull) {
+    fixture::Language english(true);
+    platform::TemporaryFolder folder("idea-audition-stalled");
+    Recording monitor("quillmar-test-sink", (folder.path() / "heard.wav").string());
+    ASSERT_TRUE(monitor.hears()) << "the recorder never linked";
+    session->play("quillmar-test-sink", false);
+    ASSERT_TRUE(spin([&] { return session->status() == "Listening · level matched"; }, 20'000ms)) << session->status();
+    ASSERT_TRUE(pipewiretest::holdUp(monitor, 3, 2500ms, [&] { return !session->listening(); }))
+        << "the test graph's server could not be held";
+    ASSERT_TRUE(spin([&] { return !session->listening(); }, 60'000ms)) << session->status();
+    EXPECT_EQ(session->status(), "Audition complete") << ::testing::PrintToString(statuses);
+    EXPECT_TRUE(session->heard().contains(session->ideas()[0].id));
 }
 
 TEST_F(Audition, ADeviceNotInTheGraphIsReportedInTheLanguageOfTheMoment) {

@@ -17,7 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using pipewiretest::application;
-using pipewiretest::Background;
+using pipewiretest::Recording;
 using pipewiretest::spin;
 using pipewiretest::statValue;
 using quillmar::testing::runTool;
@@ -38,10 +38,13 @@ TEST(LibraryPreview, ThePianoPlaysItsTriadOnTheLiveOutput) {
     InstrumentLibrary library(studio);
     const auto wav = live.file("heard.wav");
     {
-        Background monitor(pipewiretest::recordSink("quillmar-test-sink", wav));
-        spin({}, 500ms);  // the recorder links
+        Recording monitor("quillmar-test-sink", wav);
+        ASSERT_TRUE(monitor.hears()) << "the recorder never linked";
+        // A quiet lead-in, so that the onset detector hears the first note rise from silence.
+        ASSERT_TRUE(monitor.takes(0.5));
         library.preview({0, std::nullopt});
-        spin({}, 2000ms);
+        // Two seconds by the output's clock: the triad and its release.
+        ASSERT_TRUE(monitor.takes(2.0)) << "the preview reaches the recording";
         monitor.stop(SIGINT);
     }
     EXPECT_TRUE(studio.alert().empty()) << studio.alert();

@@ -26,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using pipewiretest::application;
 using pipewiretest::spin;
-using pipewiretest::Background;
+using pipewiretest::Recording;
 using pipewiretest::statValue;
 using pipewiretest::TestNode;
 using quillmar::testing::runTool;
@@ -94,10 +94,10 @@ TEST(LiveOutput, SoundsOnTheTestSinkAsTheOfflineMixerRendersIt) {
     const auto live = (folder.path() / "live.wav").string();
     const auto offline = (folder.path() / "offline.wav").string();
     {
-        Background record({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
-                           "--rate", "48000", "--channels", "2", live});
-        spin({}, 500ms);  // the recorder links
-        schedule(audio.mix(), audio.mix().counter() + 4410);
+        Recording record("quillmar-test-sink", live);
+        ASSERT_TRUE(record.hears()) << "the recorder never linked";
+        const auto base = audio.mix().counter() + 4410;
+        schedule(audio.mix(), base);
 
         // While it plays, the studio's stream runs at its own 44.1 kHz.
         auto dump = runTool({"pw-dump"});
@@ -124,7 +124,10 @@ TEST(LiveOutput, SoundsOnTheTestSinkAsTheOfflineMixerRendersIt) {
         }
         EXPECT_TRUE(found) << "no stream named Quillmar in pw-dump";
 
-        spin({}, 4800ms);
+        // By the mixer's clock, past the last tone voice; then the recorder catches up with the sink.
+        ASSERT_TRUE(spin([&] { return audio.mix().counter() >= base + 44100 * 47 / 10; }, 60'000ms))
+            << "the output's clock stands still";
+        ASSERT_TRUE(record.takes(0.3)) << "the end reaches the recording";
         record.stop(SIGINT);
     }
     EXPECT_EQ(audio.state(), Audio::State::online);
@@ -197,8 +200,7 @@ TEST(LiveOutput, PlaysNothingBeforeStartOrAfterASwitch) {
     audio.start();
     ASSERT_TRUE(spin([&] { return audio.state() == Audio::State::online; }, 20'000ms));
     auto running = audio.mix().counter();
-    spin({}, 300ms);
-    EXPECT_GT(audio.mix().counter(), running + 441 * 10);
+    EXPECT_TRUE(spin([&] { return audio.mix().counter() > running + 441 * 10; }, 20'000ms)) << "the clock runs";
 
     audio.chooseOutput(second.name(), routeTo(second.name()));
     spin({}, 1000ms);  // the new stream is routed and linked meanwhile
@@ -208,8 +210,7 @@ TEST(LiveOutput, PlaysNothingBeforeStartOrAfterASwitch) {
 
     audio.start();
     ASSERT_TRUE(spin([&] { return audio.state() == Audio::State::online; }, 20'000ms));
-    spin({}, 300ms);
-    EXPECT_GT(audio.mix().counter(), stopped + 441 * 10);
+    EXPECT_TRUE(spin([&] { return audio.mix().counter() > stopped + 441 * 10; }, 20'000ms)) << "the clock runs again";
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using pipewiretest::application;
-using pipewiretest::Background;
+using pipewiretest::Recording;
 using pipewiretest::spin;
 using pipewiretest::statValue;
 using quillmar::testing::runTool;
@@ -26,9 +26,8 @@ TEST(NoteAudition, AnAuditionSoundsOnTheDefaultOutput) {
     editors::NoteEdit3 editor;
     editor.setDesk(&desk);
     {
-        Background record({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
-                           "--rate", "48000", "--channels", "2", wav});
-        spin({}, 400ms);
+        Recording record("quillmar-test-sink", wav);
+        ASSERT_TRUE(record.hears()) << "the recorder never linked";
         document::Tone3 note;
         note.id = Uuid::make();
         note.pitch = 60;
@@ -37,7 +36,7 @@ TEST(NoteAudition, AnAuditionSoundsOnTheDefaultOutput) {
         editor.sound(note);
         ASSERT_TRUE(spin([&] { return editor.playing() || !editor.info().empty(); }, 20000ms));
         ASSERT_TRUE(editor.info().empty()) << editor.info();
-        spin({}, 1300ms);
+        ASSERT_TRUE(record.takes(1.3)) << "the audition reaches the recording";
         EXPECT_TRUE(editor.info().empty()) << editor.info();
         record.stop(SIGINT);
     }

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using pipewiretest::application;
-using pipewiretest::Background;
+using pipewiretest::Recording;
 using pipewiretest::spin;
 using pipewiretest::TestNode;
 using quillmar::testing::runTool;
@@ -102,16 +102,14 @@ TEST(OutputOptionsOnPipeWire, ListsTheSinksPwDumpListsAndPlaysOnTheChosenOneOnly
     const auto onB = (folder.path() / "b.wav").string();
     const auto onDefault = (folder.path() / "default.wav").string();
     {
-        Background recordB({"pw-record", "--target", "quillmar-test-sink-b", "-P", "{ stream.capture.sink = true }",
-                            "--rate", "48000", "--channels", "2", onB});
-        Background recordDefault({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
-                                  "--rate", "48000", "--channels", "2", onDefault});
-        spin({}, 400ms);
+        Recording recordB("quillmar-test-sink-b", onB);
+        Recording recordDefault("quillmar-test-sink", onDefault);
+        ASSERT_TRUE(recordB.hears() && recordDefault.hears()) << "the recorders never linked";
         desk.bounce("play");
         ASSERT_TRUE(spin([&] { return desk.playing(); }, 20'000ms)) << desk.hint();
-        spin({}, 1200ms);
+        ASSERT_TRUE(recordB.takes(1.2)) << "the playback reaches the recording";
         desk.stop();
-        spin({}, 300ms);
+        EXPECT_TRUE(recordB.takes(0.3) && recordDefault.takes(0.3));
         recordB.stop(SIGINT);
         recordDefault.stop(SIGINT);
     }

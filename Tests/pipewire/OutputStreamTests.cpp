@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <filesystem>
 #include <numbers>
 #include <thread>
 
@@ -25,7 +24,6 @@ namespace quillmar::platform {
 namespace {
 
 using namespace std::chrono_literals;
-using pipewiretest::Background;
 using pipewiretest::eventually;
 using pipewiretest::statValue;
 using pipewiretest::TestNode;
@@ -148,17 +146,10 @@ TEST(OutputStream, PlaysPlanarFloatOnTheChosenSink) {
     TemporaryFolder folder("quillmar-pw");
     auto wav = (folder.path() / "out.wav").string();
     {
-        Background record({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
-                           "--rate", "48000", "--channels", "2", wav});
-        // On a loaded machine the recorder may take a while to link, so wait until it has written about
-        // half a second before timing the part that is measured.
-        auto written = [&] {
-            std::error_code e;
-            auto size = std::filesystem::file_size(wav, e);
-            return !e && size > 48000u * 2 * 2 / 2;
-        };
-        ASSERT_TRUE(eventually(written, 10000ms));
-        std::this_thread::sleep_for(1200ms);
+        pipewiretest::Recording record("quillmar-test-sink", wav);
+        ASSERT_TRUE(record.hears()) << "the recorder never linked";
+        // The part that is measured: 1.2 s by the sink's clock, past where the recorder was still linking.
+        ASSERT_TRUE(record.takes(1.2));
         record.stop(SIGINT);
     }
     int rendered = tones.blocks.load();

@@ -15,7 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using pipewiretest::application;
-using pipewiretest::Background;
 using pipewiretest::spin;
 using pipewiretest::statValue;
 using quillmar::testing::runTool;
@@ -57,14 +56,15 @@ TEST(PatternWorkbench, TheExampleIsPreviewedHeardWrittenAndUndoneInOneStep) {
     // Listen plays the take on the sink, to its end, and it is heard there.
     const std::string heard = folder.file("heard.wav");
     {
-        Background record(pipewiretest::recordSink("quillmar-test-sink", heard));
-        spin({}, 400ms);
+        pipewiretest::Recording record("quillmar-test-sink", heard);
+        ASSERT_TRUE(record.hears()) << "the recorder never linked";
         panel.listen();
         ASSERT_TRUE(panel.playing()) << panel.status();
         EXPECT_EQ(panel.listenLabel().toStdString(), "Stop");
-        ASSERT_TRUE(spin([&] { return !panel.playing(); }, std::chrono::milliseconds(int(take.duration * 1000) + 8000)))
+        ASSERT_TRUE(spin([&] { return !panel.playing(); }, std::chrono::milliseconds(int(take.duration * 1000) + 60000)))
             << panel.status();
         EXPECT_EQ(panel.status(), "") << "the player ended with a message instead of playing to its end";
+        EXPECT_TRUE(record.takes(0.3)) << "the end of the take reaches the recording";
         record.stop(SIGINT);
     }
     const auto stat = runTool({"sox", heard, "-n", "stat"});

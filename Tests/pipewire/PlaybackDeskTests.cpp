@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 
 #include <cmath>
+#include <limits>
 
 #include "AppAudioTests.h"
 #include "TestNode.h"
@@ -35,8 +36,9 @@ bool waitOnMain(P done, int ms = 8'000) {
 double heardOn(const std::string& sink, const std::string& folder) {
     const std::string wav = folder + "/" + sink + ".wav";
     {
-        pipewiretest::Background record(pipewiretest::recordSink(sink, wav));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        pipewiretest::Recording record(sink, wav);
+        // Neither loud nor quiet when nothing was recorded.
+        if (!record.hears() || !record.takes(1.4)) return std::numeric_limits<double>::quiet_NaN();
     }
     return pipewiretest::peakOf(wav, {"trim", "0.3", "1", "remix", "1"});
 }
@@ -83,10 +85,11 @@ TEST(PlaybackDeskOnTheGraph, RoutesAListedPlayerAndGivesItBack) {
     EXPECT_TRUE(ourKeys());
     // The route's sink never shows among the outputs.
     for (const auto& port : devices::AudioPort3::hardware(true)) EXPECT_FALSE(platform::isOwnDevice(port.id)) << port.id;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(pipewiretest::eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) < 0.01; },
+                                         std::chrono::milliseconds(20'000)))
+        << "the player still on its own output";
     const double routed = heardOn("quillmar-test-out", folder.path().string());
     EXPECT_NEAR(20 * std::log10(routed / 0.5), -6.02, 0.1) << routed;
-    EXPECT_LT(heardOn("quillmar-test-sink", folder.path().string()), 0.01);
 
     desk.stop(testPlayerId);
     ASSERT_TRUE(waitOnMain([&] { return desk.states().empty(); }));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <set>
 
@@ -38,8 +39,9 @@ bool playing(const std::string& id) {
 double heardOn(const std::string& sink, const std::string& folder) {
     const std::string wav = folder + "/" + sink + ".wav";
     {
-        Background record(pipewiretest::recordSink(sink, wav));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        pipewiretest::Recording record(sink, wav);
+        // Neither loud nor quiet when nothing was recorded.
+        if (!record.hears() || !record.takes(1.4)) return std::numeric_limits<double>::quiet_NaN();
     }
     return pipewiretest::peakOf(wav, {"trim", "0.3", "1", "remix", "1"});
 }
@@ -112,11 +114,12 @@ TEST(PlaybackRouteOnTheGraph, MovesThePlayerThroughItsEffectAndGivesItsOutputBac
     EXPECT_TRUE(platform::isOwnDevice(route->hal->sinkName()));
     auto links = runTool({"pw-link", "-l"}).output();
     EXPECT_NE(links.find(route->hal->sinkName()), std::string::npos) << links;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(eventually([&] { return heardOn("quillmar-test-sink", folder.path().string()) < 0.01; },
+                           std::chrono::milliseconds(20'000)))
+        << "the player still on its own output";
 
     const double routed = heardOn("quillmar-test-out", folder.path().string());
     EXPECT_NEAR(20 * std::log10(routed / 0.5), -6.02, 0.1) << routed;
-    EXPECT_LT(heardOn("quillmar-test-sink", folder.path().string()), 0.01) << "the player still on its own output";
     EXPECT_EQ(route->failures.count(), 0u);
     EXPECT_TRUE(ourKeys());
 
@@ -312,7 +315,7 @@ TEST(PlaybackRouteOnTheGraph, AKilledRouteGivesThePlayerBackAndItsStaleKeyIsSwep
                            std::chrono::milliseconds(20'000)));
     std::cout << "[ measure ] back on its own output within "
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed).count()
-              << " ms (including a 1.5 s recording)\n";
+              << " ms (including a recording of 1.4 s)\n";
     // The dead route's key names no node any more: the sweep deletes it.
     EXPECT_TRUE(ourKeys());
     PlaybackHAL3::sweepStaleTargets();

@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using pipewiretest::application;
-using pipewiretest::Background;
+using pipewiretest::Recording;
 using pipewiretest::spin;
 
 TEST(PluginLessonRun, PrepareListenToTheEndKeepTheVariationCompletes) {
@@ -50,14 +50,15 @@ TEST(PluginLessonRun, PrepareListenToTheEndKeepTheVariationCompletes) {
     const document::Opus variation = session.candidate()->score;
 
     {
-        Background monitor(pipewiretest::recordSink("quillmar-test-sink", wav));
-        spin({}, 500ms);  // the recorder links
+        Recording monitor("quillmar-test-sink", wav);
+        ASSERT_TRUE(monitor.hears()) << "the recorder never linked";
         ex.listen();
         ASSERT_TRUE(session.listening());
         EXPECT_FALSE(ex.canChoose()) << "never while listening";
-        const auto limit = std::chrono::milliseconds(static_cast<long long>(clip.seconds * 1000) + 10000);
+        // Only a listen that never ends reaches this: a busy machine plays the take late, not never.
+        const auto limit = std::chrono::milliseconds(static_cast<long long>(clip.seconds * 1000) + 60000);
         ASSERT_TRUE(spin([&] { return !session.listening(); }, limit)) << session.status();
-        spin({}, 300ms);
+        ASSERT_TRUE(monitor.takes(0.3)) << "the end of the take reaches the recording";
         monitor.stop(SIGINT);
     }
     EXPECT_EQ(session.status(), "Audition complete");

@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using pipewiretest::application;
-using pipewiretest::Background;
+using pipewiretest::Recording;
 using pipewiretest::spin;
 
 struct Heard {
@@ -45,13 +45,15 @@ Heard phrase(bool slow) {
 
     const auto wav = live.file("phrase.wav");
     {
-        Background monitor(pipewiretest::recordSink("quillmar-test-sink", wav));
-        spin({}, 500ms);  // the recorder links
+        Recording monitor("quillmar-test-sink", wav);
+        EXPECT_TRUE(monitor.hears()) << "the recorder never linked";
+        // A quiet lead-in, so that the onset detector hears the first note rise from silence.
+        EXPECT_TRUE(monitor.takes(0.5));
         pipewiretest::KeepingTime keeping;
         studio.hearPhrase(Practice3::Playback::original);
         EXPECT_FALSE(studio.silent());
         EXPECT_TRUE(spin([&] { return !studio.practice()->playback; }, 20'000ms)) << "the playback never ends";
-        spin({}, 700ms);
+        EXPECT_TRUE(monitor.takes(0.7)) << "the last note's release reaches the recording";
         monitor.stop(SIGINT);
     }
     Heard heard;

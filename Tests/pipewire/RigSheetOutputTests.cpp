@@ -47,9 +47,11 @@ TEST(RigSheetOutput, TheSheetsStreamFollowsTheDeskToTheSecondSink) {
     EXPECT_EQ(engine.outputUID(), b.name());
     engine.start();
     ASSERT_TRUE(spin([&] { return engine.state() == engine::Audio::State::online; }, 20'000ms));
-    spin({}, 500ms);
-    const auto links = runTool({"pw-link", "-l"});
-    EXPECT_NE(links.out.find(b.name() + ":playback_FL"), std::string::npos) << links.out;
+    std::string links;
+    EXPECT_TRUE(spin([&] {
+        links = runTool({"pw-link", "-l"}).out;
+        return links.find(b.name() + ":playback_FL") != std::string::npos;
+    }, 20'000ms)) << links;
     engine.shutdown();
 }
 

@@ -19,7 +19,6 @@ namespace quillmar::routing {
 namespace {
 
 using namespace std::chrono_literals;
-using pipewiretest::Background;
 using pipewiretest::statValue;
 using pipewiretest::TestNode;
 using quillmar::testing::runTool;
@@ -75,8 +74,8 @@ TEST(RoutingDevices, RecordsAndMonitorsTwoInterfaceChannelsPannedApart) {
     LoopHardware3 hardware;
     const std::string monitored = (folder.path() / "monitor.wav").string();
     {
-        Background record(pipewiretest::recordSink("quillmar-test-sink", monitored));
-        std::this_thread::sleep_for(300ms);
+        pipewiretest::Recording record("quillmar-test-sink", monitored);
+        ASSERT_TRUE(record.hears()) << "the recorder never linked";
         mixer->begin(hostTime());
         hardware.start(patch.graph, mixer, messages.callback());
         ASSERT_EQ(hardware.inputCount(), 1u);
@@ -94,9 +93,11 @@ TEST(RoutingDevices, RecordsAndMonitorsTwoInterfaceChannelsPannedApart) {
         EXPECT_EQ(dump.output(), "[{\"n\":\"quillmar-routing-input\",\"a\":\"" + id +
                                      "\",\"r\":48000},{\"n\":\"quillmar-routing-monitor\",\"a\":\"" + id +
                                      "\",\"r\":48000}]\n");
-        std::this_thread::sleep_for(2s);
+        // Over two seconds of the mixer's own clock, however long the machine takes to run them.
+        ASSERT_TRUE(pipewiretest::eventually([&] { return mixer->status().elapsed > 2.1; }, 30'000ms))
+            << mixer->status().elapsed;
         hardware.stop();
-        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(record.takes(0.2));
         record.stop(SIGINT);
     }
     auto takes = mixer->close();

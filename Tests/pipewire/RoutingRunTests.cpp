@@ -23,7 +23,6 @@ namespace quillmar::routing {
 namespace {
 
 using namespace std::chrono_literals;
-using pipewiretest::Background;
 using pipewiretest::statValue;
 using pipewiretest::waitFor;
 using quillmar::testing::runTool;
@@ -65,8 +64,8 @@ TEST(RoutingRun, RecordsMonitorsExportsAndInsertsATake) {
 
     const std::string monitored = (folder.path() / "monitor.wav").string();
     {
-        Background record(pipewiretest::recordSink("quillmar-test-sink", monitored));
-        std::this_thread::sleep_for(300ms);
+        pipewiretest::Recording record("quillmar-test-sink", monitored);
+        ASSERT_TRUE(record.hears()) << "the recorder never linked";
         session.start(desk.get(), std::nullopt);
         ASSERT_TRUE(waitFor([&] { return session.phase() == LoopSession3::Phase::running; })) << session.message();
         // Over two seconds of the session's own clock, however long the machine takes to run them.
@@ -75,7 +74,7 @@ TEST(RoutingRun, RecordsMonitorsExportsAndInsertsATake) {
         EXPECT_GT(session.levels()[0], 0.2f);
         session.stop("");
         ASSERT_TRUE(waitFor([&] { return session.phase() == LoopSession3::Phase::idle; }));
-        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(record.takes(0.2));
         record.stop(SIGINT);
     }
     EXPECT_EQ(session.message(), "");

@@ -84,14 +84,15 @@ Heard metronomeRun(bool record) {
 
     const auto wav = (stage.folder.path() / "heard.wav").string();
     {
-        Background monitor({"pw-record", "--target", "quillmar-test-sink", "-P", "{ stream.capture.sink = true }",
-                            "--rate", "48000", "--channels", "2", wav});
-        spin({}, 500ms);  // the recorder links
+        pipewiretest::Recording monitor("quillmar-test-sink", wav);
+        EXPECT_TRUE(monitor.hears()) << "the recorder never linked";
+        // A quiet lead-in, so that the onset detector hears the first note rise from silence.
+        EXPECT_TRUE(monitor.takes(0.5));
         pipewiretest::KeepingTime keeping;
         studio.start(record, false, false);
         EXPECT_TRUE(studio.running());
         EXPECT_TRUE(spin([&] { return !studio.running(); }, 20'000ms)) << "the run did not end at its last bar";
-        spin({}, 300ms);  // the last click's tail reaches the monitor
+        EXPECT_TRUE(monitor.takes(0.3)) << "the last click's tail reaches the recording";
         monitor.stop(SIGINT);
     }
     EXPECT_TRUE(studio.alert().empty()) << studio.alert();

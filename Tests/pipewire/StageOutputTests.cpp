@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using pipewiretest::application;
-using pipewiretest::Background;
+using pipewiretest::Recording;
 using pipewiretest::spin;
 using pipewiretest::TestNode;
 using quillmar::testing::runTool;
@@ -46,24 +46,27 @@ TEST(StageOutput, ChoosingSinkBMovesTheLiveStreamAndAHitSoundsOnBOnly) {
     EXPECT_EQ(desk->device(), b.name());
     studio->audio().start();
     ASSERT_TRUE(spin([&] { return studio->audio().state() == engine::Audio::State::online; }, 20'000ms));
-    spin({}, 500ms);
-    const auto links = runTool({"pw-link", "-l"});
-    EXPECT_NE(links.out.find(b.name() + ":playback_FL"), std::string::npos) << links.out;
+    std::string links;
+    EXPECT_TRUE(spin([&] {
+        links = runTool({"pw-link", "-l"}).out;
+        return links.find(b.name() + ":playback_FL") != std::string::npos;
+    }, 20'000ms)) << links;
 
     const auto onA = live.file("a.wav");
     const auto onB = live.file("b.wav");
     {
-        Background recordA(pipewiretest::recordSink("quillmar-test-sink", onA));
-        Background recordB(pipewiretest::recordSink(b.name(), onB));
-        spin({}, 500ms);  // the recorders link
+        Recording recordA("quillmar-test-sink", onA);
+        Recording recordB(b.name(), onB);
+        ASSERT_TRUE(recordA.hears() && recordB.hears()) << "the recorders never linked";
         studio->hit(1, 60, 0.9);
-        spin({}, 600ms);
+        ASSERT_TRUE(recordB.takes(0.6));
         studio->release(1);
         // The current output again: nothing stops.
         const auto before = studio->audio().mix().counter();
         midi.chooseOutput(QString::fromStdString(b.name()));
-        spin({}, 300ms);
-        EXPECT_GT(studio->audio().mix().counter(), before + 441 * 10);
+        EXPECT_TRUE(spin([&] { return studio->audio().mix().counter() > before + 441 * 10; }, 20'000ms))
+            << "the stage stopped";
+        EXPECT_TRUE(recordA.takes(0.3) && recordB.takes(0.3)) << "the release reaches the recordings";
         recordA.stop(SIGINT);
         recordB.stop(SIGINT);
     }

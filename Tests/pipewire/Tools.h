@@ -1,8 +1,9 @@
 #pragma once
 
 // Helpers for tests against the PipeWire graph, on top of the shared tool runner: a tool running in the
-// background, sox's stat report, waiting for the graph to catch up, and the one Qt application object
-// whose event loop delivers the players' and engines' main-thread reports.
+// background, the graph's server held still, a recorder of what a sink plays that is waited for by the
+// sink's own clock, sox's stat report, waiting for the graph to catch up, and the one Qt application
+// object whose event loop delivers the players' and engines' main-thread reports.
 
 #include <pthread.h>
 #include <sched.h>
@@ -12,6 +13,10 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -98,6 +103,28 @@ private:
     int status_ = -1;
 };
 
+// The test graph's server held still (SIGSTOP) for the object's life, as a machine that gives it no time
+// would: its driver then skips the cycles it missed.
+class HeldServer {
+public:
+    HeldServer() {
+        const char* run = std::getenv("XDG_RUNTIME_DIR");
+        std::ifstream file(std::string(run ? run : "") + "/../pipewire.pid");
+        file >> pid_;
+        held_ = pid_ > 0 && ::kill(pid_, SIGSTOP) == 0;
+    }
+    ~HeldServer() {
+        if (held_) ::kill(pid_, SIGCONT);
+    }
+    HeldServer(const HeldServer&) = delete;
+    HeldServer& operator=(const HeldServer&) = delete;
+    bool held() const { return held_; }
+
+private:
+    pid_t pid_ = 0;
+    bool held_ = false;
+};
+
 // A number after `label` in sox's `stat` report ("Maximum amplitude:     0.500000").
 inline std::optional<double> statValue(const std::string& report, const std::string& label) {
     auto at = report.find(label);
@@ -125,6 +152,76 @@ inline double peakOf(const std::string& wav, std::vector<std::string> effects = 
 // pw-record taking what a sink plays (its monitor) into a stereo 48 kHz file.
 inline std::vector<std::string> recordSink(const std::string& sink, const std::string& wav) {
     return {"pw-record", "--target", sink, "-P", "{ stream.capture.sink = true }", "--rate", "48000", "--channels", "2", wav};
+}
+
+// pw-record on a sink's monitor (`recordSink`), running beside the test. It is made once the recorder
+// hears the sink (its file has grown past the header), however long a busy machine takes to link it; a
+// sink with nothing playing gives it silence, so that holds before anything plays.
+class Recording : public Background {
+public:
+    Recording(const std::string& sink, const std::string& wav) : Recording(recordSink(sink, wav), wav) {}
+    // Any pw-record `command` that writes `wav` in the format `recordSink` asks for.
+    Recording(const std::vector<std::string>& command, std::string wav) : Background(command), wav_(std::move(wav)) {
+        hears_ = until([&] { return size() >= header + 4096; });
+    }
+
+    // The recorder took the sink's sound before the limit.
+    bool hears() const { return hears_; }
+    // How much of the sink's sound is in the file: whatever the sink plays from now on comes after it.
+    double seconds() const {
+        const auto bytes = size();
+        return bytes > header ? double((bytes - header) / frameBytes) / 48000 : 0;
+    }
+    // Runs the main thread's events until `seconds` more of the sink's sound are in the file: what the sink
+    // played before the call is then recorded, however far behind the recorder runs. Whether it was.
+    bool takes(double seconds) {
+        const auto from = size();
+        const auto more = static_cast<std::uintmax_t>(seconds * 48000) * frameBytes;
+        return until([&] { return size() >= from + more; });
+    }
+
+private:
+    // pw-record's own sample format: 16-bit, stereo as `recordSink` asks.
+    static constexpr std::uintmax_t frameBytes = 4;
+    static constexpr std::uintmax_t header = 44;
+
+    std::uintmax_t size() const {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(wav_, error);
+        return error ? 0 : bytes;
+    }
+    // A limit that only a recorder that has died or never linked reaches.
+    template <class Done>
+    static bool until(Done done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    std::string wav_;
+    bool hears_ = false;
+};
+
+// The graph's server held still `times` times for `each`, as a busy desktop holds it, the sink playing on
+// for 0.6 s of its own clock (as `recording` hears it) after each; it stops early once `done` holds. The
+// stalls are timed on a thread of their own so that a busy main thread cannot lengthen them. Whether the
+// server could be held and ran again every time.
+template <class Done>
+bool holdUp(Recording& recording, int times, std::chrono::milliseconds each, Done done) {
+    for (int stall = 0; stall < times && !done(); ++stall) {
+        bool held = false;
+        std::thread([&held, each] {
+            HeldServer server;
+            held = server.held();
+            std::this_thread::sleep_for(each);
+        }).join();
+        if (!held || !recording.takes(0.6)) return false;
+    }
+    return true;
 }
 
 // Runs the main thread's events until `done` holds or `ms` milliseconds pass; whether it held. The graph's

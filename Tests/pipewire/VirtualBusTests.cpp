@@ -68,9 +68,11 @@ TEST(VirtualBusOnTheGraph, PublishesTheMixOnTheNodeAndReportsItsRemovalOnce) {
     platform::TemporaryFolder folder("quillmar-bus");
     const std::string wav = (folder.path() / "bus.wav").string();
     {
-        Background record({"pw-record", "--target", std::string(platform::virtualBusNode), "--rate", "48000",
-                           "--channels", "2", wav});
-        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        pipewiretest::Recording record({"pw-record", "--target", std::string(platform::virtualBusNode), "--rate",
+                                        "48000", "--channels", "2", wav},
+                                       wav);
+        ASSERT_TRUE(record.hears()) << "the recorder never linked";
+        ASSERT_TRUE(record.takes(1.6));
     }
     auto stat = runTool({"sox", wav, "-n", "trim", "0.5", "1", "remix", "1", "stat"});
     ASSERT_EQ(stat.status, 0) << stat.output();

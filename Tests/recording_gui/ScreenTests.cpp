@@ -228,6 +228,59 @@ TEST_F(CaptureScreens, ItsSwitchesAreTheFramesByMouseAndSpace) {
     panel.disappear();
 }
 
+namespace {
+
+// The visible buttons under `item`.
+void buttons(QQuickItem* item, std::vector<QQuickItem*>& out) {
+    if (!item->isVisible()) return;
+    if (item->inherits("QQuickAbstractButton")) out.push_back(item);
+    for (QQuickItem* child : item->childItems()) buttons(child, out);
+}
+
+}  // namespace
+
+// The buttons of both pages end a gap short of the sheet's scroll bar, as the sheet's own buttons keep
+// their inset from its edge, never under the bar or against it.
+TEST_F(CaptureScreens, ItsButtonsKeepAGapBesideTheScrollBar) {
+    midi->setSources({{0x1400, "Keystation 49", true, 42}});
+    for (bool english : {false, true}) {
+        SCOPED_TRACE(english ? "English" : "Chinese");
+        English language(english);
+        desk::Desk3 desk(project(), fakes.services());
+        CapturePanel3 panel(desk, services());
+        panel.keyboard()->setMonitor(false);
+        Scene scene(QStringLiteral("CaptureSheet.qml"),
+                    {{QStringLiteral("skin"), QStringLiteral("candy")}, {QStringLiteral("panel"), QVariant::fromValue<QObject*>(&panel)}});
+        quillmar::testing::settle();
+        panel.setSource(0x1400);
+        panel.connectMidi();
+        quillmar::testing::settle();
+        QQuickItem* scroll = scene.find("capture.scroll");
+        ASSERT_NE(scroll, nullptr);
+        QQuickItem* bar = nullptr;
+        for (QQuickItem* child : scroll->childItems())
+            if (child->inherits("QQuickScrollBar") && child->property("orientation").toInt() == Qt::Vertical) bar = child;
+        ASSERT_NE(bar, nullptr);
+        for (int page : {0, 1}) {
+            SCOPED_TRACE(page);
+            panel.setPage(page);
+            scene.settle(400);
+            const double barLeft = bar->mapToScene(QPointF(0, 0)).x();
+            std::vector<QQuickItem*> shown;
+            buttons(scroll, shown);
+            EXPECT_FALSE(shown.empty());
+            for (QQuickItem* button : shown) {
+                if (button == bar || bar->isAncestorOf(button)) continue;
+                const double right = button->mapToScene(QPointF(button->width(), 0)).x();
+                EXPECT_LE(right, barLeft - 8) << button->objectName().toStdString() << " \""
+                                              << button->property("text").toString().toStdString() << "\" ends at "
+                                              << right << ", the scroll bar begins at " << barLeft;
+            }
+        }
+        panel.disappear();
+    }
+}
+
 // The shell's phase reaches the panel through the window's view: the background stops the keyboard, and
 // coming back does not reconnect it.
 TEST_F(CaptureScreens, TheWindowsPhaseReachesThePanel) {

@@ -34,6 +34,11 @@ public:
         makeInstallFolder();
         archive = root.path() / "archive.zip";
         writeAll(archive, "PK\x03\x04 the new build");
+        freshOffer();
+    }
+
+    // The release 2.0.0 of the archive, offered with its one download.
+    void freshOffer() {
         offer = {releaseOf("2.0.0", archive), {}};
         offer.second = offer.first.downloads[0];
     }
@@ -64,6 +69,15 @@ public:
             clock);
         made->setReveal([this](const fs::path& p) { revealed.push_back(p); });
         return made;
+    }
+    // A controller whose check found the offer already in the cache; the caller asserts it is ready.
+    std::unique_ptr<MacUpdates3> ready() {
+        answer = offer;
+        cache();
+        auto u = make();
+        u->check(false);
+        u->settle();
+        return u;
     }
     void cache() {
         const fs::path copy = root.path() / "c.zip";
@@ -200,11 +214,7 @@ TEST_F(Controller, TheAutomaticCheckSurvivesAnUnwritableSettingsFolder) {
 // Scheduling an update that cannot be stored would not be found at the next start: it says so and is not
 // shown as scheduled.
 TEST_F(Controller, AScheduleThatCannotBeStoredIsNotShownAsScheduled) {
-    answer = offer;
-    cache();
-    auto u = make();
-    u->check(false);
-    u->settle();
+    auto u = ready();
     ASSERT_EQ(u->phase(), Phase::ready);
     defaults.failWrites(true);
     u->confirm();
@@ -333,11 +343,7 @@ TEST_F(Controller, FailuresByKind) {
 }
 
 TEST_F(Controller, ConfirmSchedulesOrRevealsAndCancelUnschedules) {
-    answer = offer;
-    cache();
-    auto u = make();
-    u->check(false);
-    u->settle();
+    auto u = ready();
     ASSERT_EQ(u->phase(), Phase::ready);
     u->confirm();
     EXPECT_EQ(u->phase(), Phase::verifying);
@@ -381,11 +387,7 @@ TEST_F(Controller, NoReleaseKeyRefusesAndSaysWhy) {
     UpdaterSettings3 s = settings;
     s.releaseKey = "";
     install(s);
-    answer = offer;
-    cache();
-    auto u = make();
-    u->check(false);
-    u->settle();
+    auto u = ready();
     ASSERT_EQ(u->phase(), Phase::ready);
     EXPECT_FALSE(u->canSchedule());
     u->confirm();
@@ -424,8 +426,7 @@ TEST_F(Controller, ATamperedArchiveIsDeletedAndNeverOffered) {
          }},
     };
     for (const Row& row : rows) {
-        offer = {releaseOf("2.0.0", archive), {}};
-        offer.second = offer.first.downloads[0];
+        freshOffer();
         answer = offer;
         row.spoil(*this);
         revealed.clear();
@@ -448,8 +449,7 @@ TEST_F(Controller, ATamperedArchiveIsDeletedAndNeverOffered) {
     }
     // A download that does not match what the feed describes is refused the same way; one signed by
     // another key is deleted from the cache it was just stored in.
-    offer = {releaseOf("2.0.0", archive), {}};
-    offer.second = offer.first.downloads[0];
+    freshOffer();
     KeyPair other;
     offer.second.signature = other.sign(offer.second.statement());
     offer.first.downloads[0] = offer.second;

@@ -209,6 +209,29 @@ TEST_F(Dispatcher, RenameTakesTheTextAsTypedAndAnEmptyTextChangesNothing) {
     EXPECT_EQ(v->name().toStdString(), desk->session().current().score.parts->at(0).name);
 }
 
+TEST_F(Dispatcher, RenameStartsOnTheNameAsShownAndKeepsTheStoredOneConfirmedUnchanged) {
+    document::Opus project = desk->session().current().score;
+    project.title = "烟雨渡 · 江月";
+    desk->install(std::move(project));
+    const bool english = frame::StudioLanguage::shared().english();
+    frame::StudioLanguage::shared().setEnglish(true);
+    v->perform(QStringLiteral("project:rename"));
+    EXPECT_EQ(v->name(), QStringLiteral("Jiangyue"));
+    const std::size_t before = steps();
+    v->commitRename();
+    EXPECT_EQ(desk->session().current().score.title, "烟雨渡 · 江月");
+    EXPECT_EQ(steps(), before);
+    v->setName(QStringLiteral("Jiangyue at night"));
+    v->commitRename();
+    EXPECT_EQ(desk->session().current().score.title, "Jiangyue at night");
+    EXPECT_EQ(steps(), before + 1);
+    // In Chinese the field starts on the stored name itself.
+    frame::StudioLanguage::shared().setEnglish(false);
+    v->perform(QStringLiteral("project:rename"));
+    EXPECT_EQ(v->name(), QStringLiteral("Jiangyue at night"));
+    frame::StudioLanguage::shared().setEnglish(english);
+}
+
 TEST_F(Dispatcher, ExportResultsSetTheHintOrTheErrorAndResetTheOutput) {
     studio->setEnMode(true);
     desk->setOutput(desk::ExportFile3{Bytes(std::string("x")), desk::ExportFile3::Format::wav});
@@ -217,6 +240,20 @@ TEST_F(Dispatcher, ExportResultsSetTheHintOrTheErrorAndResetTheOutput) {
     EXPECT_EQ(desk->hint(), "Exported mix.wav");
     EXPECT_EQ(desk->output(), desk::ExportFile3{});
     EXPECT_FALSE(desk->saving());
+
+    // What the writer left out is said with the file written, in the language the export was made in.
+    for (const bool english : {true, false}) {
+        studio->setEnMode(english);
+        desk->exportNotice = english ? "MusicXML left out 5 repeated strokes: part P1 (Drums), bar 1"
+                                     : "MusicXML 省略了 5 个同音击键：声部 P1（Drums）第 1 小节";
+        desk->setOutput(desk::ExportFile3{Bytes(std::string("x")), desk::ExportFile3::Format::musicxml});
+        v->exportFinished(QStringLiteral("a.musicxml"), QString());
+        EXPECT_EQ(desk->hint(), english ? "Exported a.musicxml. MusicXML left out 5 repeated strokes: part P1 (Drums), bar 1"
+                                        : "已导出 a.musicxml。MusicXML 省略了 5 个同音击键：声部 P1（Drums）第 1 小节");
+        EXPECT_EQ(desk->exportNotice, "");
+        v->exportFinished(QStringLiteral("b.musicxml"), QString());
+        EXPECT_EQ(desk->hint(), english ? "Exported b.musicxml" : "已导出 b.musicxml");
+    }
 
     studio->setEnMode(false);
     desk->setOutput(desk::ExportFile3{Bytes(std::string("x")), desk::ExportFile3::Format::wav});

@@ -78,6 +78,26 @@ TEST(LayoutModel, UltraNeedsAnOrdinaryTextSize) {
 TEST(LayoutModel, EditorHeights) {
     EXPECT_EQ(M::standard(sized(1200, 800, 3)).editorHeight, 360);
     EXPECT_EQ(M::standard(sized(1200, 800, 7)).editorHeight, 244);
+    // Many tracks whose lanes need less than they share with the editor: the editor takes the rest, up to
+    // its upper bound; lanes that need more, a stored height or few tracks keep the rule above.
+    const struct {
+        int tracks;
+        double share, need, stored, height;
+    } lanes[] = {
+        {8, 600, 308, 0, 292},    // the empty band goes to the editor
+        {8, 600, 400, 0, 244},    // the lanes need their room: the floor
+        {8, 900, 100, 0, 492},    // the lanes keep their least 78, the editor its upper bound
+        {8, 600, 308, 300, 300},  // the person's height wins
+        {3, 700, 150, 0, 360},    // few tracks: the default already shares out the height
+        {8, 0, 308, 0, 244},      // nothing measured yet
+    };
+    for (const auto& c : lanes) {
+        M::Input in = sized(1200, 800, c.tracks);
+        in.laneShare = c.share;
+        in.laneNeed = c.need;
+        in.desktopHeight = c.stored;
+        EXPECT_EQ(M::standard(in).editorHeight, c.height) << c.tracks << " tracks, " << c.share << " / " << c.need;
+    }
     for (auto [stored, shown] : std::vector<std::pair<double, double>>{{600, 492}, {100, 210}, {350.5, 351}}) {
         M::Input in = sized(1200, 800, 3);
         in.desktopHeight = stored;
@@ -229,6 +249,17 @@ TEST(LayoutModel, DockTabTiers) {
     EXPECT_TRUE(d.mascot);
     EXPECT_TRUE(d.pairSwitch);
     EXPECT_FALSE(M::dock(sized(1800, 800), "rose").mascot);
+    // The status row's least width caps the budget: 1380 wide with 820 left for the tabs shows four of them
+    // in English, every one in Chinese; with the footer below nothing caps it.
+    d = M::dock(sized(1380, 800), "candy", 820);
+    EXPECT_EQ(d.budget, 820);
+    EXPECT_EQ(d.rowWidth, 820);
+    EXPECT_EQ(d.visible.size(), 8u);
+    M::Input english = sized(1380, 800);
+    english.english = true;
+    EXPECT_EQ(M::dock(english, "candy", 820).visible, (V{0, 1, 2, 5}));
+    EXPECT_EQ(M::dock(english, "candy", 2000).budget, 960);
+    EXPECT_EQ(M::dock(sized(460, 800), "candy", 100).budget, 325);
     // Narrow: footer below, budget 325, two tabs, no symbols, the rest in the overflow menu.
     d = M::dock(sized(460, 800), "candy");
     EXPECT_EQ(d.budget, 325);

@@ -24,6 +24,8 @@ Item {
     function t(zh, en) { return english ? en : zh }
 
     property alias state: book
+    // The height that shows the ruler and every row, the frame's border included.
+    readonly property real contentNeed: 36 + lanes.count * book.rowHeight + 2 * frameRect.border.width
 
     LaneBookState3 {
         id: book

@@ -44,6 +44,19 @@ ColumnLayout {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        // Once the lesson passes, the panel that comes in under the column takes its room; the keep block,
+        // the person's next step, is scrolled into sight rather than left under it.
+        readonly property bool keepInSight: passedPanel.on
+        function revealKeep() {
+            if (!keepInSight || !keepBlock.visible) return
+            const top = keepBlock.y
+            const bottom = top + keepBlock.height
+            if (bottom > contentY + height) contentY = Math.max(0, Math.min(bottom - height, contentHeight - height))
+            else if (top < contentY) contentY = Math.max(0, top)
+        }
+        onKeepInSightChanged: Qt.callLater(revealKeep)
+        onHeightChanged: Qt.callLater(revealKeep)
+        onContentHeightChanged: Qt.callLater(revealKeep)
 
         ColumnLayout {
             id: rows
@@ -207,6 +220,7 @@ ColumnLayout {
             }
 
             KeepPractice3 {
+                id: keepBlock
                 Layout.fillWidth: true
                 desk: root.d
                 title: root.exercise ? root.exercise.title : ""

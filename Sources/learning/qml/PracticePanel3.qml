@@ -28,6 +28,14 @@ Item {
         studio: root.studio
     }
 
+    // Escape leaves as Back does, the way it leaves the learning centre; a card or the leave question over
+    // the panel keeps it for itself.
+    Shortcut {
+        sequence: StandardKey.Cancel
+        enabled: root.visible && !leave.visible && !!root.studio && root.studio.sheet === ""
+        onActivated: model.goBack()
+    }
+
     ColumnLayout {
         id: column
         anchors.fill: parent

@@ -43,9 +43,16 @@ Item {
     }
     readonly property bool editing: vm.face !== "full" && vm.face !== "none"
     onEditingChanged: reload()
+    // A one-text card opens with the keyboard in its field, after the sheet around it has taken the keys.
+    readonly property bool texting: vm.face === "text"
+    function takeKeys() { if (root.texting) field.forceActiveFocus() }
+    onTextingChanged: if (texting) Qt.callLater(root.takeKeys)
     // A warning lasts until the panel closes.
     onSheetChanged: if (sheet === "") vm.warning = ""
-    Component.onCompleted: reload()
+    Component.onCompleted: {
+        reload()
+        Qt.callLater(root.takeKeys)
+    }
 
     Rectangle {
         anchors.fill: parent

@@ -50,7 +50,11 @@ ColumnLayout {
             objectName: "stage.songTitle"
             Accessible.role: Accessible.Button
             Accessible.name: titleText.text
-            onClicked: { topBar.studio.draft = topBar.rack.title; topBar.studio.sheet = "title" }
+            // The card starts on the title as shown here.
+            onClicked: {
+                topBar.studio.draft = StudioLanguage.label(topBar.rack.title, StudioLanguage.english)
+                topBar.studio.sheet = "title"
+            }
             background: Rectangle {
                 radius: topBar.classic ? 7 : Skin.radius
                 color: topBar.classic ? Qt.rgba(0, 0, 0, 0.5) : Skin.base

@@ -159,6 +159,9 @@ Rectangle {
             visible: sheet.panel && sheet.panel.page !== 2
             clip: true
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            // The bar stands at the sheet's inset; the column ends a gap short of it, so the buttons at
+            // its right never sit under the bar or against it.
+            rightPadding: ScrollBar.vertical.width + 12
             contentWidth: availableWidth
 
             ColumnLayout {

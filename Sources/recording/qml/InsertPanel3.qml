@@ -204,6 +204,7 @@ Rectangle {
                         opacity: 0.5
                     }
                     Label {
+                        objectName: "insert.empty"
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.WordWrap

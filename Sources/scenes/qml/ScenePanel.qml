@@ -266,6 +266,8 @@ Item {
                             vm.name = text
                             if (text !== vm.name) text = vm.name
                         }
+                        // Return captures or updates as the button beside it does.
+                        onAccepted: if (vm.canSave) vm.save()
                     }
                     Row {
                         spacing: 7

@@ -19,7 +19,19 @@ RowLayout {
     property bool statusBelow: false
     property real editorHeight: 0  // the height in force before any drag
     readonly property bool en: view.studio ? view.studio.enMode : StudioLanguage.english
-    readonly property var d: regions.revision >= 0 ? regions.dock(windowWidth, windowHeight) : ({})
+    // The width the dock is laid out in; the window's width less the column's margins.
+    property real room: windowWidth
+    // Which parts stand beside the tabs does not hang on the tab budget, so the first answer tells what
+    // they take; the tabs get what is left once the status row has its least width, so the row never asks
+    // for more than the window.
+    readonly property var parts: regions.revision >= 0 ? regions.dock(windowWidth, windowHeight) : ({})
+    readonly property real besideTabs: (parts.pairSwitch === true ? pairSwitch.implicitWidth + spacing : 0)
+                                       + (parts.handle === true ? handle.implicitWidth + spacing : 0)
+                                       + layoutButton.implicitWidth + spacing + foldButton.implicitWidth
+    readonly property var d: regions.revision >= 0
+                             ? regions.dock(windowWidth, windowHeight,
+                                            room - besideTabs - 2 * spacing - footer.needed)
+                             : ({})
     readonly property bool folded: view.folded
     readonly property string foldText: folded ? tr("展开编辑器", "Show editor") : tr("收起编辑器", "Hide editor")
     spacing: 5
@@ -93,14 +105,17 @@ RowLayout {
     }
 
     Footer3 {
+        id: footer
         visible: !dock.statusBelow
         Layout.fillWidth: true
+        room: dock.room - dock.besideTabs - 2 * dock.spacing - (dock.d.rowWidth || 0)
         view: dock.view
         desk: dock.desk
         regions: dock.regions
     }
 
     Pad {
+        id: pairSwitch
         objectName: "studio.pair"
         visible: dock.d.pairSwitch === true
         text: dock.view.paired ? dock.tr("单栏", "Single pane") : dock.tr("并排混音", "Split mixer")
@@ -203,6 +218,7 @@ RowLayout {
     }
 
     Pad {
+        id: foldButton
         objectName: "studio.dock"
         symbol: dock.folded ? "chevron.up" : "chevron.down"
         h: 32

@@ -19,6 +19,22 @@ RowLayout {
     readonly property string trackName: regions.revision >= 0 ? regions.focusedName() : ""
     readonly property string hint: regions.revision >= 0 ? regions.hintText() : ""
     readonly property string meters: regions.revision >= 0 ? regions.metersText() : ""
+    // The width its place gives the row: the name and the readout give way inside it, so the row's least
+    // width never passes it and never widens the window.
+    property real room: 100000
+    // What the row takes whatever it is given: its insets, the take and tip buttons (never compressed), the
+    // details button's icon and the gaps between them.
+    readonly property real fixedWidth: 10 + (take.visible ? take.implicitWidth + spacing : 0)
+                                       + (tipButton.visible ? tipButton.implicitWidth + spacing : 0)
+                                       + spacing + 22 + spacing + (meters.visible ? spacing : 0) + spacing
+    readonly property real nameLeast: Math.min(name.implicitWidth, 40)
+    readonly property real metersLeast: meters.visible
+                                        ? Math.min(Math.ceil(meters.implicitWidth * meters.minimumPixelSize
+                                                             / meters.font.pixelSize) + 2, 320)
+                                        : 0
+    // The least width that shows everything but the name whole: what the dock leaves the row.
+    readonly property real needed: fixedWidth + nameLeast + metersLeast
+    readonly property real free: Math.max(0, room - fixedWidth)
     spacing: 6
     Layout.minimumHeight: accessibility ? 44 : (view.hasTake ? 36 : 20)
     implicitHeight: Layout.minimumHeight
@@ -27,6 +43,7 @@ RowLayout {
 
     Item { implicitWidth: 5 }
     Pad {
+        id: take
         objectName: "studio.take"
         visible: footer.view.hasTake
         text: footer.tr("插入演奏", "Insert take")
@@ -88,12 +105,11 @@ RowLayout {
         text: footer.trackName
         color: Skin.accent
         font: Fonts.font("system", "bold", 12)
-        fontSizeMode: Text.HorizontalFit
-        minimumPixelSize: Math.round(font.pixelSize * 0.6)
+        // Cut short at its own size: a smaller face would soon be too small to read.
         elide: Text.ElideRight
         // Shrinks with the row instead of pushing it wider than the window.
         Layout.fillWidth: true
-        Layout.minimumWidth: Math.min(implicitWidth, 40)
+        Layout.minimumWidth: Math.min(footer.nameLeast, footer.free)
         Layout.maximumWidth: Math.min(implicitWidth, 260)
         Behavior on text {
             enabled: !Motion3.reduced
@@ -154,6 +170,7 @@ RowLayout {
         }
     }
     Text {
+        id: meters
         objectName: "studio.meters"
         visible: !footer.accessibility
         text: footer.meters
@@ -164,8 +181,8 @@ RowLayout {
         elide: Text.ElideRight
         Layout.fillWidth: true
         // The readout keeps the room of its smallest size, so that the name and the hint beside it give
-        // way first and its unit (or "Not measured") is never cut.
-        Layout.minimumWidth: Math.min(Math.ceil(implicitWidth * minimumPixelSize / font.pixelSize) + 2, 320)
+        // way first and its unit (or "Not measured") is cut only where the row has no more room.
+        Layout.minimumWidth: Math.min(footer.metersLeast, Math.max(0, footer.free - name.Layout.minimumWidth))
         Layout.maximumWidth: Math.min(implicitWidth, 320)
     }
     Item { implicitWidth: 5 }

@@ -88,10 +88,7 @@ Item {
                 Layout.minimumWidth: 60
                 clip: true
                 Accessible.name: titleLine.text
-                onClicked: {
-                    header.view.name = header.regions.storedTitle()
-                    header.view.rename = 1
-                }
+                onClicked: header.view.editName(1)
                 contentItem: ColumnLayout {
                     spacing: 2
                     Text {

@@ -173,6 +173,7 @@ Item {
         }
         Footer3 {
             Layout.fillWidth: true
+            room: landscape.width - 12
             view: landscape.view
             desk: landscape.desk
             regions: regions

@@ -14,7 +14,15 @@ Item {
     property var studio: null
     objectName: "studio.standard"
     readonly property bool en: studio ? studio.enMode : StudioLanguage.english
-    readonly property var s: regions.revision >= 0 ? regions.standard(width, height) : ({})
+    readonly property var s: regions.revision >= 0 ? regions.standard(width, height, laneShare, laneNeed) : ({})
+    // The lanes fill what the editor area leaves them, so the two together take the same height whatever
+    // the editor's; the lanes' rows tell what they need of it. The share is read once the column has laid
+    // itself out, since the editor's height it decides lays the column out again.
+    property real laneShare: 0
+    function measureLanes() {
+        laneShare = view && !view.folded && !view.maximized ? lanes.height + area.height : 0
+    }
+    readonly property real laneNeed: lanes.item && lanes.item.contentNeed !== undefined ? lanes.item.contentNeed : 0
 
     StudioRegions3 {
         id: regions
@@ -152,6 +160,7 @@ Item {
                     Motion3Number { target: lanes; property: "opacity"; from: 0; to: 1; kind: "panel" }
                     Motion3Number { target: lanesShift; property: "y"; from: -6; to: 0; kind: "panel" }
                 }
+                onHeightChanged: Qt.callLater(standard.measureLanes)
                 // The view's scene values may arrive after the lanes are made, so the row size follows below.
                 properties: ({ desk: standard.desk || null, landscape: false,
                                compactRows: !!(standard.view && standard.view.compactRows) })
@@ -176,6 +185,7 @@ Item {
                 regions: regions
                 windowWidth: standard.width
                 windowHeight: standard.height
+                room: stack.width
                 paired: standard.s.pairedLayout === true
                 selected: standard.s.selected || 0
                 statusBelow: standard.s.statusBelow === true
@@ -184,6 +194,7 @@ Item {
             Item {
                 id: area
                 objectName: "studio.editorArea"
+                onHeightChanged: Qt.callLater(standard.measureLanes)
                 visible: standard.s.editorArea === true || areaMotion.running
                 clip: areaMotion.running
                 Layout.fillWidth: true
@@ -220,6 +231,7 @@ Item {
                 id: footer
                 visible: standard.s.footerBelow === true
                 Layout.fillWidth: true
+                room: stack.width
                 view: standard.view
                 desk: standard.desk
                 regions: regions
