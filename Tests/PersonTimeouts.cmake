@@ -39,3 +39,5 @@ set_tests_properties("Looks/SourcesByHand.OpensOnItsSearchAndEscapeClosesItAtOnc
 set_tests_properties(LearningByHand.ThePluginLessonsKeepButtonsLookDisabledUntilTheVariationIsHeard PROPERTIES TIMEOUT 160)
 set_tests_properties("Looks/EveryTool.OpensAndClosesWithEscape/NarrowestEnglishDark  # GetParam() = NarrowestEnglishDark" PROPERTIES TIMEOUT 340)
 set_tests_properties("Looks/EveryTool.OpensAndClosesWithEscape/NarrowestChineseLight  # GetParam() = NarrowestChineseLight" PROPERTIES TIMEOUT 340)
+set_tests_properties("Looks/PatternWindowByHand.RenameTwiceArrangeShrinkAndReturn/ChineseDark  # GetParam() = ChineseDark" PROPERTIES TIMEOUT 120)
+set_tests_properties("Looks/PatternWindowByHand.RenameTwiceArrangeShrinkAndReturn/EnglishLight  # GetParam() = EnglishLight" PROPERTIES TIMEOUT 120)

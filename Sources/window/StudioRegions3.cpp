@@ -13,9 +13,9 @@
 #include "frame/Language.h"
 #include "frame/WindowPalette3.h"
 #include "frame/StudioLanguage.h"
-#include "quillmar/Version.h"
 #include "stage/Studio.h"
 #include "tools/StudioTool3.h"
+#include "updater/MacRelease3.h"
 #include "window/AgentControl3.h"
 #include "window/OptionLists3.h"
 #include "window/StudioView3.h"
@@ -220,7 +220,11 @@ QString StudioRegions3::summary(bool compact) const {
                                            length, compact, english));
 }
 
-QString StudioRegions3::studioLabel() const { return text(StudioLayoutModel::studioLabel(quillmar::version::text)); }
+// The build as the updater knows it (its release stamp, or the short version marked "-dev"), so the header
+// and the Software Update window name the same build.
+QString StudioRegions3::studioLabel() const {
+    return text(StudioLayoutModel::studioLabel(updater::MacVersion3::installed().text()));
+}
 
 QString StudioRegions3::clockText(double seconds) const { return text(StudioLayoutModel::clockText(seconds)); }
 

@@ -37,23 +37,6 @@ protected:
         ASSERT_TRUE(waitFor([&] { return item->hasActiveFocus(); })) << item->objectName().toStdString();
         key(keys);
     }
-    // Turns the wheel over the sheet's setup until `item` is whole on screen.
-    bool reveal(QQuickItem* item) {
-        QQuickItem* column = find(QStringLiteral("ideas.setupColumn"));
-        if (!item || !column) return false;
-        const QRectF page = column->mapRectToScene(QRectF(0, 0, column->width(), column->height()));
-        const auto inside = [&] {
-            const QRectF at = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-            return page.contains(at) ? 0 : (at.top() < page.top() ? -1 : 1);
-        };
-        for (int turn = 0; turn < 40 && inside() != 0; ++turn) {
-            const QPoint over = onScreen(column);
-            xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
-                     QStringLiteral("click"), inside() > 0 ? QStringLiteral("5") : QStringLiteral("4")});
-            settle(60);
-        }
-        return waitFor([&] { return inside() == 0; });
-    }
     void openTool(const QString& search, const QString& tool, const QString& view) {
         key(QStringLiteral("ctrl+k"));
         ASSERT_TRUE(typeInto(waitForItem(QStringLiteral("tools.search")), search));
@@ -174,7 +157,7 @@ TEST_F(FrameControlsByHand, AIArrangesSwitchesByMouseSpaceAndEnter) {
 
     QQuickItem* toggle = waitForItem(QStringLiteral("ideas.model"));
     ASSERT_TRUE(toggle) << "no model switch with a model at hand";
-    ASSERT_TRUE(reveal(toggle));
+    ASSERT_TRUE(reveal(toggle, find(QStringLiteral("ideas.setupColumn"))));
     EXPECT_EQ(toggle->property("text").toString(), QStringLiteral("Use the on-device model for the request text only"));
     ASSERT_FALSE(ideas->property("model").toBool());
     click(toggle);
@@ -189,7 +172,7 @@ TEST_F(FrameControlsByHand, AIArrangesSwitchesByMouseSpaceAndEnter) {
     // The plug-in's own switch: off by a click, on again by Space; its file follows.
     QQuickItem* plugin = waitForItem(QStringLiteral("plugins.switch.demo.hands"));
     ASSERT_TRUE(plugin);
-    ASSERT_TRUE(reveal(plugin));
+    ASSERT_TRUE(reveal(plugin, find(QStringLiteral("ideas.setupColumn"))));
     ASSERT_TRUE(pluginOn());
     click(plugin);
     ASSERT_TRUE(waitFor([&] { return !pluginOn(); })) << "a click left the plug-in on";

@@ -19,26 +19,6 @@ namespace {
 
 class LearningByHand : public Person {
 protected:
-    // Turns the wheel over the page that scrolls `cell` (the directory's, or the nearest scrolling view
-    // around it) until the cell lies whole inside it.
-    bool reveal(QQuickItem* cell, QQuickItem* page = nullptr) {
-        if (!page)
-            for (QQuickItem* p = cell->parentItem(); p && !page; p = p->parentItem())
-                if (p->inherits("QQuickFlickable")) page = p;
-        if (!page) return false;
-        const auto inside = [&] {
-            const QRectF shown = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
-            const QRectF at = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
-            return shown.contains(at) ? 0 : (at.top() < shown.top() ? -1 : 1);
-        };
-        for (int turn = 0; turn < 40 && inside() != 0; ++turn) {
-            const QPoint over = onScreen(page, 0.5, 0.5);
-            xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
-                     QStringLiteral("click"), inside() > 0 ? QStringLiteral("5") : QStringLiteral("4")});
-            settle(60);
-        }
-        return waitFor([&] { return inside() == 0; });
-    }
     // Ctrl+K, then the learning centre's cell.
     void openCentre() {
         key(QStringLiteral("ctrl+k"));

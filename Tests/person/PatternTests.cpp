@@ -76,3 +76,83 @@ TEST_F(PatternByHand, TypeListenWriteAsTracksUndo) {
         << "one undo leaves " << project().parts->size() << " tracks, " << project().noteCount() << " notes";
     shot("undone");
 }
+
+namespace {
+
+class PatternWindowByHand : public InEachLook<Person> {
+protected:
+    // All tools (Ctrl+K) ▸ Strudel workspace.
+    void openWorkspace() {
+        key(QStringLiteral("ctrl+k"));
+        ASSERT_TRUE(waitForItem(QStringLiteral("toolDirectory3"))) << "Ctrl+K shows no tool directory";
+        if (!find(QStringLiteral("tool.strudel"))) click(QStringLiteral("tools.advanced"));
+        QQuickItem* cell = waitForItem(QStringLiteral("tool.strudel"));
+        ASSERT_TRUE(cell) << "All tools does not list the Strudel workspace";
+        ASSERT_TRUE(reveal(cell, find(QStringLiteral("tools.scroll"))));
+        click(cell);
+        ASSERT_TRUE(waitForItem(QStringLiteral("StrudelEditor3"))) << "no pattern workspace";
+    }
+    // The draft menu ▸ Rename…: the naming sheet's field.
+    QQuickItem* openRename() {
+        click(QStringLiteral("strudel.files"));
+        QQuickItem* item = labelled(t("改名…", "Rename…"));
+        if (!item) {
+            shot("no-rename");
+            ADD_FAILURE() << "the draft menu offers no Rename…";
+            return nullptr;
+        }
+        click(item);
+        QQuickItem* field = waitForItem(QStringLiteral("strudel.rename.field"));
+        if (!field) ADD_FAILURE() << "Rename… shows no naming sheet";
+        return field;
+    }
+};
+
+}  // namespace
+
+// A draft named with Return, named again and left with Escape, back to the arrangement, the window made
+// as small as it goes and the workspace opened again, which grows the window for itself: the studio lives
+// on, with the name given.
+TEST_P(PatternWindowByHand, RenameTwiceArrangeShrinkAndReturn) {
+    startStudio();
+    ASSERT_EQ(window()->width(), 1380);
+    ASSERT_EQ(window()->height(), 900);
+    ASSERT_NO_FATAL_FAILURE(openWorkspace());
+    QObject* panel = find(QStringLiteral("StrudelPanel3"))->property("panel").value<QObject*>();
+    ASSERT_TRUE(panel);
+    QObject* drafts = panel->property("drafts").value<QObject*>();
+    ASSERT_TRUE(drafts);
+
+    ASSERT_TRUE(openRename());
+    key(QStringLiteral("ctrl+a"));
+    type(QStringLiteral("Riff"));
+    key(QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("strudel.rename.field")); })) << "Return leaves the sheet open";
+    ASSERT_TRUE(waitFor([&] { return drafts->property("name").toString() == QStringLiteral("Riff"); }))
+        << "the draft is named \"" << drafts->property("name").toString().toStdString() << "\"";
+    ASSERT_TRUE(openRename());
+    shot("renaming-again");
+    key(QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("strudel.rename.field")); })) << "Escape leaves the sheet open";
+
+    click(QStringLiteral("strudel.back"));
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("StrudelEditor3")); })) << "Arrange stays in the workspace";
+    ASSERT_TRUE(sizeWindow(true));
+    shot("narrowest");
+    ASSERT_NO_FATAL_FAILURE(openWorkspace());
+    const QSize smallest = window()->minimumSize();
+    EXPECT_TRUE(waitFor([&] { return window()->width() > smallest.width() && window()->height() > smallest.height(); }))
+        << "the workspace leaves the window at " << window()->width() << "×" << window()->height();
+    settle(800);
+    shot("grown");
+    EXPECT_EQ(drafts->property("name").toString(), QStringLiteral("Riff"));
+
+    // The drawers still show their content at once when the window is small again.
+    ASSERT_TRUE(sizeWindow(true));
+    click(QStringLiteral("strudel.browser"));
+    EXPECT_TRUE(showing(QStringLiteral("Riff"))) << "the project browser does not list the renamed draft";
+    shot("browser");
+    click(QStringLiteral("strudel.drawer.done"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, PatternWindowByHand, ::testing::ValuesIn(quillmar::testing::looks), lookName);

@@ -361,6 +361,28 @@ void Person::type(const QString& text) {
     settle(200);
 }
 
+bool Person::reveal(QQuickItem* cell, QQuickItem* page) {
+    if (!cell) return false;
+    if (!page)
+        for (QQuickItem* p = cell->parentItem(); p && !page; p = p->parentItem())
+            if (p->inherits("QQuickFlickable")) page = p;
+    if (!page) return false;
+    // -1 above the page, 1 below it, 0 whole inside.
+    const auto inside = [&] {
+        const QRectF shown = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+        const QRectF at = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+        return shown.contains(at) ? 0 : (at.top() < shown.top() ? -1 : 1);
+    };
+    for (int turn = 0; turn < 40 && inside() != 0; ++turn) {
+        const QPoint over = onScreen(page, 0.5, 0.5);
+        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                 QStringLiteral("click"), inside() > 0 ? QStringLiteral("5") : QStringLiteral("4")});
+        settle(60);
+    }
+    // The page may still be gliding.
+    return waitFor([&] { return inside() == 0; });
+}
+
 bool Person::typeInto(QQuickItem* field, const QString& text) {
     if (!field) return false;
     for (int attempt = 0; attempt < 4; ++attempt) {

@@ -110,6 +110,9 @@ protected:
     // of a script it has to map now and then); false when it never does.
     bool typeInto(QQuickItem* field, const QString& text);
     void xdotool(const QStringList& arguments);
+    // Turns the wheel over `page` (by default the nearest view around `cell` that scrolls) until `cell` lies
+    // whole inside it; false when it never does.
+    bool reveal(QQuickItem* cell, QQuickItem* page = nullptr);
 
     // Resizes the studio's window to its narrowest and lowest, or to the size it opens at (1380×900), and
     // lets it lay itself out; false when the window does not take the size.

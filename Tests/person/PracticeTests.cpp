@@ -60,23 +60,6 @@ protected:
             if (it->is_regular_file() && it->path().extension() == extension) out.insert(it->path());
         return out;
     }
-    // Turns the wheel over the directory until `cell` lies whole inside its scrolling page.
-    bool reveal(QQuickItem* cell) {
-        QQuickItem* page = find(QStringLiteral("tools.scroll"));
-        if (!page) return false;
-        const auto inside = [&] {
-            const QRectF shown = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
-            const QRectF at = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
-            return shown.contains(at) ? 0 : (at.top() < shown.top() ? -1 : 1);
-        };
-        for (int turn = 0; turn < 40 && inside() != 0; ++turn) {
-            const QPoint over = onScreen(page, 0.5, 0.5);
-            xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
-                     QStringLiteral("click"), inside() > 0 ? QStringLiteral("5") : QStringLiteral("4")});
-            settle(60);
-        }
-        return waitFor([&] { return inside() == 0; });
-    }
 };
 
 }  // namespace
@@ -90,7 +73,7 @@ TEST_F(PracticeByHand, HearPlayHintWriteARestExportAndLeave) {
     ASSERT_TRUE(waitForItem(QStringLiteral("toolDirectory3"))) << "Ctrl+K shows no tool directory";
     QQuickItem* cell = waitForItem(QStringLiteral("tool.earPractice"));
     ASSERT_TRUE(cell) << "the directory does not list ear practice";
-    ASSERT_TRUE(reveal(cell));
+    ASSERT_TRUE(reveal(cell, find(QStringLiteral("tools.scroll"))));
     click(cell);
     ASSERT_TRUE(waitForItem(QStringLiteral("practice.panel"))) << "no practice panel";
     ASSERT_TRUE(studio() && studio()->practice());

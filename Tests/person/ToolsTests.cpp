@@ -19,24 +19,6 @@ class EveryTool : public InEachLook<Person> {
 protected:
     // A key, with no pause after it: the test waits on what the key does instead.
     void press(const QString& keys) { xdotool({QStringLiteral("key"), keys}); }
-    // Turns the wheel over the directory until `cell` lies whole inside its scrolling page.
-    bool reveal(QQuickItem* cell) {
-        QQuickItem* page = find(QStringLiteral("tools.scroll"));
-        if (!page) return false;
-        const auto inside = [&] {
-            const QRectF shown = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
-            const QRectF at = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
-            return shown.contains(at) ? 0 : (at.top() < shown.top() ? -1 : 1);
-        };
-        for (int turn = 0; turn < 40 && inside() != 0; ++turn) {
-            const QPoint over = onScreen(page, 0.5, 0.5);
-            xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
-                     QStringLiteral("click"), inside() > 0 ? QStringLiteral("5") : QStringLiteral("4")});
-            settle(60);
-        }
-        // The page may still be gliding.
-        return waitFor([&] { return inside() == 0; });
-    }
 };
 
 // The texts under `root` as a person reads them, leaving out Qt's own file dialog (its words are Qt's
@@ -143,7 +125,7 @@ TEST_P(EveryTool, OpensAndClosesWithEscape) {
         QQuickItem* cell = waitForItem(QStringLiteral("tool.") + tool.raw);
         if (!cell) shot(tool.raw.toStdString() + "-not-listed");
         ASSERT_TRUE(cell) << "the directory does not list \"" << tool.title.toStdString() << "\"";
-        ASSERT_TRUE(reveal(cell)) << "the wheel never brings \"" << tool.title.toStdString() << "\" into sight";
+        ASSERT_TRUE(reveal(cell, find(QStringLiteral("tools.scroll")))) << "the wheel never brings \"" << tool.title.toStdString() << "\" into sight";
         click(cell);
         // It opens: the directory goes, or a sheet, a card, the desk, a menu or the settings window comes.
         if (tool.menu) {

@@ -99,6 +99,16 @@ TEST_F(TranscribeByHand, PickASungLineAnalyseAndReplaceThePiano) {
         EXPECT_TRUE(waitFor([&] { return inSight(item); })) << name << " is out of sight";
     }
     shot("results");
+    // The transcription view scrolls itself: the desk's page stays at its top, its top bar whole in sight.
+    QQuickItem* title = find(QStringLiteral("stage.title"));
+    ASSERT_TRUE(title);
+    QQuickItem* page = title->parentItem();
+    while (page && !page->inherits("QQuickFlickable")) page = page->parentItem();
+    ASSERT_TRUE(page);
+    const QRectF shown = page->mapRectToScene(QRectF(0, 0, page->width(), page->height()));
+    EXPECT_TRUE(shown.contains(title->mapRectToScene(QRectF(0, 0, title->width(), title->height()))))
+        << "Analyze scrolls the desk's top bar away";
+    EXPECT_EQ(page->property("contentY").toDouble(), 0.0) << "Analyze scrolls the desk's page";
     const std::vector<Note> found = stage->analysis();
     for (const Note& n : found) EXPECT_EQ(n.t, 0) << "a found note is not for the piano track";
     // Where the line goes: the song's own notes there are replaced.

@@ -155,3 +155,47 @@ TEST_F(UpdateByHand, TheFirstFrameConfirmsAnInstallThatWaits) {
     endStudio();
     installUpdaterSettings(UpdaterSettings3::build());
 }
+
+namespace {
+
+class UpdateWindowByHand : public InEachLook<Person> {};
+
+}  // namespace
+
+// The Software Update window of a development build: it names the build as the studio's header does, and
+// its switches, channel choice and progress are the skin's own controls, each doing its job by mouse.
+TEST_P(UpdateWindowByHand, NamesTheBuildAsTheHeaderAndUsesTheSkinsControls) {
+    platform::defaults().set(MacUpdates3::checkKey, false);
+    startStudio();
+    const QString version = QString::fromStdString(MacVersion3::installed().text());
+    ASSERT_FALSE(version.isEmpty());
+    EXPECT_TRUE(showing(QStringLiteral("STUDIO   ") + version))
+        << "the header does not name the build " << version.toStdString();
+    key(QStringLiteral("ctrl+comma"));
+    click(waitForItem(QStringLiteral("settings.updates")));
+    QQuickItem* installed = waitForItem(QStringLiteral("updates.installed"));
+    ASSERT_TRUE(installed);
+    EXPECT_EQ(installed->property("text").toString(), QStringLiteral("Velun Studio   ") + version);
+    shot("window");
+
+    QQuickWindow* updates = app().updatesWindow();
+    ASSERT_TRUE(updates);
+    const QStringList stock = stockControls(updates->contentItem());
+    EXPECT_TRUE(stock.isEmpty()) << "the update window holds " << stock.join(QStringLiteral(", ")).toStdString();
+
+    auto* model = app().updates();
+    ASSERT_TRUE(model);
+    const bool daily = model->autoCheck();
+    click(QStringLiteral("updates.autoCheck"));
+    EXPECT_TRUE(waitFor([&] { return model->autoCheck() != daily; })) << "the daily switch does not switch";
+    click(QStringLiteral("updates.channel.1"));
+    EXPECT_TRUE(waitFor([&] { return model->channel() == UpdateChannel3::preview; })) << "Preview is not chosen";
+    QQuickItem* preview = find(QStringLiteral("updates.channel.1"));
+    ASSERT_TRUE(preview);
+    EXPECT_TRUE(preview->property("on").toBool()) << "the chosen channel is not lit";
+    shot("preview");
+    click(QStringLiteral("updates.channel.0"));
+    EXPECT_TRUE(waitFor([&] { return model->channel() == UpdateChannel3::stable; })) << "Stable is not chosen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, UpdateWindowByHand, ::testing::ValuesIn(quillmar::testing::looks), lookName);

@@ -321,6 +321,18 @@ TEST(BlueprintView, ATapNearACableSelectsItAndTheFooterFollowsTheCanvasWidth) {
     }
 }
 
+// Opens the blueprint's focus menu by its button: the open menu and its first entry ("Select cable").
+void openFocusMenu(Shown& shown, QObject*& menu, QQuickItem*& entry) {
+    QQuickItem* button = shown.find(QStringLiteral("blueprint.focusMenu"));
+    ASSERT_NE(button, nullptr);
+    shown.click(button);
+    menu = button->property("menu").value<QObject*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, quillmar::testing::patience));
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 0));
+    ASSERT_NE(entry, nullptr);
+}
+
 // The focus menu offers "Select cable" only while the rig has a cable: a rig whose cables were all
 // removed lists its nodes alone, and the default chain's cables are there to choose.
 TEST(BlueprintView, TheFocusMenuOffersCablesOnlyWhenThereAreAny) {
@@ -333,15 +345,9 @@ TEST(BlueprintView, TheFocusMenuOffersCablesOnlyWhenThereAreAny) {
         StageOnFake stage(rig);
         Shown shown("candy", QStringLiteral("Blueprint"), stageProps(*stage.studio), 1180, 740);
         ASSERT_NE(shown.editor(), nullptr);
-        QQuickItem* button = shown.find(QStringLiteral("blueprint.focusMenu"));
-        ASSERT_NE(button, nullptr);
-        shown.click(button);
-        QObject* menu = button->property("menu").value<QObject*>();
-        ASSERT_NE(menu, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, quillmar::testing::patience));
+        QObject* menu = nullptr;
         QQuickItem* entry = nullptr;
-        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 0));
-        ASSERT_NE(entry, nullptr);
+        ASSERT_NO_FATAL_FAILURE(openFocusMenu(shown, menu, entry));
         EXPECT_EQ(entry->property("text").toString(), QStringLiteral("选择连线"));
         EXPECT_EQ(entry->isVisible(), cables);
         EXPECT_EQ(entry->height() > 0, cables);
@@ -365,15 +371,9 @@ TEST(BlueprintView, TheFocusMenuDropsSelectCableWithTheLastCableCut) {
         shown.settle();
     }
     ASSERT_TRUE(editor->cableRoutes().isEmpty()) << "the cables do not all go";
-    QQuickItem* button = shown.find(QStringLiteral("blueprint.focusMenu"));
-    ASSERT_NE(button, nullptr);
-    shown.click(button);
-    QObject* menu = button->property("menu").value<QObject*>();
-    ASSERT_NE(menu, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, quillmar::testing::patience));
+    QObject* menu = nullptr;
     QQuickItem* entry = nullptr;
-    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, 0));
-    ASSERT_NE(entry, nullptr);
+    ASSERT_NO_FATAL_FAILURE(openFocusMenu(shown, menu, entry));
     EXPECT_FALSE(entry->isVisible()) << "the menu still offers Select cable with no cable";
     EXPECT_EQ(entry->height(), 0);
     auto* cables = menu->findChild<QObject*>(QStringLiteral("blueprint.cableMenu"));

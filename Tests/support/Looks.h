@@ -106,6 +106,8 @@ inline const QSet<QString>& latinInChinese() {
         "ELECTRIC", "BASS", "STUDIO", "KIT", "CONCERT", "HARP", "PALM", "MUTE", "STEEL", "NYLON",
         // The studio's own name, its wordmark's letters and its pattern language.
         "Quillmar", "Velun", "VELUN", "Studio", "Strudel", "V", "E", "U", "N",
+        // A development build's version, as the header and the update window name it ("3.0.0-dev").
+        "dev",
     };
     return words;
 }

@@ -101,6 +101,11 @@ TEST(ToolCatalogue, SearchFoldsCaseAndNeedsEveryWord) {
         {"jade", false, {"earPractice", "projects"}},
         {"JADE steps", false, {"earPractice", "projects"}},
         {"混响", false, {"space"}},
+        // Transcription lives on the stage (its Transcribe mode) and in the clip editor: found by a prefix.
+        {"transcri", false, {"instruments", "audio"}},
+        {"Transcription", true, {"instruments", "audio"}},
+        {"转写", false, {"instruments", "audio"}},
+        {"扒曲", false, {"instruments"}},
         {"ｍｉｘｅｒ", false, {"mixer"}},
         {"nothing-like-this", false, {}},
         {std::string(5000, 'a'), false, {}},

@@ -131,6 +131,7 @@ Item {
                     text: (panel.updates.phase, panel.updates.issue, panel.updates.statusText(panel.english))
                 }
                 ProgressBar {
+                    id: progress
                     objectName: "updates.progress"
                     Layout.fillWidth: true
                     visible: panel.phase === "downloading"
@@ -138,6 +139,29 @@ Item {
                     to: 1
                     indeterminate: panel.updates.progress === undefined
                     value: panel.updates.progress === undefined ? 0 : panel.updates.progress
+                    background: Rectangle { implicitHeight: 6; radius: 3; color: Skin.surface; border.color: Skin.outline }
+                    contentItem: Item {
+                        implicitHeight: 6
+                        clip: true
+                        Rectangle {
+                            id: fill
+                            width: (progress.indeterminate ? 0.3 : progress.visualPosition) * parent.width
+                            height: parent.height
+                            radius: 3
+                            color: Skin.accent
+                        }
+                        // Not knowing how far it is, a short piece of the bar travels along it.
+                        NumberAnimation {
+                            target: fill
+                            property: "x"
+                            running: progress.indeterminate && progress.visible
+                            loops: Animation.Infinite
+                            from: -fill.width
+                            to: fill.parent.width
+                            duration: 1200
+                            onStopped: fill.x = 0
+                        }
+                    }
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -218,15 +242,29 @@ Item {
                     RowLabel {
                         text: panel.english ? "Channel" : "更新频道"
                     }
-                    ComboBox {
+                    // The two channels side by side, the one in use lit.
+                    Row {
+                        id: channel
                         objectName: "updates.channel"
                         Layout.alignment: Qt.AlignVCenter
+                        spacing: 6
                         enabled: panel.phase !== "scheduled"
-                        model: panel.english ? ["Stable", "Preview"] : ["正式版", "预览版"]
-                        currentIndex: trackedChannel.value === "preview" ? 1 : 0
-                        onActivated: index => {
-                            trackedChannel.value = index === 1 ? "preview" : "stable"
-                            currentIndex = Qt.binding(() => trackedChannel.value === "preview" ? 1 : 0)
+                        opacity: enabled ? 1 : 0.5
+                        readonly property int currentIndex: trackedChannel.value === "preview" ? 1 : 0
+                        signal activated(int index)
+                        onActivated: index => trackedChannel.value = index === 1 ? "preview" : "stable"
+                        Repeater {
+                            model: panel.english ? ["Stable", "Preview"] : ["正式版", "预览版"]
+                            Pad {
+                                required property int index
+                                required property string modelData
+                                objectName: "updates.channel." + index
+                                text: modelData
+                                on: index === channel.currentIndex
+                                Accessible.checkable: true
+                                Accessible.checked: on
+                                onClicked: channel.activated(index)
+                            }
                         }
                     }
                 }
@@ -235,7 +273,7 @@ Item {
                     RowLabel {
                         text: panel.english ? "Check daily for updates" : "每天自动检查更新"
                     }
-                    Switch {
+                    Switch3 {
                         objectName: "updates.autoCheck"
                         Layout.alignment: Qt.AlignVCenter
                         checked: trackedCheck.value === true
@@ -250,7 +288,7 @@ Item {
                     RowLabel {
                         text: panel.english ? "Download and verify updates automatically" : "自动下载并校验新版本"
                     }
-                    Switch {
+                    Switch3 {
                         objectName: "updates.autoDownload"
                         Layout.alignment: Qt.AlignVCenter
                         enabled: panel.updates.autoCheck

@@ -763,10 +763,13 @@ Rectangle {
 
     // ---- Drawers, prompts and dialogs ----
 
+    // A closed drawer lingers: its content is made each time it opens and goes when it closes, so that no
+    // layout of a hidden drawer is laid out again (the window growing, a draft renamed) over rows its
+    // lists have already dropped.
     component Drawer3: Popup {
         id: drawer
         property string title
-        default property alias content: body.data
+        default property Component content
         modal: true
         anchors.centerIn: Overlay.overlay
         width: Math.min(410, root.width - 24)
@@ -790,7 +793,11 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth
-                Item { id: body; width: parent.width; implicitHeight: childrenRect.height }
+                Loader {
+                    width: parent.width
+                    active: drawer.visible
+                    sourceComponent: drawer.content
+                }
             }
         }
     }
@@ -800,14 +807,14 @@ Rectangle {
         title: root.t("工程与草稿", "Project and drafts")
         visible: root.browser
         onClosed: root.browser = false
-        ProjectBrowser { width: parent.width }
+        ProjectBrowser {}
     }
     Drawer3 {
         objectName: "strudel.detailsDrawer"
         title: root.t("片段设置与导出", "Pattern settings and export")
         visible: root.details
         onClosed: root.details = false
-        PatternDetails { width: parent.width }
+        PatternDetails {}
     }
 
     Dialog {
@@ -824,6 +831,7 @@ Rectangle {
         }
         TextField {
             id: renameField
+            objectName: "strudel.rename.field"
             focus: true
             width: 260
             placeholderText: root.t("名称", "Name")

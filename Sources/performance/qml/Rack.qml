@@ -250,7 +250,14 @@ Control {
                             id: layers
                             Layout.fillWidth: true
                             Layout.fillHeight: rack.fillHeight
-                            Layout.preferredHeight: rack.fillHeight ? -1 : rack.stageHeight
+                            Layout.preferredHeight: rack.fillHeight ? -1 : (mode === 2 ? transcribeHeight : rack.stageHeight)
+                            // The transcription view scrolls itself: where the stage's height would run the desk
+                            // past the window's foot it takes only the room left (down to its title and first
+                            // buttons), so that bringing a result into sight never scrolls the desk's top bar
+                            // away. The room is measured from where the layer starts, which its height never moves.
+                            readonly property real roomLeft: workspace.height - column.y - stageColumn.y - stack.y - y
+                                                             - stageColumn.padY - rack.columnPadding
+                            readonly property real transcribeHeight: Math.max(Math.min(rack.stageHeight, roomLeft), 180)
                             readonly property int mode: root.studio ? root.studio.mode : 0
                             key: mode
                             kind: "panel"
