@@ -60,15 +60,8 @@ TEST_P(DeskFit, TheGuitarNeckStaysPlayableUnderThePedalboard) {
         // In sight: at once at the window's own size, by the wheel over the desk at the narrowest.
         QQuickItem* desk = find(QStringLiteral("desk"));
         ASSERT_TRUE(desk);
-        for (int turn = 0; turn < 30 && shown(neck).height() + 0.5 < neck->height(); ++turn) {
-            if (!GetParam().narrowest) break;
-            const QPoint over = onScreen(desk, 0.5, 0.5);
-            xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
-                     QStringLiteral("click"), QStringLiteral("5")});
-            settle(60);
-        }
-        // The page may still be gliding.
-        EXPECT_TRUE(waitFor([&] { return std::abs(shown(neck).height() - neck->height()) <= 0.5; }))
+        const auto whole = [&] { return std::abs(shown(neck).height() - neck->height()) <= 0.5; };
+        EXPECT_TRUE(GetParam().narrowest ? wheelUntil(desk, whole) : waitFor(whole))
             << "only " << shown(neck).height() << " of the neck's " << neck->height() << " px are in sight";
         shot(lanes ? "lanes" : "focus");
         // The board, when it stays on the desk, sits above the neck and never over it.
@@ -187,13 +180,7 @@ TEST_P(DeskFit, SavingAVersionIsConfirmedInSightInTheStudio) {
         return page->mapRectToScene(QRectF(0, 0, page->width(), page->height()))
             .contains(cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height())));
     };
-    for (int turn = 0; turn < 40 && !inside(); ++turn) {
-        const QPoint over = onScreen(page, 0.5, 0.5);
-        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
-                 QStringLiteral("click"), QStringLiteral("5")});
-        settle(60);
-    }
-    ASSERT_TRUE(waitFor(inside)) << "the wheel never brings the versions into sight";
+    ASSERT_TRUE(wheelUntil(page, inside)) << "the wheel never brings the versions into sight";
     click(cell);
     QQuickItem* snapshot = waitForItem(QStringLiteral("versions.snapshot"));
     ASSERT_TRUE(snapshot) << "the versions card does not open";

@@ -50,12 +50,7 @@ TEST_P(EditorReach, EveryTabHoldsItsLastRowInReach) {
         QQuickItem* area = find(QStringLiteral("studio.editorArea"));
         ASSERT_TRUE(area);
         const auto bottom = [&] { return area->mapRectToScene(QRectF(0, 0, area->width(), area->height())).bottom(); };
-        for (int turn = 0; turn < 30 && bottom() > h + 0.5; ++turn) {
-            const QPoint over = onScreen(find(QStringLiteral("studio.dock")), 0.5, 0.5);
-            xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
-                     QStringLiteral("click"), QStringLiteral("5")});
-            settle(60);
-        }
+        wheelUntil(find(QStringLiteral("studio.dock")), [&] { return bottom() <= h + 0.5; });
         EXPECT_LE(bottom(), h + 0.5) << "the wheel never brings the editor's last row into the window";
         shot(std::string(tab.name) + "-scrolled");
         // The lanes keep their least height above the editor.

@@ -93,13 +93,7 @@ TEST_P(FrameFit, TheLV2SheetKeepsCancelAndApplyInsideTheSheet) {
                 sceneRect(sections).intersected(QRectF(0, 0, this->window()->width(), this->window()->height()));
             return inside(sceneRect(sentence), shown);
         };
-        for (int turn = 0; turn < 30 && !read(); ++turn) {
-            const QPoint over = onScreen(sections, 0.5, 0.5);
-            xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
-                     QStringLiteral("click"), QStringLiteral("5")});
-            settle(60);
-        }
-        EXPECT_TRUE(waitFor(read)) << "the sentence \"" << sentence->property("text").toString().toStdString()
+        EXPECT_TRUE(wheelUntil(sections, read)) << "the sentence \"" << sentence->property("text").toString().toStdString()
                                    << "\" at " << describe(sceneRect(sentence)) << " stays out of the sections "
                                    << describe(sceneRect(sections));
         shot(std::string("sentence-") + slot);
@@ -188,13 +182,7 @@ TEST_P(NoteRowsFit, TheToolbarScrollsToItsLastFaceInANarrowWindow) {
         const QRectF shown = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
         return shown.adjusted(-1, -1, 1, 1).contains(last->mapRectToScene(QRectF(0, 0, last->width(), last->height())));
     };
-    for (int turn = 0; turn < 30 && !whole(); ++turn) {
-        const QPoint over = onScreen(scroller, 0.5, 0.5);
-        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
-                 QStringLiteral("click"), QStringLiteral("5")});
-        settle(60);
-    }
-    EXPECT_TRUE(waitFor(whole)) << "the wheel never brings the toolbar's last face into sight";
+    EXPECT_TRUE(wheelUntil(scroller, whole)) << "the wheel never brings the toolbar's last face into sight";
     shot("toolbar-scrolled");
 }
 
@@ -450,13 +438,7 @@ TEST_P(DuetFit, TheAnswersStayWhereTheyWereAfterTheFirstChoice) {
         const QRectF shown = sceneRect(page).intersected(QRectF(0, 0, window()->width(), window()->height()));
         return inside(sceneRect(rest), shown);
     };
-    for (int turn = 0; turn < 30 && !inSight(); ++turn) {
-        const QPoint over = onScreen(page, 0.5, 0.5);
-        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
-                 QStringLiteral("click"), QStringLiteral("5")});
-        settle(60);
-    }
-    ASSERT_TRUE(waitFor(inSight)) << "the wheel never brings the answers into sight";
+    ASSERT_TRUE(wheelUntil(page, inSight)) << "the wheel never brings the answers into sight";
     settle(600);
     const QStringList names{QStringLiteral("duet.pick.60"), QStringLiteral("duet.pick.65"), QStringLiteral("duet.pick.0")};
     const auto places = [&] {

@@ -373,14 +373,21 @@ bool Person::reveal(QQuickItem* cell, QQuickItem* page) {
         const QRectF at = cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
         return shown.contains(at) ? 0 : (at.top() < shown.top() ? -1 : 1);
     };
-    for (int turn = 0; turn < 40 && inside() != 0; ++turn) {
-        const QPoint over = onScreen(page, 0.5, 0.5);
-        xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
-                 QStringLiteral("click"), inside() > 0 ? QStringLiteral("5") : QStringLiteral("4")});
-        settle(60);
-    }
+    for (int turn = 0; turn < 40 && inside() != 0; ++turn) wheel(page, inside() > 0);
     // The page may still be gliding.
     return waitFor([&] { return inside() == 0; });
+}
+
+bool Person::wheelUntil(QQuickItem* over, const std::function<bool()>& done) {
+    for (int turn = 0; turn < 40 && !done(); ++turn) wheel(over, true);
+    return waitFor(done);
+}
+
+void Person::wheel(QQuickItem* over, bool down) {
+    const QPoint at = onScreen(over, 0.5, 0.5);
+    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+             down ? QStringLiteral("5") : QStringLiteral("4")});
+    settle(60);
 }
 
 bool Person::typeInto(QQuickItem* field, const QString& text) {

@@ -113,6 +113,10 @@ protected:
     // Turns the wheel over `page` (by default the nearest view around `cell` that scrolls) until `cell` lies
     // whole inside it; false when it never does.
     bool reveal(QQuickItem* cell, QQuickItem* page = nullptr);
+    // Turns the wheel down over `over`, a notch at a time, until `done` holds; false when it never does.
+    bool wheelUntil(QQuickItem* over, const std::function<bool()>& done);
+    // One notch of the wheel over the middle of `over`, down or up.
+    void wheel(QQuickItem* over, bool down);
 
     // Resizes the studio's window to its narrowest and lowest, or to the size it opens at (1380×900), and
     // lets it lay itself out; false when the window does not take the size.
