@@ -15,33 +15,36 @@
 
 namespace quillmar::routing {
 
-std::string loopCheckText(LoopCheck3 check) {
+std::string loopCheckText(LoopCheck3 check, bool english) {
+    const auto say = [english](const char* zh, const char* en) { return std::string(english ? en : zh); };
     switch (check) {
         case LoopCheck3::wiring:
-            return tr2("请检查线路、音量和通道。", "Check the wiring, levels and channels.");
+            return say("请检查线路、音量和通道。", "Check the wiring, levels and channels.");
         case LoopCheck3::apps:
-            return tr2("请连接最多八个应用，或仅接入系统声音。",
+            return say("请连接最多八个应用，或仅接入系统声音。",
                        "Connect up to eight apps or choose system audio alone.");
         case LoopCheck3::active:
-            return tr2("请给每条启用的总线连接音源。", "Connect a source to each active bus.");
+            return say("请给每条启用的总线连接音源。", "Connect a source to each active bus.");
         case LoopCheck3::launch:
-            return tr2("请打开所选应用或移除其连线。", "Launch the selected apps or disconnect their cables.");
+            return say("请打开所选应用或移除其连线。", "Launch the selected apps or disconnect their cables.");
         case LoopCheck3::input:
-            return tr2("输入设备或通道不可用，请刷新。", "Input or channel unavailable. Refresh devices.");
+            return say("输入设备或通道不可用，请刷新。", "Input or channel unavailable. Refresh devices.");
         case LoopCheck3::feedback:
-            return tr2("为防止回授，请改用另一台设备监听。", "To prevent feedback, monitor on a different device.");
+            return say("为防止回授，请改用另一台设备监听。", "To prevent feedback, monitor on a different device.");
         case LoopCheck3::output:
-            return tr2("请选择可用的立体声监听输出。", "Choose an available stereo monitor output.");
+            return say("请选择可用的立体声监听输出。", "Choose an available stereo monitor output.");
         case LoopCheck3::share:
-            return tr2("请先为要共享的总线接线。", "Connect a source to the bus before sharing.");
+            return say("请先为要共享的总线接线。", "Connect a source to the bus before sharing.");
         case LoopCheck3::receiver:
-            return tr2("请从共享总线移除接收应用，断开系统声音或虚拟回送。",
+            return say("请从共享总线移除接收应用，断开系统声音或虚拟回送。",
                        "Disconnect system audio, the virtual return or the receiving app from this mix.");
         case LoopCheck3::loopReturn:
             break;
     }
-    return tr2("请把声卡回环接到单独的监听总线。", "Move the interface return to a separate local bus.");
+    return say("请把声卡回环接到单独的监听总线。", "Move the interface return to a separate local bus.");
 }
+
+std::string loopCheckText(LoopCheck3 check) { return loopCheckText(check, Lang::english()); }
 
 void refuse(LoopCheck3 check) {
     throw OpusError(loopCheckText(check));

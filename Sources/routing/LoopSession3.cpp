@@ -24,6 +24,7 @@
 #include "document/BeatClock3.h"
 #include "routing/LoopInsert3.h"
 #include "routing/LoopMixer3.h"
+#include "routing/LoopChecks3.h"
 #include "routing/LoopPresets3.h"
 
 namespace quillmar::routing {
@@ -345,6 +346,15 @@ void LoopSession3::takeApps(std::vector<appaudio::AppEntry3> list) {
         emit appsChanged();
     }
     if (!apps_.empty() && (message_ == openFirst[0] || message_ == openFirst[1])) setMessage({});
+    // A start refused for an application that was gone no longer holds once every routed one runs again.
+    if (!message_.empty() && (message_ == loopCheckText(LoopCheck3::launch, false) ||
+                              message_ == loopCheckText(LoopCheck3::launch, true))) {
+        std::set<std::string> running;
+        for (const auto& app : apps_) running.insert(app.id);
+        const auto routed = edits_.patch.apps();
+        if (std::all_of(routed.begin(), routed.end(), [&](const auto& id) { return running.contains(id); }))
+            setMessage({});
+    }
 }
 
 void LoopSession3::listApps() {

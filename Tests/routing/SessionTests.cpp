@@ -250,6 +250,22 @@ TEST_F(Session, AnAppThatStartsAgainIsFoundWithoutRefresh) {
     EXPECT_TRUE(waitFor([&] { return session->apps().empty(); })) << "not read once the run was over";
 }
 
+// A start refused because a routed application was gone is no longer said once it runs again.
+TEST_F(Session, ARefusalForAnAppThatWasGoneGoesWhenItIsBack) {
+    opened();
+    session->edit([&](LoopPatch3& p) {
+        p.connect(LoopSource3::application("org.example.Tone", 0), mix());
+        p.graph.buses[0].record = true;
+    });
+    session->start(nullptr, std::nullopt);
+    ASSERT_EQ(session->message(), "Launch the selected apps or disconnect their cables.");
+    app(4242, "org.example.Other", "Other");
+    EXPECT_TRUE(waitFor([&] { return session->apps().size() == 1; }));
+    EXPECT_EQ(session->message(), "Launch the selected apps or disconnect their cables.") << "another app is not the routed one";
+    app(4343, "org.example.Tone", "Tone");
+    EXPECT_TRUE(waitFor([&] { return session->message().empty(); })) << session->message();
+}
+
 // A preset's application sources are named as the application runs now as soon as it loads, not by the
 // ids the preset stored until someone lists the applications.
 TEST_F(Session, APresetsAppsAreNamedAtOnce) {
