@@ -22,7 +22,7 @@ bool importInto(stage::Studio& studio, const std::filesystem::path& path) {
     try {
         Bytes bytes = readImport(path);
         if (studio.inputMode()) {
-            studio.setInput(std::move(bytes));
+            studio.setInput(std::move(bytes), path.filename().string());
             studio.setAnalysis({});
         } else {
             studio.replacePerformance(stage::read(bytes.view()));

@@ -173,7 +173,10 @@ void Studio::setEdit(Note value) { QUILLMAR_ASSIGN(edit_, editChanged); }
 void Studio::setFile(desk::ExportFile3 value) { QUILLMAR_ASSIGN(file_, fileChanged); }
 void Studio::setFilename(std::string value) { QUILLMAR_ASSIGN(filename_, filenameChanged); }
 void Studio::setAnalysis(std::vector<Note> value) { QUILLMAR_ASSIGN(analysis_, analysisChanged); }
-void Studio::setInput(std::optional<Bytes> value) { QUILLMAR_ASSIGN(input_, inputChanged); }
+void Studio::setInput(std::optional<Bytes> value, std::string fileName) {
+    inputName_ = std::move(fileName);
+    QUILLMAR_ASSIGN(input_, inputChanged);
+}
 void Studio::setOffset(double value) { QUILLMAR_ASSIGN(offset_, offsetChanged); }
 void Studio::setSpan(int value) { QUILLMAR_ASSIGN(span_, spanChanged); }
 

@@ -300,7 +300,10 @@ public:
     const std::vector<Note>& analysis() const noexcept { return analysis_; }
     void setAnalysis(std::vector<Note> value);
     const std::optional<Bytes>& input() const noexcept { return input_; }
-    void setInput(std::optional<Bytes> value);
+    // The input and the name of the file it was read from (none for the song's voice), set together so
+    // the transcription never names one file while it holds another's audio.
+    void setInput(std::optional<Bytes> value, std::string fileName = {});
+    const std::string& inputName() const noexcept { return inputName_; }
     double offset() const noexcept { return offset_; }
     void setOffset(double value);
     int span() const noexcept { return span_; }
@@ -621,6 +624,7 @@ private:
     std::string filename_;
     std::vector<Note> analysis_;
     std::optional<Bytes> input_;
+    std::string inputName_;
     double offset_ = 0;
     int span_ = 0;
     bool inputMode_ = false;

@@ -53,6 +53,7 @@ Transcribe::~Transcribe() {
 QObject* Transcribe::studioObject() const { return &studio_; }
 
 bool Transcribe::hasInput() const { return studio_.input().has_value(); }
+QString Transcribe::inputName() const { return QString::fromStdString(studio_.inputName()); }
 bool Transcribe::hasVoice() const { return studio_.song().voice.has_value(); }
 bool Transcribe::hasAnalysis() const { return !studio_.analysis().empty(); }
 double Transcribe::offset() const { return studio_.offset(); }

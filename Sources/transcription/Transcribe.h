@@ -30,6 +30,8 @@ class Transcribe : public QObject {
     Q_PROPERTY(QObject* studio READ studioObject CONSTANT)
     Q_PROPERTY(int target READ target NOTIFY changed)
     Q_PROPERTY(bool hasInput READ hasInput NOTIFY changed)
+    // The file the input was read from; empty for the song's voice.
+    Q_PROPERTY(QString inputName READ inputName NOTIFY changed)
     Q_PROPERTY(bool hasVoice READ hasVoice NOTIFY changed)
     Q_PROPERTY(bool hasAnalysis READ hasAnalysis NOTIFY changed)
     Q_PROPERTY(double offset READ offset WRITE setOffset NOTIFY changed)
@@ -54,6 +56,7 @@ public:
     QObject* studioObject() const;
     int target() const noexcept { return static_cast<int>(target_); }
     bool hasInput() const;
+    QString inputName() const;
     bool hasVoice() const;
     bool hasAnalysis() const;
     double offset() const;

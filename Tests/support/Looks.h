@@ -87,7 +87,7 @@ inline bool isChinese(QChar c) {
 inline const QSet<QString>& latinInChinese() {
     static const QSet<QString> words{
         // Units and standards.
-        "Hz", "kHz", "dB", "dBFS", "LUFS", "dBTP", "BPM", "MIDI", "WAV", "LV2", "ms", "s", "min", "px", "pt", "MiB",
+        "Hz", "kHz", "dB", "dBFS", "LUFS", "dBTP", "BPM", "MIDI", "WAV", "LV2", "ms", "s", "min", "px", "pt", "MiB", "KiB",
         "kbps", "bit", "MB", "PPQ", "IR", "VU", "ABC", "MusicXML", "JSON", "HTML", "PipeWire", "Linux", "USB", "CC", "LFO",
         "EQ", "FX", "GM", "x",
         // Keys of the keyboard shortcuts.

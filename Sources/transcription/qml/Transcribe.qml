@@ -75,6 +75,17 @@ Rectangle {
                     onClicked: sheet.model.useVoice()
                 }
             }
+            // Which audio the analysis reads: the person sees the file opened before anything is written.
+            Label {
+                objectName: "transcribe.input"
+                visible: sheet.model.hasInput
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: column.width - 32
+                elide: Text.ElideMiddle
+                text: sheet.t("音频：", "Audio: ") +
+                      (sheet.model.inputName !== "" ? sheet.model.inputName : sheet.t("歌曲人声", "the song's voice"))
+                color: Skin.titleInk
+            }
             RowLayout {
                 visible: sheet.model.hasInput
                 Layout.alignment: Qt.AlignHCenter
