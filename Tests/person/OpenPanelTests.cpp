@@ -84,8 +84,8 @@ protected:
     // What the shown open panel says in the window's language: in Chinese no English word but the files'
     // and folders' own names.
     void panelSpeaksTheLanguage() {
-        QQuickItem* panel = find(QStringLiteral("filePanel.location"));
-        ASSERT_TRUE(panel) << "no open panel with a location field";
+        QQuickItem* panel = find(QStringLiteral("fileDialogListView"));
+        ASSERT_TRUE(panel) << "no open panel";
         while (panel && !panel->inherits("QQuickPopupItem")) panel = panel->parentItem();
         ASSERT_TRUE(panel);
         // A file type's patterns ("音频 (*.wav *.flac)") are extensions, not words: its name is read.
