@@ -140,7 +140,7 @@ TEST_P(OpenPanelByHand, OpenProjectOpensTheTypedProject) {
 // file and no other.
 TEST_P(OpenPanelByHand, ImportAudioImportsTheTypedFile) {
     ASSERT_TRUE(tone(docs_ / "A stem.wav", 2, 330));
-    ASSERT_TRUE(tone(docs_ / "B take.wav", 1, 440));
+    ASSERT_TRUE(tone(docs_ / "B take #2.wav", 1, 440));
     std::filesystem::create_directories(docs_ / "takes");
     ASSERT_TRUE(tone(docs_ / "takes" / "Other.wav", 1, 550));
     std::ofstream(docs_ / "notes.txt") << "not audio";
@@ -170,8 +170,8 @@ TEST_P(OpenPanelByHand, ImportAudioImportsTheTypedFile) {
         << "a typed folder is not shown";
     shot("folder");
 
-    typeAndReturn(QStringLiteral("~/Documents/B take.wav"));
-    EXPECT_TRUE(waitFor([&] { return clipNames() == std::set<std::string>{"B take.wav"}; }))
+    typeAndReturn(QStringLiteral("~/Documents/B take #2.wav"));
+    EXPECT_TRUE(waitFor([&] { return clipNames() == std::set<std::string>{"B take #2.wav"}; }))
         << "the typed file is not the one imported: " << ::testing::PrintToString(clipNames());
     shot("imported");
 }

@@ -442,7 +442,8 @@ Item {
                 objectName: "studio.importer"
                 title: screen.en ? "Open" : "打开"
                 fileMode: FileDialog.OpenFile
-                onAccepted: view.importFinished(selectedFile.toString().replace(/^file:\/\//, ""), "")
+                // A "#" or "%" in a name stays escaped in the URL's text; the path is its decoded form.
+                onAccepted: view.importFinished(decodeURIComponent(selectedFile.toString().replace(/^file:\/\//, "")), "")
                 onRejected: view.importFinished("", "")
             }
             Connections {
