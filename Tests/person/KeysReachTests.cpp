@@ -1,7 +1,8 @@
 // Keys reach what the person looks at. While a view covers the studio (the pattern workspace, the
 // blueprint, the learning centre, AI Arrange) the studio's shortcuts leave the studio behind it alone;
 // in the pattern workspace a click below the code puts the caret in the editor, Space types there, and
-// the workspace stays opaque while the studio's song plays behind it.
+// the workspace stays opaque while the studio's song plays behind it. A note chosen in the note editor
+// goes with Delete or Backspace, and one undo brings it back.
 #include "Person.h"
 
 using namespace quillmar;
@@ -124,6 +125,37 @@ TEST_P(KeysReachByHand, SpaceAndAClickBelowTheCodeStayInThePatternWorkspace) {
     EXPECT_GE(least, 0.999) << "the studio shows through the workspace";
     shot("playing-behind");
     desk()->stop();
+}
+
+TEST_P(KeysReachByHand, DeleteAndBackspaceRemoveTheChosenNoteInOneUndoStep) {
+    startStudio();
+    QQuickItem* canvas = blankWithATrack(t("键盘", "Keys"));
+    ASSERT_TRUE(canvas);
+
+    click(canvas, 0.3, 0.3);
+    ASSERT_TRUE(waitFor([&] { return project().noteCount() == 1; })) << "a tap adds no note";
+    const auto notes = *project().parts->back().notes;
+    for (const char* keys : {"Delete", "BackSpace"}) {
+        SCOPED_TRACE(keys);
+        // A tap on the note chooses it: its details show the inspector's delete button.
+        click(canvas, 0.3, 0.3);
+        ASSERT_TRUE(waitForItem(QStringLiteral("deleteNote"))) << "the tapped note is not chosen";
+        ASSERT_EQ(project().noteCount(), 1);
+        shot(std::string(keys) + "-chosen");
+        key(QString::fromLatin1(keys));
+        EXPECT_TRUE(waitFor([&] { return project().noteCount() == 0; })) << "the key leaves the chosen note";
+        EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("deleteNote")); })) << "the removed note still shows its details";
+        key(QStringLiteral("ctrl+z"));
+        ASSERT_TRUE(waitFor([&] { return project().noteCount() == 1; })) << "one undo does not bring the note back";
+        EXPECT_EQ(*project().parts->back().notes, notes) << "the note came back changed";
+    }
+    // With nothing chosen (the note came back by undo, not by a tap) neither key removes a note.
+    if (!find(QStringLiteral("deleteNote"))) {
+        key(QStringLiteral("Delete"));
+        key(QStringLiteral("BackSpace"));
+        settle(300);
+        EXPECT_EQ(project().noteCount(), 1) << "a key removed a note nobody chose";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, KeysReachByHand, ::testing::ValuesIn(quillmar::testing::looks), lookName);
