@@ -143,6 +143,23 @@ TEST(MotionItems, LayersAndArrivalsMadeWithTheirKeysShowUndimmedAndFadeOnALaterC
     }
 }
 
+TEST(MotionItems, LayersWhoseKeyBindingGivesTheSameKeyAgainStayUndimmed) {
+    Reduced reduced(false);
+    Scene scene(QStringLiteral("ArrivingSheet.qml"), {});
+    QQuickItem* holder = scene.find("layered")->parentItem();
+    AnimationClock clock;
+    clock.step(2000);
+    for (int other = 1; other <= 3; ++other) {
+        scene.root()->setProperty("other", other);
+        QTest::qWait(5);
+        EXPECT_DOUBLE_EQ(holder->opacity(), 1.0) << "the same key faded the layers";
+    }
+    // A new key still fades them.
+    scene.root()->setProperty("key", 2);
+    QTest::qWait(5);
+    EXPECT_NEAR(holder->opacity(), 0.4, 1e-6);
+}
+
 TEST(MotionItems, LayersAndArrivalsTakeWhatTheirMakerWritesRightAfterMakingThemAsTheirFirstValues) {
     // The maker's next lines after making them (a loader's owner, a view filling in what it made) still
     // belong to their making; only a change after the events of that making has run fades.

@@ -27,30 +27,6 @@ protected:
         click(heading);
         if (!waitFor(shown, 5000)) click(heading);
     }
-    // A blank project and a new keys track (the family labelled `keys`) with its note editor open: no
-    // note yet. Null, with the failure, when a step does not come.
-    QQuickItem* blankWithAKeysTrack(const QString& keys) {
-        choose(QStringLiteral("studio.project"), QStringLiteral("project:blank"));
-        EXPECT_TRUE(waitFor([&] { return project().noteCount() == 0 && project().parts->size() == 1; }));
-        click(QStringLiteral("studio.addTrack"));
-        settle(1000);
-        QQuickItem* family = labelled(keys);
-        if (!family) {
-            ADD_FAILURE() << "New track offers no instrument families";
-            return nullptr;
-        }
-        click(family);
-        settle(500);
-        key(QStringLiteral("Down"));
-        key(QStringLiteral("Return"));
-        if (!waitFor([&] { return project().parts->size() == 2; })) {
-            ADD_FAILURE() << "New track adds no track";
-            return nullptr;
-        }
-        QQuickItem* canvas = waitForItem(QStringLiteral("noteCanvas"));
-        if (!canvas) ADD_FAILURE() << "no note editor";
-        return canvas;
-    }
 };
 
 class MenusByHand : public MenuHands {};
@@ -61,7 +37,7 @@ TEST_F(MenusByHand, UndoFromTheEditMenuAndOpenTheDirectoryFromTheStudioMenu) {
     platform::defaults().set(std::string(frame::englishKey), platform::DefaultsValue(true));
     startStudio();
     // One step to undo, with the menus never opened yet: a note drawn on a new track of a blank project.
-    QQuickItem* canvas = blankWithAKeysTrack(QStringLiteral("Keys"));
+    QQuickItem* canvas = blankWithATrack(QStringLiteral("Keys"));
     ASSERT_TRUE(canvas);
     click(canvas, 0.3, 0.3);
     ASSERT_TRUE(waitFor([&] { return project().noteCount() == 1; })) << "a tap adds no note";
@@ -217,7 +193,7 @@ TEST_P(StudioMenuByHand, AdvancedOpensByPointerClickAndKeysAndEscapeClosesTheMen
 
 TEST_P(StudioMenuByHand, AClickOnTheNoteGridThatClosesTheMenuAddsNoNote) {
     startStudio();
-    QQuickItem* canvas = blankWithAKeysTrack(t("键盘", "Keys"));
+    QQuickItem* canvas = blankWithATrack(t("键盘", "Keys"));
     ASSERT_TRUE(canvas);
 
     openStudioMenu();

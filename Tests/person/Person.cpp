@@ -171,6 +171,41 @@ bool Person::sizeWindow(bool narrowest) {
     return taken;
 }
 
+void Person::openTool(const QString& raw) {
+    key(QStringLiteral("ctrl+k"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("toolDirectory3"))) << "Ctrl+K shows no tool directory";
+    const QString name = QStringLiteral("tool.") + raw;
+    if (!find(name)) click(QStringLiteral("tools.advanced"));
+    QQuickItem* cell = waitForItem(name);
+    ASSERT_TRUE(cell) << "All tools does not list " << raw.toStdString();
+    ASSERT_TRUE(reveal(cell, find(QStringLiteral("tools.scroll"))));
+    click(cell);
+    ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("toolDirectory3")); })) << raw.toStdString() << " leaves the directory open";
+}
+
+QQuickItem* Person::blankWithATrack(const QString& family) {
+    choose(QStringLiteral("studio.project"), QStringLiteral("project:blank"));
+    EXPECT_TRUE(waitFor([&] { return project().noteCount() == 0 && project().parts->size() == 1; }));
+    click(QStringLiteral("studio.addTrack"));
+    settle(1000);
+    QQuickItem* item = labelled(family);
+    if (!item) {
+        ADD_FAILURE() << "New track offers no instrument families";
+        return nullptr;
+    }
+    click(item);
+    settle(500);
+    key(QStringLiteral("Down"));
+    key(QStringLiteral("Return"));
+    if (!waitFor([&] { return project().parts->size() == 2; })) {
+        ADD_FAILURE() << "New track adds no track";
+        return nullptr;
+    }
+    QQuickItem* canvas = waitForItem(QStringLiteral("noteCanvas"));
+    if (!canvas) ADD_FAILURE() << "no note editor";
+    return canvas;
+}
+
 QQuickItem* Person::showGuitarBoard() {
     click(QStringLiteral("stage.track"));
     QQuickItem* guitar = waitForItem(QStringLiteral("stage.track.1"));

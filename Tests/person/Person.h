@@ -118,6 +118,13 @@ protected:
     // One notch of the wheel over the middle of `over`, down or up.
     void wheel(QQuickItem* over, bool down);
 
+    // All tools (Ctrl+K), the advanced ones too where the tool is one of them, and the tool's cell clicked:
+    // `raw` is the tool's stable name ("strudel", "learn"). Fails the test when a step does not come.
+    void openTool(const QString& raw);
+    // A blank project and a new track of the family labelled `family` with its note editor shown, no note
+    // yet: the note canvas, or none with the test failed.
+    QQuickItem* blankWithATrack(const QString& family);
+
     // Resizes the studio's window to its narrowest and lowest, or to the size it opens at (1380×900), and
     // lets it lay itself out; false when the window does not take the size.
     bool sizeWindow(bool narrowest);

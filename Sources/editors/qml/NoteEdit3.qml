@@ -28,6 +28,14 @@ Item {
         english: root.english
     }
 
+    // The chosen note goes with Delete or Backspace, as with its delete button. Only the editor the person
+    // can reach takes them: not one a sheet or a workspace covers, and a focused text field keeps its keys.
+    Shortcut {
+        sequences: ["Delete", "Backspace"]
+        enabled: root.visible && root.enabled && !editor.audioTrack && editor.active.id !== undefined
+        onActivated: editor.deleteActive()
+    }
+
     Component.onCompleted: editor.appear()
     Connections {
         target: editor

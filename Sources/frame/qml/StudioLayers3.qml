@@ -26,7 +26,14 @@ Item {
     // the item goes before them.
     function markMade() { made = true }
     Component.onCompleted: Qt.callLater(markMade)
-    onKeyChanged: if (root.made && !Motion3.reduced) change.restart()
+    // A var property tells of every write, also of a binding that gives the same key again (its other
+    // inputs changing, many times a second while the song plays): only a new key fades the stack.
+    property var shownKey
+    onKeyChanged: {
+        if (root.key === root.shownKey) return
+        root.shownKey = root.key
+        if (root.made && !Motion3.reduced) change.restart()
+    }
 
     Motion3Number { id: change; target: holder; property: "opacity"; from: 0.4; to: 1; kind: root.kind }
 }

@@ -289,6 +289,9 @@ Item {
                         id: area
                         objectName: "strudel.editor"
                         width: flick.width
+                        // The whole code area takes the pointer: a click below the last line puts the caret
+                        // at the nearest place in the text. The text's own height still sets the scrolling.
+                        height: Math.max(implicitHeight, flick.height)
                         font: Fonts.font("monospaced", "regular", 14)
                         color: editor.ink
                         selectionColor: Skin.selected

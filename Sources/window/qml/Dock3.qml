@@ -179,7 +179,7 @@ RowLayout {
         ToolTip.visible: hovered
         ToolTip.text: Accessible.name
         onClicked: layoutMenu.popup(layoutButton, 0, layoutButton.height)
-        Shortcut { sequence: "Ctrl+Shift+E"; onActivated: maximizeItem.triggered() }
+        Shortcut { sequence: "Ctrl+Shift+E"; enabled: layoutButton.enabled; onActivated: maximizeItem.triggered() }
         Menu {
             id: layoutMenu
             MenuItem {
@@ -226,7 +226,7 @@ RowLayout {
         ToolTip.visible: hovered
         ToolTip.text: dock.foldText
         onClicked: dock.view.folded = !dock.view.folded
-        Shortcut { sequence: "Ctrl+E"; onActivated: dock.view.folded = !dock.view.folded }
+        Shortcut { sequence: "Ctrl+E"; enabled: foldButton.enabled; onActivated: dock.view.folded = !dock.view.folded }
     }
 
     Component {

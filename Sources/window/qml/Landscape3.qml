@@ -32,9 +32,10 @@ Item {
         target: landscape.view
         function onSkinChanged() { regions.applyChrome(landscape) }
     }
-    // Plays or stops; does nothing while a text field has the focus.
+    // Plays or stops; does nothing while a text field has the focus, nor under a view that covers the desk.
     Shortcut {
         sequence: "Space"
+        enabled: landscape.enabled
         onActivated: regions.space(landscape)
     }
 

@@ -63,9 +63,10 @@ Item {
         regions.applyChrome(standard)
     }
 
-    // Plays or stops; does nothing while a text field has the focus.
+    // Plays or stops; does nothing while a text field has the focus, nor under a view that covers the desk.
     Shortcut {
         sequence: "Space"
+        enabled: standard.enabled
         onActivated: regions.space(standard)
     }
 

@@ -8,12 +8,14 @@ Item {
     height: 100
     property int key: 0
     property bool shown: false
+    // Another input of the layers' key binding: each write evaluates it again, to the same key.
+    property int other: 0
     Component.onCompleted: {
         sheet.key = 1
         sheet.shown = true
     }
     StudioLayers3 {
-        key: sheet.key
+        key: sheet.other >= 0 ? sheet.key : -1
         kind: "navigation"
         Rectangle { objectName: "layered"; width: 20; height: 20; color: "pink" }
     }
