@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "Median.h"
-#include "Processes.h"
+#include "PrivateDesktop.h"
 #include "app/StudioParts.h"
 #include "appaudio/PlaybackDesk3.h"
 #include "companion/AppMixerView3.h"
@@ -69,18 +69,6 @@ const char* const players[] = {"org.quillmar.BenchToneA", "org.quillmar.BenchTon
 volatile sig_atomic_t interrupted = 0;
 void interrupt(int) { interrupted = 1; }
 
-double wallNow() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-double cpuNow() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
 // When the event loop last ran; the watchdog below reads it.
 std::atomic<double> heartbeat{0};
 
@@ -90,9 +78,9 @@ bool spinUntil(const std::function<bool()>& done, double seconds) {
     QEventLoop loop;
     QTimer look;
     look.setInterval(50);
-    heartbeat = wallNow();
+    heartbeat = bench::wallNow();
     QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-        heartbeat = wallNow();
+        heartbeat = bench::wallNow();
         if (interrupted || (done && done())) loop.quit();
     });
     QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
@@ -113,28 +101,21 @@ struct Window {
 
 // The process's CPU and the window's frames over `seconds` of the event loop.
 Window measure(double seconds) {
-    const double c0 = cpuNow(), w0 = wallNow();
+    const double c0 = bench::cpuNow(), w0 = bench::wallNow();
     const long f0 = frames.load();
     spin(seconds);
-    const double wall = wallNow() - w0;
-    return {100.0 * (cpuNow() - c0) / wall, double(frames.load() - f0) / wall};
+    const double wall = bench::wallNow() - w0;
+    return {100.0 * (bench::cpuNow() - c0) / wall, double(frames.load() - f0) / wall};
 }
 
 struct Stage {
-    fs::path root;
-    bench::Xvfb x;
-    fs::path graph;  // the PipeWire graph's folder
-    bool graphUp = false;
+    bench::PrivateDesktop desktop;
     std::vector<pid_t> tones;
 
     ~Stage() { end(); }
     void end() {
         for (auto& pid : tones) bench::end(pid);
-        if (graphUp) bench::runQuiet({QUILLMAR_PIPEWIRE_STOP, graph.string()});
-        graphUp = false;
-        bench::stop(x);
-        if (!root.empty()) fs::remove_all(root);
-        root.clear();
+        desktop.end();
     }
 };
 
@@ -145,7 +126,7 @@ public:
     explicit Watchdog(Stage& stage) : thread_([this, &stage] {
         while (!over_) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            if (!over_ && heartbeat > 0 && wallNow() - heartbeat > 60) {
+            if (!over_ && heartbeat > 0 && bench::wallNow() - heartbeat > 60) {
                 std::fprintf(stderr, "canvas_rest: the companion's event loop stalled for a minute; no figures\n");
                 stage.end();
                 std::_Exit(1);
@@ -211,41 +192,16 @@ int main(int argc, char** argv) {
     signal(SIGINT, interrupt);
     signal(SIGTERM, interrupt);
     Stage stage;
-    // Short: the graph's socket path must fit in a socket address.
-    char base[] = "/tmp/qcrest-XXXXXX";
-    if (!mkdtemp(base)) return fail("no temporary folder");
-    stage.root = base;
-    for (const char* d : {"config", "data", "cache", "state", "home"}) fs::create_directories(stage.root / d);
-    stage.graph = stage.root / "pw";
-    setenv("XDG_CONFIG_HOME", (stage.root / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (stage.root / "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (stage.root / "cache").c_str(), 1);
-    setenv("XDG_STATE_HOME", (stage.root / "state").c_str(), 1);
-    setenv("HOME", (stage.root / "home").c_str(), 1);
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-
-    // The graph keeps its own XDG folders inside its folder; this process reaches it by its runtime folder.
-    if (bench::runQuiet({QUILLMAR_PIPEWIRE_START, stage.graph.string()}) != 0) return fail("the PipeWire graph did not start");
-    stage.graphUp = true;
-    setenv("XDG_RUNTIME_DIR", (stage.graph / "run").c_str(), 1);
-
-    stage.x = bench::startXvfb();
-    if (stage.x.pid <= 0) return fail("Xvfb did not start");
-    setenv("DISPLAY", stage.x.display.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // Software rendering as on a machine without a graphics card: Mesa's rasteriser behind OpenGL, which
-    // draws every frame whole, so what redraws and how often is what costs.
-    unsetenv("QT_QUICK_BACKEND");
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    if (const char* why = stage.desktop.start("qcrest", QUILLMAR_PIPEWIRE_START, QUILLMAR_PIPEWIRE_STOP)) return fail(why);
 
     // Two applications playing long tones of their own, each known to the desktop by its entry.
-    fs::create_directories(stage.root / "data" / "applications");
+    fs::create_directories(stage.desktop.root() / "data" / "applications");
     for (int i = 0; i < 2; ++i)
-        std::ofstream(stage.root / "data" / "applications" / (std::string(players[i]) + ".desktop"))
+        std::ofstream(stage.desktop.root() / "data" / "applications" / (std::string(players[i]) + ".desktop"))
             << "[Desktop Entry]\nType=Application\nName=Bench tone " << i + 1 << "\nExec=pw-play %f\n";
     const int seconds = int(2 * settle + (pairs * 4 + 3) * (window + settle)) + 90;
     for (int i = 0; i < 2; ++i) {
-        const std::string wav = (stage.root / ("tone" + std::to_string(i) + ".wav")).string();
+        const std::string wav = (stage.desktop.root() / ("tone" + std::to_string(i) + ".wav")).string();
         if (bench::runQuiet({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", wav, "synth", std::to_string(seconds),
                              "sine", i ? "660" : "440", "vol", "0.4"}) != 0)
             return fail("sox could not make a tone");

@@ -251,7 +251,7 @@ void LoopCanvasModel3::refreshCards() {
         QVariantList cables;
         for (const auto& x : own)
             cables.push_back(QVariantMap{{"id", q(x.id.text())},
-                                         {"text", q((session_ ? session_->label(x.source) : std::string()) + " → " +
+                                         {"text", q((session_ ? session_->cableSource(x) : std::string()) + " → " +
                                                     this->title(LoopPin3::bus(x.bus)))}});
         QVariantList sends;
         if (standalone_)
@@ -538,7 +538,7 @@ QVariantList LoopCanvasModel3::portCables(int index) const {
     if (!session_ || index < 0 || index >= static_cast<int>(pins_.size())) return out;
     for (const auto& c : attached(pins_[static_cast<std::size_t>(index)]))
         out.push_back(QVariantMap{{"id", q(c.id.text())},
-                                  {"text", q(session_->label(c.source) + " → " + title(LoopPin3::bus(c.bus)))}});
+                                  {"text", q(session_->cableSource(c) + " → " + title(LoopPin3::bus(c.bus)))}});
     return out;
 }
 

@@ -62,6 +62,18 @@ std::string LoopInputs3::label(const LoopSource3& source) const {
     return text;
 }
 
+std::string LoopInputs3::cableSource(const LoopCable3& cable) const {
+    const auto& source = cable.source;
+    const bool sided = source.kind == LoopSource3::Kind::application || source.kind == LoopSource3::Kind::system;
+    if (!sided || (source.index != 0 && source.index != 1)) return label(source);
+    LoopSource3 other = source;
+    other.index = 1 - source.index;
+    const auto& cables = patch.graph.cables;
+    const bool both = std::any_of(cables.begin(), cables.end(),
+                                  [&](const LoopCable3& c) { return c.bus == cable.bus && c.source == other; });
+    return both ? title(source) : label(source);
+}
+
 std::string LoopInputs3::title(const LoopSource3& source) const {
     switch (source.kind) {
         case LoopSource3::Kind::system:

@@ -36,6 +36,10 @@ struct LoopInputs3 {
     std::string label(const LoopSource3& source) const;
     // The heading of a source strip: no side; the device name in front when several interfaces are used.
     std::string title(const LoopSource3& source) const;
+    // What a cable carries, as its connection is named: an application's or the system audio's name
+    // alone when the cable's other side goes to the same bus (one connection of both channels), its
+    // `label` otherwise.
+    std::string cableSource(const LoopCable3& cable) const;
     // The cables of `device`'s channels, by bus; a later cable of the same bus and channel wins.
     LoopChannelMap3 map(const std::string& device) const;
     // The patch with `device`'s channels wired as `wanted`, or nothing when that is what it is now.

@@ -588,6 +588,10 @@ std::string LoopSession3::sourceTitle(const LoopSource3& source) const {
     return view().title(source);
 }
 
+std::string LoopSession3::cableSource(const LoopCable3& cable) const {
+    return view().cableSource(cable);
+}
+
 LoopChannelMap3 LoopSession3::inputMap(const std::string& device) const {
     return view().map(device);
 }

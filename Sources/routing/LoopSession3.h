@@ -177,6 +177,8 @@ public:
     // ---- Inputs and labels ----
     std::string label(const LoopSource3& source) const;
     std::string sourceTitle(const LoopSource3& source) const;
+    // The source part of a cable's name ("Tone → Main mix"): see LoopInputs3::cableSource.
+    std::string cableSource(const LoopCable3& cable) const;
     LoopChannelMap3 inputMap(const std::string& device) const;
     // Rewires `device`'s channels to `wanted` as one edit. Throws `OpusError`; a refusal changes nothing.
     void configureInputs(const std::string& device, const LoopChannelMap3& wanted);

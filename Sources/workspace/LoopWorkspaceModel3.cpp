@@ -78,7 +78,7 @@ QVariantMap LoopWorkspaceModel3::active() const {
             break;
         }
     return {{"id", q(cable->id.text())},
-            {"label", q(session_->label(cable->source) + " → " + bus)},
+            {"label", q(session_->cableSource(*cable) + " → " + bus)},
             {"gainDB", cable->gainDB},
             {"pan", cable->pan},
             {"muted", cable->muted},

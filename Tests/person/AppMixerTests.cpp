@@ -5,18 +5,34 @@
 #include "Companion.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "appaudio/PlaybackProfiles3.h"
 #include "frame/StudioLanguage.h"
 #include "pipewire/AppAudioTests.h"
 #include "pipewire/TestNode.h"
 #include "platform/audio/VirtualDevices.h"
+#include "support/Fits.h"
 #include "support/Tools.h"
 
 using namespace quillmar;
 using namespace quillmar::person;
 
 namespace {
+
+// The app mixer in each look.
+class StarredRow : public InEachLook<CompanionHands> {
+protected:
+    // The shown text item reading exactly `text`, or null.
+    QQuickItem* shownText(const QString& text, QQuickItem* item = nullptr) const {
+        if (!item) item = companion->contentItem();
+        if (!item->isVisible()) return nullptr;
+        if (item->inherits("QQuickText") && item->property("text").toString() == text) return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = shownText(text, child)) return found;
+        return nullptr;
+    }
+};
 
 class AppMixerByHand : public CompanionHands {
 protected:
@@ -128,3 +144,53 @@ TEST_F(AppMixerByHand, AnAddedEffectClosesItsMenuAndTheRackHoldsJustItsRows) {
     EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("add.compressor")) && !shown(QStringLiteral("add.eq")); }))
         << "the add menu stays open after its last choice";
 }
+
+// Starred rows line up with the others: the favourite the mixer starts with (waiting for its app, which
+// says more under its name) and a starred player beside an unstarred one. At the window's own size and at
+// its smallest every row's star, name, status, volume, output and route start where the first row's do,
+// each whole inside the window, and the column titles stand apart.
+TEST_P(StarredRow, LinesUpWithTheOtherRowsInsideTheWindow) {
+    pipewiretest::TestApplications apps;
+    pipewiretest::TestPlayer player(440, 0.2);
+    pipewiretest::TestPlayer other(660, 0.2, 30, {}, pipewiretest::otherPlayerId);
+    ASSERT_NO_FATAL_FAILURE(open());
+    press(waitShown(QStringLiteral("audio.workspaceTitle")));
+    press(waitShown(QStringLiteral("audio.pane.playback")));
+    const QStringList players{QString::fromLatin1(pipewiretest::testPlayerId), QString::fromLatin1(pipewiretest::otherPlayerId)};
+    for (const QString& id : players) ASSERT_TRUE(waitShown(QStringLiteral("player.") + id)) << id.toStdString() << " has no row";
+    press(waitShown(QStringLiteral("audio.playback.favorite.") + players[0]));
+    ASSERT_TRUE(waitFor([&] {
+        auto* row = shown(QStringLiteral("player.") + players[0]);
+        return row && row->property("row").toMap().value("favoriteSymbol").toString() == QStringLiteral("star.fill");
+    })) << "the star did not take";
+    std::vector<QQuickItem*> rows;
+    shownAll(QStringLiteral("player."), rows);
+    ASSERT_GT(rows.size(), players.size()) << "no favourite waiting for its app";
+    QStringList ids;
+    for (QQuickItem* row : rows) ids << row->objectName().mid(int(std::strlen("player.")));
+
+    for (const QSize size : {QSize(880, 436), companion->minimumSize()}) {
+        companion->resize(size);
+        ASSERT_TRUE(waitFor([&] { return companion->size() == size; }));
+        settle(300);
+        shot(size == companion->minimumSize() ? "starred-small" : "starred");
+        const auto left = [](QQuickItem* item) { return item ? item->mapToScene(QPointF(0, 0)).x() : -1000.0; };
+        for (const char* part : {"audio.playback.favorite.", "name.", "status.", "mute.", "output.", "audio.playback.route."}) {
+            const double first = left(shown(QString::fromLatin1(part) + ids[0]));
+            for (const QString& id : ids) {
+                QQuickItem* item = shown(QString::fromLatin1(part) + id);
+                EXPECT_NEAR(left(item), first, 0.5) << part << id.toStdString() << " at " << size.width() << "×" << size.height();
+                EXPECT_EQ(quillmar::testing::clipped(item), "") << size.width() << "×" << size.height();
+            }
+        }
+        // The column titles stand apart, each whole.
+        QQuickItem* application = shownText(t("应用", "Application"));
+        QQuickItem* volume = shownText(t("音量", "Volume"));
+        ASSERT_TRUE(application && volume);
+        EXPECT_LE(application->mapToScene(QPointF(application->width(), 0)).x(), left(volume))
+            << "the column titles overlap at " << size.width() << "×" << size.height();
+        for (QQuickItem* title : {application, volume}) EXPECT_EQ(quillmar::testing::clipped(title), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, StarredRow, ::testing::ValuesIn(quillmar::testing::looks), lookName);

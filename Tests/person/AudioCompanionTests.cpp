@@ -1,8 +1,13 @@
 // The audio companion's window in a person's hands: the routing workspace in the companion window over
 // the private sound server, a bus added and the patch saved as a preset from the toolbar's menu, all by
 // mouse and keys, with the outcome read from the stored presets; then the window's own close button.
+// And the companion at rest: it makes no connections to the sound server while nothing changes, and
+// still reads the applications again when another program's stream comes.
+#include "Companion.h"
 #include "Person.h"
 
+#include "pipewire/AppAudioTests.h"
+#include "support/GraphLog.h"
 #include "support/Tools.h"
 #include "companion/AudioCompanion3.h"
 #include "platform/defaults/Defaults.h"
@@ -102,4 +107,65 @@ TEST_F(CompanionByHand, AddABusSaveItAsAPresetAndClose) {
     press(waitShown(QStringLiteral("studio.close")));
     EXPECT_TRUE(waitFor([&] { return !companion->isVisible(); }));
     std::filesystem::remove(routing::LoopPresets3::file(), ignored);
+}
+
+namespace {
+
+class CompanionAtRest : public CompanionHands {
+protected:
+    // One turn of the companion's own clock: its event loop runs for as long as its wait for the graph
+    // to settle, then the graph answers a round trip of the log's, so whatever the companion asked of the
+    // server before has been heard. A busy machine slows these turns as it slows the companion.
+    static void turn(quillmar::testing::GraphLog& log) {
+        settle(150);
+        ASSERT_TRUE(log.roundtrip()) << "the sound server stopped answering";
+    }
+    // Turns until the companion's clients have stayed as they are for `quiet` turns in a row, at most
+    // `limit` turns: what it does as it starts (reading the devices and the applications) is over.
+    static void rest(quillmar::testing::GraphLog& log, int quiet, int limit) {
+        int still = 0;
+        for (int i = 0; i < limit && still < quiet; ++i) {
+            const auto before = log.counts();
+            ASSERT_NO_FATAL_FAILURE(turn(log));
+            const auto after = log.counts();
+            still = after.clientsAdded == before.clientsAdded && after.clientsRemoved == before.clientsRemoved ? still + 1 : 0;
+        }
+    }
+};
+
+}  // namespace
+
+// Nothing routed, nothing touched: over many turns of its clock the companion adds no client to the graph
+// and removes none (it neither reads the graph again on its own reads nor polls it). Another program's
+// stream still makes it read the applications again, once, and it then rests again.
+TEST_F(CompanionAtRest, MakesNoConnectionsWhileNothingChangesAndStillSeesANewApp) {
+    pipewiretest::TestApplications apps;
+    quillmar::testing::GraphLog log;
+    ASSERT_TRUE(log.ready()) << "no registry of the test's own";
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_TRUE(waitFor([&] { return app->session().readyToEdit() && !app->session().inputs().empty(); }));
+    ASSERT_NO_FATAL_FAILURE(rest(log, 5, 40));
+
+    log.reset();
+    for (int i = 0; i < 20; ++i) ASSERT_NO_FATAL_FAILURE(turn(log));
+    auto counts = log.counts();
+    EXPECT_EQ(counts.clientsAdded, 0) << "connections made at rest; " << counts.globalsRemoved << " globals removed";
+    EXPECT_EQ(counts.clientsRemoved, 0) << "connections dropped at rest";
+    shot("companion-at-rest");
+
+    // A player starts: the companion finds it with no Refresh.
+    pipewiretest::TestPlayer player(440, 0.2);
+    const auto listed = [&] {
+        const auto& running = app->session().apps();
+        return std::any_of(running.begin(), running.end(), [](const auto& a) { return a.id == pipewiretest::testPlayerId; });
+    };
+    EXPECT_TRUE(waitFor(listed)) << "the new player was not found";
+
+    // Having read it, the companion rests again: its own read is no change to read again for.
+    ASSERT_NO_FATAL_FAILURE(rest(log, 5, 40));
+    log.reset();
+    for (int i = 0; i < 20; ++i) ASSERT_NO_FATAL_FAILURE(turn(log));
+    counts = log.counts();
+    EXPECT_EQ(counts.clientsAdded, 0) << "connections made at rest with a player running";
+    EXPECT_EQ(counts.clientsRemoved, 0) << "connections dropped at rest with a player running";
 }

@@ -5,6 +5,7 @@
 // dark skin and in English under a light one.
 #include "Companion.h"
 
+#include "support/Fits.h"
 #include "support/Tools.h"
 #include "routing/LoopPresets3.h"
 
@@ -136,6 +137,32 @@ TEST_P(SourcesByHand, OpensOnItsSearchAndEscapeClosesItAtOnce) {
     EXPECT_TRUE(waitFor([&] { return search->hasActiveFocus(); })) << "the search field has no focus the second time";
     key(QStringLiteral("Escape"));
     EXPECT_TRUE(waitFor([&] { return !shown(QStringLiteral("audioSources")); })) << "one Escape leaves the picker open";
+}
+
+// At the window's own size and at its smallest the sheet lies under the title row and the menus, inside
+// the window, with its title, search, close and rows whole inside it.
+TEST_P(SourcesByHand, TheSheetLiesUnderTheTitleRowInsideTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(openPicker());
+    for (const QSize size : {QSize(880, 436), companion->minimumSize()}) {
+        companion->resize(size);
+        ASSERT_TRUE(waitFor([&] { return companion->size() == size; }));
+        settle(300);
+        QQuickItem* sheet = shown(QStringLiteral("audioSources"));
+        QQuickItem* title = shown(QStringLiteral("studio.titleBar"));
+        QQuickItem* menus = shown(QStringLiteral("audio.menuBarPlace"));
+        ASSERT_TRUE(sheet && title && menus);
+        const auto bottom = [](QQuickItem* item) { return item->mapToScene(QPointF(0, item->height())).y(); };
+        const double top = sheet->mapToScene(QPointF(0, 0)).y();
+        shot(size == companion->minimumSize() ? "sources-sheet-small" : "sources-sheet");
+        EXPECT_GE(top, bottom(title) - 0.5) << "the sheet starts over the title row at " << size.width() << "×" << size.height();
+        EXPECT_GE(top, bottom(menus) - 0.5) << "the sheet starts over the menus at " << size.width() << "×" << size.height();
+        EXPECT_EQ(quillmar::testing::clipped(sheet), "");
+        for (const char* name : {"sourcesTitle", "sourcesSearch", "sourcesClose", "systemAudio"}) {
+            QQuickItem* part = shown(QString::fromLatin1(name));
+            ASSERT_TRUE(part) << name;
+            EXPECT_EQ(quillmar::testing::clipped(part, sheet), "") << size.width() << "×" << size.height();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, SourcesByHand, ::testing::ValuesIn(quillmar::testing::looks), lookName);

@@ -99,6 +99,15 @@ protected:
         press(row);
         ASSERT_TRUE(waitFor([&] { return !shown(QStringLiteral("audioSources")); }));
     }
+    // The shown menu entries under `item` whose text holds `part`, in tree order.
+    std::vector<QQuickItem*> shownWith(const QString& part, QQuickItem* item) const {
+        std::vector<QQuickItem*> out;
+        if (!item->isVisible()) return out;
+        if (item->inherits("QQuickMenuItem") && item->property("text").toString().contains(part)) out.push_back(item);
+        for (QQuickItem* child : item->childItems())
+            for (QQuickItem* found : shownWith(part, child)) out.push_back(found);
+        return out;
+    }
     bool insideWindow(QQuickItem* item) const {
         const QPointF topLeft = item->mapToScene(QPointF(0, 0));
         const QRectF rect(topLeft, QSizeF(item->width(), item->height()));
@@ -124,6 +133,28 @@ TEST_P(CompanionTruth, ARestartedAppIsFoundAgainAndEveryLineNamesItAsItsCard) {
     EXPECT_TRUE(waitFor([&] { return cardTitles() == QStringList{"Tone A", "Tone B"}; })) << cardTitles().join(", ").toStdString();
     EXPECT_EQ(summary(), t("2 个音源 · 1 条总线", "2 sources · 1 bus"));
     shot("truth-two-cards");
+
+    // A connection of both sides is named once: in the card's menu, and in the row of the cable chosen there.
+    const QString named = QStringLiteral("Tone A → ") + t("主混音", "Main mix");
+    std::vector<QQuickItem*> cards;
+    shownAll(QStringLiteral("canvas.source."), cards);
+    ASSERT_FALSE(cards.empty());
+    press(within(cards.front(), QStringLiteral("canvas.sourceMenu")));
+    QQuickItem* remove = waitShown(QStringLiteral("canvas.removeSource"));
+    ASSERT_TRUE(remove) << "the card's menu did not open";
+    std::vector<QQuickItem*> entries = shownWith(QStringLiteral(" → "), remove->parentItem());
+    QStringList lines;
+    for (QQuickItem* entry : entries) lines << entry->property("text").toString();
+    EXPECT_EQ(lines, QStringList{named}) << lines.join(" | ").toStdString();
+    shot("truth-card-menu");
+    ASSERT_FALSE(entries.empty());
+    press(entries.front());
+    QQuickItem* cableLabel = waitShown(QStringLiteral("audio.cableLabel"));
+    ASSERT_TRUE(cableLabel) << "no row for the cable chosen from the menu";
+    EXPECT_EQ(cableLabel->property("text").toString(), named);
+    shot("truth-cable-row");
+    s.deselect();
+    ASSERT_TRUE(waitFor([&] { return !shown(QStringLiteral("audio.cableLabel")); }));
 
     // Tone A quits; Start is refused while it is gone.
     ASSERT_NO_FATAL_FAILURE(quit(toneA));

@@ -97,6 +97,52 @@ TEST_F(Inputs, TitlesNameTheDeviceOnlyWhenSeveralInterfacesAreUsed) {
     EXPECT_EQ(view().title(LoopSource3::interface("unlisted", 1)), "IN 2");
 }
 
+// A cable is named by its source alone when the source's other side goes to the same bus: one stereo
+// connection. A side on its own, a side whose partner goes elsewhere, and channels of an interface keep
+// their side or channel.
+TEST_F(Inputs, ACableOfBothSidesIsNamedOnce) {
+    patch.graph.device = "desk";
+    const auto player = [](std::int64_t side) { return LoopSource3::application("org.example.player", side); };
+    patch.connect(player(0), mix);
+    patch.connect(player(1), mix);
+    patch.connect(LoopSource3::system(0), mix);
+    patch.connect(LoopSource3::system(1), second);
+    patch.connect(LoopSource3::application("org.example.gone", 1), second);
+    patch.connect(LoopSource3::application("org.example.gone", 0), second);
+    patch.connect(LoopSource3::input(0), mix);
+    patch.connect(LoopSource3::input(1), mix);
+    const auto named = [&](const LoopSource3& source, const Uuid& bus) {
+        for (const auto& cable : patch.graph.cables)
+            if (cable.source == source && cable.bus == bus) return view().cableSource(cable);
+        return std::string("<no cable>");
+    };
+    struct Case {
+        LoopSource3 source;
+        Uuid bus;
+        const char* english;
+        const char* chinese;
+    };
+    const Case cases[] = {
+        {player(0), mix, "Player", "Player"},
+        {player(1), mix, "Player", "Player"},
+        {LoopSource3::application("org.example.gone", 0), second, "org.example.gone", "org.example.gone"},
+        {LoopSource3::system(0), mix, "System audio · L", "系统声音 · L"},  // its right side goes to another bus
+        {LoopSource3::system(1), second, "System audio · R", "系统声音 · R"},
+        {LoopSource3::input(0), mix, "IN 1 · Mic", "IN 1 · Mic"},           // two channels, not two sides
+    };
+    for (const auto& c : cases) {
+        Lang::setEnglish(true);
+        EXPECT_EQ(named(c.source, c.bus), c.english);
+        Lang::setEnglish(false);
+        EXPECT_EQ(named(c.source, c.bus), c.chinese);
+    }
+
+    // The right side taken off: the left one is a side on its own again.
+    std::erase_if(patch.graph.cables, [&](const LoopCable3& c) { return c.source == player(1); });
+    Lang::setEnglish(true);
+    EXPECT_EQ(named(player(0), mix), "Player · L");
+}
+
 TEST_F(Inputs, TheMapFollowsTheCablesOfOneDevice) {
     patch.graph.device = "desk";
     patch.connect(LoopSource3::input(0), mix);

@@ -140,8 +140,11 @@ Item {
             background: null
         }
 
+        // The name column keeps its width whatever the row says (a starred app waiting to play says more),
+        // so every row's volume, output and route start where the others' do; the volume gives way.
         RowLayout {
             Layout.preferredWidth: root.nameWidth
+            Layout.minimumWidth: root.nameWidth
             Layout.maximumWidth: root.nameWidth
             spacing: 10
             AudioGlyph3 {
@@ -165,11 +168,15 @@ Item {
                 }
                 RowLayout {
                     visible: root.standalone
+                    Layout.fillWidth: true
                     spacing: 4
                     Symbol { name: root.row.statusSymbol; size: 10; color: root.tint(root.row.statusTint) }
                     Text {
                         objectName: "status." + root.row.id
+                        Layout.fillWidth: true
                         text: root.row.statusText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                         font: AudioKit3.caption
                         color: root.tint(root.row.statusTint)
                     }

@@ -113,17 +113,25 @@ Item {
             Layout.topMargin: 10
             visible: mixer.mainArea === "list"
             spacing: 12
+            // The titles stay while the window is resized and only their widths follow it: titles made
+            // anew on a resize were left where the layout had not placed them, one over the other. Fixed
+            // columns keep their widths as the rows' do; the volume's gives way.
             Repeater {
                 model: [
-                    {zh: "应用", en: "Application", w: mixer.nameWidth(root.width)},
-                    {zh: "音量", en: "Volume", w: -1},
-                    {zh: "输出设备", en: "Output device", w: mixer.outputWidth(root.width) + 12 + mixer.actionWidth(root.width)},
-                    {zh: "效果", en: "FX", w: 30}
+                    {zh: "应用", en: "Application", column: "name"},
+                    {zh: "音量", en: "Volume", column: "volume"},
+                    {zh: "输出设备", en: "Output device", column: "output"},
+                    {zh: "效果", en: "FX", column: "effects"}
                 ]
                 delegate: Text {
                     required property var modelData
-                    Layout.preferredWidth: modelData.w > 0 ? modelData.w : -1
-                    Layout.fillWidth: modelData.w < 0
+                    readonly property real w: modelData.column === "name" ? mixer.nameWidth(root.width)
+                                            : modelData.column === "output" ? mixer.outputWidth(root.width) + 12 + mixer.actionWidth(root.width)
+                                            : modelData.column === "effects" ? 30 : -1
+                    Layout.preferredWidth: w > 0 ? w : -1
+                    Layout.minimumWidth: w > 0 ? w : 0
+                    Layout.fillWidth: w < 0
+                    elide: Text.ElideRight
                     text: root.english ? modelData.en : modelData.zh
                     font: AudioKit3.caption
                     color: AudioKit3.muted(root.Skin)

@@ -216,9 +216,10 @@ public:
     // Writes or (with an empty value) deletes "target.object" of `subject` in the "default" metadata, over
     // a connection of its own. Throws `Failure`.
     virtual void setStreamTarget(std::uint32_t subject, const std::string& value);
-    // Calls `changed` on a thread of the layer's whenever a client or a node joins or leaves the graph,
-    // while the returned watch lives: the graph is read again by whoever cares, never in the notice.
-    // Nothing for a layer that cannot tell.
+    // Calls `changed` on a thread of the layer's whenever another program's node joins or leaves the graph,
+    // while the returned watch lives: the graph is read again by whoever cares, never in the notice. This
+    // process's own connections and nodes (its reads of the graph among them) are no change. Nothing for
+    // a layer that cannot tell.
     virtual std::unique_ptr<GraphWatch> watchGraph(std::function<void()> changed);
 };
 

@@ -455,17 +455,21 @@ Item {
         }
     }
 
-    // The source picker sheet.
+    // The source picker sheet. In the window form it lies under the title row and the menus, which
+    // stay in sight and in reach; embedded, the sheet that holds the workspace has them.
     Popup {
+        id: picker
+        readonly property real top: root.windowToolbar ? titleRow.height + menuPlace.height : 0
         objectName: "audio.picker"
         parent: Overlay.overlay
         visible: root.chooseApp
         modal: true
         focus: true
         closePolicy: Popup.NoAutoClose
-        anchors.centerIn: parent
         width: Math.min(root.width - 40, 640)
-        height: Math.min(root.height - 40, 420)
+        height: Math.min(root.height - picker.top - 40, 420)
+        x: (parent.width - width) / 2
+        y: picker.top + (parent.height - picker.top - height) / 2
         onClosed: root.chooseApp = false
         RegisteredView3 {
             anchors.fill: parent

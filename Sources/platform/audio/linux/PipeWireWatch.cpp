@@ -1,5 +1,8 @@
 #include <pipewire/pipewire.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
@@ -12,9 +15,14 @@ namespace quillmar::platform {
 
 namespace {
 
-// One connection of its own whose registry tells when clients and nodes come and go. The registry first
+// One connection of its own whose registry tells when other programs' nodes come and go. The registry first
 // announces every global there is; those are the graph as it was, told once the first round trip is
 // over, not a change.
+//
+// This process's own connections (each read of the graph makes one) and the nodes they make are no
+// change: whoever reads the graph again on a notice would otherwise be told of its own read, read again,
+// and never rest. A client is this process's when the server saw this process's id on its socket; a node
+// is when its client is.
 class PipeWireGraphWatch final : public GraphWatch {
 public:
     explicit PipeWireGraphWatch(std::function<void()> changed) : changed_(std::move(changed)) {
@@ -66,17 +74,31 @@ public:
 
 private:
     static void onGlobal(void* data, std::uint32_t id, std::uint32_t, const char* type, std::uint32_t,
-                         const spa_dict*) {
+                         const spa_dict* props) {
         auto* self = static_cast<PipeWireGraphWatch*>(data);
-        if (!type || (std::strcmp(type, PW_TYPE_INTERFACE_Node) != 0 && std::strcmp(type, PW_TYPE_INTERFACE_Client) != 0))
+        if (!type) return;
+        if (std::strcmp(type, PW_TYPE_INTERFACE_Client) == 0) {
+            if (self->ownsPid(props ? spa_dict_lookup(props, PW_KEY_SEC_PID) : nullptr)) self->ownClients_.insert(id);
             return;
+        }
+        if (std::strcmp(type, PW_TYPE_INTERFACE_Node) != 0) return;
+        const char* client = props ? spa_dict_lookup(props, PW_KEY_CLIENT_ID) : nullptr;
+        if (client && self->ownClients_.contains(static_cast<std::uint32_t>(std::strtoul(client, nullptr, 10)))) return;
         self->watched_.insert(id);
         if (self->listed_) self->changed_();
     }
 
     static void onGlobalRemove(void* data, std::uint32_t id) {
         auto* self = static_cast<PipeWireGraphWatch*>(data);
+        self->ownClients_.erase(id);
         if (self->watched_.erase(id) > 0 && self->listed_) self->changed_();
+    }
+
+    bool ownsPid(const char* pid) const {
+        if (!pid || !*pid) return false;
+        char* end = nullptr;
+        const long value = std::strtol(pid, &end, 10);
+        return *end == '\0' && value == pid_;
     }
 
     static void onDone(void* data, std::uint32_t id, int seq) {
@@ -93,8 +115,10 @@ private:
     pw_registry_events events_{};
     spa_hook coreListener_{};
     pw_core_events coreEvents_{};
-    // Read and written on the loop thread only: the clients and nodes announced, and whether the first
-    // announcements are over.
+    // Read and written on the loop thread only: this process's clients, the other programs' nodes
+    // announced, and whether the first announcements are over.
+    const long pid_ = static_cast<long>(::getpid());
+    std::unordered_set<std::uint32_t> ownClients_;
     std::unordered_set<std::uint32_t> watched_;
     int sync_ = -1;
     bool listed_ = false;
