@@ -7,7 +7,7 @@ namespace quillmar::frame {
 namespace {
 
 // Interface texts shown by many views, stored in Chinese wherever they come from.
-constexpr std::array<LabelPair, 192> fixedLabels{{
+constexpr std::array<LabelPair, 194> fixedLabels{{
     // Project, demo and instrument titles.
     {"烟雨渡 · 江月", "Jiangyue"},
     {"破晓公路", "Daybreak Road"},
@@ -151,6 +151,8 @@ constexpr std::array<LabelPair, 192> fixedLabels{{
     // Project validation messages.
     {"分轨不存在，或工程长度无效", "Missing track or invalid project length."},
     {"工程版本或曲名不正确", "Invalid project version or title."},
+    {"曲名最多 1024 字节", "A title holds at most 1,024 bytes."},
+    {"轨道名称最多 1024 字节", "A track name holds at most 1,024 bytes."},
     {"请检查拍号与速度（20–320 BPM）", "Check the meter and tempo (20–320 BPM)."},
     {"工程需在 15 分钟内", "Projects cannot exceed 15 minutes."},
     {"尾音需在 0–12 秒内", "Choose a tail between 0 and 12 seconds."},

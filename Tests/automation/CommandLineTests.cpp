@@ -67,7 +67,7 @@ std::string sh(const std::string& command) {
 
 TEST(CommandLine, UsageTextIsPrintedForNoArgumentAndHelpAndRefusedWordsGetItOnStandardError) {
     EXPECT_EQ(usage.size(), 595u);
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"help"}, {"--help"}, {"help", "x", "y"}}) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"help"}, {"--help"}}) {
         const ToolRun run = cli(arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, usage + "\n");
@@ -76,6 +76,12 @@ TEST(CommandLine, UsageTextIsPrintedForNoArgumentAndHelpAndRefusedWordsGetItOnSt
     const std::vector<std::vector<std::string>> refused{
         {"Help"},
         {"frobnicate"},
+        // Every subcommand counts its arguments: a word too many is a misuse, not an answer.
+        {"help", "x", "y"},
+        {"help", "--bogus"},
+        {"--help", "x"},
+        {"catalog", "--bogus", "x"},
+        {"catalog", "ignored"},
         {"capabilities", "notes", "tempo"},
         {"live"},
         {"live", "{}", "{}"},
@@ -120,7 +126,7 @@ TEST(CommandLine, CapabilitiesReportAllTasksOrOneAndRefuseAnUnknownOne) {
 }
 
 TEST(CommandLine, CatalogListsRoomsPianosEffectsPresetsGuitarsAndInstruments) {
-    const ToolRun run = cli({"catalog", "ignored", "words"});
+    const ToolRun run = cli({"catalog"});
     ASSERT_EQ(run.status, 0) << run.err;
     TempFolder folder;
     std::ofstream(folder.file("c.json")) << run.out;
@@ -374,7 +380,7 @@ TEST(CommandLine, PushRefusesASongNoProjectCanHold) {
     const ToolRun run = cli({"push", path});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    const std::string chinese = "工程版本或曲名不正确\n", english = "Invalid project version or title.\n";
+    const std::string chinese = "曲名最多 1024 字节\n", english = "A title holds at most 1,024 bytes.\n";
     EXPECT_TRUE(run.err == chinese || run.err == english) << run.err;
 }
 
@@ -592,8 +598,8 @@ TEST(CommandLine, ProjectAndFileRefusalsSpeakTheSessionsLanguage) {
         {{"studio", "--from", broken}, "MusicXML line 4 could not be parsed.", "MusicXML 第 4 行解析失败"},
         {{"studio", "--from", timeless}, "A MusicXML note has no valid duration: part P1 (Piano), bar 1.",
          "MusicXML 缺少合法时值：声部 P1（Piano）第 1 小节"},
-        {{"studio", "--from", "blank", "--irA", noise}, "Choose valid mono or stereo audio.",
-         "请使用有效的单声道或立体声音频"},
+        {{"studio", "--from", "blank", "--irA", noise}, "--irA: Choose valid mono or stereo audio.",
+         "--irA：请使用有效的单声道或立体声音频"},
         {{"render", "--from", song}, "JSON: expected an integer, found a number at bpm", "JSON：bpm 处应为整数，却是数字"},
         {{"push", song}, "JSON: expected an integer, found a number at bpm", "JSON：bpm 处应为整数，却是数字"},
     };

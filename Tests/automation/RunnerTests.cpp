@@ -931,7 +931,7 @@ TEST(RunnerArrangement, ContextPlanProposalAndAcceptance) {
     writeAll(project, readAll(project) + "\n");
     const ToolRun stale = studio({"--proposal", home.path("soft.json")});
     EXPECT_EQ(stale.status, 1);
-    EXPECT_EQ(stale.err, "提案已过期、冲突或超出授权范围。\n");
+    EXPECT_EQ(stale.err, "--proposal：" + home.path("soft.json") + ": 提案已过期、冲突或超出授权范围。\n");
 }
 
 TEST(RunnerArrangement, PluginAndRefusals) {
@@ -1040,16 +1040,19 @@ TEST(RunnerCompare, Refusals) {
     writeAll(home.path("huge.json"), std::string(1'048'577, ' '));
     writeAll(home.path("exact.json"), soft + std::string(1'048'576 - soft.size(), ' '));
     fs::create_directory(home.path("taken"));
-    const std::string regular = "Each proposal must be a regular file of at most 1 MiB.\n";
+    // The refusal names the proposal file it refuses, in the session's language.
+    const auto regular = [&](const std::string& file) {
+        return "--compare：" + (file == "-" ? file : home.path(file)) + ": 每个提案须为不超过 1 MiB 的普通文件\n";
+    };
     struct Case {
         std::string a, b, out, err;
     };
     const std::vector<Case> cases{
         {"missing.json", "b.json", "taken", "--out：输出目录已存在，请指定新目录\n"},
-        {"-", "b.json", "o", regular},
-        {"fifo", "b.json", "o", regular},
-        {"folder", "b.json", "o", regular},
-        {"huge.json", "b.json", "o", regular},
+        {"-", "b.json", "o", regular("-")},
+        {"fifo", "b.json", "o", regular("fifo")},
+        {"folder", "b.json", "o", regular("folder")},
+        {"huge.json", "b.json", "o", regular("huge.json")},
         {"a.json", "a.json", "o", "Choose two different proposals.\n"},
         {"a.json", "b.json", "o", "Choose two different proposals.\n"},
         {"exact.json", "b.json", "o", "Choose two different proposals.\n"},   // 1 MiB exactly passes the size rule
