@@ -328,6 +328,7 @@ struct RunSettings3 {
     std::optional<Scope> scope;
     std::optional<std::string> plugin;
     std::optional<std::string> plan;
+    bool planText = false;  // the plan came from "--plan-text"
     std::optional<std::pair<std::string, std::string>> compare;
     bool context = false;
     std::optional<std::string> proposal;
@@ -478,9 +479,11 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
             once(s.plan.has_value());
             const int kind = ideas::PhrasePlanner3::inspect(require());
             using Kind = ideas::PhrasePlanner3::Kind;
-            if (kind == Kind::manual || kind == Kind::clarify) throw OpusError(ideas::PhrasePlanner3::clarify());
-            if (kind == Kind::unknown) throw OpusError(ideas::PhrasePlanner3::unknown());
+            if (kind == Kind::manual || kind == Kind::clarify)
+                throw OpusError(Commands::refusal(option, ideas::PhrasePlanner3::clarify()));
+            if (kind == Kind::unknown) throw OpusError(Commands::refusal(option, ideas::PhrasePlanner3::unknown()));
             s.plan = std::string(ideas::Idea3(static_cast<ideas::Idea3::Value>(kind)).stored());
+            s.planText = true;
         } else if (option == "--compare") {
             std::string a = path();
             s.compare = std::pair(std::move(a), path());
@@ -1193,13 +1196,18 @@ void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& 
         return;
     }
     if (s.plan || s.context) {
-        const char* question = s.plan ? "--plan" : "--context";
+        const char* question = s.planText ? "--plan-text" : s.plan ? "--plan" : "--context";
         if (s.only) conflicts("--only", question);
         if (s.out) conflicts("--out", question);
         if (s.plan) {
             const auto idea = ideas::Idea3::named(*s.plan);
             if (!idea) badValue("--plan");
-            printProposal(idea->plan(project, phrase));
+            // What the direction finds wrong with the phrase is told as the refusal of the option that asked.
+            try {
+                printProposal(idea->plan(project, phrase));
+            } catch (const OpusError& refusal) {
+                throw OpusError(Commands::refusal(question, text::printable(refusal.message())));
+            }
             return;
         }
         Commands::printJSON(phrase.context(project));

@@ -281,19 +281,29 @@ TEST(CommandLine, StudioScoreSaysTheStrokesItLeftOut) {
     crowded = crowded.checked();
     quillmar::document::Opus plain = crowded;
     plain.parts.edit()[0].notes.set(std::vector<quillmar::document::Tone3>(stack.begin(), stack.begin() + 4));
-    const std::string crowdedFile = folder.file("crowded.json"), plainFile = folder.file("plain.json");
+    // A track name that would split the notice and turn the terminal red.
+    quillmar::document::Opus hostile = crowded;
+    hostile.parts.edit()[0].name = "line1\nline2\r\x1b[31mred";
+    const std::string crowdedFile = folder.file("crowded.json"), plainFile = folder.file("plain.json"),
+                      hostileFile = folder.file("hostile.json");
     std::ofstream(crowdedFile) << crowded.data3().view();
     std::ofstream(plainFile) << plain.data3().view();
+    std::ofstream(hostileFile) << hostile.checked().data3().view();
 
     struct Case {
         std::string file;
         bool english;
         std::string err;
+        std::string name = "Drums";  // as the summary's JSON holds it
     };
     const Case cases[] = {
         {crowdedFile, true, "MusicXML left out 105 repeated strokes: part P1 (Drums), bar 1\n"},
         {crowdedFile, false, "MusicXML 省略了 105 个同音击键：声部 P1（Drums）第 1 小节\n"},
         {plainFile, true, ""},
+        {hostileFile, true, "MusicXML left out 105 repeated strokes: part P1 (line1?line2??[31mred), bar 1\n",
+         "line1\\nline2\\r\\u001b[31mred"},
+        {hostileFile, false, "MusicXML 省略了 105 个同音击键：声部 P1（line1?line2??[31mred）第 1 小节\n",
+         "line1\\nline2\\r\\u001b[31mred"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -314,7 +324,8 @@ TEST(CommandLine, StudioScoreSaysTheStrokesItLeftOut) {
         const std::string summary = folder.file("summary.json");
         std::ofstream(summary) << run.out;
         EXPECT_EQ(sh("jq -S -c '.musicxmlLeftOut' " + summary),
-                  c.err.empty() ? "null\n" : "[{\"bar\":1,\"name\":\"Drums\",\"part\":\"P1\",\"strokes\":105}]\n");
+                  c.err.empty() ? "null\n"
+                                : "[{\"bar\":1,\"name\":\"" + c.name + "\",\"part\":\"P1\",\"strokes\":105}]\n");
         EXPECT_EQ(sh("jq -S . " + summary), sh("jq -S . " + out + "/report.json"));
     }
 }
