@@ -230,7 +230,7 @@ Song Commands::project(const std::string& name, std::string_view option) {
                            Lang::english());
     } catch (const Failure& failure) {
         if (failure.isInvalid() && !rule.empty())
-            throw Failure(name + tr2("：舞台歌曲无效：", ": invalid stage song: ") + rule);
+            throw Failure(shownPath(name) + tr2("：舞台歌曲无效：", ": invalid stage song: ") + rule);
         throw;
     }
 }

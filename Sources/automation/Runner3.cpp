@@ -1042,7 +1042,7 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
     if (!s.mixOnly()) save("report.json", json::writeIndented(summary));
     publish(folder.path(), out, hooks);
     for (const auto& [file, reason] : skipped) {
-        const std::string line = scoreRefusal(file, reason) + "\n";
+        const std::string line = text::printable(scoreRefusal(file, reason)) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     if (!leftOut.empty()) {

@@ -151,8 +151,6 @@ constexpr std::array<LabelPair, 194> fixedLabels{{
     // Project validation messages.
     {"分轨不存在，或工程长度无效", "Missing track or invalid project length."},
     {"工程版本或曲名不正确", "Invalid project version or title."},
-    {"曲名最多 1024 字节", "A title holds at most 1,024 bytes."},
-    {"轨道名称最多 1024 字节", "A track name holds at most 1,024 bytes."},
     {"请检查拍号与速度（20–320 BPM）", "Check the meter and tempo (20–320 BPM)."},
     {"工程需在 15 分钟内", "Projects cannot exceed 15 minutes."},
     {"尾音需在 0–12 秒内", "Choose a tail between 0 and 12 seconds."},
@@ -222,6 +220,9 @@ constexpr std::array<LabelPair, 194> fixedLabels{{
     {"MusicXML 音符缺少音高", "A MusicXML note has no pitch."},
     {"混合有调和无调打击乐请先分轨", "Pitched and unpitched percussion are mixed. Split them into separate parts first."},
     {"不同声部的拍号不一致", "The parts have different time signatures."},
+    // Project checks that name the limit a text passes.
+    {"曲名最多 1024 字节", "A title holds at most 1,024 bytes."},
+    {"轨道名称最多 1024 字节", "A track name holds at most 1,024 bytes."},
 }};
 
 }  // namespace
