@@ -697,7 +697,12 @@ public:
             }
         } catch (const SystemFailure& failure) {
             removeParents();
-            outward(failure);
+            // The output's folder cannot be made: the refusal of "--out".
+            try {
+                outward(failure);
+            } catch (const SystemFailure& shown) {
+                throw SystemFailure(Commands::refusal("--out", text::printable(shown.message())), shown.error());
+            }
         } catch (...) {
             removeParents();
             throw;

@@ -1414,6 +1414,8 @@ TEST(CommandLineRefusals, OneCleanLineNamingOptionFileAndReasonInTheSessionsLang
         {{"render", "--out", "loop1"}, "--out", "", "loop of symbolic links", "符号链接形成循环"},
         {{"render", "--out", "loop1/x"}, "--out", "", "loop of symbolic links", "符号链接形成循环"},
         {{"studio", "--from", "blank", "--out", "loop1/x"}, "--out", "", "loop of symbolic links", "符号链接形成循环"},
+        {{"studio", "--from", "blank", "--out", "dangling/x"}, "--out", "“dangling/x”", "Cannot create folder", "无法创建"},
+        {{"studio", "--from", "blank", "--out", "fifo/x"}, "--out", "fifo", "", ""},
         {{"render", "--out", "dangling"}, "--out", "“dangling”", "Cannot create folder", "无法创建文件夹"},
         {{"render", "--out", "fifo/x"}, "--out", "“fifo/x”", "Cannot create folder", "无法创建文件夹"},
         // Limits named.
