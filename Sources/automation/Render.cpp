@@ -1,7 +1,6 @@
 // The "render" subcommand: a stage song checked through its JSON form, then summarised or exported.
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <map>
