@@ -1,5 +1,7 @@
 #include "automation/AgentCapabilities3.h"
 
+#include "core/Lang.h"
+
 #include "scripts/ScoreScript.h"
 
 namespace quillmar::automation {
@@ -143,7 +145,7 @@ json::Value AgentCapabilities3::report(const std::optional<std::string>& task) {
     json::Value rows = json::Value::object();
     for (const auto& [name, row] : tasks())
         if (!task || *task == name) rows.set(name, row.json());
-    if (rows.members().empty()) throw scripts::ScoreError("Unknown task. Run capabilities to list task IDs.");
+    if (rows.members().empty()) throw scripts::ScoreError(tr2("未知任务。运行 capabilities 可列出任务 ID。", "Unknown task. Run capabilities to list task IDs."));
 
     json::Value policy = json::Value::object(11);
     policy.set("default", "deny");

@@ -121,7 +121,26 @@ void songSubcommand(const std::vector<std::string>& arguments) {
 
 std::string_view Commands::usage() { return usageText; }
 
+namespace {
+
+void dispatch(const std::vector<std::string>& arguments);
+
+}  // namespace
+
 void Commands::main(const std::vector<std::string>& arguments) {
+    // Whatever a refusal quotes from a file or an argument reaches the terminal on one line, without the
+    // control characters that would split it or steer the terminal; only the usage text has lines.
+    try {
+        dispatch(arguments);
+    } catch (const Failure& failure) {
+        if (failure.message() == usageText || text::printable(failure.message()) == failure.message()) throw;
+        throw ScoreError(text::printable(failure.message()));
+    }
+}
+
+namespace {
+
+void dispatch(const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
         writeOut(std::string(usageText) + "\n");
         return;
@@ -131,21 +150,25 @@ void Commands::main(const std::vector<std::string>& arguments) {
         Runner3::main(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
     } else if (word == "capabilities") {
         if (arguments.size() > 2) usageError();
-        printJSON(AgentCapabilities3::report(arguments.size() == 2 ? std::optional(arguments[1]) : std::nullopt));
+        Commands::printJSON(AgentCapabilities3::report(arguments.size() == 2 ? std::optional(arguments[1]) : std::nullopt));
     } else if (word == "catalog") {
-        printJSON(catalog());
+        if (arguments.size() != 1) usageError();
+        Commands::printJSON(Commands::catalog());
     } else if (word == "live") {
         liveSubcommand(arguments);
     } else if (word == "apply" || word == "push") {
         songSubcommand(arguments);
     } else if (word == "render") {
-        render(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+        Commands::render(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
     } else if (word == "help" || word == "--help") {
+        if (arguments.size() != 1) usageError();
         writeOut(std::string(usageText) + "\n");
     } else {
         usageError();
     }
 }
+
+}  // namespace
 
 std::string Commands::refusal(std::string_view option, std::string_view zh, std::string_view en) {
     return refusal(option, tr2(zh, en));
@@ -167,10 +190,25 @@ Bytes Commands::bytes(const std::string& path, std::string_view option) {
     } catch (const FileTooLarge&) {
         throw ScoreError(named("File too large"));
     } catch (const SystemFailure& failure) {
-        const std::string shown = path == "-" ? std::string("standard input") : text::replacingInvalidUtf8(path);
-        if (failure.error() == EINVAL) throw Failure(named(shown + ": Not a regular file"));
-        throw Failure(named(shown + ": " + std::strerror(failure.error())));
+        const std::string what = path == "-" ? tr2("标准输入", "standard input") : shownPath(path);
+        const std::string reason =
+            failure.error() == EINVAL ? tr2("不是普通文件", "Not a regular file") : std::strerror(failure.error());
+        throw Failure(named(what + ": " + reason));
     }
+}
+
+std::string Commands::shown(std::string_view argument) { return text::printable(argument, 64); }
+
+std::string Commands::shownPath(std::string_view path) { return text::printable(path, 256); }
+
+std::string Commands::unreadable(std::string_view option, const SystemFailure& failure, const std::string& path) {
+    std::string message = failure.message();
+    if (!path.empty()) {
+        const std::string cut = shownPath(path);
+        for (std::size_t at = message.find(path); at != std::string::npos; at = message.find(path, at + cut.size()))
+            message.replace(at, path.size(), cut);
+    }
+    return refusal(option, text::printable(message));
 }
 
 Song Commands::project(const std::string& name, std::string_view option) {
@@ -192,7 +230,7 @@ Song Commands::project(const std::string& name, std::string_view option) {
                            Lang::english());
     } catch (const Failure& failure) {
         if (failure.isInvalid() && !rule.empty())
-            throw Failure(name + tr2("：舞台歌曲无效：", ": invalid stage song: ") + rule);
+            throw Failure(shownPath(name) + tr2("：舞台歌曲无效：", ": invalid stage song: ") + rule);
         throw;
     }
 }

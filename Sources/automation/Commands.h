@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Bytes.h"
+#include "core/Files3.h"
 #include "core/Json.h"
 #include "core/Song.h"
 
@@ -26,6 +27,13 @@ struct Commands {
     static std::string refusal(std::string_view option, std::string_view zh, std::string_view en);
     // `reason`, already worded, as the refusal of `option`.
     static std::string refusal(std::string_view option, std::string_view reason);
+
+    // An argument as a refusal echoes it: its first 64 bytes, valid UTF-8, every control character
+    // replaced, so it cannot break the line or steer the terminal. A path keeps its first 256 bytes.
+    static std::string shown(std::string_view argument);
+    static std::string shownPath(std::string_view path);
+    // The refusal of `option` for a file the system refused, with the path as `shownPath` shows it.
+    static std::string unreadable(std::string_view option, const SystemFailure& failure, const std::string& path);
 
     // The bytes of a file, or of standard input to its end for "-". A file above 140,000,000 bytes fails
     // with "File too large". With the `option` that named the path, an empty path is refused and a file

@@ -1,17 +1,19 @@
 // The "render" subcommand: a stage song checked through its JSON form, then summarised or exported.
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "automation/Commands.h"
 #include "core/AtomicFile.h"
 #include "core/Failure.h"
 #include "core/Files3.h"
+#include "core/Lang.h"
 #include "core/SongMidi.h"
 #include "core/Text.h"
 #include "engine/SongWav.h"
@@ -41,9 +43,10 @@ std::vector<float> recording(const Bytes& bytes, double hz, std::string_view opt
         return decoded(bytes, hz);
     } catch (const Failure& failure) {
         const std::string reason = failure.isInvalid() || failure.message().empty()
-                                       ? "not audio of 1 frame to 616 seconds that can be decoded"
-                                       : failure.message();
-        throw ScoreError(std::string(option) + ": " + path + ": " + reason);
+                                       ? tr2("不是可解码的音频（1 帧到 616 秒）",
+                                             "not audio of 1 frame to 616 seconds that can be decoded")
+                                       : text::printable(failure.message());
+        throw ScoreError(Commands::refusal(option, Commands::shownPath(path) + ": " + reason));
     }
 }
 
@@ -169,7 +172,7 @@ void Commands::render(const std::vector<std::string>& arguments) {
                 const auto number = stemNumber(piece);
                 if (!number || !trackSet.contains(*number) ||
                     std::find(stems.begin(), stems.end(), *number) != stems.end())
-                    throw ScoreError("Empty or invalid stem " + std::string(piece));
+                    throw ScoreError("Empty or invalid stem " + Commands::shown(piece));
                 stems.push_back(*number);
                 if (comma == std::string_view::npos) break;
                 rest.remove_prefix(comma + 1);
@@ -183,17 +186,25 @@ void Commands::render(const std::vector<std::string>& arguments) {
                                  "the folder's path is not UTF-8 text, so the summary cannot list its files"));
     std::vector<std::string> names{"song.json", "mix.wav", "score.mid"};
     for (std::int64_t t : stems) names.push_back("track-" + std::to_string(t) + ".wav");
+    // The folder as the person gave it, which every refusal of it names.
+    const std::string shown = shownPath(folderText);
     for (const std::string& name : names) {
-        std::error_code error;
-        const fs::file_type type = fs::symlink_status(folder / name, error).type();
-        if (error.value() == ENAMETOOLONG)
+        struct stat st {};
+        if (::lstat((folder / name).c_str(), &st) == 0) throw ScoreError("Output exists. Choose a new directory.");
+        const int error = errno;
+        if (error == ENOENT) continue;
+        if (error == ENAMETOOLONG)
             throw ScoreError(refusal("--out", "名称超出文件系统允许的长度", "name longer than the file system allows"));
-        if (type != fs::file_type::not_found) throw ScoreError("Output exists. Choose a new directory.");
+        if (error == ELOOP)
+            throw ScoreError(refusal("--out", "路径中的符号链接形成循环", "the path runs through a loop of symbolic links"));
+        if (error == EACCES)
+            throw ScoreError(refusal("--out", "没有进入路径中文件夹的权限", "no permission to enter a folder on the path"));
+        if (error == ENOTDIR) break;  // a file on the path: the folder cannot be made, as the next step says
+        throw ScoreError(refusal("--out", SystemFailure::describe("无法读取文件", shown, error)));
     }
-    // The system's reason in the command line's words, never the library's English.
     std::error_code made;
     fs::create_directories(folder, made);
-    if (made) throw Failure(folder.string() + ": " + made.message());
+    if (made) throw ScoreError(refusal("--out", SystemFailure::describe("无法创建文件夹", shown, made.value())));
 
     json::Value files = json::Value::array(names.size());
     auto put = [&](const std::string& name, std::string_view data) {
@@ -202,7 +213,7 @@ void Commands::render(const std::vector<std::string>& arguments) {
         } catch (const AlreadyExists&) {
             throw ScoreError("Output exists. Choose a new directory.");
         } catch (const SystemFailure& failure) {
-            throw Failure((folder / name).string() + ": " + std::strerror(failure.error()));
+            throw ScoreError(refusal("--out", SystemFailure::describe("无法写入文件", shown + "/" + name, failure.error())));
         }
         files.push((folder / name).string());
     };

@@ -29,6 +29,7 @@
 #include "automation/Commands.h"
 #include "core/AtomicFile.h"
 #include "core/Failure.h"
+#include "core/FailureText.h"
 #include "core/Files3.h"
 #include "core/Json.h"
 #include "core/Lang.h"
@@ -56,6 +57,7 @@
 #include "platform/midi/MIDIInput3.h"
 #include "scripts/OpusDemo.h"
 #include "scripts/OpusOpen.h"
+#include "scripts/ScriptHost.h"
 #include "scripts/Production3.h"
 
 namespace quillmar::automation {
@@ -94,13 +96,29 @@ constexpr std::string_view usageText =
     optionError("--out", "输出目录已存在，请指定新目录", "the folder already exists; choose a new output directory");
 }
 
-// `read()` of the file an option names; a file that cannot be read is refused naming the option too.
+// `read()` of the file at `path` an option names; a file that cannot be read is refused naming the option
+// too, the path cut as every refusal cuts it.
 template <class Read>
-auto reading(std::string_view option, Read&& read) {
+auto reading(std::string_view option, const fs::path& path, Read&& read) {
     try {
         return read();
     } catch (const SystemFailure& failure) {
-        throw OpusError(Commands::refusal(option, failure.message()));
+        throw OpusError(Commands::unreadable(option, failure, path.string()));
+    }
+}
+
+// `read()` of a file a command reads beside its project: a refusal of what it holds names the option and
+// the file, so that of two files the one at fault is known.
+template <class Read>
+auto within(std::string_view option, const std::string& path, Read&& read) {
+    try {
+        return read();
+    } catch (const SystemFailure&) {
+        throw;
+    } catch (const Failure& failure) {
+        const std::string reason = failure.message().empty() ? genericFailureText(Lang::english()) : failure.message();
+        throw OpusError(
+            Commands::refusal(option, Commands::shownPath(path) + ": " + text::printable(frame::displayStatus(reason))));
     }
 }
 
@@ -179,13 +197,7 @@ std::string amid(std::string_view words) {
     optionError(option, "不能与" + amid(other) + "同用", "cannot be used with " + std::string(other));
 }
 
-// An argument as a refusal shows it: at most 64 bytes, valid UTF-8, nothing that would break the line.
-std::string shownArgument(std::string_view argument) {
-    std::string shown = text::replacingInvalidUtf8(argument.substr(0, 64));
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return shown;
-}
+std::string shownArgument(std::string_view argument) { return Commands::shown(argument); }
 
 std::string lowered(std::string s) {
     for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -252,6 +264,21 @@ std::optional<double> floating(std::string_view text) {
     return v;
 }
 
+// The pattern source an option names. What the reader refuses of the file itself is told first, in the
+// session's words, naming the option and the file; the reader checks the same again as it reads.
+Bytes patternBytes(std::string_view option, const std::string& given) {
+    const fs::path path = fs::absolute(given);
+    const std::string shown = Commands::shownPath(given);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode))
+            optionError(option, shown + ": 图案源文件须为普通文件", shown + ": Strudel requires a regular file");
+        if (st.st_size > static_cast<off_t>(patterns::Strudel3::limit))
+            optionError(option, shown + ": 图案源文件最多 256 KiB", shown + ": Strudel limit 256 KiB");
+    }
+    return reading(option, path, [&] { return patterns::Strudel3::bytes(path); });
+}
+
 // Options that add one more request each time they are given; every other may be given once.
 bool repeatable(std::string_view option) {
     return option == "--bank" || option == "--irA" || option == "--irB" || option == "--zone" || option == "--audio";
@@ -270,7 +297,11 @@ void vacant(const fs::path& out) {
         optionError("--out", above.string() + " 不是目录", above.string() + " is not a folder");
     }
     if (error == ENAMETOOLONG) optionError("--out", "名称超出文件系统允许的长度", "name longer than the file system allows");
-    throw SystemFailure::of("无法读取文件", out, error);
+    if (error == ELOOP)
+        optionError("--out", "路径中的符号链接形成循环", "the path runs through a loop of symbolic links");
+    if (error == EACCES)
+        optionError("--out", "没有进入路径中文件夹的权限", "no permission to enter a folder on the path");
+    throw OpusError(Commands::refusal("--out", SystemFailure::describe("无法读取文件", Commands::shownPath(out.string()), error)));
 }
 
 struct MediaRequest3 {
@@ -297,6 +328,7 @@ struct RunSettings3 {
     std::optional<Scope> scope;
     std::optional<std::string> plugin;
     std::optional<std::string> plan;
+    bool planText = false;  // the plan came from "--plan-text"
     std::optional<std::pair<std::string, std::string>> compare;
     bool context = false;
     std::optional<std::string> proposal;
@@ -447,9 +479,11 @@ bool readSettings(const std::vector<std::string>& arguments, RunSettings3& s) {
             once(s.plan.has_value());
             const int kind = ideas::PhrasePlanner3::inspect(require());
             using Kind = ideas::PhrasePlanner3::Kind;
-            if (kind == Kind::manual || kind == Kind::clarify) throw OpusError(ideas::PhrasePlanner3::clarify());
-            if (kind == Kind::unknown) throw OpusError(ideas::PhrasePlanner3::unknown());
+            if (kind == Kind::manual || kind == Kind::clarify)
+                throw OpusError(Commands::refusal(option, ideas::PhrasePlanner3::clarify()));
+            if (kind == Kind::unknown) throw OpusError(Commands::refusal(option, ideas::PhrasePlanner3::unknown()));
             s.plan = std::string(ideas::Idea3(static_cast<ideas::Idea3::Value>(kind)).stored());
+            s.planText = true;
         } else if (option == "--compare") {
             std::string a = path();
             s.compare = std::pair(std::move(a), path());
@@ -564,10 +598,10 @@ Source load(const RunSettings3& s) {
     else {
         source.path = fs::absolute(name);
         if (s.patternSource()) {
-            source.bytes = reading("--from", [&] { return patterns::Strudel3::bytes(*source.path); });
+            source.bytes = patternBytes("--from", name);
             source.project = patterns::Strudel3::read(source.bytes, s.cycles, std::nullopt, 0);
         } else {
-            source.bytes = reading("--from", [&] { return Files3::read(*source.path); });
+            source.bytes = reading("--from", *source.path, [&] { return Files3::read(*source.path); });
             source.project = scripts::opus::open(source.bytes, extension(name));
         }
         source.digest = Files3::hash(source.bytes);
@@ -663,7 +697,12 @@ public:
             }
         } catch (const SystemFailure& failure) {
             removeParents();
-            outward(failure);
+            // The output's folder cannot be made: the refusal of "--out".
+            try {
+                outward(failure);
+            } catch (const SystemFailure& shown) {
+                throw SystemFailure(Commands::refusal("--out", text::printable(shown.message())), shown.error());
+            }
         } catch (...) {
             removeParents();
             throw;
@@ -807,12 +846,16 @@ std::string scoreRefusal(const std::string& file, const std::string& reason) {
 // output folder.
 void finish(const RunSettings3& s, const Source& source, Opus built, bool buildSteps, const Runner3::Hooks& hooks) {
     if (buildSteps) {
-        if (s.strudel)
-            built = patterns::Strudel3::read(
-                reading("--strudel", [&] { return patterns::Strudel3::bytes(fs::absolute(*s.strudel)); }), s.cycles, built,
-                                             s.startBar.value_or(0));
+        if (s.strudel) {
+            const Bytes pattern = patternBytes("--strudel", *s.strudel);
+            built = within("--strudel", *s.strudel, [&] {
+                return patterns::Strudel3::read(pattern, s.cycles, built, s.startBar.value_or(0));
+            });
+        }
         if (s.js) {
             const Bytes script = Commands::bytes(*s.js, "--js");
+            if (script.size() > scripts::maxSourceBytes)
+                optionError("--js", "脚本过大（最多 1 MiB）", "the script is too large (at most 1 MiB)");
             built = scripts::scripted(built, text::replacingInvalidUtf8(script.view()));
         }
         for (const MediaRequest3& m : s.media) {
@@ -839,11 +882,19 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
                 part.zones.set(*set);
             } else {
                 const fs::path path = fs::absolute(m.path);
-                const Bytes data = reading(mediaOption(m), [&] { return Files3::read(path); });
+                const Bytes data = reading(mediaOption(m), path, [&] { return Files3::read(path); });
                 if (data.empty())
                     optionError(mediaOption(m), "文件 “" + shownArgument(m.path) + "” 是空的",
                                 "the file \"" + shownArgument(m.path) + "\" is empty");
-                desk::opus::loadAudio(built, data, path.filename().string(), m.kind, m.i, m.q, m.root, m.vel);
+                try {
+                    desk::opus::loadAudio(built, data, path.filename().string(), m.kind, m.i, m.q, m.root, m.vel);
+                } catch (const Failure& failure) {
+                    // The loader's own words when it has them; a file it cannot decode at all has none.
+                    if (!failure.isInvalid() && !failure.message().empty())
+                        throw OpusError(Commands::refusal(mediaOption(m), frame::displayStatus(failure.message())));
+                    optionError(mediaOption(m), "文件 “" + shownArgument(m.path) + "” 不是可解码的音频",
+                                "the file \"" + shownArgument(m.path) + "\" is not audio that can be decoded");
+                }
             }
         }
     }
@@ -996,7 +1047,7 @@ void finish(const RunSettings3& s, const Source& source, Opus built, bool buildS
     if (!s.mixOnly()) save("report.json", json::writeIndented(summary));
     publish(folder.path(), out, hooks);
     for (const auto& [file, reason] : skipped) {
-        const std::string line = scoreRefusal(file, reason) + "\n";
+        const std::string line = text::printable(scoreRefusal(file, reason)) + "\n";
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
     if (!leftOut.empty()) {
@@ -1014,13 +1065,16 @@ ideas::Candidate3 proposalCandidate(const std::string& path, const std::string& 
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         const int error = errno;
-        reading("--compare", [&] { throw SystemFailure::of("无法读取文件", file, error); });
+        reading("--compare", file, [&] { throw SystemFailure::of("无法读取文件", file, error); });
     }
     if (path == "-" || !S_ISREG(st.st_mode) || st.st_size < 0 ||
         static_cast<std::uint64_t>(st.st_size) > ideas::NoteProposal3::mostBytes)
-        throw OpusError("Each proposal must be a regular file of at most 1 MiB.");
+        optionError("--compare", Commands::shownPath(path) + ": 每个提案须为不超过 1 MiB 的普通文件",
+                    Commands::shownPath(path) + ": Each proposal must be a regular file of at most 1 MiB.");
     const Bytes bytes = Commands::bytes(file.string(), "--compare");
-    return ideas::Candidate3(project, phrase, ideas::NoteProposal3::parse(bytes.view()), name);
+    return within("--compare", path, [&] {
+        return ideas::Candidate3(project, phrase, ideas::NoteProposal3::parse(bytes.view()), name);
+    });
 }
 
 void compare(const Opus& project, const ideas::Selection3& phrase, const std::pair<std::string, std::string>& files,
@@ -1120,26 +1174,55 @@ void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& 
         if (s.only) conflicts("--only", "--plugin");
         if (s.out) conflicts("--out", "--plugin");
         if (s.tail) conflicts("--tail", "--plugin");
-        const auto plugin = ideas::ArrangementPlugin3::parse(
-            reading("--plugin", [&] { return ideas::ArrangementPlugin3::read(fs::absolute(*s.plugin)); }));
+        const fs::path file = fs::absolute(*s.plugin);
+        const auto plugin = ideas::ArrangementPlugin3::parse(reading("--plugin", file, [&] {
+            try {
+                return ideas::ArrangementPlugin3::read(file);
+            } catch (const SystemFailure&) {
+                throw;
+            } catch (const Failure&) {
+                // The reader refuses what is not a plain file of its size without saying which it was.
+                struct stat st {};
+                const bool seen = ::lstat(file.c_str(), &st) == 0;
+                const std::string shown = Commands::shownPath(file.string());
+                if (seen && S_ISREG(st.st_mode))
+                    optionError("--plugin", "文件 “" + shown + "” 超过 16 KiB",
+                                "the file \"" + shown + "\" is larger than 16 KiB");
+                if (seen && S_ISLNK(st.st_mode))
+                    optionError("--plugin", "文件 “" + shown + "” 是符号链接，须为普通文件",
+                                "the file \"" + shown + "\" is a symbolic link, not a regular file");
+                if (seen && S_ISDIR(st.st_mode))
+                    optionError("--plugin", "“" + shown + "” 是文件夹，须为普通文件",
+                                "\"" + shown + "\" is a folder, not a regular file");
+                optionError("--plugin", "“" + shown + "” 不是普通文件", "\"" + shown + "\" is not a regular file");
+            }
+        }));
         printProposal(ideas::ArrangementHost3::plan(plugin, project, phrase));
         return;
     }
     if (s.plan || s.context) {
-        const char* question = s.plan ? "--plan" : "--context";
+        const char* question = s.planText ? "--plan-text" : s.plan ? "--plan" : "--context";
         if (s.only) conflicts("--only", question);
         if (s.out) conflicts("--out", question);
         if (s.plan) {
             const auto idea = ideas::Idea3::named(*s.plan);
             if (!idea) badValue("--plan");
-            printProposal(idea->plan(project, phrase));
+            // What the direction finds wrong with the phrase is told as the refusal of the option that asked.
+            try {
+                printProposal(idea->plan(project, phrase));
+            } catch (const OpusError& refusal) {
+                throw OpusError(Commands::refusal(question, text::printable(refusal.message())));
+            }
             return;
         }
         Commands::printJSON(phrase.context(project));
         return;
     }
-    const ideas::NoteProposal3 proposal = ideas::NoteProposal3::parse(Commands::bytes(*s.proposal, "--proposal").view());
-    const ideas::Candidate3 candidate(project, phrase, proposal, "Proposal");
+    const Bytes proposalBytes = Commands::bytes(*s.proposal, "--proposal");
+    const ideas::Candidate3 candidate = within(
+        "--proposal", *s.proposal == "-" ? tr2("标准输入", "standard input") : *s.proposal, [&] {
+            return ideas::Candidate3(project, phrase, ideas::NoteProposal3::parse(proposalBytes.view()), "Proposal");
+        });
     if (!s.out) {
         if (s.only) needs("--only", "--out");
         if (s.accept) needs("--accept-proposal", "--out");
@@ -1151,7 +1234,8 @@ void arrange(const RunSettings3& s, const Source& source, const Runner3::Hooks& 
     if (s.only == "project") {
         if (!s.accept) needs("--only project", "--accept-proposal ID");
         if (*s.accept != candidate.id)
-            optionError("--accept-proposal", *s.accept + " 不是该提案的 ID", *s.accept + " is not this proposal's id");
+            optionError("--accept-proposal", shownArgument(*s.accept) + " 不是该提案的 ID",
+                        shownArgument(*s.accept) + " is not this proposal's id");
         finish(s, read, candidate.score, false, hooks);
         return;
     }

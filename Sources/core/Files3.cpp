@@ -104,7 +104,10 @@ Bytes Files3::read(const std::filesystem::path& path, std::uint64_t limit) {
     if (::fstat(fd.get(), &st) != 0) throw SystemFailure::of(what, path, errno);
     if (S_ISDIR(st.st_mode)) throw SystemFailure::of(what, path, EISDIR);
     if (!S_ISREG(st.st_mode)) {
-        throw SystemFailure(std::string(what) + " “" + path.string() + "”：不是普通文件", EINVAL);
+        const bool english = Lang::english();
+        throw SystemFailure(std::string(english ? "Cannot read file" : what) + " “" + path.string() +
+                                (english ? "”: Not a regular file" : "”：不是普通文件"),
+                            EINVAL);
     }
     std::uint64_t size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     if (size > limit) throw FileTooLarge();

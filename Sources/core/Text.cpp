@@ -294,6 +294,26 @@ bool hasControl(std::string_view text) noexcept {
     return false;
 }
 
+std::string printable(std::string_view raw, std::size_t maxBytes) {
+    const std::string text = replacingInvalidUtf8(raw);
+    std::string out;
+    out.reserve(std::min(text.size(), maxBytes));
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    const auto size = static_cast<utf8proc_ssize_t>(text.size());
+    utf8proc_ssize_t at = 0;
+    while (at < size) {
+        utf8proc_int32_t cp = 0;
+        const auto n = utf8proc_iterate(bytes + at, size - at, &cp);
+        const bool control = utf8proc_category(cp) == UTF8PROC_CATEGORY_CC;
+        const std::size_t width = control ? 1 : static_cast<std::size_t>(n);
+        if (out.size() + width > maxBytes) break;
+        if (control) out += '?';
+        else out.append(text, static_cast<std::size_t>(at), static_cast<std::size_t>(n));
+        at += n;
+    }
+    return out;
+}
+
 std::string title(std::string_view raw, std::size_t clusters, std::size_t maxBytes) {
     const std::string text = replacingInvalidUtf8(raw);
     std::string spaced;

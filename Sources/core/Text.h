@@ -57,6 +57,12 @@ bool hasControl(std::string_view text) noexcept;
 // result over `maxBytes` bytes becomes empty. Invalid UTF-8 is replaced first.
 std::string title(std::string_view text, std::size_t clusters, std::size_t maxBytes);
 
+// A text from a file or an argument as a terminal or one line of a notice may show it: the first
+// `maxBytes` bytes (cut between two code points), ill-formed UTF-8 replaced, and every control character
+// (category Cc: line breaks, escapes, C1 controls) replaced by "?", so nothing it holds breaks the line
+// or steers the terminal.
+std::string printable(std::string_view text, std::size_t maxBytes = std::string_view::npos);
+
 // Whether two texts are the same as Unicode text: equal after canonical composition (NFC), so "é" typed
 // either way matches; letter case matters.
 bool sameText(std::string_view a, std::string_view b);

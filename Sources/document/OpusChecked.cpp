@@ -167,6 +167,7 @@ Opus Opus::checked() const {
         if (!ok) refuse("Invalid Strudel binding");
     }
 
+    if (title.size() > maxTextBytes) refuse("曲名最多 1024 字节");
     if (version != 3 || title.empty() || !fits(title, maxTextBytes)) refuse("工程版本或曲名不正确");
 
     for (const Bar3& bar : *bars)
@@ -225,6 +226,7 @@ Opus Opus::checked() const {
             if (!ok) refuse("轨道效果场景无效");
         }
 
+        if (part.name.size() > maxTextBytes) refuse("轨道名称最多 1024 字节");
         {
             bool ok = within(part.instrument, 0, instruments - 1) && fits(part.name, maxTextBytes) && part.rig.valid() &&
                       part.tone.size() == 4;

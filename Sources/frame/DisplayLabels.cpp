@@ -7,7 +7,7 @@ namespace quillmar::frame {
 namespace {
 
 // Interface texts shown by many views, stored in Chinese wherever they come from.
-constexpr std::array<LabelPair, 192> fixedLabels{{
+constexpr std::array<LabelPair, 194> fixedLabels{{
     // Project, demo and instrument titles.
     {"烟雨渡 · 江月", "Jiangyue"},
     {"破晓公路", "Daybreak Road"},
@@ -220,6 +220,9 @@ constexpr std::array<LabelPair, 192> fixedLabels{{
     {"MusicXML 音符缺少音高", "A MusicXML note has no pitch."},
     {"混合有调和无调打击乐请先分轨", "Pitched and unpitched percussion are mixed. Split them into separate parts first."},
     {"不同声部的拍号不一致", "The parts have different time signatures."},
+    // Project checks that name the limit a text passes.
+    {"曲名最多 1024 字节", "A title holds at most 1,024 bytes."},
+    {"轨道名称最多 1024 字节", "A track name holds at most 1,024 bytes."},
 }};
 
 }  // namespace

@@ -67,6 +67,7 @@ struct Held {
 std::mutex lock;
 QtMessageHandler previous = nullptr;
 bool up = false;
+bool english = true;  // the session's language, for the one line said when the display cannot be opened
 std::vector<Held> held;
 
 void pass(QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -83,7 +84,7 @@ void handler(QtMsgType type, const QMessageLogContext& context, const QString& t
         std::lock_guard guard(lock);
         if (!up) {
             if (type == QtFatalMsg) {
-                Launcher::writeFailure(STDERR_FILENO, Launcher::noDisplay());
+                Launcher::writeFailure(STDERR_FILENO, Launcher::noDisplay(english));
                 std::_Exit(1);
             }
             held.push_back({type, context.category ? context.category : "", context.file ? context.file : "",
@@ -111,9 +112,10 @@ void platformUp() {
     }
 }
 
-void install() {
+void install(bool inEnglish) {
     {
         std::lock_guard guard(lock);
+        english = inEnglish;
         if (previous) return;
         previous = qInstallMessageHandler(handler);
     }
@@ -140,7 +142,7 @@ public:
     void commandLine(const std::vector<std::string>& arguments) override {
         // No GUI application: the command line never touches a display.
         QCoreApplication app(argc_, argv_);
-        commandLineLanguage();
+        Lang::setEnglish(sessionEnglish());
         if (!dispatcher()) throw Failure("The command line is not available in this build.");
         dispatcher()(arguments);
     }
@@ -164,9 +166,9 @@ public:
     }
 
 private:
-    // Every command speaks the language the windows would: the stored choice, else the locale's. A
-    // settings file that cannot be read leaves the locale's choice.
-    static void commandLineLanguage() {
+    // Every command, and the refusal of a window that cannot open, speaks the language the windows would:
+    // the stored choice, else the locale's. A settings file that cannot be read leaves the locale's choice.
+    static bool sessionEnglish() {
         std::vector<std::string> languages;
         for (const QString& l : QLocale::system().uiLanguages()) languages.push_back(l.toStdString());
         bool english = initialEnglish(languages);
@@ -174,14 +176,13 @@ private:
             english = initialEnglish(platform::defaults(), languages);
         } catch (const std::exception&) {
         }
-        Lang::setEnglish(english);
+        return english;
     }
 
     void requireDisplay() {
-        if (Launcher::headless())
-            fail("quillmar needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                 "use quillmar --cli for work without one.");
-        displayWatch::install();
+        const bool english = sessionEnglish();
+        if (Launcher::headless()) fail(Launcher::headlessRefusal(english));
+        displayWatch::install(english);
     }
 
     int& argc_;
@@ -236,7 +237,13 @@ bool Launcher::headless() {
     return unset("DISPLAY") && unset("WAYLAND_DISPLAY") && needsDisplay;
 }
 
-std::string Launcher::noDisplay() {
+std::string Launcher::headlessRefusal(bool english) {
+    return english ? "quillmar needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                     "use quillmar --cli for work without one."
+                   : "quillmar 需要图形会话（DISPLAY 与 WAYLAND_DISPLAY 均未设置）；不需要窗口的工作请用 quillmar --cli。";
+}
+
+std::string Launcher::noDisplay(bool english) {
     // The environment's own text, shown as it is only when it is plain and short.
     const auto shown = [](const char* name) -> std::string {
         const char* value = std::getenv(name);
@@ -250,11 +257,17 @@ std::string Launcher::noDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const std::string part = shown(name);
         if (part.empty()) continue;
-        where += where.empty() ? " at " : " or ";
+        where += where.empty() ? (english ? " at " : "") : (english ? " or " : " 或 ");
         where += part;
     }
-    if (const std::string platform = shown("QT_QPA_PLATFORM"); !platform.empty()) where += " with " + platform;
-    return "quillmar could not open a graphical session" + where + "; use quillmar --cli for work without one.";
+    const std::string platform = shown("QT_QPA_PLATFORM");
+    if (english) {
+        if (!platform.empty()) where += " with " + platform;
+        return "quillmar could not open a graphical session" + where + "; use quillmar --cli for work without one.";
+    }
+    if (!platform.empty()) where += (where.empty() ? "" : "，") + platform;
+    return "quillmar 无法打开图形会话" + (where.empty() ? "" : "（" + where + "）") +
+           "；不需要窗口的工作请用 quillmar --cli。";
 }
 
 void Launcher::main(const std::vector<std::string>& arguments, const BundleInfo3& bundle, LaunchRoles3& roles) {

@@ -67,7 +67,9 @@ struct Launcher {
     static bool headless();
     // The line said when the display the environment names cannot be opened (a stale DISPLAY, a Wayland
     // socket that is gone, a platform Qt does not have): which display it was, and the command line.
-    static std::string noDisplay();
+    static std::string noDisplay(bool english);
+    // The line said when nothing names a display at all.
+    static std::string headlessRefusal(bool english);
 
     // Writes `message` and one line feed as UTF-8 to `fd`, retrying short writes; false when not all of it
     // was written. Never raises SIGPIPE.

@@ -257,7 +257,8 @@ std::string leftOutNotice(const std::vector<LeftOut>& leftOut, bool english) {
         const LeftOut& l = leftOut[k];
         // The part as the reader's refusals name it: its id, and its name when it has one.
         const std::string id = "P" + number(l.part + 1);
-        const std::string name(text::graphemePrefix(l.name, 32, 64));
+        // A track name is the user's text: nothing in it may break the notice's line or steer a terminal.
+        const std::string name = text::printable(text::graphemePrefix(l.name, 32, 64));
         const std::string count = leftOut.size() == 1 ? std::string() : number(l.strokes);
         if (english) {
             if (k > 0) text += "; ";

@@ -135,14 +135,18 @@ std::optional<std::size_t> indexOf(const GuitarRig& rig, const Uuid& id) {
 
 }  // namespace
 
-std::string presetTitle(const GuitarRig& rig, const PresetLibrary& saved, bool english) {
+std::string presetTitle(const GuitarRig& rig, const PresetLibrary& saved, bool english,
+                        const std::optional<std::string>& preferred) {
     if (rig.links) return english ? "Blueprint" : "自定义蓝图";
-    for (const auto& [name, preset] : saved) {
-        if (!preset.links && preset.source == rig.source && preset.bypass == rig.bypass &&
-            preset.output == rig.output && preset.pedals == rig.pedals && preset.positions == rig.positions) {
-            return name;
-        }
-    }
+    const auto holds = [&](const GuitarRig& preset) {
+        return !preset.links && preset.source == rig.source && preset.bypass == rig.bypass &&
+               preset.output == rig.output && preset.pedals == rig.pedals && preset.positions == rig.positions;
+    };
+    // Several presets may hold the same rig: the one the person last saved or chose is the one meant.
+    if (preferred)
+        if (const auto found = saved.find(*preferred); found != saved.end() && holds(found->second)) return *preferred;
+    for (const auto& [name, preset] : saved)
+        if (holds(preset)) return name;
     for (const RigPreset& preset : GuitarRig::presets()) {
         if (sameSound(preset.rig, rig)) return english ? preset.en : preset.cn;
     }
@@ -150,7 +154,13 @@ std::string presetTitle(const GuitarRig& rig, const PresetLibrary& saved, bool e
 }
 
 std::string PedalChain3::presetTitle() const {
-    return scenes::presetTitle(studio_.song().rig, saved(), studio_.enMode());
+    return scenes::presetTitle(studio_.song().rig, saved(), studio_.enMode(), named_);
+}
+
+void PedalChain3::store(const std::string& name, const std::optional<GuitarRig>& rig) {
+    storePreset(defaults_, name, rig);
+    if (rig) named_ = name;
+    else if (named_ == name) named_.reset();
 }
 
 void PedalChain3::write(GuitarRig rig) {

@@ -55,8 +55,10 @@ std::string unreadNote(const StoredPresets& stored, bool english);
 std::string presetName(std::string_view typed);
 
 // The name under which `rig` is shown: "Blueprint" for a patch graph, else a stored preset holding the
-// very same rig, else a factory preset with the same sound settings, else "Custom".
-std::string presetTitle(const GuitarRig& rig, const PresetLibrary& saved, bool english);
+// very same rig (`preferred` first, the one the person last saved or chose, when it still does), else a
+// factory preset with the same sound settings, else "Custom".
+std::string presetTitle(const GuitarRig& rig, const PresetLibrary& saved, bool english,
+                        const std::optional<std::string>& preferred = std::nullopt);
 
 // The pedalboard's edits of the stage song's rig. Each recorded edit is one `rig` stage undo step taken
 // before the change, then the whole song is assigned back; refusals are silent. Main thread only.
@@ -70,7 +72,12 @@ public:
     const StoredPresets& stored() const;
     // The library as last read, without looking at the stored value again (read once when never read).
     const StoredPresets& lastRead() const { return hasRead_ ? read_ : stored(); }
-    void store(const std::string& name, const std::optional<GuitarRig>& rig) { storePreset(defaults_, name, rig); }
+    // Saves (or, without a rig, deletes) a preset; a preset saved becomes the name the rig is shown under.
+    void store(const std::string& name, const std::optional<GuitarRig>& rig);
+    // The person chose the stored preset `name`: the rig is shown under that name while it holds it.
+    void chose(const std::string& name) { named_ = name; }
+    // The preset the person last saved or chose, if any.
+    const std::optional<std::string>& named() const noexcept { return named_; }
     std::string presetTitle() const;
 
     // Makes `rig` the stage rig, unless it is invalid or already the stage rig.
@@ -115,6 +122,7 @@ private:
     mutable StoredPresets read_;
     mutable bool hasRead_ = false;
     std::optional<Uuid> destination_;
+    std::optional<std::string> named_;
     bool outputDrag_ = false;
 };
 

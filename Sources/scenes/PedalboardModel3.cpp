@@ -111,7 +111,7 @@ QString PedalboardModel3::outputText() const { return q(outputReadout(output()))
 
 QString PedalboardModel3::presetLabel() const {
     if (!chain_) return {};
-    const std::string title = scenes::presetTitle(studio_->song().rig, shown().presets, studio_->enMode());
+    const std::string title = scenes::presetTitle(studio_->song().rig, shown().presets, studio_->enMode(), chain_->named());
     return t(QStringLiteral("预设 · "), QStringLiteral("Preset · ")) + q(text::graphemePrefix(title, 18));
 }
 
@@ -191,6 +191,7 @@ void PedalboardModel3::applySaved(const QString& name) {
     if (found == saved.end()) return;  // gone meanwhile
     const GuitarRig rig = found->second;
     chain_->set(rig);
+    chain_->chose(found->first);
     refresh();
 }
 

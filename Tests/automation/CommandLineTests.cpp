@@ -67,7 +67,7 @@ std::string sh(const std::string& command) {
 
 TEST(CommandLine, UsageTextIsPrintedForNoArgumentAndHelpAndRefusedWordsGetItOnStandardError) {
     EXPECT_EQ(usage.size(), 595u);
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"help"}, {"--help"}, {"help", "x", "y"}}) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{}, {"help"}, {"--help"}}) {
         const ToolRun run = cli(arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, usage + "\n");
@@ -76,6 +76,12 @@ TEST(CommandLine, UsageTextIsPrintedForNoArgumentAndHelpAndRefusedWordsGetItOnSt
     const std::vector<std::vector<std::string>> refused{
         {"Help"},
         {"frobnicate"},
+        // Every subcommand counts its arguments: a word too many is a misuse, not an answer.
+        {"help", "x", "y"},
+        {"help", "--bogus"},
+        {"--help", "x"},
+        {"catalog", "--bogus", "x"},
+        {"catalog", "ignored"},
         {"capabilities", "notes", "tempo"},
         {"live"},
         {"live", "{}", "{}"},
@@ -120,7 +126,7 @@ TEST(CommandLine, CapabilitiesReportAllTasksOrOneAndRefuseAnUnknownOne) {
 }
 
 TEST(CommandLine, CatalogListsRoomsPianosEffectsPresetsGuitarsAndInstruments) {
-    const ToolRun run = cli({"catalog", "ignored", "words"});
+    const ToolRun run = cli({"catalog"});
     ASSERT_EQ(run.status, 0) << run.err;
     TempFolder folder;
     std::ofstream(folder.file("c.json")) << run.out;
@@ -275,19 +281,29 @@ TEST(CommandLine, StudioScoreSaysTheStrokesItLeftOut) {
     crowded = crowded.checked();
     quillmar::document::Opus plain = crowded;
     plain.parts.edit()[0].notes.set(std::vector<quillmar::document::Tone3>(stack.begin(), stack.begin() + 4));
-    const std::string crowdedFile = folder.file("crowded.json"), plainFile = folder.file("plain.json");
+    // A track name that would split the notice and turn the terminal red.
+    quillmar::document::Opus hostile = crowded;
+    hostile.parts.edit()[0].name = "line1\nline2\r\x1b[31mred";
+    const std::string crowdedFile = folder.file("crowded.json"), plainFile = folder.file("plain.json"),
+                      hostileFile = folder.file("hostile.json");
     std::ofstream(crowdedFile) << crowded.data3().view();
     std::ofstream(plainFile) << plain.data3().view();
+    std::ofstream(hostileFile) << hostile.checked().data3().view();
 
     struct Case {
         std::string file;
         bool english;
         std::string err;
+        std::string name = "Drums";  // as the summary's JSON holds it
     };
     const Case cases[] = {
         {crowdedFile, true, "MusicXML left out 105 repeated strokes: part P1 (Drums), bar 1\n"},
         {crowdedFile, false, "MusicXML 省略了 105 个同音击键：声部 P1（Drums）第 1 小节\n"},
         {plainFile, true, ""},
+        {hostileFile, true, "MusicXML left out 105 repeated strokes: part P1 (line1?line2??[31mred), bar 1\n",
+         "line1\\nline2\\r\\u001b[31mred"},
+        {hostileFile, false, "MusicXML 省略了 105 个同音击键：声部 P1（line1?line2??[31mred）第 1 小节\n",
+         "line1\\nline2\\r\\u001b[31mred"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -308,7 +324,8 @@ TEST(CommandLine, StudioScoreSaysTheStrokesItLeftOut) {
         const std::string summary = folder.file("summary.json");
         std::ofstream(summary) << run.out;
         EXPECT_EQ(sh("jq -S -c '.musicxmlLeftOut' " + summary),
-                  c.err.empty() ? "null\n" : "[{\"bar\":1,\"name\":\"Drums\",\"part\":\"P1\",\"strokes\":105}]\n");
+                  c.err.empty() ? "null\n"
+                                : "[{\"bar\":1,\"name\":\"" + c.name + "\",\"part\":\"P1\",\"strokes\":105}]\n");
         EXPECT_EQ(sh("jq -S . " + summary), sh("jq -S . " + out + "/report.json"));
     }
 }
@@ -374,7 +391,7 @@ TEST(CommandLine, PushRefusesASongNoProjectCanHold) {
     const ToolRun run = cli({"push", path});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    const std::string chinese = "工程版本或曲名不正确\n", english = "Invalid project version or title.\n";
+    const std::string chinese = "曲名最多 1024 字节\n", english = "A title holds at most 1,024 bytes.\n";
     EXPECT_TRUE(run.err == chinese || run.err == english) << run.err;
 }
 
@@ -592,8 +609,8 @@ TEST(CommandLine, ProjectAndFileRefusalsSpeakTheSessionsLanguage) {
         {{"studio", "--from", broken}, "MusicXML line 4 could not be parsed.", "MusicXML 第 4 行解析失败"},
         {{"studio", "--from", timeless}, "A MusicXML note has no valid duration: part P1 (Piano), bar 1.",
          "MusicXML 缺少合法时值：声部 P1（Piano）第 1 小节"},
-        {{"studio", "--from", "blank", "--irA", noise}, "Choose valid mono or stereo audio.",
-         "请使用有效的单声道或立体声音频"},
+        {{"studio", "--from", "blank", "--irA", noise}, "--irA: Choose valid mono or stereo audio.",
+         "--irA：请使用有效的单声道或立体声音频"},
         {{"render", "--from", song}, "JSON: expected an integer, found a number at bpm", "JSON：bpm 处应为整数，却是数字"},
         {{"push", song}, "JSON: expected an integer, found a number at bpm", "JSON：bpm 处应为整数，却是数字"},
     };

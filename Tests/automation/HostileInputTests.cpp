@@ -5,10 +5,13 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "automation/Commands.h"
@@ -55,9 +58,9 @@ TEST(HostileInput, EveryInputKindRefusesWhatIsNotAFileAtOnce) {
         std::string path;
         std::string reason;
     };
-    const std::vector<Input> inputs{{"/dev/zero", "Not a regular file"},
-                                    {"/dev/urandom", "Not a regular file"},
-                                    {fifo, "Not a regular file"},
+    const std::vector<Input> inputs{{"/dev/zero", "不是普通文件"},
+                                    {"/dev/urandom", "不是普通文件"},
+                                    {fifo, "不是普通文件"},
                                     {folder, "Is a directory"}};
     const std::vector<std::vector<std::string>> uses{{"render", "--from"},  {"render", "--js"},
                                                      {"render", "--abc"},   {"render", "--voice"},
@@ -160,6 +163,8 @@ TEST(HostileInput, AnOutputFolderThatCannotBeMadeIsRefusedInTheProgramsWords) {
         const ToolRun run = runTool(argv);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, out + ": Not a directory\n");
+        // The folder as it was given, named by its option, in the session's Chinese; the system's reason as
+        // the system gives it.
+        EXPECT_EQ(run.err, "--out：无法创建文件夹 “" + out + "”：" + std::system_category().message(ENOTDIR) + "\n");
     }
 }

@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@
 #include "core/Files3.h"
 #include "core/Json.h"
 #include "core/Lang.h"
+#include "core/Text.h"
 #include "core/Uuid.h"
 #include "document/Opus.h"
 #include "engine/Plugins3.h"
@@ -448,9 +451,9 @@ TEST(Runner, OtherRefusals) {
         {{"--from", project, "--expect", std::string(64, 'A')}, "版本冲突，重新读取源文件后再应用"},
         {{"--bank", "0"}, "--bank：请选择古筝或二胡"},
         {{"--bank", "1"}, ""},
-        {{"--plan-text", "不要留白"}, "请只写一个肯定的方向，或清空文字后直接选择。"},
-        {{"--plan-text", "  "}, "请只写一个肯定的方向，或清空文字后直接选择。"},
-        {{"--plan-text", "jazz"}, "没能识别这条指令。请改写，或清空文字后选择方向。"},
+        {{"--plan-text", "不要留白"}, "--plan-text：请只写一个肯定的方向，或清空文字后直接选择。"},
+        {{"--plan-text", "  "}, "--plan-text：请只写一个肯定的方向，或清空文字后直接选择。"},
+        {{"--plan-text", "jazz"}, "--plan-text：没能识别这条指令。请改写，或清空文字后选择方向。"},
         {{"--from", home.path("missing.json")}, ""},
     };
     for (const Case& c : cases) {
@@ -931,7 +934,7 @@ TEST(RunnerArrangement, ContextPlanProposalAndAcceptance) {
     writeAll(project, readAll(project) + "\n");
     const ToolRun stale = studio({"--proposal", home.path("soft.json")});
     EXPECT_EQ(stale.status, 1);
-    EXPECT_EQ(stale.err, "提案已过期、冲突或超出授权范围。\n");
+    EXPECT_EQ(stale.err, "--proposal：" + home.path("soft.json") + ": 提案已过期、冲突或超出授权范围。\n");
 }
 
 TEST(RunnerArrangement, PluginAndRefusals) {
@@ -951,7 +954,7 @@ TEST(RunnerArrangement, PluginAndRefusals) {
     EXPECT_EQ(jq(plugin.out, ".edits | length"), "4\n");
 
     const ToolRun none = home.studio({"--from", project, "--scope", "2", "2", "0", "--plan", "space"});
-    EXPECT_EQ(none.err, "选区内没有完整的音符。\n");
+    EXPECT_EQ(none.err, "--plan：选区内没有完整的音符。\n");
 
     // A track with an LV2 plug-in cannot be mixed for listening.
     auto& parts = opus.parts.edit();
@@ -1040,16 +1043,19 @@ TEST(RunnerCompare, Refusals) {
     writeAll(home.path("huge.json"), std::string(1'048'577, ' '));
     writeAll(home.path("exact.json"), soft + std::string(1'048'576 - soft.size(), ' '));
     fs::create_directory(home.path("taken"));
-    const std::string regular = "Each proposal must be a regular file of at most 1 MiB.\n";
+    // The refusal names the proposal file it refuses, in the session's language.
+    const auto regular = [&](const std::string& file) {
+        return "--compare：" + (file == "-" ? file : home.path(file)) + ": 每个提案须为不超过 1 MiB 的普通文件\n";
+    };
     struct Case {
         std::string a, b, out, err;
     };
     const std::vector<Case> cases{
         {"missing.json", "b.json", "taken", "--out：输出目录已存在，请指定新目录\n"},
-        {"-", "b.json", "o", regular},
-        {"fifo", "b.json", "o", regular},
-        {"folder", "b.json", "o", regular},
-        {"huge.json", "b.json", "o", regular},
+        {"-", "b.json", "o", regular("-")},
+        {"fifo", "b.json", "o", regular("fifo")},
+        {"folder", "b.json", "o", regular("folder")},
+        {"huge.json", "b.json", "o", regular("huge.json")},
         {"a.json", "a.json", "o", "Choose two different proposals.\n"},
         {"a.json", "b.json", "o", "Choose two different proposals.\n"},
         {"exact.json", "b.json", "o", "Choose two different proposals.\n"},   // 1 MiB exactly passes the size rule
@@ -1343,4 +1349,188 @@ TEST(RunnerExport, ARefusedRunMakesNoParentFolders) {
     EXPECT_EQ(run.err, "--stems：音轨列表“7”须为 all 或 0 到 1 的音轨序号，以逗号分隔\n");
     EXPECT_FALSE(fs::exists(home.work / "new"));
     EXPECT_EQ(home.entries(), (std::vector<std::string>{"song.json"}));
+}
+
+// Whether the line holds Chinese script or full-width punctuation (U+3000 to U+9FFF, U+FF00 to U+FFEF).
+static bool holdsChinese(std::string_view line) {
+    for (std::size_t i = 0; i + 2 < line.size(); ++i) {
+        const auto a = static_cast<unsigned char>(line[i]), b = static_cast<unsigned char>(line[i + 1]);
+        if ((a >= 0xE3 && a <= 0xE9) || (a == 0xEF && (b == 0xBC || b == 0xBD || b == 0xBE || b == 0xBF))) return true;
+    }
+    return false;
+}
+
+// Every refusal of the command line through the real program, in a Chinese and in an English session: one
+// line in the session's language, beginning with the option it refuses, naming the file at fault where a
+// command reads several, giving the real reason, with no control character from a file or an argument and
+// an echoed argument cut; and nothing written.
+TEST(CommandLineRefusals, OneCleanLineNamingOptionFileAndReasonInTheSessionsLanguage) {
+    Home home;
+    const std::string project = writeProject(home, twoTracks());
+    const fs::path& w = home.work;
+    fs::create_symlink("loop2", w / "loop1");
+    fs::create_symlink("loop1", w / "loop2");
+    fs::create_symlink("nowhere", w / "dangling");
+    fs::create_directories(w / "folder");
+    ASSERT_EQ(::mkfifo((w / "fifo").c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = home.path("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    writeAll(home.path("sparse.plugin.json"), "");
+    fs::resize_file(home.path("sparse.plugin.json"), 100ULL << 30);
+    writeAll(home.path("text.wav"), "this is not audio\n");
+    writeAll(home.path("big.js"), std::string(10'000'000, ' '));
+    writeAll(home.path("title.js"), "score.title = 'a'.repeat(1025);");
+    writeAll(home.path("name.js"), "score.parts[0].name = 'n'.repeat(1025);");
+    writeAll(home.path("bad.json"), "{\"x");
+    writeAll(home.path("bad.strudel"), "note(\"c d e\"");
+    const ToolRun plan = home.studio({"--from", project, "--scope", "0", "2", "0", "--plan", "soften"});
+    ASSERT_EQ(plan.status, 0) << plan.err;
+    writeAll(home.path("good.json"), plan.out);
+    const std::string hostile = "a\nb\r\x1b[31mred\x7f\xc2\x9b.js";
+    const std::string huge(131'000, 'h');
+    const std::string longId(4096, 'i');
+    const std::vector<std::string> scope{"studio", "--from", project, "--scope", "0", "2", "0"};
+    const auto scoped = [&](std::vector<std::string> more) {
+        std::vector<std::string> a = scope;
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    };
+
+    struct Case {
+        std::vector<std::string> arguments;  // after "--cli"
+        std::string option;                  // the line begins with it
+        std::string file;                    // the file the line names, when it names one
+        std::string en, zh;                  // the reason, as each session words it
+        std::string input = "/dev/null";     // standard input
+        std::string other = "";              // a file the line must not name
+    };
+    std::vector<Case> cases{
+        // The real reason of an output that cannot be made.
+        {{"render", "--out", "loop1"}, "--out", "", "loop of symbolic links", "符号链接形成循环"},
+        {{"render", "--out", "loop1/x"}, "--out", "", "loop of symbolic links", "符号链接形成循环"},
+        {{"studio", "--from", "blank", "--out", "loop1/x"}, "--out", "", "loop of symbolic links", "符号链接形成循环"},
+        {{"studio", "--from", "blank", "--out", "dangling/x"}, "--out", "“dangling/x”", "Cannot create folder", "无法创建"},
+        {{"studio", "--from", "blank", "--out", "fifo/x"}, "--out", "fifo", "", ""},
+        {{"render", "--out", "dangling"}, "--out", "“dangling”", "Cannot create folder", "无法创建文件夹"},
+        {{"render", "--out", "fifo/x"}, "--out", "“fifo/x”", "Cannot create folder", "无法创建文件夹"},
+        // Limits named.
+        {{"studio", "--from", "demo", "--js", "title.js"}, "", "", "title holds at most 1,024 bytes", "曲名最多 1024 字节"},
+        {{"studio", "--from", "demo", "--js", "name.js"}, "", "", "track name holds at most 1,024 bytes",
+         "轨道名称最多 1024 字节"},
+        {{"studio", "--js", "-"}, "--js", "", "at most 1 MiB", "最多 1 MiB", home.path("big.js")},
+        {{"studio", "--js", "big.js"}, "--js", "", "at most 1 MiB", "最多 1 MiB"},
+        // A plug-in that is no regular file of its size says what it is.
+        {scoped({"--plugin", "dangling"}), "--plugin", "dangling", "symbolic link", "符号链接"},
+        {scoped({"--plugin", "folder"}), "--plugin", "folder", "is a folder", "是文件夹"},
+        {scoped({"--plugin", "fifo"}), "--plugin", "fifo", "not a regular file", "不是普通文件"},
+        {scoped({"--plugin", "socket"}), "--plugin", "socket", "not a regular file", "不是普通文件"},
+        {scoped({"--plugin", "/dev/null"}), "--plugin", "/dev/null", "not a regular file", "不是普通文件"},
+        {scoped({"--plugin", "sparse.plugin.json"}), "--plugin", "sparse.plugin.json", "larger than 16 KiB", "超过 16 KiB"},
+        // A file that is not audio.
+        {{"studio", "--from", "demo", "--audio", "0", "text.wav", "0"}, "--audio", "text.wav", "not audio", "不是可解码的音频"},
+        {{"studio", "--from", "demo", "--zone", "0", "text.wav", "60", "100"}, "--zone", "text.wav", "not audio",
+         "不是可解码的音频"},
+        {{"render", "--voice", "text.wav"}, "--voice", "text.wav", "not audio of 1 frame", "不是可解码的音频"},
+        {{"render", "--transcribe", "text.wav"}, "--transcribe", "text.wav", "not audio of 1 frame", "不是可解码的音频"},
+        // Of two files, the one refused.
+        {scoped({"--compare", "good.json", "bad.json", "--out", "cmp"}), "--compare", "bad.json", "JSON", "JSON",
+         "/dev/null", "good.json"},
+        {scoped({"--compare", "bad.json", "good.json", "--out", "cmp"}), "--compare", "bad.json", "JSON", "JSON",
+         "/dev/null", "good.json"},
+        {scoped({"--compare", "good.json", "folder", "--out", "cmp"}), "--compare", "folder", "regular file of at most 1 MiB",
+         "不超过 1 MiB 的普通文件", "/dev/null", "good.json"},
+        {scoped({"--proposal", "bad.json"}), "--proposal", "bad.json", "JSON", "JSON", "/dev/null", "song.json"},
+        {{"studio", "--from", project, "--strudel", "bad.strudel"}, "--strudel", "bad.strudel", "SyntaxError", "SyntaxError",
+         "/dev/null", "song.json"},
+        {{"studio", "--from", project, "--strudel", "folder"}, "--strudel", "folder", "Strudel requires a regular file",
+         "须为普通文件", "/dev/null", "song.json"},
+        {{"studio", "--from", project, "--scope", "2", "2", "0", "--plan-text", "give it more space"}, "--plan-text", "",
+         "no complete notes", "没有完整的音符"},
+        // Not a regular file, in the session's language.
+        {{"studio", "--from", "/dev/zero"}, "--from", "/dev/zero", "Not a regular file", "不是普通文件"},
+        {{"studio", "--from", "fifo"}, "--from", "fifo", "Not a regular file", "不是普通文件"},
+        {{"studio", "--from", "/dev/stdin"}, "--from", "/dev/stdin", "Not a regular file", "不是普通文件"},
+        {{"studio", "--from", "blank", "--irA", "/dev/urandom"}, "--irA", "/dev/urandom", "Not a regular file", "不是普通文件"},
+        {{"studio", "--from", "blank", "--irB", "/dev/null"}, "--irB", "/dev/null", "Not a regular file", "不是普通文件"},
+        {{"studio", "--from", "demo", "--audio", "0", "fifo", "0"}, "--audio", "fifo", "Not a regular file", "不是普通文件"},
+        {{"studio", "--from", "demo", "--zone", "0", "/dev/zero", "60", "100"}, "--zone", "/dev/zero", "Not a regular file",
+         "不是普通文件"},
+        {{"render", "--from", "/dev/zero"}, "--from", "/dev/zero", "Not a regular file", "不是普通文件"},
+        {{"capabilities", "nope"}, "", "", "Unknown task", "未知任务"},
+        // Arguments echoed are cut and hold no control character.
+        {{"render", "--js", huge}, "--js", "hhhh", "", ""},
+        {{"studio", "--js", huge}, "--js", "hhhh", "", ""},
+        {{"render", "--js", hostile}, "--js", "a?b??[31mred??.js", "No such file", "No such file"},
+        {{"studio", "--from", "demo", "--js", hostile}, "--js", "a?b??[31mred??.js", "No such file", "No such file"},
+        {{"studio", "--from", hostile}, "--from", "a?b??[31mred??.js", "No such file", "No such file"},
+        {scoped({"--proposal", "good.json", "--accept-proposal", longId, "--only", "project", "--out", "acc"}),
+         "--accept-proposal", "iiii", "not this proposal's id", "不是该提案的 ID"},
+        {scoped({"--proposal", "good.json", "--accept-proposal", hostile, "--only", "project", "--out", "acc"}),
+         "--accept-proposal", "a?b??[31mred??.js", "not this proposal's id", "不是该提案的 ID"},
+    };
+    // A folder the user may not enter: root enters every folder.
+    if (::geteuid() != 0) {
+        fs::create_directories(w / "closed" / "inner");
+        fs::permissions(w / "closed", fs::perms::none);
+        cases.push_back({{"render", "--out", "closed/inner/x"}, "--out", "", "no permission", "没有进入"});
+        cases.push_back({{"studio", "--from", "blank", "--out", "closed/inner/x"}, "--out", "", "no permission", "没有进入"});
+    }
+    const std::vector<std::string> before = home.entries();
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.arguments) shown += "[" + quillmar::text::printable(a, 40) + "] ";
+        for (bool english : {false, true}) {
+            SCOPED_TRACE(shown + (english ? "in English" : "in Chinese"));
+            std::vector<std::string> argv = home.command(
+                {}, {"XDG_CONFIG_HOME=" + (home.folder.path() / (english ? "config-en" : "config")).string()});
+            argv.pop_back();
+            argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+            argv.insert(argv.begin(), {"sh", "-c", "exec \"$@\" <'" + c.input + "'", "sh"});
+            const ToolRun run = runTool(argv);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            const std::string& line = run.err;
+            ASSERT_TRUE(line.ends_with("\n")) << line;
+            for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+                const auto byte = static_cast<unsigned char>(line[i]);
+                ASSERT_TRUE(byte >= 0x20 && byte != 0x7f) << "byte " << i << " of " << line;
+            }
+            // C1 controls in UTF-8 (U+0080 to U+009F) steer some terminals too.
+            EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos) << line;
+            EXPECT_LT(line.size(), 1024u) << "an echoed argument is cut";
+            if (!c.option.empty()) { EXPECT_TRUE(line.starts_with(c.option + (english ? ": " : "："))) << line; }
+            if (!c.file.empty()) { EXPECT_NE(line.find(c.file), std::string::npos) << line; }
+            if (!c.other.empty()) { EXPECT_EQ(line.find(c.other), std::string::npos) << line; }
+            const std::string& reason = english ? c.en : c.zh;
+            EXPECT_NE(line.find(reason), std::string::npos) << line;
+            EXPECT_EQ(holdsChinese(line), !english) << line;
+            EXPECT_EQ(line.find("The operation couldn't be completed."), std::string::npos) << line;
+            EXPECT_EQ(line.find("操作无法完成"), std::string::npos) << line;
+            EXPECT_EQ(line.find("Output exists"), std::string::npos) << line;
+        }
+    }
+    EXPECT_EQ(home.entries(), before) << "a refusal writes nothing";
+    if (::geteuid() != 0) fs::permissions(w / "closed", fs::perms::owner_all);
+    ::close(sock);
+}
+
+// A display the environment names but that cannot be opened is refused in the session's language.
+TEST(CommandLineRefusals, AStaleDisplayIsRefusedInTheSessionsLanguage) {
+    Home home;
+    for (bool english : {false, true}) {
+        std::vector<std::string> argv = home.command(
+            {}, {"DISPLAY=:987", "XDG_RUNTIME_DIR=" + home.folder.path().string(),
+                 "XDG_CONFIG_HOME=" + (home.folder.path() / (english ? "config-en" : "config")).string()});
+        argv.resize(argv.size() - 2);  // the studio itself, not its command line
+        const ToolRun run = runTool(argv);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, english ? "quillmar could not open a graphical session at DISPLAY=:987; use quillmar --cli for "
+                                     "work without one.\n"
+                                   : "quillmar 无法打开图形会话（DISPLAY=:987）；不需要窗口的工作请用 quillmar --cli。\n");
+    }
 }

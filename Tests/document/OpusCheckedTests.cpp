@@ -115,7 +115,7 @@ TEST(OpusChecked, ProjectWideRules) {
         {"version 4", [](Opus& o) { o.version = 4; }, versionTitle},
         {"empty title", [](Opus& o) { o.title.clear(); }, versionTitle},
         {"title of 1,024 bytes", [](Opus& o) { o.title = std::string(1'021, 'a') + "曲"; }, ""},
-        {"title of 1,025 bytes", [](Opus& o) { o.title = std::string(1'022, 'a') + "曲"; }, versionTitle},
+        {"title of 1,025 bytes", [](Opus& o) { o.title = std::string(1'022, 'a') + "曲"; }, "曲名最多 1024 字节"},
         {"title not UTF-8", [](Opus& o) { o.title = "\xFF"; }, versionTitle},
 
         {"fifths 8", [](Opus& o) { bar(o).keySignature->fifths = 8; }, key},
@@ -225,7 +225,7 @@ TEST(OpusChecked, PartRules) {
              part(o, 1).notes.edit()[0].pitch = low().back();
          }, ""},
         {"instrument past the catalogue", [](Opus& o) { part(o, 1).instrument = static_cast<std::int64_t>(cn().size()); }, sound},
-        {"name of 1,025 bytes", [](Opus& o) { part(o, 1).name = std::string(1'025, 'n'); }, sound},
+        {"name of 1,025 bytes", [](Opus& o) { part(o, 1).name = std::string(1'025, 'n'); }, "轨道名称最多 1024 字节"},
         {"name not UTF-8", [](Opus& o) { part(o, 1).name = "\xC0\xAF"; }, sound},
         {"broken rig", [=](Opus& o) { part(o, 1).rig = broken; }, sound},
         {"three tone values", [](Opus& o) { part(o, 1).tone.pop_back(); }, sound},

@@ -265,7 +265,7 @@ TEST(OpusJson, HostileShapesAreRefusedBeforeMemoryGrowsWithThem) {
                      "JSON: too many members at future"});
     cases.push_back({"nesting past the limit", future(std::string(n, '[')), "JSON: nesting too deep at future"});
     cases.push_back({"a long title", replaced(s, "\"title\":\"Demo / 演示\"", "\"title\":\"" + std::string(3 * n, 'x') + "\""),
-                     "工程版本或曲名不正确"});
+                     "曲名最多 1024 字节"});
     cases.push_back({"a repeated key with a long value",
                      replaced(s, "\"title\":", "\"title\":\"" + std::string(3 * n, 'x') + "\",\"title\":"),
                      "JSON: duplicate key \"title\" at (document)"});

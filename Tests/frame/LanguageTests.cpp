@@ -30,16 +30,16 @@ struct LanguageScope {
 
 }  // namespace
 
-TEST(Labels, FixedTableHas192DistinctKeysInStoredOrder) {
+TEST(Labels, FixedTableHas194DistinctKeysInStoredOrder) {
     auto fixed = displayLabels();
-    ASSERT_EQ(fixed.size(), 192u);
+    ASSERT_EQ(fixed.size(), 194u);
     std::set<std::string_view> keys;
     for (const LabelPair& pair : fixed) {
         EXPECT_FALSE(pair.zh.empty());
         EXPECT_FALSE(pair.en.empty()) << pair.zh;
         keys.insert(pair.zh);
     }
-    EXPECT_EQ(keys.size(), 192u);
+    EXPECT_EQ(keys.size(), 194u);
 
     // Spot checks across the groups, including the texts with punctuation that is easy to mistype.
     struct Case {
@@ -76,6 +76,7 @@ TEST(Labels, FixedTableHas192DistinctKeysInStoredOrder) {
         {184, "请选择 32 MB 以内、不含实体声明的 UTF-8 MusicXML",
          "Choose a UTF-8 MusicXML file of at most 32 MB without entity declarations."},
         {191, "不同声部的拍号不一致", "The parts have different time signatures."},
+        {193, "轨道名称最多 1024 字节", "A track name holds at most 1,024 bytes."},
     };
     for (const Case& c : cases) {
         ASSERT_LT(c.index, fixed.size());

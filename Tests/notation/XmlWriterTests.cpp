@@ -209,6 +209,8 @@ TEST(XmlWriter, TheLeftOutNoticeNamesCountAndPlaces) {
     const std::vector<LeftOut> one{{0, "Drums", 1, 5}};
     const std::vector<LeftOut> two{{0, "", 3, 1}, {4, "鼓组", 12, 2}};
     const std::vector<LeftOut> five{{0, "a", 1, 1}, {0, "a", 2, 1}, {1, "b", 1, 1}, {1, "b", 2, 1}, {2, "c", 9, 3}};
+    // A name is the user's text: a line break, a carriage return or a terminal escape in it stays on the line.
+    const std::vector<LeftOut> control{{0, "line1\nline2\r\x1b[31mred\xc2\x9b", 1, 5}};
     struct Case {
         const std::vector<LeftOut>& leftOut;
         std::string zh, en;
@@ -221,6 +223,8 @@ TEST(XmlWriter, TheLeftOutNoticeNamesCountAndPlaces) {
         {five, "MusicXML 省略了 7 个同音击键：声部 P1（a）第 1 小节 1 个、声部 P1（a）第 2 小节 1 个、声部 P2（b）第 1 小节 1 个 等另外 2 处",
          "MusicXML left out 7 repeated strokes: part P1 (a), bar 1 (1); part P1 (a), bar 2 (1); part P2 (b), "
          "bar 1 (1); and 2 more"},
+        {control, "MusicXML 省略了 5 个同音击键：声部 P1（line1?line2??[31mred?）第 1 小节",
+         "MusicXML left out 5 repeated strokes: part P1 (line1?line2??[31mred?), bar 1"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Exchange3::leftOutNotice(c.leftOut, false), c.zh);

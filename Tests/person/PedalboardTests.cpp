@@ -41,9 +41,9 @@ protected:
         return board ? qobject_cast<stage::Studio*>(board->property("studio").value<QObject*>()) : nullptr;
     }
     const GuitarRig& rig() const { return stage()->song().rig; }
-    // Starts the studio in English and shows the guitar's pedalboard on the desk.
-    void openBoard() {
-        platform::defaults().set(std::string(frame::englishKey), true);
+    // Starts the studio (in English unless told) and shows the guitar's pedalboard on the desk.
+    void openBoard(bool english = true) {
+        platform::defaults().set(std::string(frame::englishKey), english);
         startStudio();
         click(QStringLiteral("studio.instruments"));
         ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"))) << "no performance desk";
@@ -66,9 +66,40 @@ protected:
         shot("naming");
         key(QStringLiteral("Return"));
     }
+    // The preset button's words.
+    QString presetLabel() const {
+        QQuickItem* preset = find(QStringLiteral("preset"));
+        return preset ? preset->property("contentItem").value<QQuickItem*>()->property("text").toString() : QString();
+    }
 };
 
+class PedalboardInEachLook : public InEachLook<PedalboardByHand> {};
+
 }  // namespace
+
+// The same rig saved under a second name: the preset button names the preset just saved, in either
+// language, not the one that sorts first.
+TEST_P(PedalboardInEachLook, ThePresetButtonNamesThePresetJustSaved) {
+    openBoard(GetParam().english);
+    ASSERT_FALSE(HasFatalFailure());
+    // Names of this run's own, so that a preset of the other look's run is never in the way.
+    const QString look = GetParam().english ? QStringLiteral("en") : QStringLiteral("zh");
+    const QString one = QStringLiteral("Held one ") + look, two = QStringLiteral("Held two ") + look;
+    const QString prefix = t("预设 · ", "Preset · ");
+    for (const QString& name : {one, two}) {
+        saveAs(name);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(waitFor([&] { return scenes::savedPresets(platform::defaults()).contains(name.toStdString()); }))
+            << name.toStdString() << " is not saved";
+        if (!find(QStringLiteral("Pedalboard"))) click(QStringLiteral("pedalsButton"));
+        EXPECT_TRUE(waitFor([&] { return presetLabel() == prefix + name; }))
+            << "after saving " << name.toStdString() << " the button says " << presetLabel().toStdString();
+        shot("saved");
+    }
+    for (const QString& name : {one, two}) scenes::storePreset(platform::defaults(), name.toStdString(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, PedalboardInEachLook, ::testing::ValuesIn(quillmar::testing::looks), lookName);
 
 TEST_F(PedalboardByHand, AddSwitchTurnUndoAndSaveAPreset) {
     openBoard();

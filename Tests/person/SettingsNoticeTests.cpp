@@ -127,7 +127,30 @@ private:
     std::unique_ptr<companion::AudioCompanion3> companion_;
 };
 
+class SettingsNoticeInEachLook : public InEachLook<SettingsNoticeByHand> {};
+
 }  // namespace
+
+// A setting the studio could not save is told; Return puts the notice away as its OK does, in either
+// language.
+TEST_P(SettingsNoticeInEachLook, ReturnPutsTheUnsavedNoticeAway) {
+    restart();
+    startStudio();
+    {
+        const quillmar::test::Unwritable blocked(folder);
+        std::thread([] { platform::defaults().set(std::string("studio.timeline.zoom"), 2.5); }).join();
+        QQuickItem* text = notice(patience);
+        ASSERT_TRUE(text) << "the studio does not say the setting could not be saved";
+        EXPECT_TRUE(text->property("text").toString().startsWith(t("无法保存", "Could not save")))
+            << text->property("text").toString().toStdString();
+        shot("unsaved");
+        key(QStringLiteral("Return"));
+        EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("settingsNotice.text")); })) << "Return leaves the notice open";
+    }
+    saysNothing();
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, SettingsNoticeInEachLook, ::testing::ValuesIn(quillmar::testing::looks), lookName);
 
 TEST_F(SettingsNoticeByHand, TheStudioSaysOnceWhereTheUnreadFileWasKept) {
     damage();

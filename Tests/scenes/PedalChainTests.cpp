@@ -319,6 +319,26 @@ TEST_F(PedalChain, TitleFollowsItsFourRules) {
     EXPECT_EQ(board.presetTitle(), "自定义蓝图");
 }
 
+// Two presets holding the same rig: the one last saved or chosen is the one shown, whatever their order;
+// once it is deleted, or the rig changes, the rules above hold again.
+TEST_F(PedalChain, TitleNamesThePresetLastSavedOrChosenOfTwoThatHoldTheRig) {
+    board.store("Held two", rig());
+    EXPECT_EQ(board.presetTitle(), "Held two");
+    board.store("Held one", rig());
+    EXPECT_EQ(board.presetTitle(), "Held one");
+    board.store("Held two", rig());
+    EXPECT_EQ(board.presetTitle(), "Held two") << "the preset just saved";
+    board.chose("Held one");
+    EXPECT_EQ(board.presetTitle(), "Held one") << "the preset just chosen";
+    board.store("Held one", std::nullopt);
+    EXPECT_EQ(board.presetTitle(), "Held two");
+    board.chose("Held two");
+    GuitarRig r = rig();
+    r.pedals[0].id = Uuid::make();
+    put(r);
+    EXPECT_NE(board.presetTitle(), "Held two") << "a name the rig no longer holds";
+}
+
 TEST_F(PedalChain, SetIsOneStepAndRefusesUnchangedOrInvalid) {
     const GuitarRig target = chain({EffectKind::wah, EffectKind::amp});
     board.set(target);

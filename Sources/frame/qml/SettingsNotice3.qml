@@ -22,8 +22,10 @@ Dialog {
     anchors.centerIn: Overlay.overlay
     width: Math.min(460, Overlay.overlay ? Overlay.overlay.width - 40 : 460)
     modal: true
-    // Put away by its button or Escape only: a click elsewhere should not lose it unread.
+    // Put away by its button, Return or Escape only: a click elsewhere should not lose it unread.
     closePolicy: Popup.CloseOnEscape
+    // The keys go to the notice as it opens, whatever held them in the window before.
+    focus: true
     title: notice.telling ? unread.title : unsaved.title
 
     Label {
@@ -31,6 +33,10 @@ Dialog {
         width: notice.availableWidth
         wrapMode: Text.Wrap
         text: notice.telling ? unread.text : unsaved.text
+        focus: true
+        // Return and Enter do what its one button does, as in every notice of the desktop.
+        Keys.onReturnPressed: event => { event.accepted = true; notice.accept() }
+        Keys.onEnterPressed: event => { event.accepted = true; notice.accept() }
     }
 
     footer: DialogButtonBox {
