@@ -112,7 +112,14 @@ void Desk3::setPlaybackFailure(std::optional<std::string> value) {
     if (assign(playbackFailure_, std::move(value))) emit playbackFailureChanged();
 }
 void Desk3::setHint(std::string value) {
-    if (assign(hint_, std::move(value))) emit hintChanged();
+    const bool bound = hintRevision_.has_value();
+    hintRevision_.reset();
+    if (assign(hint_, std::move(value)) || bound) emit hintChanged();
+}
+void Desk3::setHint(std::string value, const Uuid& revision) {
+    const bool rebound = hintRevision_ != revision;
+    hintRevision_ = revision;
+    if (assign(hint_, std::move(value)) || rebound) emit hintChanged();
 }
 void Desk3::setError(std::string value) {
     if (assign(error_, std::move(value))) emit errorChanged();

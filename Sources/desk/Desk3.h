@@ -135,8 +135,12 @@ public:
     // Chinese-only status texts are stored as they are and shown through the label table (message form).
     const std::string& hint() const noexcept { return hint_; }
     void setHint(std::string text);
+    // A hint that tells of the project as it stood at `revision` (a stored version): it holds only until
+    // the project changes.
+    void setHint(std::string text, const Uuid& revision);
     // The hint as the status row shows it: `stop()` leaves the hint as it was, so a playback state that no
-    // longer holds ("Playing", "Connecting…" after a stop) reads as the row at rest, the initial hint.
+    // longer holds ("Playing", "Connecting…" after a stop) reads as the row at rest, the initial hint; so
+    // does a hint about a project state that has since changed (an edit, another project).
     std::string_view shownHint() const noexcept;
     // Set by every failing operation and by panels; the desk never clears it, the window does.
     std::string error() const override { return error_; }
@@ -375,6 +379,7 @@ private:
     DeskPresentation3 presentation_;
     std::optional<std::string> playbackFailure_;
     std::string hint_{initialHint};
+    std::optional<Uuid> hintRevision_;  // the score revision `hint_` tells of, when it tells of one
     std::string error_;
     bool playing_ = false;
     ExportFile3 output_;

@@ -156,6 +156,7 @@ void Desk3::stop() {
 
 std::string_view Desk3::shownHint() const noexcept {
     if (!playing_ && (hint_ == playingHint || hint_ == connectingHint)) return initialHint;
+    if (hintRevision_ && *hintRevision_ != session_.scoreRevision()) return initialHint;
     return hint_;
 }
 

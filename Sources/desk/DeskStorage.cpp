@@ -50,7 +50,7 @@ struct Desk3::Storage {
         d.setVersions(std::move(versions));
         d.setStorage(std::move(sizes));
         const bool same = d.session_.scoreRevision() == revision;
-        if (version && same) d.setHint(tr2("版本已存入工程库", "Saved a project version."));
+        if (version && same) d.setHint(tr2("版本已存入工程库", "Saved a project version."), revision);
         if (!version && same) d.edited_ = false;
         if (completion) completion(true);
     }

@@ -327,6 +327,39 @@ TEST_F(DeskStorageTest, ReplacingStoresTheCurrentProjectFirst) {
     EXPECT_EQ(d.session().current().score, restored);
 }
 
+// The saved version's hint tells of the project as it was saved: the row shows it until the project moves
+// on (an edit, the project a replacement installs), and a new version brings it back.
+TEST_F(DeskStorageTest, ASavedVersionsHintLastsAsLongAsTheProjectItTellsOf) {
+    Desk3& d = open();
+    const std::string saved = "版本已存入工程库";
+    std::vector<std::string> shown;
+    QObject::connect(&d, &Desk3::hintChanged, [&] { shown.emplace_back(d.shownHint()); });
+
+    d.save(true, false, false);
+    drain();
+    EXPECT_EQ(d.shownHint(), saved);
+    d.install(withNote(d.session().current().score, 1));
+    EXPECT_EQ(d.shownHint(), Desk3::initialHint) << "an edit after the save";
+
+    // The same words for a later version: shown again, and the row is told.
+    shown.clear();
+    d.save(true, false, false);
+    drain();
+    EXPECT_EQ(d.shownHint(), saved);
+    EXPECT_EQ(shown, std::vector<std::string>{saved});
+
+    // A replacement stores the current project and opens the new one: the hint is no longer about it.
+    d.replaceProject(titled("Next"));
+    drain();
+    ASSERT_EQ(d.session().current().score.title, "Next");
+    EXPECT_EQ(d.shownHint(), Desk3::initialHint);
+
+    // A hint that tells of no project state (a refusal) shows as it is, whatever the project does next.
+    d.setHint("拒绝");
+    d.install(withNote(d.session().current().score, 2));
+    EXPECT_EQ(d.shownHint(), "拒绝");
+}
+
 TEST_F(DeskStorageTest, OnlyTheLastOfTwoReplacementsLands) {
     Desk3& d = open();
     const Opus a = titled("A"), b = titled("B");

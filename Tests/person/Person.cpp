@@ -373,6 +373,25 @@ void Person::clickAt(QPoint p) {
     settle(150);
 }
 
+void Person::hover(QQuickItem* item, double fx, double fy) {
+    ASSERT_TRUE(item);
+    const QPoint p = onScreen(item, fx, fy);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(p.x()), QString::number(p.y())});
+    settle(150);
+}
+
+std::vector<QObject*> Person::openPopups(const char* className, const QString& objectName) const {
+    // An open popup shows its item on the window's overlay; the item belongs to the popup.
+    std::vector<QObject*> out;
+    for (QQuickItem* item : search([](QQuickItem* i) { return i->inherits("QQuickPopupItem"); })) {
+        QObject* popup = item->parent();
+        if (!popup || !popup->inherits(className) || !popup->property("opened").toBool()) continue;
+        if (!objectName.isEmpty() && popup->objectName() != objectName) continue;
+        if (std::find(out.begin(), out.end(), popup) == out.end()) out.push_back(popup);
+    }
+    return out;
+}
+
 void Person::drag(QPoint from, QPoint to) {
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(from.x()), QString::number(from.y()),
              QStringLiteral("mousedown"), QStringLiteral("1")});

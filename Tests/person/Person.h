@@ -110,6 +110,11 @@ protected:
     // of a script it has to map now and then); false when it never does.
     bool typeInto(QQuickItem* field, const QString& text);
     void xdotool(const QStringList& arguments);
+    // Moves the pointer over `item` without a click.
+    void hover(QQuickItem* item, double fx = 0.5, double fy = 0.5);
+    // The popups (popovers, menus, tooltips) open now in any window of the studio whose class inherits
+    // `className` ("QQuickToolTip", "QQuickPopup") and, when `objectName` is given, of that name.
+    std::vector<QObject*> openPopups(const char* className, const QString& objectName = {}) const;
     // Turns the wheel over `page` (by default the nearest view around `cell` that scrolls) until `cell` lies
     // whole inside it; false when it never does.
     bool reveal(QQuickItem* cell, QQuickItem* page = nullptr);

@@ -21,10 +21,14 @@ T.AbstractButton {
         opacity = pressShown ? 0.84 : 1
     }
     onPressShownChanged: pose()
+    // A tooltip says what the control would do: once it is pressed (an action taken, a menu or a popup on
+    // its way), the tooltip goes and comes back only when the pointer comes over the control again.
+    onPressedChanged: if (pressed) T.ToolTip.hide()
 
     // A control the keys reached (Tab) takes Space before the window's play key, and Enter as well; one
     // last clicked leaves Space to play.
     function activate() {
+        T.ToolTip.hide()
         if (checkable) {
             toggle()
             toggled()

@@ -7,6 +7,8 @@ import Quillmar.Frame
 import Quillmar.Studio
 import Quillmar.Shell
 
+// A layout may hold a footer in more than one place and show one of them: only the footer in sight opens its
+// popovers, so the window shows each of them once.
 RowLayout {
     id: footer
     required property var view
@@ -70,7 +72,7 @@ RowLayout {
             objectName: "studio.tipPopover"
             y: -height - 6
             width: 230 + 2 * padding
-            visible: footer.view.tipOpen
+            visible: footer.view.tipOpen && footer.visible
             onClosed: footer.view.tipOpen = false
             background: Rectangle { color: Skin.panel; radius: 10; border.color: Skin.outline }
             ColumnLayout {
@@ -157,7 +159,7 @@ RowLayout {
             objectName: "studio.detailsPopover"
             y: -height - 6
             width: 240 + 2 * padding
-            visible: footer.view.details
+            visible: footer.view.details && footer.visible
             onClosed: footer.view.details = false
             background: Rectangle { color: Skin.panel; radius: 10; border.color: Skin.outline }
             ColumnLayout {
