@@ -14,7 +14,9 @@
 //     field lines the reader does not use are skipped; only the first voice of a multi-voice tune is
 //     read: the music before the body's first V: line, and the voice the header declares first (or else
 //     the one the body names first), with the header's key, length and meter and its own, never another
-//     voice's. A tune that holds notes but plays none of them, or only grace notes, is refused.
+//     voice's. A clef's octave mark ("clef=treble-8"), "octave=" and "transpose=" on a K: or V: field move
+//     the notes of its voice as a player transposes them; a body P: line starts its part for every
+//     voice, wherever it stands. A tune that holds notes but plays none of them, or only grace notes, is refused.
 //     Chord symbols ("Am") are kept; annotations ("^text") are not.
 //     Each note also carries `line`, not enumerated: the line of the text it is written on (1 is the
 //     first). An error in the tune carries `abcLine`, the line of the text it was found on.
@@ -127,6 +129,34 @@ var notation = (function () {
     return key;
   }
 
+  // The octaves and semitones a K: or V: field moves its voice's notes by, as a player transposes them:
+  // a clef's "-8"/"+8" ("-15"/"+15" for two octaves), "octave=N", which stands for the clef's mark when
+  // both are given, and "transpose=N". A clef named without a mark plays as written. Only what the
+  // field names is returned, so that the rest stays as it was.
+  var clefWords = /^(treble|bass|alto|tenor|baritone|soprano|mezzosoprano|perc|none)[1-5]?(?:([+-])(8|15))?$/i;
+  var clefLetters = /^([CFG])[1-5]?(?:([+-])(8|15))?$/;
+
+  function moves(words) {
+    var out = {};
+    var clef = null;
+    for (var i = 0; i < words.length; i++) {
+      var named = /^(clef|octave|transpose)=(.*)$/.exec(words[i]);
+      var c = null;
+      if (named && named[1] === 'clef') c = clefWords.exec(named[2]) || clefLetters.exec(named[2]);
+      else if (named) { if (/^[+-]?\d{1,3}$/.test(named[2])) out[named[1]] = Number(named[2]); }
+      else c = clefWords.exec(words[i]);
+      if (c) clef = c[2] ? (c[2] === '+' ? 1 : -1) * (c[3] === '8' ? 1 : 2) : 0;
+    }
+    if (!('octave' in out) && clef !== null) out.octave = clef;
+    return out;
+  }
+
+  // The words of a field, "name = value" written as one.
+  function fieldWords(text) {
+    return text.replace(/%.*$/, '').replace(/"[^"]*"/g, ' ').replace(/\s*=\s*/g, '=').trim().split(/\s+/)
+      .filter(function (w) { return w !== ''; });
+  }
+
   function defaultUnit(meter) { return meter && meter.n / meter.d < 0.75 ? 1 / 16 : 1 / 8; }
 
   // What a tune may play out to: its elements in playing order, and the notes its parts lay out. Far
@@ -169,6 +199,8 @@ var notation = (function () {
     var unit = null;
     var tempoText = null;
     var key = parseKey('C');
+    var octaves = 0;       // what the voice's clef mark or octave= moves its notes by
+    var semitones = 0;     // and its transpose=
     var inBody = false;
     var firstVoice = null;
     var voice = null;      // set by the body's V: lines only
@@ -176,6 +208,7 @@ var notation = (function () {
     // fields set, so that another voice's fields never reach the one being read.
     var headerFields = null;
     var voiceFields = {};
+    var declared = {};     // voice -> the moves its header V: line names
     var skipped = null;    // the line of the first note of another voice, which is not read
     var graces = null;     // the line of the first grace notes, which are not played
     var elements = [];   // written order; played out below
@@ -195,10 +228,11 @@ var notation = (function () {
       else if (letter === 'M') { var m = parseMeter(value); if (m) { meterSeen = m; if (!inBody) tune.meter = m; } }
       else if (letter === 'L') { var f = fraction(value); if (f) unit = f; }
       else if (letter === 'Q') { if (tempoText === null) tempoText = { text: value, unit: unitLength() }; }
-      else if (letter === 'K') { key = parseKey(value); if (active()) barAccidentals = {}; }
+      else if (letter === 'K') { key = parseKey(value); move(moves(fieldWords(value))); if (active()) barAccidentals = {}; }
       else if (letter === 'P') {
         if (!inBody) { partsLine = lineNo; partOrder = spellParts(value, lineNo); }
-        else if (active()) {
+        else {
+          // A part starts for every voice, wherever its line stands among the voices' music.
           var label = (/[A-Za-z]/.exec(value) || [''])[0].toUpperCase();
           if (label && !(label in parts)) parts[label] = elements.length;
           elements.push({ kind: 'part', label: label });
@@ -207,19 +241,30 @@ var notation = (function () {
       else if (letter === 'V') {
         // The header only declares voices: the music before the body's first V: line is the first
         // voice's, whichever the header declared last.
-        var id = value.trim().split(/\s+/)[0] || '';
+        var named = fieldWords(value);
+        var id = named.length ? named[0] : '';
         if (firstVoice === null) firstVoice = id;
-        if (inBody) enterVoice(id);
+        if (inBody) { enterVoice(id); move(moves(named.slice(1))); }
+        else declared[id] = moves(named.slice(1));
       }
+    }
+
+    function move(by) {
+      if ('octave' in by) octaves = by.octave;
+      if ('transpose' in by) semitones = by.transpose;
     }
 
     // The music before the body's first V: line is the first voice's, and so are the fields there.
     function enterVoice(id) {
-      voiceFields[voice === null ? firstVoice : voice] = { key: key, unit: unit, meter: meterSeen };
+      voiceFields[voice === null ? firstVoice : voice] = { key: key, unit: unit, meter: meterSeen, octaves: octaves,
+                                                           semitones: semitones };
       var own = voiceFields[id] || headerFields;
       key = own.key;
       unit = own.unit;
       meterSeen = own.meter;
+      octaves = own.octaves;
+      semitones = own.semitones;
+      if (!(id in voiceFields) && id in declared) move(declared[id]);
       voice = id;
     }
 
@@ -267,7 +312,7 @@ var notation = (function () {
       } else {
         shift = key[letter];
       }
-      return { pitch: (octave + 1) * 12 + letterSteps[letter] + shift, slot: slot, shift: shift, next: i };
+      return { pitch: (octave + 1 + octaves) * 12 + letterSteps[letter] + shift + semitones, slot: slot, shift: shift, next: i };
     }
 
     function noteElement(pitches, length, tie) {
@@ -446,7 +491,8 @@ var notation = (function () {
         field(f[1], f[2]);
         if (f[1] === 'K' && !inBody) {
           inBody = true;
-          headerFields = { key: key, unit: unit, meter: meterSeen };
+          headerFields = { key: key, unit: unit, meter: meterSeen, octaves: octaves, semitones: semitones };
+          if (firstVoice !== null && firstVoice in declared) move(declared[firstVoice]);
         }
         return;
       }
