@@ -966,6 +966,24 @@ TEST(RunnerArrangement, PluginAndRefusals) {
     EXPECT_FALSE(fs::exists(home.path("m")));
 }
 
+// The rock song's guitar holds two notes of one pitch at one start: every direction plans its phrase,
+// and the plan passes the proposal's own check.
+TEST(RunnerArrangement, EveryDirectionPlansTheRockSongsGuitar) {
+    Home home;
+    const ToolRun exported = home.studio({"--from", "rock", "--only", "project", "--out", home.path("r")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string project = home.path("r/project.json");
+    for (const std::string direction : {"soften", "swell", "space", "reply"}) {
+        SCOPED_TRACE(direction);
+        const ToolRun plan = home.studio({"--from", project, "--scope", "0", "4", "1", "--plan", direction});
+        ASSERT_EQ(plan.status, 0) << plan.err;
+        EXPECT_NE(jq(plan.out, ".edits | length"), "0\n");
+        writeAll(home.path(direction + ".json"), plan.out);
+        const ToolRun checked = home.studio({"--from", project, "--scope", "0", "4", "1", "--proposal", home.path(direction + ".json")});
+        EXPECT_EQ(checked.status, 0) << checked.err;
+    }
+}
+
 TEST(RunnerCompare, TwoProposalsAndTheirCombination) {
     Home home;
     const std::string project = writeProject(home, twoTracks());
