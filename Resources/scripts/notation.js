@@ -159,8 +159,9 @@ var notation = (function () {
 
   function defaultUnit(meter) { return meter && meter.n / meter.d < 0.75 ? 1 / 16 : 1 / 8; }
 
-  // What a tune may play out to: its elements in playing order, and the notes its parts lay out. Far
-  // below what the script engine may hold, so that an order without end is refused as one.
+  // What a tune may play out to: the elements its parts lay out and its repeats play again, and the
+  // notes its parts lay out. Far below what the script engine may hold, so that an order without end is
+  // refused as one; a long tune without repeats is only as long as its text.
   var maxPlayed = 1000000;
   var maxPartNesting = 64;
   var maxSounding = 4000000;
@@ -202,6 +203,7 @@ var notation = (function () {
     var octaves = 0;       // what the voice's clef mark or octave= moves its notes by
     var semitones = 0;     // and its transpose=
     var inBody = false;
+    var bodyLine = null;   // the K: line the body starts after
     var firstVoice = null;
     var voice = null;      // set by the body's V: lines only
     // Each voice's own key, length and meter: a voice starts from the header's and keeps what its own
@@ -278,6 +280,7 @@ var notation = (function () {
     }
 
     function readLength(s, i) {
+      var from = i;
       var num = '';
       while (i < s.length && /\d/.test(s[i])) num += s[i++];
       var value = num ? Number(num) : 1;
@@ -287,6 +290,10 @@ var notation = (function () {
         while (i < s.length && /\d/.test(s[i])) den += s[i++];
         value /= den ? Number(den) : 2;
       }
+      // "/0", or more digits than a number holds, is no length a note can have.
+      if (!isFinite(value) || isNaN(value))
+        throw tuneError('ABC 音长“' + s.slice(from, i) + '”无法读取', 'The ABC length "' + s.slice(from, i) + '" cannot be read',
+                        lineNo);
       return { value: value, next: i };
     }
 
@@ -397,6 +404,8 @@ var notation = (function () {
         if (c === '(' && /\d/.test(s[i + 1] || '')) {
           var t = /^\((\d+)(?::(\d*))?(?::(\d*))?/.exec(s.slice(i));
           var p = Number(t[1]);
+          if (!(p >= 1 && isFinite(p)))
+            throw tuneError('ABC 连音“' + t[0] + '”无法读取', 'The ABC tuplet "' + t[0] + '" cannot be read', lineNo);
           var compound = meterSeen ? meterSeen.n % 3 === 0 && meterSeen.n > 3 : false;
           var q = t[2] ? Number(t[2]) : ({ 2: 3, 3: 2, 4: 3, 6: 2, 8: 3 })[p] || (compound ? 3 : 2);
           var r = t[3] ? Number(t[3]) : p;
@@ -491,6 +500,7 @@ var notation = (function () {
         field(f[1], f[2]);
         if (f[1] === 'K' && !inBody) {
           inBody = true;
+          bodyLine = lineNo;
           headerFields = { key: key, unit: unit, meter: meterSeen, octaves: octaves, semitones: semitones };
           if (firstVoice !== null && firstVoice in declared) move(declared[firstVoice]);
         }
@@ -567,6 +577,7 @@ var notation = (function () {
     // :|), endings are taken on the pass they name.
     var time = 0;
     var start = 0, pass = 1, skipping = false, steps = 0;
+    var reached = -1;  // the furthest element played: only what a repeat plays again is counted
     var held = {};  // pitch -> the note a tie carries on
     var barStart = 0, barEnd = 0;  // the bar in progress, for its overlays
     var spanStart = null, spanEnd = 0;  // the "(&" in progress and the furthest its voices reach
@@ -576,7 +587,8 @@ var notation = (function () {
     }
     for (var e = 0; e < elements.length; e++) {
       var el = elements[e];
-      if (++steps > maxPlayed) throw tuneError('ABC 反复没有尽头', 'ABC repeats do not end', el.line);
+      if (e > reached) reached = e;
+      else if (++steps > maxPlayed) throw tuneError('ABC 反复没有尽头', 'ABC repeats do not end', el.line);
       if (el.kind === 'part') { barLine(); skipping = false; start = e + 1; pass = 1; continue; }
       if (el.kind === 'ending') { barLine(); skipping = el.passes.indexOf(pass) < 0; continue; }
       if (skipping) {
@@ -632,6 +644,15 @@ var notation = (function () {
     if (tune.notes.length === 0 && graces !== null)
       throw tuneError('ABC 曲调只有装饰音，没有可演奏的音符', 'The ABC tune holds only grace notes, which are not played',
                       graces);
+    if (tune.notes.length === 0) {
+      // Bytes that are no UTF-8 come as U+FFFD, and UTF-16 text as NULs between its letters.
+      var unread = /[\uFFFD\u0000]/.exec(String(text));
+      if (unread)
+        throw tuneError('ABC 文件不是 UTF-8 文本', 'The ABC file is not UTF-8 text',
+                        String(text).slice(0, unread.index).split(/\r\n|\n|\r/).length);
+      if (!inBody) throw tuneError('ABC 文本没有 K: 行，不含曲调', 'The ABC text has no K: line, so it holds no tune', found.first + 1);
+      throw tuneError('ABC 曲调没有音符', 'The ABC tune holds no notes', bodyLine);
+    }
     return tune;
   }
 

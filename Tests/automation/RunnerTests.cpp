@@ -984,6 +984,46 @@ TEST(RunnerArrangement, EveryDirectionPlansTheRockSongsGuitar) {
     }
 }
 
+// A file that holds no tune opens as nothing: the studio's score export and the render are refused with
+// the reason and its line, in the session's language, and no folder is made.
+TEST(RunnerScore, AFileThatHoldsNoTuneIsRefusedAndWritesNothing) {
+    Home home;
+    std::string noise;
+    std::uint32_t seed = 7;
+    for (int i = 0; i < 4096; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        noise.push_back(static_cast<char>(seed >> 24));
+    }
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("X:1\nT:t\nK:C\nCDEF|\n")) {
+        utf16.push_back(c);
+        utf16.push_back('\0');
+    }
+    struct Case {
+        const char* file;
+        std::string bytes, zh, en;
+    };
+    const std::vector<Case> cases{
+        {"empty.abc", "", "ABC 文本没有 K: 行，不含曲调 · 第 1 行", "The ABC text has no K: line, so it holds no tune · line 1"},
+        {"noise.abc", noise, "ABC 文件不是 UTF-8 文本 · 第 1 行", "The ABC file is not UTF-8 text · line 1"},
+        {"utf16.abc", utf16, "ABC 文件不是 UTF-8 文本 · 第 1 行", "The ABC file is not UTF-8 text · line 1"},
+        {"nokey.abc", "X:1\nT:t\nCDEF|\n", "ABC 文本没有 K: 行，不含曲调 · 第 1 行",
+         "The ABC text has no K: line, so it holds no tune · line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeAll(home.path(c.file), c.bytes);
+        const ToolRun score = home.studio({"--from", home.path(c.file), "--only", "score", "--out", home.path("s")});
+        EXPECT_EQ(score.status, 1);
+        EXPECT_EQ(score.err, c.zh + "\n");
+        const ToolRun render = home.cli({"render", "--abc", home.path(c.file), "--out", home.path("r")}, true);
+        EXPECT_EQ(render.status, 1);
+        EXPECT_EQ(render.err, c.en + "\n");
+        EXPECT_FALSE(fs::exists(home.path("s")));
+        EXPECT_FALSE(fs::exists(home.path("r")));
+    }
+}
+
 TEST(RunnerCompare, TwoProposalsAndTheirCombination) {
     Home home;
     const std::string project = writeProject(home, twoTracks());
