@@ -16,7 +16,9 @@
 //     the one the body names first), with the header's key, length and meter and its own, never another
 //     voice's. A clef's octave mark ("clef=treble-8"), "octave=" and "transpose=" on a K: or V: field move
 //     the notes of its voice as a player transposes them; a body P: line starts its part for every
-//     voice, wherever it stands. A tune that holds notes but plays none of them, or only grace notes, is refused.
+//     voice, wherever it stands. A tune that holds notes but plays none of them, or only grace notes, is refused,
+//     and so is a text that reads to no notes: for its bytes that are no UTF-8 text, its missing K: line
+//     or its want of notes. A length or a tuplet that gives no time ("A/0", "(0") is refused where it stands.
 //     Chord symbols ("Am") are kept; annotations ("^text") are not.
 //     Each note also carries `line`, not enumerated: the line of the text it is written on (1 is the
 //     first). An error in the tune carries `abcLine`, the line of the text it was found on.

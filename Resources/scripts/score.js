@@ -19,6 +19,7 @@
 //                                the first tune of an ABC text from bar startBar (1 is the first bar):
 //                                its notes go onto the first track of `tracks`, folded by octaves into
 //                                the instrument's range; its tempo (Q:) and chord symbols go into the song.
+//                                A tune of more notes than the song has room for is refused.
 //
 // Globals: `song` (the stage song), `catalog` (instruments: id, zh, en, low, high, family, modeled),
 // `presets` (guitar rigs), `rooms` (hall settings), `uuid()`, `notation` and `words`, which words the

@@ -988,25 +988,14 @@ TEST(RunnerArrangement, EveryDirectionPlansTheRockSongsGuitar) {
 // the reason and its line, in the session's language, and no folder is made.
 TEST(RunnerScore, AFileThatHoldsNoTuneIsRefusedAndWritesNothing) {
     Home home;
-    std::string noise;
-    std::uint32_t seed = 7;
-    for (int i = 0; i < 4096; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        noise.push_back(static_cast<char>(seed >> 24));
-    }
-    std::string utf16 = "\xFF\xFE";
-    for (const char c : std::string("X:1\nT:t\nK:C\nCDEF|\n")) {
-        utf16.push_back(c);
-        utf16.push_back('\0');
-    }
     struct Case {
         const char* file;
         std::string bytes, zh, en;
     };
     const std::vector<Case> cases{
         {"empty.abc", "", "ABC 文本没有 K: 行，不含曲调 · 第 1 行", "The ABC text has no K: line, so it holds no tune · line 1"},
-        {"noise.abc", noise, "ABC 文件不是 UTF-8 文本 · 第 1 行", "The ABC file is not UTF-8 text · line 1"},
-        {"utf16.abc", utf16, "ABC 文件不是 UTF-8 文本 · 第 1 行", "The ABC file is not UTF-8 text · line 1"},
+        {"noise.abc", quillmar::testing::noiseBytes(4096, 7), "ABC 文件不是 UTF-8 文本 · 第 1 行", "The ABC file is not UTF-8 text · line 1"},
+        {"utf16.abc", quillmar::testing::utf16("X:1\nT:t\nK:C\nCDEF|\n"), "ABC 文件不是 UTF-8 文本 · 第 1 行", "The ABC file is not UTF-8 text · line 1"},
         {"nokey.abc", "X:1\nT:t\nCDEF|\n", "ABC 文本没有 K: 行，不含曲调 · 第 1 行",
          "The ABC text has no K: line, so it holds no tune · line 1"},
     };

@@ -208,17 +208,6 @@ TEST(ScoreScript, TuneErrorsNameTheirLineOfTheTune) {
 // in the interface language alone.
 TEST(ScoreScript, TunesThatHoldNothingOrMeetALimitSayWhich) {
     const std::string header = "X:1\nT:t\nM:4/4\nL:1/16\nK:C\n";
-    std::string noise;
-    std::uint32_t seed = 12345;
-    for (int i = 0; i < 4096; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        noise.push_back(static_cast<char>(seed >> 24));
-    }
-    std::string utf16 = "\xFF\xFE";
-    for (const char c : header + "CDEF|\n") {
-        utf16.push_back(c);
-        utf16.push_back('\0');
-    }
     std::string million;
     for (int line = 0; line < 1000; ++line) {
         for (int bar = 0; bar < 40; ++bar) million += std::string(25, 'C') + "|";
@@ -235,8 +224,8 @@ TEST(ScoreScript, TunesThatHoldNothingOrMeetALimitSayWhich) {
     };
     const std::vector<Case> cases{
         {"an empty file", "", "ABC 文本没有 K: 行，不含曲调 · 第 1 行", "The ABC text has no K: line, so it holds no tune · line 1"},
-        {"random bytes", noise, "ABC 文件不是 UTF-8 文本 · 第 1 行", "The ABC file is not UTF-8 text · line 1"},
-        {"UTF-16 text", utf16, "ABC 文件不是 UTF-8 文本 · 第 1 行", "The ABC file is not UTF-8 text · line 1"},
+        {"random bytes", quillmar::testing::noiseBytes(4096, 12345), "ABC 文件不是 UTF-8 文本 · 第 1 行", "The ABC file is not UTF-8 text · line 1"},
+        {"UTF-16 text", quillmar::testing::utf16(header + "CDEF|\n"), "ABC 文件不是 UTF-8 文本 · 第 1 行", "The ABC file is not UTF-8 text · line 1"},
         {"no K: line", "% a tune\nX:1\nT:t\nCDEF|\n", "ABC 文本没有 K: 行，不含曲调 · 第 2 行",
          "The ABC text has no K: line, so it holds no tune · line 2"},
         {"rests only", header + "z4 z4 | Z2 |]\n", "ABC 曲调没有音符 · 第 5 行", "The ABC tune holds no notes · line 5"},
