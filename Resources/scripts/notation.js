@@ -14,7 +14,11 @@
 //     field lines the reader does not use are skipped; only the first voice of a multi-voice tune is
 //     read: the music before the body's first V: line, and the voice the header declares first (or else
 //     the one the body names first), with the header's key, length and meter and its own, never another
-//     voice's. A tune that holds notes but plays none of them, or only grace notes, is refused.
+//     voice's. A clef's octave mark ("clef=treble-8"), "octave=" and "transpose=" on a K: or V: field move
+//     the notes of its voice as a player transposes them; a body P: line starts its part for every
+//     voice, wherever it stands. A tune that holds notes but plays none of them, or only grace notes, is refused,
+//     and so is a text that reads to no notes: for its bytes that are no UTF-8 text, its missing K: line
+//     or its want of notes. A length or a tuplet that gives no time ("A/0", "(0") is refused where it stands.
 //     Chord symbols ("Am") are kept; annotations ("^text") are not.
 //     Each note also carries `line`, not enumerated: the line of the text it is written on (1 is the
 //     first). An error in the tune carries `abcLine`, the line of the text it was found on.
@@ -127,10 +131,39 @@ var notation = (function () {
     return key;
   }
 
+  // The octaves and semitones a K: or V: field moves its voice's notes by, as a player transposes them:
+  // a clef's "-8"/"+8" ("-15"/"+15" for two octaves), "octave=N", which stands for the clef's mark when
+  // both are given, and "transpose=N". A clef named without a mark plays as written. Only what the
+  // field names is returned, so that the rest stays as it was.
+  var clefWords = /^(treble|bass|alto|tenor|baritone|soprano|mezzosoprano|perc|none)[1-5]?(?:([+-])(8|15))?$/i;
+  var clefLetters = /^([CFG])[1-5]?(?:([+-])(8|15))?$/;
+
+  function moves(words) {
+    var out = {};
+    var clef = null;
+    for (var i = 0; i < words.length; i++) {
+      var named = /^(clef|octave|transpose)=(.*)$/.exec(words[i]);
+      var c = null;
+      if (named && named[1] === 'clef') c = clefWords.exec(named[2]) || clefLetters.exec(named[2]);
+      else if (named) { if (/^[+-]?\d{1,3}$/.test(named[2])) out[named[1]] = Number(named[2]); }
+      else c = clefWords.exec(words[i]);
+      if (c) clef = c[2] ? (c[2] === '+' ? 1 : -1) * (c[3] === '8' ? 1 : 2) : 0;
+    }
+    if (!('octave' in out) && clef !== null) out.octave = clef;
+    return out;
+  }
+
+  // The words of a field, "name = value" written as one.
+  function fieldWords(text) {
+    return text.replace(/%.*$/, '').replace(/"[^"]*"/g, ' ').replace(/\s*=\s*/g, '=').trim().split(/\s+/)
+      .filter(function (w) { return w !== ''; });
+  }
+
   function defaultUnit(meter) { return meter && meter.n / meter.d < 0.75 ? 1 / 16 : 1 / 8; }
 
-  // What a tune may play out to: its elements in playing order, and the notes its parts lay out. Far
-  // below what the script engine may hold, so that an order without end is refused as one.
+  // What a tune may play out to: the elements its parts lay out and its repeats play again, and the
+  // notes its parts lay out. Far below what the script engine may hold, so that an order without end is
+  // refused as one; a long tune without repeats is only as long as its text.
   var maxPlayed = 1000000;
   var maxPartNesting = 64;
   var maxSounding = 4000000;
@@ -169,13 +202,17 @@ var notation = (function () {
     var unit = null;
     var tempoText = null;
     var key = parseKey('C');
+    var octaves = 0;       // what the voice's clef mark or octave= moves its notes by
+    var semitones = 0;     // and its transpose=
     var inBody = false;
+    var bodyLine = null;   // the K: line the body starts after
     var firstVoice = null;
     var voice = null;      // set by the body's V: lines only
     // Each voice's own key, length and meter: a voice starts from the header's and keeps what its own
     // fields set, so that another voice's fields never reach the one being read.
     var headerFields = null;
     var voiceFields = {};
+    var declared = {};     // voice -> the moves its header V: line names
     var skipped = null;    // the line of the first note of another voice, which is not read
     var graces = null;     // the line of the first grace notes, which are not played
     var elements = [];   // written order; played out below
@@ -195,10 +232,11 @@ var notation = (function () {
       else if (letter === 'M') { var m = parseMeter(value); if (m) { meterSeen = m; if (!inBody) tune.meter = m; } }
       else if (letter === 'L') { var f = fraction(value); if (f) unit = f; }
       else if (letter === 'Q') { if (tempoText === null) tempoText = { text: value, unit: unitLength() }; }
-      else if (letter === 'K') { key = parseKey(value); if (active()) barAccidentals = {}; }
+      else if (letter === 'K') { key = parseKey(value); move(moves(fieldWords(value))); if (active()) barAccidentals = {}; }
       else if (letter === 'P') {
         if (!inBody) { partsLine = lineNo; partOrder = spellParts(value, lineNo); }
-        else if (active()) {
+        else {
+          // A part starts for every voice, wherever its line stands among the voices' music.
           var label = (/[A-Za-z]/.exec(value) || [''])[0].toUpperCase();
           if (label && !(label in parts)) parts[label] = elements.length;
           elements.push({ kind: 'part', label: label });
@@ -207,19 +245,30 @@ var notation = (function () {
       else if (letter === 'V') {
         // The header only declares voices: the music before the body's first V: line is the first
         // voice's, whichever the header declared last.
-        var id = value.trim().split(/\s+/)[0] || '';
+        var named = fieldWords(value);
+        var id = named.length ? named[0] : '';
         if (firstVoice === null) firstVoice = id;
-        if (inBody) enterVoice(id);
+        if (inBody) { enterVoice(id); move(moves(named.slice(1))); }
+        else declared[id] = moves(named.slice(1));
       }
+    }
+
+    function move(by) {
+      if ('octave' in by) octaves = by.octave;
+      if ('transpose' in by) semitones = by.transpose;
     }
 
     // The music before the body's first V: line is the first voice's, and so are the fields there.
     function enterVoice(id) {
-      voiceFields[voice === null ? firstVoice : voice] = { key: key, unit: unit, meter: meterSeen };
+      voiceFields[voice === null ? firstVoice : voice] = { key: key, unit: unit, meter: meterSeen, octaves: octaves,
+                                                           semitones: semitones };
       var own = voiceFields[id] || headerFields;
       key = own.key;
       unit = own.unit;
       meterSeen = own.meter;
+      octaves = own.octaves;
+      semitones = own.semitones;
+      if (!(id in voiceFields) && id in declared) move(declared[id]);
       voice = id;
     }
 
@@ -233,6 +282,7 @@ var notation = (function () {
     }
 
     function readLength(s, i) {
+      var from = i;
       var num = '';
       while (i < s.length && /\d/.test(s[i])) num += s[i++];
       var value = num ? Number(num) : 1;
@@ -242,6 +292,10 @@ var notation = (function () {
         while (i < s.length && /\d/.test(s[i])) den += s[i++];
         value /= den ? Number(den) : 2;
       }
+      // "/0", or more digits than a number holds, is no length a note can have.
+      if (!isFinite(value) || isNaN(value))
+        throw tuneError('ABC 音长“' + s.slice(from, i) + '”无法读取', 'The ABC length "' + s.slice(from, i) + '" cannot be read',
+                        lineNo);
       return { value: value, next: i };
     }
 
@@ -267,7 +321,7 @@ var notation = (function () {
       } else {
         shift = key[letter];
       }
-      return { pitch: (octave + 1) * 12 + letterSteps[letter] + shift, slot: slot, shift: shift, next: i };
+      return { pitch: (octave + 1 + octaves) * 12 + letterSteps[letter] + shift + semitones, slot: slot, shift: shift, next: i };
     }
 
     function noteElement(pitches, length, tie) {
@@ -352,6 +406,8 @@ var notation = (function () {
         if (c === '(' && /\d/.test(s[i + 1] || '')) {
           var t = /^\((\d+)(?::(\d*))?(?::(\d*))?/.exec(s.slice(i));
           var p = Number(t[1]);
+          if (!(p >= 1 && isFinite(p)))
+            throw tuneError('ABC 连音“' + t[0] + '”无法读取', 'The ABC tuplet "' + t[0] + '" cannot be read', lineNo);
           var compound = meterSeen ? meterSeen.n % 3 === 0 && meterSeen.n > 3 : false;
           var q = t[2] ? Number(t[2]) : ({ 2: 3, 3: 2, 4: 3, 6: 2, 8: 3 })[p] || (compound ? 3 : 2);
           var r = t[3] ? Number(t[3]) : p;
@@ -446,7 +502,9 @@ var notation = (function () {
         field(f[1], f[2]);
         if (f[1] === 'K' && !inBody) {
           inBody = true;
-          headerFields = { key: key, unit: unit, meter: meterSeen };
+          bodyLine = lineNo;
+          headerFields = { key: key, unit: unit, meter: meterSeen, octaves: octaves, semitones: semitones };
+          if (firstVoice !== null && firstVoice in declared) move(declared[firstVoice]);
         }
         return;
       }
@@ -521,6 +579,7 @@ var notation = (function () {
     // :|), endings are taken on the pass they name.
     var time = 0;
     var start = 0, pass = 1, skipping = false, steps = 0;
+    var reached = -1;  // the furthest element played: only what a repeat plays again is counted
     var held = {};  // pitch -> the note a tie carries on
     var barStart = 0, barEnd = 0;  // the bar in progress, for its overlays
     var spanStart = null, spanEnd = 0;  // the "(&" in progress and the furthest its voices reach
@@ -530,7 +589,8 @@ var notation = (function () {
     }
     for (var e = 0; e < elements.length; e++) {
       var el = elements[e];
-      if (++steps > maxPlayed) throw tuneError('ABC 反复没有尽头', 'ABC repeats do not end', el.line);
+      if (e > reached) reached = e;
+      else if (++steps > maxPlayed) throw tuneError('ABC 反复没有尽头', 'ABC repeats do not end', el.line);
       if (el.kind === 'part') { barLine(); skipping = false; start = e + 1; pass = 1; continue; }
       if (el.kind === 'ending') { barLine(); skipping = el.passes.indexOf(pass) < 0; continue; }
       if (skipping) {
@@ -586,6 +646,15 @@ var notation = (function () {
     if (tune.notes.length === 0 && graces !== null)
       throw tuneError('ABC 曲调只有装饰音，没有可演奏的音符', 'The ABC tune holds only grace notes, which are not played',
                       graces);
+    if (tune.notes.length === 0) {
+      // Bytes that are no UTF-8 come as U+FFFD, and UTF-16 text as NULs between its letters.
+      var unread = /[\uFFFD\u0000]/.exec(String(text));
+      if (unread)
+        throw tuneError('ABC 文件不是 UTF-8 文本', 'The ABC file is not UTF-8 text',
+                        String(text).slice(0, unread.index).split(/\r\n|\n|\r/).length);
+      if (!inBody) throw tuneError('ABC 文本没有 K: 行，不含曲调', 'The ABC text has no K: line, so it holds no tune', found.first + 1);
+      throw tuneError('ABC 曲调没有音符', 'The ABC tune holds no notes', bodyLine);
+    }
     return tune;
   }
 

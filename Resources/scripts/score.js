@@ -19,6 +19,7 @@
 //                                the first tune of an ABC text from bar startBar (1 is the first bar):
 //                                its notes go onto the first track of `tracks`, folded by octaves into
 //                                the instrument's range; its tempo (Q:) and chord symbols go into the song.
+//                                A tune of more notes than the song has room for is refused.
 //
 // Globals: `song` (the stage song), `catalog` (instruments: id, zh, en, low, high, family, modeled),
 // `presets` (guitar rigs), `rooms` (hall settings), `uuid()`, `notation` and `words`, which words the
@@ -31,6 +32,7 @@ var band = (function () {
 
   var stepsPerBar = 16;
   var maxBars = 128;
+  var maxNotes = 16384;  // what the stage song holds
   var abcVelocity = 90;
   var mixerVolume = 0.86;
   var pianoVoices = ['concert', 'bright', 'studio', 'upright', 'felt', 'honky', 'tines', 'fm', 'harpsichord', 'clav'];
@@ -155,6 +157,14 @@ var band = (function () {
     var track = tracks[0];
     useTrack(track);
     var tune = notes.abc(text);
+    var room = maxNotes - song.events.length;
+    if (tune.notes.length > room) {
+      var crowded = say.refusal('ABC 曲调有 ' + tune.notes.length + ' 个音符，舞台最多容纳 ' + maxNotes + ' 个',
+                                'The ABC tune holds ' + tune.notes.length + ' notes; the stage holds ' + maxNotes);
+      var first = tune.notes[Math.max(0, room)];
+      if (typeof first.line === 'number') crowded.abcLine = first.line;
+      throw crowded;
+    }
     var offset = (startBar - 1) * stepsPerBar;
     var low = catalog[track].low, high = catalog[track].high;
     var end = offset;

@@ -129,14 +129,24 @@ Candidate3::Candidate3(const document::Opus& project, const Selection3& selectio
         changes.push_back(Change{edit.trackId, before, edit.note});
     }
 
+    // Only a note that comes to a pitch and start it did not have can land on another: one whose edit
+    // keeps both (its loudness or length changed) stays beside whatever shared them before, a twin of
+    // the same pitch and start among them.
     for (const auto& [trackId, ids] : edited) {
         const auto& parts = *score.parts;
         const auto part = std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.id == trackId; });
+        std::set<Uuid> moved;
+        for (const auto& [noteId, at] : ids) {
+            const Change& change = changes[at];
+            if (change.after && (!change.before || change.before->pitch != change.after->pitch ||
+                                 change.before->start != change.after->start))
+                moved.insert(noteId);
+        }
         std::set<std::pair<std::int64_t, double>> taken;
         for (const Tone3& t : *part->notes)
-            if (!ids.contains(t.id)) taken.emplace(t.pitch, t.start);
+            if (!moved.contains(t.id)) taken.emplace(t.pitch, t.start);
         for (const Tone3& t : *part->notes)
-            if (ids.contains(t.id) && !taken.emplace(t.pitch, t.start).second)
+            if (moved.contains(t.id) && !taken.emplace(t.pitch, t.start).second)
                 throw refusal(english, ids.at(t.id), "与另一音符的音高和起点重合",
                               "lands on the pitch and start of another note");
     }

@@ -1,5 +1,7 @@
 #include "scripts/ScoreScript.h"
 
+#include <algorithm>
+
 #include "core/Base64.h"
 #include "core/Catalogue.h"
 #include "core/GuitarRig.h"
@@ -15,11 +17,25 @@ constexpr std::string_view uuidFunction =
     " function uuid(){return 'xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx'.replace(/[xy]/g,function(c){const "
     "r=Math.floor(Math.random()*16);return (c==='x'?r:(r&3)|8).toString(16)}).toUpperCase()}";
 
-// A tune's error names the line of the tune it was found on, not a line of the libraries.
+// A tune's refusal is kept, with the line of the tune it was found on, for the reader to word; any other
+// error is the script host's.
 constexpr std::string_view resetLine =
-    "try{song.events=[];song.scenes=[];song.halls=[];song.chords[0]='';band.bars(1);band.abc(abcSource,[0],1);"
-    "song.loop=false;song.hi=song.chords.length-1;}catch(e){if(e&&typeof e==='object'&&typeof e.abcLine==='number')"
-    "Object.defineProperty(e,'line',{value:e.abcLine});throw e;}";
+    "var abcRefusal='';try{song.events=[];song.scenes=[];song.halls=[];song.chords[0]='';band.bars(1);"
+    "band.abc(abcSource,[0],1);song.loop=false;song.hi=song.chords.length-1;}catch(e){if(e&&typeof e==='object'&&"
+    "typeof e.abcLine==='number')abcRefusal=JSON.stringify([String(e.message),e.abcLine]);else throw e;}abcRefusal";
+
+// The refusal of a tune: its reason and its line, in the interface language alone.
+[[noreturn]] void refuseTune(const std::string& reason, std::int64_t line) {
+    const std::string n = std::to_string(line);
+    throw ScoreError(reason + tr2(" · 第 " + n + " 行", " · line " + n));
+}
+
+// A tune longer than a script may be is refused before any engine runs, at the line where it passes the limit.
+void sizeTune(std::string_view source) {
+    if (source.size() <= maxSourceBytes) return;
+    const auto lines = std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(maxSourceBytes), '\n');
+    refuseTune(tr2("ABC 曲调大于 1 MiB", "The ABC tune is larger than 1 MiB"), static_cast<std::int64_t>(lines) + 1);
+}
 
 // A song the stage refuses without naming a rule of its own.
 std::string invalidSong() {
@@ -66,6 +82,7 @@ Song ScoreScript::run(std::string_view source, const Song& song, bool abc) {
 }
 
 Song ScoreScript::run(std::string_view source, const Song& song, bool abc, const ScriptSettings& settings) {
+    if (abc) sizeTune(source);
     ScriptHost host(ScriptFlavour::score(), source, settings);
     Song working = song;
     working.voice.reset();
@@ -91,7 +108,11 @@ Song ScoreScript::run(std::string_view source, const Song& song, bool abc, const
         host.load("guard");
         host.text("scoreSource", source);
     }
-    host.eval(wrapper);
+    const std::optional<std::string> refused = host.eval(wrapper);
+    if (abc && refused && !refused->empty()) {
+        const json::Value said = json::parse(*refused);
+        refuseTune(std::string(said.items().at(0).string()), static_cast<std::int64_t>(said.items().at(1).number()));
+    }
     const std::string text = host.result("JSON.stringify(song)");
 
     const json::Value parsed = json::parse(text);

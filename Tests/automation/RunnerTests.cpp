@@ -969,6 +969,53 @@ TEST(RunnerArrangement, PluginAndRefusals) {
     EXPECT_FALSE(fs::exists(home.path("m")));
 }
 
+// The rock song's guitar holds two notes of one pitch at one start: every direction plans its phrase,
+// and the plan passes the proposal's own check.
+TEST(RunnerArrangement, EveryDirectionPlansTheRockSongsGuitar) {
+    Home home;
+    const ToolRun exported = home.studio({"--from", "rock", "--only", "project", "--out", home.path("r")});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    const std::string project = home.path("r/project.json");
+    for (const std::string direction : {"soften", "swell", "space", "reply"}) {
+        SCOPED_TRACE(direction);
+        const ToolRun plan = home.studio({"--from", project, "--scope", "0", "4", "1", "--plan", direction});
+        ASSERT_EQ(plan.status, 0) << plan.err;
+        EXPECT_NE(jq(plan.out, ".edits | length"), "0\n");
+        writeAll(home.path(direction + ".json"), plan.out);
+        const ToolRun checked = home.studio({"--from", project, "--scope", "0", "4", "1", "--proposal", home.path(direction + ".json")});
+        EXPECT_EQ(checked.status, 0) << checked.err;
+    }
+}
+
+// A file that holds no tune opens as nothing: the studio's score export and the render are refused with
+// the reason and its line, in the session's language, and no folder is made.
+TEST(RunnerScore, AFileThatHoldsNoTuneIsRefusedAndWritesNothing) {
+    Home home;
+    struct Case {
+        const char* file;
+        std::string bytes, zh, en;
+    };
+    const std::vector<Case> cases{
+        {"empty.abc", "", "ABC 文本没有 K: 行，不含曲调 · 第 1 行", "The ABC text has no K: line, so it holds no tune · line 1"},
+        {"noise.abc", quillmar::testing::noiseBytes(4096, 7), "ABC 文件不是 UTF-8 文本 · 第 1 行", "The ABC file is not UTF-8 text · line 1"},
+        {"utf16.abc", quillmar::testing::utf16("X:1\nT:t\nK:C\nCDEF|\n"), "ABC 文件不是 UTF-8 文本 · 第 1 行", "The ABC file is not UTF-8 text · line 1"},
+        {"nokey.abc", "X:1\nT:t\nCDEF|\n", "ABC 文本没有 K: 行，不含曲调 · 第 1 行",
+         "The ABC text has no K: line, so it holds no tune · line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeAll(home.path(c.file), c.bytes);
+        const ToolRun score = home.studio({"--from", home.path(c.file), "--only", "score", "--out", home.path("s")});
+        EXPECT_EQ(score.status, 1);
+        EXPECT_EQ(score.err, c.zh + "\n");
+        const ToolRun render = home.cli({"render", "--abc", home.path(c.file), "--out", home.path("r")}, true);
+        EXPECT_EQ(render.status, 1);
+        EXPECT_EQ(render.err, c.en + "\n");
+        EXPECT_FALSE(fs::exists(home.path("s")));
+        EXPECT_FALSE(fs::exists(home.path("r")));
+    }
+}
+
 TEST(RunnerCompare, TwoProposalsAndTheirCombination) {
     Home home;
     const std::string project = writeProject(home, twoTracks());

@@ -168,6 +168,49 @@ TEST_F(CandidateTest, TheSameNoteIdInTwoTracksAndTwoUntouchedTwinsAreAccepted) {
     EXPECT_NO_THROW(Candidate3(twins, s, p, "x"));
 }
 
+// A track may hold two notes of one pitch at one start: an edit that keeps a note's pitch and start
+// changes nothing of where it lands, whichever twin it touches; a note brought onto them still lands on them.
+TEST_F(CandidateTest, AnEditThatKeepsPitchAndStartNeverLandsOnItsTwin) {
+    Opus twins = f.opus;
+    const Tone3 twin = tone(5, 65);  // the pitch and start of piano note 5
+    twins.parts.edit()[0].notes.edit().push_back(twin);
+    const Selection3 s(twins, "base", 1, 1, {f.piano, f.bass});
+    auto with = [](Tone3 t, std::function<void(Tone3&)> change) {
+        change(t);
+        return t;
+    };
+    const auto softer = [](Tone3& t) { t.velocity = 40; };
+    const auto shorter = [](Tone3& t) { t.duration = 0.5; };
+    struct Case {
+        const char* name;
+        std::vector<NoteProposal3::Edit> edits;
+        std::string refused;  // empty: accepted
+    };
+    const std::vector<Case> cases{
+        {"the first twin softer", {write(f.piano, with(piano(5), softer))}, ""},
+        {"the second twin softer", {write(f.piano, with(twin, softer))}, ""},
+        {"both twins softer", {write(f.piano, with(piano(5), softer)), write(f.piano, with(twin, softer))}, ""},
+        {"one shorter, the other softer", {write(f.piano, with(piano(5), shorter)), write(f.piano, with(twin, softer))}, ""},
+        {"a twin moved off, the other left", {write(f.piano, with(twin, [](Tone3& t) { t.start = 5.5; }))}, ""},
+        {"a note moved onto the twins",
+         {write(f.piano, with(piano(6), [](Tone3& t) { t.start = 5; t.pitch = 65; }))},
+         "Edit 1: lands on the pitch and start of another note."},
+        {"a twin moved onto another note's place",
+         {write(f.piano, with(piano(5), softer)), write(f.piano, with(twin, [&](Tone3& t) { t.start = piano(6).start; t.pitch = piano(6).pitch; }))},
+         "Edit 2: lands on the pitch and start of another note."},
+    };
+    const Language english(true);
+    for (const Case& c : cases) {
+        std::string got = "(accepted)";
+        try {
+            Candidate3(twins, s, proposal(c.edits), "x");
+        } catch (const OpusError& e) {
+            got = e.message();
+        }
+        EXPECT_EQ(got, c.refused.empty() ? "(accepted)" : c.refused) << c.name;
+    }
+}
+
 TEST_F(CandidateTest, TheIdIsTheDigestOfTheSortedProposalWhateverTheKeyOrderOfItsText) {
     const std::string a = R"({"v":1,"base":"base","edits":[{"op":"erase","trackId":"0F8C5D0A-3E4B-4C2D-9A1B-2C3D4E5F6A7B","id":"11111111-2222-4333-8444-555555555555"},{"op":"note","trackId":"0F8C5D0A-3E4B-4C2D-9A1B-2C3D4E5F6A7B","id":"AAAAAAAA-2222-4333-8444-555555555555","note":{"id":"AAAAAAAA-2222-4333-8444-555555555555","pitch":64,"start":4.5,"duration":0.5,"velocity":80,"style":"staccato","bend":0,"lag":0.02}}]})";
     const std::string b = R"({"edits":[{"id":"11111111-2222-4333-8444-555555555555","trackId":"0f8c5d0a-3e4b-4c2d-9a1b-2c3d4e5f6a7b","op":"erase"},{"note":{"lag":0.02,"bend":0,"style":"staccato","velocity":80,"duration":0.5,"start":4.5,"pitch":64,"id":"aaaaaaaa-2222-4333-8444-555555555555"},"id":"AAAAAAAA-2222-4333-8444-555555555555","trackId":"0F8C5D0A-3E4B-4C2D-9A1B-2C3D4E5F6A7B","op":"note"}],"base":"base","v":1})";

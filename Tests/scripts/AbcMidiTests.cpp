@@ -232,3 +232,86 @@ TEST(AbcMidi, FieldLinesAreNeverMusic) {
     EXPECT_EQ(ours(head + "C D E F |\nr:a remark\nG A B c |]\n").notes.size(), 8u);
     EXPECT_EQ(ours(head + "C D E F |]\nw:one two\n+:three four\n").notes.size(), 4u);
 }
+
+// A clef's octave mark, octave= and transpose= move the voice's notes, as a player transposes them: on
+// a V: line, a K: line or inline, from where they stand, each voice keeping its own.
+TEST(AbcMidi, ClefOctaveMarksOctaveAndTransposeMoveTheVoice) {
+    const std::string head = "X:1\nT:Octaves\nM:4/4\nL:1/4\nQ:1/4=100\n";
+    struct Case {
+        std::string name, abc;
+    };
+    const Case cases[] = {
+        {"a tenor voice", head + "V:T clef=treble-8\nK:C\nc d e f |]\n"},
+        {"the mark on the header's key", head + "K:C clef=treble-8\nc d e f |]\n"},
+        {"bass an octave up", head + "K:C clef=bass+8\nc d e f |]\n"},
+        {"treble an octave up", head + "V:1 clef=treble+8\nK:C\nc d e f |]\n"},
+        {"bass an octave down", head + "K:C clef=bass-8\nc d e f |]\n"},
+        {"two octaves down", head + "V:1 clef=treble-15\nK:C\nc d e f |]\n"},
+        {"a clef without a mark", head + "K:C clef=bass\nc d e f |]\n"},
+        {"inline, from where it stands", head + "K:C\nc d [K:clef=treble-8] e f | c d e f |]\n"},
+        {"an inline voice field", head + "K:C\nc d [V:1 clef=treble-8] e f | c d e f |]\n"},
+        {"a body key line", head + "K:C\nc d e f |\nK:clef=treble-8\nc d e f |]\n"},
+        {"octave= on the voice", head + "V:1 octave=-1\nK:C\nc d e f |]\n"},
+        {"octave= on the header's key", head + "K:C octave=-2\nc d e f |]\n"},
+        {"octave= stands for the clef's mark", head + "V:1 clef=treble-8 octave=1\nK:C\nc d e f |]\n"},
+        {"a later key keeps the mark", head + "K:G clef=treble-8\nc d e f | [K:D] c d e f |]\n"},
+        {"the voice's clef changed back", head + "V:1 clef=treble-8\nK:C\nc d e f |\nV:1 clef=treble\nc d e f |]\n"},
+        {"transpose= on the key", head + "K:C transpose=2\nc d e f |]\n"},
+        {"transpose= on the voice", head + "V:1 transpose=-3\nK:C\nc d e f |]\n"},
+        {"transpose= on a body key line", head + "K:C\nc d e f |\nK:C transpose=2\nc d e f |]\n"},
+        {"transpose= and octave= together", head + "V:1 transpose=2 octave=1\nK:C\nc d e f |]\n"},
+        {"the header declares the tenor first",
+         head + "V:T clef=treble-8\nV:S\nV:A\nV:B clef=bass\nK:C\nV:S\nc d e f |\nV:A\nG A B c |\nV:T\nE F G A |\n"
+                "V:B\nC, D, E, F, |\nV:T\nG A B c |]\n"},
+        {"the soprano keeps its octave beside a tenor",
+         head + "V:S\nV:A\nV:T clef=treble-8\nV:B clef=bass\nK:C\nV:S\nc d e f |\nV:A\nG A B c |\nV:T\nE F G A |\n"
+                "V:B\nC, D, E, F, |\nV:S\nc d e f |]\n"},
+        {"a second voice's mark in its own block",
+         head + "V:1\nV:2\nK:C\nV:1\nc d e f |\nV:2\nK:C clef=treble-8\nC D E F |\nV:1\nc d e f |]\n"},
+    };
+    for (const Case& c : cases) compare(c.name, c.abc, true, true);
+    // The tune of the report: the tenor sounds an octave below its written notes.
+    std::vector<std::int64_t> pitches;
+    for (const auto& [step, pitch] : ours(cases[0].abc).notes) pitches.push_back(pitch);
+    EXPECT_EQ(pitches, (std::vector<std::int64_t>{60, 62, 64, 65}));
+    // Where abc2midi leaves the notes alone, as the standard reads them: octave= on a key line of the
+    // body, a clef named without "clef=", and a clef without a mark that ends the one before.
+    struct Written {
+        std::string name, abc;
+        std::vector<std::int64_t> pitches;
+    };
+    const Written written[] = {
+        {"octave= on a body key line", head + "K:C\nc d e f |\nK:C octave=1\nc d |]\n", {72, 74, 76, 77, 84, 86}},
+        {"octave= inline", head + "K:C\nc d [K:octave=-1] e f |]\n", {72, 74, 64, 65}},
+        {"a bare clef name", head + "V:1 treble-8\nK:C\nc d e f |]\n", {60, 62, 64, 65}},
+        {"a clef without a mark on a key line", head + "K:C clef=treble-8\nc d |\nK:G clef=treble\nc d |]\n", {60, 62, 72, 74}},
+    };
+    for (const Written& w : written) {
+        SCOPED_TRACE(w.name);
+        std::vector<std::int64_t> got;
+        for (const auto& [step, pitch] : ours(w.abc).notes) got.push_back(pitch);
+        EXPECT_EQ(got, w.pitches);
+    }
+}
+
+// A P: line of the body starts its part for every voice, wherever it stands among the voices' blocks.
+TEST(AbcMidi, APartLabelAppliesToEveryVoice) {
+    const std::string head = "X:1\nT:Parts\nM:4/4\nL:1/4\nQ:1/4=100\nP:ABA\nV:1\nV:2\nK:C\nP:A\n";
+    struct Case {
+        std::string name, abc;
+    };
+    const Case cases[] = {
+        {"after the second voice's block",
+         head + "V:1\nC D E F |\nV:2\nC, D, E, F, |\nP:B\nV:1\nG A B c |\nV:2\nG, A, B, C |]\n"},
+        {"inside the first voice's block",
+         head + "V:1\nC D E F |\nP:B\nV:2\nC, D, E, F, |\nV:1\nG A B c |\nV:2\nG, A, B, C |]\n"},
+        {"inline, at the end of the second voice's line",
+         head + "V:1\nC D E F |\nV:2\nC, D, E, F, | [P:B]\nV:1\nG A B c |\nV:2\nG, A, B, C |]\n"},
+        {"at the head of the first voice's block",
+         head + "V:1\nC D E F |\nV:2\nC, D, E, F, |\nV:1\nP:B\nG A B c |\nV:2\nG, A, B, C |]\n"},
+    };
+    for (const Case& c : cases) {
+        compare(c.name, c.abc, true, true);
+        EXPECT_EQ(ours(c.abc).notes.size(), 12u) << c.name;
+    }
+}

@@ -12,6 +12,7 @@
 
 #include "core/Catalogue.h"
 #include "core/Lang.h"
+#include "core/Text.h"
 #include "scripts/ScoreDrafts.h"
 #include "scripts/ScoreScript.h"
 #include "stage/SongJson.h"
@@ -175,30 +176,79 @@ TEST(ScoreScript, TuneErrorsNameTheirLineOfTheTune) {
     };
     const std::vector<Case> cases{
         {"past the last bar", header + bars100 + "\n" + bars100 + "\n" + bars100 + "\n",
-         "ABC 曲调需要 300 小节，舞台最多容纳 128 小节 · line 7", "Error: The ABC tune needs 300 bars; the stage holds 128 · line 7"},
+         "ABC 曲调需要 300 小节，舞台最多容纳 128 小节 · 第 7 行", "The ABC tune needs 300 bars; the stage holds 128 · line 7"},
         {"past the last bar, after lines before the tune", "% from a songbook\n\n" + header + bars100 + "\n" + bars100 + "\n",
-         "ABC 曲调需要 200 小节，舞台最多容纳 128 小节 · line 9", "Error: The ABC tune needs 200 bars; the stage holds 128 · line 9"},
+         "ABC 曲调需要 200 小节，舞台最多容纳 128 小节 · 第 9 行", "The ABC tune needs 200 bars; the stage holds 128 · line 9"},
         {"parts that do not end", "X:1\nT:t\nP:((((AB)64)64)64)\nM:4/4\nL:1/4\nK:C\nP:A\nCDEF|\nP:B\nFEDC|\n",
-         "ABC 段落没有尽头 · line 3", "Error: ABC parts do not end · line 3"},
-        {"repeats that do not end", header + "C|\n|:" + std::string(500'001, 'z') + ":|\n", "ABC 反复没有尽头 · line 7",
-         "Error: ABC repeats do not end · line 7"},
+         "ABC 段落没有尽头 · 第 3 行", "ABC parts do not end · line 3"},
+        {"repeats that do not end", header + "C|\n|:" + std::string(125'001, 'z') + "[1-9 z:|\n", "ABC 反复没有尽头 · 第 7 行",
+         "ABC repeats do not end · line 7"},
         {"part brackets nested without end",
          "X:1\nT:t\nP:" + std::string(100'000, '(') + "A" + std::string(100'000, ')') + "\nM:4/4\nL:1/4\nK:C\nP:A\nCDEF|\n",
-         "ABC 段落没有尽头 · line 3", "Error: ABC parts do not end · line 3"},
+         "ABC 段落没有尽头 · 第 3 行", "ABC parts do not end · line 3"},
         {"notes only in a voice that is not read", "X:1\nT:t\nV:1\nV:2\nM:4/4\nL:1/4\nK:C\nV:2\nz4|\nCDEF|\n",
-         "ABC 曲调的第一声部没有音符 · line 10", "Error: The first voice of the ABC tune has no notes · line 10"},
+         "ABC 曲调的第一声部没有音符 · 第 10 行", "The first voice of the ABC tune has no notes · line 10"},
         {"a part order that names no part of the tune", "X:1\nT:t\nP:AB\nM:4/4\nL:1/4\nK:C\nP:C\nz4|\nCDEF|\n",
-         "ABC 曲调的段落次序与结尾没有演奏任何音符 · line 9", "Error: The ABC tune's part order and endings play none of its notes · line 9"},
-        {"an ending that is never played", header + "[3 CDEF|\n", "ABC 曲调的段落次序与结尾没有演奏任何音符 · line 6",
-         "Error: The ABC tune's part order and endings play none of its notes · line 6"},
-        {"grace notes only", header + "z4 |\n{cde} z4 | {fga} z4 |]\n", "ABC 曲调只有装饰音，没有可演奏的音符 · line 7",
-         "Error: The ABC tune holds only grace notes, which are not played · line 7"},
+         "ABC 曲调的段落次序与结尾没有演奏任何音符 · 第 9 行", "The ABC tune's part order and endings play none of its notes · line 9"},
+        {"an ending that is never played", header + "[3 CDEF|\n", "ABC 曲调的段落次序与结尾没有演奏任何音符 · 第 6 行",
+         "The ABC tune's part order and endings play none of its notes · line 6"},
+        {"grace notes only", header + "z4 |\n{cde} z4 | {fga} z4 |]\n", "ABC 曲调只有装饰音，没有可演奏的音符 · 第 7 行",
+         "The ABC tune holds only grace notes, which are not played · line 7"},
     };
     const bool was = Lang::english();
     for (const Case& c : cases)
         for (const bool english : {false, true}) {
             Lang::setEnglish(english);
             EXPECT_EQ(messageOf([&] { ScoreScript::run(c.tune, Song(), true); }), english ? c.en : c.zh) << c.what;
+        }
+    Lang::setEnglish(was);
+}
+
+// A text that holds no tune, or a tune that meets a limit, is refused for that reason and at its line,
+// in the interface language alone.
+TEST(ScoreScript, TunesThatHoldNothingOrMeetALimitSayWhich) {
+    const std::string header = "X:1\nT:t\nM:4/4\nL:1/16\nK:C\n";
+    std::string million;
+    for (int line = 0; line < 1000; ++line) {
+        for (int bar = 0; bar < 40; ++bar) million += std::string(25, 'C') + "|";
+        million += "\n";
+    }
+    std::string large;
+    while (large.size() <= 2'000'000) large += "CDEF GABc|\n";
+    std::string overlays;
+    for (int i = 0; i < 100'000; ++i) overlays += "A&";
+    struct Case {
+        const char* what;
+        std::string tune;
+        std::string zh, en;
+    };
+    const std::vector<Case> cases{
+        {"an empty file", "", "ABC 文本没有 K: 行，不含曲调 · 第 1 行", "The ABC text has no K: line, so it holds no tune · line 1"},
+        {"random bytes", quillmar::testing::noiseBytes(4096, 12345), "ABC 文件不是 UTF-8 文本 · 第 1 行", "The ABC file is not UTF-8 text · line 1"},
+        {"UTF-16 text", quillmar::testing::utf16(header + "CDEF|\n"), "ABC 文件不是 UTF-8 文本 · 第 1 行", "The ABC file is not UTF-8 text · line 1"},
+        {"no K: line", "% a tune\nX:1\nT:t\nCDEF|\n", "ABC 文本没有 K: 行，不含曲调 · 第 2 行",
+         "The ABC text has no K: line, so it holds no tune · line 2"},
+        {"rests only", header + "z4 z4 | Z2 |]\n", "ABC 曲调没有音符 · 第 5 行", "The ABC tune holds no notes · line 5"},
+        {"a million notes without a repeat", header + million, "ABC 曲调有 1000000 个音符，舞台最多容纳 16384 个 · 第 22 行",
+         "The ABC tune holds 1000000 notes; the stage holds 16384 · line 22"},
+        {"a chord of 100000 unisons", header + "[" + std::string(100'000, 'A') + "]|\n",
+         "ABC 曲调有 100000 个音符，舞台最多容纳 16384 个 · 第 6 行", "The ABC tune holds 100000 notes; the stage holds 16384 · line 6"},
+        {"100000 overlays", header + "C|\n" + overlays + "A|\n", "ABC 曲调有 100002 个音符，舞台最多容纳 16384 个 · 第 7 行",
+         "The ABC tune holds 100002 notes; the stage holds 16384 · line 7"},
+        {"a tune of 2 MB", header + large, "ABC 曲调大于 1 MiB · 第 95328 行", "The ABC tune is larger than 1 MiB · line 95328"},
+        {"a tuplet of no notes", header + "CD|(0:0:0A B|\n", "ABC 连音“(0:0:0”无法读取 · 第 6 行",
+         "The ABC tuplet \"(0:0:0\" cannot be read · line 6"},
+        {"a length divided by 0", header + "CD|\nA/0 B|\n", "ABC 音长“/0”无法读取 · 第 7 行",
+         "The ABC length \"/0\" cannot be read · line 7"},
+        {"a length past every number", header + "A" + std::string(400, '9') + "|\n",
+         "ABC 音长“" + std::string(400, '9') + "”无法读取 · 第 6 行", "The ABC length \"" + std::string(400, '9') + "\" cannot be read · line 6"},
+    };
+    const bool was = Lang::english();
+    for (const Case& c : cases)
+        for (const bool english : {false, true}) {
+            Lang::setEnglish(english);
+            const std::string tune = quillmar::text::replacingInvalidUtf8(c.tune);
+            EXPECT_EQ(messageOf([&] { ScoreScript::run(tune, Song(), true); }), english ? c.en : c.zh) << c.what;
         }
     Lang::setEnglish(was);
 }
@@ -239,7 +289,7 @@ TEST(ScoreScript, PartsWithoutEndAreRefusedBeforeTheyAreLaidOut) {
                                            : ScoreScript::run(c.tune, Song(), true);
                 played = c.script ? song.title : std::to_string(song.events.size());
             });
-            const std::string refused = english ? "Error: ABC parts do not end · line 3" : "ABC 段落没有尽头 · line 3";
+            const std::string refused = english ? "ABC parts do not end · line 3" : "ABC 段落没有尽头 · 第 3 行";
             if (c.played.empty()) EXPECT_EQ(failure, refused) << c.what << (english ? " (English)" : " (Chinese)");
             else EXPECT_EQ(played, c.played) << c.what << ": " << failure;
         }

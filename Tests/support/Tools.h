@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -220,6 +221,25 @@ inline void writeAll(const std::filesystem::path& path, std::string_view bytes) 
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+// Files that are no text: `n` bytes of a fixed noise, and ASCII text as UTF-16 with its byte order mark.
+inline std::string noiseBytes(std::size_t n, std::uint32_t seed) {
+    std::string s(n, '\0');
+    for (char& c : s) {
+        seed = seed * 1664525u + 1013904223u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return s;
+}
+
+inline std::string utf16(std::string_view ascii) {
+    std::string s = "\xFF\xFE";
+    for (const char c : ascii) {
+        s.push_back(c);
+        s.push_back('\0');
+    }
+    return s;
 }
 
 // The onset times (seconds) aubioonset finds in an audio file on a 64-sample hop, in order. A tool that
