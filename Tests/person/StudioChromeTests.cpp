@@ -1,5 +1,6 @@
 // The studio window's chrome in a person's hands, in Chinese under a dark skin and in English under a
-// light one: the details popover opens once, the toolbar after resizes is the toolbar of that width, the
+// light one (and the toolbar in English under the skin a fresh profile opens in): the details popover opens
+// once, the toolbar after resizes is the toolbar of that width, the
 // footer's hint says what holds now, a tooltip goes once its control is pressed, and Redo with nothing to
 // redo is seen to wait.
 #include "Person.h"
@@ -21,8 +22,10 @@ namespace {
 
 class StudioChrome : public InEachLook<Person> {
 protected:
+    // Through the X server, as a window manager or a drag of the window's edge does: the window learns its
+    // new size from the server's event, not from a call of its own.
     bool resize(int w, int h) {
-        window()->resize(w, h);
+        xdotool({QStringLiteral("windowsize"), QString::number(window()->winId()), QString::number(w), QString::number(h)});
         const bool taken = waitFor([&] { return window()->width() == w && window()->height() == h; });
         settle(800);
         return taken;
@@ -38,6 +41,20 @@ protected:
         }
         std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
         return out;
+    }
+    // The widest space between two neighbouring controls of the toolbar's left group, beyond the row's spacing.
+    int widestGap() const {
+        QQuickItem* learn = find(QStringLiteral("studio.learn"));
+        if (!learn || !learn->parentItem()) return -1;
+        std::vector<QQuickItem*> shown;
+        for (QQuickItem* child : learn->parentItem()->childItems())
+            if (child->isVisible() && !child->objectName().isEmpty()) shown.push_back(child);
+        std::sort(shown.begin(), shown.end(), [](QQuickItem* a, QQuickItem* b) { return a->x() < b->x(); });
+        const double spacing = learn->parentItem()->property("spacing").toDouble();
+        int widest = 0;
+        for (std::size_t i = 1; i < shown.size() && shown[i]->objectName() != QStringLiteral("studio.undo"); ++i)
+            widest = std::max(widest, qRound(shown[i]->x() - shown[i - 1]->x() - shown[i - 1]->width() - spacing));
+        return widest;
     }
     static std::string listed(const std::vector<std::pair<std::string, int>>& bar) {
         std::string out;
@@ -79,16 +96,29 @@ TEST_P(StudioChrome, DetailsOpensOnePopover) {
     }
 }
 
+// English under the skin a fresh profile opens in as well: its header leaves the toolbar the width at which
+// controls go in English.
+class StudioToolbar : public StudioChrome {};
+
 // Narrowed so that controls go and widened again, the toolbar holds the controls, at the places, of a
 // window that went to the wide size at once.
-TEST_P(StudioChrome, TheToolbarAfterResizesIsTheToolbarOfThatWidth) {
+TEST_P(StudioToolbar, AfterResizesIsTheToolbarOfThatWidth) {
     startStudio();
+    // From the size it opens at straight to a narrower one and back: no hole where a control went, and
+    // every control of the wide toolbar back.
+    ASSERT_TRUE(resize(1100, 800));
+    shot("opened-then-narrowed");
+    EXPECT_LE(widestGap(), 1) << listed(toolbar());
     ASSERT_TRUE(resize(1600, 1000));
+    EXPECT_LE(widestGap(), 1) << listed(toolbar());
+    for (const char* name : {"studio.units", "studio.versions"})
+        EXPECT_NE(listed(toolbar()).find(name), std::string::npos) << name << " is missing: " << listed(toolbar());
     const auto fresh = toolbar();
     ASSERT_FALSE(fresh.empty()) << "no toolbar";
     ASSERT_TRUE(resize(1380, 900));
     ASSERT_TRUE(resize(1100, 800));
     shot("narrowed");
+    EXPECT_LE(widestGap(), 1) << listed(toolbar());
     ASSERT_TRUE(resize(1600, 1000));
     shot("widened");
     EXPECT_EQ(listed(toolbar()), listed(fresh));
@@ -169,3 +199,7 @@ TEST_P(StudioChrome, RedoWithNothingToRedoIsSeenToWait) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, StudioChrome, ::testing::ValuesIn(quillmar::testing::looks), lookName);
+INSTANTIATE_TEST_SUITE_P(Looks, StudioToolbar,
+                         ::testing::Values(quillmar::testing::looks[0], quillmar::testing::looks[1],
+                                           quillmar::testing::Look{"EnglishCandy", true, "candy"}),
+                         lookName);

@@ -15,7 +15,17 @@ RowLayout {
     required property StudioRegions3 regions
     property real barWidth: width
     readonly property bool en: StudioLanguage.english
-    readonly property var t: regions.revision >= 0 ? regions.toolbar(barWidth) : ({})
+    // The controls present at this width. The width can change while the window lays itself out, and a
+    // row whose children come and go inside that pass keeps the old places (a gap where a button was, a
+    // button that never comes back), so the set is taken after the pass.
+    property var t: ({})
+    function refresh() { t = regions.toolbar(barWidth) }
+    Component.onCompleted: refresh()
+    onBarWidthChanged: Qt.callLater(refresh)
+    Connections {
+        target: bar.regions
+        function onChanged() { Qt.callLater(bar.refresh) }
+    }
     readonly property var history: desk ? desk.historyFeedback : null
     readonly property var target: regions.revision >= 0 && desk && desk.historyFeedback.undo + desk.historyFeedback.redo >= 0
                                   ? regions.scoreTarget() : ({})
