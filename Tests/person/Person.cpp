@@ -487,7 +487,13 @@ SinkRecorder::SinkRecorder(std::filesystem::path wav) : wav_(std::move(wav)) {
                     QStringLiteral("{ stream.capture.sink = true }"), QStringLiteral("--rate"), QStringLiteral("48000"),
                     QStringLiteral("--channels"), QStringLiteral("2"), QString::fromStdString(wav_.string())});
     process_.waitForStarted(5000);
-    settle(500);
+    // Made once the recorder hears the sink (its file has grown past the header: a sink with nothing
+    // playing gives silence), however long a machine drawing many windows takes to link it.
+    waitFor([&] {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(wav_, error);
+        return process_.state() == QProcess::NotRunning || (!error && bytes >= 44 + 4096);
+    });
 }
 
 SinkRecorder::~SinkRecorder() { stop(); }
