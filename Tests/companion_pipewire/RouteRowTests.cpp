@@ -94,7 +94,12 @@ TEST(AppMixerOnTheGraph, RouteReadsConnectingThenActiveAndRestoreBringsTheRowBac
     for (const auto& o : session.outputs())
         if (o.id == "quillmar-test-out") shown = QString::fromStdString(o.name);
     ASSERT_FALSE(shown.isEmpty());
-    ASSERT_TRUE(waitFor([&] { return (choice = menuItem(scene.view().contentItem(), shown)) != nullptr; }))
+    // The entry takes a click once its menu has opened: on a busy machine the menu's transition runs on.
+    const auto opened = [](QQuickItem* item) {
+        auto* menu = item ? item->property("menu").value<QObject*>() : nullptr;
+        return menu && menu->property("opened").toBool();
+    };
+    ASSERT_TRUE(waitFor([&] { return opened(choice = menuItem(scene.view().contentItem(), shown)); }))
         << "the test output is not offered: " << [&] {
                std::string names;
                for (const auto& o : session.outputs()) names += o.id + " (" + o.name + ", " + std::to_string(o.channels) + ") ";

@@ -13,8 +13,8 @@ Q_IMPORT_QML_PLUGIN(Quillmar_CompanionPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WorkspacePlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 
-// The app mixer offscreen over a real routing session on the private PipeWire graph, whose socket lives
-// in the runtime folder the run was given.
+// The app mixer offscreen over a real routing session on the test's own PipeWire graph, whose socket lives
+// in the runtime folder the graph launcher gave the run.
 int main(int argc, char** argv) {
     const quillmar::test::PrivateFolders folders(quillmar::test::PrivateFolders::Runtime::shared);
     return quillmar::test::runCompanionTests(argc, argv, [] {

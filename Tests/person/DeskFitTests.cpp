@@ -131,8 +131,11 @@ TEST_P(DeskFit, SavingAndExportingThePerformanceAreConfirmedInSight) {
     ASSERT_TRUE(mix) << "the export menu offers no mix";
     settle(400);
     click(mix);
-    QQuickItem* save = labelled(english ? QStringLiteral("Save") : QStringLiteral("保存"), 2 * patience);
-    ASSERT_TRUE(save) << "the export shows no save panel";
+    // The panel's own Save once the panel is up: the narrow desk has a Save of its own that a busy machine
+    // would otherwise offer first.
+    ASSERT_TRUE(waitForItem(QStringLiteral("fileNameTextField"), 2 * patience)) << "the export shows no save panel";
+    QQuickItem* save = labelled(english ? QStringLiteral("Save") : QStringLiteral("保存"));
+    ASSERT_TRUE(save) << "the export's save panel has no Save";
     settle(300);
     click(save);
     confirmed(english ? QStringLiteral("Exported") : QStringLiteral("已导出"), "export");

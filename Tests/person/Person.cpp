@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QEventLoop>
 #include <QScreen>
 #include <QTimer>
@@ -356,8 +357,39 @@ void Person::xdotool(const QStringList& arguments) {
     settle(120);
 }
 
+namespace {
+
+// Where `item` lies on the screen now.
+QRect placeOf(QQuickItem* item) {
+    return QRectF(item->mapToGlobal(QPointF(0, 0)), QSizeF(item->width(), item->height())).toRect();
+}
+
+// A menu, popup or sheet is found as soon as it exists, and on a busy machine it may still be sliding or
+// growing in for many frames: true once `item` lies where it lay before the window drew another frame.
+bool standsStill(QQuickItem* item) {
+    QPointer<QQuickItem> guard(item);
+    QQuickWindow* window = item->window();
+    if (!window) return true;
+    QRect before = placeOf(item);
+    for (int frame = 0; frame < 200; ++frame) {
+        bool drawn = false;
+        const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { drawn = true; });
+        window->update();
+        waitFor([&] { return drawn || !guard; }, 2000);
+        QObject::disconnect(connection);
+        if (!guard) return false;
+        const QRect now = placeOf(item);
+        if (now == before) return true;
+        before = now;
+    }
+    return false;
+}
+
+}  // namespace
+
 void Person::click(QQuickItem* item, double fx, double fy) {
     ASSERT_TRUE(item);
+    ASSERT_TRUE(standsStill(item)) << "the item to click never came to rest: " << item->objectName().toStdString();
     clickAt(onScreen(item, fx, fy));
 }
 
@@ -541,7 +573,13 @@ SinkRecorder::SinkRecorder(std::filesystem::path wav) : wav_(std::move(wav)) {
                     QStringLiteral("{ stream.capture.sink = true }"), QStringLiteral("--rate"), QStringLiteral("48000"),
                     QStringLiteral("--channels"), QStringLiteral("2"), QString::fromStdString(wav_.string())});
     process_.waitForStarted(5000);
-    settle(500);
+    // Made once the recorder hears the sink (its file has grown past the header: a sink with nothing
+    // playing gives silence), however long a machine drawing many windows takes to link it.
+    waitFor([&] {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(wav_, error);
+        return process_.state() == QProcess::NotRunning || (!error && bytes >= 44 + 4096);
+    });
 }
 
 SinkRecorder::~SinkRecorder() { stop(); }

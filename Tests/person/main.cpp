@@ -1,6 +1,6 @@
 // The person-level suite's program: it starts its own X server (Xvfb picks a free display), keeps every
-// folder the studio reads private (HOME too; the sound server's runtime folder comes from the PipeWire
-// fixture), registers the studio's parts as the program does and runs the tests inside the application's
+// folder the studio reads private (HOME too; the runtime folder is that of the test's own PipeWire graph,
+// given by the graph launcher it runs under), registers the studio's parts as the program does and runs the tests inside the application's
 // event loop, as the program runs, so that quitting from the window behaves as it does there.
 #include <gtest/gtest.h>
 
@@ -66,8 +66,9 @@ int main(int argc, char** argv) {
     auto& session = Session::shared();
     session.screens = QUILLMAR_PERSON_SCREENS;
     session.logs = QUILLMAR_PERSON_LOGS;
-    char folder[] = "/tmp/quillmar-person-XXXXXX";
-    if (!::mkdtemp(folder)) return 1;
+    const char* temporary = std::getenv("TMPDIR");
+    std::string folder = std::string(temporary && *temporary == '/' ? temporary : "/tmp") + "/quillmar-person-XXXXXX";
+    if (!::mkdtemp(folder.data())) return 1;
     session.root = folder;
     for (const char* name : {"home", "config", "data", "cache", "state"})
         std::filesystem::create_directories(session.root / name);
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CACHE_HOME", (session.root / "cache").c_str(), 1);
     ::setenv("XDG_STATE_HOME", (session.root / "state").c_str(), 1);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
-        std::fprintf(stderr, "no XDG_RUNTIME_DIR: run with the PipeWire fixture\n");
+        std::fprintf(stderr, "no XDG_RUNTIME_DIR: run under quillmar_test_graph\n");
         return 1;
     }
     session.xvfbPid = startServer(session.display);

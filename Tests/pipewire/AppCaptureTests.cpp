@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "AppAudioTests.h"
 #include "Tools.h"
@@ -49,6 +51,13 @@ struct Heard {
     std::vector<float> tail(std::size_t skip) {
         std::lock_guard guard(lock);
         return std::vector<float>(left.begin() + std::min(skip, left.size()), left.end());
+    }
+    // The first frame louder than `level`; none while everything heard is quieter.
+    std::optional<std::size_t> firstAbove(float level) {
+        std::lock_guard guard(lock);
+        for (std::size_t i = 0; i < left.size(); ++i)
+            if (std::fabs(left[i]) > level) return i;
+        return std::nullopt;
     }
 };
 
@@ -126,8 +135,15 @@ TEST(AppCaptureOnTheGraph, TheWholeSystemLeavesOurOwnSoundOut) {
     heard.start(capture, std::nullopt);
     ASSERT_TRUE(pipewiretest::spin([&] { return heard.finished; }, std::chrono::seconds(5)));
     ASSERT_FALSE(heard.error) << what(heard.error);
-    ASSERT_TRUE(pipewiretest::spin([&] { return heard.frames() > 48000 * 3 / 2; }, std::chrono::seconds(6)));
-    const auto samples = heard.tail(24000);
+    // Measured from the moment the player is first heard, however long a busy machine takes to link it:
+    // the second after that holds its tone in full and nothing of ours.
+    std::optional<std::size_t> onset;
+    ASSERT_TRUE(pipewiretest::spin([&] {
+        onset = heard.firstAbove(0.1f);
+        return onset && heard.frames() > *onset + 4800 + 48000;
+    }, std::chrono::seconds(10))) << heard.frames() << " frames, the player " << (onset ? "heard" : "never heard");
+    auto samples = heard.tail(*onset + 4800);
+    samples.resize(48000);
     EXPECT_GT(pipewiretest::toneAmplitude(samples, 440), 0.4);
     EXPECT_LT(pipewiretest::toneAmplitude(samples, 1000), 0.01);
     capture.stop();

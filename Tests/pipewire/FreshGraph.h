@@ -16,7 +16,7 @@
 namespace quillmar::pipewiretest {
 
 // A graph of this test's own, as a fresh desktop profile has it (one output device, no session priority,
-// no configured default), in place of the shared one for the object's life: every connection this
+// no configured default), in place of the one the test runs on for the object's life: every connection this
 // process makes meanwhile reaches it.
 class FreshGraph {
 public:

@@ -14,6 +14,7 @@
 #include "routing/LoopHardware3.h"
 #include "routing/LoopMixer3.h"
 #include "support/AllocationCounter.h"
+#include "support/Patience.h"
 
 using namespace quillmar;
 using namespace quillmar::routing;
@@ -301,7 +302,9 @@ TEST_F(Hardware, TheMonitorPlaysTheMonitorMixAndSilenceAfterAFault) {
     nowFrame = 8'000;
     std::vector<std::size_t> sizes;
     bool heard = false;
-    for (int i = 0; i < 100 && !heard; ++i) {
+    // The worker takes its time on a busy machine: the wait ends as soon as the mix is heard.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(quillmar::testing::patience);
+    while (!heard && std::chrono::steady_clock::now() < limit) {
         auto planes = monitor->pullRaw(256, 2, 4 * 1'024, 0.9f, sizes);
         EXPECT_EQ(sizes, (std::vector<std::size_t>{4 * 256, 4 * 256}));
         heard = std::abs(planes[0][10] - 0.5f) < 0.01f && planes[1][10] == 0.0f;

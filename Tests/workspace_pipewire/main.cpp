@@ -17,7 +17,8 @@ Q_IMPORT_QML_PLUGIN(Quillmar_AudioKitPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_DeskPlugin)
 Q_IMPORT_QML_PLUGIN(Quillmar_WorkspacePlugin)
 
-// Private folders for everything but XDG_RUNTIME_DIR, which is the test graph's own (set by CTest).
+// Private folders for everything but XDG_RUNTIME_DIR, which is the test's own graph's (set by the graph
+// launcher the test runs under).
 int main(int argc, char** argv) {
     const quillmar::test::PrivateFolders folders(quillmar::test::PrivateFolders::Runtime::shared);
     qputenv("QT_QPA_PLATFORM", "offscreen");
