@@ -47,8 +47,10 @@ protected:
         EXPECT_TRUE(waitFor([&] { return outOfSight(field).empty(); }))
             << name.toStdString() << " takes the keyboard out of sight: " << outOfSight(field);
         shot(step + "-tabbed");
-        // What the person types lands in the field they see.
-        const QString text = t("雨夜", "Rain");
+        // What the person types lands in the field they see. Plain letters in either language: xdotool types
+        // a Chinese character by binding it to a spare key for an instant, which a busy window reads too late,
+        // and what is checked here is where the keys go, not how characters are composed.
+        const QString text = QStringLiteral("Rain");
         type(text);
         EXPECT_TRUE(waitFor([&] { return field->property("text").toString().endsWith(text); }))
             << "typing does not reach " << name.toStdString();
