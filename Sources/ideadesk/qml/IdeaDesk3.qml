@@ -455,7 +455,7 @@ Rectangle {
                         wrapMode: Text.WordWrap
                         font.pixelSize: 12
                         color: root.ink
-                        visible: root.session ? root.session.ideas.length === 2 : false
+                        visible: root.model ? root.model.conflict : false
                         text: root.t("两份提案有冲突或超出合并上限，可单独试听。",
                                      "These ideas conflict or exceed the combined limit. Audition each separately.")
                     }
@@ -506,11 +506,13 @@ Rectangle {
                             }
                             Line {
                                 objectName: "ideas.change.before"
+                                visible: text !== ""
                                 text: parent.modelData.before
                                 color: root.secondary
                             }
                             Line {
                                 objectName: "ideas.change.after"
+                                visible: text !== ""
                                 text: parent.modelData.after
                             }
                             Rectangle {
