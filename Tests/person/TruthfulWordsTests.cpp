@@ -5,6 +5,7 @@
 
 #include "core/Catalogue.h"
 #include "frame/Language.h"
+#include "ideadesk/IdeaDesk3.h"
 #include "stage/Studio.h"
 
 using namespace quillmar;
@@ -162,6 +163,55 @@ TEST_P(TruthfulWords, PatternTracksAreNamedAsTheCatalogueShowsThem) {
     ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("StrudelEditor3")); }));
     settle(500);
     shot("written");
+}
+
+// AI Arrange on the start project's phrase: the header counts the take's changes in the right number,
+// every drawn change line has a note on it, and the conflict note is there only for two ideas that could
+// not be merged.
+TEST_P(TruthfulWords, TheArrangeReviewCountsAndSaysOnlyWhatHolds) {
+    startStudio();
+    key(QStringLiteral("ctrl+k"));
+    ASSERT_TRUE(typeInto(waitForItem(QStringLiteral("tools.search")), QStringLiteral("arrange")));
+    click(QStringLiteral("tool.arrange"));
+    QQuickItem* sheet = waitForItem(QStringLiteral("IdeaDesk3"));
+    ASSERT_TRUE(sheet) << "no ideas sheet";
+    auto* ideas = qobject_cast<ideadesk::IdeaDesk3*>(sheet->property("model").value<QObject*>());
+    ASSERT_TRUE(ideas);
+    QQuickItem* prepare = waitForItem(QStringLiteral("ideas.prepare"));
+    ASSERT_TRUE(prepare && prepare->isEnabled()) << ideas->scopeIssueText().toStdString();
+    click(prepare);
+    ASSERT_TRUE(waitFor([&] { return !ideas->session().busy() && !ideas->session().clips().empty(); }, 2 * patience))
+        << ideas->session().status();
+    settle(500);
+    const auto& held = ideas->session().ideas();
+    for (std::size_t take = 1; take <= held.size(); ++take) {
+        SCOPED_TRACE(take);
+        click(QStringLiteral("ideas.take.") + QString::number(take));
+        ASSERT_TRUE(waitFor([&] { return ideas->session().selected() == int(take); }));
+        settle(300);
+        shot("take-" + std::to_string(take));
+        const std::size_t n = held[take - 1].changes.size();
+        const QString count = QString::number(n) + (GetParam().english ? (n == 1 ? " change" : " changes") : " 项改动");
+        QQuickItem* header = waitForItem(QStringLiteral("ideas.changeHeader"));
+        ASSERT_TRUE(header);
+        EXPECT_TRUE(header->property("text").toString().endsWith(count)) << header->property("text").toString().toStdString();
+        for (QQuickItem* line : findAll(QStringLiteral("ideas.change.")))
+            if (line->objectName() != QStringLiteral("ideas.change.track") && line->inherits("QQuickTextEdit")) {
+                const QString text = line->property("text").toString();
+                EXPECT_TRUE(text.size() > 3 && !text.endsWith(QStringLiteral("—")))
+                    << "an empty change line: \"" << text.toStdString() << "\"";
+            }
+    }
+    bool merges = held.size() != 2;
+    if (!merges) {
+        try {
+            held[0].merged(held[1], project());
+            merges = true;
+        } catch (const std::exception&) {
+        }
+    }
+    EXPECT_EQ(bool(find(QStringLiteral("ideas.conflict"))), !merges)
+        << "the conflict note with " << held.size() << " ideas";
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, TruthfulWords, ::testing::ValuesIn(quillmar::testing::looks), lookName);
