@@ -107,10 +107,12 @@ Rectangle {
                 shown: !root.hasIdeas
                 visible: !root.hasIdeas
                 ScrollView {
+                    id: setupScroll
                     anchors.fill: parent
                     contentWidth: availableWidth
                     ColumnLayout {
-                        width: parent.width
+                        // Clear of the scroll bar, which lies over the column's right edge.
+                        width: parent.width - setupScroll.ScrollBar.vertical.width - 4
                         spacing: 10
                         RowLayout {
                             visible: root.offered

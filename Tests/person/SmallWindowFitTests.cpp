@@ -1,0 +1,118 @@
+// Small windows in both looks: the skin chooser stays inside a window that shrinks under it, below the
+// window's title and menu bars, and the AI Arrange setup keeps every text clear of its scroll bar and of
+// every other text, all the way down.
+#include "Person.h"
+
+#include "stage/Studio.h"
+
+using namespace quillmar;
+using namespace quillmar::person;
+
+namespace {
+
+class SmallWindowFit : public InEachLook<Person> {
+protected:
+    QRectF sceneRect(QQuickItem* item) const { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+    static std::string at(const QRectF& r) {
+        return std::to_string(int(r.x())) + "," + std::to_string(int(r.y())) + " " + std::to_string(int(r.width())) +
+               "×" + std::to_string(int(r.height()));
+    }
+    // The visible texts (labels, fields) under `item` with a size, none inside another.
+    static void texts(QQuickItem* item, std::vector<QQuickItem*>& out) {
+        if (!item->isVisible() || item->opacity() <= 0) return;
+        if ((item->inherits("QQuickText") || item->inherits("QQuickTextInput")) && item->width() > 0 &&
+            item->height() > 0 && !item->property("text").toString().isEmpty()) {
+            out.push_back(item);
+            return;
+        }
+        for (QQuickItem* child : item->childItems()) texts(child, out);
+    }
+};
+
+}  // namespace
+
+TEST_P(SmallWindowFit, TheSkinChooserFollowsAWindowThatShrinksUnderIt) {
+    startStudio();
+    click(QStringLiteral("studio.instruments"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("stageLayer"))) << "no performance desk";
+    auto* studio = dynamic_cast<stage::Studio*>(app().studio());
+    ASSERT_TRUE(studio);
+    studio->setFull(false);  // the desk with its top bar, where the chooser sits
+    settle(800);
+    QQuickItem* chooser = waitForItem(QStringLiteral("stage.skin"));
+    ASSERT_TRUE(chooser) << "the desk shows no skin chooser";
+    click(chooser);
+    QObject* popup = chooser->property("popup").value<QObject*>();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(waitFor([&] { return popup->property("opened").toBool(); })) << "the chooser does not open";
+    auto* bars = window()->property("menuBar").value<QQuickItem*>();
+    ASSERT_TRUE(bars);
+    for (const int height : {700, 560, window()->minimumHeight()}) {
+        SCOPED_TRACE(height);
+        window()->resize(window()->width(), height);
+        ASSERT_TRUE(waitFor([&] { return window()->height() == height; }));
+        settle(800);
+        shot("chooser-" + std::to_string(height));
+        ASSERT_TRUE(popup->property("opened").toBool()) << "the chooser closed: the case shows nothing";
+        auto* content = popup->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(content && content->parentItem());
+        const QRectF r = sceneRect(content->parentItem());
+        EXPECT_GE(r.top() + 0.5, sceneRect(bars).bottom()) << "the chooser covers the title bar at " << at(r);
+        EXPECT_LE(r.bottom(), window()->height() + 0.5) << "the chooser runs out of the window at " << at(r);
+    }
+}
+
+TEST_P(SmallWindowFit, TheArrangeSetupKeepsItsTextsClearOfTheScrollBarAndOfEachOther) {
+    startStudio();
+    ASSERT_TRUE(sizeWindow(true)) << "the window does not take its narrowest size";
+    desk()->setSheetValue(QStringLiteral("assistant"));
+    QQuickItem* column = waitForItem(QStringLiteral("ideas.setupColumn"));
+    ASSERT_TRUE(column) << "no AI Arrange setup";
+    settle(800);
+    QQuickItem* bar = nullptr;
+    QQuickItem* view = nullptr;
+    std::function<void(QQuickItem*)> findParts = [&](QQuickItem* item) {
+        if (!bar && item->inherits("QQuickScrollBar")) bar = item;
+        if (!view && item->inherits("QQuickFlickable")) view = item;
+        for (QQuickItem* child : item->childItems()) findParts(child);
+    };
+    findParts(column);
+    ASSERT_TRUE(bar && view) << "the setup does not scroll at this size: the case shows nothing";
+    ASSERT_GT(view->property("contentHeight").toDouble(), view->height()) << "nothing to scroll: the case shows nothing";
+    double last = -1;
+    for (int turn = 0; turn < 40; ++turn) {
+        std::vector<QQuickItem*> shown;
+        texts(column, shown);
+        const QRectF viewport = sceneRect(view);
+        const double barLeft = sceneRect(bar).left();
+        std::vector<QQuickItem*> inView;
+        for (QQuickItem* text : shown) {
+            const QRectF r = sceneRect(text);
+            if (!r.intersects(viewport)) continue;
+            inView.push_back(text);
+            // A text may be wider than its words: what counts is where the words run.
+            const double inked = r.left() + std::min<double>(r.width(), text->property("contentWidth").toDouble());
+            EXPECT_LE(inked, barLeft + 0.5) << "\"" << text->property("text").toString().toStdString()
+                                            << "\" runs under the scroll bar at " << at(r);
+        }
+        for (std::size_t i = 0; i < inView.size(); ++i)
+            for (std::size_t j = i + 1; j < inView.size(); ++j) {
+                const QRectF overlap = sceneRect(inView[i]).intersected(sceneRect(inView[j]));
+                EXPECT_FALSE(overlap.width() > 1 && overlap.height() > 1)
+                    << "\"" << inView[i]->property("text").toString().toStdString() << "\" and \""
+                    << inView[j]->property("text").toString().toStdString() << "\" overlap at " << at(overlap);
+            }
+        if (HasFailure()) {
+            shot("fault");
+            return;
+        }
+        const double y = view->property("contentY").toDouble();
+        if (turn > 0 && std::abs(y - last) < 0.5) break;  // the bottom
+        last = y;
+        wheel(view, true);
+        settle(200);
+    }
+    shot("bottom");
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, SmallWindowFit, ::testing::ValuesIn(quillmar::testing::looks), lookName);
