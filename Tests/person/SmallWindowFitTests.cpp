@@ -1,4 +1,4 @@
-// Small windows in both looks: the skin chooser stays inside a window that shrinks under it, below the
+// Small windows in both looks: the LV2 sheet's empty slot says its sentence in sight, the skin chooser stays inside a window that shrinks under it, below the
 // window's title and menu bars, and the AI Arrange setup keeps every text clear of its scroll bar and of
 // every other text, all the way down.
 #include "Person.h"
@@ -113,6 +113,28 @@ TEST_P(SmallWindowFit, TheArrangeSetupKeepsItsTextsClearOfTheScrollBarAndOfEachO
         settle(200);
     }
     shot("bottom");
+}
+
+TEST_P(SmallWindowFit, TheLvTwoSheetSaysItsEmptySlotInSight) {
+    startStudio();
+    for (const QSize size : {QSize(720, 428), window()->minimumSize()}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "×" + std::to_string(size.height()));
+        window()->resize(size);
+        ASSERT_TRUE(waitFor([&] { return window()->size() == size; })) << "the window does not take the size";
+        settle(600);
+        desk()->setSheetValue(QStringLiteral("insert"));
+        QQuickItem* empty = waitForItem(QStringLiteral("insert.empty"));
+        ASSERT_TRUE(empty) << "the LV2 sheet shows no empty slot";
+        settle(800);
+        shot("lv2-" + std::to_string(size.width()));
+        QQuickItem* sections = find(QStringLiteral("insert.sections"));
+        ASSERT_TRUE(sections);
+        const QRectF said = sceneRect(empty);
+        EXPECT_TRUE(sceneRect(sections).adjusted(-0.5, -0.5, 0.5, 0.5).contains(said))
+            << "the empty slot's sentence lies out of sight at " << at(said) << " in " << at(sceneRect(sections));
+        desk()->setSheetValue(QString());
+        ASSERT_TRUE(waitFor([&] { return !find(QStringLiteral("insert.empty")); }));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, SmallWindowFit, ::testing::ValuesIn(quillmar::testing::looks), lookName);
