@@ -137,4 +137,33 @@ TEST_P(SmallWindowFit, TheLvTwoSheetSaysItsEmptySlotInSight) {
     }
 }
 
+// A plug-in with parameters chosen in a short window: the sheet shows its parameter list whole, with room
+// for a row and more.
+TEST_P(SmallWindowFit, TheLvTwoSheetShowsAChosenPluginsParameters) {
+    startStudio();
+    window()->resize(720, 428);
+    ASSERT_TRUE(waitFor([&] { return window()->size() == QSize(720, 428); })) << "the window does not take the size";
+    settle(600);
+    desk()->setSheetValue(QStringLiteral("insert"));
+    QQuickItem* sheet = waitForItem(QStringLiteral("InsertPanel3"));
+    ASSERT_TRUE(sheet);
+    QObject* panel = sheet->property("state").value<QObject*>();
+    ASSERT_TRUE(panel) << "no panel state";
+    ASSERT_TRUE(waitFor([&] { return panel->property("entries").toList().size() > 1; })) << "no plug-ins found";
+    const QVariantList entries = panel->property("entries").toList();
+    // The first plug-in that shows parameters.
+    for (int i = 1; i < entries.size() && panel->property("knobCount").toInt() == 0; ++i) {
+        QMetaObject::invokeMethod(panel, "chooseValue", Q_ARG(QString, entries[i].toMap()["tag"].toString()));
+        waitFor([&] { return !panel->property("loading").toBool() && panel->property("knobCount").toInt() > 0; });
+    }
+    ASSERT_GT(panel->property("knobCount").toInt(), 0) << "no plug-in shows parameters: the case shows nothing";
+    settle(800);
+    shot("lv2-parameters");
+    QQuickItem* rows = find(QStringLiteral("insert.rows"));
+    QQuickItem* sections = find(QStringLiteral("insert.sections"));
+    ASSERT_TRUE(rows && sections);
+    const QRectF list = sceneRect(rows).intersected(sceneRect(sections));
+    EXPECT_GE(list.height(), 100) << "the parameter list has " << list.height() << " px in sight at " << at(sceneRect(rows));
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, SmallWindowFit, ::testing::ValuesIn(quillmar::testing::looks), lookName);

@@ -188,6 +188,13 @@ Rectangle {
             }
 
             Item {
+                id: rowsArea
+                // A low sheet scrolls to the parameters once a plug-in shows some: they are what the person
+                // came for, and the fields above stay a scroll away.
+                readonly property bool listed: panel.knobCount > 0
+                onListedChanged: if (listed && root.low) Qt.callLater(() => {
+                    sections.contentY = Math.max(0, Math.min(sections.contentHeight - sections.height, rowsArea.y))
+                })
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 // The placeholder is read whole: a short sheet scrolls to its end.
