@@ -145,6 +145,7 @@ class Studio final : public frame::Studio, public strings::StringStage3 {
     Q_PROPERTY(QString undoTitle READ undoTitleText NOTIFY stageChanged)
     Q_PROPERTY(QString redoTitle READ redoTitleText NOTIFY stageChanged)
     Q_PROPERTY(QString audition READ auditionText NOTIFY stageChanged)
+    Q_PROPERTY(int auditionTrack READ auditionTrack NOTIFY stageChanged)
 
 public:
     // One recorded stage state of the undo history.
@@ -325,6 +326,8 @@ public:
     // What the stage says while an instrument is only auditioned; empty otherwise.
     std::string audition() const;
     QString auditionText() const { return QString::fromStdString(audition()); }
+    // The instrument only auditioned on the stage, -1 when none is.
+    int auditionTrack() const { return auditionBase_ ? static_cast<int>(auditionBase_->instrument) : -1; }
 
     // ---- Plain state --------------------------------------------------------------------------------
     // The project desk, held weakly; the window root sets it.

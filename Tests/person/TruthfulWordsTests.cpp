@@ -78,9 +78,16 @@ TEST_P(TruthfulWords, PlayInstrumentsOnAFocusedTrackAddsNoSilentRow) {
     settle(800);
     shot("desk");
     const QString name = t("大提琴", "Cello");
-    QQuickItem* said = waitForItem(QStringLiteral("stage.audition"));
-    ASSERT_TRUE(said) << "the stage shows a row it added without a word";
-    EXPECT_TRUE(said->property("text").toString().contains(name)) << said->property("text").toString().toStdString();
+    QQuickItem* said = waitForItem(QStringLiteral("stage.track"));
+    ASSERT_TRUE(said) << "the desk shows no track name";
+    const auto saysAudition = [&] {
+        QQuickItem* plate = find(QStringLiteral("stage.track"));
+        const QString text = plate ? plate->property("text").toString() : QString();
+        return text.contains(name) && text.contains(t("试听", "audition"));
+    };
+    EXPECT_TRUE(waitFor(saysAudition)) << "the stage shows a row it added without a word: "
+                                        << said->property("text").toString().toStdString();
+    EXPECT_TRUE(QString::fromStdString(studio->audition()).contains(name));
     const QRectF r = said->mapRectToScene(QRectF(0, 0, said->width(), said->height()));
     EXPECT_TRUE(QRectF(0, 0, window()->width(), window()->height()).contains(r)) << "the audition is said out of sight";
     EXPECT_EQ(studio->dirty(), dirty) << "the saved performance is marked changed by opening the desk";
@@ -89,7 +96,7 @@ TEST_P(TruthfulWords, PlayInstrumentsOnAFocusedTrackAddsNoSilentRow) {
     // One undo takes the row away; a redo brings it back.
     key(QStringLiteral("ctrl+z"));
     EXPECT_TRUE(waitFor([&] { return studio->song() == song; })) << "one undo leaves the added row";
-    EXPECT_TRUE(waitFor([&] { return !find(QStringLiteral("stage.audition")); })) << "the audition is still said";
+    EXPECT_TRUE(waitFor([&] { return !saysAudition(); })) << "the audition is still said";
     EXPECT_EQ(studio->stageUndoAction(), undo);
     shot("undone");
     key(QStringLiteral("ctrl+shift+z"));
@@ -101,7 +108,8 @@ TEST_P(TruthfulWords, PlayInstrumentsOnAFocusedTrackAddsNoSilentRow) {
     click(QStringLiteral("stage.studio"));
     ASSERT_TRUE(waitForItem(QStringLiteral("studio.instruments")));
     click(QStringLiteral("studio.instruments"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("stage.audition"))) << "the second opening says nothing";
+    ASSERT_TRUE(waitForItem(QStringLiteral("stage.track")));
+    ASSERT_TRUE(waitFor(saysAudition)) << "the second opening says nothing";
     click(QStringLiteral("stage.studio"));
     ASSERT_TRUE(waitForItem(QStringLiteral("studio.instruments")));
     EXPECT_EQ(studio->song(), song) << "leaving the desk keeps the added row";

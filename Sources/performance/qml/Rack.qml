@@ -138,18 +138,6 @@ Control {
                     h: 18
                     onClicked: rack.reconnectAudio()
                 }
-                // An instrument opened from the studio that the song lacked is only on trial: said here for
-                // as long as it is, so the extra row is never a silent change.
-                Label {
-                    objectName: "stage.audition"
-                    visible: text !== ""
-                    text: root.studio ? root.studio.audition : ""
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.WordWrap
-                    font.pixelSize: 13
-                    color: root.ink
-                }
 
                 RackTop {
                     visible: !root.practising && (root.studio ? !root.studio.full : true)
