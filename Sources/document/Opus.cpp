@@ -1,6 +1,7 @@
 #include "document/Opus.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "core/Text.h"
@@ -64,6 +65,31 @@ Part3 Part3::duplicate() const {
     if (!clips->empty())
         for (Clip3& clip : copy.clips.edit()) clip.id = Uuid::make();
     return copy;
+}
+
+std::string copyName(std::string_view shown, const std::vector<std::string>& taken) {
+    static constexpr std::size_t nameLimit = 1024;
+    static constexpr std::string_view dot = " · ";
+    std::string_view base = shown;
+    // A trailing number after a space (or after the older middle dot) is the number of an earlier copy.
+    while (true) {
+        std::size_t digits = 0;
+        while (digits < base.size() && std::isdigit(static_cast<unsigned char>(base[base.size() - 1 - digits])))
+            ++digits;
+        if (digits == 0 || digits == base.size()) break;
+        std::string_view rest = base.substr(0, base.size() - digits);
+        if (rest.ends_with(dot)) rest.remove_suffix(dot.size());
+        else if (rest.ends_with(' ')) rest.remove_suffix(1);
+        else break;
+        if (rest.empty()) break;
+        base = rest;
+    }
+    for (std::size_t n = 2;; ++n) {
+        const std::string number = " " + std::to_string(n);
+        std::string name(text::graphemePrefix(base, 74, nameLimit - number.size()));
+        name += number;
+        if (std::find(taken.begin(), taken.end(), name) == taken.end()) return name;
+    }
 }
 
 Opus::Opus() : id(Uuid::make()), title("未命名作品") {

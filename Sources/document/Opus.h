@@ -203,6 +203,11 @@ struct Part3 {
     friend bool operator==(const Part3&, const Part3&) = default;
 };
 
+// The name for a copy of a track whose name shows as `shown`, among tracks whose names show as `taken`:
+// the name without a number an earlier copy was given (" 2", or the older " · 2", however often), cut
+// like a duplicate's, then a space and the lowest number from 2 that no name in `taken` has.
+std::string copyName(std::string_view shown, const std::vector<std::string>& taken);
+
 class BeatClock3;
 
 struct Opus {

@@ -350,10 +350,14 @@ QVariantList IdeaDesk3::changeList() const {
     for (const auto& change : take->changes) {
         const auto part =
             std::find_if(parts.begin(), parts.end(), [&](const auto& p) { return p.id == change.trackId; });
+        // An added note has no side before it and an erased one none after: that side is left out
+        // rather than drawn as an empty line.
         out.push_back(QVariantMap{
             {QStringLiteral("track"), part == parts.end() ? QString() : QString::fromStdString(frame::label(part->name))},
-            {QStringLiteral("before"), QString::fromStdString("\u2212  " + ideadesk::note(change.before))},
-            {QStringLiteral("after"), QString::fromStdString("+  " + ideadesk::note(change.after))}});
+            {QStringLiteral("before"),
+             change.before ? QString::fromStdString("\u2212  " + ideadesk::note(change.before)) : QString()},
+            {QStringLiteral("after"),
+             change.after ? QString::fromStdString("+  " + ideadesk::note(change.after)) : QString()}});
     }
     return out;
 }
@@ -361,8 +365,20 @@ QVariantList IdeaDesk3::changeList() const {
 QString IdeaDesk3::changeHeader() const {
     const ideas::Candidate3* take = session_->candidate();
     if (!take) return {};
-    return QString::fromStdString(take->name + "   \u00b7   " + std::to_string(take->changes.size()) +
-                                  tr2(" 项改动", " changes"));
+    const std::size_t n = take->changes.size();
+    return QString::fromStdString(take->name + "   \u00b7   " + std::to_string(n) +
+                                  tr2(" 项改动", n == 1 ? " change" : " changes"));
+}
+
+bool IdeaDesk3::conflict() const {
+    const auto& held = session_->ideas();
+    if (held.size() != 2 || !desk_) return false;
+    try {
+        held[0].merged(held[1], desk_->session().current().score);
+    } catch (const std::exception&) {
+        return true;
+    }
+    return false;
 }
 
 QString IdeaDesk3::directionTitle(int method) const {

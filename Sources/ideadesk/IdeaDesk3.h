@@ -59,6 +59,8 @@ class IdeaDesk3 : public QObject {
     // The selected candidate's note changes, each {track, before, after}, and their header line.
     Q_PROPERTY(QVariantList changes READ changeList NOTIFY changed)
     Q_PROPERTY(QString changeHeader READ changeHeader NOTIFY changed)
+    // Two ideas are held that could not be merged into a third.
+    Q_PROPERTY(bool conflict READ conflict NOTIFY changed)
 
 public:
     // `model` answers whether the on-device model is available (the system's when null); `session` is
@@ -129,6 +131,7 @@ public:
     const std::optional<ideas::IdeaSession3::ExportStamp>& exporting() const noexcept { return exporting_; }
     QVariantList changeList() const;
     QString changeHeader() const;
+    bool conflict() const;
     // "Cancel" and "Discard all": every idea and mark goes, and the setup shows again.
     Q_INVOKABLE void discard() { session_->reset(); }
     // The panel goes away: the invitation ends and the session resets.

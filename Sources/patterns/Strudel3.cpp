@@ -101,7 +101,8 @@ std::unique_ptr<ScriptContext> context(const Opus& project, std::stop_token stop
     check(made->evaluate("globalThis.performance = {now: function () { return Date.now(); }};"
                          "globalThis.process = {env: {NODE_ENV: 'production'}};"));
     if (!made->setJson("score", scoreJson(project)) || !made->setJson("catalog", json::write(instruments())) ||
-        !made->setJson("defaultPart", defaultPartJson()))
+        !made->setJson("defaultPart", defaultPartJson()) ||
+        !made->setJson("english", Lang::english() ? "true" : "false"))
         throw Failure::invalid();
     for (std::string_view name : {"production", "strudel"}) {
         const auto path = libraries().find(name, "js");

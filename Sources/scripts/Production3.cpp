@@ -81,6 +81,19 @@ std::string shown(const std::string& name, bool english) {
 
 std::string arrow(std::size_t a, std::size_t b) { return std::to_string(a) + " → " + std::to_string(b); }
 
+// Two tracks that differ in nothing but their identities and those of their notes and clips: what the
+// same track is once a project has been read again from a file.
+bool sameContent(const Part3& a, const Part3& b) {
+    if (a.name != b.name || a.notes->size() != b.notes->size() || a.clips->size() != b.clips->size()) return false;
+    Part3 copy = a;
+    copy.id = b.id;
+    if (!copy.notes->empty())
+        for (std::size_t i = 0; i < copy.notes->size(); ++i) copy.notes.edit()[i].id = (*b.notes)[i].id;
+    if (!copy.clips->empty())
+        for (std::size_t i = 0; i < copy.clips->size(); ++i) copy.clips.edit()[i].id = (*b.clips)[i].id;
+    return copy == b;
+}
+
 }  // namespace
 
 std::vector<std::string> differences(const Opus& newer, const Opus& earlier, bool english) {
@@ -98,17 +111,31 @@ std::vector<std::string> differences(const Opus& newer, const Opus& earlier, boo
 
     const auto& now = *newer.parts;
     const auto& before = *earlier.parts;
+    std::unordered_map<Uuid, const Part3*> beforeById, nowById;
+    for (const Part3& p : before) beforeById.emplace(p.id, &p);
+    for (const Part3& p : now) nowById.emplace(p.id, &p);
+
+    // A track without a counterpart by identity is still the same track when an unmatched earlier one has
+    // its name and content: a project read again from another file gives every track a new identity.
+    std::unordered_map<Uuid, Uuid> earlierOf;
+    std::unordered_map<Uuid, bool> paired;
+    for (const Part3& part : now) {
+        if (beforeById.contains(part.id)) continue;
+        for (const Part3& old : before)
+            if (!nowById.contains(old.id) && !paired[old.id] && sameContent(part, old)) {
+                earlierOf.emplace(part.id, old.id);
+                paired[old.id] = true;
+                break;
+            }
+    }
+
     std::vector<Uuid> nowIds, beforeIds;
-    for (const Part3& p : now) nowIds.push_back(p.id);
+    for (const Part3& p : now) nowIds.push_back(earlierOf.contains(p.id) ? earlierOf.at(p.id) : p.id);
     for (const Part3& p : before) beforeIds.push_back(p.id);
     if (nowIds != beforeIds) {
         const std::string counts = arrow(before.size(), now.size());
         say("Track order or count " + counts, "轨道顺序或数量 " + counts);
     }
-
-    std::unordered_map<Uuid, const Part3*> beforeById, nowById;
-    for (const Part3& p : before) beforeById.emplace(p.id, &p);
-    for (const Part3& p : now) nowById.emplace(p.id, &p);
 
     for (const Part3& part : now) {
         const auto found = beforeById.find(part.id);
@@ -129,9 +156,9 @@ std::vector<std::string> differences(const Opus& newer, const Opus& earlier, boo
         lines.push_back(shown(part.name, english) + "  " + joined);
     }
     for (const Part3& part : now)
-        if (!beforeById.contains(part.id)) lines.push_back("＋ " + shown(part.name, english));
+        if (!beforeById.contains(part.id) && !earlierOf.contains(part.id)) lines.push_back("＋ " + shown(part.name, english));
     for (const Part3& part : before)
-        if (!nowById.contains(part.id)) lines.push_back("－ " + shown(part.name, english));
+        if (!nowById.contains(part.id) && !paired[part.id]) lines.push_back("－ " + shown(part.name, english));
     return lines;
 }
 

@@ -83,9 +83,10 @@ void Studio::save() {
         return;
     }
     if (auditionBase_) {
-        // The auditioned instrument becomes part of the saved song, undoable as one step.
-        snapshot(document::StudioAction3::addTrack);
+        // The auditioned instrument becomes part of the saved song; its undo step was recorded when it
+        // was added.
         auditionBase_.reset();
+        historyChanged();
     }
     setDirty(false);
     setNotice(enMode_ ? "Saved" : "已保存");
@@ -126,7 +127,7 @@ void Studio::install(Song song) {
         parked.song = auditionBase_ ? auditionBase_->song : song_;
         parked.track = auditionBase_ ? auditionBase_->track : track_;
         parked.bar = bar_;
-        parked.history = history_;
+        parked.history = auditionBase_ ? auditionBase_->history : history_;
         parked.dirty = dirty_;
         workspaces_.insert_or_assign(song_.genre, std::move(parked));
         workspaces_.erase(song.genre);
@@ -231,6 +232,8 @@ bool Studio::finishPerformance(bool leaving) {
         if (auditionBase_) {
             const AuditionBase base = *auditionBase_;
             setSong(base.song);
+            history_ = base.history;
+            historyChanged();
             select(base.track, bar_);
         }
     }

@@ -48,6 +48,9 @@ void Studio::snapshot(StudioAction3 action) {
         if (recordingSnapshotted_) return;
         recordingSnapshotted_ = true;
     }
+    // During an audition the step holds the stage from before it, so it takes the place of the
+    // audition's own step rather than repeating it.
+    if (auditionBase_) history_ = auditionBase_->history;
     StageStep step = currentStep();
     history_.capture(std::move(step), rec_ ? StudioAction3::recording : action);
     setDirty(true);
@@ -88,7 +91,10 @@ std::string Studio::redoTitle() const { return title(enMode_ ? "Redo" : "重做"
 
 void Studio::moveHistory(bool forward) {
     if (!stageHistoryAvailable()) return;
+    // What the stage shows is what a redo brings back, the audition's row included.
     StageStep current = currentStep();
+    current.song = song_;
+    current.track = track_;
     const StageStep* target = history_.peek(forward);
     if (!target) return;
 

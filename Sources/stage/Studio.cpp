@@ -189,7 +189,10 @@ void Studio::setSong(Song value) {
 }
 
 void Studio::songDidChange(const Song& old) {
-    auditionBase_.reset();
+    if (auditionBase_) {
+        auditionBase_.reset();
+        emit stageChanged();
+    }
     stageRevision_ = Uuid::make();
     const Song& now = song_;
     // While a run plays a song with hall scenes, the sequence it started already drives the hall.

@@ -144,6 +144,8 @@ class Studio final : public frame::Studio, public strings::StringStage3 {
     Q_PROPERTY(bool stageHistoryAvailable READ stageHistoryAvailable NOTIFY stageChanged)
     Q_PROPERTY(QString undoTitle READ undoTitleText NOTIFY stageChanged)
     Q_PROPERTY(QString redoTitle READ redoTitleText NOTIFY stageChanged)
+    Q_PROPERTY(QString audition READ auditionText NOTIFY stageChanged)
+    Q_PROPERTY(int auditionTrack READ auditionTrack NOTIFY stageChanged)
 
 public:
     // One recorded stage state of the undo history.
@@ -168,10 +170,12 @@ public:
         bool dirty = false;
     };
 
-    // The song and track shown before an instrument audition.
+    // The song, track and undo history shown before an instrument audition, and the instrument it added.
     struct AuditionBase {
         Song song;
         std::int64_t track = 0;
+        History history = emptyHistory();
+        std::int64_t instrument = 0;
     };
 
     using Environment = StageEnvironment;
@@ -322,6 +326,11 @@ public:
     void setFilenameText(const QString& value) { setFilename(value.toStdString()); }
     QString undoTitleText() const { return QString::fromStdString(undoTitle()); }
     QString redoTitleText() const { return QString::fromStdString(redoTitle()); }
+    // What the stage says while an instrument is only auditioned; empty otherwise.
+    std::string audition() const;
+    QString auditionText() const { return QString::fromStdString(audition()); }
+    // The instrument only auditioned on the stage, -1 when none is.
+    int auditionTrack() const { return auditionBase_ ? static_cast<int>(auditionBase_->instrument) : -1; }
 
     // ---- Plain state --------------------------------------------------------------------------------
     // The project desk, held weakly; the window root sets it.

@@ -383,9 +383,17 @@ void StudioView3::perform(const StudioRequest3& request) {
             return;
         }
         case K::export_: desk_->bounce(request.format); return;
-        case K::duplicate:
-            if (index >= 0 && index < count) desk_->append((*project.parts)[static_cast<std::size_t>(index)].duplicate());
+        case K::duplicate: {
+            if (index < 0 || index >= count) return;
+            const auto& parts = *project.parts;
+            // The copy is named as the window shows its source, numbered past every name already shown.
+            std::vector<std::string> shown;
+            for (const auto& part : parts) shown.push_back(frame::label(part.name));
+            document::Part3 copy = parts[static_cast<std::size_t>(index)].duplicate();
+            copy.name = document::copyName(frame::label(parts[static_cast<std::size_t>(index)].name), shown);
+            desk_->append(std::move(copy));
             return;
+        }
         case K::rename: editName(2); return;
         case K::up:
         case K::down: {

@@ -208,6 +208,33 @@ TEST(Part3, DuplicateRenewsIdsAndClearsSolo) {
     EXPECT_NE((*p.notes)[0].id, Uuid());
 }
 
+// A copy takes the next free number after its source's name, never a pile of suffixes.
+TEST(Part3, CopyNameTakesTheNextFreeNumber) {
+    struct Case {
+        const char* shown;
+        std::vector<std::string> taken;
+        const char* copy;
+    };
+    const std::vector<Case> cases{
+        {"Guzheng", {"Guzheng"}, "Guzheng 2"},
+        {"Guzheng", {"Guzheng", "Guzheng 2"}, "Guzheng 3"},
+        {"Guzheng 2", {"Guzheng", "Guzheng 2"}, "Guzheng 3"},
+        {"Guzheng 2", {"Guzheng 2"}, "Guzheng 3"},         // the base itself is free, the copy is still a copy
+        {"Guzheng", {"Guzheng", "Guzheng 3"}, "Guzheng 2"},  // a gap is filled
+        {"古筝 · 2 · 2", {"古筝", "古筝 · 2", "古筝 · 2 · 2"}, "古筝 2"},  // older copies' suffixes go
+        {"古筝", {"古筝", "古筝 2"}, "古筝 3"},
+        {"2", {"2"}, "2 2"},  // a name that is only a number keeps it
+        {"", {""}, " 2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(copyName(c.shown, c.taken), c.copy) << c.shown;
+
+    std::string longName;
+    for (int i = 0; i < 80; ++i) longName += "筝";
+    const std::string copy = copyName(longName, {longName});
+    ASSERT_TRUE(copy.ends_with(" 2"));
+    EXPECT_EQ(text::graphemeCount(copy.substr(0, copy.size() - 2)), 74u);
+}
+
 TEST(Part3, DuplicateNameKeepsSeventyFourCharacters) {
     // 80 clusters, some of several code points: "é" as e + U+0301 and a flag.
     std::string name;

@@ -383,7 +383,11 @@ TEST_F(IdeaReview, TakesTheirFiguresComparisonAndConflict) {
     model()->setCount(4);
     const ideas::Candidate3 a = idea(low, 30, "A");
     const ideas::Candidate3 b = idea(high, 31, "B");
-    offer({a, b});
+    // The first erases the note the second changes: the two cannot be merged.
+    const ideas::Selection3 scope = model()->selection();
+    const ideas::Candidate3 erased(desk->session().current().score, scope,
+                                   ideas::NoteProposal3{1, scope.base, {ideas::fixture::erase(f.piano, low)}}, "A");
+    offer({erased, idea(low, 31, "B")});
     ASSERT_TRUE(shown("ideas.reviewColumn"));
     EXPECT_TRUE(shown("ideas.take.0") && shown("ideas.take.1") && shown("ideas.take.2"));
     EXPECT_FALSE(has("ideas.take.3"));
@@ -391,7 +395,7 @@ TEST_F(IdeaReview, TakesTheirFiguresComparisonAndConflict) {
     EXPECT_TRUE(shown("ideas.conflict")) << "two ideas that did not merge";
     EXPECT_EQ(text("ideas.origin"), QStringLiteral("Local agent"));
     EXPECT_EQ(text("ideas.figures"), QStringLiteral("14.0 s    -16.4 LUFS    -1.07 dBTP    ×0.841"));
-    EXPECT_EQ(text("ideas.changeHeader"), QStringLiteral("A   ·   1 changes"));
+    EXPECT_EQ(text("ideas.changeHeader"), QStringLiteral("A   ·   1 change"));
     EXPECT_EQ(item("ideas.changes")->property("count").toInt(), 1);
 
     // The marker runs over the phrase's bars and stops at its last one.
@@ -413,7 +417,7 @@ TEST_F(IdeaReview, TakesTheirFiguresComparisonAndConflict) {
     EXPECT_EQ(model()->session().compareBar(), 7);
     click(QStringLiteral("ideas.take.2"));
     EXPECT_EQ(model()->session().compareBar(), 7) << "the marker stays when the take changes";
-    EXPECT_EQ(text("ideas.changeHeader"), QStringLiteral("B   ·   1 changes"));
+    EXPECT_EQ(text("ideas.changeHeader"), QStringLiteral("B   ·   1 change"));
 
     click(QStringLiteral("ideas.take.0"));
     EXPECT_TRUE(shown("ideas.original"));

@@ -403,7 +403,7 @@ TEST_F(ReviewTest, AHeardTakeIsKeptAsOneUndoableProposalEdit) {
 TEST_F(ReviewTest, TheChangeListNamesTracksOfTheCurrentProjectAndBothNotes) {
     Language english(true);
     offer({candidate(base())});
-    EXPECT_EQ(review->changeHeader(), QStringLiteral("A   ·   1 changes"));
+    EXPECT_EQ(review->changeHeader(), QStringLiteral("A   ·   1 change"));
     const QVariantList changes = review->changeList();
     ASSERT_EQ(changes.size(), 1);
     const QVariantMap change = changes[0].toMap();
@@ -424,6 +424,48 @@ TEST_F(ReviewTest, TheChangeListNamesTracksOfTheCurrentProjectAndBothNotes) {
     offer({gone});
     ASSERT_EQ(review->changeList().size(), 1);
     EXPECT_EQ(review->changeList()[0].toMap()["track"].toString(), QString());
+}
+
+// The header counts in the right number, an erase or an added note shows only the side it has, and the
+// conflict note is there only for two ideas that could not be merged.
+TEST_F(ReviewTest, CountsSidesAndTheConflictNoteSayOnlyWhatHolds) {
+    Language english(true);
+    const ideas::Selection3 scope = review->selection();
+    const document::Opus& score = desk->session().current().score;
+    const auto& notes = *f.part(f.piano).notes;
+    ASSERT_GE(notes.size(), 2u);
+    document::Tone3 added = notes.at(0);
+    added.id = Uuid::make();
+    added.start += 0.5;
+    const auto make = [&](std::vector<ideas::NoteProposal3::Edit> edits, const char* name) {
+        return ideas::Candidate3(score, scope, ideas::NoteProposal3{1, scope.base, std::move(edits)}, name);
+    };
+    const ideas::Candidate3 both = make({ideas::fixture::erase(f.piano, notes.at(1).id), ideas::fixture::write(f.piano, added)}, "A");
+    offer({both});
+    EXPECT_EQ(review->changeHeader(), QStringLiteral("A   ·   2 changes"));
+    const QVariantList changes = review->changeList();
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_TRUE(changes[0].toMap()["before"].toString().startsWith(QStringLiteral("−  ")));
+    EXPECT_EQ(changes[0].toMap()["after"].toString(), QString()) << "an erase draws an empty + line";
+    EXPECT_EQ(changes[1].toMap()["before"].toString(), QString()) << "an added note draws an empty − line";
+    EXPECT_TRUE(changes[1].toMap()["after"].toString().startsWith(QStringLiteral("+  ")));
+    {
+        Language chinese(false);
+        EXPECT_EQ(review->changeHeader(), QStringLiteral("A   ·   2 项改动"));
+    }
+
+    EXPECT_FALSE(review->conflict()) << "one idea";
+    document::Tone3 softer = notes.at(0);
+    softer.velocity = 20;
+    const ideas::Candidate3 other = make({ideas::fixture::write(f.piano, softer)}, "B");
+    offer({both, other});
+    EXPECT_FALSE(review->conflict()) << "two ideas that merge";
+    document::Tone3 gone = notes.at(1);
+    gone.velocity = 20;
+    const ideas::Candidate3 clash = make({ideas::fixture::write(f.piano, gone)}, "B");
+    ASSERT_ANY_THROW(both.merged(clash, score)) << "the case shows nothing: the two merge";
+    offer({both, clash});
+    EXPECT_TRUE(review->conflict()) << "two ideas that could not be merged";
 }
 
 TEST_F(IdeaDeskTest, AnotherProcessHoldingTheLiveLockLeavesTheInvitationClosed) {

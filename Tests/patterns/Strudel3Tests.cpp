@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/Failure.h"
+#include "core/Lang.h"
 #include "document/BeatClock3.h"
 #include "patterns/Strudel3.h"
 #include "support/LoopingScript.h"
@@ -18,6 +19,7 @@ namespace {
 
 using quillmar::Bytes;
 using quillmar::Failure;
+using quillmar::Lang;
 using quillmar::Shared;
 using quillmar::document::Bar3;
 using quillmar::document::Opus;
@@ -188,9 +190,23 @@ TEST(Strudel3, NewProjectAndExistingProject) {
     EXPECT_EQ(fresh.title, "Strudel");
     // One track per sound in order of first appearance: piano, then the three drum sounds.
     ASSERT_EQ(fresh.parts->size(), 4u);
-    std::vector<std::string> names;
-    for (const auto& part : *fresh.parts) names.push_back(part.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"piano", "bd", "hh", "sd"}));
+    // Named as the catalogue shows the instrument in the window's language, each drum piece apart.
+    for (const bool english : {true, false}) {
+        Lang::setEnglish(english);
+        std::vector<std::string> names;
+        for (const auto& part : *Strudel3::read(Bytes(example), 8, std::nullopt, 2).parts) names.push_back(part.name);
+        const std::vector<std::string> expected =
+            english ? std::vector<std::string>{"Piano", "Drums · bd", "Drums · hh", "Drums · sd"}
+                    : std::vector<std::string>{"钢琴", "鼓组 · bd", "鼓组 · hh", "鼓组 · sd"};
+        EXPECT_EQ(names, expected);
+    }
+    Lang::setEnglish(false);
+    // Two sounds of one instrument are told apart by a number.
+    std::vector<std::string> pianos;
+    for (const auto& part : *Strudel3::read(Bytes(std::string("stack(note(\"c4\"), note(\"e4\").s(\"gm_piano\"))")), 1,
+                                            std::nullopt, 0).parts)
+        pianos.push_back(part.name);
+    EXPECT_EQ(pianos, (std::vector<std::string>{"钢琴", "钢琴 2"}));
     EXPECT_EQ((*fresh.parts)[1].instrument, (*fresh.parts)[3].instrument);
     EXPECT_EQ(fresh.strudelBinding->bar, 0);
     EXPECT_EQ(fresh.strudelBinding->startBeat, 0);

@@ -7,6 +7,7 @@
 #include "core/Catalogue.h"
 #include "core/Lang.h"
 #include "frame/Language.h"
+#include "notation/Exchange3.h"
 #include "scripts/Production3.h"
 #include "scripts/ScoreScript.h"
 #include "ScriptSupport.h"
@@ -83,6 +84,51 @@ TEST(Production, ANewTrackMayShareAClipsAudio) {
     EXPECT_EQ(after.parts->at(1).instrument, 2);
     EXPECT_EQ(differences(after, before, true), (std::vector<std::string>{"Track order or count 1 → 2", "＋ Copy"}));
     EXPECT_EQ(differences(after, before, false), (std::vector<std::string>{"轨道顺序或数量 1 → 2", "＋ Copy"}));
+}
+
+// The same song opened from two files: every track has a new identity, yet none is listed as added and
+// removed. A track that did change is still listed once on each side.
+TEST(Production, TracksReadAgainFromAnotherFileAreNotReplaced) {
+    Opus song;
+    Part3 cello = track("大提琴");
+    cello.instrument = 11;
+    song.parts.edit().push_back(cello);
+    for (std::size_t k = 0; k < 2; ++k)
+        for (int i = 0; i < 4; ++i) {
+            document::Tone3 tone;
+            tone.id = Uuid::make();
+            tone.pitch = (k == 0 ? 60 : 48) + 2 * i;
+            tone.start = i;
+            tone.duration = 1;
+            tone.velocity = 90;
+            song.parts.edit()[k].notes.edit().push_back(tone);
+        }
+    const Opus fromXML = Exchange3::readXML(Exchange3::xml(song));
+    const Opus fromMIDI = Exchange3::readMIDI(Exchange3::midi(song));
+    ASSERT_EQ(fromMIDI.parts->size(), 2u);
+    for (const bool english : {false, true}) {
+        for (const std::string& line : differences(fromMIDI, fromXML, english)) {
+            EXPECT_NE(line.rfind("＋ ", 0), 0u) << line;
+            EXPECT_NE(line.rfind("－ ", 0), 0u) << line;
+            EXPECT_EQ(line.find("Track order"), std::string::npos) << line;
+            EXPECT_EQ(line.find("轨道顺序"), std::string::npos) << line;
+        }
+    }
+
+    // Two tracks of one name, the second with another note: the first pairs up, the second is replaced.
+    Opus earlier;
+    earlier.parts.edit().push_back(earlier.parts->at(0));
+    earlier.parts.edit()[1].id = Uuid::make();
+    earlier.parts.edit()[1].volume = 0.5;
+    Opus newer = earlier;
+    for (Part3& part : newer.parts.edit()) part.id = Uuid::make();
+    newer.parts.edit()[1].volume = 0.4;
+    const std::string name = frame::label(earlier.parts->at(0).name, true);
+    EXPECT_EQ(differences(newer, earlier, true), (std::vector<std::string>{"Track order or count 2 → 2", "＋ " + name, "－ " + name}));
+    // A track moved and read again is a change of order, not a new track.
+    std::swap(newer.parts.edit()[0], newer.parts.edit()[1]);
+    newer.parts.edit()[0].volume = 0.5;
+    EXPECT_EQ(differences(newer, earlier, true), (std::vector<std::string>{"Track order or count 2 → 2"}));
 }
 
 TEST(Production, AudioTheProjectNeverHad) {

@@ -275,6 +275,44 @@ TEST_F(StageAuditions, OpenInstrumentsOnTheVoiceOrAKnownTrackKeepsTheSong) {
     }
 }
 
+// The row an audition adds is said on the stage and is one undo step: Undo takes it away, Redo brings it
+// back, and leaving the stage leaves both the song and its history as they were.
+TEST_F(StageAuditions, AnAuditionedRowIsSaidAndIsOneUndoStep) {
+    studio->select(1, 0);
+    const Song before = studio->song();
+    const auto past = studio->history().ledger.past.size();
+    const std::int64_t cello = indexOf("Cello");
+    studio->openInstruments(cello);
+    ASSERT_NE(studio->song(), before);
+    EXPECT_FALSE(studio->dirty()) << "the saved performance does not hold the audition";
+    EXPECT_EQ(studio->history().ledger.past.size(), past + 1);
+    EXPECT_EQ(studio->stageUndoAction(), document::StudioAction3::addTrack);
+    for (const bool english : {false, true}) {
+        studio->setEnMode(english);
+        const std::string said = studio->audition();
+        EXPECT_NE(said.find(english ? "Cello" : "大提琴"), std::string::npos) << said;
+    }
+    const Song auditioned = studio->song();
+
+    studio->moveHistory(false);
+    EXPECT_EQ(studio->song(), before);
+    EXPECT_EQ(studio->track(), 1);
+    EXPECT_EQ(studio->audition(), "");
+    studio->moveHistory(true);
+    EXPECT_EQ(studio->song(), auditioned) << "Redo does not bring the row back";
+    EXPECT_EQ(studio->track(), cello);
+
+    auto leaving = make();
+    leaving->setSong(song({Note{.t = 0, .n = 60, .s = 0, .d = 4}}));
+    const Song base = leaving->song();
+    leaving->openInstruments(cello);
+    ASSERT_TRUE(leaving->finishPerformance(true));
+    EXPECT_EQ(leaving->song(), base);
+    EXPECT_TRUE(leaving->history().ledger.past.empty()) << "leaving keeps a step for a row that is gone";
+    EXPECT_FALSE(leaving->stageUndoAction());
+    EXPECT_EQ(leaving->audition(), "");
+}
+
 }  // namespace
 }  // namespace quillmar::stage
 

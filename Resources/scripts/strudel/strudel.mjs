@@ -43,6 +43,14 @@ function instrumentNamed(english) {
   throw new Error('The instrument ' + english + ' is not in the catalogue');
 }
 
+// A written track's name: the instrument as the catalogue shows it in the window's language, with the
+// drum piece after it, since every drum sound gets a track of its own.
+function trackName(sound, instrument) {
+  let shown = '';
+  for (const entry of catalog) if (entry.id === instrument) shown = english ? entry.en : entry.zh;
+  return kits.indexOf(sound) >= 0 ? shown + ' · ' + sound : shown;
+}
+
 function soundInstrument(name) {
   if (kits.indexOf(name) >= 0) return instrumentNamed(drumsName);
   for (const [voice, english] of voices) if (voice === name) return instrumentNamed(english);
@@ -152,7 +160,10 @@ function append(text, count, startBar, newScore) {
       track = JSON.parse(JSON.stringify(defaultPart));
       track.id = freshId();
       track.instrument = instrument;
-      track.name = sound;
+      track.name = trackName(sound, instrument);
+      // Two sounds of one instrument ("piano" and "gm_piano") are told apart by a number.
+      for (let n = 2; tracks.some(function (other) { return other.name === track.name; }); ++n)
+        track.name = trackName(sound, instrument) + ' ' + n;
       track.notes = [];
       bySound.set(sound, track);
       tracks.push(track);

@@ -53,8 +53,12 @@ Item {
         y: button.height + 6
         width: 276
         padding: 14
-        // Kept inside the window: a chooser low in a small window opens shifted up.
+        // Kept inside the window and below its title and menu bars: a chooser low in a small window opens
+        // shifted up, and a window that shrinks while it is open moves and shortens it.
+        readonly property real bars: chooser.Window.window && chooser.Window.window.menuBar
+                                     ? chooser.Window.window.menuBar.height : 0
         margins: 8
+        topMargin: 8 + bars
         modal: false
         focus: true
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
@@ -106,7 +110,10 @@ Item {
             ListView {
                 id: list
                 width: parent.width
-                height: Math.min(431, contentHeight)
+                height: Math.max(0, Math.min(431, contentHeight,
+                                             chooser.Window.height - popup.bars - 2 * popup.margins
+                                             - popup.topPadding - popup.bottomPadding - parent.spacing
+                                             - close.parent.height))
                 spacing: 7
                 clip: true
                 model: vm.cards

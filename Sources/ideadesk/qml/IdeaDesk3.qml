@@ -107,10 +107,12 @@ Rectangle {
                 shown: !root.hasIdeas
                 visible: !root.hasIdeas
                 ScrollView {
+                    id: setupScroll
                     anchors.fill: parent
                     contentWidth: availableWidth
                     ColumnLayout {
-                        width: parent.width
+                        // Clear of the scroll bar, which lies over the column's right edge.
+                        width: parent.width - setupScroll.ScrollBar.vertical.width - 4
                         spacing: 10
                         RowLayout {
                             visible: root.offered
@@ -455,7 +457,7 @@ Rectangle {
                         wrapMode: Text.WordWrap
                         font.pixelSize: 12
                         color: root.ink
-                        visible: root.session ? root.session.ideas.length === 2 : false
+                        visible: root.model ? root.model.conflict : false
                         text: root.t("两份提案有冲突或超出合并上限，可单独试听。",
                                      "These ideas conflict or exceed the combined limit. Audition each separately.")
                     }
@@ -506,11 +508,13 @@ Rectangle {
                             }
                             Line {
                                 objectName: "ideas.change.before"
+                                visible: text !== ""
                                 text: parent.modelData.before
                                 color: root.secondary
                             }
                             Line {
                                 objectName: "ideas.change.after"
+                                visible: text !== ""
                                 text: parent.modelData.after
                             }
                             Rectangle {

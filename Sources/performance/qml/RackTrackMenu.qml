@@ -11,7 +11,13 @@ StudioMenuStyle3 {
     property int rows: 5
     readonly property int track: studio ? studio.track : 0
     objectName: "stage.track"
-    text: trackMenu.rack.trackLabel + " ▾"
+    // An instrument opened from the studio that the song lacked is only on trial: its name says so for as
+    // long as it is, so the extra row is never a silent change; the whole sentence is the tip.
+    readonly property bool auditioned: studio ? studio.auditionTrack === track && studio.audition !== "" : false
+    text: trackMenu.rack.trackLabel + (auditioned ? (studio.enMode ? " · audition" : " · 试听") : "") + " ▾"
+    ToolTip.visible: auditioned && hovered
+    ToolTip.text: studio ? studio.audition : ""
+    Accessible.description: studio ? studio.audition : ""
     padding: 0
     menu: list
     implicitHeight: 32

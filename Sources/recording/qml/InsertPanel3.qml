@@ -20,6 +20,9 @@ Rectangle {
     readonly property color ink: Skin.titleInk
 
     function t(zh, en) { return english ? en : zh }
+    // A sheet this low (a short window) draws its empty slot as the sentence alone and packs its sections,
+    // so the sentence is in sight without a scroll.
+    readonly property bool low: height < 480
     function close() { if (root.view) root.view.writeModalSheet("") }
 
     implicitWidth: 530
@@ -63,7 +66,7 @@ Rectangle {
             id: column
             width: sections.width
             height: Math.max(sections.height, implicitHeight)
-            spacing: 13
+            spacing: root.low ? 8 : 13
 
             PanelHeader3 {
                 Layout.fillWidth: true
@@ -185,18 +188,28 @@ Rectangle {
             }
 
             Item {
+                id: rowsArea
+                // A low sheet scrolls to the parameters once a plug-in shows some: they are what the person
+                // came for, and the fields above stay a scroll away.
+                readonly property bool listed: panel.knobCount > 0
+                onListedChanged: if (listed && root.low) Qt.callLater(() => {
+                    sections.contentY = Math.max(0, Math.min(sections.contentHeight - sections.height, rowsArea.y))
+                })
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 // The placeholder is read whole: a short sheet scrolls to its end.
-                Layout.minimumHeight: panel.knobCount === 0 ? Math.max(100, placeholder.implicitHeight) : 100
+                Layout.minimumHeight: panel.knobCount === 0 ? (root.low ? placeholder.implicitHeight
+                                                                        : Math.max(100, placeholder.implicitHeight))
+                                                            : 100
 
                 Column {
                     id: placeholder
                     visible: panel.knobCount === 0
                     width: parent.width
-                    topPadding: 24
+                    topPadding: root.low ? 0 : 24
                     spacing: 10
                     Symbol {
+                        visible: !root.low
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: "waveform.path.ecg"
                         size: 44
