@@ -81,25 +81,32 @@ TEST_F(AppMixerByHand, ChooseTheOutputRouteThePlayerAndRestoreIt) {
     EXPECT_TRUE(routeKeys());
     shot("appmixer-routed");
 
-    // Under the pointer the route button's tooltip says what a press does now, and turns with the route
-    // while the pointer stays.
+    // Over the route button its tooltip says what a press does now. Pressed, it goes; with the pointer
+    // over the button again it says what a press does after the route ended, never the text from before.
     QQuickItem* route = shown(QStringLiteral("audio.playback.route.") + id);
-    ASSERT_TRUE(route);
+    QQuickItem* name = shown(QStringLiteral("name.") + id);
+    ASSERT_TRUE(route && name);
     QObject* tip = nullptr;
-    for (QObject* attached : route->parentItem()->children())
+    for (QObject* attached : route->parentItem()->findChildren<QObject*>())
         if (QByteArray(attached->metaObject()->className()).contains("ToolTipAttached"))
             tip = attached->property("toolTip").value<QObject*>();
     ASSERT_TRUE(tip);
-    const QPoint over = centre(route);
-    xdotool({QStringLiteral("mousemove"), QString::number(over.x() + 2), QString::number(over.y())});
-    ASSERT_TRUE(waitFor([&] { return tip->property("visible").toBool(); })) << "no tooltip over the route button";
+    const auto overAgain = [&] {
+        hover(name);
+        hover(route, 0.55);
+    };
+    const auto tipShown = [&] { return tip->property("visible").toBool(); };
+    overAgain();
+    ASSERT_TRUE(waitFor(tipShown)) << "no tooltip over the route button";
     const QString routed = tip->property("text").toString();
     EXPECT_FALSE(routed.isEmpty());
     const auto rowTip = [&] { return shown(QStringLiteral("player.") + id)->property("row").toMap().value("routeTooltip").toString(); };
     EXPECT_EQ(routed, rowTip()) << "the tooltip opened with the text from before the route";
     press(route);
+    EXPECT_TRUE(waitFor([&] { return !tipShown(); })) << "the tooltip stays after the press";
     ASSERT_TRUE(waitFor([&] { return status() == words("就绪", "Ready"); })) << status().toStdString();
-    EXPECT_TRUE(waitFor([&] { return tip->property("visible").toBool() && tip->property("text").toString() != routed; }))
+    overAgain();
+    EXPECT_TRUE(waitFor([&] { return tipShown() && tip->property("text").toString() != routed; }))
         << "the tooltip still reads \"" << tip->property("text").toString().toStdString() << "\" after the route ended";
     shot("appmixer-restored-tooltip");
     EXPECT_TRUE(waitFor([&] { return !routeKeys(); }));

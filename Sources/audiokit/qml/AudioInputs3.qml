@@ -213,10 +213,12 @@ FocusScope {
                                 Accessible.name: sheet.t("立体声", "Stereo")
                                 readonly property string accessibleValue: pairRow.paired ? sheet.t("已配对", "Paired") : sheet.t("独立", "Independent")
                                 Accessible.description: accessibleValue
-                                ToolTip.text: pairRow.paired ? sheet.t("将这两路恢复为居中", "Center both channels")
-                                                             : sheet.t("分别接到左、右声道", "Pan the pair left and right")
-                                ToolTip.visible: hovered
-                                ToolTip.delay: 600
+                                AudioTip3 {
+                                    text: pairRow.paired ? sheet.t("将这两路恢复为居中", "Center both channels")
+                                                         : sheet.t("分别接到左、右声道", "Pan the pair left and right")
+                                    over: stereo.hovered
+                                    pressed: stereo.pressed
+                                }
                                 readonly property color tint: pairRow.paired ? sheet.highlight : sheet.muted
                                 contentItem: Row {
                                     spacing: 5

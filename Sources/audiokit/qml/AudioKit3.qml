@@ -14,6 +14,13 @@ QtObject {
     function at(colour, alpha) { return Qt.rgba(colour.r, colour.g, colour.b, colour.a * alpha) }
     // The top of the standard gradient made from a colour; it runs down to the colour itself.
     function lift(colour) { return Qt.lighter(colour, 1.16) }
+    // A menu entry's symbol in the ink of the entry's text, which is dimmed while the entry cannot be
+    // chosen. Symbols are drawn opaque, so a see-through ink is laid over the menu's fill first.
+    function menuIcon(entry, symbol) {
+        const ink = entry.palette.text, fill = entry.palette.window
+        const over = (a, b) => a * ink.a + b * (1 - ink.a)
+        return Symbols.source(symbol, Qt.rgba(over(ink.r, fill.r), over(ink.g, fill.g), over(ink.b, fill.b), 1))
+    }
     // A see-through panel fill: the skin's surface, thinned.
     function material(skin) { const s = skin.surface; return Qt.rgba(s.r, s.g, s.b, skin.isLight ? 0.62 : 0.5) }
 

@@ -31,9 +31,11 @@ Item {
         event.accepted = true
         click()
     }
-    ToolTip.text: title
-    ToolTip.visible: over && title !== ""
-    ToolTip.delay: 600
+    AudioTip3 {
+        text: root.title
+        over: root.over
+        pressed: hit.pressed
+    }
 
     AudioCircle3 {
         visible: root.standalone

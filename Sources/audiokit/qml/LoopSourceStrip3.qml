@@ -80,9 +80,11 @@ RowLayout {
         padding: 0
         enabled: AudioWindowKey3.enabled
         Accessible.name: model3.title + " · " + (strip.english ? "Reset source gain" : "重置音源增益")
-        ToolTip.text: strip.english ? "Reset source gain to 0 dB" : "重置音源增益至 0 dB"
-        ToolTip.visible: hovered
-        ToolTip.delay: 600
+        AudioTip3 {
+            text: strip.english ? "Reset source gain to 0 dB" : "重置音源增益至 0 dB"
+            over: reset.hovered
+            pressed: reset.pressed
+        }
         opacity: enabled ? 1 : 0.37
         contentItem: Text {
             text: model3.readout

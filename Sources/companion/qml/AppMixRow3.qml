@@ -116,9 +116,11 @@ Item {
             hoverEnabled: true
             Accessible.role: Accessible.Button
             Accessible.name: root.row.favoriteLabel
-            ToolTip.visible: hovered
-            ToolTip.text: root.row.favoriteTitle
-            ToolTip.delay: 600
+            AudioTip3 {
+                text: root.row.favoriteTitle
+                over: favorite.hovered
+                pressed: favorite.pressed
+            }
             onClicked: root.view.toggleFavorite(root.row.id)
             contentItem: Item {
                 readonly property color tint: root.tint(root.row.favoriteTint)
@@ -200,9 +202,11 @@ Item {
             Layout.maximumWidth: root.outputWidth
             implicitHeight: output.implicitHeight
             HoverHandler { id: outputHover }
-            ToolTip.visible: outputHover.hovered
-            ToolTip.text: root.row.outputTooltip
-            ToolTip.delay: 600
+            AudioTip3 {
+                text: root.row.outputTooltip
+                over: outputHover.hovered
+                pressed: output.pressed
+            }
 
             AudioMenu3 {
                 id: output
@@ -319,13 +323,11 @@ Item {
             Layout.preferredWidth: root.actionWidth
             implicitHeight: route.implicitHeight
             HoverHandler { id: routeHover }
-            ToolTip.visible: routeHover.hovered
-            ToolTip.text: root.row.routeTooltip
-            ToolTip.delay: 600
-            // The shared tip takes its text when asked to show: a route that changes while it waits out
-            // its delay would open it with the old text. Asked again, it shows the new one.
-            readonly property string tip: root.row.routeTooltip
-            onTipChanged: if (routeHover.hovered) ToolTip.show(tip)
+            AudioTip3 {
+                text: root.row.routeTooltip
+                over: routeHover.hovered
+                pressed: route.pressed
+            }
 
             AbstractButton {
                 id: route
@@ -381,9 +383,11 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: root.row.effectsLabel
             Accessible.description: root.row.effectsValue
-            ToolTip.visible: hovered
-            ToolTip.text: root.row.effectsTitle || ""
-            ToolTip.delay: 600
+            AudioTip3 {
+                text: root.row.effectsTitle || ""
+                over: effects.hovered
+                pressed: effects.pressed
+            }
             onClicked: root.view.toggleEffects(root.row.id)
             contentItem: Item {
                 AudioCircle3 {

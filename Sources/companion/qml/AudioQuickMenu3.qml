@@ -108,9 +108,11 @@ Rectangle {
                         symbol: "folder"
                         enabled: quick.readyToEdit
                         Accessible.name: root.english ? "Presets" : "预设"
-                        ToolTip.visible: hovered
-                        ToolTip.text: Accessible.name
-                        ToolTip.delay: 600
+                        AudioTip3 {
+                            text: presetsButton.Accessible.name
+                            over: presetsButton.hovered
+                            pressed: presetsButton.pressed
+                        }
                         onClicked: presetMenu.popup(presetsButton, 0, presetsButton.height)
                         Menu {
                             id: presetMenu
@@ -138,9 +140,11 @@ Rectangle {
                         height: 34
                         symbol: "ellipsis"
                         Accessible.name: root.english ? "More options" : "更多选项"
-                        ToolTip.visible: hovered
-                        ToolTip.text: Accessible.name
-                        ToolTip.delay: 600
+                        AudioTip3 {
+                            text: moreButton.Accessible.name
+                            over: moreButton.hovered
+                            pressed: moreButton.pressed
+                        }
                         onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
                         Menu {
                             id: moreMenu

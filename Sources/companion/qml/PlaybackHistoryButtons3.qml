@@ -28,9 +28,11 @@ Row {
             hoverEnabled: true
             Accessible.role: Accessible.Button
             Accessible.name: (modelData ? root.facts.redoLabel : root.facts.undoLabel) || ""
-            ToolTip.visible: hovered
-            ToolTip.text: Accessible.name
-            ToolTip.delay: 600
+            AudioTip3 {
+                text: step.Accessible.name
+                over: step.hovered
+                pressed: step.pressed
+            }
             onClicked: root.view.routeHistory(root.app, modelData)
             contentItem: Symbol {
                 name: step.modelData ? "arrow.uturn.forward" : "arrow.uturn.backward"

@@ -202,8 +202,11 @@ Item {
                         enabled: !root.busy && !root.holdsTakes
                         readonly property string help: enabled ? root.t("返回 Studio", "Back to Studio")
                                                                : root.t("先停止音频并处理录音", "Stop audio and resolve takes first")
-                        ToolTip.text: help
-                        ToolTip.visible: hovered
+                        AudioTip3 {
+                            text: back.help
+                            over: back.hovered
+                            pressed: back.pressed
+                        }
                         Accessible.name: root.t("返回 Studio", "Back to Studio")
                         Accessible.description: help
                         contentItem: Symbol { name: "chevron.backward"; size: 16; color: root.ink; opacity: back.enabled ? 1 : 0.4 }
@@ -342,8 +345,11 @@ Item {
             id: titleButton
             objectName: "audio.workspaceTitle"
             readonly property string heading: root.playbackPane ? root.t("应用混音", "App mixer") : root.t("音频路由", "Audio routing")
-            ToolTip.text: root.t("切换音频工作区", "Switch audio workspace")
-            ToolTip.visible: hovered
+            AudioTip3 {
+                text: root.t("切换音频工作区", "Switch audio workspace")
+                over: titleButton.hovered
+                pressed: titleButton.pressed
+            }
             Accessible.name: heading
             Accessible.description: root.t("切换音频路由和应用混音", "Switch between audio routing and app mixer")
             // The heading's own width leaves out its chevron.
@@ -359,17 +365,19 @@ Item {
                 id: paneMenu
                 title: root.t("音频工作区", "Audio workspace")
                 MenuItem {
+                    id: canvasEntry
                     objectName: "audio.pane.canvas"
                     text: root.t("音频路由", "Audio routing")
-                    icon.source: Symbols.source("point.3.connected.trianglepath.dotted", palette.text)
+                    icon.source: AudioKit3.menuIcon(canvasEntry, "point.3.connected.trianglepath.dotted")
                     checkable: true
                     checked: !root.playbackPane
                     onTriggered: root.session.pane = 0
                 }
                 MenuItem {
+                    id: playbackEntry
                     objectName: "audio.pane.playback"
                     text: root.t("应用混音", "App mixer")
-                    icon.source: Symbols.source("slider.horizontal.3", palette.text)
+                    icon.source: AudioKit3.menuIcon(playbackEntry, "slider.horizontal.3")
                     checkable: true
                     checked: root.playbackPane
                     onTriggered: root.session.pane = 1
@@ -399,8 +407,11 @@ Item {
             enabled: root.playbackPane ? !(facts.playback && facts.playback.scanning) : root.ready
             opacity: enabled ? 1 : 0.45
             Accessible.name: label
-            ToolTip.text: label
-            ToolTip.visible: hovered
+            AudioTip3 {
+                text: primaryButton.label
+                over: primaryButton.hovered
+                pressed: primaryButton.pressed
+            }
             contentItem: Loader {
                 sourceComponent: toolbarFace
                 onLoaded: item.symbol = Qt.binding(() => root.playbackPane ? "arrow.clockwise" : "waveform.badge.plus")
@@ -440,8 +451,11 @@ Item {
             id: moreButton
             objectName: "audio.more"
             Accessible.name: root.t("更多选项", "More options")
-            ToolTip.text: root.t("更多选项", "More options")
-            ToolTip.visible: hovered
+            AudioTip3 {
+                text: root.t("更多选项", "More options")
+                over: moreButton.hovered
+                pressed: moreButton.pressed
+            }
             contentItem: Loader {
                 sourceComponent: toolbarFace
                 onLoaded: item.symbol = "ellipsis"

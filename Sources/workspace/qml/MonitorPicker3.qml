@@ -20,8 +20,11 @@ StudioMenuStyle3 {
     enabled: ready
     implicitWidth: Math.min(220, face.implicitWidth + leftPadding + rightPadding)
     implicitHeight: 34
-    ToolTip.text: texts.summary || ""
-    ToolTip.visible: hovered
+    AudioTip3 {
+        text: picker.texts.summary || ""
+        over: picker.hovered
+        pressed: picker.pressed
+    }
     Accessible.name: t("监听输出", "Monitor output")
     Accessible.description: texts.summary || ""
 
@@ -68,10 +71,11 @@ StudioMenuStyle3 {
         Instantiator {
             model: picker.texts.ports || []
             delegate: MenuItem {
+                id: port
                 required property var modelData
                 objectName: "audio.monitorPort." + modelData.id
                 text: modelData.name
-                icon.source: modelData.current ? Symbols.source("checkmark", palette.text) : ""
+                icon.source: modelData.current ? AudioKit3.menuIcon(port, "checkmark") : ""
                 checkable: false
                 onTriggered: picker.model.chooseMonitor(modelData.id)
             }

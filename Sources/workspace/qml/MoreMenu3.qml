@@ -18,18 +18,20 @@ Menu {
     function t(zh, en) { return workspace.t(zh, en) }
 
     MenuItem {
+        id: addBus
         objectName: "audio.addBus"
         text: overflow.t("添加总线", "Add bus")
-        icon.source: Symbols.source("plus.square.on.square", palette.text)
+        icon.source: AudioKit3.menuIcon(addBus, "plus.square.on.square")
         visible: overflow.canvas
         height: visible ? implicitHeight : 0
         enabled: overflow.workspace.ready && overflow.model.busCount < 8
         onTriggered: overflow.workspace.addBus()
     }
     MenuItem {
+        id: refreshDevices
         objectName: "audio.refreshDevices"
         text: overflow.t("刷新设备", "Refresh devices")
-        icon.source: Symbols.source("arrow.clockwise", palette.text)
+        icon.source: AudioKit3.menuIcon(refreshDevices, "arrow.clockwise")
         visible: overflow.canvas
         height: visible ? implicitHeight : 0
         enabled: overflow.workspace.ready
@@ -100,9 +102,10 @@ Menu {
         }
     }
     MenuItem {
+        id: restoreAll
         objectName: "audio.restoreAll"
         text: overflow.t("全部还原", "Restore all")
-        icon.source: Symbols.source("speaker.wave.2", palette.text)
+        icon.source: AudioKit3.menuIcon(restoreAll, "speaker.wave.2")
         visible: overflow.restore
         height: visible ? implicitHeight : 0
         onTriggered: overflow.model.restoreAll()
@@ -112,16 +115,18 @@ Menu {
         height: visible ? implicitHeight : 0
     }
     MenuItem {
+        id: undoEntry
         objectName: "audio.undo"
         text: overflow.model.target.undoTitle || overflow.t("撤销", "Undo")
-        icon.source: Symbols.source("arrow.uturn.backward", palette.text)
+        icon.source: AudioKit3.menuIcon(undoEntry, "arrow.uturn.backward")
         enabled: overflow.model.target.canUndo === true
         onTriggered: overflow.model.step(false)
     }
     MenuItem {
+        id: redoEntry
         objectName: "audio.redo"
         text: overflow.model.target.redoTitle || overflow.t("重做", "Redo")
-        icon.source: Symbols.source("arrow.uturn.forward", palette.text)
+        icon.source: AudioKit3.menuIcon(redoEntry, "arrow.uturn.forward")
         enabled: overflow.model.target.canRedo === true
         onTriggered: overflow.model.step(true)
     }

@@ -177,10 +177,11 @@ ColumnLayout {
                 Instantiator {
                     model: bar.takeList
                     delegate: MenuItem {
+                        id: take
                         required property var modelData
                         objectName: "audio.export." + modelData.name
                         text: modelData.name
-                        icon.source: bar.window && modelData.saved ? Symbols.source("checkmark", palette.text) : ""
+                        icon.source: bar.window && modelData.saved ? AudioKit3.menuIcon(take, "checkmark") : ""
                         onTriggered: bar.exportTake(modelData.id)
                     }
                     onObjectAdded: (index, object) => exportMenu.insertItem(index, object)
@@ -197,12 +198,16 @@ ColumnLayout {
             Accessible.name: bar.t("核对录音文件", "Checking exported takes")
         }
         AudioAction3 {
+            id: done
             objectName: "audio.done"
             visible: bar.window && bar.takes && bar.session && !bar.session.checkingExports && bar.session.allTakesSaved
             text: bar.t("完成", "Done")
             color: bar.Skin.track(2)
-            ToolTip.text: bar.t("保留已导出的文件并清除临时录音", "Keep exported files and clear the temporary takes")
-            ToolTip.visible: hovered
+            AudioTip3 {
+                text: bar.t("保留已导出的文件并清除临时录音", "Keep exported files and clear the temporary takes")
+                over: done.hovered
+                pressed: done.pressed
+            }
             onClicked: bar.session.finishSavedTakes()
         }
         Pad {
