@@ -160,18 +160,14 @@ void Studio::openInstruments(std::int64_t index) {
     if (index == 4 || !inCatalogue(index)) instrument = track_ == 4 ? 0 : track_;
     const auto tracks = song_.tracks();
     if (std::find(tracks.begin(), tracks.end(), instrument) == tracks.end()) {
+        // The row is only auditioned: the stage says so, leaving puts the song back, and only a save
+        // makes it part of the performance, as one undo step. Coming to the stage is no step of its own.
         AuditionBase base{song_, track_, history_, instrument};
-        // The added row is one undo step of its own, holding the stage as it was shown: Undo takes the
-        // audition away again, and a save keeps that step.
-        StageStep shown = currentStep();
-        shown.song = song_;
-        shown.track = track_;
-        history_.capture(std::move(shown), document::StudioAction3::addTrack);
         Song next = song_;
         toggle(next, instrument);
         setSong(std::move(next));
         auditionBase_ = std::move(base);
-        historyChanged();
+        emit stageChanged();
     }
     select(instrument, bar_);
     setMode(0);
@@ -184,8 +180,8 @@ std::string Studio::audition() const {
     const auto& names = enMode_ ? en() : cn();
     const auto k = static_cast<std::size_t>(auditionBase_->instrument);
     const std::string name = k < names.size() ? names[k] : std::string();
-    return enMode_ ? "Auditioning " + name + " · Save adds it to the performance; Undo or Studio takes it away"
-                   : "正在试听" + name + " · 保存后加入演奏，撤销或回到制作台即移除";
+    return enMode_ ? "Auditioning " + name + " · Save adds it to the performance; Studio takes it away"
+                   : "正在试听" + name + " · 保存后加入演奏，回到制作台即移除";
 }
 
 void Studio::applyScript(Song song, bool play) {

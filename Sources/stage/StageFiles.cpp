@@ -83,10 +83,10 @@ void Studio::save() {
         return;
     }
     if (auditionBase_) {
-        // The auditioned instrument becomes part of the saved song; its undo step was recorded when it
-        // was added.
+        // The auditioned instrument becomes part of the saved song, undoable as one step.
+        snapshot(document::StudioAction3::addTrack);
         auditionBase_.reset();
-        historyChanged();
+        emit stageChanged();
     }
     setDirty(false);
     setNotice(enMode_ ? "Saved" : "已保存");

@@ -91,10 +91,7 @@ std::string Studio::redoTitle() const { return title(enMode_ ? "Redo" : "重做"
 
 void Studio::moveHistory(bool forward) {
     if (!stageHistoryAvailable()) return;
-    // What the stage shows is what a redo brings back, the audition's row included.
     StageStep current = currentStep();
-    current.song = song_;
-    current.track = track_;
     const StageStep* target = history_.peek(forward);
     if (!target) return;
 

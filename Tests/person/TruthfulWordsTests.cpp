@@ -91,18 +91,7 @@ TEST_P(TruthfulWords, PlayInstrumentsOnAFocusedTrackAddsNoSilentRow) {
     const QRectF r = said->mapRectToScene(QRectF(0, 0, said->width(), said->height()));
     EXPECT_TRUE(QRectF(0, 0, window()->width(), window()->height()).contains(r)) << "the audition is said out of sight";
     EXPECT_EQ(studio->dirty(), dirty) << "the saved performance is marked changed by opening the desk";
-    EXPECT_EQ(studio->stageUndoAction(), document::StudioAction3::addTrack) << "the added row is no undo step";
-
-    // One undo takes the row away; a redo brings it back.
-    key(QStringLiteral("ctrl+z"));
-    EXPECT_TRUE(waitFor([&] { return studio->song() == song; })) << "one undo leaves the added row";
-    EXPECT_TRUE(waitFor([&] { return !saysAudition(); })) << "the audition is still said";
-    EXPECT_EQ(studio->stageUndoAction(), undo);
-    shot("undone");
-    key(QStringLiteral("ctrl+shift+z"));
-    EXPECT_TRUE(waitFor([&] { return studio->song() != song; })) << "redo does not bring the row back";
-    key(QStringLiteral("ctrl+z"));
-    ASSERT_TRUE(waitFor([&] { return studio->song() == song; }));
+    EXPECT_EQ(studio->stageUndoAction(), undo) << "coming to the stage is an undo step";
 
     // Opened again and left without a save: the stage song is as it was.
     click(QStringLiteral("stage.studio"));
