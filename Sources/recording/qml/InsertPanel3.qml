@@ -191,10 +191,25 @@ Rectangle {
                 id: rowsArea
                 // A low sheet scrolls to the parameters once a plug-in shows some: they are what the person
                 // came for, and the fields above stay a scroll away.
+                // The sections settle over several passes after the list appears, so the sheet follows them
+                // until the person scrolls it.
                 readonly property bool listed: panel.knobCount > 0
-                onListedChanged: if (listed && root.low) Qt.callLater(() => {
-                    sections.contentY = Math.max(0, Math.min(sections.contentHeight - sections.height, rowsArea.y))
-                })
+                property bool follow: false
+                function reach() {
+                    if (follow)
+                        sections.contentY = Math.max(0, Math.min(sections.contentHeight - sections.height, rowsArea.y))
+                }
+                onListedChanged: {
+                    follow = listed && root.low
+                    reach()
+                }
+                onYChanged: reach()
+                Connections {
+                    target: sections
+                    function onContentHeightChanged() { rowsArea.reach() }
+                    function onHeightChanged() { rowsArea.reach() }
+                    function onMovementStarted() { rowsArea.follow = false }
+                }
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 // The placeholder is read whole: a short sheet scrolls to its end.
