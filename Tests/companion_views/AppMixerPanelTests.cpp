@@ -548,9 +548,16 @@ QObject* motionNamed(QObject* holder, const char* name) {
     return nullptr;
 }
 
+// The tooltip attached to `holder`, or to the tip laid over it.
 QObject* toolTipOf(QQuickItem* holder) {
-    for (QObject* attached : holder->children())
-        if (QByteArray(attached->metaObject()->className()).contains("ToolTipAttached")) return attached;
+    const auto attachedTo = [](QObject* object) -> QObject* {
+        for (QObject* attached : object->children())
+            if (QByteArray(attached->metaObject()->className()).contains("ToolTipAttached")) return attached;
+        return nullptr;
+    };
+    if (QObject* own = attachedTo(holder)) return own;
+    for (QQuickItem* child : holder->childItems())
+        if (QObject* over = attachedTo(child)) return over;
     return nullptr;
 }
 
